@@ -2,7 +2,7 @@
 // triangles.
 #include <benchmark/benchmark.h>
 
-#include "core/math/aabb_tree.h"
+#include "render/aabb_tree.h"
 
 namespace {
 

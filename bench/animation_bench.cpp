@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
+#include "content/sample_animation.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 

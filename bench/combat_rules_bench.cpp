@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"

@@ -16,7 +16,7 @@
 #include "gl_bench_device.h"
 #include "platform/graphics/gl/gl_feature_programs.h"
 #include "platform/graphics/gl/gl_graphics_device.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "content/mission_source.h"
 #include "core/debug/log.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/actions/group_order_behaviours.h"
-#include "script/mission_source.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/level/sample_hud_settings.h"
+#include "content/sample_hud_settings.h"
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/input/input_context.h"
 #include "hud/hud_state_machine.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
 #include "input/input_map_table.h"
 #include "sample_level_entry.h"
 

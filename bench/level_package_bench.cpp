@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
+#include "foundation/level/package_format.h"
 #include "platform/fs/drives.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/math/matrix_ops.h"
 #include "core/math/polygon_tests.h"
-#include "core/math/view_frustum.h"
 #include "render/render_camera.h"
 #include "render/renderer.h"
+#include "render/view_frustum.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "content/mission_source.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/manual_trigger.h"
-#include "script/mission_source.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ai/ai_graph_pools.h"
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "script/script_manager.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/debug/log.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
-#include "platform/audio/openal/bank_builder.h"
+#include "platform/audio/bank_format.h"
+#include "content/bank_builder.h"
 #include "platform/audio/openal/wave_stream.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "platform/audio/openal/openal_device.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "content/particle_template_source.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
-#include "effects/particles/particle_template_source.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "content/particle_template_source.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_renderer.h"
-#include "effects/particles/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"

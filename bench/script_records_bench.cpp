@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
+#include "content/mission_source.h"
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/expression.h"
-#include "script/mission_source.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "audio/sound_system.h"
+#include "content/menu_layout_source.h"
 #include "input/input_map_table.h"
 #include "shell/menu_flow.h"
 #include "ui/button_latches.h"
 #include "ui/menu_layout.h"
-#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 

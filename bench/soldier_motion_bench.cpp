@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
 #include "characters/soldier_pose_data.h"
+#include "content/sample_animation.h"
 #include "core/debug/log.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
 #include "audio/level_sound_map.h"
 #include "audio/positional_sound.h"
 #include "audio/sound_system.h"
 #include "core/text/crc_string.h"
 #include "platform/audio/audio_device.h"
+#include "platform/audio/bank_format.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "content/texture_encoder.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/graphics/texture_layout.h"
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
-#include "render/texture_encoder.h"
 #include "render/vorn_mesh.h"
 
 namespace {

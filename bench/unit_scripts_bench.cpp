@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
 #include "core/debug/log.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "foundation/class_table.h"
 #include "script/level_triggers.h"
 #include "script/manual_trigger.h"
 #include "script/npc/behaviour/behavior.h"

@@ -6,9 +6,9 @@
 
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"
-#include "core/math/aabb_tree.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
+#include "render/aabb_tree.h"
 
 namespace {
 

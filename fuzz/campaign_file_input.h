@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "app/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"
 #include "core/files/raw_file.h"
+#include "foundation/profile/campaign_file.h"
 #include "fuzz_support.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/profile/campaign_file.h"
 #include "campaign_file_input.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/campaign_file.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
+#include "content/sample_animation.h"
 
 // The set's image, named "soldier", from the sample animation texts.
 inline std::vector<uint8_t> BuildFuzzSoldierSet(const std::string& skeleton, const std::string& clips) {

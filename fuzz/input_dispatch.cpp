@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/input/input_context.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
 #include "input/input_dispatch.h"
 #include "input/input_map_table.h"
 

@@ -4,7 +4,7 @@
 // down and the state changes as between two levels (the engine heap is
 // reset), so that each input starts from the same clean state and nothing
 // piles up from one input to the next.
-#include "app/level/level_object_file.h"
+#include "foundation/level/level_object_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "app/level/level_package.h"
 #include "app/level/package_contents.h"
 #include "audio/sound_system.h"
-#include "core/locale/level_language_files.h"
+#include "app/level/level_language_files.h"
 #include "fuzz_support.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"

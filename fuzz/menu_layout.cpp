@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/menu_layout_source.h"
+#include "content/menu_layout_source.h"
 #include "ui/menu_pages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<MissionChunk> chunks;

@@ -10,8 +10,8 @@
 
 #include "ai/ai_graph_pools.h"
 #include "ai/nav/nav_outlines.h"
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 

@@ -11,10 +11,10 @@
 
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);

@@ -19,7 +19,7 @@
 
 #include "app/level/level_package.h"
 #include "app/level/package_geometry.h"
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
 #include "fuzz_support.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/headless_graphics_device.h"

@@ -4,7 +4,7 @@
 // ids and chains are the ones the targets know.
 #include <string>
 
-#include "effects/particles/particle_template_source.h"
+#include "content/particle_template_source.h"
 
 inline const char* ParticleFuzzTemplateSource() {
   return "template campfire\n count 20 0\n period 0.1\n duration 1000\n size 0.5 0.2\n speed 1 0.5\n"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_image.h"
 #include "core/debug/log.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
+#include "foundation/level/package_image.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/profile/score_records.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/score_records.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/profile_manager.h"
-#include "app/profile/profile_record.h"
-#include "app/profile/profile_signature.h"
-#include "app/profile/save_storage.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/profile_record.h"
+#include "foundation/profile/profile_signature.h"
+#include "foundation/profile/save_storage.h"
 #include "profile_fuzz_environment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/profile_manager.h"
-#include "app/profile/profile_signature.h"
-#include "app/profile/save_storage.h"
 #include "core/debug/log.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/profile_signature.h"
+#include "foundation/profile/save_storage.h"
 #include "platform/fs/drives.h"
 #include "platform/signature/signature_service.h"
 

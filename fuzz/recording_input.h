@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "app/game_status.h"
-#include "app/profile/save_store.h"
 #include "app/recording.h"
+#include "foundation/profile/save_store.h"
 
 // Runs one input through the reader (the target's body).
 inline int FeedRecording(const uint8_t* data, size_t size) {

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "app/game_setup.h"
-#include "app/profile/profile_record.h"
-#include "app/profile/save_name_rules.h"
+#include "foundation/profile/profile_record.h"
+#include "foundation/profile/save_name_rules.h"
 #include "platform/save/save_file_name.h"
-#include "app/profile/replay_ui_state.h"
-#include "app/profile/save_storage.h"
+#include "foundation/profile/replay_ui_state.h"
+#include "foundation/profile/save_storage.h"
 #include "shell/replay_name_entry.h"
 #include "shell/shell_flow.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/profile_record.h"
-#include "app/profile/profile_signature.h"
-#include "app/profile/save_storage.h"
-#include "app/profile/signed_stream.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/profile_record.h"
+#include "foundation/profile/profile_signature.h"
+#include "foundation/profile/save_storage.h"
+#include "foundation/profile/signed_stream.h"
 #include "platform/fs/drives.h"
 #include "platform/save/save_containers.h"
 #include "platform/save/save_file_name.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/profile/score_records.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/score_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> bytes(size > 0 ? new uint8_t[size] : nullptr);

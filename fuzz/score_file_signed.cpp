@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "profile_fuzz_environment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
 #include "platform/audio/audio_device.h"
+#include "platform/audio/bank_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/openal/bank_builder.h"
+#include "content/bank_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

@@ -13,9 +13,9 @@
 #include "ai/ai_actor.h"
 #include "ai/core_registry.h"
 #include "ai/team_table.h"
-#include "app/level/package_format.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/level/package_format.h"
 #include "physics/vehicle.h"
 #include "world/core.h"
 

@@ -14,12 +14,12 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "app/class_table.h"
-#include "app/play_object_stand_in.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
+#include "foundation/class_table.h"
+#include "foundation/play_object_stand_in.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // Each DESCRIPTION is a "sounds.txt" (banks of cues and their sounds, each
 // bank written as OUT/NAME.xsb, its waves inside it) or a "wavebanks.txt"
 // (wave banks, each written as OUT/NAME.xwb), in the formats of
-// src/app/level/sample_sounds.h; recorded sounds are read beside their
+// src/content/sample_sounds.h; recorded sounds are read beside their
 // description. The data tool builds the sample data's banks with the same
 // code. Prints each file written; a bad description ends the run with
 // status 1 naming the file, line and reason.
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_sounds.h"
+#include "content/sample_sounds.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 //   make_data --source DIR --out DIR [--addon-command TEXT]
 //
 // Besides the title pictures it writes the campaigns, the level packages, the
-// front end's package and the texture pack (app/level/level_load_data_root.h).
+// front end's package and the texture pack (content/level_load_data_root.h).
 //
 // data/title/<name>.picture describes a 640x480 picture (background colours
 // and lines of text); each becomes the title-image section <out>/title/<name>.sec,
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/level/disk_error_screen.h"
-#include "app/level/level_load_data_root.h"
+#include "content/level_load_data_root.h"
+#include "content/tga_writer.h"
 #include "render/pixel_font.h"
-#include "render/tga_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/menu_layout_source.h"
+#include "content/menu_layout_source.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_dump.h"
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/debug/log.h"
 
 namespace {

@@ -32,18 +32,6 @@ constexpr AIFormationOffsetTable::Offset kDefaultOffsets[AIFormationOffsetTable:
     {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
 };
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  stream.WriteFloat(v.x);
-  stream.WriteFloat(v.y);
-  stream.WriteFloat(v.z);
-}
-
-void ReadVector(CBitStream& stream, Vector3& v) {
-  v.x = stream.ReadFloat();
-  v.y = stream.ReadFloat();
-  v.z = stream.ReadFloat();
-}
-
 bool ValidSlot(int slot) { return slot >= 0 && slot < CAIFormation::kSlots; }
 
 }  // namespace
@@ -179,11 +167,11 @@ bool CAIFormation::Serialize(CBitStream& stream, int pass) {
       return true;
     case 4:
       stream.WriteBits(static_cast<uint32_t>(kind), 32);
-      for (const Vector3& v : offsets) WriteVector(stream, v);
-      for (const Vector3& v : facings) WriteVector(stream, v);
+      for (const Vector3& v : offsets) stream.WriteVector3(&v.x);
+      for (const Vector3& v : facings) stream.WriteVector3(&v.x);
       for (uint8_t byte : assigned) stream.WriteBool(byte != 0);
       for (uint8_t byte : active) stream.WriteBool(byte != 0);
-      WriteVector(stream, anchor);
+      stream.WriteVector3(&anchor.x);
       stream.WriteBits(flags, 32);
       return true;
     case 5: {
@@ -191,11 +179,11 @@ bool CAIFormation::Serialize(CBitStream& stream, int pass) {
       const uint32_t read_kind = stream.ReadBits(32);
       if (read_kind > 9) return false;
       kind = static_cast<int32_t>(read_kind);
-      for (Vector3& v : offsets) ReadVector(stream, v);
-      for (Vector3& v : facings) ReadVector(stream, v);
+      for (Vector3& v : offsets) stream.ReadVector3(&v.x);
+      for (Vector3& v : facings) stream.ReadVector3(&v.x);
       for (uint8_t& byte : assigned) byte = stream.ReadBool() ? 1 : 0;
       for (uint8_t& byte : active) byte = stream.ReadBool() ? 1 : 0;
-      ReadVector(stream, anchor);
+      stream.ReadVector3(&anchor.x);
       flags = stream.ReadBits(32);
       return true;
     }

@@ -15,6 +15,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/angles.h"
+#include "core/math/vector3_arith.h"
 #include "world/game_object.h"
 
 namespace {
@@ -38,8 +39,8 @@ float Distance(const Vector3& a, const Vector3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+using vec3::Add;
+using vec3::Sub;
 
 // Turns (x, y, z) about the vertical by a: (x cos a + z sin a, y, z cos a - x sin a).
 Vector3 Swing(const Vector3& v, float a) {

@@ -19,6 +19,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/angles.h"
+#include "core/math/vector3_arith.h"
 #include "rules/cover_segment.h"
 #include "world/game_object.h"
 
@@ -35,11 +36,11 @@ float Spacing() { return Tuning().Float(kAITuningFormationLineFormationSpacing);
 float SnapDistance() { return Tuning().Float(kAITuningFormationEdgeSelectionSnapDistance); }
 float Resolution() { return Tuning().Float(kAITuningFormationPosSearchResolution); }
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const Vector3& a) { return std::sqrt(Dot(a, a)); }
+using vec3::Add;
+using vec3::Sub;
+using vec3::Scale;
+using vec3::Dot;
+using vec3::Length;
 float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 Vector4 At(const Vector3& p) { return Vector4{p.x, p.y, p.z, 1.0f}; }
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -13,10 +13,10 @@
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/threat_voice_events.h"
+#include "app/cheat_codes.h"
 #include "app/profile/campaign_list.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
-#include "core/debug/cheat_codes.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -71,20 +71,6 @@ void EnterState(CAILeaderRecord& record, int32_t state) {
   if (record.owner != nullptr && record.owner->AsTeam() != nullptr)
     LOG_DEBUG("ai", "team %08X is %s", record.owner->name_hash, StateName(state));
   record.state = state;
-}
-
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  stream.WriteFloat(v.x);
-  stream.WriteFloat(v.y);
-  stream.WriteFloat(v.z);
-}
-
-Vector3 ReadVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = stream.ReadFloat();
-  v.y = stream.ReadFloat();
-  v.z = stream.ReadFloat();
-  return v;
 }
 
 // The call-out of one aimer, by its core's id: a vehicle's, or a soldier's
@@ -485,8 +471,8 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stream.WriteBits(stored_order.word, 32);
         stream.WriteBits(stored_order.team_handle, 32);
         for (const AIStoredFireOrder::Target& target : stored_order.targets) {
-          WriteVector(stream, target.position);
-          WriteVector(stream, target.direction);
+          stream.WriteVector3(&target.position.x);
+          stream.WriteVector3(&target.direction.x);
           stream.WriteBits(target.word, 32);
         }
         stream.WriteBits(static_cast<uint32_t>(stored_order.buddy), 32);
@@ -511,8 +497,8 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stored_order.word = stream.ReadBits(32);
         stored_order.team_handle = stream.ReadBits(32);
         for (AIStoredFireOrder::Target& target : stored_order.targets) {
-          target.position = ReadVector(stream);
-          target.direction = ReadVector(stream);
+          stream.ReadVector3(&target.position.x);
+          stream.ReadVector3(&target.direction.x);
           target.word = stream.ReadBits(32);
         }
         stored_order.buddy = static_cast<int32_t>(stream.ReadBits(32));

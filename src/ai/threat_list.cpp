@@ -38,20 +38,6 @@ uint32_t IdOf(const CCore* core) { return core != nullptr ? core->entity_id : 0;
 
 uint32_t VectorSumBits(const Vector3& v) { return FloatBits(v.x + (v.y + v.z)); }
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  stream.WriteFloat(v.x);
-  stream.WriteFloat(v.y);
-  stream.WriteFloat(v.z);
-}
-
-Vector3 ReadVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = stream.ReadFloat();
-  v.y = stream.ReadFloat();
-  v.z = stream.ReadFloat();
-  return v;
-}
-
 // A core reference: false when the reference is present but names no live
 // core (the record is refused).
 bool ReadCoreRef(CBitStream& stream, uint32_t& id) {
@@ -147,7 +133,7 @@ bool CAIThreatEntry::Serialize(CBitStream& stream, int pass) {
     case 3:
       return ReadCoreRef(stream, owner_id) && ReadCoreRef(stream, target_id);
     case 4:
-      for (const Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) WriteVector(stream, *v);
+      for (const Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) stream.WriteVector3(&v->x);
       stream.WriteBool(sight_result);
       for (float f : {first_value, lost_timer, value, secondary_key, spare}) stream.WriteFloat(f);
       stream.WriteBits(static_cast<uint32_t>(ref_count) & 0xFF, 8);
@@ -155,7 +141,7 @@ bool CAIThreatEntry::Serialize(CBitStream& stream, int pass) {
       return true;
     case 5:
       if (StreamBitsLeft(stream) < kThreatEntryValueBits) return false;
-      for (Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) *v = ReadVector(stream);
+      for (Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) stream.ReadVector3(&v->x);
       sight_result = stream.ReadBool();
       for (float* f : {&first_value, &lost_timer, &value, &secondary_key, &spare}) *f = stream.ReadFloat();
       ref_count = static_cast<int32_t>(stream.ReadBits(8));
@@ -591,11 +577,11 @@ bool CAIThreatList::Serialize(CBitStream& stream, int pass) {
       stream.WriteFloat(current_target_time);
       stream.WriteBits(hostile_mask, 32);
       stream.WriteBits(curious_mask, 32);
-      WriteVector(stream, guard_direction);
-      WriteVector(stream, front_direction);
+      stream.WriteVector3(&guard_direction.x);
+      stream.WriteVector3(&front_direction.x);
       stream.WriteFloat(front_cosine);
-      WriteVector(stream, attention_point);
-      WriteVector(stream, attention_direction);
+      stream.WriteVector3(&attention_point.x);
+      stream.WriteVector3(&attention_direction.x);
       stream.WriteFloat(attention_cosine);
       stream.WriteBits(sensing_flags, 32);
       return true;
@@ -605,11 +591,11 @@ bool CAIThreatList::Serialize(CBitStream& stream, int pass) {
       current_target_time = stream.ReadFloat();
       hostile_mask = stream.ReadBits(32);
       curious_mask = stream.ReadBits(32);
-      guard_direction = ReadVector(stream);
-      front_direction = ReadVector(stream);
+      stream.ReadVector3(&guard_direction.x);
+      stream.ReadVector3(&front_direction.x);
       front_cosine = stream.ReadFloat();
-      attention_point = ReadVector(stream);
-      attention_direction = ReadVector(stream);
+      stream.ReadVector3(&attention_point.x);
+      stream.ReadVector3(&attention_direction.x);
       attention_cosine = stream.ReadFloat();
       sensing_flags = stream.ReadBits(32);
       return true;

@@ -1,10 +1,10 @@
 #pragma once
-// Single call sites of the start-up, teardown and frame steps whose services
-// are built elsewhere and have not landed yet: the engine heap, the platform
-// region, the effect-settings slots and countdown list, the blob shadows, the
-// near-shot list, the package manager, the class table, the localised text
-// table, the debug overlay, and the level package's lists. Each records its
-// name in the call trace; each becomes a one-line forward to its service.
+// Single call sites of the start-up, teardown and frame steps of services
+// built elsewhere: the engine heap, the platform region, the effect-settings
+// slots and countdown list, the blob shadows, the near-shot list, the package
+// manager, the class table, the localised text table, the debug overlay, and
+// the level package's lists. Each records its name in the call trace and
+// forwards to its service.
 #include <cstdint>
 
 // Memory manager: the engine heap, created near the end of start-up and
@@ -38,8 +38,8 @@ void ClearClassTableSnapshotFlag();
 // Localisation: frees the text block of the active localised text table.
 void FreeLocalisedTextBlock();
 
-// Debug overlay: the debug text and geometry queues (core/debug/debug_overlay.h).
-#include "core/debug/debug_overlay.h"
+// Debug overlay: the debug text and geometry queues (render/debug/debug_overlay.h).
+#include "render/debug/debug_overlay.h"
 
 // Level package: the package objects and animation sets set up by the load,
 // the level state of the level start, and the package itself.

@@ -3,7 +3,7 @@
 // the campaign list, the network session and the side relations. The score
 // keeper's result and the front end's hooks keep the base host's answers
 // until those subsystems offer them.
-#include "app/profile/profile_host.h"
+#include "foundation/profile/profile_host.h"
 
 class GameProfileHost final : public IProfileHost {
  public:

@@ -1,13 +1,13 @@
 #include "app/game_status.h"
 
+#include "app/cheat_codes.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
-#include "app/profile/save_store.h"
-#include "core/debug/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/clock.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/save_store.h"
 #include "ui/ui_manager.h"
 
 #include <new>

@@ -27,7 +27,6 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "render/level_render.h"
-#include "render/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
@@ -40,6 +39,7 @@
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
+#include "world/render_services.h"
 #include "world/world_services.h"
 
 namespace {

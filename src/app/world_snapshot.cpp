@@ -4,7 +4,7 @@
 
 #include "ai/ai_services.h"
 #include "ai/nav/nav_world.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/game_status.h"
 #include "audio/audio_services.h"
 #include "characters/soldier.h"

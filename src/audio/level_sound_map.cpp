@@ -7,11 +7,12 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 
 namespace {
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+using vec3::Dot;
+using vec3::Sub;
 Vector3 Flat(const Vector3& v) { return Vector3{v.x, 0.0f, v.z}; }
 float FlatDistance2(const Vector3& a, const Vector3& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;

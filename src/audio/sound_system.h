@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
 #include "core/math/math_types.h"
 #include "platform/audio/audio_device.h"
+#include "platform/audio/bank_format.h"
 
 class CSoundSource;
 class CSoundVoice;

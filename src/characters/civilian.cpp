@@ -1,10 +1,10 @@
 #include "characters/civilian.h"
 
-#include "app/class_table.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/bone_handles.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "foundation/class_table.h"
 #include "render/level_render.h"
 
 namespace {

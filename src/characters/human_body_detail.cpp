@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <new>
 
+#include "app/cheat_codes.h"
 #include "characters/human.h"
 #include "characters/human_head.h"
-#include "core/debug/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
 #include "characters/head_skin.h"
 #include "render/material.h"

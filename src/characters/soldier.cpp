@@ -1,6 +1,6 @@
 #include "characters/soldier.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/bone_handles.h"
 #include "core/debug/call_trace.h"

@@ -1,12 +1,12 @@
 #include "effects/effects_services.h"
 
-#include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "effects/ambient/tumbleweed.h"
 #include "effects/particles/particle_renderer.h"
+#include "foundation/level/package_format.h"
 
 void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
   TraceCall("CParticleEffectManager::CreateAmbientWind");

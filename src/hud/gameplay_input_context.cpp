@@ -1,6 +1,5 @@
 #include "hud/gameplay_input_context.h"
 
-#include "core/input/input_context.h"
 #include "core/input/input_tag_state.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
@@ -8,6 +7,7 @@
 #include "hud/hud_state_machine.h"
 #include "hud/hud_tint.h"
 #include "hud/hud_zoom_view.h"
+#include "input/input_context.h"
 
 GameplayContextPanel& GameplayPanel() {
   static GameplayContextPanel panel;

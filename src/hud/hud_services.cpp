@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "hud/hud_camera_control.h"

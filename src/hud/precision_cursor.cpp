@@ -5,11 +5,11 @@
 
 #include "ai/ai_actor.h"
 #include "ai/threat_list.h"
+#include "app/cheat_codes.h"
 #include "app/game_state.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/cheat_codes.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"

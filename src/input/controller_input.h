@@ -4,8 +4,8 @@
 // main and overlay input-context stacks, and the packed controller maps.
 #include <cstdint>
 
-#include "core/input/input_context_stack.h"
 #include "core/input/input_tag_state.h"
+#include "input/input_context_stack.h"
 #include "input/input_context_steps.h"
 #include "input/input_device_record.h"
 #include "input/radial_menu_file.h"  // LoadRadialMenus, called by the level start

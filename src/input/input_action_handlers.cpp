@@ -9,7 +9,7 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-#include "core/input/input_context_stack.h"
+#include "input/input_context_stack.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"

@@ -1,8 +1,8 @@
 // Switching a context's input map while it runs.
 #include "app/game_setup.h"
-#include "core/input/input_context.h"
-#include "core/input/input_context_stack.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
+#include "input/input_context_stack.h"
 #include "input/input_map_table.h"
 #include "shell/menu_flow.h"
 

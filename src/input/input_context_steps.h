@@ -10,7 +10,7 @@
 // has been up).
 #include <cstdint>
 
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 #include "input/input_device_record.h"
 
 // Slots of a device table: 0 to 9 the device records, 10 the active

@@ -9,7 +9,7 @@
 // analog event runs the handler of its tag with the axis value scaled to
 // -1..1 (the pointer device's by 0.008) when its gate allows it. The
 // gameplay context ignores digital events while the HUD blocks input.
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 
 void GameplayDigitalInputHandler(CInputContext* context, const InputDigitalEvent& event);
 void GameplayAnalogInputHandler(CInputContext* context, const InputAnalogEvent& event);

@@ -20,7 +20,6 @@
 #include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "net/wire_bytes.h"
-#include "render/render_services.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/vehicle_script.h"
@@ -31,6 +30,7 @@
 #include "shell/shell_services.h"
 #include "world/core.h"
 #include "world/game_object.h"
+#include "world/render_services.h"
 #include "world/spawn_encounter.h"
 #include "world/world_services.h"
 

@@ -2,8 +2,8 @@
 
 #include "ai/ai_soldier.h"
 
-#include "app/level/package_format.h"
 #include "core/debug/stand_in.h"
+#include "foundation/level/package_format.h"
 #include "render/level_render.h"
 #include "world/world_services.h"
 

@@ -8,12 +8,12 @@
 // multiple of 256 (a fresh array: the old records are dropped) and empties.
 // A frame that overflows a batch so loses its extra records once.
 //
-// The records are the debug overlay's (core/debug/debug_overlay.h), whose
+// The records are the debug overlay's (render/debug/debug_overlay.h), whose
 // queues these batches are; a vertex is a position and a 32-bit colour.
 #include <cstdint>
 
-#include "core/debug/debug_overlay.h"
 #include "core/math/math_types.h"
+#include "render/debug/debug_overlay.h"
 
 class CMaterial;
 class VornObject;

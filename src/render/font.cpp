@@ -7,12 +7,12 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
 #include "render/state_cache.h"
 
 namespace {

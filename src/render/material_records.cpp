@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/level/package_image.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "foundation/level/package_image.h"
 #include "render/material_kinds.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"

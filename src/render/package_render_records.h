@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 
 class CMaterial;
 class CRenderSurface;

@@ -5,10 +5,10 @@
 
 #include "core/debug/log.h"
 #include "core/math/fpu_control.h"
-#include "core/math/poly_soup.h"
 #include "core/math/scratch_allocator.h"
 #include "core/math/scratch_array.h"
 #include "core/math/vertex_weld.h"
+#include "render/poly_soup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's side of the polygon soup: the two segment operations of
 // VornPolySoup (RayCast and RayHitsAny, declared with the interface in
-// core/math/poly_soup.h) and the preparation of a polygon list.
+// render/poly_soup.h) and the preparation of a polygon list.
 #include <cstdint>
 
 #include "core/math/polygon_list.h"

@@ -5,13 +5,13 @@
 
 #include "core/debug/call_trace.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
 #include "render/state_cache.h"
 
 namespace {

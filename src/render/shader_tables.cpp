@@ -2,8 +2,8 @@
 // materials and the renderer look up by feature-flag word exists once Init
 // has run.
 #include "core/debug/log.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
-#include "core/math/view_frustum.h"
 #include "render/draw_lists.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
+#include "render/view_frustum.h"
 #include "render/vorn_camera.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug/debug_overlay.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "render/debug/debug_overlay.h"
 #include "rules/faction_manager.h"
 #include "script/box_trigger.h"
 #include "script/expression.h"

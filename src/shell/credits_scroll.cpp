@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/files/file_stream.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "render/font.h"
 #include "ui/button_latches.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_image.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"

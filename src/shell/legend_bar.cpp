@@ -5,7 +5,6 @@
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/stand_in.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"
@@ -15,6 +14,7 @@
 #include "shell/lobby_slots.h"
 #include "shell/shell_flow.h"
 #include "ui/menu_pages.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_widget.h"
 #include "ui/ui_widget_kinds.h"
 

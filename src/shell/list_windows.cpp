@@ -1,11 +1,11 @@
 #include "shell/list_windows.h"
 
-#include "app/profile/profile_manager.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
 #include "input/input_map_table.h"
 #include "shell/shell_data.h"
 #include "ui/button_latches.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_list.h"
 #include "ui/ui_widget.h"
 

@@ -8,11 +8,11 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "shell/player_records.h"

@@ -5,13 +5,13 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
 #include "rules/rules_services.h"
 #include "shell/medal_screens.h"
 #include "shell/shell_data.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_widget.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/debug/console_input.h"
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 
 class CMenuSounds {
  public:

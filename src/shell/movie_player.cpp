@@ -9,7 +9,7 @@
 #include "core/files/file_stream.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "hud/text_panel.h"
 #include "platform/graphics/device_formats.h"

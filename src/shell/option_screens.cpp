@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
@@ -14,6 +13,7 @@
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 

@@ -4,7 +4,7 @@
 // marks, and the resets of the three option records.
 #include <cstdint>
 
-#include "app/profile/profile_record.h"
+#include "foundation/profile/profile_record.h"
 
 class CUIWidget;
 

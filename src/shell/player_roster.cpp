@@ -7,12 +7,12 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "rules/faction_manager.h"

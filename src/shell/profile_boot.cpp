@@ -1,7 +1,7 @@
 #include "shell/profile_boot.h"
 
-#include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
+#include "foundation/profile/profile_manager.h"
 
 namespace {
 bool g_booted = false;

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/foundation_hooks.h"
-#include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
+#include "foundation/profile/profile_manager.h"
 #include "input/input_map_table.h"
 #include "online/online_manager.h"
 #include "shell/option_screens.h"

@@ -1,9 +1,9 @@
 #include "shell/replay_name_entry.h"
 
-#include "app/profile/replay_ui_state.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/replay_ui_state.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_keyboard.h"
 #include "ui/ui_widget.h"
 

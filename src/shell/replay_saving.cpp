@@ -2,11 +2,11 @@
 
 #include "app/game_setup.h"
 #include "app/game_status.h"
-#include "app/profile/profile_manager.h"
-#include "app/profile/replay_ui_state.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/replay_ui_state.h"
+#include "ui/ui_callback_registration.h"
 
 namespace {
 

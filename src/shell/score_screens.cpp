@@ -6,7 +6,6 @@
 
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
@@ -16,6 +15,7 @@
 #include "shell/medal_screens.h"
 #include "shell/score_summary.h"
 #include "shell/shell_data.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_image.h"
 #include "ui/ui_list.h"
 #include "ui/ui_manager.h"

@@ -1,11 +1,11 @@
 #include "shell/shell_backgrounds.h"
 
 #include "app/level/loading_screen.h"
-#include "core/debug/ui_callback_registration.h"
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
 #include "render/renderer.h"
 #include "shell/credits_scroll.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "ui/ui_widget_kinds.h"

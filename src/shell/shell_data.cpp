@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/profile/profile_manager.h"
-#include "app/profile/replay_ui_state.h"
+#include "app/cheat_codes.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/cheat_codes.h"
 #include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/replay_ui_state.h"
 #include "platform/region/console_settings.h"
 #include "shell/shell_services.h"
 #include "ui/ui_registry.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/profile_record.h"
+#include "foundation/profile/profile_record.h"
 #include "shell/movie_player.h"
 #include "shell/shell_flow.h"
 

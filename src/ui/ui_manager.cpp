@@ -4,12 +4,12 @@
 
 #include "app/app_state.h"
 #include "app/game_setup.h"
-#include "app/profile/profile_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "foundation/profile/profile_manager.h"
 #include "hud/hud_services.h"
 #include "net/game_messages.h"
 #include "net/net_session.h"

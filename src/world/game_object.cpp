@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
-#include "app/level/package_format.h"
 #include "core/serial/bit_stream.h"
+#include "foundation/level/package_format.h"
 #include "physics/physics_body.h"
 #include "render/renderer.h"
 

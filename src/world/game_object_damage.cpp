@@ -5,7 +5,7 @@
 // the destruction effect bursts.
 #include <cmath>
 
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/math/matrix_ops.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"

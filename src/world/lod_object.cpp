@@ -1,6 +1,6 @@
 #include "world/lod_object.h"
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/human.h"
 #include "core/math/matrix_ops.h"
 #include "world/core.h"

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
-#include "app/class_table.h"
 #include "app/level/package_contents.h"
 #include "audio/positional_sound.h"
 #include "characters/human.h"
@@ -16,6 +15,7 @@
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "foundation/class_table.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"

@@ -12,6 +12,7 @@
 #include "audio/sound_handle.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/serializable.h"
 #include "core/time/game_random.h"
 #include "effects/particles/particle_effect.h"
@@ -32,7 +33,7 @@ constexpr uint32_t kRenderFlagA = 0x80000u;
 constexpr uint32_t kRenderFlagB = 0x100000u;
 constexpr uint32_t kRegionFlag200 = 0x200u;
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+using vec3::Sub;
 float Dot(const Vector3& a, const float* row) { return a.x * row[0] + a.y * row[1] + a.z * row[2]; }
 
 // The hash of "_lite" continued from a hash: the same name with "_lite".

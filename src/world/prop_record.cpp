@@ -1,7 +1,7 @@
 #include "world/prop_record.h"
 
-#include "app/level/level_object_file.h"
-#include "app/level/package_format.h"
+#include "foundation/level/level_object_file.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

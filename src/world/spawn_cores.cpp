@@ -3,10 +3,10 @@
 // start and deleted by the level teardown.
 #include "ai/ai_manager.h"
 #include "ai/core_registry.h"
-#include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
+#include "foundation/level/package_format.h"
 #include "script/script_utilities.h"
 #include "world/core.h"
 #include "world/world_services.h"

@@ -2,10 +2,10 @@
 // in his fire team, from the chapter's replacement lists in single player
 // or from the replacement group in a flagged campaign.
 #include "app/game_setup.h"
-#include "app/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "foundation/profile/campaign_file.h"
 #include "rules/faction_manager.h"
 #include "script/actions/level_rule_behaviours.h"
 #include "script/npc/group_manager.h"

@@ -5,8 +5,8 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
-#include "app/profile/signed_stream.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/signed_stream.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "ai/ai_actor.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/level/package_format.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 #include "rules/rules_services.h"
 #include "world/weapon.h"
 

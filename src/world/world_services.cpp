@@ -2,11 +2,11 @@
 
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
-#include "app/level/package_format.h"
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 #include "world/tree_foliage.h"
 
 uint8_t WorldGoreEnabled = 1;

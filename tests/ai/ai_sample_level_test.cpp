@@ -21,7 +21,6 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
-#include "app/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -29,6 +28,7 @@
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "world/game_object.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/tga_writer.h"
+#include "content/tga_writer.h"
 
 namespace {
 

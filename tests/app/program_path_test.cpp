@@ -5,31 +5,31 @@
 // its owner keeps it.
 #include <gtest/gtest.h>
 
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/cheat_codes.h"
 #include "app/console_schedule.h"
 #include "app/game_state.h"
 #include "app/level/sample_level_driver.h"
-#include "app/profile/profile_manager.h"
 #include "app/program_start.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
-#include "core/debug/cheat_codes.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/debug/tuning_overlay.h"
-#include "core/input/input_context.h"
 #include "core/locale/localized_text.h"
 #include "core/text/wide_text.h"
 #include "core/time/clock.h"
+#include "foundation/profile/profile_manager.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
 #include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "platform/signature/scoped_signature_service.h"

@@ -18,7 +18,7 @@
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
-#include "render/tga_writer.h"
+#include "content/tga_writer.h"
 #include "shell/program_run_support.h"
 #include "shell/shell_state.h"
 #include "platform/fs/temp_drive_fixture.h"

@@ -2,9 +2,9 @@
 // and the class table's snapshot members.
 #include <gtest/gtest.h>
 
-#include "app/class_table.h"
 #include "app/recording.h"
 #include "core/serial/serializable.h"
+#include "foundation/class_table.h"
 
 namespace {
 

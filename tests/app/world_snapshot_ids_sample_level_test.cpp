@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
+#include "foundation/class_table.h"
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/script_records.h"
 #include "world/core.h"

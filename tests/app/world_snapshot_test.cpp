@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/class_table.h"
-#include "app/play_object_stand_in.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "core/time/game_random.h"
+#include "foundation/class_table.h"
+#include "foundation/play_object_stand_in.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
 #include "world/mounted_weapon.h"

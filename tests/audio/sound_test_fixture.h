@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "audio/level_sound_map.h"
 #include "audio/sound_emitters.h"
 #include "audio/audio_services.h"

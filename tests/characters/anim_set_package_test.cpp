@@ -16,7 +16,7 @@
 #include "characters/animation/anim_store.h"
 #include "characters/anim_test_sets.h"
 #include "core/debug/log.h"
-#include "core/locale/level_language_files.h"
+#include "app/level/level_language_files.h"
 #include "core/text/crc_string.h"
 #include "render/renderer.h"
 

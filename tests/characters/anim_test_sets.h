@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
+#include "content/sample_animation.h"
 #include "core/debug/log.h"
 
 inline const char* kTestSkeleton =

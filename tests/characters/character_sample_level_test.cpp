@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/game_setup.h"
-#include "app/level/sample_animation.h"
+#include "content/sample_animation.h"
 #include "app/level/sample_level_log_test.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/human_head.h"

@@ -15,7 +15,7 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/animation/anim_command.h"

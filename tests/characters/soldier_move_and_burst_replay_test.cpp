@@ -12,7 +12,7 @@
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/recording.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "content/particle_template_source.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
-#include "effects/particles/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl_fixture.h"

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/class_table.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
-#include "app/profile/save_store.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -30,6 +28,8 @@
 #include "effects/particles/particle_pool.h"
 #include "effects/particles/particle_renderer.h"
 #include "effects/particles/particle_template.h"
+#include "foundation/class_table.h"
+#include "foundation/profile/save_store.h"
 #include "platform/graphics/device_call.h"
 #include "render/renderer.h"
 #include "world/firing.h"

@@ -10,14 +10,14 @@
 #include <limits>
 #include <string>
 
-#include "app/level/package_format.h"
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
+#include "content/particle_template_source.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "effects/particle_test_support.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
-#include "effects/particles/particle_template_source.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

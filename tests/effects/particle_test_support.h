@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_image.h"
+#include "content/particle_template_source.h"
 #include "core/time/game_random.h"
-#include "effects/particles/particle_template_source.h"
+#include "foundation/level/package_image.h"
 
 // A template section compiled by the data tool's compiler.
 CompiledParticleTemplates CompileParticleImage(const std::string& source);

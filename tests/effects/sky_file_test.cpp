@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "content/sky_file_builder.h"
 #include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
-#include "effects/sky/sky_file_builder.h"
 #include "physics/physics_manager.h"
 #include "render/material.h"
 #include "render/water_effect.h"

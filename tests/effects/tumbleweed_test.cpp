@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "render/simple_shadow.h"
 
 namespace {

@@ -8,13 +8,13 @@
 
 #include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
-#include "core/input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_console.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_state_machine.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
 #include "platform/controller/controller_devices.h"
 
 namespace {

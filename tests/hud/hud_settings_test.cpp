@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/level/sample_hud_settings.h"
+#include "content/sample_hud_settings.h"
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/level/sample_hud_settings.h"
+#include "content/sample_hud_settings.h"
 #include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
 #include "core/locale/localized_text.h"

@@ -18,7 +18,7 @@
 #include "ai/nav/nav_feature_query.h"
 #include "ai/nav/nav_world.h"
 #include "app/level/sample_level_pad_test.h"
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 #include "core/input/input_tag_state.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/text/crc_string.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/input/input_context.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
 #include "input/input_context_steps.h"
 #include "platform/controller/controller_devices.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "../ai/ai_test_support.h"
+#include "ai/ai_test_support.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "hud/hud_services.h"

@@ -10,11 +10,11 @@
 #include "shell/menu_flow.h"
 #include "shell/shell_state.h"
 
-#include "core/input/input_context.h"
-#include "core/input/input_context_stack.h"
 #include "core/input/input_tag_state.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
+#include "input/input_context.h"
+#include "input/input_context_stack.h"
 #include "input/input_map_table.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "ai/ai_manager.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
-#include "app/profile/save_store.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "foundation/profile/save_store.h"
 #include "net/game_order_messages.h"
 #include "net/net_session.h"
 

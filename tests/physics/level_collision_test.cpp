@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/level_collision_source.h"
+#include "content/level_collision_source.h"
 #include "platform/physics/kit_mesh.h"
 
 namespace {

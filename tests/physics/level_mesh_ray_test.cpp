@@ -13,7 +13,7 @@
 
 #include "core/text/crc_string.h"
 #include "physics/collision_layers.h"
-#include "physics/level_collision_source.h"
+#include "content/level_collision_source.h"
 #include "platform/physics/kit.h"
 #include "game_test_paths.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/level_collision_source.h"
+#include "content/level_collision_source.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/level_load_data_root.h"
+#include "content/level_load_data_root.h"
 #include "app/level/level_package.h"
 #include "app/level/level_package_fixture.h"
 #include "app/level/sample_level_driver.h"

@@ -11,14 +11,14 @@
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
-#include "core/debug/debug_screen.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/shader_program_ids.h"
+#include "render/debug/debug_screen.h"
 #include "render/font.h"
 #include "render/frame_canvas.h"
 #include "render/renderer.h"
 #include "render/screen_fade.h"
-#include "render/shader_program_ids.h"
 #include "render/state_cache.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/sample_level_driver.h"
 #include "app/level/texture_pack.h"
 #include "core/debug/log.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/game_status.h"
-#include "app/level/level_load_data_root.h"
+#include "content/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/level/sample_source_copy.h"
 #include "core/debug/console.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/material_kinds.h"
 #include "render/material_records.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/geometry_buffer.h"

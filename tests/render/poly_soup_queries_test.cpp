@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/math/aabb_tree.h"
 #include "core/math/scratch_allocator.h"
+#include "render/aabb_tree.h"
 
 namespace {
 

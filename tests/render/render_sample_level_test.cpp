@@ -13,7 +13,7 @@
 
 #include "app/level/package_contents.h"
 #include "app/level/sample_level_log_test.h"
-#include "app/level/sample_textures.h"
+#include "content/sample_textures.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "hud/hud_services.h"
@@ -24,7 +24,7 @@
 #include "render/render_surface.h"
 #include "render/render_target_pool.h"
 #include "render/scene_node.h"
-#include "render/texture_encoder.h"
+#include "content/texture_encoder.h"
 #include "render/vorn_mesh.h"
 #include "shell/shell_services.h"
 #include "world/tree_foliage.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/debug/log.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/renderer.h"
-#include "render/shader_program_ids.h"
 
 namespace {
 

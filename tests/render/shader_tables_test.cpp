@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/shader_program_ids.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/level/sample_level_driver.h"
-#include "core/debug/debug_overlay.h"
+#include "render/debug/debug_overlay.h"
 #include "render/renderer.h"
 #include "render/state_cache.h"
 

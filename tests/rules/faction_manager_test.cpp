@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "../ai/ai_test_support.h"
+#include "ai/ai_test_support.h"
 #include "core/serial/bit_buffer.h"
 #include "rules/rules_services.h"
 #include "script/manual_trigger.h"

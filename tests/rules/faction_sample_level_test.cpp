@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
-#include "app/class_table.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "input/input_console.h"
 #include "rules/faction_manager.h"
 #include "script/manual_trigger.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "core/debug/debug_overlay.h"
+#include "content/mission_source.h"
+#include "render/debug/debug_overlay.h"
 #include "rules/rules_services.h"
 #include "script/level_triggers.h"
-#include "script/mission_source.h"
 #include "script/npc/group_manager.h"
 #include "script/script_test_support.h"
 #include "world/core.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "content/mission_source.h"
 #include "input/order_cursors.h"
-#include "script/mission_source.h"
 #include "script/npc/cursor_target.h"
 #include "script/script_test_support.h"
 #include "world/core.h"

@@ -14,7 +14,7 @@
 #include "rules/faction_manager.h"
 #include "script/actions/group_order_behaviours.h"
 #include "script/actions/unit_behaviours.h"
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/order_behaviours.h"
 #include "script/npc/order_params.h"

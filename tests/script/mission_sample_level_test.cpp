@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
@@ -19,6 +18,7 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "script/box_trigger.h"
 #include "script/level_triggers.h"
 #include "script/manual_trigger.h"

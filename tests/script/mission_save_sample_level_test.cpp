@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
 #include "script/actions/objective_behaviours.h"

@@ -9,7 +9,6 @@
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
@@ -18,6 +17,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "hud/hud_services.h"
 #include "input/order_cursors.h"
 #include "net/game_message_block.h"

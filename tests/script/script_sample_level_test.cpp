@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
 #include "script/script_manager.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/game_setup.h"
+#include "content/mission_source.h"
 #include "core/text/crc_string.h"
 #include "rules/side_relations.h"
 #include "script/actions/behaviour_sites.h"
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/actions/spawn_node_behaviours.h"
 #include "script/behaviour_kinds.h"
-#include "script/mission_source.h"
 #include "script/npc/game_mode_registry.h"
 #include "script/npc/group_manager.h"
 #include "script/script_registries.h"

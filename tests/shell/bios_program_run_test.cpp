@@ -11,8 +11,8 @@
 #include <fstream>
 #include <random>
 
-#include "app/campaign_writer.h"
-#include "app/level/level_load_data_root.h"
+#include "content/campaign_writer.h"
+#include "content/level_load_data_root.h"
 #include "game_test_paths.h"
 #include "shell/program_run_support.h"
 

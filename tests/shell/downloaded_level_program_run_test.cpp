@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
+#include "content/campaign_writer.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/content_signature_set.h"
 #include "platform/signature/scoped_signature_service.h"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/level/campaign_content.h"
 #include "app/level/downloaded_content.h"
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
 #include "app/game_status.h"
-#include "app/profile/profile_save_store.h"
+#include "foundation/profile/profile_save_store.h"
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/replay_ui_state.h"
+#include "foundation/profile/replay_ui_state.h"
 #include "audio/sound_system.h"
 #include "core/locale/language.h"
 #include "core/serial/bit_buffer.h"

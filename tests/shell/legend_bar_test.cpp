@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"
 #include "online/online_manager.h"
@@ -15,6 +14,7 @@
 #include "shell/shell_backgrounds.h"
 #include "shell/shell_flow.h"
 #include "ui/console_ui_manager.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_registry.h"
 #include "ui/ui_widget_kinds.h"
 

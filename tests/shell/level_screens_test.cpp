@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/campaign_writer.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
 #include "app/profile/profile_test_fixture.h"
+#include "content/campaign_writer.h"
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"

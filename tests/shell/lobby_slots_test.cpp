@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/campaign_writer.h"
-#include "app/profile/campaign_file.h"
+#include "content/campaign_writer.h"
+#include "foundation/profile/campaign_file.h"
 #include "core/locale/localized_text.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"

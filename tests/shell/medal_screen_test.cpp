@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "app/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
-#include "app/profile/save_store.h"
+#include "content/campaign_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/save_store.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 #include "rules/feats.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/profile/profile_manager.h"
 #include "app/profile/profile_test_fixture.h"
+#include "foundation/profile/profile_manager.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/save_storage_start.h"
+#include "foundation/profile/save_storage_start.h"
 #include "platform/save/save_root_lock.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/campaign_writer.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
+#include "content/campaign_writer.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/temp_drive_fixture.h"

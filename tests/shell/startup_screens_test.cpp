@@ -10,7 +10,7 @@
 #include "net/net_session.h"
 #include "ui/ui_manager.h"
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/save_storage.h"
+#include "foundation/profile/save_storage.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
 #include "platform/controller/controller_devices.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "content/menu_layout_source.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "game_test_paths.h"
 #include "ui/menu_layout_reader.h"
-#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_action_button.h"
 #include "ui/ui_widget_kinds.h"

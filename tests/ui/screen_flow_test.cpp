@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "content/menu_layout_source.h"
 #include "core/text/crc_string.h"
 #include "net/online_error.h"
 #include "online/online_manager.h"
@@ -18,7 +19,6 @@
 #include "shell/menu_flow.h"
 #include "ui/console_ui_manager.h"
 #include "ui/menu_layout.h"
-#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "content/menu_layout_source.h"
 #include "input/input_map_table.h"
 #include "ui/menu_layout.h"
-#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_widget_test_support.h"
 

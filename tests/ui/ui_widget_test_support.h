@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "../render/font_test_support.h"
+#include "render/font_test_support.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "ui/button_latches.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/debug/console.h"
 #include "platform/controller/controller_script.h"
 #include "render/render_golden_fixture.h"

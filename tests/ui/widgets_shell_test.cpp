@@ -11,13 +11,13 @@
 #include <map>
 #include <string>
 
+#include "app/cheat_codes.h"
 #include "app/level/sample_level_log_test.h"
-#include "core/debug/cheat_codes.h"
+#include "content/menu_layout_source.h"
 #include "core/debug/console.h"
 #include "game_test_paths.h"
 #include "platform/controller/controller_script.h"
 #include "shell/menu_flow.h"
-#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_text_variable.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_team.h"
+#include "app/cheat_codes.h"
 #include "app/level/level_start.h"
-#include "core/debug/cheat_codes.h"
 #include "core/serial/bit_buffer.h"
 #include "net/net_session.h"
 #include "world/weapon.h"

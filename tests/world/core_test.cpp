@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ai/core_registry.h"
-#include "app/level/package_format.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

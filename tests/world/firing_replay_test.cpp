@@ -9,10 +9,10 @@
 
 #include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"

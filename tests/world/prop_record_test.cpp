@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/level/level_object_file.h"
+#include "foundation/level/level_object_file.h"
 #include "world/anim_prop.h"
 #include "world/prop.h"
 #include "world/prop_record.h"

@@ -8,10 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/class_table.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
-#include "app/profile/save_store.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "characters/animation/anim_store.h"
@@ -19,6 +17,8 @@
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "foundation/class_table.h"
+#include "foundation/profile/save_store.h"
 #include "world/anim_prop.h"
 #include "world/prop.h"
 #include "world/world_services.h"

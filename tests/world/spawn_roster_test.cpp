@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
-#include "app/level/level_load_data_root.h"
-#include "app/profile/campaign_file.h"
 #include "app/recording.h"
+#include "content/campaign_writer.h"
+#include "content/level_load_data_root.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/campaign_file.h"
 #include "net/net_session.h"
 #include "rules/faction_manager.h"
 #include "shell/shell_services.h"

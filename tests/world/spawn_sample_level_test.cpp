@@ -19,7 +19,7 @@
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/human.h"
 #include "script/manual_trigger.h"
 #include "script/actions/spawn_encounter_behaviours.h"

@@ -6,6 +6,7 @@
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_move_formation_action.h"
+#include "core/math/vector3_arith.h"
 #include "core/time/game_random.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -37,7 +38,7 @@ using Request = CAISoldierFireActionRequest;
 constexpr float kEyeHeight = 1.9f;
 constexpr float kInPlaceReach = 2.0f;
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+using vec3::Sub;
 
 Vector3 Unit(const Vector3& v) {
   const float xx = v.x * v.x;

@@ -24,6 +24,7 @@
 #include "audio/voice_over_events.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "rules/side_relations.h"
 #include "world/game_object.h"
 
@@ -31,9 +32,9 @@ namespace {
 
 using Request = CAISoldierFireActionRequest;
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
+using vec3::Add;
+using vec3::Sub;
+using vec3::Scale;
 Vector3 Negate(const Vector3& a) { return Vector3{-a.x, -a.y, -a.z}; }
 
 float Dot(const Vector3& a, const Vector3& b) {

@@ -15,6 +15,7 @@
 #include "ai/threat_list.h"
 #include "core/debug/log.h"
 #include "characters/human.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "rules/cover_evaluation.h"
 #include "rules/cover_segment.h"
@@ -40,9 +41,9 @@ constexpr float kSideMargin = 4.0f;
 // The soldier's second flag word: it holds its place in cover.
 constexpr uint32_t kHoldsCover = 1u << 15;
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
+using vec3::Sub;
+using vec3::Add;
+using vec3::Scale;
 float Dot(const Vector3& a, const Vector3& b) {
   const float xx = a.x * b.x;
   const float yy = a.y * b.y;

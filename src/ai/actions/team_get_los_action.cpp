@@ -10,6 +10,7 @@
 #include "ai/nav/nav_cell.h"
 #include "core/debug/log.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
@@ -35,9 +36,9 @@ constexpr uint32_t kMemberUnderFire = 0x4000;  // the target is under fire
 constexpr uint32_t kMemberOfTeam = 0x8000;
 
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using vec3::Add;
+using vec3::Sub;
+using vec3::Dot;
 
 // The point of segment a-b nearest p.
 Vector3 NearestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {

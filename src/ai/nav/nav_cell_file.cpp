@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/level/package_format.h"
 #include "core/text/format_text.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "ai/nav/nav_cell_file.h"
+#include "content/level_collision_source.h"
 #include "core/math/ray_triangle.h"
-#include "physics/level_collision_source.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "ai/nav/nav_memory.h"
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
-#include "app/level/package_format.h"
 #include "core/files/file_stream.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "ai/nav/nav_outlines.h"
 
 #include "ai/nav/nav_flags.h"
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
 #include "core/containers/array.h"
 #include "core/debug/log.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
-#include "app/level/package_check.h"
+#include "foundation/level/package_check.h"
 #include "app/level/package_geometry.h"
 #include "app/level/package_contents.h"
 #include "app/level/texture_pack.h"
@@ -27,7 +27,7 @@
 #include "platform/vm/kept_range.h"
 #include "platform/vm/virtual_memory.h"
 #include "render/palette_table.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/renderer.h"
 
 namespace {

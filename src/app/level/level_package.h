@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
 #include "core/files/package_chain.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 
 class CAsyncFile;
 

@@ -7,7 +7,7 @@
 
 #include "app/level/level_package.h"
 #include "app/game_setup.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_geometry.h"
 #include "render/material_records.h"
 #include "audio/sound_system.h"
@@ -15,7 +15,7 @@
 #include "characters/character_services.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/locale/language_fonts.h"
+#include "app/level/language_fonts.h"
 #include "core/locale/localized_text.h"
 #include "core/serial/serializable.h"
 #include "physics/physics_manager.h"

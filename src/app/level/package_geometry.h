@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 
 class CGeometryBuffer;
 class CRenderPrimitive;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/level/downloaded_content.h"
-#include "app/profile/profile_host.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
@@ -13,6 +12,7 @@
 #include "core/files/raw_file.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/profile_host.h"
 
 namespace {
 

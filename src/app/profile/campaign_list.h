@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/campaign_file.h"
 #include "core/text/fixed_wstring.h"
+#include "foundation/profile/campaign_file.h"
 
 class CRawFile;
 class CAsyncFile;

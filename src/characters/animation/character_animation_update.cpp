@@ -13,6 +13,7 @@
 #include "characters/soldier.h"
 #include "core/math/angles.h"
 #include "core/math/quaternion_ops.h"
+#include "core/math/vector3_arith.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
@@ -159,10 +160,10 @@ BonePose AddLayer(const BonePose& base, const BonePose& reference, const BonePos
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using vec3::Sub;
+using vec3::Add;
+using vec3::Scale;
+using vec3::Dot;
 Vector3 Cross(const Vector3& a, const Vector3& b) {
   return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

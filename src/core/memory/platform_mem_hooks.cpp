@@ -8,7 +8,7 @@
 #include "core/debug/log.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/region_heap.h"
-#include "online/voice_busy.h"
+#include "core/memory/voice_busy.h"
 #include "platform/vm/system_heap.h"
 #include "platform/vm/virtual_memory.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "foundation/level/package_format.h"
 #include "render/simple_shadow.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-#include "core/math/view_frustum.h"
 #include "core/serial/bit_stream.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_emitter.h"
@@ -14,6 +13,7 @@
 #include "effects/particles/particle_pool.h"
 #include "effects/particles/particle_renderer.h"
 #include "render/renderer.h"
+#include "render/view_frustum.h"
 #include "render/vorn_camera.h"
 
 namespace {

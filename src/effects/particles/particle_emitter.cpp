@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/game_random.h"
 #include "effects/particles/particle_math.h"
@@ -19,10 +20,10 @@ constexpr float kSurfaceLift = 0.001f;
 constexpr uint32_t kBitsPerParticle = 928;
 constexpr uint32_t kHeaderBits = 2 + 32 + 8 + 32 * 3 + 1 + 32 * 3 + 96 + 16 + 32 + 16;
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Scale(const Vector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using vec3::Add;
+using vec3::Sub;
+using vec3::Scale;
+using vec3::Dot;
 Vector3 RowOf(const Matrix44& m, int r) { return {m.m[r * 4], m.m[r * 4 + 1], m.m[r * 4 + 2]}; }
 
 // a x X + b x Y + c x Z of the matrix's axis rows.

@@ -7,17 +7,18 @@
 #include "app/level/package_contents.h"
 #include "core/math/math_types.h"
 #include "core/math/matrix_ops.h"
+#include "core/math/vector3_arith.h"
 #include "core/time/game_random.h"
 #include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_math.h"
 #include "effects/particles/particle_pool.h"
 #include "effects/particles/particle_template.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/material.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
 #include "render/state_cache.h"
 #include "render/state_tables.h"
 
@@ -130,8 +131,8 @@ float* JitterTable() {
 }
 
 Vector3 Scaled(const float* row, float s) { return {row[0] * s, row[1] * s, row[2] * s}; }
-Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+using vec3::Add;
+using vec3::Sub;
 float Dot(const float* row, const Vector3& v) { return row[0] * v.x + row[1] * v.y + row[2] * v.z; }
 
 void Put(const VertexCursor& cursor, uint32_t index, const void* value, uint32_t bytes) {

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/level/package_image.h"
 #include "core/debug/log.h"
+#include "foundation/level/package_image.h"
 
 namespace {
 

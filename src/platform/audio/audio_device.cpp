@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "platform/service_slot.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // The NPC script of a civilian: a class of the class table, so that a loaded
 // snapshot can create it again. Until its subsystem is built it carries the
 // stand-in serialised state of CPlayObjectStandIn.
-#include "app/play_object_stand_in.h"
+#include "foundation/play_object_stand_in.h"
 
 class CCivilianScript : public CPlayObjectStandIn {
  public:

@@ -1,6 +1,6 @@
 #include "script/npc/group_member_ranks.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 
 namespace {
 int g_member_elite_index = -1;

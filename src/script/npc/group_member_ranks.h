@@ -3,7 +3,7 @@
 // class table, so that a loaded snapshot can create them again. Until the
 // group AI is built each carries the stand-in serialised state of
 // CPlayObjectStandIn.
-#include "app/play_object_stand_in.h"
+#include "foundation/play_object_stand_in.h"
 
 class CMemberElite : public CPlayObjectStandIn {
  public:

@@ -1,6 +1,6 @@
 #include "script/npc/medic_script.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 
 namespace {
 int g_medic_script_index = -1;

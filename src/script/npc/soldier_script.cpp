@@ -1,6 +1,6 @@
 #include "script/npc/soldier_script.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
 

@@ -1,7 +1,7 @@
 // One ordered table registers the unit script classes with the class table.
 #include "script/npc/unit_script_classes.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/npc_script.h"
 #include "script/npc/soldier_script.h"

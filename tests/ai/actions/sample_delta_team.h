@@ -20,7 +20,7 @@
 #include "ai/ai_team.h"
 #include "ai/threat_list.h"
 #include "ai/actor_handle.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"

@@ -9,9 +9,9 @@
 
 #include "ai/nav/nav_dump.h"
 #include "ai/nav/nav_test_level.h"
-#include "app/level/package_format.h"
 #include "core/debug/log.h"
 #include "core/files/package_chain.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

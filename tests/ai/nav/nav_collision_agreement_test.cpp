@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ai/nav/nav_collision_agreement.h"
-#include "ai/nav/nav_source.h"
-#include "app/level/level_load_data_root.h"
 #include "app/level/sample_source_copy.h"
+#include "content/level_collision_source.h"
+#include "content/level_load_data_root.h"
+#include "content/nav_source.h"
 #include "game_test_paths.h"
-#include "physics/level_collision_source.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_outlines.h"
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/text/crc_string.h"
 
 class NavLevelTest : public ::testing::Test {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ai/nav/nav_test_level.h"
-#include "app/level/package_image.h"
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/level/package_image.h"
 #include "physics/physics_manager.h"
 
 namespace {

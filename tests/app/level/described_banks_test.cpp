@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_sounds.h"
+#include "content/sample_sounds.h"
 #include "game_test_paths.h"
 #include "platform/audio/openal/engine_bank.h"
 

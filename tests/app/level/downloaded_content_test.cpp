@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
 #include "app/level/campaign_content.h"
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
 #include "audio/sound_system.h"
+#include "content/campaign_writer.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"

@@ -9,7 +9,7 @@
 #include "app/game_state.h"
 #include "app/legal_screen.h"
 #include "app/level/level_load.h"
-#include "app/level/level_load_data_root.h"
+#include "content/level_load_data_root.h"
 #include "app/level/level_start.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
@@ -27,7 +27,7 @@
 #include "render/renderer.h"
 #include "shell/shell_state.h"
 #include "world/world_services.h"
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
 #include "sample_level_driver.h"
 

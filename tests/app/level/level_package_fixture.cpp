@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/level/loading_screen.h"
-#include "app/level/texture_pack_writer.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
+#include "content/texture_pack_writer.h"
 #include "core/debug/call_trace.h"
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"

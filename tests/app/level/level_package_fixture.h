@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
 #include "core/files/async_file.h"
 #include "core/files/disk_error.h"
 #include "platform/fs/temp_drive_fixture.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/level/level_object_file.h"
-#include "app/level/level_object_file_writer.h"
+#include "foundation/level/level_object_file.h"
+#include "content/level_object_file_writer.h"
 #include "app/level/level_start.h"
 #include "app/subsystem_lifecycle.h"
 #include "core/text/crc_string.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/level/level_language_files.h"
 #include "app/level/level_package.h"
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
-#include "core/locale/level_language_files.h"
 #include "core/serial/serializable.h"
 #include "level_package_fixture.h"
 #include "physics/physics_manager.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/sample_geometry.h"
+#include "content/sample_geometry.h"
 #include "core/debug/log.h"
 #include "core/math/math_types.h"
 #include "level_package_fixture.h"

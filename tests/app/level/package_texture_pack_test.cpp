@@ -7,9 +7,9 @@
 
 #include "app/level/level_load.h"
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
 #include "app/level/texture_pack.h"
-#include "app/level/texture_pack_writer.h"
+#include "content/texture_pack_writer.h"
+#include "foundation/level/package_format.h"
 #include "level_package_fixture.h"
 
 namespace {

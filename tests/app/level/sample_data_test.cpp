@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
-#include "app/level/sample_light_map.h"
-#include "app/level/sample_textures.h"
+#include "foundation/level/package_format.h"
+#include "content/sample_light_map.h"
+#include "content/sample_textures.h"
 #include "app/level/texture_pack.h"
 #include "core/files/package_chain.h"
 #include "core/locale/localized_text.h"

@@ -7,7 +7,7 @@
 
 #include "app/game_state.h"
 #include "app/game_status.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"

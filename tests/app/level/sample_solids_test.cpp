@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/level/sample_geometry.h"
-#include "app/level/sample_light_map.h"
-#include "physics/level_collision_source.h"
+#include "content/level_collision_source.h"
+#include "content/sample_geometry.h"
+#include "content/sample_light_map.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_writer.h"
-#include "app/level/sample_texts.h"
-#include "app/level/sample_textures.h"
+#include "content/package_writer.h"
+#include "content/sample_texts.h"
+#include "content/sample_textures.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/level/loading_screen.h"
-#include "app/level/texture_pack_writer.h"
+#include "content/texture_pack_writer.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/files/disk_error.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/level/downloaded_content.h"
 #include "app/profile/campaign_test_files.h"
+#include "content/campaign_writer.h"
 #include "core/files/disk_error.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"

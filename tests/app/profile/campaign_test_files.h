@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
-#include "app/profile/campaign_file.h"
+#include "content/campaign_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/campaign_file.h"
 
 namespace campaign_test {
 

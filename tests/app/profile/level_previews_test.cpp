@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
 #include "app/profile/shell_bank.h"
-#include "audio/bank_format.h"
 #include "audio/sound_system.h"
+#include "content/campaign_writer.h"
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
+#include "platform/audio/bank_format.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "render/renderer.h"
 #include "shell/shell_services.h"

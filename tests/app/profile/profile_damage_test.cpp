@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/save_storage.h"
-#include "app/profile/save_storage_start.h"
-#include "app/profile/signed_stream.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/save_storage.h"
+#include "foundation/profile/save_storage_start.h"
+#include "foundation/profile/signed_stream.h"
 #include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/profile_host.h"
-#include "app/profile/profile_manager.h"
-#include "app/profile/profile_signature.h"
-#include "app/profile/replay_ui_state.h"
-#include "app/profile/save_storage.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/fixed_text_ops.h"
+#include "foundation/profile/profile_host.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/profile_signature.h"
+#include "foundation/profile/replay_ui_state.h"
+#include "foundation/profile/save_storage.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/save_storage.h"
-#include "app/profile/signed_stream.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/save_storage.h"
+#include "foundation/profile/signed_stream.h"
 
 namespace {
 

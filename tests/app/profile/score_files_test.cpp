@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/score_records.h"
-#include "app/profile/signed_stream.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/score_records.h"
+#include "foundation/profile/signed_stream.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/input/debug_view.h"
-#include "core/input/input_context_stack.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
+#include "input/debug_view.h"
+#include "input/input_context_stack.h"
 
 namespace {
 

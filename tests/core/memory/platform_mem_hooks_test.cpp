@@ -8,8 +8,8 @@
 
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/voice_busy.h"
 #include "mem_test_support.h"
-#include "online/voice_busy.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
-#include "platform/audio/openal/bank_builder.h"
+#include "content/bank_builder.h"
+#include "platform/audio/bank_format.h"
 #include "platform/audio/openal/engine_bank.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
+#include "content/bank_builder.h"
 #include "core/text/crc_string.h"
 #include "platform/audio/loopback_test_support.h"
-#include "platform/audio/openal/bank_builder.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/level/sample_textures.h"
+#include "content/sample_textures.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texture_layout.h"
 

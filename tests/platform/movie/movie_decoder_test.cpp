@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_movies.h"
+#include "content/sample_movies.h"
 #include "platform/clock/clock.h"
 
 namespace {

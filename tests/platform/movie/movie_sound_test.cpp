@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_movies.h"
+#include "content/sample_movies.h"
 #include "platform/clock/clock.h"
 #include "platform/movie/movie_decoder.h"
 

@@ -5,10 +5,10 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
 #include "characters/soldier.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/human_script.h"
 #include "script/npc/soldier_script.h"

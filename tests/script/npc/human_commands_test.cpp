@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/class_table.h"
 #include "audio/sound_system.h"
 #include "characters/soldier.h"
+#include "foundation/class_table.h"
 #include "script/npc/human_script.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_records.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
-#include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "script/npc/move_along_path.h"
 #include "script/npc/script_fire_requests.h"
 #include "script/npc/static_post.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/ai_manager.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"

@@ -1,6 +1,6 @@
 #include "script/npc/unit_script_test_support.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 
 void UnitScriptTest::DestroyActor(CAISoldier* soldier) { DestroyClassTableObject(soldier); }
 

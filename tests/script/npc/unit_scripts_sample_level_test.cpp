@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/ai_team.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/world_snapshot.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The audio engine's own part of a sound-bank image and its wave banks.
 //
-// A sound-bank image (audio/bank_format.h) may carry the engine's block; the
+// A sound-bank image (platform/audio/bank_format.h) may carry the engine's block; the
 // header word at 0x20 gives its offset in the image and the word at 0x24 its
 // size (both 0: the bank has none and its cues play nothing). All fields are
 // little-endian.

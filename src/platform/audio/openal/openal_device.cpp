@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/bank_format.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "platform/audio/bank_format.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/graphics/gl/gl_particle_programs.h"
 #include "platform/graphics/graphics_device.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 
 namespace platform {
 

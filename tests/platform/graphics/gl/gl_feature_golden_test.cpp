@@ -18,7 +18,7 @@
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/gl/gl_compile.h"
 #include "platform/graphics/gl/gl_feature_programs.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 #include "scene_2d.h"
 #include "scene_3d.h"

@@ -12,8 +12,8 @@
 #include "golden_image.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/gl/gl_compile.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "platform/graphics/swizzle.h"
-#include "render/shader_program_ids.h"
 #include "scene_2d.h"
 #include "software_gl.h"
 

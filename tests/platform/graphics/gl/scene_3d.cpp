@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "scene_2d.h"
 
 namespace platform::scene3d {

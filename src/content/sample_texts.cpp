@@ -1,0 +1,201 @@
+#include "content/sample_texts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "content/package_writer.h"
+#include "core/text/crc_string.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Line {
+  int number = 0;
+  std::string text;
+};
+
+bool ReadLines(const fs::path& path, std::vector<Line>* lines, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path.string();
+    return false;
+  }
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos || text[start] == '#') continue;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        *error = path.string() + ": line " + std::to_string(number) + ": texts are plain ASCII";
+        return false;
+      }
+    }
+    lines->push_back({number, text.substr(start)});
+  }
+  return true;
+}
+
+// Splits "KEY REST": the rest starts after the blanks that follow the key.
+void SplitKey(const std::string& line, std::string* key, std::string* rest) {
+  const size_t end = line.find_first_of(" \t");
+  *key = line.substr(0, end);
+  const size_t start = end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
+  *rest = start == std::string::npos ? std::string() : line.substr(start);
+}
+
+std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+struct Keyed {
+  uint32_t hash = 0;
+  std::string key;
+};
+
+bool AddTextTables(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  const fs::path english = folder / "English.txt";
+  std::error_code ec;
+  if (!fs::is_regular_file(english, ec)) {
+    *error = english.string() + ": every package with texts needs its English texts";
+    return false;
+  }
+  // The table's keys are English's, sorted by hash.
+  std::vector<Line> lines;
+  if (!ReadLines(english, &lines, error)) return false;
+  std::vector<Keyed> keys;
+  for (const Line& line : lines) {
+    std::string key, rest;
+    SplitKey(line.text, &key, &rest);
+    const uint32_t hash = CrcString(0, key.c_str());
+    for (const Keyed& k : keys) {
+      if (k.hash == hash) {
+        *error = english.string() + ": line " + std::to_string(line.number) + ": key '" + key +
+                 (k.key == key ? "' given twice" : "' has the hash of '" + k.key + "'");
+        return false;
+      }
+    }
+    keys.push_back({hash, key});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) { return a.hash < b.hash; });
+
+  const uint32_t table = writer.Allocate(8 + 8 * static_cast<uint32_t>(keys.size()), 16);
+  writer.PutU32(table, static_cast<uint32_t>(keys.size()));
+  for (size_t i = 0; i < keys.size(); ++i)
+    writer.PutU32(table + 8 + 8 * static_cast<uint32_t>(i), keys[i].hash);
+  writer.SetTextKeyTable(table);
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::vector<Line> texts;
+    if (!ReadLines(file, &texts, error)) return false;
+    std::vector<std::u16string> ordered(keys.size());
+    for (const Line& line : texts) {
+      std::string key, rest;
+      SplitKey(line.text, &key, &rest);
+      const uint32_t hash = CrcString(0, key.c_str());
+      auto found = std::find_if(keys.begin(), keys.end(), [&](const Keyed& k) { return k.hash == hash; });
+      if (found == keys.end()) {
+        *error = file.string() + ": line " + std::to_string(line.number) + ": key '" + key +
+                 "' is not among the English keys";
+        return false;
+      }
+      ordered[static_cast<size_t>(found - keys.begin())] = Widen(rest);
+    }
+    writer.AddLoadingFile(file.stem().string() + ".ui", EncodeLanguageTexts(ordered));
+  }
+  return true;
+}
+
+struct Track {
+  uint32_t cue = 0;
+  std::vector<uint8_t> frames;
+  std::u16string text;
+};
+
+bool AddVoiceOver(LevelPackageWriter& writer, const fs::path& path, uint32_t bankWord, std::string* error) {
+  std::vector<Line> lines;
+  if (!ReadLines(path, &lines, error)) return false;
+  std::vector<Track> tracks;
+  for (const Line& line : lines) {
+    auto fail = [&](const std::string& why) {
+      *error = path.string() + ": line " + std::to_string(line.number) + ": " + why;
+      return false;
+    };
+    std::istringstream in(line.text);
+    std::string cue, word;
+    in >> cue >> word;
+    if (word != "frames") return fail("expected 'CUE frames BYTE... text TEXT...'");
+    Track track;
+    track.cue = CrcString(0, cue.c_str());
+    while (in >> word && word != "text") {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(word.c_str(), &end, 16);
+      if (*end != '\0' || value == 0 || value > 0xFF) return fail("bad frame byte '" + word + "'");
+      track.frames.push_back(static_cast<uint8_t>(value));
+    }
+    if (word != "text") return fail("a track needs its text");
+    std::string rest;
+    std::getline(in, rest);
+    const size_t start = rest.find_first_not_of(" \t");
+    track.text = Widen(start == std::string::npos ? std::string() : rest.substr(start));
+    for (const Track& t : tracks)
+      if (t.cue == track.cue) return fail("cue '" + cue + "' given twice");
+    tracks.push_back(track);
+  }
+  std::sort(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) { return a.cue < b.cue; });
+
+  uint32_t dataSize = 0;
+  for (const Track& t : tracks) dataSize += static_cast<uint32_t>(t.frames.size()) + 2;
+  const uint32_t count = static_cast<uint32_t>(tracks.size());
+  const uint32_t bank = writer.Allocate(16 + 12 * count + dataSize, 16);
+  writer.PutU32(bank, bankWord);
+  writer.PutU32(bank + 4, count);
+  writer.PutU32(bank + 8, 0);  // no variants
+  uint32_t data = 0;
+  std::vector<std::u16string> texts;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Track& t = tracks[i];
+    writer.PutU32(bank + 16 + 12 * i, t.cue);
+    writer.PutU32(bank + 16 + 12 * i + 4, data);
+    const uint32_t at = bank + 16 + 12 * count + data;
+    writer.PutU8(at, 0);  // no skipped pairs
+    writer.PutBytes(at + 1, t.frames.data(), t.frames.size());
+    data += static_cast<uint32_t>(t.frames.size()) + 2;  // the frames end with the 0 the block was cleared to
+    texts.push_back(t.text);
+  }
+  writer.SetVoiceOverTable(bank);
+  writer.AddLoadingFile("English.vo", EncodeLanguageTexts(texts));
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeLanguageTexts(const std::vector<std::u16string>& texts) {
+  std::vector<uint8_t> bytes;
+  for (const std::u16string& text : texts) {
+    for (char16_t c : text) {
+      bytes.push_back(static_cast<uint8_t>(c));
+      bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
+bool AddSampleTexts(LevelPackageWriter& writer, const fs::path& folder, uint32_t bankWord,
+                    std::string* error) {
+  std::error_code ec;
+  if (fs::is_directory(folder / "texts", ec) && !AddTextTables(writer, folder / "texts", error)) return false;
+  if (fs::is_regular_file(folder / "voiceover.txt", ec) &&
+      !AddVoiceOver(writer, folder / "voiceover.txt", bankWord, error))
+    return false;
+  return true;
+}

@@ -1,0 +1,33 @@
+#include "world/render_services.h"
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
+#include "core/text/crc_string.h"
+
+void* VoxelEffectGlobal = nullptr;
+void* VoxelEffectSurface = nullptr;
+
+DeviceHeatEffect& DeviceHeatEffect::Get() {
+  static DeviceHeatEffect effect;
+  return effect;
+}
+void DeviceHeatEffect::Draw(float) {
+  TraceCall("DeviceHeatEffect::Draw");
+  NoteStandIn("DeviceHeatEffect::Draw");
+}
+
+CWorldQuery& CWorldQuery::Get() {
+  static CWorldQuery query;
+  return query;
+}
+
+void CWorldQuery::BuildTables() {
+  TraceCall("CWorldQuery::BuildTables");
+  NoteStandIn("CWorldQuery::BuildTables");
+  tables_built = 1;
+}
+
