@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "ai/nav/nav_collision_agreement.h"
+#include "content/nav_collision_agreement.h"
 #include "content/nav_source.h"
 #include "content/front_end_data_root.h"
 #include "foundation/level/instruction_lines.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav/nav_collision_agreement.h"
+#include "content/nav_collision_agreement.h"
 #include "app/level/sample_source_copy.h"
 #include "content/level_collision_source.h"
 #include "content/level_load_data_root.h"

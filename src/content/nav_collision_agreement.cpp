@@ -1,4 +1,4 @@
-#include "ai/nav/nav_collision_agreement.h"
+#include "content/nav_collision_agreement.h"
 
 #include <algorithm>
 #include <array>
