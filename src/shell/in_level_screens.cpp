@@ -83,12 +83,18 @@ bool CTSVisible(uint32_t, CUIWidget*) {
 void RadapMapUpdate(uint32_t, CUIWidget*, bool, uint32_t) {}
 
 // The failure message: why the mission failed, from the text its ending
-// named (a lost mission's defeat settings), on the first update.
+// named (a lost mission's defeat settings), on the first update. Shown again
+// by the front end after the level has gone, it keeps the reason it had.
 void GameFailedUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
   if (count != 0) return;
   const CDefaultScript* mission = CDefaultScript::Find();
-  uint32_t key = mission != nullptr ? mission->EndText() : 0;
-  if (key == 0 || !HasLocalizedText(key)) key = kGeneralFailureText;
+  if (mission == nullptr && g_failed_text[0] != 0) {
+    PublishShellText("GameFailedText", g_failed_text, kShellMessageChars + 1);
+    return;
+  }
+  const uint32_t named = mission != nullptr ? mission->EndText() : 0;
+  const uint32_t key = named != 0 && HasLocalizedText(named) ? named : kGeneralFailureText;
+  LOG_INFO(logcat::kUI, "failure message: text 0x%08X%s", key, key == named ? "" : " (the general one)");
   CopyRowText(g_failed_text, kShellMessageChars + 1, GetLocalizedText(key), kShellMessageChars);
   PublishShellText("GameFailedText", g_failed_text, kShellMessageChars + 1);
 }

@@ -90,13 +90,13 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
     for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
   EXPECT_EQ(first[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
-  // The level's placed pieces are drawn: the wall before the bunker, the
+  // The level's placed pieces are drawn: the wall by the yard's gateway, the
   // skinned figure and the palette prop show dark over the bright ground.
   struct Piece {
     const char* name;
     uint32_t x, y;
   };
-  for (const Piece& p : {Piece{"wall", 380, 240}, Piece{"figure", 490, 240}, Piece{"prop", 585, 335}}) {
+  for (const Piece& p : {Piece{"wall", 190, 225}, Piece{"figure", 490, 240}, Piece{"prop", 585, 335}}) {
     const uint32_t pixel = first[p.y * 640 + p.x];
     for (int shift : {16, 8, 0}) EXPECT_LT((pixel >> shift) & 0xFFu, 0x60u) << p.name << " " << std::hex << pixel;
   }
@@ -168,20 +168,21 @@ TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
     return std::abs(channel(pixel, 16) - 0x80) > 8 || std::abs(channel(pixel, 8) - 0x80) > 8 ||
            std::abs(channel(pixel, 0) - 0x80) > 8;
   };
-  // The bunker's sunlit walls and its roof: warm cement, red over blue, lit
-  // well above the light map's shade, never the grey of the fog colour.
-  for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{300u, 150u}}) {
+  // The farmhouse's sunlit walls: warm cement, red over blue, lit well above
+  // the light map's shade, never the grey of the fog colour.
+  for (const auto& [x, y] : {std::pair{450u, 200u}, std::pair{470u, 230u}, std::pair{550u, 190u}}) {
     const uint32_t pixel = frame[y * 640 + x];
     EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x10) << std::hex << pixel << " at " << std::dec << x << "," << y;
     EXPECT_GE(channel(pixel, 16), channel(pixel, 8)) << std::hex << pixel;
     EXPECT_GT(channel(pixel, 16), 0x90) << std::hex << pixel;
     EXPECT_TRUE(notFogGrey(pixel)) << std::hex << pixel;
   }
-  // The ramp: the collision's metal, a cool grey darker than the walls.
+  // The ramp up the tower at the view's left edge: the collision's metal, a
+  // cool grey darker than the walls.
   {
-    const uint32_t ramp = frame[180 * 640 + 350];
+    const uint32_t ramp = frame[200 * 640 + 20];
     EXPECT_GE(channel(ramp, 0), channel(ramp, 16)) << std::hex << ramp;
-    EXPECT_LT(channel(ramp, 16), channel(frame[200 * 640 + 280], 16)) << std::hex << ramp;
+    EXPECT_LT(channel(ramp, 16), channel(frame[200 * 640 + 450], 16)) << std::hex << ramp;
     EXPECT_TRUE(notFogGrey(ramp)) << std::hex << ramp;
   }
   // The ground: sand times its olive vertex colour under the light map,
