@@ -70,7 +70,7 @@ TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
 // the glass hole and both chips), each in the ring its kind lives in, seen
 // square on from the yard. Each kind shows its own rectangle of the atlas.
 TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
-  EnterSeededOutpost("Camera.Fixed 0 1.6 0.8 90 0");
+  EnterSeededOutpost("Camera.Fixed 0 2.2 0.8 90 0");
   if (HasFatalFailure()) return;
   CDecalManager& decals = CDecalManager::Get();
   ASSERT_NE(decals.Material(), nullptr);
@@ -85,7 +85,7 @@ TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
   int n = 0;
   for (const Laid& l : laid) {
     const float x = -1.5f + 0.6f * static_cast<float>(n % 6);
-    const float y = n < 6 ? 2.2f : 1.1f;
+    const float y = n < 6 ? 2.6f : 1.8f;
     ++n;
     SCOPED_TRACE(l.kind);
     EXPECT_GE(decals.PutDecal(l.ring, Vector3{x, y, 1.0f}, Vector3{x, y, 6.0f}, 0.25f, l.kind, 1.0f, true), 0);

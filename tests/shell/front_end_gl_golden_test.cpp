@@ -2,7 +2,7 @@
 // the program's own path, walked by a scripted pad: each screen shows which
 // entry has the focus (the entry's focus bar behind its underlined, opaque
 // label, the other labels dimmed) and the legends of its legend kind along
-// the bottom, over the page. The focus moves with the D-pad. The main
+// the bottom, over the page (the start screen's kind has none). The focus moves with the D-pad. The main
 // menu's last entry is the one that ends the game.
 #include <gtest/gtest.h>
 
@@ -103,22 +103,27 @@ TEST_F(GlGoldenFrontEndTest, EachScreenShowsItsFocusAndItsLegends) {
     size_t left;  // events still to come when the picture is taken
     uint32_t screen;
     int32_t focused;
-    uint32_t bar_y;  // a row through the focused entry's bar
+    uint32_t bar_y;  // a row through the bright upper half of the focused entry's bar
+    bool legends;    // the screen's legend kind names legends (the start screen's none)
   } const stops[] = {
-      {"front_start_menu", kEvents - 1, kStartScreen, 0, 155},
-      {"front_profiles", kEvents - 5, kProfiles, 0, 145},
-      {"front_main_menu", kEvents - 13, kMainMenu, 1, 191},
-      {"front_play_menu", kEvents - 17, kPlayMenu, 0, 155},
-      {"front_difficulty", 0, kDifficulty, 1, 191},
+      {"front_start_menu", kEvents - 1, kStartScreen, 0, 144, false},
+      {"front_profiles", kEvents - 5, kProfiles, 0, 134, true},
+      {"front_main_menu", kEvents - 13, kMainMenu, 1, 180, true},
+      {"front_play_menu", kEvents - 17, kPlayMenu, 0, 144, true},
+      {"front_difficulty", 0, kDifficulty, 1, 180, true},
   };
   for (const Stop& stop : stops) {
     SCOPED_TRACE(stop.golden);
     RunTo(stop.left, stop.screen);
     EXPECT_EQ(Focused(), stop.focused);
     const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
-    EXPECT_GT(Amber(frame, stop.bar_y, 200, 440), 100u);
+    EXPECT_GT(Amber(frame, stop.bar_y, 200, 440), 150u);
     // The legends along the bottom, over the page: text at y 430 to 445.
-    EXPECT_GT(Differing(frame, 40, 428, 600, 446, At(frame, 20, 436)), 40u);
+    const size_t legend = Differing(frame, 40, 428, 600, 446, At(frame, 20, 436));
+    if (stop.legends)
+      EXPECT_GT(legend, 40u);
+    else
+      EXPECT_EQ(legend, 0u);
     EXPECT_TRUE(platform::MatchesGolden(stop.golden, frame, 640, 480));
   }
 }

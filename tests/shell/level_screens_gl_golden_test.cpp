@@ -100,7 +100,7 @@ TEST_F(GlGoldenLevelScreensTest, ThePauseMenuShowsItsFocusAndLegends) {
     GTEST_SKIP() << "no offscreen OpenGL";
   ExpectStepsInOrder(run.log, {"screen 62 PauseMenuUI", "screen 62 shows legend kind 9"});
   // The first entry's bar, and the legends along the bottom over the page.
-  EXPECT_GT(Amber(pause, 155, 200, 440), 100u);
+  EXPECT_GT(Amber(pause, 144, 200, 440), 200u);
   EXPECT_GT(Differing(pause, 40, 428, 600, 446, At(pause, 20, 436)), 40u);
   EXPECT_TRUE(platform::MatchesGolden("level_pause_menu", pause.pixels, 640, 480));
 }
