@@ -269,9 +269,9 @@ TEST_F(TeamActionsSampleLevelTest, TheProbeCommandProbesTheLevelsCollision) {
   StartUp();
   EnterGame("outpost");
   log_.clear();
-  // Into the bunker's south wall (z = -5), 10 away: just off it.
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 15 1.5 -15 0 0 1"));
-  EXPECT_TRUE(Logged("AI.Probe: (15.000, 1.500, -5.100), clear")) << LogText();
+  // Into the farmhouse's south wall (z = 3.8), 9.8 away: just off it.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 6 1.5 -6 0 0 1"));
+  EXPECT_TRUE(Logged("AI.Probe: (6.000, 1.500, 3.700), clear")) << LogText();
   Quit();
 }
 
