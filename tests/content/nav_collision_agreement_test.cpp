@@ -153,6 +153,7 @@ TEST(NavCollisionAgreementTest, TheSampleLevelsAgree) {
 TEST(NavCollisionAgreementTest, TheDataToolRefusesAnOutpostWhoseWallIsOutOfPlace) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("agreement_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(root);
   ASSERT_TRUE(CopySampleSourcesWithEdit(root / "data", "levels/outpost/collision.mesh",
                                         "box 7.8 -0.5 4.2 8.2 3.2 11.8", "box 8.8 -0.5 4.2 9.2 3.2 11.8"));
   std::string error;
