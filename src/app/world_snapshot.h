@@ -3,7 +3,8 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOH": the default
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOI": the body's length
+//   and checksum follow the tag; "SBOH": the default
 //   script its ending, the lose behaviours their kept defeat settings; the roster its
 //   records, slots and units, the spawn
 //   manager its encounters, live units, queues and roster; the soldiers
@@ -26,8 +27,11 @@
 //   the AI soldiers their body facing and living ragdolls their bodies'
 //   states, the soldier path actions their request's target, the humans
 //   their last pose and root matrix; the earlier
-//   "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS" and
-//   "SBO2" to "SBO9" are refused)
+//   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
+//   and "SBO2" to "SBO9" are refused)
+//   body length 32 (bits, from the difficulty to the end tag's end) and body
+//   checksum 32 (CrcBuffer of the body read in 8-bit groups, most
+//   significant first, a last shorter group shifted up to 8 bits)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
@@ -44,7 +48,9 @@
 //
 // Writing changes nothing of the writer's game: the ids are renumbered only
 // for the time of the write, and the id width is put back afterwards. Reading
-// treats the stream as untrusted: the tags, the difficulty, the id width, the
+// treats the stream as untrusted: a snapshot of another version (its start
+// tag), cut short (its length) or damaged (its checksum) is refused before
+// anything of the level changes; then the difficulty, the id width, the
 // counts, every id and every class index are checked against the table and
 // the bits that remain, and a bad snapshot is refused (false).
 #include <cstdint>
@@ -52,7 +58,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F48u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F49u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
@@ -65,9 +71,20 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table);
 // have been flagged (CSerializable::MarkAllObjects). Sets the table's
 // snapshot-used flag. False when the snapshot is refused; objects created for
 // a refused object table are destroyed again, but a refusal found later (a
-// damaged tail) leaves the level partly restored, so the caller must not play
+// tail that passes the checksum and still does not read) leaves the level
+// partly restored (WorldSnapshotLoadChangedLevel), so the caller must not play
 // on in it.
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table);
+// Whether the last LoadWorldSnapshot got as far as changing the level.
+bool WorldSnapshotLoadChangedLevel();
+
+// Writes the body length and checksum of the snapshot that starts at bit
+// `start` of the stream, over a body of `body_bits` (the writer does this
+// itself; a tool that edits a snapshot seals it again). False when the
+// stream does not hold that many bits.
+bool SealWorldSnapshot(CBitStream& stream, uint32_t start, uint32_t body_bits);
+// Bits from a snapshot's start to its body: tag, length and checksum.
+inline constexpr uint32_t kWorldSnapshotSealBits = 96;
 
 // Calls the subsystems' serialisers for one pass in their fixed order.
 bool SerializeWorldState(CBitStream& stream, int pass);

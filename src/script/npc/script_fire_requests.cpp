@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
 // The use-cover options of a scripted post.
 constexpr uint32_t kUseCoverBits = 0x04 | 0x08;
 constexpr uint32_t kUseCoverPointGiven = 0x10;
@@ -16,7 +15,7 @@ ScriptFireRecord g_last;
 
 bool AddQueued(CAIActor* soldier, CAIActionHandle handle, const char* what) {
   if (handle.IsNone()) {
-    LOG_WARN(kLog, "no room in the action table for a scripted %s", what);
+    LOG_WARN(logcat::kScript, "no room in the action table for a scripted %s", what);
     return false;
   }
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);
