@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "ai/nav/nav_cell_file.h"
 #include "content/level_collision_source.h"
@@ -20,6 +22,7 @@ constexpr float kFloorAbove = 2.5f;     // the floor probe starts this high abov
 constexpr float kFloorBelow = 2.0f;     // and ends this far below it
 constexpr float kRoomLow = 0.15f;       // a soldier's room above the floor
 constexpr float kRoomHigh = 1.9f;
+constexpr float kMostStep = 0.6f;       // the highest rise between neighbouring points a soldier walks up
 constexpr float kFullWall = 9.9f;       // height values from this up stand for full walls
 constexpr float kFullWallProbe = 2.0f;  // which are solid at least this high
 
@@ -128,11 +131,17 @@ void CheckRegionFloor(const NavRegionRecord& region, const Solids& solids, Findi
     low[1] = std::min({low[1], cell.az, cell.bz});
     high[1] = std::max({high[1], cell.az, cell.bz});
   }
-  const int columns = static_cast<int>((high[0] - low[0]) / kGrid);
-  const int rows = static_cast<int>((high[1] - low[1]) / kGrid);
-  for (int i = 0; i <= columns; ++i) {
-    for (int k = 0; k <= rows; ++k) {
-      const float x = low[0] + kGrid * static_cast<float>(i), z = low[1] + kGrid * static_cast<float>(k);
+  const int columns = static_cast<int>((high[0] - low[0]) / kGrid) + 1;
+  const int rows = static_cast<int>((high[1] - low[1]) / kGrid) + 1;
+  // The floor of every sample point, NaN where there is none to walk on.
+  std::vector<float> floors(static_cast<size_t>(columns) * static_cast<size_t>(rows), std::nanf(""));
+  auto at = [&](int i, int k) -> float& { return floors[static_cast<size_t>(i) * static_cast<size_t>(rows) + static_cast<size_t>(k)]; };
+  auto point = [&](int i, int k) {
+    return std::array<float, 2>{low[0] + kGrid * static_cast<float>(i), low[1] + kGrid * static_cast<float>(k)};
+  };
+  for (int i = 0; i < columns; ++i) {
+    for (int k = 0; k < rows; ++k) {
+      const auto [x, z] = point(i, k);
       if (!InsideRegion(x, z, region, kInset)) continue;
       float floor = 0.0f;
       if (!solids.Floor(x, z, region.height, &floor)) {
@@ -140,12 +149,33 @@ void CheckRegionFloor(const NavRegionRecord& region, const Solids& solids, Findi
                      static_cast<double>(region.height), static_cast<double>(x), static_cast<double>(z));
         continue;
       }
+      at(i, k) = floor;
       const float a[3] = {x, floor + kRoomLow, z}, b[3] = {x, floor + kRoomHigh, z};
       float fraction = 0.0f;
       if (solids.Meets(a, b, &fraction))
         findings.Add("region '%s' is blocked %.2f m above its floor at (%.2f, %.2f)", region.name.c_str(),
                      static_cast<double>(kRoomLow + (kRoomHigh - kRoomLow) * fraction), static_cast<double>(x),
                      static_cast<double>(z));
+    }
+  }
+  // Something standing on the floor, lower than the floor probe's start,
+  // shows as a floor of its own: a rise from a neighbouring point higher
+  // than a step blocks the region there.
+  for (int i = 0; i < columns; ++i) {
+    for (int k = 0; k < rows; ++k) {
+      const float floor = at(i, k);
+      if (std::isnan(floor)) continue;
+      float lowest = floor;
+      for (const auto& [di, dk] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+        const int ni = i + di, nk = k + dk;
+        if (ni < 0 || nk < 0 || ni >= columns || nk >= rows || std::isnan(at(ni, nk))) continue;
+        lowest = std::min(lowest, at(ni, nk));
+      }
+      if (floor - lowest > kMostStep) {
+        const auto [x, z] = point(i, k);
+        findings.Add("region '%s' is blocked %.2f m above its floor at (%.2f, %.2f)", region.name.c_str(),
+                     static_cast<double>(floor - lowest), static_cast<double>(x), static_cast<double>(z));
+      }
     }
   }
 }
