@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controller/controller_script.h"
-#include "render/render_golden_fixture.h"
-#include "shell/shell_backgrounds.h"
+#include "shell/scripted_front_end_golden_fixture.h"
 #include "shell/shell_state.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
@@ -26,24 +24,9 @@ constexpr uint32_t kMainMenu = 19;
 constexpr uint32_t kPlayMenu = 42;
 constexpr uint32_t kDifficulty = 44;
 
-class GlGoldenFrontEndTest : public GlGoldenRenderFixture {
+class GlGoldenFrontEndTest : public ScriptedFrontEndGoldenFixture {
  protected:
-  void SetUp() override {
-    GlGoldenRenderFixture::SetUp();
-    if (!gl_.device) return;
-    platform::ControllerScript script;
-    std::vector<std::string> messages;
-    platform::ParseControllerScript(kScript, "front_end.txt", &script, &messages);
-    ASSERT_TRUE(messages.empty());
-    pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
-    previous_ = platform::SetControllerDevices(pads_.get());
-    ShellBackgroundScroll() = BackgroundScroll{};
-  }
-  void TearDown() override {
-    if (gl_.device && CShellState::Get().IsActive()) Quit();
-    GlGoldenRenderFixture::TearDown();
-    if (pads_) platform::SetControllerDevices(previous_);
-  }
+  GlGoldenFrontEndTest() : ScriptedFrontEndGoldenFixture(kScript, "front_end.txt") {}
   // Frames until the script has `left` events to come and the screen is
   // shown, then a few more for the focus to settle.
   void RunTo(size_t left, uint32_t screen) {
@@ -91,9 +74,6 @@ class GlGoldenFrontEndTest : public GlGoldenRenderFixture {
       "440 0 down ACTION\n442 0 up ACTION\n"
       "480 0 down DOWN\n482 0 up DOWN\n";
   static constexpr size_t kEvents = 29;
-
-  std::unique_ptr<platform::ScriptedControllerDevices> pads_;
-  platform::IControllerDevices* previous_ = nullptr;
 };
 
 TEST_F(GlGoldenFrontEndTest, EachScreenShowsItsFocusAndItsLegends) {
