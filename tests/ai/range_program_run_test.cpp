@@ -86,6 +86,10 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The answers are spoken in the range's own speech tones, the fire
   // order's among them.
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_0f9700bd"), 0u);
+  // The program's start-up registered the script manager's message handlers
+  // and member callbacks and the radial menus' callbacks.
+  EXPECT_GT(CountInLog(run.log, "member callbacks registered"), 0u);
+  EXPECT_GT(CountInLog(run.log, " radial callbacks, "), 0u);
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_97f38bc7"), 0u);
 }
 
