@@ -1,7 +1,7 @@
 // Bullet impacts drawn by the OpenGL backend on the program's own path: the
-// sample level "outpost" started for real, a burst fired at the bunker's
-// west wall (stone) seen from beside the shooter, and every kind of the
-// decal atlas laid on that wall; each picture is compared with its golden.
+// sample level "outpost" started for real, a burst fired across the west
+// yard at the farmhouse's west wall (stone) seen from beside the line of
+// fire, and every kind of the decal atlas laid on its south wall; each picture is compared with its golden.
 // The generators are seeded before the level starts, so the level's own
 // effects, its storm and the burst draw the same numbers whatever ran
 // before in the process.
@@ -46,12 +46,12 @@ class GlGoldenImpactsTest : public OnSoftwareGl<SampleLevelLogTest> {
 };
 
 TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
-  EnterSeededOutpost("Camera.Fixed 6 1.5 5 0 0");
+  EnterSeededOutpost("Camera.Fixed -12.2 1.5 10 0 0");
   if (HasFatalFailure()) return;
   const std::vector<uint32_t> before = gl_.device->CaptureFrame();
   const CDecalBuffer* holes = CDecalManager::Get().Buffer(CDecalManager::kHoleBuffer);
   ASSERT_NE(holes, nullptr);
-  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -18 1.5 8 -6 1.5 8"));
   for (int i = 0; i < 2; ++i) Frame(33);
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);

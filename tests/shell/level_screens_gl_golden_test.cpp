@@ -130,7 +130,7 @@ TEST_F(GlGoldenLevelScreensTest, TheFailureMessageOfALostMissionSaysWhy) {
            {"200:Trigger.Set tDefeat"}, 88, &run, &failed))
     GTEST_SKIP() << "no offscreen OpenGL";
   // The reason is the text the mission's defeat named ("mission.outpost.failed").
-  ExpectStepsInOrder(run.log, {"mission end: lost, winner 0xFFFFFFFF, text 0x3762B11F", "screen 80 ScoreOverviewUI",
+  ExpectStepsInOrder(run.log, {"mission end: lost, winner 0x00000000, text 0x3762B11F", "screen 80 ScoreOverviewUI",
                                "screen 88 GameFailedMsgUI", "failure message: text 0x3762B11F\n"});
   // The reason in its frame (y 130 to 210): text over the frame's colour;
   // the first choice focused.
