@@ -1,6 +1,5 @@
 #include "render/material_texture_setter.h"
 
-#include "core/debug/log.h"
 #include "render/material.h"
 #include "render/render_surface.h"
 #include "render/scene_node.h"
@@ -14,27 +13,10 @@ bool SetMeshMaterialTexture(VornMesh& mesh, uint32_t materialName, CTexture* tex
     found = true;
     const CTexture* first = material->textures[0];
     if (first == nullptr || first == texture) continue;
-    // The references the mesh holds itself (a material may serve several
-    // subsets); any beyond them belong to other users, who keep the old one.
-    int32_t own = 0;
-    for (const VornMesh::Subset& other : mesh.subsets_) own += other.material == material ? 1 : 0;
-    if (material->RefCount() > own) {
-      auto* copy = static_cast<CMaterial*>(material->Clone());
-      if (copy == nullptr) {
-        LOG_WARN(logcat::kRender, "mesh %08X: material %08X cannot be copied; its texture is kept", mesh.NameHash(),
-                 materialName);
-        continue;
-      }
-      for (VornMesh::Subset& user : mesh.subsets_) {
-        if (user.material != material) continue;
-        copy->AddRef();
-        material->Release();
-        user.material = copy;
-      }
-      copy->Release();
-      material = copy;
-    }
-    material->ReplaceTexture(first->NameHash(), texture);
+    // Other users of a shared material keep the old texture.
+    const uint32_t firstName = first->NameHash();
+    material = mesh.OwnMaterial(material, firstName);
+    if (material != nullptr) material->ReplaceTexture(firstName, texture);
   }
   return found;
 }
