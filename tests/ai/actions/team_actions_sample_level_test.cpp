@@ -117,8 +117,11 @@ TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLeve
       CastRayAlongDirection(record.position, record.facing, kProbeLength, probed, nullptr, true, false);
       EXPECT_FLOAT_EQ(request.aim_point.x, probed.x);
       EXPECT_FLOAT_EQ(request.aim_point.z, probed.z);
-      // Short of the ray's whole length: it met the ground.
-      EXPECT_LT(request.aim_point.z - record.position.z, 100.0f * record.facing.z);
+      // The farmhouse's south wall stands a metre before the pair, lower
+      // than the probe raised 2 m: the aim goes over it, to the raised
+      // ray's end.
+      EXPECT_FLOAT_EQ(request.aim_point.y, probed.y);
+      EXPECT_NEAR(request.aim_point.y, record.position.y + 2.0f + kProbeLength * record.facing.y, 1e-3f);
       EXPECT_EQ(request.fire_mode, 1u);
     }
   }
