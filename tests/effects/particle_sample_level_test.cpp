@@ -19,6 +19,7 @@
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
+#include "core/files/async_file.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
@@ -73,8 +74,25 @@ class ParticleSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest> {
     ReturnToShell();
     return drawn;
   }
+  // Copies a disc file to the utility drive the way a level start does, so
+  // that the starts that follow find the copy current.
+  static void CopyToUtilityDrive(const char* path) {
+    CAsyncFile file;
+    file.Open(path);
+    if (file.AlignedSize() != 0) {
+      file.BeginCacheCopy();
+      file.WaitIdle();
+    }
+    file.Close();
+  }
   void TwoStartsInAFreshRun() {
     StartUp();
+    // The first level start of a process copies the cinematic files to the
+    // utility drive, and waiting for that copy lengthens its first game step
+    // against the next start's. What is compared here is the particle state
+    // a fresh run builds, not the copy: both starts find current copies.
+    CopyToUtilityDrive("D:\\Cinematics\\common.CIN");
+    CopyToUtilityDrive("D:\\Cinematics\\outpost.CIN");
     const std::pair<uint32_t, int> first = DrawnCampFire();
     const std::pair<uint32_t, int> second = DrawnCampFire();
     Quit();
