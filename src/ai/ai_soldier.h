@@ -225,6 +225,9 @@ class CAISoldier : public CAIActor {
   // The direction override while the facing override is set, else (sin, 0,
   // cos) of the body's yaw.
   Vector3 GetFacing() const;
+  // Where the soldier's scanner looks. Until the scanner turns the head on
+  // its own, it looks along the body's facing.
+  Vector3 GetLookDirection() const { return GetFacing(); }
   bool IsCharacterInStateSetA() const { return (movement_sets & kMovementSetA) != 0; }
   bool IsCharacterInStateSetC() const { return (movement_sets & kMovementSetC) != 0; }
   // The character carries an attachment of kind 2 with sub-kind 10.
@@ -337,6 +340,8 @@ class CAISoldier : public CAIActor {
   bool IsInBasicPose() const;
   // 1 kneeling or in an unshifted cover sight while standing, else 2.
   int GetStanceClass() const;
+  // The posture class the cover clips are chosen by: 1 kneeling, 2 standing.
+  int GetPostureClass() const { return GetStanceClass(); }
   // The character's animation queue is empty or its front is an idle loop.
   bool IsAnimationFrontIdle() const;
   // The character has no queued animation command, or its front command is
@@ -524,6 +529,11 @@ class CAISoldier : public CAIActor {
   float stance_value = 0.0f;
   // The character the soldier attends to, by object id (0 for none).
   uint32_t claim_id = 0;
+  // The unit that last fired on the soldier (a hostile shot passing near),
+  // by object id (0 for none); the self-preservation action clears it once
+  // it has ducked for it.
+  uint32_t recorded_attacker_id = 0;
+  CGameObject* RecordedAttacker() const;
   // The follow state: the unit whose actor the soldier follows and the state
   // word (0 idle). Not saved: no order of a running level sets it yet.
   CGameObject* follow_unit = nullptr;

@@ -448,7 +448,9 @@ void CAISoldier::UpdateSelfPreservation() {
   }
   if (--self_preservation > 0) return;
   self_preservation = 5;
-  CAISoldierSelfPreservationActionRequest request(this);
+  // The soldier's own reaction ends with its cover cycle, or once no threat
+  // is left.
+  CAISoldierSelfPreservationActionRequest request(this, 0, 1, 0, 0, nullptr);
   const CAIActionHandle handle = CAISoldierSelfPreservationAction::Queue(request);
   AddAction(handle, kChannelKindCode, nullptr, false);
   LOG_DEBUG("ai", "soldier %08X protects itself", name_hash);

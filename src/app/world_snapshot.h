@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOH": the default
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOI": the default
 //   script its ending, the lose behaviours their kept defeat settings; the roster its
 //   records, slots and units, the spawn
 //   manager its encounters, live units, queues and roster; the soldiers
@@ -25,8 +25,9 @@
 //   their shot and kill counters, the weapons their running burst's timer,
 //   the AI soldiers their body facing and living ragdolls their bodies'
 //   states, the soldier path actions their request's target, the humans
-//   their last pose and root matrix; the earlier
-//   "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS" and
+//   their last pose and root matrix, the AI soldiers the unit that last
+//   fired on them, the use-cover requests their shot count; the earlier
+//   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS" and
 //   "SBO2" to "SBO9" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
@@ -52,7 +53,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F48u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F49u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

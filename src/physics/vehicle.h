@@ -37,6 +37,18 @@ class CVehicle : public CGameObject {
   // own vehicle link (saved with the soldier) is the list's entry.
   bool HasPassenger(const CGameObject* unit) const;
 
+  // The vehicle's flag word: snapped to its world matrix, snapping no longer
+  // asked for by the get-in, a driver seated.
+  static constexpr uint32_t kFlagSnapped = 0x40;
+  static constexpr uint32_t kFlagSnapDone = 0x80;
+  static constexpr uint32_t kFlagDriverSeated = 0x100;
+  uint32_t vehicle_flags = 0;
+  // The node its gun turns on; null for a vehicle without a turret (a
+  // vehicle frame without a rig has none), which is no threat to a soldier
+  // that looks after itself.
+  class VornObject* turret_node = nullptr;
+  bool HasTurretNode() const { return turret_node != nullptr; }
+
   uint32_t type_hash = 0;
   uint32_t updates = 0;
   uint32_t late_updates = 0;

@@ -935,6 +935,19 @@ bool CAISoldierFireAction::Finish(int result) {
   } else {
     SetAIFireOrderFlag(soldier, false);
   }
+  // 11. A fire that ends in position when asked to hand over leaves the
+  // soldier's way back from the stance to the end-fire action.
+  if (result == kFinishHandOver && HasOption(request, Request::kQueueEndFire) && (state_flags & kInPosition) != 0) {
+    CAISoldierEndFireActionRequest end(soldier);
+    const CAIActionHandle handle = CAISoldierEndFireAction::Queue(end);
+    const int channel = soldier->GetActionChannel(this);
+    finish_result = result;
+    CAIAction::Finish(result);
+    soldier->AddAction(handle, channel, this, true);
+    if (CAIAction* step_back = CAIActionManager::Get().Find(handle)) step_back->flags |= kActionNoCancel;
+    LOG_DEBUG("ai", "soldier fire: unit %u hands over to its end of fire", UnitId(owner_unit));
+    return true;
+  }
   // 12.
   if (soldier->HasAttachmentKind10()) return false;
   if (player) soldier->TurnToDirection(setup_look);

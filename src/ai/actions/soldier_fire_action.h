@@ -110,6 +110,8 @@ class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISol
   int32_t ChooseFirePose(const Vector3& aim_point) const;
   int32_t ChooseCoverPose(bool force_recover, bool flag) const;
   void DuckAtCorner();
+  // The corner the soldier fires round (the request's cover point).
+  const Vector3& GetCornerPoint() const { return request_.corner_point; }
   bool FindCornerSpot(Vector3& out) const;
   void Reposition();
   bool FindEdgeFirePoint(Vector3& out_point, Vector3& out_direction);

@@ -15,7 +15,6 @@ constexpr int32_t kCarryMovement = 23;
 constexpr int32_t kCarryRestMovement = 24;
 constexpr int32_t kCarryLocomotion = 4;
 // The self-preservation option that keeps it going while the soldier walks.
-constexpr uint32_t kSelfPreservationKeep = 0x8;
 
 }  // namespace
 
@@ -67,7 +66,8 @@ bool CAISoldierMoveAction::Start() {
       CAIAction* action = table.Find(handle);
       if (action == nullptr || action->IsFinished() || action->AsSoldierSelfPreservation() == nullptr) continue;
       const auto* keep = static_cast<const CAISoldierSelfPreservationAction*>(action);
-      if ((keep->GetRequest().options & kSelfPreservationKeep) == 0) action->Finish(kFinishInterrupted);
+      if (!keep->GetRequest().Has(CAISoldierSelfPreservationActionRequest::kKeepPlace))
+        action->Finish(kFinishInterrupted);
       return true;
     }
   }

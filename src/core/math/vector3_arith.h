@@ -1,7 +1,8 @@
 #pragma once
 // Plain arithmetic on Vector3 values, each operation rounded to float as
 // written (no fused steps): sums, differences, scaling, the dot product, the
-// length, the squared distance and the unit vector (the zero vector stays zero).
+// length, the squared distance and the unit vector (the zero vector stays zero);
+// and whether all three parts are finite.
 #include <cmath>
 
 #include "core/math/math_types.h"
@@ -20,4 +21,5 @@ inline Vector3 Unit(const Vector3& a) {
   const float length = Length(a);
   return length > 0.0f ? Scale(a, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
 }
+inline bool IsFinite(const Vector3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 }  // namespace vec3
