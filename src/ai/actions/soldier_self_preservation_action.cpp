@@ -198,8 +198,10 @@ void CAISoldierSelfPreservationAction::OrderFireTeam(const CAIThreatEntry& threa
   CAISoldier* soldier = Soldier();
   CAIActor* team_actor = soldier->GetTeamActor();
   CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
-  if (team == nullptr || !team->IsIdleForSelfPreservation() || team->HasMemberWithoutFireAction() ||
-      team->HasNoCancelAction(true))
+  // A fire team that already fires as a team is not ordered again: its fire
+  // would be cancelled and queued anew every frame.
+  if (team == nullptr || team->FindTeamFireAction() != nullptr || !team->IsIdleForSelfPreservation() ||
+      team->HasMemberWithoutFireAction() || team->HasNoCancelAction(true))
     return;
   team->CancelActions(true, nullptr, false, 1, kFinishInterrupted);
   CAIPositionRecord records[CAITeamFireActionRequest::kRecords];

@@ -20,6 +20,7 @@
 #include "core/time/game_random.h"
 #include "net/net_session.h"
 #include "rules/rules_test_support.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
