@@ -183,7 +183,11 @@ TEST_F(TeamActionsTest, TheOptionsDecideWhoFiresWhoKeepsHimselfSafeAndWhoWaitsFo
       }
       if (child->AsSoldierSelfPreservation() != nullptr) {
         ++keeps;
-        EXPECT_EQ(static_cast<CAISoldierSelfPreservationAction*>(child)->GetRequest().options, 0x8u);
+        // Kept in place at its body position, watching the threat that
+        // exposes it.
+        using Keep = CAISoldierSelfPreservationActionRequest;
+        EXPECT_EQ(static_cast<CAISoldierSelfPreservationAction*>(child)->GetRequest().flags,
+                  Keep::kExposingThreat | Keep::kKeepPlace | Keep::kPositionGiven);
       }
       if (child->AsTeamGetLOS() != nullptr) {
         ++sights;
