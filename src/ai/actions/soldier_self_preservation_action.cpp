@@ -56,6 +56,8 @@ constexpr uint32_t kLookOptions = 0x1 | 0x40;
 constexpr uint32_t kLookValue = 12;
 constexpr float kLookFloat = -1.5f;
 constexpr float kReachOfPosition = 2.0f;
+// The own flag of a soldier that has ordered its fire team to fire.
+constexpr uint32_t kTeamOrdered = 0x8;
 
 bool IsMounted(const CAISoldier* soldier) { return soldier->IsOnMountedWeapon(); }
 
@@ -198,11 +200,13 @@ void CAISoldierSelfPreservationAction::OrderFireTeam(const CAIThreatEntry& threa
   CAISoldier* soldier = Soldier();
   CAIActor* team_actor = soldier->GetTeamActor();
   CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
-  // A fire team that already fires as a team is not ordered again: its fire
-  // would be cancelled and queued anew every frame.
-  if (team == nullptr || team->FindTeamFireAction() != nullptr || !team->IsIdleForSelfPreservation() ||
-      team->HasMemberWithoutFireAction() || team->HasNoCancelAction(true))
+  // A soldier orders its fire team once, and not while the team already
+  // fires as a team: the members' own fire and the team's would otherwise
+  // cancel each other and be ordered anew every frame.
+  if ((own_flags & kTeamOrdered) != 0 || team == nullptr || team->FindTeamFireAction() != nullptr ||
+      !team->IsIdleForSelfPreservation() || team->HasMemberWithoutFireAction() || team->HasNoCancelAction(true))
     return;
+  own_flags |= kTeamOrdered;
   team->CancelActions(true, nullptr, false, 1, kFinishInterrupted);
   CAIPositionRecord records[CAITeamFireActionRequest::kRecords];
   const float sector = CSideRelations::Get().rules.firing_sectordot;
@@ -487,7 +491,7 @@ bool CAISoldierSelfPreservationAction::SerializeOwn(CBitStream& stream, int pass
     const float read_timer = stream.ReadFloat();
     const uint32_t read_flags = stream.ReadBits(32);
     if (!std::isfinite(read_countdown) || !std::isfinite(read_timer) || read_state >= kStateCount ||
-        (read_flags & ~kOwnFlags) != 0)
+        (read_flags & ~(kOwnFlags | kTeamOrdered)) != 0)
       return false;
     take_cover = handles[0];
     line_of_sight = handles[1];

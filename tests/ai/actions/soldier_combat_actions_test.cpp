@@ -415,6 +415,39 @@ TEST_F(SoldierCombatActionsTest, TheEndOfFireDucksAtOnceWithoutStandingAndWalksB
   }
 }
 
+TEST_F(SoldierCombatActionsTest, AFireHaltedInPositionHandsOverToItsEndOfFireOnlyWhenAskedTo) {
+  CAISoldier& soldier = Soldier(Vector3{5.5f, 0, 3});
+  struct Case {
+    bool queue_end_fire;
+    bool in_position;
+    int result;
+    bool hands_over;
+  };
+  for (const Case& c : {Case{true, true, kFinishHandOver, true}, Case{true, true, kFinishInterrupted, false},
+                        Case{false, true, kFinishHandOver, false}, Case{true, false, kFinishHandOver, false}}) {
+    CAISoldierFireActionRequest request(&soldier);
+    request.aim_point = Vector3{3, 0, -20};
+    request.stand_point = soldier.GetPosition();
+    if (c.queue_end_fire) request.options |= CAISoldierFireActionRequest::kQueueEndFire;
+    const CAIActionHandle handle = CAISoldierFireAction::Queue(request);
+    auto* fire = Find<CAISoldierFireAction>(handle);
+    ASSERT_NE(fire, nullptr);
+    const int list = soldier.AddAction(handle, kChannelKindCode, nullptr, false);
+    if (c.in_position) fire->state_flags |= CAISoldierFireAction::kInPosition;
+    EXPECT_TRUE(fire->Finish(c.result));
+    EXPECT_TRUE(fire->IsFinished());
+    const CAIAction* head = CAIActionManager::Get().Find(soldier.List(list).Head()->value);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->AsSoldierEndFire() != nullptr, c.hands_over) << c.queue_end_fire << c.in_position << c.result;
+    if (!c.hands_over) continue;
+    // In front of the fire action, its child, not to be cancelled.
+    EXPECT_TRUE(head->HasFlag(kActionNoCancel));
+    EXPECT_EQ(static_cast<const CAISoldierEndFireAction*>(head)->FireAction(), fire);
+    EXPECT_EQ(fire->children.Count(), 1);
+    soldier.CancelActions(false, nullptr, false, 0, kFinishInterrupted);
+  }
+}
+
 TEST_F(SoldierCombatActionsTest, ACoverWindowReadBackPlacesItsPointAtTheSoldierOnAWindowCellAndWaitsForItsWalk) {
   CAISoldier& soldier = Soldier(Vector3{3, 0, 5.8f});
   CNavCell* window = Cell("Court", 2);
