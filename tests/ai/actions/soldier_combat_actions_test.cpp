@@ -416,7 +416,6 @@ TEST_F(SoldierCombatActionsTest, TheEndOfFireDucksAtOnceWithoutStandingAndWalksB
 }
 
 TEST_F(SoldierCombatActionsTest, AFireHaltedInPositionHandsOverToItsEndOfFireOnlyWhenAskedTo) {
-  CAISoldier& soldier = Soldier(Vector3{5.5f, 0, 3});
   struct Case {
     bool queue_end_fire;
     bool in_position;
@@ -425,6 +424,7 @@ TEST_F(SoldierCombatActionsTest, AFireHaltedInPositionHandsOverToItsEndOfFireOnl
   };
   for (const Case& c : {Case{true, true, kFinishHandOver, true}, Case{true, true, kFinishInterrupted, false},
                         Case{false, true, kFinishHandOver, false}, Case{true, false, kFinishHandOver, false}}) {
+    CAISoldier& soldier = Soldier(Vector3{5.5f, 0, 3});
     CAISoldierFireActionRequest request(&soldier);
     request.aim_point = Vector3{3, 0, -20};
     request.stand_point = soldier.GetPosition();
@@ -444,7 +444,6 @@ TEST_F(SoldierCombatActionsTest, AFireHaltedInPositionHandsOverToItsEndOfFireOnl
     EXPECT_TRUE(head->HasFlag(kActionNoCancel));
     EXPECT_EQ(static_cast<const CAISoldierEndFireAction*>(head)->FireAction(), fire);
     EXPECT_EQ(fire->children.Count(), 1);
-    soldier.CancelActions(false, nullptr, false, 0, kFinishInterrupted);
   }
 }
 
