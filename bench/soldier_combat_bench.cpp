@@ -18,6 +18,19 @@ namespace {
 constexpr int kSoldiers = 10;
 constexpr int kFrames = 30;
 
+// Steps the table and updates the first `count` soldiers for the frames,
+// then cancels every soldier's actions and lets the table drop them.
+void RunAndClear(CAIActionManager& table, std::vector<std::unique_ptr<PlacedAISoldier>>& soldiers, int count) {
+  for (int frame = 0; frame < kFrames; ++frame) {
+    table.Step();
+    for (int i = 0; i < count; ++i) soldiers[static_cast<size_t>(i)]->soldier.Update(0.1f);
+  }
+  for (auto& placed : soldiers) placed->soldier.CancelActions(false, nullptr, false, 0, 1);
+  table.Step();
+  table.Step();
+  benchmark::DoNotOptimize(table.UsedSlotCount());
+}
+
 void BM_SelfPreservationUnderFire(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
   CAIActionManager& table = CAIActionManager::Get();
@@ -32,14 +45,7 @@ void BM_SelfPreservationUnderFire(benchmark::State& state) {
       CAISoldierSelfPreservationActionRequest request(&soldier, 0, 1, 0, 0, nullptr);
       soldier.AddAction(CAISoldierSelfPreservationAction::Queue(request), kChannelKindCode, nullptr, false);
     }
-    for (int frame = 0; frame < kFrames; ++frame) {
-      table.Step();
-      for (int i = 0; i < kSoldiers; ++i) soldiers[static_cast<size_t>(i)]->soldier.Update(0.1f);
-    }
-    for (auto& placed : soldiers) placed->soldier.CancelActions(false, nullptr, false, 0, 1);
-    table.Step();
-    table.Step();
-    benchmark::DoNotOptimize(table.UsedSlotCount());
+    RunAndClear(table, soldiers, kSoldiers);
   }
   state.SetItemsProcessed(state.iterations() * kSoldiers * kFrames);
   soldiers.clear();
@@ -60,14 +66,7 @@ void BM_UseCoverUnderFire(benchmark::State& state) {
       CAISoldierUseCoverActionRequest request(&placed->soldier, &watch, 0, 0, 0, 1, 1, 0, 0, -1);
       placed->soldier.AddAction(CAISoldierUseCoverAction::Queue(request), kChannelKindCode, nullptr, false);
     }
-    for (int frame = 0; frame < kFrames; ++frame) {
-      table.Step();
-      for (auto& placed : soldiers) placed->soldier.Update(0.1f);
-    }
-    for (auto& placed : soldiers) placed->soldier.CancelActions(false, nullptr, false, 0, 1);
-    table.Step();
-    table.Step();
-    benchmark::DoNotOptimize(table.UsedSlotCount());
+    RunAndClear(table, soldiers, kSoldiers);
   }
   state.SetItemsProcessed(state.iterations() * kSoldiers * kFrames);
   soldiers.clear();
