@@ -133,8 +133,9 @@ void TakeCover(CConsole& console, uint32_t) {
   Report(console, "AI.TakeCover", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
 }
 
-// The soldier of the team's slot named by the command's second argument.
-CAISoldier* SoldierArg(CConsole& console, const char* command) {
+// The soldier of the team's slot named by the command's second argument
+// (looked for in the buddy teams too when asked).
+CAISoldier* SoldierArg(CConsole& console, const char* command, bool buddy_teams = false) {
   CAITeam* team = TeamArg(console, command);
   if (team == nullptr) return nullptr;
   float slot = 0.0f;
@@ -142,7 +143,7 @@ CAISoldier* SoldierArg(CConsole& console, const char* command) {
     console.Print("%s: name a slot", command);
     return nullptr;
   }
-  CAISoldier* soldier = team->FindMemberBySlot(static_cast<int32_t>(slot), false);
+  CAISoldier* soldier = team->FindMemberBySlot(static_cast<int32_t>(slot), buddy_teams);
   if (soldier == nullptr) console.Print("%s: no soldier in slot %d", command, static_cast<int32_t>(slot));
   return soldier;
 }
@@ -260,7 +261,7 @@ std::string CombatLine(const CAIAction* action) {
 }
 
 void Combat(CConsole& console, uint32_t) {
-  CAISoldier* soldier = SoldierArg(console, "AI.Combat");
+  CAISoldier* soldier = SoldierArg(console, "AI.Combat", true);
   if (soldier == nullptr) return;
   const uint32_t unit = soldier->GetUnit() != nullptr ? CSerializable::GetId(soldier->GetUnit()) : 0;
   int found = 0;
