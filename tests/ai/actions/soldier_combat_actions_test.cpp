@@ -19,7 +19,9 @@
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "net/net_session.h"
+#include "rules/cover_segment.h"
 #include "rules/rules_test_support.h"
+#include "rules/side_relations.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -57,6 +59,7 @@ class SoldierCombatActionsTest : public NavLevelTest {
     LoadDefaultTuning();
     ASSERT_TRUE(CAIGraphPools::Get().CreateForLevel(0));
     Load(kCourt);
+    BuildCoverSegments(CSideRelations::Get());
     saved_random_ = CGameRandom::Get().Generator(CGameRandom::kAI).GetState();
   }
   void TearDown() override {
@@ -151,6 +154,8 @@ TEST_F(SoldierCombatActionsTest, AFiredUponSoldierDucksDrawsItsWaitOnceAPerCycle
 }
 
 TEST_F(SoldierCombatActionsTest, AFinishFromOutsideInCoverStillRisesAndACycleWithTheEndFlagFinishes) {
+  // Waits of 0.47 and 0.56 seconds.
+  CGameRandom::Get().Generator(CGameRandom::kAI).SetState(0);
   CAISoldier& soldier = Soldier(Vector3{3, 0, 1});
   CAISoldier& enemy = Soldier(Vector3{3, 0, -20});
   for (bool finish_when_clear : {false, true}) {
@@ -469,14 +474,15 @@ TEST_F(SoldierCombatActionsTest, ACoverWindowReadBackPlacesItsPointAtTheSoldierO
   action->window_bits = CAISoldierCoverWindowAction::kNotStarted;
   EXPECT_TRUE(action->Finish(kFinishInterrupted));
   EXPECT_FALSE(action->IsFinished());
-  action->~CAISoldierCoverWindowAction();
-  MemFree(made);
+  CAIActionManager::DestroyAction(made);
   // Queued for real, it walks and then uses cover behind the walk.
   CAIActionManager& table = CAIActionManager::Get();
   const int slot = table.FindFreeSlot(false);
   CAIAction* stored = CAISoldierCoverWindowAction::Create();
-  table.Store(slot, stored, table.TakeId(false));
+  const uint32_t id = table.TakeId(false);
+  table.Store(slot, stored, id);
   auto* live = static_cast<CAISoldierCoverWindowAction*>(stored);
+  request.id = id;
   live->Init(request);
   live->formation.anchor = Vector3{3, 0, 5};
   const CAIActionHandle handle = table.MakeHandle(live);
