@@ -17,11 +17,11 @@
 namespace {
 
 // Idle poses the recovery looks for.
-constexpr int32_t kPoseKneel = 2;
-constexpr int32_t kPoseKneelSight = 3;
-constexpr int32_t kPoseRecover = 22;
+constexpr int32_t kEndFireKneelPose = 2;
+constexpr int32_t kEndFireKneelSightPose = 3;
+constexpr int32_t kEndFireRecoverPose = 22;
 // The walk to the point beside the corner: run, arriving in the recover pose.
-constexpr int32_t kRunLocomotion = 1;
+constexpr int32_t kEndFireRunLocomotion = 1;
 
 }  // namespace
 
@@ -57,12 +57,12 @@ bool CAISoldierEndFireAction::Update(float dt) {
       LeaveStance(soldier);
       break;
     case kRecover:
-      if (soldier->IsFreeOrBoundTo(kPoseKneel) || soldier->IsFreeOrBoundTo(kPoseKneelSight)) {
+      if (soldier->IsFreeOrBoundTo(kEndFireKneelPose) || soldier->IsFreeOrBoundTo(kEndFireKneelSightPose)) {
         state = kSettle;
-      } else if (soldier->IsFreeOrBoundTo(kPoseRecover)) {
+      } else if (soldier->IsFreeOrBoundTo(kEndFireRecoverPose)) {
         if (CSoldier* body = soldier->SoldierCharacter())
-          body->PlayActionClip(kRecoverClip, 0, kPoseRecover, kPoseKneelSight, false, false, nullptr);
-        soldier->RefreshMoveState(kPoseKneelSight, true);
+          body->PlayActionClip(kRecoverClip, 0, kEndFireRecoverPose, kEndFireKneelSightPose, false, false, nullptr);
+        soldier->RefreshMoveState(kEndFireKneelSightPose, true);
         state = kSettle;
       }
       break;
@@ -109,7 +109,7 @@ void CAISoldierEndFireAction::LeaveStance(CAISoldier* soldier) {
   }
   const Vector3 beside = vec3::Sub(corner, vec3::Scale(fire->edge_direction, 0.5f));
   const Vector3 facing = vec3::Scale(SegmentSideDirection(request.corner_cell), -1.0f);
-  CAISoldierPathActionRequest path(soldier, beside, facing, kRunLocomotion, kPoseRecover, 0, nullptr, nullptr, 0, 0, 0,
+  CAISoldierPathActionRequest path(soldier, beside, facing, kEndFireRunLocomotion, kEndFireRecoverPose, 0, nullptr, nullptr, 0, 0, 0,
                                    0, 0, 0, nullptr, 0.0f);
   corner_path = CAISoldierPathAction::Queue(path);
   soldier->AddAction(corner_path, kChannelKindCode, this, false);

@@ -34,42 +34,38 @@
 
 namespace {
 
-using Request = CAISoldierSelfPreservationActionRequest;
-
 // The second flags word's bit that the take-cover orders keep set (set for
 // every soldier at its start); while it is clear the action ends once out
 // of the cover cycle.
-constexpr uint32_t kHoldsCoverOrder = 1u << 8;
+constexpr uint32_t kSelfPreservationHoldsCover = 1u << 8;
 // Poses: the watch pose, the pinned sights, the kneel while carrying.
-constexpr int32_t kPoseWatch = 8;
-constexpr int32_t kPosePinKneel = 14;
-constexpr int32_t kPoseKneel = 2;
+constexpr int32_t kSelfPreservationWatchPose = 8;
+constexpr int32_t kSelfPreservationPinPose = 14;
+constexpr int32_t kSelfPreservationKneelPose = 2;
 // The fire-team flag that skips the take-cover step.
-constexpr uint32_t kTeamSkipsCover = 0x8;
+constexpr uint32_t kSelfPreservationTeamSkipsCover = 0x8;
 // The fire options of the engage step, besides the named ones: bits 24 and 26.
-constexpr uint32_t kEngageBits = (1u << 24) | (1u << 26);
+constexpr uint32_t kSelfPreservationEngageBits = (1u << 24) | (1u << 26);
 // The team fire ordered for an idle fire team.
-constexpr uint32_t kTeamFireForMember = 0x2000;
+constexpr uint32_t kSelfPreservationTeamFire = 0x2000;
 // The soldier's line-of-sight search: option 0x1, 0x40 both ways, 0x80
 // cleared; value 12 and the float -1.5.
-constexpr uint32_t kLookOptions = 0x1 | 0x40;
-constexpr uint32_t kLookValue = 12;
-constexpr float kLookFloat = -1.5f;
-constexpr float kReachOfPosition = 2.0f;
+constexpr uint32_t kSelfPreservationLookOptions = 0x1 | 0x40;
+constexpr uint32_t kSelfPreservationLookValue = 12;
+constexpr float kSelfPreservationLookFloat = -1.5f;
+constexpr float kSelfPreservationReach = 2.0f;
 // The own flag of a soldier that has ordered its fire team to fire.
-constexpr uint32_t kTeamOrdered = 0x8;
-
-bool IsMounted(const CAISoldier* soldier) { return soldier->IsOnMountedWeapon(); }
+constexpr uint32_t kSelfPreservationTeamOrdered = 0x8;
 
 // A vehicle target without a turret is no threat to the soldier.
-bool IsHarmlessVehicle(const CAIThreatEntry* threat) {
+bool IsHarmlessVehicleThreat(const CAIThreatEntry* threat) {
   CAIActor* target = threat->TargetActor();
   if (target == nullptr || target->AsVehicle() == nullptr) return false;
   const auto* vehicle = dynamic_cast<const CVehicle*>(target->GetUnit());
   return vehicle == nullptr || !vehicle->HasTurretNode();
 }
 
-void PostVoice(uint32_t event, const CGameObject* unit) {
+void PostSelfPreservationVoice(uint32_t event, const CGameObject* unit) {
   VOEventPayload payload;
   payload.event = event;
   payload.subject = unit != nullptr ? CSerializable::GetId(unit) : 0;
@@ -99,7 +95,7 @@ bool CAISoldierSelfPreservationAction::Setup() {
   take_cover = line_of_sight = fire = CAIActionHandle::None();
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return true;
-  if (IsMounted(soldier)) request_.flags &= ~Request::kExposingThreat;
+  if (soldier->IsOnMountedWeapon()) request_.flags &= ~Request::kExposingThreat;
   if (soldier->recorded_attacker_id != 0 && !IsMultiplayerGame()) flags |= kActionNoCancel;
   return true;
 }
@@ -142,7 +138,7 @@ bool CAISoldierSelfPreservationAction::Update(float dt) {
   // 2.
   CAIThreatEntry* threat = request_.Has(Request::kExposingThreat) ? soldier->threat_list.FindExposingThreat()
                                                                    : soldier->threat_list.GetPrimaryTarget();
-  if (threat != nullptr && IsHarmlessVehicle(threat)) threat = nullptr;
+  if (threat != nullptr && IsHarmlessVehicleThreat(threat)) threat = nullptr;
   // 3.
   const bool cycle = IsInCoverCycle();
   if (!cycle && threat == nullptr && request_.Has(Request::kFinishWhenClear) &&
@@ -162,7 +158,7 @@ bool CAISoldierSelfPreservationAction::Update(float dt) {
   }
   // 6.
   if (request_.Has(Request::kExposingThreat) && request_.Has(Request::kVoiceWhenFiring) && state == kFiring)
-    PostVoice(kVOFiring, owner_unit);
+    PostSelfPreservationVoice(kVOFiring, owner_unit);
   // 7. A threat gone while engaging sends the action back to watching
   // before any state that needs one runs.
   if (!cycle) {
@@ -177,7 +173,7 @@ bool CAISoldierSelfPreservationAction::Update(float dt) {
     CHuman* character = soldier->Character();
     const bool busy = character != nullptr && character->IsActionKind4to7();
     if (!request_.Has(Request::kPositionGiven) ||
-        (!busy && AIIsWithinReach(soldier->GetPosition(), request_.position, kReachOfPosition))) {
+        (!busy && AIIsWithinReach(soldier->GetPosition(), request_.position, kSelfPreservationReach))) {
       soldier->countdown = 0.0f;
       own_flags |= kCountdownCleared;
     }
@@ -203,10 +199,10 @@ void CAISoldierSelfPreservationAction::OrderFireTeam(const CAIThreatEntry& threa
   // A soldier orders its fire team once, and not while the team already
   // fires as a team: the members' own fire and the team's would otherwise
   // cancel each other and be ordered anew every frame.
-  if ((own_flags & kTeamOrdered) != 0 || team == nullptr || team->FindTeamFireAction() != nullptr ||
+  if ((own_flags & kSelfPreservationTeamOrdered) != 0 || team == nullptr || team->FindTeamFireAction() != nullptr ||
       !team->IsIdleForSelfPreservation() || team->HasMemberWithoutFireAction() || team->HasNoCancelAction(true))
     return;
-  own_flags |= kTeamOrdered;
+  own_flags |= kSelfPreservationTeamOrdered;
   team->CancelActions(true, nullptr, false, 1, kFinishInterrupted);
   CAIPositionRecord records[CAITeamFireActionRequest::kRecords];
   const float sector = CSideRelations::Get().rules.firing_sectordot;
@@ -230,7 +226,7 @@ void CAISoldierSelfPreservationAction::OrderFireTeam(const CAIThreatEntry& threa
   if (leader != nullptr) goal.point = leader->GetPosition();
   goal.cell = leader != nullptr ? leader->nav_cell : nullptr;
   CAITeamFireActionRequest order(team, goal, nullptr, nullptr, nullptr, nullptr, 0, records, 0);
-  order.options |= kTeamFireForMember;
+  order.options |= kSelfPreservationTeamFire;
   const CAIActionHandle handle = CAITeamFireAction::Queue(order);
   team->AddAction(handle, kChannelKindCode, nullptr, false);
   LOG_DEBUG("ai", "self-preservation: unit %u has its fire team fire", CSerializable::GetId(owner_unit));
@@ -288,7 +284,7 @@ void CAISoldierSelfPreservationAction::Engage(CAIThreatEntry* threat) {
   // 3.
   if (!soldier->CanTakeOrder()) return;
   soldier->UpdateNavRegion(true);
-  const bool mounted = IsMounted(soldier);
+  const bool mounted = soldier->IsOnMountedWeapon();
   const CAIActor* target = threat->TargetActor();
   const bool good =
       mounted || (soldier->nav_cell != nullptr && target != nullptr &&
@@ -299,12 +295,12 @@ void CAISoldierSelfPreservationAction::Engage(CAIThreatEntry* threat) {
   if (good) {
     const int32_t kind = soldier->HasMachineGun() ? Fire::kPlain : Fire::kExposed;
     QueueFire(threat_point, kind, mounted ? kMountedSector : rules_sector,
-              Fire::kRequirePosition | Fire::kKeepPose | Fire::kHoldFire | kEngageBits);
+              Fire::kRequirePosition | Fire::kKeepPose | Fire::kHoldFire | kSelfPreservationEngageBits);
     return;
   }
   if (HasClearLineOfFire(threat_point) ||
       GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false) != kCoverExposed) {
-    uint32_t options = Fire::kRequirePosition | Fire::kKeepPose | kEngageBits;
+    uint32_t options = Fire::kRequirePosition | Fire::kKeepPose | kSelfPreservationEngageBits;
     if (request_.Has(Request::kExposingThreat) && request_.Has(Request::kVoiceWhenFiring) &&
         soldier->countdown <= 0.0f)
       options |= Fire::kFinishWhenEmpty;
@@ -325,17 +321,17 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
         cover_timer = 0.0f;
         state = kIntoCover;
       } else if (threat != nullptr) {
-        state = IsMounted(soldier) || covered ? kEngage : kDuckInPlace;
+        state = soldier->IsOnMountedWeapon() || covered ? kEngage : kDuckInPlace;
       } else if (AILeaderRecordFlag1(soldier->GetLeaderRecord()) && soldier->IsAnimationFrontIdle() &&
-                 soldier->CharacterPose() != kPoseWatch && soldier->FindFireAction() == nullptr) {
-        soldier->RefreshMoveState(kPoseWatch, false);
+                 soldier->CharacterPose() != kSelfPreservationWatchPose && soldier->FindFireAction() == nullptr) {
+        soldier->RefreshMoveState(kSelfPreservationWatchPose, false);
       }
       break;
     }
     case kDuckInPlace: {
       CAIActor* team = soldier->GetTeamActor();
       const CAITeam* fire_team = team != nullptr ? team->AsTeam() : nullptr;
-      if (fire_team != nullptr && (fire_team->team_flags & kTeamSkipsCover) != 0) {
+      if (fire_team != nullptr && (fire_team->team_flags & kSelfPreservationTeamSkipsCover) != 0) {
         state = look_first ? kLook : kEngage;
         break;
       }
@@ -344,7 +340,7 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
       if (AIFireOrderFlag(soldier)) request.flags &= ~CAISoldierTakeCoverActionRequest::kFallbackIsSuccess;
       take_cover = CAISoldierTakeCoverAction::Queue(request);
       soldier->AddAction(take_cover, kChannelKindCode, nullptr, false);
-      PostVoice(kVODuck, owner_unit);
+      PostSelfPreservationVoice(kVODuck, owner_unit);
       state = kWaitForCover;
       break;
     }
@@ -363,9 +359,9 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
       }
       const Vector3 point = threat->last_seen;
       CAISoldierGetLOSActionRequest request(soldier, point, nullptr, point, CAIActionHandle::None(),
-                                            soldier->GetUnit(), 0.0f, nullptr, nullptr, kLookValue, kLookFloat,
+                                            soldier->GetUnit(), 0.0f, nullptr, nullptr, kSelfPreservationLookValue, kSelfPreservationLookFloat,
                                             nullptr, 0);
-      request.options = (request.options | kLookOptions) & ~0x80u;
+      request.options = (request.options | kSelfPreservationLookOptions) & ~0x80u;
       line_of_sight = CAISoldierGetLOSAction::Queue(request);
       soldier->AddAction(line_of_sight, kChannelKindCode, nullptr, false);
       state = kWaitForSight;
@@ -379,8 +375,8 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
         state = kWatch;
       } else if (HasClearLineOfFire(threat->last_seen)) {
         state = kEngage;
-      } else if (soldier->CharacterPose() != kPosePinKneel) {
-        soldier->RefreshMoveState(kPosePinKneel, false);
+      } else if (soldier->CharacterPose() != kSelfPreservationPinPose) {
+        soldier->RefreshMoveState(kSelfPreservationPinPose, false);
       }
       break;
     case kEngage:
@@ -439,10 +435,10 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
         }
         state = kWatch;
       }
-      if ((soldier->flag_b & kHoldsCoverOrder) == 0) Finish(kFinishNormal);
+      if ((soldier->flag_b & kSelfPreservationHoldsCover) == 0) Finish(kFinishNormal);
       break;
     case kMovedAway:
-      if ((soldier->flag_b & kHoldsCoverOrder) == 0) Finish(kFinishNormal);
+      if ((soldier->flag_b & kSelfPreservationHoldsCover) == 0) Finish(kFinishNormal);
       break;
     default:
       state = kWatch;
@@ -471,7 +467,7 @@ void CAISoldierSelfPreservationAction::OnFinish(int) {
   if (soldier == nullptr) return;
   const int32_t pose = soldier->CharacterPose();
   if (pose >= 14 && pose <= 17 && soldier->threat_list.GetPrimaryTarget() == nullptr)
-    soldier->RefreshMoveState(kPoseKneel, true);
+    soldier->RefreshMoveState(kSelfPreservationKneelPose, true);
 }
 
 bool CAISoldierSelfPreservationAction::SerializeOwn(CBitStream& stream, int pass) {
@@ -491,7 +487,7 @@ bool CAISoldierSelfPreservationAction::SerializeOwn(CBitStream& stream, int pass
     const float read_timer = stream.ReadFloat();
     const uint32_t read_flags = stream.ReadBits(32);
     if (!std::isfinite(read_countdown) || !std::isfinite(read_timer) || read_state >= kStateCount ||
-        (read_flags & ~(kOwnFlags | kTeamOrdered)) != 0)
+        (read_flags & ~(kOwnFlags | kSelfPreservationTeamOrdered)) != 0)
       return false;
     take_cover = handles[0];
     line_of_sight = handles[1];

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kFramesAfterSnapshot = 90;
+constexpr int kCombatFramesAfterSnapshot = 90;
 
 class SoldierCombatActionsSnapshotTest : public SampleDeltaTeamTest {
  protected:
@@ -29,7 +29,7 @@ class SoldierCombatActionsSnapshotTest : public SampleDeltaTeamTest {
   };
   std::vector<FrameTrace> Run() {
     std::vector<FrameTrace> traces;
-    for (int frame = 0; frame < kFramesAfterSnapshot; ++frame) {
+    for (int frame = 0; frame < kCombatFramesAfterSnapshot; ++frame) {
       Frame(33);
       traces.push_back(FrameTrace{ComputeRecordingSyncValue(), CAIManager::Get().ComputeChecksum()});
     }
