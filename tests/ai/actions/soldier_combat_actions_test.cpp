@@ -324,7 +324,7 @@ TEST(SoldierGrenadeRulesTest, VariantsFacingToleranceAndTheCallOut) {
   };
   for (const Facing& f : {Facing{0.05f, true}, Facing{0.0501f, false}, Facing{0.0f, true}}) {
     EXPECT_EQ(AIFacingReached(Vector3{f.off, 0, 1}, Vector3{0, 0, 1}), f.reached) << f.off;
-    EXPECT_EQ(AIFacingReached(Vector3{0, 0, 1 - f.off}, Vector3{0, 0, 1}), f.reached) << f.off;
+    EXPECT_EQ(AIFacingReached(Vector3{0, -f.off, 1}, Vector3{0, 0, 1}), f.reached) << f.off;
   }
   struct Call {
     int32_t kind;
@@ -441,7 +441,7 @@ TEST_F(SoldierCombatActionsTest, AFireHaltedInPositionHandsOverToItsEndOfFireOnl
     if (c.in_position) fire->state_flags |= CAISoldierFireAction::kInPosition;
     EXPECT_TRUE(fire->Finish(c.result));
     EXPECT_TRUE(fire->IsFinished());
-    const CAIAction* head = CAIActionManager::Get().Find(soldier.List(list).Head()->value);
+    CAIAction* head = CAIActionManager::Get().Find(soldier.List(list).Head()->value);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->AsSoldierEndFire() != nullptr, c.hands_over) << c.queue_end_fire << c.in_position << c.result;
     if (!c.hands_over) continue;
