@@ -65,6 +65,20 @@ bool IsHarmlessVehicleThreat(const CAIThreatEntry* threat) {
   return vehicle == nullptr || !vehicle->HasTurretNode();
 }
 
+// Another unfinished soldier fire action than `own` in the soldier's lists:
+// an order's fire, which the soldier's own firing back gives way to.
+bool HasOrderedFire(const CAIActor* soldier, const CAIAction* own) {
+  const CAIActionManager& table = CAIActionManager::Get();
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : soldier->List(list)) {
+      CAIAction* action = table.Find(handle);
+      if (action != nullptr && action != own && !action->IsFinished() && action->AsSoldierFire() != nullptr)
+        return true;
+    }
+  }
+  return false;
+}
+
 void PostSelfPreservationVoice(uint32_t event, const CGameObject* unit) {
   VOEventPayload payload;
   payload.event = event;
@@ -383,6 +397,13 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
       Engage(threat);
       break;
     case kFiring: {
+      CAIAction* own = CAIActionManager::Get().Find(fire);
+      if (own != nullptr && !own->IsFinished() && HasOrderedFire(soldier, own)) {
+        // An order's fire has come: the soldier's own gives way to it.
+        own->Finish(kFinishInterrupted);
+        state = kWatch;
+        break;
+      }
       if (threat == nullptr) {
         state = kWatch;
         break;
