@@ -11,6 +11,12 @@ target_compile_options(game_options INTERFACE
   # (src/CMakeLists.txt).
   "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>"
 )
+if(GAME_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "GAME_LIBFUZZER needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(game_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(GAME_SANITIZE)
   target_compile_options(game_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string& DiscRoot() { return FuzzScratchFolder("ai_tuning"); }
+const std::string& AiTuningDiscRoot() { return FuzzScratchFolder("ai_tuning"); }
 
 struct Block {
   float values[kAITuningKeyCount];
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   UnmountPackage(&directory);
 
-  platform::Drives().SetRoot('D', DiscRoot());
-  WriteFuzzFile(DiscRoot(), "ai.ini", data, size);
+  platform::Drives().SetRoot('D', AiTuningDiscRoot());
+  WriteFuzzFile(AiTuningDiscRoot(), "ai.ini", data, size);
   // On the disc a first byte of 0 to 5 selects the binary record form, so
   // the block may differ from the packaged one; two loads still agree.
   tuning.LoadAndPostProcess("D:\\ai.ini");
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tuning.LoadAndPostProcess("D:\\ai.ini");
   if (!Same(disc, Snapshot())) __builtin_trap();
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(DiscRoot()) / "ai.ini", ec);
+  std::filesystem::remove(std::filesystem::path(AiTuningDiscRoot()) / "ai.ini", ec);
 
   // The next level without the file runs on the defaults.
   tuning.LoadAndPostProcess("ai.ini");

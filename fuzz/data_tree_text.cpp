@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string& DiscRoot() { return FuzzScratchFolder("ptree"); }
+const std::string& DataTreeTextDiscRoot() { return FuzzScratchFolder("ptree"); }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {CrcString(0, "inc.txt"), static_cast<uint32_t>(bytes.size()), reinterpret_cast<uint8_t*>(bytes.data())}};
   PackageDirectory directory{2, entries};
   MountPackage(&directory);
-  platform::Drives().SetRoot('D', DiscRoot());
+  platform::Drives().SetRoot('D', DataTreeTextDiscRoot());
   platform::Drives().SetReadOnly('D', false);
   {
     CPTree tree;

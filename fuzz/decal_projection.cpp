@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Reader {
+struct DecalProjectionReader {
   const uint8_t* data;
   size_t size;
   size_t at = 0;
@@ -38,7 +38,7 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
+  DecalProjectionReader in{data, size};
   const Vector3 centre{in.Float(), in.Float(), in.Float()};
   Vector3 normal{in.Float(), in.Float(), in.Float()};
   const float halfWidth = in.Float();

@@ -7,6 +7,9 @@
 #include <random>
 #include <string>
 
+#include "core/files/package_chain.h"
+#include "core/text/crc_string.h"
+
 // A private folder below the system's temporary folder, made on first use
 // and removed when the process ends; `tag` names it ("fuzz_<tag>_<random>").
 inline const std::string& FuzzScratchFolder(const char* tag) {
@@ -32,3 +35,24 @@ inline void WriteFuzzFile(const std::string& folder, const char* name, const uin
   std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
+
+// The fuzz input mounted as the one file `name` of a package, for readers
+// that open their file by name; unmounted when it goes.
+class MountedFuzzFile {
+ public:
+  MountedFuzzFile(const char* name, const uint8_t* data, size_t size)
+      : bytes_(reinterpret_cast<const char*>(data), size),
+        entry_{CrcString(0, name), static_cast<uint32_t>(bytes_.size()),
+               reinterpret_cast<uint8_t*>(bytes_.data())},
+        directory_{1, &entry_} {
+    MountPackage(&directory_);
+  }
+  ~MountedFuzzFile() { UnmountPackage(&directory_); }
+  MountedFuzzFile(const MountedFuzzFile&) = delete;
+  MountedFuzzFile& operator=(const MountedFuzzFile&) = delete;
+
+ private:
+  std::string bytes_;
+  PackageEntry entry_;
+  PackageDirectory directory_;
+};

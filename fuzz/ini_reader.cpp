@@ -37,7 +37,7 @@ void Query(CFileStream& stream) {
   IniReadNext(stream, "Size", " = %f", &f[0]);
 }
 
-const std::string& DiscRoot() { return FuzzScratchFolder("ini"); }
+const std::string& IniReaderDiscRoot() { return FuzzScratchFolder("ini"); }
 
 }  // namespace
 
@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   UnmountPackage(&directory);
 
-  platform::Drives().SetRoot('D', DiscRoot());
-  WriteFuzzFile(DiscRoot(), "fuzz.ini", data, size);
+  platform::Drives().SetRoot('D', IniReaderDiscRoot());
+  WriteFuzzFile(IniReaderDiscRoot(), "fuzz.ini", data, size);
   {
     CFileStream disc("D:\\fuzz.ini", "r");
     Query(disc);
   }
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(DiscRoot()) / "fuzz.ini", ec);
+  std::filesystem::remove(std::filesystem::path(IniReaderDiscRoot()) / "fuzz.ini", ec);
   return 0;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string& DiscRoot() { return FuzzScratchFolder("pak"); }
+const std::string& LevelPackageDiscRoot() { return FuzzScratchFolder("pak"); }
 
 void Exercise() {
   // Every mounted file opens and reads whole.
@@ -52,8 +52,8 @@ void Exercise() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSoundSystem::Create();
-  platform::Drives().SetRoot('D', DiscRoot());
-  WriteFuzzFile(DiscRoot(), "fuzz.pak", data, size);
+  platform::Drives().SetRoot('D', LevelPackageDiscRoot());
+  WriteFuzzFile(LevelPackageDiscRoot(), "fuzz.pak", data, size);
   if (LoadLevelPackage("D:\\fuzz.pak")) Exercise();
   ReleaseLevelPackage();
   ShutdownLevelPackage();

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kLevel = R"(
+constexpr const char* kNavFindPathLevel = R"(
 region A
   corner 0 0
   corner 10 0 wall
@@ -48,11 +48,11 @@ outline box
 end
 )";
 
-void BuildLevel() {
+void NavFindPathBuildLevel() {
   std::vector<uint8_t> cells;
   std::vector<NavOutlineSource> outlines;
   std::string error;
-  CompileNavSource(kLevel, "fuzz", &cells, &outlines, &error);
+  CompileNavSource(kNavFindPathLevel, "fuzz", &cells, &outlines, &error);
   CNavWorld* world = CNavWorld::Get();
   world->LoadCellFileFromMemory(cells.data(), cells.size());
   static std::vector<uint8_t> edges;
@@ -65,7 +65,7 @@ void BuildLevel() {
   CNavWorld::BuildLevelData(world);
 }
 
-float FloatAt(const uint8_t* data, size_t size, size_t index) {
+float NavFindPathFloatAt(const uint8_t* data, size_t size, size_t index) {
   float value = 0.0f;
   if ((index + 1) * 4 <= size) std::memcpy(&value, data + index * 4, 4);
   return value;
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
   static const bool built = [] {
     CAIGraphPools::Get().CreateForLevel(0);
-    BuildLevel();
+    NavFindPathBuildLevel();
     return true;
   }();
   (void)built;
-  const Vector4 a{FloatAt(data, size, 0), FloatAt(data, size, 1), FloatAt(data, size, 2), 1.0f};
-  const Vector4 b{FloatAt(data, size, 3), FloatAt(data, size, 4), FloatAt(data, size, 5), 1.0f};
+  const Vector4 a{NavFindPathFloatAt(data, size, 0), NavFindPathFloatAt(data, size, 1), NavFindPathFloatAt(data, size, 2), 1.0f};
+  const Vector4 b{NavFindPathFloatAt(data, size, 3), NavFindPathFloatAt(data, size, 4), NavFindPathFloatAt(data, size, 5), 1.0f};
   const uint8_t options = size > 24 ? data[24] : 0;
   CNavPath path;
   const uint32_t graph = options & 1;
@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CList<CNavAvoidZone> zones;
     CNavAvoidZone zone;
     zone.kind = (options & 16) != 0 ? CNavAvoidZone::kCapsule : CNavAvoidZone::kSphere;
-    zone.position = Vector3{FloatAt(data, size, 7), FloatAt(data, size, 8), FloatAt(data, size, 9)};
-    zone.direction = Vector3{FloatAt(data, size, 10), FloatAt(data, size, 11), FloatAt(data, size, 12)};
-    zone.radius = FloatAt(data, size, 13);
+    zone.position = Vector3{NavFindPathFloatAt(data, size, 7), NavFindPathFloatAt(data, size, 8), NavFindPathFloatAt(data, size, 9)};
+    zone.direction = Vector3{NavFindPathFloatAt(data, size, 10), NavFindPathFloatAt(data, size, 11), NavFindPathFloatAt(data, size, 12)};
+    zone.radius = NavFindPathFloatAt(data, size, 13);
     zones.PushBack(zone);
     CNavWorld::AvoidZones(&CNavSearchParams::Get(), &path, zones);
   }

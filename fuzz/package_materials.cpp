@@ -18,7 +18,7 @@
 
 namespace {
 
-uint32_t Word(const uint8_t* data, size_t size, size_t at) {
+uint32_t PackageMaterialsWord(const uint8_t* data, size_t size, size_t at) {
   return at + 4 <= size ? LoadLE32(data + at) : 0;
 }
 
@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeRenderer();
   LevelPackageHeader header;
   for (int i = 0; i < 4; ++i) {
-    header.SetU32(package_header::kSectionOffsets + 4 * kSections[i], Word(data, size, 8 * static_cast<size_t>(i)));
-    const int32_t count = static_cast<int32_t>(Word(data, size, 8 * static_cast<size_t>(i) + 4));
+    header.SetU32(package_header::kSectionOffsets + 4 * kSections[i], PackageMaterialsWord(data, size, 8 * static_cast<size_t>(i)));
+    const int32_t count = static_cast<int32_t>(PackageMaterialsWord(data, size, 8 * static_cast<size_t>(i) + 4));
     header.SetU32(package_header::kSectionCounts + 4 * kSections[i], static_cast<uint32_t>(count > 32 ? 32 : count));
   }
-  const uint32_t relocationTable = Word(data, size, 32);
-  const int32_t relocationCount = static_cast<int32_t>(Word(data, size, 36) & 0xFF);
+  const uint32_t relocationTable = PackageMaterialsWord(data, size, 32);
+  const int32_t relocationCount = static_cast<int32_t>(PackageMaterialsWord(data, size, 36) & 0xFF);
   const size_t rest = size - kPrefix;
-  const size_t imageSize = std::min<size_t>(Word(data, size, 40), rest);
+  const size_t imageSize = std::min<size_t>(PackageMaterialsWord(data, size, 40), rest);
   std::vector<uint8_t> image(data + kPrefix, data + kPrefix + imageSize);
   std::vector<uint8_t> graphics(data + kPrefix + imageSize, data + size);
 

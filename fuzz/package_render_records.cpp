@@ -15,7 +15,7 @@
 
 namespace {
 
-uint32_t Word(const uint8_t* data, size_t size, size_t at) {
+uint32_t PackageRenderRecordsWord(const uint8_t* data, size_t size, size_t at) {
   return at + 4 <= size ? LoadLE32(data + at) : 0;
 }
 
@@ -27,16 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kPrefix) return 0;
   LevelPackageHeader header;
   for (int i = 0; i < 9; ++i) {
-    header.SetU32(package_header::kSectionOffsets + 4 * kSections[i], Word(data, size, 8 * static_cast<size_t>(i)));
+    header.SetU32(package_header::kSectionOffsets + 4 * kSections[i], PackageRenderRecordsWord(data, size, 8 * static_cast<size_t>(i)));
     // Counts stay small so that a run is quick.
-    const int32_t count = static_cast<int32_t>(Word(data, size, 8 * static_cast<size_t>(i) + 4));
+    const int32_t count = static_cast<int32_t>(PackageRenderRecordsWord(data, size, 8 * static_cast<size_t>(i) + 4));
     header.SetU32(package_header::kSectionCounts + 4 * kSections[i],
                   static_cast<uint32_t>(count > 64 ? 64 : count));
   }
-  const uint32_t relocationTable = Word(data, size, 72);
-  const int32_t relocationCount = static_cast<int32_t>(Word(data, size, 76) & 0xFF);
+  const uint32_t relocationTable = PackageRenderRecordsWord(data, size, 72);
+  const int32_t relocationCount = static_cast<int32_t>(PackageRenderRecordsWord(data, size, 76) & 0xFF);
   const size_t rest = size - kPrefix;
-  const size_t imageSize = std::min<size_t>(Word(data, size, 80), rest);
+  const size_t imageSize = std::min<size_t>(PackageRenderRecordsWord(data, size, 80), rest);
   std::vector<uint8_t> image(data + kPrefix, data + kPrefix + imageSize);
   std::vector<uint8_t> graphics(data + kPrefix + imageSize, data + size);
 

@@ -21,7 +21,7 @@ const uint16_t kTriangles[48] = {
     0, 2, 6, 0xAFFF, 0, 6, 4, 0xAFFF, 1, 5, 7, 0xAFFF, 1, 7, 3, 0xAFFF, 0, 4, 5, 0xAFFF, 0, 5, 1, 0xAFFF,
     2, 3, 7, 0xAFFF, 2, 7, 6, 0xAFFF, 0, 1, 3, 0xAFFF, 0, 3, 2, 0xAFFF, 4, 6, 7, 0xAFFF, 4, 7, 5, 0xAFFF};
 
-uint32_t Le32(const uint8_t* p) {
+uint32_t PhysicsTempLe32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record.meshVertices = reinterpret_cast<const uint8_t*>(kVertices);
   record.triangleCount = 12;
   record.meshTriangles = reinterpret_cast<const uint8_t*>(kTriangles);
-  record.tempOffset = Le32(data);
-  record.tempLength = Le32(data + 4);
+  record.tempOffset = PhysicsTempLe32(data);
+  record.tempLength = PhysicsTempLe32(data + 4);
   StartPhysicsKit();
   if (kit::Shape* shape = BuildArchivedMeshShape(record, data + 8, size - 8)) shape->RemoveReference();
   StopPhysicsKit();

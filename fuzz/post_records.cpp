@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kHeaders[] = {"[CStaticDescriptor]", "[CMoveAlongPathDescriptor]", "[CMoveAndFireDescriptor]",
+constexpr const char* kPostRecordsHeaders[] = {"[CStaticDescriptor]", "[CMoveAlongPathDescriptor]", "[CMoveAndFireDescriptor]",
                                     "[CMoveToPointDescriptor]", "[CTeleportDescriptor]"};
 
 void AddLevelPlaces(CScriptManager& manager) {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AddLevelPlaces(manager);
   {
     FuzzGunner gunner;
-    std::string record = kHeaders[data[0] % std::size(kHeaders)];
+    std::string record = kPostRecordsHeaders[data[0] % std::size(kPostRecordsHeaders)];
     record.push_back('\0');
     record.append(reinterpret_cast<const char*>(data + 1), size - 1);
     manager.LoadScriptRecord(reinterpret_cast<const uint8_t*>(record.data()), static_cast<uint32_t>(record.size()));

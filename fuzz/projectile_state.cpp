@@ -22,22 +22,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CProjectileManager& manager = CProjectileManager::Get();
   // A projectile the stream may name (its id is the next one handed out).
   auto* listed = new CProjectile();
+  auto listed_now = [&] {
+    return std::find(manager.live.begin(), manager.live.end(), listed) != manager.live.end();
+  };
+  // A listing takes over the creation reference: from the manager's pass 3
+  // on, the list owns the projectile, and an update that ends it releases
+  // it (the target no longer may).
+  bool in_list = false;
   if (mode % 3 == 0) {
     listed->Serialize(stream, 3);
     listed->Serialize(stream, 5);
   } else if (mode % 3 == 1) {
     manager.Serialize(stream, 3);
+    in_list = listed_now();
     manager.Serialize(stream, 5);
   } else {
     manager.Serialize(stream, 3);
+    in_list = listed_now();
     listed->Serialize(stream, 5);
     manager.Update(0.1f);
   }
   // Only projectiles are ever listed.
   for (const CProjectile* p : manager.live)
     if (p == nullptr || p->GetClassIndex() != CProjectile::ClassIndex()) __builtin_trap();
-  // A listing took over the creation reference; the list releases it.
-  const bool in_list = std::find(manager.live.begin(), manager.live.end(), listed) != manager.live.end();
   manager.Reset();
   if (!in_list) listed->Release();
   return 0;

@@ -15,7 +15,7 @@
 #include "rules/side_relations.h"
 
 namespace {
-const std::string& DiscRoot() { return FuzzScratchFolder("rules"); }
+const std::string& RulesIniDiscRoot() { return FuzzScratchFolder("rules"); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UnmountPackage(&directory);
   rules.DeleteOwned();
 
-  platform::Drives().SetRoot('D', DiscRoot());
-  WriteFuzzFile(DiscRoot(), "rules.ini", data, size);
+  platform::Drives().SetRoot('D', RulesIniDiscRoot());
+  WriteFuzzFile(RulesIniDiscRoot(), "rules.ini", data, size);
   rules.ReadRulesIni("D:\\rules.ini");
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(DiscRoot()) / "rules.ini", ec);
+  std::filesystem::remove(std::filesystem::path(RulesIniDiscRoot()) / "rules.ini", ec);
   return 0;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::vector<uint8_t>& SetImage() {
+const std::vector<uint8_t>& SoldierRequestsSetImage() {
   static const std::vector<uint8_t> image = [] {
     std::string clips;
     for (const char* name : {"sld1_std_idle0",
@@ -56,7 +56,7 @@ const std::vector<uint8_t>& SetImage() {
   return image;
 }
 
-struct Reader {
+struct SoldierRequestsReader {
   const uint8_t* data;
   size_t size;
   size_t at = 0;
@@ -85,8 +85,8 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
   CSerializableIdsOff ids_off;
-  CSoldier* soldier = StartFuzzSoldier(SetImage());
-  Reader in{data, size};
+  CSoldier* soldier = StartFuzzSoldier(SoldierRequestsSetImage());
+  SoldierRequestsReader in{data, size};
   for (int op = 0; op < 64 && in.at < size; ++op) {
     switch (in.Byte() % 11) {
       case 0: {

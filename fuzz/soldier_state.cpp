@@ -13,15 +13,17 @@
 
 #include "characters/soldier.h"
 #include "core/debug/log.h"
-#include "fuzz_soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
+#include "effects/effects_services.h"
+#include "fuzz_soldier.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
+#include "world/world_services.h"
 
 namespace {
 
-const std::vector<uint8_t>& SetImage() {
+const std::vector<uint8_t>& SoldierStateSetImage() {
   static const std::vector<uint8_t> image = BuildFuzzSoldierSet(
       "bone root - 0 0 0\nbone sld1_ct_cog root 0 1 0\nbone arm sld1_ct_cog 0.2 0.3 0\n",
       "clip sld1_std_idle0 2.0 5\nturn arm z 0.5\nclip sld1_HeadRolling 1.0 3\nmove sld1_ct_cog z 0 1\n");
@@ -33,7 +35,7 @@ const std::vector<uint8_t>& SetImage() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
   CSerializableIdsOff ids_off;
-  CSoldier* soldier = StartFuzzSoldier(SetImage());
+  CSoldier* soldier = StartFuzzSoldier(SoldierStateSetImage());
 
   std::unique_ptr<uint8_t[]> bytes(size > 0 ? new uint8_t[size] : nullptr);
   if (size > 0) std::memcpy(bytes.get(), data, size);
@@ -58,5 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   soldier->Release();
   ReleaseAnimSets();
   CAnimPageCache::Get().Shutdown();
+  // What the soldier's update left in the world (a burst's impacts and their
+  // smoke, a launched round) goes as it does at a level's end.
+  CParticleEffectManager::Get().Reset();
+  CImpactManager::Get().Teardown();
+  CProjectileManager::Get().Reset();
   return 0;
 }

@@ -12,12 +12,12 @@
 
 namespace {
 
-uint32_t Crc(const std::vector<uint8_t>& bytes, uint64_t offset, uint64_t size) {
+uint32_t TexturePackRepairedCrc(const std::vector<uint8_t>& bytes, uint64_t offset, uint64_t size) {
   if (offset > bytes.size() || size > bytes.size() - offset) return 0;
   return CrcBuffer(0, static_cast<size_t>(size), bytes.data() + offset);
 }
 
-void Repair(std::vector<uint8_t>& bytes) {
+void TexturePackRepairedRepair(std::vector<uint8_t>& bytes) {
   using texture_fuzz::Get32;
   using texture_fuzz::Put32;
   if (bytes.size() < kTexturePackTableOffset) return;
@@ -29,16 +29,16 @@ void Repair(std::vector<uint8_t>& bytes) {
     const uint64_t at = kTexturePackTableOffset + entries * kTexturePackEntryBytes;
     if (at + kTexturePackEntryBytes > bytes.size()) break;
     uint8_t* entry = bytes.data() + at;
-    Put32(entry + 16, Crc(bytes, Get32(entry + 8), Get32(entry + 12)));
+    Put32(entry + 16, TexturePackRepairedCrc(bytes, Get32(entry + 8), Get32(entry + 12)));
   }
   if (entries == count)
-    Put32(bytes.data() + 12, Crc(bytes, kTexturePackTableOffset, count * kTexturePackEntryBytes));
+    Put32(bytes.data() + 12, TexturePackRepairedCrc(bytes, kTexturePackTableOffset, count * kTexturePackEntryBytes));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
-  Repair(bytes);
+  TexturePackRepairedRepair(bytes);
   return FeedTexturePack(bytes.data(), bytes.size());
 }

@@ -13,6 +13,7 @@
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
@@ -30,8 +31,31 @@ constexpr int kLevelClasses[] = {6, 5, 7, 5, 6, 7};
 
 }  // namespace
 
+namespace {
+
+void LoadInto(const uint8_t* data, size_t size);
+
+}  // namespace
+
+// Each input is loaded as it is (its seal is checked, and mostly refuses it)
+// and then sealed again: the current start tag and the length and checksum
+// of everything behind them, so that the mutations reach the reader.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
+  LoadInto(data, size);
+  constexpr size_t kSealBytes = kWorldSnapshotSealBits / 8;
+  if (size < kSealBytes) return 0;
+  std::vector<uint8_t> sealed(data, data + size);
+  CBitBuffer seal(sealed.data(), sealed.size(), false);
+  seal.WriteBits(kWorldSnapshotStartTag, 32);
+  if (!SealWorldSnapshot(seal, 0, static_cast<uint32_t>((size - kSealBytes) * 8))) __builtin_trap();
+  LoadInto(sealed.data(), sealed.size());
+  return 0;
+}
+
+namespace {
+
+void LoadInto(const uint8_t* data, size_t size) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CClassTable& table = CClassTable::Get();
@@ -55,10 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
   // Every live object is one the level built, one the loader created from
-  // the class table, or a team of the AI's team table (which owns it).
+  // the class table, or a team or squad of the AI manager (which owns them:
+  // a saved squad the fresh level lacks, such as the "DEFAULT" squad that
+  // play makes for a team without one, is made again by the AI's share).
   std::set<CSerializable*> all(level.begin(), level.end());
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
-    if (dynamic_cast<CAITeam*>(o) != nullptr) continue;
+    if (dynamic_cast<CAITeam*>(o) != nullptr || dynamic_cast<CAISquad*>(o) != nullptr) continue;
     if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr && dynamic_cast<CAISoldier*>(o) == nullptr &&
         dynamic_cast<CHuman*>(o) == nullptr)
       __builtin_trap();
@@ -75,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (CSerializable* o : all) DestroyClassTableObject(o);
   CSerializable::ResetIds();
   table.ClearSnapshotUsed();
-  return 0;
 }
+
+}  // namespace

@@ -30,38 +30,38 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
-#include "ai/ai_messages.h"
 #include "ai/actor_handle.h"
+#include "ai/ai_graph_pools.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
 #include "ai/ai_services.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/formation.h"
+#include "ai/hand_signals.h"
 #include "ai/leader_record.h"
 #include "ai/nav/nav_cell_file.h"
 #include "content/nav_source.h"
-#include "ai/ai_graph_pools.h"
-#include "ai/formation.h"
-#include "ai/hand_signals.h"
 #include "ai/nav/nav_world.h"
 #include "foundation/class_table.h"
 #include "foundation/level/package_format.h"
-#include "net/game_order_messages.h"
 #include "content/package_writer.h"
+#include "content/sample_animation.h"
 #include "content/sample_geometry.h"
 #include "app/level/texture_pack.h"
 #include "content/texture_pack_writer.h"
+#include "foundation/play_object_stand_in.h"
 #include "foundation/profile/profile_record.h"
 #include "foundation/profile/save_storage.h"
 #include "foundation/profile/score_records.h"
 #include "foundation/profile/signed_stream.h"
-#include "foundation/play_object_stand_in.h"
 #include "app/world_snapshot.h"
 #include "platform/audio/bank_format.h"
+#include "net/game_order_messages.h"
 #include "content/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"
-#include "content/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/human_head.h"
@@ -81,11 +81,11 @@
 #include "net/wire_bytes.h"
 #include "content/level_collision_source.h"
 #include "physics/physics_records.h"
-#include "platform/physics/kit_mesh.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texture_header.h"
 #include "platform/graphics/texture_layout.h"
+#include "platform/physics/kit_mesh.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
 #include "script/difficulty_trigger.h"
@@ -101,6 +101,7 @@
 #include "world/anim_prop.h"
 #include "world/game_object.h"
 #include "world/prop.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 namespace fs = std::filesystem;
@@ -1416,6 +1417,12 @@ void SoldierStateSeeds() {
   Bytes bad(index.Data(), index.Data() + 4);
   bad.insert(bad.end(), armed.begin() + 4, armed.end());
   Save("soldier_state", "weapon_index_99.bin", bad);
+  // A launcher's index: the read makes the weapon, whose round is its own.
+  CBitBuffer launcher(8);
+  launcher.WriteBits(static_cast<uint32_t>(FindWeaponIdByName(CrcStringConst("BRADLEY_CANNON"))), 32);
+  Bytes loaded(launcher.Data(), launcher.Data() + 4);
+  loaded.insert(loaded.end(), armed.begin() + 4, armed.end());
+  Save("soldier_state", "launcher_made_by_the_read.bin", loaded);
   soldier->Release();
   TakeSoldierLoadFault();
   ReleaseAnimSets();
@@ -1629,6 +1636,61 @@ void FormationSeeds() {
   Save("formation_records", "truncated.bin", Bytes{0x04, 0x00});
 }
 
+// --- weapon_override: a weapon chunk's 108-byte payload --------------------
+
+// A record as a level's weapon chunk carries it.
+Bytes WeaponChunk(const CWeaponRecord& r) {
+  Bytes b;
+  auto f32 = [&b](float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    PutU32(b, v);
+  };
+  PutU32(b, r.nameHash);
+  PutU32(b, 0);
+  PutU32(b, static_cast<uint32_t>(r.magazineSize));
+  PutU32(b, r.modelHash);
+  PutU32(b, r.hudNameHash);
+  b.push_back(r.hasLaser);
+  b.push_back(r.noAmmoUse);
+  PutU16(b, 0);
+  PutU32(b, static_cast<uint32_t>(r.aimLimitYaw));
+  PutU32(b, static_cast<uint32_t>(r.aimLimitPitch));
+  PutU32(b, r.randomTracers & 0xFFu);
+  for (uint32_t v : {r.singleShotSound, r.loopSound, r.endSound, r.muzzleFlashEffect}) PutU32(b, v);
+  for (int32_t v : {r.burstMin, r.burstMax, r.burstMinMode1, r.burstMaxMode1})
+    PutU32(b, static_cast<uint32_t>(v));
+  for (float v : {r.pauseMin, r.pauseMax, r.shotInterval, r.damageRating, r.cycleTime}) f32(v);
+  PutU32(b, r.scopeOverlayHash);
+  f32(r.hudScopeValue);
+  PutU32(b, r.projectileModelHash);
+  f32(r.launchSpeed);
+  PutU32(b, r.launchSound);
+  return b;
+}
+
+void WeaponSeeds() {
+  for (const char* name : {"M4", "SAW", "RPG7", "SMOKE_LAUNCHER", "BRADLEY_CANNON"}) {
+    const CWeaponRecord* record = GetBuiltInWeaponRecord(FindWeaponIdByName(CrcString(0, name)));
+    if (record == nullptr) {
+      std::fprintf(stderr, "make_fuzz_seeds: no weapon %s\n", name);
+      ++g_failures;
+      continue;
+    }
+    Save("weapon_override", (std::string(name) + ".bin").c_str(), WeaponChunk(*record));
+  }
+  // Bounds and values a level must not be able to give a weapon.
+  CWeaponRecord rifle = *GetBuiltInWeaponRecord(1);
+  rifle.burstMin = INT32_MIN;
+  rifle.burstMax = INT32_MAX;
+  Save("weapon_override", "burst_whole_range.bin", WeaponChunk(rifle));
+  rifle.burstMin = 1;
+  Save("weapon_override", "burst_to_int_max.bin", WeaponChunk(rifle));
+  CWeaponRecord rocket = *GetBuiltInWeaponRecord(FindWeaponIdByName(CrcString(0, "RPG7")));
+  rocket.launchSpeed = std::numeric_limits<float>::quiet_NaN();
+  Save("weapon_override", "launch_speed_nan.bin", WeaponChunk(rocket));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1660,6 +1722,7 @@ int main(int argc, char** argv) {
   EngineBankSeeds();
   VorbisWaveSeeds();
   FormationSeeds();
+  WeaponSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <new>
 
 #include "ai/actions/ai_action.h"
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_fire_action.h"
+#include "ai/actions/soldier_path_action.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_messages.h"
 #include "ai/ai_rooms.h"
@@ -19,16 +22,17 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 #include "physics/physics_manager.h"
+#include "render/debug/debug_overlay.h"
 #include "rules/line_of_sight.h"
 #include "rules/rules_services.h"
 #include "world/game_object.h"
+#include "world/prop.h"
 
 namespace {
 
@@ -57,6 +61,21 @@ CAIManager& CAIManager::Get() {
   return manager;
 }
 
+namespace {
+
+// The "AI.DrawDebug" switch of the console.
+bool g_draw_debug = false;
+
+DebugVec3 DebugPoint(const Vector3& v) { return DebugVec3{v.x, v.y, v.z}; }
+
+constexpr uint32_t kDebugPathColour = 0xFF00FF00u;
+constexpr uint32_t kDebugSlotColour = 0xFF00FFFFu;
+constexpr uint32_t kDebugThreatColour = 0xFFFF0000u;
+// The half size of the cross that marks a formation slot.
+constexpr float kDebugSlotMark = 0.25f;
+
+}  // namespace
+
 CAIManager::CAIManager()
     : cancelled_handler_(this, AIActionsCancelledType(), &CAIManager::OnActionsCancelled) {
   MakeUniqueId(listener_id_, kDefaultIdSource);
@@ -68,14 +87,15 @@ CAIManager::CAIManager()
   RegisterOrderHandlers();
   CConsole::RegisterCommand("AI.Actions", "lists the used slots of the AI action table", CConsole::Get(),
                             &HandleActionsConsoleCommand);
+  CConsole::RegisterBool("AI.DrawDebug", "draws the AI's paths, formation slots and threat lines", CConsole::Get(),
+                         &g_draw_debug);
   LOG_INFO("ai", "%d action classes registered", CAIActionManager::Get().FactoryCount());
 }
 
 int CAIManager::OnActionsCancelled(CMessage&) {
-  // What the AI does when an actor's actions were cancelled comes with its
-  // order handling; the manager counts the messages meanwhile.
-  NoteStandIn("CAIManager::OnActionsCancelled");
-  ++actions_cancelled;
+  // The manager takes the notice (the scripts hear of the cancel through the
+  // actor event).
+  LOG_DEBUG("ai", "AI manager took an actions-cancelled notice");
   return 4;
 }
 
@@ -126,6 +146,72 @@ void CAIManager::Update(float step_seconds) {
   vehicle_units_.resize(static_cast<size_t>(GetVehicleUnits(vehicle_units_.data(), kUnitArraySize)));
   // The voice-over: radio lines, event decay and waiting lines.
   CVOManager::Get().Update(step_seconds);
+  StepObstacleProps();
+}
+
+void CAIManager::AddObstacleProp(CProp* prop) {
+  if (prop == nullptr || obstacle_props_.Find(prop) != nullptr) return;
+  obstacle_props_.PushBack(prop);
+  prop->SetObstacleListed(true);
+  LOG_DEBUG("ai", "obstacle prop %08X joins the list (%d)", prop->NameHash(), obstacle_props_.Count());
+}
+
+void CAIManager::RemoveObstacleProp(const CProp* prop) {
+  for (CListNode<CProp*>* node = obstacle_props_.Head(); node != nullptr; node = node->next) {
+    if (node->value != prop) continue;
+    node->value->SetObstacleListed(false);
+    obstacle_props_.RemoveNode(node);
+    return;
+  }
+}
+
+void CAIManager::StepObstacleProps() {
+  obstacle_outlines_.clear();
+  for (CListNode<CProp*>* node = obstacle_props_.Head(); node != nullptr;) {
+    CListNode<CProp*>* next = node->next;
+    CProp* prop = node->value;
+    if (prop->StepObstacle()) {
+      LOG_DEBUG("ai", "obstacle prop %08X leaves the list", prop->NameHash());
+      prop->SetObstacleListed(false);
+      obstacle_props_.RemoveNode(node);
+    } else if (CNavCellRegion* region = prop->Region()) {
+      region->PlaceQuiet(prop->world);
+      obstacle_outlines_.push_back(ObstacleOutlineOf(*prop, *region));
+    }
+    node = next;
+  }
+}
+
+NavObstacleOutline CAIManager::ObstacleOutlineOf(const CProp& prop, const CNavCellRegion& region) {
+  NavObstacleOutline outline;
+  const int count = region.GetCellCount();
+  outline.edges.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const CNavCell* cell = region.GetCell(i);
+    if (cell != nullptr) outline.edges.push_back(NavObstacleEdge{cell->A(), cell->B()});
+  }
+  // The corners at the prop's front near its axis (X . (c - O) above 0.5 and
+  // |Z . (c - O)| below 0.3): when exactly four are there, they reach 2.0
+  // further forward, so that a walker keeps clear of what the prop pushes.
+  const float* m = prop.world.m;
+  const Vector3 x{m[0], m[1], m[2]};
+  const Vector3 z{m[8], m[9], m[10]};
+  const Vector3 o{m[12], m[13], m[14]};
+  auto front = [&](const Vector3& c) {
+    const Vector3 d{c.x - o.x, c.y - o.y, c.z - o.z};
+    return x.x * d.x + x.y * d.y + x.z * d.z > 0.5f && std::fabs(z.x * d.x + z.y * d.y + z.z * d.z) < 0.3f;
+  };
+  int corners = 0;
+  for (const NavObstacleEdge& edge : outline.edges) corners += (front(edge.a) ? 1 : 0) + (front(edge.b) ? 1 : 0);
+  if (corners == 4) {
+    for (NavObstacleEdge& edge : outline.edges) {
+      for (Vector3* c : {&edge.a, &edge.b}) {
+        if (!front(*c)) continue;
+        *c = Vector3{c->x + x.x * 2.0f, c->y + x.y * 2.0f, c->z + x.z * 2.0f};
+      }
+    }
+  }
+  return outline;
 }
 
 void CAIManager::SetScanningEnabled(bool on) { g_scanning_enabled = on; }
@@ -141,10 +227,37 @@ void CAIManager::LateUpdate(const VornCamera* view) {
   for (CAISquad* squad : squads_) squad->BroadcastView(view);
 }
 
+
 void CAIManager::DrawDebug(const VornCamera*) {
   TraceCall("CAIManager::DrawDebug");
-  // The actors' debug shapes come with the debug drawing of the AI.
-  NoteStandIn("CAIManager::DrawDebug");
+  if (!g_draw_debug) return;
+  for (CGameObject* unit : soldier_units_) {
+    const CAIActor* soldier = ActorOf(unit);
+    if (soldier == nullptr) continue;
+    // The path the soldier follows.
+    if (const CAIAction* action = FindSoldierPathAction(soldier)) {
+      const CNavPath& path = static_cast<const CAISoldierPathAction*>(action)->path;
+      Vector3 from = soldier->GetPosition();
+      for (const CNavPathPoint& point : path.points) {
+        DebugDrawSegment(DebugPoint(from), DebugPoint(point.position), kDebugPathColour, true);
+        from = point.position;
+      }
+    }
+    // A line to each threat it knows.
+    const Vector3 eye = soldier->GetEyePosition();
+    for (const CAIThreatEntry& entry : soldier->threat_list.Entries())
+      DebugDrawSegment(DebugPoint(eye), DebugPoint(entry.last_known), kDebugThreatColour, true);
+  }
+  // The slots of the formation preview, each as a cross.
+  if (formation_preview.IsValid()) {
+    for (int i = 0; i < formation_preview.count && i < CAIFormation::kSlots; ++i) {
+      const Vector3& p = formation_preview.positions[i];
+      DebugDrawSegment(DebugVec3{p.x - kDebugSlotMark, p.y, p.z}, DebugVec3{p.x + kDebugSlotMark, p.y, p.z},
+                       kDebugSlotColour, true);
+      DebugDrawSegment(DebugVec3{p.x, p.y, p.z - kDebugSlotMark}, DebugVec3{p.x, p.y, p.z + kDebugSlotMark},
+                       kDebugSlotColour, true);
+    }
+  }
 }
 
 void CAIManager::SetupLevel() {
@@ -183,6 +296,9 @@ void CAIManager::TeardownLevel() {
   // The units go with the level; the list lets go of them now.
   unassigned_.Clear();
   recheck_regions_.Clear();
+  for (CProp* prop : obstacle_props_) prop->SetObstacleListed(false);
+  obstacle_props_.Clear();
+  obstacle_outlines_.clear();
   soldier_units_.clear();
   vehicle_units_.clear();
   // The level's voice-over tables go with it.
@@ -258,9 +374,10 @@ CAIActor* CAIManager::FindActorByName(uint32_t name_hash) const {
   return FindTeamByName(name_hash);
 }
 
-CAISoldier* CAIManager::FindSpeakerByName(uint32_t name_hash) const {
+CSoldier* CAIManager::FindSoldierCharacterByName(uint32_t name_hash) const {
   CAIActor* actor = FindActorByName(name_hash);
-  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  const auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  return soldier != nullptr ? soldier->SoldierCharacter() : nullptr;
 }
 
 int CAIManager::GetSoldierUnits(CGameObject** units, int maximum) const {

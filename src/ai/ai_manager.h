@@ -11,6 +11,7 @@
 
 #include "ai/actions/ai_action_handle.h"
 #include "ai/formation_preview.h"
+#include "ai/nav/nav_obstacle_outline.h"
 #include "ai/team_table.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
@@ -18,8 +19,11 @@
 
 class CAIActor;
 class CAISoldier;
+class CSoldier;
 class CNavCell;
 class CNavRegion;
+class CProp;
+class CNavCellRegion;
 struct TeamMoveOrderMessage;
 class CAISquad;
 class CAITeam;
@@ -72,9 +76,10 @@ class CAIManager {
   const char* GetTeamLabel(CAITeam* team) const;
   CAITeam* FindTeamByName(uint32_t name_hash) const;
   CAIActor* FindActorByName(uint32_t name_hash) const;
-  // The AI soldier of the actor of that name (the voice-over tables' named
-  // speakers), or null when there is none or it is not a soldier.
-  CAISoldier* FindSpeakerByName(uint32_t name_hash) const;
+  // The soldier character of the soldier actor of that name (the voice-over
+  // tables' named speakers), or null when there is none, it is not a soldier
+  // or has no soldier character.
+  CSoldier* FindSoldierCharacterByName(uint32_t name_hash) const;
   // Every unit whose actor is a soldier: the unassigned units, then each
   // squad's teams' members; at most `maximum`.
   int GetSoldierUnits(CGameObject** units, int maximum) const;
@@ -125,6 +130,18 @@ class CAIManager {
   // twice. The level teardown empties the list before the regions go.
   void AddRegionToRecheck(CNavRegion* region);
   const CList<CNavRegion*>& RegionsToRecheck() const { return recheck_regions_; }
+  // Props knocked loose from their anchors that move through the level: a
+  // prop adds itself when it leaves its anchor (once), the AI's frame step
+  // lets each take its obstacle step (a prop that has settled or gone
+  // leaves the list) and places the others' outlines, which the character
+  // movers steer round. A prop that is deleted takes itself off.
+  void AddObstacleProp(CProp* prop);
+  void RemoveObstacleProp(const CProp* prop);
+  const CList<CProp*>& ObstacleProps() const { return obstacle_props_; }
+  // The outlines of the listed props as the last frame step placed them.
+  const std::vector<NavObstacleOutline>& ObstacleOutlines() const { return obstacle_outlines_; }
+  // The outline of a listed prop's obstacle region as placed now.
+  static NavObstacleOutline ObstacleOutlineOf(const CProp& prop, const CNavCellRegion& region);
 
   // The sender id of every message the AI sends.
   uint32_t GetListenerId() const { return listener_id_; }
@@ -140,7 +157,6 @@ class CAIManager {
 
   // Handles an actions-cancelled message posted by an actor.
   int OnActionsCancelled(CMessage& message);
-  uint32_t actions_cancelled = 0;  // such messages received
 
   // The id of the second listener, the receiver of the AI's unit events and
   // broadcasts; it passes them on to the listener group.
@@ -279,6 +295,9 @@ class CAIManager {
   uint32_t updates = 0;  // frame steps that ran
 
  private:
+  // The frame step of the obstacle props: settled ones leave, the others'
+  // outlines are placed and kept for the movers.
+  void StepObstacleProps();
   CAIManager();
   template <class Visit>
   void ForEachStepped(Visit visit);
@@ -299,6 +318,8 @@ class CAIManager {
   std::vector<ReceivedOrders> received_orders_;
   CList<CGameObject*> unassigned_;
   CList<CNavRegion*> recheck_regions_;
+  CList<CProp*> obstacle_props_;
+  std::vector<NavObstacleOutline> obstacle_outlines_;
   CList<CAISquad*> squads_;
   std::vector<CGameObject*> soldier_units_;
   std::vector<CGameObject*> vehicle_units_;

@@ -9,12 +9,11 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 
 namespace {
 
 constexpr uint16_t kPassage = nav_cell_flag::kPassageMask;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool IsWallLike(const CNavCell* cell) {
   return cell->Neighbour() == nullptr || (cell->CellFlags() != 0 && (cell->CellFlags() & kPassage) == 0);
@@ -26,7 +25,7 @@ bool IsDoorwayLike(const CNavCell* cell) {
 
 CNavRegion* RegionAt(const Vector3& p) {
   CNavWorld* world = CNavWorld::Get();
-  if (world == nullptr || !Finite(p)) return nullptr;
+  if (world == nullptr || !vec3::IsFinite(p)) return nullptr;
   const Vector4 at{p.x, p.y, p.z, 1.0f};
   return CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
 }
@@ -60,7 +59,7 @@ bool KeepCandidate(const CAIRoom& room, const Vector3& candidate) {
 }  // namespace
 
 bool CAIRoom::ContainsPoint(const Vector3& point) const {
-  if (!Finite(point)) return false;
+  if (!vec3::IsFinite(point)) return false;
   const Vector4 at{point.x, point.y, point.z, 1.0f};
   for (const CNavRegion* region : regions)
     if (region->ContainsPoint(&at, false, nullptr, 0, 2.0f)) return true;

@@ -1,6 +1,7 @@
 #include "ai/ai_team.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
@@ -8,10 +9,15 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_stream.h"
+#include "audio/audio_services.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_team_records.h"
+#include "script/npc/group_member_script.h"
 #include "world/ammo_pool.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -41,6 +47,8 @@ CAITeam::~CAITeam() {
   met_teams.Clear();
   casualty_positions.Clear();
   SetAmmoPool(nullptr, false);
+  // The team's HUD entry goes with it.
+  if (CHUDTeamRecord* record = FindHUDTeamRecord(this)) record->Reset();
 }
 
 void CAITeam::SetAmmoPool(CAmmoPool* pool, bool owned) {
@@ -72,6 +80,48 @@ void CAITeam::Init(uint32_t new_side) {
   shared_idle_timer = 0.0f;
   casualty_positions.Clear();
   shared_threats.Reset(CActorHandle::FromActor(this));
+  // The team's entry in the HUD's team list.
+  HUDTeamRecordOf(this);
+}
+
+bool CAITeam::CancelActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int allow_self_preservation,
+                            int interrupted) {
+  // 1.
+  CVOReportManager::Get().ClearPending();
+  CHUDController::Get().SwitchOffReportRecords();
+  // 2.-3.
+  if (!CAIActor::CancelActions(respect_no_cancel, keep, soft, allow_self_preservation, interrupted)) return false;
+  if (respect_no_cancel && IsBuddyTeam()) {
+    const CAITeam* fire_team = GetFireTeam();
+    if (fire_team != nullptr && fire_team != this && fire_team->HasNoCancelAction(false)) return false;
+  }
+  // 4.
+  for (CAIBuddyTeam* buddy : buddy_teams) {
+    if (buddy != nullptr && !buddy->CancelActions(respect_no_cancel, keep, soft, allow_self_preservation, interrupted))
+      return false;
+  }
+  // 5.
+  bool refused = false;
+  ForEachMemberSoldier([&](CAIActor* actor) {
+    if (refused) return;
+    auto* soldier = static_cast<CAISoldier*>(actor);
+    if (soldier->core != nullptr && soldier->core->GetScript() != nullptr) {
+      if (CGroupMemberScript* script = soldier->core->GetGroupMemberScript()) script->NotifyOrder();
+    }
+    if (!soldier->CancelActions(respect_no_cancel, keep, soft, allow_self_preservation, interrupted)) {
+      refused = true;
+      return;
+    }
+    if (allow_self_preservation != 0) {
+      soldier->flag_a |= kSoldierSelfPreservationAllowed;
+    } else {
+      soldier->flag_a &= ~uint32_t{kSoldierSelfPreservationAllowed};
+    }
+  });
+  if (refused) return false;
+  // 6.
+  SetMembersFireOnMove(false);
+  return true;
 }
 
 void CAITeam::ClearStrengthChange() {
@@ -140,6 +190,10 @@ bool CAITeam::AddMember(CAISoldier* soldier, bool as_leader) {
   shared_threats.RegisterSlot(soldier->fire_team_slot);
   RenumberOrder();
   side = soldier->side;
+  // The team's HUD entry marks the member's slot.
+  if (CHUDTeamRecord* record = HUDTeamRecordOf(this);
+      record != nullptr && soldier->fire_team_slot >= 0 && soldier->fire_team_slot < 6)
+    record->slot_present[soldier->fire_team_slot] = 1;
   return true;
 }
 
@@ -374,7 +428,18 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       if (GetFireTeam() == this) {
         stream.WriteBool(ammo_pool != nullptr);
         if (ammo_pool != nullptr) ammo_pool->Serialize(stream, true);
+        // The halves' own pools while the team's ammunition is split.
+        const bool split = (team_flags & kTeamBuddyAmmo) != 0;
+        for (const CAIBuddyTeam* buddy : buddy_teams) {
+          CAmmoPool* pool = split && buddy != nullptr ? buddy->GetAmmoPool() : nullptr;
+          stream.WriteBool(pool != nullptr && pool != ammo_pool);
+          if (pool != nullptr && pool != ammo_pool) pool->Serialize(stream, true);
+        }
       }
+      WriteHUDEntry(stream);
+      stream.WriteBits(static_cast<uint32_t>(current_order.kind), 2);
+      WritePoint(stream, current_order.point);
+      stream.WriteFloat(current_order.time);
       return true;
     case 5: {
       constexpr uint32_t kBits = 32 + 32 + 32 + 96 + 96 + 4 + 4 * 32 + 32 + 32 + 32;
@@ -409,12 +474,61 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
           // A pool the team owned before goes first.
           SetAmmoPool(pool, true);
         }
+        for (CAIBuddyTeam* buddy : buddy_teams) {
+          if (StreamBitsLeft(stream) < 1) return RefuseTeam("a buddy team's ammunition");
+          if (!stream.ReadBool()) continue;
+          CAmmoPool* pool = NewAmmoPool();
+          if (pool == nullptr || !pool->Serialize(stream, false) || buddy == nullptr) {
+            DeleteAmmoPool(pool);
+            return RefuseTeam("a buddy team's ammunition");
+          }
+          buddy->SetAmmoPool(pool, true);
+        }
       }
+      if (!ReadHUDEntry(stream)) return false;
+      if (StreamBitsLeft(stream) < 2 + 96 + 32) return RefuseTeam("a team's current order");
+      AITeamOrder order;
+      order.kind = static_cast<int32_t>(stream.ReadBits(2));
+      order.point = ReadPoint(stream);
+      order.time = stream.ReadFloat();
+      if (order.kind > AITeamOrder::kFire || !std::isfinite(order.point.x) || !std::isfinite(order.point.y) ||
+          !std::isfinite(order.point.z) || !std::isfinite(order.time))
+        return RefuseTeam("a team's current order");
+      current_order = order;
       return true;
     }
     default:
       return true;
   }
+}
+
+void CAITeam::WriteHUDEntry(CBitStream& stream) const {
+  const CHUDTeamRecord* record = FindHUDTeamRecord(this);
+  for (int slot = 0; slot < 6; ++slot) stream.WriteBool(record != nullptr && record->slot_present[slot] != 0);
+  const bool vector = record != nullptr && record->fall_back_set != 0;
+  stream.WriteBool(vector);
+  if (vector) WritePoint(stream, record->fall_back);
+}
+
+bool CAITeam::ReadHUDEntry(CBitStream& stream) {
+  if (StreamBitsLeft(stream) < 7) return RefuseTeam("a team's HUD entry");
+  uint8_t present[6];
+  for (uint8_t& flag : present) flag = stream.ReadBool() ? 1 : 0;
+  const bool vector = stream.ReadBool();
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  if (vector) {
+    if (StreamBitsLeft(stream) < 96) return RefuseTeam("a team's HUD entry");
+    point = ReadPoint(stream);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+      return RefuseTeam("a team's HUD entry");
+  }
+  // Read and dropped when the team has no entry.
+  if (CHUDTeamRecord* record = HUDTeamRecordOf(this)) {
+    for (int slot = 0; slot < 6; ++slot) record->slot_present[slot] = present[slot];
+    record->fall_back_set = vector ? 1 : 0;
+    record->fall_back = point;
+  }
+  return true;
 }
 
 void CAIBuddyTeam::LinkToFireTeam(CAITeam* fire_team, CAITeam* sibling) {

@@ -39,6 +39,18 @@ enum AITeamFlag : uint32_t {
   kTeamOwnsAmmo = 0x2000,
 };
 
+// The order a fire team carries out now, for the HUD's order marker: its
+// kind (0 none, 1 a move, 2 a fire order), the point it was given for and
+// the game time (seconds) it was given at.
+struct AITeamOrder {
+  static constexpr int32_t kNone = 0;
+  static constexpr int32_t kMove = 1;
+  static constexpr int32_t kFire = 2;
+  int32_t kind = kNone;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  float time = 0.0f;
+};
+
 class CAITeam : public CAIActor {
  public:
   explicit CAITeam(uint32_t name_hash);
@@ -74,6 +86,20 @@ class CAITeam : public CAIActor {
   // The base test; asked for sub-teams, also the buddy teams, and always the
   // member soldiers.
   bool HasNoCancelAction(bool include_sub_teams) const override;
+  // A team finishes its actions with its buddy teams' and members': the
+  // voice-over report player's pending line and the HUD's report lamps are
+  // cleared, the team's own lists are finished (refused while locked; a
+  // buddy team also while its fire team is), then each buddy team's and
+  // each member's (a member with a script hears of it; a member's
+  // self-preservation flag takes `allow_self_preservation`); false at the
+  // first refusal. The members stop firing on the move.
+  bool CancelActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int allow_self_preservation,
+                     int interrupted) override;
+  // The team's HUD entry in its saved form: the six slot marks, then the
+  // fall-back point behind a presence bit. A read refuses a cut stream or a
+  // point that is not finite.
+  void WriteHUDEntry(CBitStream& stream) const;
+  bool ReadHUDEntry(CBitStream& stream);
   // Every buddy team and every member soldier is out of action (true for a
   // team without either).
   bool IsOutOfAction() const override;
@@ -213,6 +239,11 @@ class CAITeam : public CAIActor {
   bool HasMemberViewCone();
   // The team, then its buddy teams, then each member has an active action.
   bool HasActiveActionAnywhere();
+  // The team or one of its buddy teams runs an action of its own.
+  bool RunsTeamAction() const;
+  // A member of the team or of its buddy teams walks (its character's front
+  // animation command is of kind 4 to 7).
+  bool AnyMemberActionKind4to7() const;
   // The squad leader or a soldier of the team or its buddy teams speaks at
   // the priority.
   bool IsAnyMemberSpeaking(float priority);
@@ -354,6 +385,14 @@ class CAITeam : public CAIActor {
   CGameObject* gunner_target = nullptr;
   // What the members know, shared (threat_list.h).
   CAITeamThreatList shared_threats;
+  // The order under way (kept on the fire team).
+  AITeamOrder current_order;
+  // The fire team takes an order of the kind at the point, now.
+  void SetCurrentOrder(int32_t kind, const Vector3& point);
+  void ClearCurrentOrder();
+  // The fire team carries out an order: it was given and the team (or a
+  // buddy team) still runs an action of its own.
+  bool HasCurrentOrder() const;
   static constexpr uint32_t kMaxMetTeams = 256;
 
  protected:

@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
+#include "core/math/math_types.h"
 
 namespace {
 
@@ -95,9 +96,8 @@ constexpr KeyInfo kKeys[kAITuningKeyCount] = {
     {"GRP_OFFICER_GREN_DETECT", 10.0f, false},
 };
 
-// The single-precision numbers nearest to 0.0333 and to pi / 180.
+// The single-precision number nearest to 0.0333.
 constexpr float kFrameScale = 0.0333f;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 }  // namespace
 

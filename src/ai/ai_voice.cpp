@@ -18,6 +18,7 @@
 #include "characters/character_speech.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
@@ -39,13 +40,6 @@ const char* BankPrefix(int32_t kind) {
   if (kind == 0) return "Speech::";
   if (kind == 1) return "Cinematic::";
   return "Common::";
-}
-
-float DistanceSquared(const Vector3& a, const Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  const float dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
 }
 
 // The name and its prefix joined; false when the whole would not fit.
@@ -76,7 +70,7 @@ void ForEachNearbyTeam(const CAISoldier* soldier, Visit visit) {
   for (uint32_t handle : squad->team_handles) {
     CAITeam* each = CActorHandle::Resolve(handle);
     const CAISoldier* leader = each != nullptr ? each->GetLeaderSoldier() : nullptr;
-    if (leader != nullptr && DistanceSquared(leader->GetPosition(), at) < kAlertRadiusSquared) visit(each);
+    if (leader != nullptr && vec3::DistanceSquared(leader->GetPosition(), at) < kAlertRadiusSquared) visit(each);
   }
 }
 
@@ -403,7 +397,7 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
   CSoundHandle* previous = current_;
   current_ = nullptr;
   const bool radio = (line.flags & CAIVoiceLine::kRadio) != 0 && UsesRadio() &&
-                     DistanceSquared(owner_->GetPosition(), sound->ListenerPosition()) > kRadioDistance * kRadioDistance;
+                     vec3::DistanceSquared(owner_->GetPosition(), sound->ListenerPosition()) > kRadioDistance * kRadioDistance;
   const Vector3 at = owner_->GetEyePosition();
   // A radio line plays on the voice-over manager's radio source.
   CSoundSource* source = radio ? CVOManager::Get().GetRadioSource() : CSoundSource::Take(CSoundSource::kKindPoint, at);

@@ -55,7 +55,7 @@ void PrintFireGroups(CConsole& console, uint32_t) {
   }
 }
 
-const bool g_registered = [] {
+const bool g_fire_groups_registered = [] {
   CConsole::RegisterCommand("AI.FireGroups", "prints CanFireAt and the fire groups of a team: AI.FireGroups TEAM",
                             CConsole::Get(), &PrintFireGroups);
   return true;

@@ -57,7 +57,7 @@ void PrintFormation(CConsole& console, uint32_t) {
   }
 }
 
-const bool g_registered = [] {
+const bool g_formation_registered = [] {
   CConsole::RegisterCommand("AI.Formation", "prints the formation a team would take at a point: AI.Formation TEAM X Y Z",
                             CConsole::Get(), &PrintFormation);
   return true;

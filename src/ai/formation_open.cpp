@@ -23,11 +23,9 @@ namespace {
 float Spacing() { return CAITuning::Get().Float(kAITuningFormationLineFormationSpacing); }
 float SnapDistance() { return CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance); }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-CNavRegion* RegionAt(const Vector3& point) {
+CNavRegion* OpenRegionAt(const Vector3& point) {
   CNavWorld* world = CNavWorld::Get();
-  if (world == nullptr || !Finite(point)) return nullptr;
+  if (world == nullptr || !vec3::IsFinite(point)) return nullptr;
   const Vector4 at{point.x, point.y, point.z, 1.0f};
   return CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
 }
@@ -38,9 +36,6 @@ float Distance(const Vector3& a, const Vector3& b) {
   const float dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-using vec3::Add;
-using vec3::Sub;
 
 // Turns (x, y, z) about the vertical by a: (x cos a + z sin a, y, z cos a - x sin a).
 Vector3 Swing(const Vector3& v, float a) {
@@ -65,11 +60,11 @@ bool AIIsFormationPositionUsable(const Vector3& a, const Vector3& b, const CAIFo
                                  bool check_other_slots, const CList<Vector3>* extra,
                                  const float* min_wall_distance) {
   CNavWorld* world = CNavWorld::Get();
-  CNavRegion* region_a = RegionAt(a);
+  CNavRegion* region_a = OpenRegionAt(a);
   if (world == nullptr || region_a == nullptr || region_a->IsFlag6()) return false;
   const float min_wall = min_wall_distance != nullptr ? *min_wall_distance : SnapDistance();
   if (AIIsNearWall(region_a, a, min_wall)) return false;
-  CNavRegion* region_b = RegionAt(b);
+  CNavRegion* region_b = OpenRegionAt(b);
   if (region_b == nullptr || region_b->IsIndoor() != region_a->IsIndoor()) return false;
   const CAITeam* team = OwnerTeam(formation);
   const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
@@ -82,7 +77,7 @@ bool AIIsFormationPositionUsable(const Vector3& a, const Vector3& b, const CAIFo
   if (check_other_slots) {
     for (int j = 0; j < CAIFormation::kSlots; ++j) {
       if (j == slot) continue;
-      if (Distance(a, Add(b, formation.offsets[j])) < keep) return false;
+      if (Distance(a, vec3::Add(b, formation.offsets[j])) < keep) return false;
     }
   }
   if (extra != nullptr) {
@@ -105,7 +100,7 @@ const CAIFormationPlan* AIFormationPlaceKind4(CAIFormation& formation, const Vec
     const CAISoldier* member = team != nullptr ? team->FindMemberBySlot(i + 1, true) : nullptr;
     const uint32_t key = member != nullptr ? member->unique_id : 0;
     auto usable = [&](const Vector3& offset) {
-      const Vector3 candidate = Add(formation.anchor, offset);
+      const Vector3 candidate = vec3::Add(formation.anchor, offset);
       return AIIsFormationPositionUsable(candidate, formation.anchor, formation, i, true) &&
              PointFree(team, key, candidate);
     };
@@ -137,16 +132,16 @@ const CAIFormationPlan* AIFormationPlaceKind7(CAIFormation& formation, const Vec
   CAITeam* team = OwnerTeam(formation);
   for (int i = 0; i < CAIFormation::kSlots; ++i) {
     if (formation.active[i] == 0) continue;
-    const Vector3 at = Add(formation.anchor, formation.offsets[i]);
+    const Vector3 at = vec3::Add(formation.anchor, formation.offsets[i]);
     if (AIIsFormationPositionUsable(formation.anchor, at, formation, i, true, extra, &snap)) continue;
     const Vector3 unit = AIUnit(formation.offsets[i]);
     bool found = false;
     for (float r = 1.0f; r < 5.0f && !found; r += 0.2f) {
       for (float a = -0.1f; a > -kTwoPi; a -= 0.1f) {
         const Vector3 swung = Swing(unit, a);
-        const Vector3 candidate = Add(formation.anchor, Vector3{swung.x * r, swung.y * r, swung.z * r});
+        const Vector3 candidate = vec3::Add(formation.anchor, Vector3{swung.x * r, swung.y * r, swung.z * r});
         if (AIIsFormationPositionUsable(formation.anchor, candidate, formation, i, true, extra, &snap)) {
-          formation.offsets[i] = Sub(candidate, formation.anchor);
+          formation.offsets[i] = vec3::Sub(candidate, formation.anchor);
           found = true;
           break;
         }
@@ -155,7 +150,7 @@ const CAIFormationPlan* AIFormationPlaceKind7(CAIFormation& formation, const Vec
     if (!found && !cached && team != nullptr) {
       // The soldier stays where it stands.
       if (const CAISoldier* member = team->FindMemberByOrderWord(static_cast<uint16_t>(i)))
-        formation.offsets[i] = Sub(member->GetPosition(), formation.anchor);
+        formation.offsets[i] = vec3::Sub(member->GetPosition(), formation.anchor);
     }
   }
   for (int i = 0; i < CAIFormation::kSlots; ++i) formation.facings[i] = AIHorizontalUnit(formation.offsets[i]);
@@ -170,20 +165,20 @@ void AIFormationPlaceKind5(CAIFormation& formation, const Vector3& point, const 
   formation.anchor = point;
   Vector3 u{0.0f, 0.0f, 1.0f};
   if (edge != nullptr) {
-    const Vector3 along = AIHorizontalUnit(Sub(edge->B(), edge->A()));
+    const Vector3 along = AIHorizontalUnit(vec3::Sub(edge->B(), edge->A()));
     if (along.x != 0.0f || along.z != 0.0f) u = along;
   }
   const Vector3 n{-u.z, 0.0f, u.x};
   formation.facings[0] = u;
   formation.facings[1] = Vector3{-u.x, 0.0f, -u.z};
-  formation.facings[2] = AIUnit(Add(n, u));
-  formation.facings[3] = AIUnit(Sub(n, u));
+  formation.facings[2] = AIUnit(vec3::Add(n, u));
+  formation.facings[3] = AIUnit(vec3::Sub(n, u));
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return;
   for (int i = 0; i < CAIFormation::kSlots; ++i) {
-    const Vector3 from = Add(formation.anchor, formation.offsets[i]);
-    const Vector3 to = Add(from, formation.facings[i]);
-    CNavRegion* region = RegionAt(from);
+    const Vector3 from = vec3::Add(formation.anchor, formation.offsets[i]);
+    const Vector3 to = vec3::Add(from, formation.facings[i]);
+    CNavRegion* region = OpenRegionAt(from);
     if (region == nullptr) continue;
     const Vector4 a{from.x, from.y, from.z, 1.0f};
     const Vector4 b{to.x, to.y, to.z, 1.0f};
@@ -208,7 +203,7 @@ bool AICompactFormationOnLeader(CAIFormation& formation, float radius) {
     if (slot < 0 || slot >= CAIFormation::kSlots) continue;
     const Vector3 at = soldier->GetPosition();
     if (AIIsWithinReach(at, formation.anchor, radius)) {
-      formation.offsets[slot] = Sub(at, formation.anchor);
+      formation.offsets[slot] = vec3::Sub(at, formation.anchor);
       formation.facings[slot] = soldier->GetFacing();
       continue;
     }
@@ -216,7 +211,7 @@ bool AICompactFormationOnLeader(CAIFormation& formation, float radius) {
     // round the place found for the one before.
     Vector3 stand = search;
     CAISoldier::FindStandPosition(soldier, stand, search, 1.0f, nullptr);
-    formation.offsets[slot] = Sub(stand, formation.anchor);
+    formation.offsets[slot] = vec3::Sub(stand, formation.anchor);
     search = stand;
     moved = true;
   }
@@ -231,7 +226,7 @@ const CAIFormationPlan* AIComputeFormationAtPoint(CAIFormation& formation, uint3
   const Vector4 at{point.x, point.y, point.z, 1.0f};
   int found_kind = 2;
   CNavCell* found_edge = nullptr;
-  const bool found = world != nullptr && Finite(point) &&
+  const bool found = world != nullptr && vec3::IsFinite(point) &&
                      CNavWorld::FindNearestPoint(world, nullptr, &at, nullptr, nullptr, nullptr, nullptr, &found_edge,
                                                  &found_kind, nullptr, nullptr);
   Vector3 facing{0.0f, 0.0f, 1.0f};

@@ -32,24 +32,17 @@ constexpr int kMaxStepsPerEntry = 100;
 constexpr int kMaxClearancePasses = 100;
 
 const CAITuning& Tuning() { return CAITuning::Get(); }
-float Spacing() { return Tuning().Float(kAITuningFormationLineFormationSpacing); }
-float SnapDistance() { return Tuning().Float(kAITuningFormationEdgeSelectionSnapDistance); }
+float WallSpacing() { return Tuning().Float(kAITuningFormationLineFormationSpacing); }
+float WallSnapDistance() { return Tuning().Float(kAITuningFormationEdgeSelectionSnapDistance); }
 float Resolution() { return Tuning().Float(kAITuningFormationPosSearchResolution); }
 
-using vec3::Add;
-using vec3::Sub;
-using vec3::Scale;
-using vec3::Dot;
-using vec3::Length;
 float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-Vector4 At(const Vector3& p) { return Vector4{p.x, p.y, p.z, 1.0f}; }
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The edge's unit direction and its wall normal (towards the walkable side).
 Vector3 EdgeDirection(const CNavCell* e) {
-  const Vector3 d = Sub(e->B(), e->A());
-  const float length = Length(d);
-  return length > 0.0f ? Scale(d, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
+  const Vector3 d = vec3::Sub(e->B(), e->A());
+  const float length = vec3::Length(d);
+  return length > 0.0f ? vec3::Scale(d, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
 }
 Vector3 EdgeNormal(const CNavCell* e) {
   const Vector3 u = EdgeDirection(e);
@@ -59,21 +52,21 @@ Vector3 EdgeNormal(const CNavCell* e) {
 // The point of the edge nearest to p (by x and z), at the edge's height there.
 Vector3 NearestOnEdge(const CNavCell* e, const Vector3& p) {
   const Vector3 a = e->A();
-  const Vector3 d = Sub(e->B(), a);
+  const Vector3 d = vec3::Sub(e->B(), a);
   const float dd = d.x * d.x + d.z * d.z;
   float t = dd > 0.0f ? ((p.x - a.x) * d.x + (p.z - a.z) * d.z) / dd : 0.0f;
   if (t < 0.0f) t = 0.0f;
   if (t > 1.0f) t = 1.0f;
-  return Add(a, Scale(d, t));
+  return vec3::Add(a, vec3::Scale(d, t));
 }
 
 float Heading(const Vector3& v) { return WrapHeading(-Atan2f(v.z, v.x)); }
 float Turn(const Vector3& a, const Vector3& b) { return WrapHeading(Heading(b) - Heading(a)); }
 
-CNavRegion* RegionAt(const Vector3& p) {
+CNavRegion* WallRegionAt(const Vector3& p) {
   CNavWorld* world = CNavWorld::Get();
-  if (world == nullptr || !Finite(p)) return nullptr;
-  const Vector4 at = At(p);
+  if (world == nullptr || !vec3::IsFinite(p)) return nullptr;
+  const Vector4 at = vec3::Point(p);
   return CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
 }
 
@@ -83,7 +76,7 @@ bool IsCoverEdge(const CNavCell* e) {
   return h < 1.1f || (h > 1.0f && h < 9.9f);
 }
 
-CAITeam* OwnerTeam(const CAIFormation& f) { return CActorHandle::Resolve(f.owner); }
+CAITeam* WallOwnerTeam(const CAIFormation& f) { return CActorHandle::Resolve(f.owner); }
 
 // The unit offset of the kind's default offset for the slot turned to the
 // heading (no mirroring).
@@ -100,14 +93,14 @@ bool Visited(const std::vector<const CNavCell*>& visited, const CNavCell* e) {
 
 // 2n + a made unit, or n when it is all but null.
 Vector3 Blend(const Vector3& n, const Vector3& a) {
-  const Vector3 v = Add(Scale(n, 2.0f), a);
+  const Vector3 v = vec3::Add(vec3::Scale(n, 2.0f), a);
   if (std::fabs(v.x) <= 0.001f && std::fabs(v.y) <= 0.001f && std::fabs(v.z) <= 0.001f) return n;
-  return Scale(v, 1.0f / Length(v));
+  return vec3::Scale(v, 1.0f / vec3::Length(v));
 }
 
 Vector3 Unit(const Vector3& v) {
-  const float length = Length(v);
-  return length > 0.0f ? Scale(v, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
+  const float length = vec3::Length(v);
+  return length > 0.0f ? vec3::Scale(v, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 Vector3 Negate(const Vector3& v) { return Vector3{-v.x, -v.y, -v.z}; }
@@ -115,7 +108,7 @@ Vector3 Negate(const Vector3& v) { return Vector3{-v.x, -v.y, -v.z}; }
 }  // namespace
 
 float AIFormationClearanceFromSquad(const CNavCell* edge, const CAIFormation& formation, const Vector3& point) {
-  CAITeam* team = OwnerTeam(formation);
+  CAITeam* team = WallOwnerTeam(formation);
   if (team == nullptr || edge == nullptr) return 0.0f;
   CAISquad* squad = team->GetSquad();
   std::vector<Vector3> points;
@@ -131,12 +124,12 @@ float AIFormationClearanceFromSquad(const CNavCell* edge, const CAIFormation& fo
   for (const Vector3& p : reserved) points.push_back(p);
   reserved.Clear();
   const Vector3 n = EdgeNormal(edge);
-  const float reach = Spacing() - 0.05f;
+  const float reach = WallSpacing() - 0.05f;
   float extra = 0.0f;
   for (int pass = 0; pass < kMaxClearancePasses; ++pass) {
     bool hit = false;
     for (const Vector3& p : points) {
-      if (AIIsWithinReach(Add(point, Scale(n, extra)), p, reach)) {
+      if (AIIsWithinReach(vec3::Add(point, vec3::Scale(n, extra)), p, reach)) {
         extra += 0.1f;
         hit = true;
       }
@@ -147,7 +140,7 @@ float AIFormationClearanceFromSquad(const CNavCell* edge, const CAIFormation& fo
 }
 
 int CAIFormation::GetRearSlot() const {
-  CAITeam* team = OwnerTeam(*this);
+  CAITeam* team = WallOwnerTeam(*this);
   if (team == nullptr) return 4;
   const CAISquad* squad = team->GetSquad();
   if (squad != nullptr && squad->squad_leader != nullptr && squad->squad_leader->GetTeam() == team) return 4;
@@ -163,7 +156,7 @@ bool AIFormationSetSlotFacing(const CAIFormation& formation, Vector3& out, const
   const Vector3 unit_offset = Unit(offset);
   const Vector3 n = EdgeNormal(edge);
   const Vector3 u = EdgeDirection(edge);
-  const Vector3 along = Dot(u, unit_offset) >= 0.0f ? u : Negate(u);
+  const Vector3 along = vec3::Dot(u, unit_offset) >= 0.0f ? u : Negate(u);
   switch (kind) {
     case 1:
       if (use_given_facing || IsCoverEdge(edge)) out = given;
@@ -186,9 +179,9 @@ bool AIFormationSetSlotFacing(const CAIFormation& formation, Vector3& out, const
       }
       CNavWorld* world = CNavWorld::Get();
       const Vector3 from = formation.SlotPoint(slot);
-      CNavRegion* region = RegionAt(from);
-      const Vector4 a = At(from);
-      const Vector4 b = At(formation.anchor);
+      CNavRegion* region = WallRegionAt(from);
+      const Vector4 a = vec3::Point(from);
+      const Vector4 b = vec3::Point(formation.anchor);
       const bool blocked = world != nullptr && region != nullptr &&
                            world->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr,
                                                nullptr, region);
@@ -201,7 +194,7 @@ bool AIFormationSetSlotFacing(const CAIFormation& formation, Vector3& out, const
       } else if (slot == 1 || slot == 4) {
         Vector3 v = (formation.flags & CAIFormation::kMirrored) != 0 ? Negate(u) : u;
         if (slot == 4) v = Negate(v);
-        out = use_given_facing ? given : Unit(Add(v, n));
+        out = use_given_facing ? given : Unit(vec3::Add(v, n));
       } else {
         out = Negate(n);
       }
@@ -209,7 +202,7 @@ bool AIFormationSetSlotFacing(const CAIFormation& formation, Vector3& out, const
     }
   }
   if (kind == 2 || kind == 6) {
-    CAITeam* team = OwnerTeam(formation);
+    CAITeam* team = WallOwnerTeam(formation);
     if (team != nullptr && team->CountMembers(true) > 1 && slot == formation.GetRearSlot())
       out = kind == 2 ? along : (use_given_facing ? given : Negate(heading));
   }
@@ -223,17 +216,17 @@ bool AIFormationTestEdgeCandidate(const Vector3& candidate, bool forward, const 
   not_here = false;
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return false;
-  CNavRegion* region = RegionAt(candidate);
+  CNavRegion* region = WallRegionAt(candidate);
   if (region == nullptr) {
-    Vector3 start = Add(NearestOnEdge(edge, candidate), Scale(EdgeNormal(edge), 0.05f));
-    CNavRegion* from = RegionAt(start);
+    Vector3 start = vec3::Add(NearestOnEdge(edge, candidate), vec3::Scale(EdgeNormal(edge), 0.05f));
+    CNavRegion* from = WallRegionAt(start);
     if (from == nullptr) {
       start = previous;
-      from = RegionAt(previous);
+      from = WallRegionAt(previous);
     }
     if (from == nullptr) return false;
-    const Vector4 a = At(start);
-    const Vector4 b = At(candidate);
+    const Vector4 a = vec3::Point(start);
+    const Vector4 b = vec3::Point(candidate);
     CNavCell* hit = nullptr;
     if (!world->TraceSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, from))
       return false;
@@ -242,7 +235,7 @@ bool AIFormationTestEdgeCandidate(const Vector3& candidate, bool forward, const 
       out_edge = CNavCell::StepEdge(world, forward, edge->Region(), const_cast<CNavCell*>(edge));
     return false;
   }
-  const Vector4 at = At(candidate);
+  const Vector4 at = vec3::Point(candidate);
   CNavCell* nearest = nullptr;
   if (!CNavWorld::FindNearestPoint(world, region, &at, nullptr, nullptr, nullptr, nullptr, &nearest, nullptr, nullptr,
                                    nullptr) ||
@@ -250,7 +243,7 @@ bool AIFormationTestEdgeCandidate(const Vector3& candidate, bool forward, const 
     return true;
   const Vector3 dir = forward ? EdgeDirection(edge) : Negate(EdgeDirection(edge));
   const Vector3 far_end = forward ? edge->B() : edge->A();
-  if (Dot(dir, EdgeNormal(nearest)) < 0.0f && Flat(far_end, NearestOnEdge(nearest, far_end)) < Spacing()) {
+  if (vec3::Dot(dir, EdgeNormal(nearest)) < 0.0f && Flat(far_end, NearestOnEdge(nearest, far_end)) < WallSpacing()) {
     out_edge = nearest;
     return false;
   }
@@ -266,11 +259,11 @@ bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, co
   if (first < 0) first = 0;
   if (last >= CAIFormation::kSlots) last = CAIFormation::kSlots - 1;
   for (int i = first; i <= last; ++i) formation.assigned[i] = 0;
-  if (world == nullptr || edge == nullptr || !Finite(anchor)) return false;
-  const float spacing = Spacing();
+  if (world == nullptr || edge == nullptr || !vec3::IsFinite(anchor)) return false;
+  const float spacing = WallSpacing();
   const float resolution = Resolution();
   if (!(resolution > 0.0f)) return false;
-  CAITeam* team = OwnerTeam(formation);
+  CAITeam* team = WallOwnerTeam(formation);
   const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
   std::vector<const CNavCell*> visited;
   for (int placed = first; placed <= last; ++placed) {
@@ -288,25 +281,25 @@ bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, co
       }
     }
     if (slot < 0) break;
-    const Vector4 anchor4 = At(anchor);
+    const Vector4 anchor4 = vec3::Point(anchor);
     Vector4 nearest4{0.0f, 0.0f, 0.0f, 1.0f};
     if (!CNavWorld::FindNearestPoint(world, edge->Region(), &anchor4, nullptr, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, &nearest4))
       return false;
     const Vector3 p0{nearest4.x, nearest4.y, nearest4.z};
-    bool forward = Dot(EdgeDirection(edge), rotated) > 0.0f;
-    const float desired = Length(rotated) * spacing;
+    bool forward = vec3::Dot(EdgeDirection(edge), rotated) > 0.0f;
+    const float desired = vec3::Length(rotated) * spacing;
     if (desired == 0.0f) {
       const Vector3 n = EdgeNormal(edge);
       float t = standoff;
       const CAISoldier* member = team != nullptr ? team->FindMemberByOrderWord(static_cast<uint16_t>(slot)) : nullptr;
       if (keep_clear && (member == nullptr || (member->flag_a & 0x400u) == 0))
-        t += AIFormationClearanceFromSquad(edge, formation, Add(p0, Scale(n, standoff)));
+        t += AIFormationClearanceFromSquad(edge, formation, vec3::Add(p0, vec3::Scale(n, standoff)));
       Vector3 stand{p0.x + n.x * t, anchor.y, p0.z + n.z * t};
-      if (!AIIsPositionFree(anchor, leader, stand, false, nullptr, nullptr, SnapDistance() - 0.1f, false, true, false,
+      if (!AIIsPositionFree(anchor, leader, stand, false, nullptr, nullptr, WallSnapDistance() - 0.1f, false, true, false,
                             0.0f, true))
         stand = anchor;
-      formation.offsets[slot] = Sub(stand, anchor);
+      formation.offsets[slot] = vec3::Sub(stand, anchor);
       AIFormationSetSlotFacing(formation, formation.facings[slot], heading, facing, edge, slot, use_given_facing);
       formation.assigned[slot] = 1;
       continue;
@@ -322,11 +315,11 @@ bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, co
       const Vector3 u = EdgeDirection(e);
       const Vector3 n = EdgeNormal(e);
       const Vector3 end = forward ? e->B() : e->A();
-      const float dist0 = Length(Sub(p, end));
+      const float dist0 = vec3::Length(vec3::Sub(p, end));
       const CNavCell* next = CNavCell::StepEdge(world, forward, e->Region(), const_cast<CNavCell*>(e));
       float inset = 0.0f;
       if (next != nullptr) {
-        float theta = Turn(Sub(e->B(), e->A()), Sub(next->A(), next->B()));
+        float theta = Turn(vec3::Sub(e->B(), e->A()), vec3::Sub(next->A(), next->B()));
         if (!forward) theta = kTwoPi - theta;
         inset = standoff * std::tan(theta * 0.5f - kPi * 0.5f);
         if (!std::isfinite(inset)) inset = 0.0f;
@@ -347,9 +340,9 @@ bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, co
           reenter = true;
           break;
         }
-        const Vector3 w = Add(p, Scale(dir, s));
+        const Vector3 w = vec3::Add(p, vec3::Scale(dir, s));
         float t = standoff;
-        if (keep_clear) t += AIFormationClearanceFromSquad(e, formation, Add(w, Scale(n, standoff)));
+        if (keep_clear) t += AIFormationClearanceFromSquad(e, formation, vec3::Add(w, vec3::Scale(n, standoff)));
         const Vector3 c{w.x + n.x * t, anchor.y, w.z + n.z * t};
         const Vector3 rel{c.x - anchor.x, 0.0f, c.z - anchor.z};
         const CNavCell* out_edge = nullptr;
@@ -359,8 +352,8 @@ bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, co
           e = out_edge;
           visited.push_back(e);
           p = forward ? e->A() : e->B();
-          s = Length(Sub(p, NearestOnEdge(e, c)));
-          total = Length(Sub(c, anchor));
+          s = vec3::Length(vec3::Sub(p, NearestOnEdge(e, c)));
+          total = vec3::Length(vec3::Sub(c, anchor));
           reenter = true;
           break;
         }
@@ -397,8 +390,8 @@ const CAIFormationPlan* AIFormationPlaceKind2(CAIFormation& formation, const Vec
   if (edge != nullptr) {
     const Vector3 w3 = formation.SlotPoint(3);
     if (Flat(NearestOnEdge(edge, w3), w3) > 2.0f) {
-      const Vector3 candidate = Add(formation.offsets[1], Scale(EdgeNormal(edge), Spacing()));
-      if (AIIsFormationPositionUsable(point, Add(formation.anchor, candidate), formation, 3, true))
+      const Vector3 candidate = vec3::Add(formation.offsets[1], vec3::Scale(EdgeNormal(edge), WallSpacing()));
+      if (AIIsFormationPositionUsable(point, vec3::Add(formation.anchor, candidate), formation, 3, true))
         formation.offsets[3] = candidate;
       formation.flags |= CAIFormation::kSlotMoveTried;
     }
@@ -421,16 +414,16 @@ const CAIFormationPlan* AIFormationPlaceKind3(CAIFormation& formation, const Vec
     CNavCell* door = const_cast<CNavCell*>(edge);
     CNavCell* before = CNavCell::StepEdge(world, false, door->Region(), door);
     CNavCell* after = CNavCell::StepEdge(world, true, door->Region(), door);
-    const Vector3 out = Scale(EdgeNormal(edge), SnapDistance());
+    const Vector3 out = vec3::Scale(EdgeNormal(edge), WallSnapDistance());
     // A side without a wall leaves its slots where the layout put them.
     if (before != nullptr)
-      AIFormationSolveAlongEdge(formation, before, Add(edge->A(), out), heading, facing, standoff, 2, 2,
+      AIFormationSolveAlongEdge(formation, before, vec3::Add(edge->A(), out), heading, facing, standoff, 2, 2,
                                 use_given_facing, true);
     const Vector3 first_anchor = formation.anchor;
     Vector3 world_points[3] = {formation.SlotPoint(0), formation.SlotPoint(1), formation.SlotPoint(2)};
     (void)first_anchor;
     if (after != nullptr) {
-      AIFormationSolveAlongEdge(formation, after, Add(edge->B(), out), heading, facing, standoff, 0, 1,
+      AIFormationSolveAlongEdge(formation, after, vec3::Add(edge->B(), out), heading, facing, standoff, 0, 1,
                                 use_given_facing, true);
       world_points[0] = formation.SlotPoint(0);
       world_points[1] = formation.SlotPoint(1);
@@ -438,20 +431,20 @@ const CAIFormationPlan* AIFormationPlaceKind3(CAIFormation& formation, const Vec
     formation.anchor = point;
     formation.offsets[3] = Vector3{0.0f, 0.0f, 0.0f};
     formation.facings[3] = Negate(formation.facings[3]);
-    CAITeam* team = OwnerTeam(formation);
+    CAITeam* team = WallOwnerTeam(formation);
     const CAISoldier* member = team != nullptr ? team->FindMemberByOrderWord(3) : nullptr;
     if (member != nullptr) {
-      const Vector3 back = Scale(formation.facings[3], 0.1f);
+      const Vector3 back = vec3::Scale(formation.facings[3], 0.1f);
       // Bounded: a null facing or a crowd never holds the walk for long.
       for (int step = 0; step < 30; ++step) {
         const Vector3 at = formation.SlotPoint(3);
         if (!CAIIsPositionOccupied(at, team) &&
             !CAITeam::IsPositionReserved(team->GetSquad(), member->unique_id, at, -1.0f))
           break;
-        formation.offsets[3] = Sub(formation.offsets[3], back);
+        formation.offsets[3] = vec3::Sub(formation.offsets[3], back);
       }
     }
-    for (int i = 0; i < 3; ++i) formation.offsets[i] = Sub(world_points[i], formation.anchor);
+    for (int i = 0; i < 3; ++i) formation.offsets[i] = vec3::Sub(world_points[i], formation.anchor);
   }
   if (cached) plan.Store(formation, formation.owner, facing, point);
   return nullptr;
@@ -465,7 +458,7 @@ void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const 
   AIFormationSolveAlongEdge(formation, edge, point, heading, facing, standoff, 0, 4, use_given_facing, keep_clear);
   formation.offsets[2] = door_2;
   formation.offsets[3] = door_3;
-  CAITeam* team = OwnerTeam(formation);
+  CAITeam* team = WallOwnerTeam(formation);
   if (team == nullptr) return;
   for (int j = 2; j <= 3; ++j) {
     const CAISoldier* member = team->FindMemberByOrderWord(static_cast<uint16_t>(j));
@@ -474,8 +467,8 @@ void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const 
     if (!CAIIsPositionOccupied(at, member != nullptr ? member->GetTeam() : team) &&
         !CAITeam::IsPositionReserved(team->GetSquad(), key, at, -1.0f))
       continue;
-    const Vector3 candidate = Sub(formation.offsets[j - 2], Scale(Unit(formation.facings[3]), 0.8f));
-    if (AIIsFormationPositionUsable(point, Add(formation.anchor, candidate), formation, j, true))
+    const Vector3 candidate = vec3::Sub(formation.offsets[j - 2], vec3::Scale(Unit(formation.facings[3]), 0.8f));
+    if (AIIsFormationPositionUsable(point, vec3::Add(formation.anchor, candidate), formation, j, true))
       formation.offsets[j] = candidate;
     formation.flags |= CAIFormation::kSlotMoveTried;
   }
@@ -488,7 +481,7 @@ namespace {
 bool IsPointAtCoverLine(const CCoverSegment* line, const Vector3& point) {
   const Vector4 a = line->Start();
   const Vector4 b = line->End();
-  const Vector4 p = At(point);
+  const Vector4 p = vec3::Point(point);
   return IsPointInFrontOfSegment(&a, &b, &p, nullptr, 0.0f);
 }
 
@@ -497,11 +490,11 @@ bool IsPointAtCoverLine(const CCoverSegment* line, const Vector3& point) {
 bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const CCoverSegment* line,
                            const Vector3& heading, const Vector3& facing, bool use_given_facing, bool keep_clear,
                            Vector3& point) {
-  if (edge == nullptr || line == nullptr || !edge->IsLowWall() || !Finite(point)) return false;
-  if (!Finite(line->start) || !Finite(line->end)) return false;
+  if (edge == nullptr || line == nullptr || !edge->IsLowWall() || !vec3::IsFinite(point)) return false;
+  if (!vec3::IsFinite(line->start) || !vec3::IsFinite(line->end)) return false;
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return false;
-  const Vector4 target = At(point);
+  const Vector4 target = vec3::Point(point);
   CNavCell* nearest = nullptr;
   if (!CNavWorld::FindNearestPoint(world, nullptr, &target, nullptr, nullptr, nullptr, nullptr, &nearest, nullptr,
                                    nullptr, nullptr) ||
@@ -511,10 +504,10 @@ bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const 
   const Vector3 d = Unit(Vector3{line->end.x - line->start.x, 0.0f, line->end.z - line->start.z});
   if (d.x == 0.0f && d.z == 0.0f) return false;
   const Vector3 p{-d.z, 0.0f, d.x};
-  const float spacing = Spacing();
-  const bool narrow = Length(Sub(line->end, line->start)) < 3.0f * spacing;
+  const float spacing = WallSpacing();
+  const bool narrow = vec3::Length(vec3::Sub(line->end, line->start)) < 3.0f * spacing;
   Vector3 anchor = point;
-  if (narrow) anchor = Sub(anchor, Scale(d, 0.5f * spacing));
+  if (narrow) anchor = vec3::Sub(anchor, vec3::Scale(d, 0.5f * spacing));
   point = anchor;
   formation.anchor = anchor;
   for (uint8_t& assigned : formation.assigned) assigned = 0;
@@ -525,25 +518,25 @@ bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const 
   // Every slot placed so far counts, slot 4 (placed first) included.
   auto near_placed = [&](const Vector3& offset) { return formation.IsNearAssignedSlot(0, 4, offset, &spacing); };
 
-  formation.offsets[3] = Scale(p, spacing * clearance(anchor));
+  formation.offsets[3] = vec3::Scale(p, spacing * clearance(anchor));
   formation.assigned[3] = 1;
 
   const float min_wall_distance = 0.5f * spacing - 0.05f;
   static constexpr int kOrder[4] = {4, 2, 1, 0};
   for (const int i : kOrder) {
-    const float length = Length(formation.offsets[i]) * spacing;
-    const Vector3 t = narrow || Dot(formation.offsets[i], d) > 0.0f ? d : Negate(d);
-    const Vector3 along = Scale(t, length);
+    const float length = vec3::Length(formation.offsets[i]) * spacing;
+    const Vector3 t = narrow || vec3::Dot(formation.offsets[i], d) > 0.0f ? d : Negate(d);
+    const Vector3 along = vec3::Scale(t, length);
     formation.offsets[i] = along;
-    Vector3 taken = Add(along, Scale(p, spacing * clearance(Add(anchor, along))));
-    if (!IsPointAtCoverLine(line, Add(anchor, taken)) || near_placed(taken)) {
+    Vector3 taken = vec3::Add(along, vec3::Scale(p, spacing * clearance(vec3::Add(anchor, along))));
+    if (!IsPointAtCoverLine(line, vec3::Add(anchor, taken)) || near_placed(taken)) {
       // Slide along a second line one spacing behind the cover, from level
       // with the anchor; 0.1 steps summed in float32 try 31 places.
       bool found = false;
       for (float s = 0.0f; s <= 3.0f; s += 0.1f) {
-        const Vector3 r = Add(Scale(t, s), Scale(p, spacing));
-        const Vector3 candidate = Add(r, Scale(p, spacing * clearance(Add(anchor, r))));
-        if (AIIsFormationPositionUsable(anchor, Add(anchor, r), formation, i, false, nullptr, &min_wall_distance) &&
+        const Vector3 r = vec3::Add(vec3::Scale(t, s), vec3::Scale(p, spacing));
+        const Vector3 candidate = vec3::Add(r, vec3::Scale(p, spacing * clearance(vec3::Add(anchor, r))));
+        if (AIIsFormationPositionUsable(anchor, vec3::Add(anchor, r), formation, i, false, nullptr, &min_wall_distance) &&
             !near_placed(candidate)) {
           taken = candidate;
           found = true;
@@ -552,7 +545,7 @@ bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const 
       }
       if (!found) return false;
     }
-    formation.offsets[i] = narrow ? Scale(taken, 0.875f) : taken;
+    formation.offsets[i] = narrow ? vec3::Scale(taken, 0.875f) : taken;
     AIFormationSetSlotFacing(formation, formation.facings[i], heading, facing, edge, i, use_given_facing);
     formation.assigned[i] = 1;
   }
@@ -566,7 +559,7 @@ void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {
   // worked out once at the level start; they need no refresh per anchor.
   const CAIRoom* room = CAIRoomManager::Get().FindRoomAtPoint(point);
   if (room == nullptr) return;
-  CAITeam* team = OwnerTeam(formation);
+  CAITeam* team = WallOwnerTeam(formation);
   const CAISquad* squad = team != nullptr ? team->GetSquad() : nullptr;
   auto taken = [squad](const Vector3& at) {
     return CAIIsPositionOccupied(at, nullptr) || CAITeam::IsPositionReserved(squad, 0, at, -1.0f);
@@ -585,8 +578,8 @@ void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {
       edges.push_back(Keyed{edge, distance});
       return;
     }
-    const Vector3 middle = Scale(Add(edge->A(), edge->B()), 0.5f);
-    if (!taken(Add(middle, Scale(EdgeNormal(edge), SnapDistance())))) edges.push_back(Keyed{edge, 0.001f * distance});
+    const Vector3 middle = vec3::Scale(vec3::Add(edge->A(), edge->B()), 0.5f);
+    if (!taken(vec3::Add(middle, vec3::Scale(EdgeNormal(edge), WallSnapDistance())))) edges.push_back(Keyed{edge, 0.001f * distance});
   };
   for (const CNavCell* edge : room->doorways) add(edge);
   for (const CNavCell* edge : room->windows) add(edge);
@@ -601,7 +594,7 @@ void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {
       const int slot = CAIFormation::kFillOrder[next++];
       const Vector3 n = EdgeNormal(entry.edge);
       formation.assigned[slot] = 1;
-      formation.offsets[slot] = Sub(place, formation.anchor);
+      formation.offsets[slot] = vec3::Sub(place, formation.anchor);
       formation.facings[slot] = (entry.edge->CellFlags() & nav_cell_flag::kWindow) != 0 ? Negate(n) : n;
       break;
     }

@@ -27,21 +27,21 @@ constexpr float kStandAngleStep = 0.05f;
 constexpr float kFriendlyFireReach = 4.5f;
 constexpr int kMaxSquadMembers = 128;
 
-CNavRegion* RegionAt(const Vector3& point) {
+CNavRegion* FreeRegionAt(const Vector3& point) {
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return nullptr;
   const Vector4 at{point.x, point.y, point.z, 1.0f};
   return CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
 }
 
-float Spacing() { return CAITuning::Get().Float(kAITuningFormationLineFormationSpacing); }
+float FreeSpacing() { return CAITuning::Get().Float(kAITuningFormationLineFormationSpacing); }
 
 // The test the ring searches share.
 bool RingCandidateFree(const Vector3& candidate, const CList<Vector3>* reserved, CAISoldier* soldier) {
   // Without a soldier no place is anyone's own.
   const Vector3 origin = soldier != nullptr ? soldier->GetPosition() : Vector3{NAN, NAN, NAN};
   return AIIsPositionFree(origin, soldier, candidate, false, nullptr, reserved, kRingEdgeClearance, true, false,
-                          false, Spacing(), true);
+                          false, FreeSpacing(), true);
 }
 
 // A ring step that never advances the radius cannot search.
@@ -93,7 +93,7 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
   if (!std::isfinite(candidate.x) || !std::isfinite(candidate.y) || !std::isfinite(candidate.z)) return false;
   // 1.
   CNavWorld* world = CNavWorld::Get();
-  CNavRegion* region = RegionAt(candidate);
+  CNavRegion* region = FreeRegionAt(candidate);
   if (region == nullptr || region->IsFlag6()) return false;
   if (!allow_steep && region->IsFlag3()) return false;
   // 2. The origin itself is free.
@@ -104,7 +104,7 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
   if (AIIsNearWall(region, candidate, edge_clearance)) return false;
   // 4. On the origin's floor.
   const bool origin_known = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
-  CNavRegion* origin_region = origin_known ? RegionAt(origin) : nullptr;
+  CNavRegion* origin_region = origin_known ? FreeRegionAt(origin) : nullptr;
   if (!any_level && origin_region != nullptr && origin_region->IsIndoor() != region->IsIndoor()) return false;
   // 5. Reachable in a straight walk.
   if (check_path && origin_region != nullptr) {
@@ -116,7 +116,7 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
   }
   // 6. Not promised to another and nobody standing there.
   if (check_occupants) {
-    const float spacing = Spacing();
+    const float spacing = FreeSpacing();
     if (reserved != nullptr) {
       for (const Vector3& point : *reserved)
         if (AIIsWithinReach(point, candidate, spacing)) return false;
@@ -185,7 +185,7 @@ void CAISoldier::FindStandPosition(CAISoldier* soldier, Vector3& out, const Vect
   if (soldier == nullptr || !std::isfinite(distance)) return;
   // 1.
   if (distance < kLeastStandDistance) distance = kLeastStandDistance;
-  const bool target_on_nav = RegionAt(target) != nullptr;
+  const bool target_on_nav = FreeRegionAt(target) != nullptr;
   const Vector3 from = soldier->GetPosition();
   float ux = from.x - target.x;
   float uy = from.y - target.y;
@@ -202,9 +202,9 @@ void CAISoldier::FindStandPosition(CAISoldier* soldier, Vector3& out, const Vect
   }
   const float edge = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
   auto accept = [&](const Vector3& candidate) {
-    if (RegionAt(candidate) == nullptr) return false;
+    if (FreeRegionAt(candidate) == nullptr) return false;
     if (!target_on_nav) return true;
-    return AIIsPositionFree(target, soldier, candidate, false, nullptr, reserved, edge, true, true, false, Spacing(),
+    return AIIsPositionFree(target, soldier, candidate, false, nullptr, reserved, edge, true, true, false, FreeSpacing(),
                             true);
   };
   // 2. Twelve rings, each swept ahead of the soldier first, then all round.

@@ -22,7 +22,7 @@ CSoldier* CharacterOf(const CAISoldier* soldier) {
 }
 
 // -atan2(z, x) wrapped into [0, 2 pi).
-float Heading(const Vector3& v) { return WrapHeading(-Atan2f(v.z, v.x)); }
+float SignalHeading(const Vector3& v) { return WrapHeading(-Atan2f(v.z, v.x)); }
 
 }  // namespace
 
@@ -143,7 +143,7 @@ void CAIHandSignalQueue::Reset() {
 }
 
 int32_t AIMoveHandSignalFor(const Vector3& facing, const Vector3& direction) {
-  float turn = Heading(direction) - Heading(facing);
+  float turn = SignalHeading(direction) - SignalHeading(facing);
   turn = WrapHeading(turn);
   constexpr float kEighth = kPi / 4.0f;
   if (turn < kEighth || turn > 7.0f * kEighth) return CAIHandSignalQueue::kAhead;

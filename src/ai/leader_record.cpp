@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
@@ -10,8 +11,10 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
+#include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
 #include "ai/threat_voice_events.h"
 #include "app/cheat_codes.h"
 #include "app/profile/campaign_list.h"
@@ -294,6 +297,42 @@ bool CAILeaderRecord::AcceptsFireOrder(const Vector3&, bool forced, bool, const 
   return forced || state == kCommandNormal || state == kCommandEngaged;
 }
 
+namespace {
+
+// The next wall cell along the contour from the corner fire's cell, on the
+// side it fires round.
+const CNavCell* NextWallOfCornerFire(const CAISoldierFireAction& fire) {
+  CNavCell* cell = fire.GetRequest().corner_cell;
+  if (cell == nullptr) return nullptr;
+  const bool forward = (fire.GetRequest().options & CAISoldierFireActionRequest::kEdgeSide) == 0;
+  return CNavCell::StepEdge(CNavWorld::Get(), forward, cell->Region(), cell);
+}
+
+// A corner fire past its waiting states (0 and 1) with a wall cell.
+const CAISoldierFireAction* FiringRoundCorner(const CAIActor* soldier) {
+  const CAISoldierFireAction* fire = AIFindCornerFireAction(soldier);
+  if (fire == nullptr || fire->state == 0 || fire->state == 1 || fire->GetRequest().corner_cell == nullptr)
+    return nullptr;
+  return fire;
+}
+
+}  // namespace
+
+bool CAILeaderRecord::IsCloseFight(const CAITeam* team) {
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader == nullptr) return false;
+  const CAIThreatEntry* primary = leader->threat_list.GetPrimaryTarget();
+  const CAIActor* target = primary != nullptr ? primary->TargetActor() : nullptr;
+  if (target == nullptr || target->AsSoldier() == nullptr) return false;
+  const CAISoldierFireAction* own = FiringRoundCorner(leader);
+  const CAISoldierFireAction* theirs = FiringRoundCorner(target);
+  if (own == nullptr || theirs == nullptr) return false;
+  const CNavCell* a = NextWallOfCornerFire(*own);
+  const CNavCell* b = NextWallOfCornerFire(*theirs);
+  return a != nullptr && b != nullptr && (a->CellFlags() & nav_cell_flag::kMark8) != 0 &&
+         (b->CellFlags() & nav_cell_flag::kMark8) != 0 && a->Neighbour() == b->Neighbour();
+}
+
 void CAILeaderRecord::Update(float dt) {
   CAITeam* own_team = owner != nullptr ? owner->AsTeam() : nullptr;
   const bool team_or_squad = owner != nullptr && (own_team != nullptr || owner->AsSquad() != nullptr);
@@ -349,9 +388,9 @@ void CAILeaderRecord::Update(float dt) {
       if (member->record.engaged_level > engaged_level) engaged_level = member->record.engaged_level;
     });
   }
-  // 5. The close fight of two fire actions at one wall end comes with the
-  // soldier-fire action's cells.
-  const bool close_fight = false;
+  // 5. The close fight: the team's leader and his primary target fire at
+  // each other round the two ends of one marked opening.
+  const bool close_fight = own_team != nullptr && IsCloseFight(own_team);
   // 6. The state.
   const bool alerted = (flags & kRecordAlerted) != 0 || (in_use.flags & kRecordAlerted) != 0;
   switch (state) {

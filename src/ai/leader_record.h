@@ -10,6 +10,7 @@
 #include "net/game_order_messages.h"
 
 class CAIActor;
+class CAITeam;
 class CBitStream;
 
 // Record flags.
@@ -106,6 +107,12 @@ class CAILeaderRecord {
   // the engagement level and the state, a stored fire order, a soldier's
   // cover and regeneration, and the aim record.
   void Update(float dt);
+  // A team's close fight: its leader soldier and his primary target, a
+  // soldier, both fire round a wall's end (corner fire past its waiting
+  // states, each with its wall cell), and the next wall cells along the
+  // contour on their firing sides both carry cell flag 0x100 and open on
+  // the same neighbour region.
+  static bool IsCloseFight(const CAITeam* team);
   uint32_t Checksum() const;
   // Pass 2 / 3 the owner reference and, behind a presence bit, the stored
   // fire order's references; pass 4 / 5 the state (2 bits) and the values,

@@ -14,14 +14,13 @@
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
+#include "core/math/vector3_arith.h"
 #include "rules/cover_segment.h"
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "world/game_object.h"
 
 namespace {
-
-Vector4 ToVector4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
 
 Vector3 SideDirection(const CNavCell* cell) {
   Vector4 normal{0.0f, 0.0f, 0.0f, 0.0f};
@@ -42,7 +41,7 @@ uint32_t FactionOf(const CAISoldier* soldier) {
 // was given; a wall of another wall group pushes it off that wall as well.
 void SettleBesideWalls(Vector3& point, const Vector3& given, const CNavCell* cell, float snap) {
   CNavCell* other = nullptr;
-  const Vector4 at = ToVector4(point);
+  const Vector4 at = vec3::Point(point);
   if (!CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, &other,
                                    nullptr, nullptr, nullptr)) {
     point = given;
@@ -153,7 +152,7 @@ void CAIManager::AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNav
   if (soldier != nullptr && team != nullptr) {
     const uint32_t faction = FactionOf(soldier);
     if (faction != 0 && faction == FactionOf(team->GetLeaderSoldier())) {
-      const Vector4 at = ToVector4(point);
+      const Vector4 at = vec3::Point(point);
       const CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, 2.0f);
       if (region != nullptr && !region->IsIndoor()) {
         point = soldier->GetEyePosition();
@@ -169,7 +168,7 @@ void CAIManager::AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNav
 void AIAdjustPositionToRegion(Vector3& point, CNavRegion* region) {
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return;
-  const Vector4 at = ToVector4(point);
+  const Vector4 at = vec3::Point(point);
   CNavCell* cell = nullptr;
   const Vector3* end_point = nullptr;
   int kind = 0;

@@ -20,6 +20,7 @@
 #include "characters/soldier.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
 #include "world/core.h"
@@ -31,8 +32,6 @@ namespace {
 // finish code 1 (interrupted); `defer` turns background actions into
 // yielding ones instead of ending them.
 bool FinishForOrder(CAIActor* actor, bool defer) { return actor->FinishActions(true, nullptr, defer, 0, 1); }
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The named team for an order with a buddy index of -1, 0 or 1; null (and a
 // log line) otherwise.
@@ -115,7 +114,7 @@ int CAIManager::OnTakeCoverOrder(uint32_t team_name, int32_t buddy) {
 }
 
 int CAIManager::OnFaceOrder(uint32_t team_name, const Vector3& direction) {
-  if (!Finite(direction)) return 3;
+  if (!vec3::IsFinite(direction)) return 3;
   CAITeam* team = OrderTeam(team_name, -1, "face order");
   if (team == nullptr || team->IsIncapacitated()) return 3;
   // A held team keeps its actions.
@@ -178,7 +177,7 @@ int CAIManager::OnReloadOrder(uint32_t team_name) {
 
 int CAIManager::OnGrenadeOrder(CMessage& message) {
   const auto& order = static_cast<const GrenadeThrowOrderMessage&>(message);
-  if (!Finite(order.release) || !Finite(order.velocity) || !Finite(order.target)) return 3;
+  if (!vec3::IsFinite(order.release) || !vec3::IsFinite(order.velocity) || !vec3::IsFinite(order.target)) return 3;
   CAITeam* team = OrderTeam(order.team, -1, "grenade order");
   if (team == nullptr || team->IsIncapacitated()) return 3;
   CAISoldier* thrower = team->FindMemberBySlot(static_cast<int32_t>(order.thrower_slot), true);
@@ -250,7 +249,7 @@ int CAIManager::OnReviveTeam(uint32_t team_name) {
 }
 
 int CAIManager::OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vector3& facing) {
-  if (!Finite(point) || !Finite(facing)) return 3;
+  if (!vec3::IsFinite(point) || !vec3::IsFinite(facing)) return 3;
   CAITeam* team = OrderTeam(team_name, -1, "place order");
   if (team == nullptr) return 4;
   CAIFormation formation;

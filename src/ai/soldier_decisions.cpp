@@ -34,10 +34,10 @@ constexpr float kObstructionProbe = 1.2f;
 constexpr float kKneelingGunHeight = 1.05f;
 constexpr int kMaxFactionSoldiers = 128;
 
-constexpr int32_t kIdleStd = 0;
-constexpr int32_t kIdleStdSight = 1;
-constexpr int32_t kIdleKnl = 2;
-constexpr int32_t kIdleKnlSight = 3;
+constexpr int32_t kDecisionIdleStd = 0;
+constexpr int32_t kDecisionIdleStdSight = 1;
+constexpr int32_t kDecisionIdleKnl = 2;
+constexpr int32_t kDecisionIdleKnlSight = 3;
 constexpr int32_t kPinnedPosture = 14;
 
 Vector3 HorizontalUnit(float x, float z) {
@@ -46,7 +46,7 @@ Vector3 HorizontalUnit(float x, float z) {
   return Vector3{x / length, 0.0f, z / length};
 }
 
-float Heading(const Vector3& v) {
+float DecisionHeading(const Vector3& v) {
   float h = -std::atan2(v.z, v.x);
   if (h < 0.0f) h += kTwoPi;
   if (h >= kTwoPi) h -= kTwoPi;
@@ -70,7 +70,7 @@ int32_t AITurnCode(const uint8_t* cell_flag, const Vector3& a, const Vector3& b,
     if (angle < 2.35f) return flag ? 9 : 7;
     return 8;
   }
-  float h = Heading(b) - Heading(a);
+  float h = DecisionHeading(b) - DecisionHeading(a);
   if (!std::isfinite(h)) return straight;
   h = std::fmod(h, kTwoPi);
   if (h < 0.0f) h += kTwoPi;
@@ -151,7 +151,7 @@ int32_t CAISoldier::ChooseSightPose(bool force_standing, bool force_kneeling, bo
   const CAILeaderRecord& leader = GetLeaderRecord();
   if (human != nullptr && IsWeaponTimerRunning() && !keep_shifted && leader.state != 2 &&
       (leader.flags & 0x80u) == 0)
-    return standing ? kIdleStd : kIdleKnl;
+    return standing ? kDecisionIdleStd : kDecisionIdleKnl;
   // 3. A mounted weapon names its own gunner pose.
   const CWeapon* weapon = GetCurrentWeapon();
   if (weapon != nullptr && weapon->IsMounted()) {
@@ -161,7 +161,7 @@ int32_t CAISoldier::ChooseSightPose(bool force_standing, bool force_kneeling, bo
   // 4.
   if (keep_shifted && standing && IsShiftPoseId(pose)) return pose;
   if (keep_special && (IsCharacterInActivityPose() || IsCharacterInCoverSight())) return pose;
-  return standing ? kIdleStdSight : kIdleKnlSight;
+  return standing ? kDecisionIdleStdSight : kDecisionIdleKnlSight;
 }
 
 int32_t CAISoldier::GetFireMode(bool alternate) const {

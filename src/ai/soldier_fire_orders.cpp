@@ -20,6 +20,7 @@
 #include "ai/soldier_fire_orders.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
 #include "physics/physics_manager.h"
@@ -64,9 +65,6 @@ constexpr uint32_t kOptSecondary = 1u << 24;
 constexpr uint32_t kOptFirstFlagA = 1u << 7;
 constexpr uint32_t kOptNoFirstFlag = 1u << 25;
 constexpr uint32_t kOptFirstFlagB = 1u << 28;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 int Answer(CAIManager& ai, int answer, const char* order, const char* why) {
   ai.last_fire_order.answer = answer;
@@ -176,7 +174,7 @@ bool AICornerFireTest(CAISoldier& soldier, const Vector3& start, const Vector3& 
   const Vector3 line_end{start.x + kAimLineLength * direction.x, start.y + kAimLineLength * direction.y,
                          start.z + kAimLineLength * direction.z};
   if (AIDistanceToSegment(end, start, line_end) > kCornerReach) return false;
-  if (!(Dot(flat, SegmentSideDirection(edge.cell)) < CAITuning::Get().Float(kAITuningCornerFireThreshDot)))
+  if (!(vec3::Dot(flat, SegmentSideDirection(edge.cell)) < CAITuning::Get().Float(kAITuningCornerFireThreshDot)))
     return false;
   Vector3 peek;
   out.holds = AIProbeSegmentEndPoint(edge.at_end, edge.cell, peek, kRayLength);
@@ -189,7 +187,7 @@ int CAIManager::OnPrecisionShot(CMessage& message) {
   const char* kOrder = "precision shot";
   LOG_DEBUG("ai", "precision shot: unit %u, mode %d, handled by CAIManager::OnPrecisionShot",
             shot.unit != nullptr ? CSerializable::GetId(shot.unit) : 0u, static_cast<int32_t>(shot.shot_kind));
-  if (!Finite(shot.view_point) || !Finite(shot.direction)) return Answer(*this, 3, kOrder, "not finite");
+  if (!vec3::IsFinite(shot.view_point) || !vec3::IsFinite(shot.direction)) return Answer(*this, 3, kOrder, "not finite");
   CAISoldier* soldier = GetUnitAISoldier(shot.unit);
   if (soldier == nullptr || soldier->IsIncapacitated()) return Answer(*this, 3, kOrder, "no able soldier");
   soldier->ResetLazinessTimer();
@@ -369,7 +367,7 @@ int CAIManager::OnCornerFire(CGameObject* unit, const Vector3& direction) {
   const char* kOrder = "corner fire";
   LOG_DEBUG("ai", "corner fire: unit %u, handled by CAIManager::OnCornerFire",
             unit != nullptr ? CSerializable::GetId(unit) : 0u);
-  if (!Finite(direction)) return Answer(*this, 3, kOrder, "not finite");
+  if (!vec3::IsFinite(direction)) return Answer(*this, 3, kOrder, "not finite");
   CAISoldier* soldier = GetUnitAISoldier(unit);
   if (soldier == nullptr || soldier->IsIncapacitated() || soldier->IsPlayingActionKind4to7())
     return Answer(*this, 3, kOrder, "no soldier free to fire");

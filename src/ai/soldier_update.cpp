@@ -202,8 +202,8 @@ void CAISoldier::Update(float dt) {
         reload_timer -= dt;
         if (reload_timer <= 0.0f && !held->IsBurstRunning()) {
           reload_timer = tuning.Float(kAITuningTacticalReloadTime);
-          if (held->CanReload()) held->Reload();
-          LOG_DEBUG("ai", "soldier %08X reloads", name_hash);
+          CSoldier* character = SoldierCharacter();
+          if (character != nullptr && character->StartReload()) LOG_DEBUG("ai", "soldier %08X reloads", name_hash);
         }
       }
     }

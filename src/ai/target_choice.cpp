@@ -5,12 +5,11 @@
 #include "ai/ai_team.h"
 #include "ai/threat_actor_queries.h"
 #include "ai/threat_list.h"
+#include "core/math/vector3_arith.h"
 #include "rules/cover_evaluation.h"
 #include "rules/side_relations.h"
 
 namespace {
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The entry the shared list gives the soldier's slot, while its target is
 // up: the soldier's own entry for that target, else the shared one.
@@ -36,12 +35,12 @@ CAIThreatEntry* CAIThreatList::FindBestTarget(float threshold, const Vector3* di
     Vector3 p = entry.position;
     const Vector3 o = point != nullptr ? *point : owner_->GetEyePosition();
     if (direction != nullptr) {
-      if (Dot(*direction, ThreatUnitDirection(o, p)) > threshold) return &entry;
+      if (vec3::Dot(*direction, ThreatUnitDirection(o, p)) > threshold) return &entry;
       if (!check_heights) continue;
       p.y = p.y - 0.5f;
-      if (Dot(*direction, ThreatUnitDirection(o, p)) > threshold) return &entry;
+      if (vec3::Dot(*direction, ThreatUnitDirection(o, p)) > threshold) return &entry;
       p.y = p.y - 0.55f;
-      if (Dot(*direction, ThreatUnitDirection(o, p)) > threshold * 0.99f) return &entry;
+      if (vec3::Dot(*direction, ThreatUnitDirection(o, p)) > threshold * 0.99f) return &entry;
       continue;
     }
     if (ThreatInFieldOfView(*owner_, p, threshold) || ThreatCheckSight(o, p)) return &entry;
@@ -88,7 +87,7 @@ CAIThreatEntry* CAIThreatList::FindTargetInCone(float threshold, const Vector3* 
   for (CAIThreatEntry& entry : entries_) {
     if (!entry.IsUsable()) continue;
     if (direction != nullptr && point != nullptr) {
-      if (Dot(*direction, ThreatUnitDirection(*point, entry.position)) > threshold) return &entry;
+      if (vec3::Dot(*direction, ThreatUnitDirection(*point, entry.position)) > threshold) return &entry;
       continue;
     }
     if (ThreatInFieldOfView(*owner_, entry.position, threshold) ||

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kDefaultSquad = CrcStringConst("DEFAULT");
-constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
+constexpr uint32_t kAssemblyNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
 
 // The slot a script gives a unit it controls (control kind 2), else the
 // soldier's own fire-team slot.
@@ -200,11 +200,11 @@ const char* CAIManager::GetTeamLabel(CAITeam* team) const {
 }
 
 void CAIManager::DestroyTeam(CAITeam* team) {
-  if (team == nullptr || team->name_hash == kNullBuddyTeam) return;
+  if (team == nullptr || team->name_hash == kAssemblyNullBuddyTeam) return;
   CAITeam* fire_team = team->GetFireTeam();
   LOG_DEBUG("ai", "AI team %08X destroyed with its buddy teams", fire_team->name_hash);
   for (CAIBuddyTeam* buddy : fire_team->buddy_teams) {
-    if (buddy != nullptr && buddy->name_hash != kNullBuddyTeam) {
+    if (buddy != nullptr && buddy->name_hash != kAssemblyNullBuddyTeam) {
       team_table.DeleteTeam(CActorHandle::FromActor(buddy));
     }
   }

@@ -13,6 +13,7 @@
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_flags.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ bool OnEndA(const CNavCell* cell, const Vector3& point) {
 }
 
 Vector3 Negated(const Vector3& v) { return Vector3{-v.x, -v.y, -v.z}; }
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A wall that is not a window: low walls are looked across.
 bool IsLowWallCell(const CNavCell* cell) { return cell->IsLowWall(); }
@@ -145,8 +144,8 @@ void CAITeam::TurnMembersFromWalls(int32_t mode) {
     if (!(AIHorizontalDistance(eye, wall.point) < scan_away)) return;
     const Vector3 u = SegmentDirection(wall.cell);
     const Vector3 n{-u.z, 0.0f, u.x};
-    if (!(Dot(look, n) < kIntoWallDot)) return;
-    Vector3 facing = Dot(look, u) < 0.0f ? Negated(u) : u;
+    if (!(vec3::Dot(look, n) < kIntoWallDot)) return;
+    Vector3 facing = vec3::Dot(look, u) < 0.0f ? Negated(u) : u;
     GetFacingAtPoint(eye, &mode, nullptr, facing, nullptr);
     soldier->AimAt(facing);
   });

@@ -17,6 +17,7 @@
 #include "ai/nav/nav_cell.h"
 #include "ai/team_fire_geometry.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "rules/doorway_query.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
@@ -24,14 +25,12 @@
 namespace {
 
 constexpr float kProbeAcross = 0.2f;
-constexpr float kAimLineLength = 10.0f;
-constexpr float kCornerReach = 5.0f;
+constexpr float kGeometryAimLineLength = 10.0f;
+constexpr float kGeometryCornerReach = 5.0f;
 constexpr float kPeekHeight = 1.4f;
 constexpr float kPeekReach = 1.7f;
 constexpr float kDoorwayReach = 2.0f;
 constexpr float kParallelDot = 0.6f;
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The nearest wall at the point when its class is 1.
 bool CornerClassAt(const Vector3& at, AICornerEdge& out, bool* found) {
@@ -44,7 +43,7 @@ bool CornerClassAt(const Vector3& at, AICornerEdge& out, bool* found) {
   return true;
 }
 
-Vector3 MemberPoint(const CAISoldier* soldier, const CAIFormation* formation) {
+Vector3 GeometryMemberPoint(const CAISoldier* soldier, const CAIFormation* formation) {
   return formation != nullptr ? formation->SlotPoint(soldier->order_word) : soldier->GetPosition();
 }
 
@@ -66,7 +65,7 @@ CAISoldier* NearestMember(CAITeam& team, const Vector3& point, const CAIFormatio
       const CWeapon* weapon = soldier->GetCurrentWeapon();
       if (soldier->linked_object == nullptr || weapon == nullptr || !weapon->IsMounted()) return;
     }
-    const float d = AIDistance(MemberPoint(soldier, formation), point);
+    const float d = AIDistance(GeometryMemberPoint(soldier, formation), point);
     if (d < best_distance) {
       best_distance = d;
       best = soldier;
@@ -121,14 +120,14 @@ bool AITeamCornerTest(CAITeam& team, const Vector3& point, const Vector3& direct
   out.cell_found = true;
   // The aimed line's first 10 must pass within 5 of the wall's end.
   const Vector4 a{point.x, point.y, point.z, 1.0f};
-  const Vector4 b{point.x + kAimLineLength * direction.x, point.y + kAimLineLength * direction.y,
-                  point.z + kAimLineLength * direction.z, 1.0f};
+  const Vector4 b{point.x + kGeometryAimLineLength * direction.x, point.y + kGeometryAimLineLength * direction.y,
+                  point.z + kGeometryAimLineLength * direction.z, 1.0f};
   const Vector4 n{edge.point.x, edge.point.y, edge.point.z, 1.0f};
   Vector4 closest;
   ClosestPointOnSegment(&closest, &a, &n, &b);
-  if (Vec3Distance(&closest, &n) > kCornerReach) return false;
+  if (Vec3Distance(&closest, &n) > kGeometryCornerReach) return false;
   const Vector3 flat = AIHorizontalUnit(direction);
-  if (!(Dot(flat, SegmentSideDirection(edge.cell)) < CAITuning::Get().Float(kAITuningCornerFireThreshDot)))
+  if (!(vec3::Dot(flat, SegmentSideDirection(edge.cell)) < CAITuning::Get().Float(kAITuningCornerFireThreshDot)))
     return false;
   if (!AIProbeSegmentEndPoint(edge.at_end, edge.cell, out.aim_point, kProbeLength)) return false;
   const Vector3& end = edge.at_end ? edge.cell->B() : edge.cell->A();
@@ -159,7 +158,7 @@ bool CAITeam::CanFireAt(const Vector3& point, const Vector3& direction) {
         distance <= kDoorwayReach) {
       const Vector3 side = SegmentSideDirection(cell);
       const float spacing = CAITuning::Get().Float(kAITuningFormationLineFormationSpacing);
-      if (-Dot(direction, side) > 0.0f && opening.Width() < static_cast<float>(members) * spacing) return false;
+      if (-vec3::Dot(direction, side) > 0.0f && opening.Width() < static_cast<float>(members) * spacing) return false;
     }
   }
   return true;
@@ -179,7 +178,7 @@ bool CAITeam::ChooseFireGroup(const Vector3& direction, const Vector3& point, co
     if (corner_position != nullptr) *corner_position = test.corner_position;
   }
   Vector3 reference = point;
-  if (leader != nullptr) reference = MemberPoint(leader, formation);
+  if (leader != nullptr) reference = GeometryMemberPoint(leader, formation);
   const CNavCell* cell = test.cell_found ? test.cell : nullptr;
   if (formation != nullptr || !test.cell_found) {
     AICornerEdge wall;
@@ -209,7 +208,7 @@ bool CAITeam::ChooseFireGroup(const Vector3& direction, const Vector3& point, co
     }
   } else if (!skip_choice) {
     const int members = CountMembers(false);
-    if (cell != nullptr && std::fabs(Dot(SegmentSideDirection(cell), direction)) > kParallelDot &&
+    if (cell != nullptr && std::fabs(vec3::Dot(SegmentSideDirection(cell), direction)) > kParallelDot &&
         AreMembersInLine(SegmentDirection(cell), formation)) {
       const Vector3 centre = formation != nullptr ? formation->GetCentroid() : GetCentroid();
       for (int i = 0; i < wanted; ++i) {

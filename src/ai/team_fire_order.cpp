@@ -15,6 +15,7 @@
 #include "ai/nav/nav_region.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "net/game_order_messages.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr uint32_t kVOFireRefused = 0xd57a32a8u;
 constexpr uint32_t kVOAllCarrying = 0x7903df66u;
-constexpr uint32_t kVOCannotFire = 0x42941681u;
+constexpr uint32_t kOrderVOCannotFire = 0x42941681u;
 constexpr uint32_t kVOFireAck = 0x97f38bc7u;
 constexpr uint32_t kVOFireAckSecond = 0x5d8e2787u;
 
@@ -34,8 +35,6 @@ constexpr uint32_t kTargetBit8 = 0x100;
 
 // A window cell's point class.
 constexpr int32_t kPointClassWindow = 3;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 int Answer(CAIManager& ai, int answer, const char* why) {
   ai.last_fire_order.answer = answer;
@@ -79,7 +78,7 @@ int CAIManager::OnFireOrder(CMessage& message) {
             order.buddy);
   if (order.buddy < -1 || order.buddy > 1) return Answer(*this, 3, "buddy index out of range");
   for (const FireTargetEntry& target : order.targets)
-    if (!Finite(target.position) || !Finite(target.direction)) return Answer(*this, 3, "a target is not finite");
+    if (!vec3::IsFinite(target.position) || !vec3::IsFinite(target.direction)) return Answer(*this, 3, "a target is not finite");
   CAITeam* team = CActorHandle::Resolve(order.team_handle);
   if (team == nullptr) return Answer(*this, 3, "no team");
   CAITeam* actor = CommandedActor(team, order.buddy);
@@ -134,6 +133,7 @@ int CAIManager::OnFireOrder(CMessage& message) {
     CAITeamCoverWindowActionRequest cover(actor, target, block, true, false);
     const CAIActionHandle handle = CAITeamCoverWindowAction::Queue(cover);
     actor->AddAction(handle, kChannelKindCode, nullptr, false);
+    fire_team->SetCurrentOrder(AITeamOrder::kFire, point);
     NoteFireOrderAction(handle);
     return Answer(*this, 3, "window cover queued");
   }
@@ -167,10 +167,11 @@ int CAIManager::OnFireOrder(CMessage& message) {
   fire.target_object = shooter != nullptr ? shooter->GetUnit() : nullptr;
   const CAIActionHandle handle = CAITeamAutoFireAction::Queue(fire);
   if (CAIActionManager::Get().Find(handle) == nullptr) {
-    PostFireVoice(kVOCannotFire, order.team_handle, nullptr);
+    PostFireVoice(kOrderVOCannotFire, order.team_handle, nullptr);
     return Answer(*this, 3, "the automatic fire could not be queued");
   }
   actor->AddAction(handle, kChannelKindCode, nullptr, false);
+  fire_team->SetCurrentOrder(AITeamOrder::kFire, point);
   NoteFireOrderAction(handle);
   PostFireVoice(kVOFireAck, order.team_handle, nullptr);
   PostFireVoice(kVOFireAckSecond, order.team_handle, nullptr);

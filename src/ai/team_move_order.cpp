@@ -23,6 +23,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/math/vector3_arith.h"
 #include "input/order_cursors.h"
 #include "net/game_order_messages.h"
 #include "script/npc/group_member_script.h"
@@ -54,8 +55,6 @@ constexpr int32_t kScriptEntryKindKeepsFire = 11;
 // Team flag bit 6: cleared by every acknowledged order.
 constexpr uint32_t kTeamOrderPending = 0x40;
 
-Vector4 ToVector4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-
 // The destination's cell, the closest point on it, its nearer end and the
 // class of the point; false without a region with cells at the point.
 struct Snap {
@@ -69,7 +68,7 @@ struct Snap {
 
 bool SnapToCell(const Vector3& point, Snap& out) {
   CNavWorld* world = CNavWorld::Get();
-  const Vector4 at = ToVector4(point);
+  const Vector4 at = vec3::Point(point);
   CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
   if (region == nullptr || region->GetCellCount() == 0) return false;
   Vector4 nearest{1e36f, 1e36f, 1e36f, 1.0f};
@@ -167,6 +166,7 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
   LOG_DEBUG("ai", "move order: team %08X (buddy %d, mode %u) to (%.2f, %.2f, %.2f)", team->name_hash, order.buddy,
             order.mode, order.destination.x, order.destination.y, order.destination.z);
   if (!in_no_go && !in_zone && ExecuteMoveOrder(handle, target)) {
+    team->SetCurrentOrder(AITeamOrder::kMove, order.destination);
     team->ClearFlag10();
     NotifySingleMemberScript(team);
     CCinematicManager::Get().StopEventsForActor(team);
@@ -251,8 +251,8 @@ bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   bool reach = false;
   if (leader->point_class != 2 && leader->nav_cell != nullptr && target.cell != nullptr &&
       target.object == nullptr && !team->IsAnyMemberBusy()) {
-    const Vector4 at = ToVector4(target.point);
-    const Vector4 from = ToVector4(eye);
+    const Vector4 at = vec3::Point(target.point);
+    const Vector4 from = vec3::Point(eye);
     reach = CNavWorld::Get()->CanReachCell(&at, leader->nav_cell, &from, target.cell,
                                            2.0f * tuning.Float(kAITuningStackMaxDistance), true, true, nullptr,
                                            false);

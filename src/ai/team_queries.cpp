@@ -325,10 +325,28 @@ bool CAITeam::HasMemberViewCone() {
   return WalkMembers(this, [](CAISoldier* soldier) { return (soldier->sight.flags & 0x1u) != 0; });
 }
 
-bool CAITeam::HasActiveActionAnywhere() {
+bool CAITeam::RunsTeamAction() const {
   if (HoldsRunningAction(this)) return true;
-  for (CAIBuddyTeam* buddy : buddy_teams)
+  for (const CAIBuddyTeam* buddy : buddy_teams)
     if (buddy != nullptr && HoldsRunningAction(buddy)) return true;
+  return false;
+}
+
+bool CAITeam::AnyMemberActionKind4to7() const {
+  bool walking = false;
+  auto check = [&](const CAITeam* team) {
+    if (team == nullptr) return;
+    team->ForEachMemberSoldier([&](const CAIActor* member) {
+      if (static_cast<const CAISoldier*>(member)->IsPlayingActionKind4to7()) walking = true;
+    });
+  };
+  check(this);
+  for (const CAIBuddyTeam* buddy : buddy_teams) check(buddy);
+  return walking;
+}
+
+bool CAITeam::HasActiveActionAnywhere() {
+  if (RunsTeamAction()) return true;
   bool found = false;
   ForEachMemberSoldier([&](CAIActor* member) {
     if (!found && static_cast<CAISoldier*>(member)->HasActiveAction()) found = true;

@@ -12,6 +12,7 @@
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "core/debug/log.h"
+#include "core/time/clock.h"
 #include "core/math/vector3_arith.h"
 #include "rules/faction_manager.h"
 #include "world/game_object.h"
@@ -70,6 +71,25 @@ void CAITeam::Update(float dt) {
   UpdateContacts(dt);
   UpdateCasualtyReactions(dt);
   UpdateAmmoSharing();
+  // The order is done once the team's own actions are.
+  if (GetFireTeam() == this && current_order.kind != AITeamOrder::kNone && !RunsTeamAction()) {
+    LOG_DEBUG("ai", "team %08X: its order (kind %d) is done", name_hash, current_order.kind);
+    ClearCurrentOrder();
+  }
+}
+
+void CAITeam::SetCurrentOrder(int32_t kind, const Vector3& point) {
+  CAITeam* fire_team = GetFireTeam();
+  fire_team->current_order.kind = kind;
+  fire_team->current_order.point = point;
+  fire_team->current_order.time = CClock::GetGameClock().GetTotalSeconds();
+}
+
+void CAITeam::ClearCurrentOrder() { GetFireTeam()->current_order = AITeamOrder(); }
+
+bool CAITeam::HasCurrentOrder() const {
+  const CAITeam* fire_team = const_cast<CAITeam*>(this)->GetFireTeam();
+  return fire_team->current_order.kind != AITeamOrder::kNone;
 }
 
 void CAITeam::RefreshMemberRecords() {

@@ -4,6 +4,7 @@
 // new threat.
 #include <cmath>
 
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
@@ -161,8 +162,12 @@ void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty, const ThreatCl
   bool firing = false;
   if (directional) {
     value = alignment;
-    // Whether the owner fires comes from its soldier-fire action, which
-    // reports no fire mode yet.
+    // The owner fires when its soldier-fire action shoots round a wall's end
+    // standing (mode 1, first flag).
+    if (owner->AsSoldier() != nullptr) {
+      const CAISoldierFireAction* fire = AIFindCornerFireAction(owner);
+      firing = fire != nullptr && (fire->GetRequest().options & CAISoldierFireActionRequest::kStanding) != 0;
+    }
   } else {
     // Floored, and at least 1, so that an enemy within reach of the fire
     // point stays a threat (0 is the reject mark).

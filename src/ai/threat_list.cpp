@@ -37,7 +37,7 @@ CCore* CoreOf(uint32_t id) { return id != 0 ? CCoreRegistry::FindById(id) : null
 
 uint32_t IdOf(const CCore* core) { return core != nullptr ? core->entity_id : 0; }
 
-uint32_t VectorSumBits(const Vector3& v) { return FloatBits(v.x + (v.y + v.z)); }
+uint32_t ThreatVectorSumBits(const Vector3& v) { return FloatBits(v.x + (v.y + v.z)); }
 
 // A core reference: false when the reference is present but names no live
 // core (the record is refused).
@@ -119,8 +119,8 @@ bool CAIThreatEntry::IsUsable() const {
 uint32_t CAIThreatEntry::GetChecksum() const {
   const CAIActor* owner = OwnerActor();
   const CAIActor* target = TargetActor();
-  return VectorSumBits(position) ^ VectorSumBits(last_known) ^ VectorSumBits(last_seen) ^ VectorSumBits(sight_eye) ^
-         VectorSumBits(sight_target) ^ static_cast<uint32_t>(sight_result ? 1 : 0) ^ FloatBits(first_value) ^
+  return ThreatVectorSumBits(position) ^ ThreatVectorSumBits(last_known) ^ ThreatVectorSumBits(last_seen) ^ ThreatVectorSumBits(sight_eye) ^
+         ThreatVectorSumBits(sight_target) ^ static_cast<uint32_t>(sight_result ? 1 : 0) ^ FloatBits(first_value) ^
          FloatBits(lost_timer) ^ (owner != nullptr ? owner->name_hash : 0) ^
          (target != nullptr ? target->name_hash : 0) ^ flags;
 }

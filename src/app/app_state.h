@@ -43,8 +43,7 @@ class CAppStateManager {
 
   void RequestRestart() { restart_ = 1; }
   void RequestQuit() { quit_ = 1; }
-  // Quits with the program's exit status (a relaunch into the dashboard
-  // leaves with 3, so that scripts see it).
+  // Quits with the program's exit status (app/exit_status.h).
   void RequestQuit(int exit_status) {
     quit_ = 1;
     exit_status_ = exit_status;

@@ -97,6 +97,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
         return false;
       }
       out = argv[++i];
+      // An empty value would quietly stand for the option's default (a
+      // folder, a file, a command): it is refused.
+      if (*out == '\0') {
+        error = "option " + arg + " needs a value, not an empty text";
+        return false;
+      }
       return true;
     };
     auto number = [&](uint32_t& out) -> bool {

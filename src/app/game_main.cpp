@@ -6,34 +6,35 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 #include "app/command_line.h"
 #include "app/console_schedule.h"
+#include "app/exit_status.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/legal_screen.h"
-#include "foundation/profile/profile_save_store.h"
-#include "foundation/profile/save_storage.h"
-#include "foundation/profile/save_storage_start.h"
+#include "app/level/disk_error_screen.h"
 #include "app/program_start.h"
-#include "render/debug/fatal_exception.h"
+#include "app/screen_shots.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "foundation/profile/profile_save_store.h"
+#include "foundation/profile/save_storage.h"
+#include "foundation/profile/save_storage_start.h"
 #include "input/controller_polling.h"
 #include "net/net_session.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/openal/audio_selection.h"
 #include "platform/clock/clock.h"
 #include "platform/controller/controller_script.h"
 #include "platform/controller/sdl_controller_devices.h"
 #include "platform/fs/drives.h"
-#include "app/level/disk_error_screen.h"
 #include "platform/fs/file_system.h"
 #include "platform/graphics/display_window.h"
-#include "platform/audio/audio_device.h"
-#include "platform/audio/openal/audio_selection.h"
 #include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
 #include "platform/network/udp_network.h"
@@ -43,8 +44,8 @@
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
 #include "platform/vm/system_heap.h"
-#include "app/screen_shots.h"
 #include "render/debug/debug_screen.h"
+#include "render/debug/fatal_exception.h"
 #include "render/renderer.h"
 
 #ifndef GAME_DEFAULT_DATA_DIR
@@ -129,7 +130,7 @@ int GameMain(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {
     std::fprintf(stderr, "game: %s\n%s\n", error.c_str(), UsageLine());
-    return 2;
+    return kExitBadOption;
   }
   if (options.help) {
     std::printf("%s", HelpText().c_str());
@@ -143,7 +144,7 @@ int GameMain(int argc, char** argv) {
     ConsoleCommandLine line;
     if (!ParseConsoleCommandLine(text, &line, &error)) {
       std::fprintf(stderr, "game: %s\n%s\n", error.c_str(), UsageLine());
-      return 2;
+      return kExitBadOption;
     }
   }
   SetLogLevel(options.log_level);
@@ -155,7 +156,7 @@ int GameMain(int argc, char** argv) {
   const std::string data_dir = options.data_dir.empty() ? GAME_DEFAULT_DATA_DIR : options.data_dir;
   if (!CheckReadableFolder(data_dir, error)) {
     LOG_ERROR(logcat::kApp, "%s", error.c_str());
-    return 1;
+    return kExitInputUnreadable;
   }
   const std::string data_home = XdgFolder("XDG_DATA_HOME", ".local/share") + "/" + kGameFolderName;
   const std::string save_dir = options.save_dir.empty() ? data_home + "/save" : options.save_dir;
@@ -175,7 +176,7 @@ int GameMain(int argc, char** argv) {
     std::filesystem::create_directories(*dir, ec);
     if (ec || !std::filesystem::is_directory(*dir, ec)) {
       LOG_ERROR(logcat::kApp, "drive %c: folder '%s' cannot be made: %s", letter, dir->c_str(), ec.message().c_str());
-      return 1;
+      return kExitInputUnreadable;
     }
     drives.SetRoot(letter, *dir);
   }
@@ -188,7 +189,7 @@ int GameMain(int argc, char** argv) {
     std::string text;
     if (!ReadHostText(options.input_script, &text)) {
       LOG_ERROR(logcat::kApp, "input script '%s' cannot be read", options.input_script.c_str());
-      return 1;
+      return kExitInputUnreadable;
     }
     platform::ControllerScript script;
     std::vector<std::string> messages;
@@ -200,7 +201,7 @@ int GameMain(int argc, char** argv) {
     std::string keys_error;
     if (!LoadKeyboardMap(options.keys_file, data_dir, &keys, &keys_error)) {
       LOG_ERROR(logcat::kApp, "%s", keys_error.c_str());
-      return 1;
+      return kExitInputUnreadable;
     }
     if (!keys_error.empty()) LOG_WARN(logcat::kInput, "%s: the keyboard is no pad", keys_error.c_str());
     controllers = std::make_unique<platform::SdlControllerDevices>(std::move(keys));
@@ -301,7 +302,7 @@ int GameMain(int argc, char** argv) {
         CGameStatus::Get().fixed_step_run = 0;
         platform::SetClock(nullptr);
       }
-      return 1;
+      return kExitInputUnreadable;
     }
   }
   // The graphics backend: a window, OpenGL offscreen or the recording
@@ -315,7 +316,7 @@ int GameMain(int argc, char** argv) {
   std::unique_ptr<platform::VideoBackend> backend = platform::MakeVideoBackend(video, &error);
   if (!backend) {
     LOG_ERROR(logcat::kApp, "video: %s", error.c_str());
-    return 1;
+    return kExitInputUnreadable;
   }
   LOG_INFO(logcat::kApp, "video: %s", backend->Description().c_str());
   platform::HeadlessGraphicsDevice& recorder = backend->Recorder();
@@ -328,7 +329,7 @@ int GameMain(int argc, char** argv) {
     if (!device_log) {
       LOG_ERROR(logcat::kApp, "device log '%s' cannot be written: %s", options.device_log.c_str(),
                 std::strerror(errno));
-      return 1;
+      return kExitInputUnreadable;
     }
     recorder.SetCallLog(device_log);
   }
@@ -342,7 +343,7 @@ int GameMain(int argc, char** argv) {
       LOG_ERROR(logcat::kApp, "audio log '%s' cannot be written: %s", options.audio_log.c_str(),
                 std::strerror(errno));
       if (device_log) std::fclose(device_log);
-      return 1;
+      return kExitInputUnreadable;
     }
   }
   std::string audio_chosen;
@@ -352,7 +353,7 @@ int GameMain(int argc, char** argv) {
     LOG_ERROR(logcat::kApp, "audio: %s", audio_error.c_str());
     if (audio_log) std::fclose(audio_log);
     if (device_log) std::fclose(device_log);
-    return 1;
+    return kExitInputUnreadable;
   }
   LOG_INFO(logcat::kApp, "audio: %s", audio_chosen.c_str());
   // A window answers while the program waits (every wait sleeps through the
@@ -387,7 +388,7 @@ int GameMain(int argc, char** argv) {
   }
   if (!platform::FinishProgramAudio(&audio_error)) {
     LOG_ERROR(logcat::kApp, "%s", audio_error.c_str());
-    if (exit_status == 0) exit_status = 1;
+    if (exit_status == kExitDone) exit_status = kExitInputUnreadable;
   } else if (!options.audio_out.empty()) {
     LOG_INFO(logcat::kApp, "audio written to %s", options.audio_out.c_str());
   }
@@ -398,7 +399,7 @@ int GameMain(int argc, char** argv) {
       LOG_INFO(logcat::kApp, "audio calls written to %s", options.audio_log.c_str());
     } else {
       LOG_ERROR(logcat::kApp, "audio log '%s' could not be written completely", options.audio_log.c_str());
-      if (exit_status == 0) exit_status = 1;
+      if (exit_status == kExitDone) exit_status = kExitInputUnreadable;
     }
   }
   if (device_log) {
@@ -408,7 +409,7 @@ int GameMain(int argc, char** argv) {
       LOG_INFO(logcat::kApp, "device calls written to %s", options.device_log.c_str());
     } else {
       LOG_ERROR(logcat::kApp, "device log '%s' could not be written completely", options.device_log.c_str());
-      if (exit_status == 0) exit_status = 1;
+      if (exit_status == kExitDone) exit_status = kExitInputUnreadable;
     }
   }
   if (!options.screenshot.empty()) {
@@ -418,7 +419,7 @@ int GameMain(int argc, char** argv) {
       LOG_INFO(logcat::kApp, "screenshot written to %s", options.screenshot.c_str());
     } else {
       LOG_ERROR(logcat::kApp, "screenshot failed: %s", error.c_str());
-      if (exit_status == 0) exit_status = 1;
+      if (exit_status == kExitDone) exit_status = kExitInputUnreadable;
     }
   }
 

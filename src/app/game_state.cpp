@@ -5,24 +5,25 @@
 
 #include "ai/ai_services.h"
 #include "ai/nav/nav_world.h"
+#include "app/exit_status.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
-#include "app/screen_shots.h"
+#include "app/level/level_language_files.h"
 #include "app/level/level_load.h"
+#include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
+#include "app/screen_shots.h"
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
 #include "audio/sound_system.h"
 #include "characters/character_services.h"
 #include "cinematics/cinematic_manager.h"
-#include "render/debug/debug_overlay.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/init_sync_buffer.h"
 #include "core/debug/log.h"
 #include "core/debug/tuning_overlay.h"
-#include "app/level/level_language_files.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
@@ -35,9 +36,9 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
+#include "render/debug/debug_overlay.h"
 #include "render/debug/debug_screen.h"
 #include "render/level_render.h"
-#include "world/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
@@ -49,6 +50,7 @@
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 #include "world/hud_presentation_pass.h"
+#include "world/render_services.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoadFailed = 0;
@@ -79,6 +81,17 @@ CGameState& CGameState::Get() {
 namespace {
 // Shows the loading screen at a fixed percent.
 void ShowLoadingPercent(float percent) { LoadingScreenUpdate(-1.0f, percent); }
+
+// The level does not start: the front end takes over (its failure path),
+// and the change of state gives back what the load made.
+void FailLevelLoad(const char* package, const char* why) {
+  LevelLoadFailed = 1;
+  SetLevelPackageLoadFailed(true);
+  ++g_failed_level_loads;
+  LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded%s", package, why);
+  CShellFlow::Get().OnPackageFailed(0);
+  CloseLoadingScreen();
+}
 }  // namespace
 
 void CGameState::Enter() {
@@ -92,14 +105,9 @@ void CGameState::Enter() {
   }
   // The package load draws the loading screen and fills the textures from
   // the texture packs.
-  if (!LoadLevelPackage(setup != nullptr ? setup->PackageName() : "")) {
-    LevelLoadFailed = 1;
-    SetLevelPackageLoadFailed(true);
-    ++g_failed_level_loads;
-    LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded",
-              setup != nullptr ? setup->PackageName() : "");
-    CShellFlow::Get().OnPackageFailed(0);
-    CloseLoadingScreen();
+  const char* package = setup != nullptr ? setup->PackageName() : "";
+  if (!LoadLevelPackage(package)) {
+    FailLevelLoad(package, "");
     return;
   }
   BuildCampaignList();
@@ -112,6 +120,12 @@ void CGameState::Enter() {
   }
   ShowLoadingPercent(40.0f);
   LoadLevelLanguageFiles();
+  // A package whose render records were refused (each named in the log)
+  // would play without its meshes or textures: it does not start.
+  if (LevelPackageRecordsRefused()) {
+    FailLevelLoad(package, ": records of it were refused");
+    return;
+  }
   ShowLoadingPercent(43.0f);
   // The menu layer starts closed; the flow opens it.
   if (CMenuFlow* menu = CMenuFlow::StartMenus()) {
@@ -147,6 +161,7 @@ void CGameState::Enter() {
   PublishShellTexts();
   PublishGameTexts();
   ResetNotificationWidgets(false);
+  NoteLevelStarted();
 }
 
 void CGameState::Exit() {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/console_schedule.h"
+#include "app/exit_status.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
@@ -24,9 +26,10 @@
 #include "core/files/file_stream.h"
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
+#include "core/math/math_types.h"
 #include "core/memory/mem_alloc.h"
-#include "core/memory/memory_manager.h"
 #include "core/memory/mem_fatal.h"
+#include "core/memory/memory_manager.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -42,7 +45,6 @@
 #include "shell/lobby_slots.h"
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
 bool g_controller_layer_started = false;
 }  // namespace
 
@@ -187,6 +189,11 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     }
   }
 
+  // A start command's level is what the run is for: the run ends with
+  // status 3 when it does not start.
+  const bool start_command = CGameSetup::Get()->HasStartCommand();
+  const std::string start_level = start_command ? CGameSetup::Get()->StartCommand() : "";
+  ExpectStartCommandLevel(start_command);
   CGameSetup::Get()->RequestPackage("shell.pak");
   CAppStateManager& manager = CAppStateManager::Get();
   manager.InitSubsystems();
@@ -238,6 +245,14 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
         manager.RequestQuit();
       }
     }
+    // A start command that was refused, or whose level failed to load, ends
+    // the run: there is nothing else it was asked to do.
+    if (StartCommandLevelPending() && !manager.QuitRequested() &&
+        (!CGameSetup::Get()->HasStartCommand() || FailedLevelLoadCount() != failed_loads_before)) {
+      LOG_ERROR(logcat::kApp, "the start command's level '%s' could not be loaded: the run ends",
+                start_level.c_str());
+      manager.RequestQuit(kExitLevelNotLoaded);
+    }
     running = manager.Step();
     // The level's first frame has run: the commands held for it run now.
     CAppState* current = manager.Current();
@@ -248,12 +263,16 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
   if (const CRenderer* renderer = GetRenderer()) {
     LOG_INFO(logcat::kRender, "renderer frame counter: %u presented frames", renderer->FrameCounter());
   }
-  // A run of a fixed length is one that scripts check: a level it was asked
-  // to play and could not load makes it fail.
-  if (frame_limit != 0 && FailedLevelLoadCount() != failed_loads_before) {
+  // A level the run was asked to play and could not load makes it fail, and
+  // so does a start command whose level never started.
+  if (FailedLevelLoadCount() != failed_loads_before) {
     LOG_ERROR(logcat::kApp, "%u level package(s) could not be loaded in this run",
               FailedLevelLoadCount() - failed_loads_before);
-    return 3;
+    return kExitLevelNotLoaded;
+  }
+  if (StartCommandLevelPending()) {
+    LOG_ERROR(logcat::kApp, "the start command's level '%s' never started", start_level.c_str());
+    return kExitLevelNotLoaded;
   }
   return manager.ExitStatus();
 }

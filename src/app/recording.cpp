@@ -56,7 +56,7 @@ uint32_t GetU32(const uint8_t* in) {
 CBitBuffer* NewReplayBuffer() {
   return new (MemAlloc(sizeof(CBitBuffer))) CBitBuffer(CGameStatus::kReplayBufferBytes);
 }
-void DestroyBuffer(CBitBuffer*& buffer) {
+void RecordingDestroyBuffer(CBitBuffer*& buffer) {
   if (buffer == nullptr) return;
   buffer->~CBitBuffer();
   MemFree(buffer);
@@ -212,7 +212,7 @@ bool CGameStatus::StartRecording() {
     record_buffer = NewReplayBuffer();
     std::memcpy(record_buffer->Data(), playback_buffer->Data(), BytesFor(position));
     record_buffer->SetPosition(position);
-    DestroyBuffer(playback_buffer);
+    RecordingDestroyBuffer(playback_buffer);
   } else {
     record_buffer = NewReplayBuffer();
     RecordingHeader header;
@@ -339,8 +339,8 @@ void CGameStatus::StopPlayback() {
     NoteReplayEndedWithoutTakeOver();
   else if (!CurrentCampaignFlagged())
     CPlayerManager::Get().MergeIntoLocalPlayer();
-  DestroyBuffer(playback_buffer);
-  DestroyBuffer(record_buffer);
+  RecordingDestroyBuffer(playback_buffer);
+  RecordingDestroyBuffer(record_buffer);
   ReplayMode = 0;
   HUDStateMachineSetInactive();
 }
@@ -394,7 +394,7 @@ bool CGameStatus::ReadPlaybackHeader() {
                                                     : header.magic != kRecordingMagic     ? "wrong magic"
                                                     : header.version != kRecordingVersion ? "wrong version"
                                                                                           : "damaged header");
-    DestroyBuffer(playback_buffer);
+    RecordingDestroyBuffer(playback_buffer);
     return false;
   }
   start_time = header.start_time;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/math/math_types.h"
 #include "core/text/crc_string.h"
 #include "core/text/fixed_wstring.h"
 
@@ -18,7 +19,6 @@ inline constexpr uint32_t kCampaignsMoMpHash = CrcStringConst("campaigns.MO_MP")
 inline constexpr uint32_t kSpectatorFactionHash = CrcStringConst("SpectatorFaction");
 
 inline constexpr float kHalfPi = 1.5707964f;
-inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kDegToRad = 0.017453292f;
 inline constexpr float kRadToDeg = 57.295776f;
 inline constexpr float kEight = 8.0f;

@@ -12,6 +12,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/serializable.h"
+#include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "hud/hud_services.h"
@@ -19,8 +20,8 @@
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
-#include "script/npc/group_manager.h"
 #include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "world/world_services.h"
@@ -29,10 +30,33 @@ namespace {
 
 // Difficulty levels the side relations know: 0 easy, 1 medium, 2 hard.
 constexpr uint32_t kHighestDifficulty = 2;
-// Tag, difficulty, id width, object count and highest id.
-constexpr uint32_t kHeaderBits = 32 + 8 + 8 + 32 + 32;
+// Difficulty, id width, object count and highest id, after the seal.
+constexpr uint32_t kHeaderBits = 8 + 8 + 32 + 32;
 
 bool g_snapshot_loading = false;
+bool g_load_changed_level = false;
+
+// The checksum of `bits` bits from `start` on, read in 8-bit groups; the
+// stream's position is kept.
+uint32_t BodyChecksum(CBitStream& stream, uint32_t start, uint32_t bits) {
+  const uint32_t kept = stream.GetPosition();
+  uint32_t crc = 0;
+  if (stream.SetPosition(start)) {
+    uint8_t bytes[256];
+    uint32_t filled = 0;
+    for (uint32_t done = 0; done < bits;) {
+      const uint32_t group = bits - done < 8 ? bits - done : 8;
+      bytes[filled++] = static_cast<uint8_t>(stream.ReadBits(group) << (8 - group));
+      done += group;
+      if (filled == sizeof bytes || done == bits) {
+        crc = CrcBuffer(crc, filled, bytes);
+        filled = 0;
+      }
+    }
+  }
+  stream.SetPosition(kept);
+  return crc;
+}
 
 uint32_t BitsLeft(const CBitStream& stream) {
   const uint32_t size = stream.GetSize();
@@ -189,7 +213,10 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
 
   const auto object_of = [](const WrittenObject& entry) { return entry.object; };
   CPhysicsManager& physics = CPhysicsManager::Get();
+  const uint32_t snapshot_start = stream.GetPosition();
   stream.WriteBits(kWorldSnapshotStartTag, 32);
+  stream.WriteBits(0, 32);  // the seal: body length and checksum, written last
+  stream.WriteBits(0, 32);
   stream.WriteBits(CSideRelations::Get().difficulty, 8);
   stream.WriteBits(id_width, 8);
   stream.WriteBits(static_cast<uint32_t>(written.size()), 32);
@@ -212,7 +239,9 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   // lands whole only when everything before it did.
   const uint32_t end_tag_position = stream.GetPosition();
   stream.WriteBits(kWorldSnapshotEndTag, 32);
-  const bool complete = stream.GetPosition() == end_tag_position + 32;
+  const bool complete = stream.GetPosition() == end_tag_position + 32 &&
+                        SealWorldSnapshot(stream, snapshot_start,
+                                          stream.GetPosition() - snapshot_start - kWorldSnapshotSealBits);
   stream.AlignToByte();
 
   for (const WrittenObject& entry : written) CSerializable::SetId(entry.object, entry.old_id);
@@ -225,17 +254,51 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   return complete;
 }
 
+bool WorldSnapshotLoadChangedLevel() { return g_load_changed_level; }
+
+bool SealWorldSnapshot(CBitStream& stream, uint32_t start, uint32_t body_bits) {
+  const uint32_t body = start + kWorldSnapshotSealBits;
+  if (body < start || body_bits > stream.GetSize() || body > stream.GetSize() - body_bits) return false;
+  const uint32_t crc = BodyChecksum(stream, body, body_bits);
+  const uint32_t kept = stream.GetPosition();
+  if (!stream.SetPosition(start + 32)) return false;
+  stream.WriteBits(body_bits, 32);
+  stream.WriteBits(crc, 32);
+  stream.SetPosition(kept);
+  return true;
+}
+
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
+  g_load_changed_level = false;
   LoadScope scope;
   TakeAILoadFault();  // a fault of an earlier read is not this load's
   TakeSoldierLoadFault();
   TakeScriptLoadFault();
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
-  // Header: everything is checked before any state changes.
+  // The seal, then the header: everything is checked before any state
+  // changes.
+  if (BitsLeft(stream) < kWorldSnapshotSealBits) return Refuse("stream too short for the header");
+  const uint32_t tag = stream.ReadBits(32);
+  if (tag != kWorldSnapshotStartTag) {
+    if ((tag & 0xFFFFFF00u) == (kWorldSnapshotStartTag & 0xFFFFFF00u))
+      return Refuse("it was written by another version of the game");
+    return Refuse("no start tag");
+  }
+  const uint32_t body_bits = stream.ReadBits(32);
+  const uint32_t body_crc = stream.ReadBits(32);
+  if (body_bits < 32 || body_bits > BitsLeft(stream)) return Refuse("it is cut short");
+  // A stream read into a larger buffer than it fills ends early where its
+  // end tag should be.
+  const uint32_t body = stream.GetPosition();
+  stream.SetPosition(body + body_bits - 32);
+  const uint32_t end_tag = stream.ReadBits(32);
+  stream.SetPosition(body);
+  if (end_tag != kWorldSnapshotEndTag) return Refuse("it is cut short (its end tag is missing)");
+  if (BodyChecksum(stream, body, body_bits) != body_crc)
+    return Refuse("it is damaged (its checksum does not match)");
   if (BitsLeft(stream) < kHeaderBits) return Refuse("stream too short for the header");
-  if (stream.ReadBits(32) != kWorldSnapshotStartTag) return Refuse("no start tag");
   const uint32_t difficulty = stream.ReadBits(8);
   const uint32_t id_width = stream.ReadBits(8);
   const uint32_t count = stream.ReadBits(32);
@@ -251,6 +314,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   const uint32_t fresh_highest_id = CSerializable::HighestId();
   if (uint64_t{highest_id} > uint64_t{fresh_highest_id} + count) return Refuse("ids beyond the loaded level");
 
+  g_load_changed_level = true;
   CSideRelations::Get().difficulty = difficulty;
   CSerializable::SetIdWidth(id_width);
   const uint32_t table_size = (highest_id > fresh_highest_id ? highest_id : fresh_highest_id) - 1;

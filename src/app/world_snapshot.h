@@ -3,7 +3,9 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOI": the default
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOI": the body's length
+//   and checksum follow the tag, the AI soldiers carry the unit that last
+//   fired on them and the use-cover requests their shot count; the default
 //   script its ending, the lose behaviours their kept defeat settings; the roster its
 //   records, slots and units, the spawn
 //   manager its encounters, live units, queues and roster; the soldiers
@@ -25,10 +27,12 @@
 //   their shot and kill counters, the weapons their running burst's timer,
 //   the AI soldiers their body facing and living ragdolls their bodies'
 //   states, the soldier path actions their request's target, the humans
-//   their last pose and root matrix, the AI soldiers the unit that last
-//   fired on them, the use-cover requests their shot count; the earlier
-//   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS" and
-//   "SBO2" to "SBO9" are refused)
+//   their last pose and root matrix; the earlier
+//   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
+//   and "SBO2" to "SBO9" are refused)
+//   body length 32 (bits, from the difficulty to the end tag's end) and body
+//   checksum 32 (CrcBuffer of the body read in 8-bit groups, most
+//   significant first, a last shorter group shifted up to 8 bits)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
@@ -45,7 +49,9 @@
 //
 // Writing changes nothing of the writer's game: the ids are renumbered only
 // for the time of the write, and the id width is put back afterwards. Reading
-// treats the stream as untrusted: the tags, the difficulty, the id width, the
+// treats the stream as untrusted: a snapshot of another version (its start
+// tag), cut short (its length) or damaged (its checksum) is refused before
+// anything of the level changes; then the difficulty, the id width, the
 // counts, every id and every class index are checked against the table and
 // the bits that remain, and a bad snapshot is refused (false).
 #include <cstdint>
@@ -66,9 +72,20 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table);
 // have been flagged (CSerializable::MarkAllObjects). Sets the table's
 // snapshot-used flag. False when the snapshot is refused; objects created for
 // a refused object table are destroyed again, but a refusal found later (a
-// damaged tail) leaves the level partly restored, so the caller must not play
+// tail that passes the checksum and still does not read) leaves the level
+// partly restored (WorldSnapshotLoadChangedLevel), so the caller must not play
 // on in it.
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table);
+// Whether the last LoadWorldSnapshot got as far as changing the level.
+bool WorldSnapshotLoadChangedLevel();
+
+// Writes the body length and checksum of the snapshot that starts at bit
+// `start` of the stream, over a body of `body_bits` (the writer does this
+// itself; a tool that edits a snapshot seals it again). False when the
+// stream does not hold that many bits.
+bool SealWorldSnapshot(CBitStream& stream, uint32_t start, uint32_t body_bits);
+// Bits from a snapshot's start to its body: tag, length and checksum.
+inline constexpr uint32_t kWorldSnapshotSealBits = 96;
 
 // Calls the subsystems' serialisers for one pass in their fixed order.
 bool SerializeWorldState(CBitStream& stream, int pass);

@@ -16,9 +16,15 @@ class CVOReportManager {
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
+  // The report line waiting to be played: set by the report player, cleared
+  // when a team finishes its actions.
+  bool HasPending() const { return pending_ != 0; }
+  void SetPending() { pending_ = 1; }
+  void ClearPending() { pending_ = 0; }
 
  private:
   CVOReportManager() = default;
+  uint8_t pending_ = 0;
 };
 
 // The positional sound emitters of the level.

@@ -6,6 +6,7 @@
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
 #include "audio/sound_voice.h"
+#include "core/math/vector3_arith.h"
 #include "core/time/clock.h"
 
 namespace {
@@ -24,10 +25,6 @@ void Note(uint32_t cue, const Vector3& position, bool loop) {
 }
 
 Matrix44 Identity() { return Matrix44{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
-float Distance2(const Vector3& a, const Vector3& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
 }  // namespace
 
 int32_t LinearToMillibels(float volume) {
@@ -171,7 +168,7 @@ bool CSoundSource::Update(float step) {
     }
     ComputeOcclusion();
     if (!attached_ && voice_ != nullptr) {
-      if (Distance2(apparent_, last_sent_) > 0.0001f) {
+      if (vec3::DistanceSquared(apparent_, last_sent_) > 0.0001f) {
         voice_->SetPosition(apparent_, immediate);
         last_sent_ = apparent_;
       }
@@ -292,7 +289,7 @@ void CSoundSource::ComputeOcclusion() {
   float length = 0.0f;
   Vector3 from{world.x, 0.0f, world.z};
   for (const SoundMapWaypoint& w : path) {
-    length += std::sqrt(Distance2(from, w.point));
+    length += std::sqrt(vec3::DistanceSquared(from, w.point));
     from = w.point;
   }
   const float lx = listener.x - from.x, lz = listener.z - from.z;

@@ -21,7 +21,7 @@ std::vector<CSoundEmitter*>& List() {
 }
 uint32_t g_created[2] = {0, 0};
 
-uint32_t U32(const uint8_t* p) {
+uint32_t EmitterU32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
@@ -183,7 +183,7 @@ bool CreateSoundEmitterFromRecord(const uint8_t* r, uint32_t length, std::string
     if (error != nullptr) *error = why;
     return false;
   }
-  CSoundEmitter* emitter = CreateSoundEmitter(U32(r), r[27] != 0);
+  CSoundEmitter* emitter = CreateSoundEmitter(EmitterU32(r), r[27] != 0);
   if (emitter == nullptr) return false;
   if (r[25] != 0) emitter->SetRepeat(F32(r + 12), F32(r + 16));
   return true;
@@ -199,11 +199,11 @@ bool CreatePositionalSoundEmitterFromRecord(const uint8_t* r, uint32_t length, s
   }
   Matrix44 placement{};
   for (int i = 0; i < 16; ++i) placement.m[i] = F32(r + 4 * i);
-  CPositionalSoundEmitter* emitter = CreatePositionalSoundEmitter(U32(r + 64), placement, r[91] != 0);
+  CPositionalSoundEmitter* emitter = CreatePositionalSoundEmitter(EmitterU32(r + 64), placement, r[91] != 0);
   if (r[88] != 0) emitter->SetRadii(F32(r + 68), F32(r + 72), r[92] != 0);
   if (r[90] != 0) emitter->SetMaxDistance(F32(r + 84));
   if (r[89] != 0) emitter->SetRepeat(F32(r + 76), F32(r + 80));
-  LOG_DEBUG(logcat::kAudio, "positional emitter %08X at (%.1f, %.1f, %.1f)", U32(r + 64),
+  LOG_DEBUG(logcat::kAudio, "positional emitter %08X at (%.1f, %.1f, %.1f)", EmitterU32(r + 64),
             static_cast<double>(placement.m[12]), static_cast<double>(placement.m[13]),
             static_cast<double>(placement.m[14]));
   return true;

@@ -9,13 +9,7 @@
 #include "audio/sound_system.h"
 #include "audio/sound_voice.h"
 #include "core/debug/log.h"
-
-namespace {
-float Distance2(const Vector3& a, const Vector3& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-}  // namespace
+#include "core/math/vector3_arith.h"
 
 CSoundSource* CSoundSystem::FindIdleSource(int kind) const {
   for (CSoundSource* source : idle_sources_)
@@ -77,11 +71,11 @@ CSoundSource* CSoundSystem::Acquire2DSource(int priority) {
 }
 
 CSoundSource* CSoundSystem::GetPointSource(const Vector3& position, int priority) {
-  const float d2 = Distance2(ListenerPosition(), position);
+  const float d2 = vec3::DistanceSquared(ListenerPosition(), position);
   const float radius = d2 > 25.0f ? 0.2f * std::sqrt(d2) : 1.0f;
   for (CSoundSource* source : active_sources_) {
     if (!source->PlacedPoint() || source->Kind() != CSoundSource::kKindPoint) continue;
-    if (Distance2(source->WorldPosition(), position) <= radius * radius) return source;
+    if (vec3::DistanceSquared(source->WorldPosition(), position) <= radius * radius) return source;
   }
   CSoundSource* source = FindIdleSource(CSoundSource::kKindPoint);
   if (source != nullptr) {
@@ -107,7 +101,7 @@ bool CSoundSystem::StealVoice(CSoundSource* source, int priority) {
       robbed = candidate;
       break;
     }
-    const float d2 = Distance2(candidate->WorldPosition(), ListenerPosition());
+    const float d2 = vec3::DistanceSquared(candidate->WorldPosition(), ListenerPosition());
     if (d2 > farthest) {
       farthest = d2;
       robbed = candidate;

@@ -15,6 +15,7 @@
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
+#include "platform/audio/openal/engine_bank.h"
 #include "platform/fs/drives.h"
 
 namespace {
@@ -269,6 +270,35 @@ void CSoundSystem::RebuildViews() {
     wave_bank_view_.push_back(Bank{bank->name, bank->data == nullptr ? bank->packet : 0, bank->data, bank->size, bank->path});
 }
 
+namespace {
+// What the program checks of a wave bank before the engine sees it: that
+// there is one (not an empty file) and that it starts with the signature
+// every wave bank carries; its entries are the engine's.
+const char* WaveBankFault(const uint8_t* header, uint64_t size) {
+  if (size == 0) return "the file is empty";
+  if (size < 4 || std::memcmp(header, "WBND", 4) != 0) return "it has no wave bank signature";
+  return nullptr;
+}
+
+bool CheckWaveBank(const char* where, const uint8_t* data, uint32_t size) {
+  const char* fault = WaveBankFault(data, size);
+  if (fault == nullptr) return true;
+  LOG_WARN(logcat::kAudio, "wave bank %s refused: %s", where, fault);
+  return false;
+}
+
+// The start of a bank read in parts, from `offset` of the open file.
+const char* StreamedWaveBankFault(CFileStream& stream, uint64_t offset) {
+  const uint64_t file_size = stream.GetSize();
+  if (file_size <= offset) return "the file is empty";
+  uint8_t header[4] = {};
+  stream.SeekSet(static_cast<int32_t>(offset));
+  const size_t got = stream.Read(header, 1, sizeof header);
+  stream.SeekSet(0);
+  return WaveBankFault(header, got < sizeof header ? got : file_size - offset);
+}
+}  // namespace
+
 bool CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data, uint32_t size) {
   TraceCall("CSoundSystem::LoadWaveBankFromMemory");
   const std::string bank_name = name != nullptr ? name : "";
@@ -294,6 +324,7 @@ bool CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data,
         LOG_WARN(logcat::kAudio, "wave bank %s: not found", path.c_str());
         return false;
       }
+      if (!CheckWaveBank(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
       auto* bank = new CWaveBank(bank_name.c_str(), nullptr, 0, true);
       bank->owned = std::move(bytes);
       bank->data = bank->owned.data();
@@ -310,6 +341,7 @@ bool CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data,
       return true;
     }
   }
+  if (!CheckWaveBank(bank_name.c_str(), data, size)) return false;
   auto* bank = new CWaveBank(bank_name.c_str(), data, size, false);
   bank->engine_bank = platform::AudioDevice().RegisterMemoryWaveBank(hash, data, size);
   if (engine_ && bank->engine_bank == 0) {
@@ -361,6 +393,10 @@ bool CSoundSystem::LoadWaveBank(const char* name, uint32_t packet, uint64_t offs
       LOG_WARN(logcat::kAudio, "wave bank %s: not found", bank_path.c_str());
       return false;
     }
+    if (const char* fault = StreamedWaveBankFault(stream, offset)) {
+      LOG_WARN(logcat::kAudio, "wave bank %s refused: %s", bank_path.c_str(), fault);
+      return false;
+    }
     auto* bank = new CWaveBank(bank_name.c_str(), nullptr, stream.GetSize(), false);
     bank->path = bank_path;
     bank->packet = packet;
@@ -402,7 +438,11 @@ bool CSoundSystem::AddSoundBank(uint32_t name_hash, const uint8_t* image, uint32
                                 const char* label) {
   auto* bank = new CSoundBank(name_hash, image, size, std::move(owned));
   std::string why;
-  if (!ReadSoundBankLayout(bank->image, bank->size, false, &bank->layout, &why)) {
+  // The engine's block (its definitions and wave bank) is checked here too,
+  // so that a damaged bank is refused alike whichever engine plays it.
+  EngineBankBlock block;
+  if (!ReadSoundBankLayout(bank->image, bank->size, false, &bank->layout, &why) ||
+      !ReadEngineBankBlock(bank->image, bank->size, &block, &why)) {
     LOG_WARN(logcat::kAudio, "sound bank %s refused: %s", label, why.c_str());
     bank->Release();
     return false;
@@ -428,15 +468,17 @@ bool CSoundSystem::AddSoundBank(uint32_t name_hash, const uint8_t* image, uint32
   return true;
 }
 
-bool CSoundSystem::LoadSoundBankFromMemory(const uint8_t* image, uint32_t size) {
+bool CSoundSystem::LoadSoundBankFromMemory(const uint8_t* image, uint32_t size, const char* origin) {
   TraceCall("CSoundSystem::LoadSoundBankFromMemory");
+  const std::string where =
+      origin != nullptr && *origin != '\0' ? std::string(" of ") + origin : std::string();
   SoundBankLayout layout;
   std::string why;
   if (!ReadSoundBankLayout(image, size, true, &layout, &why)) {
-    LOG_WARN(logcat::kAudio, "sound bank image refused: %s", why.c_str());
+    LOG_WARN(logcat::kAudio, "sound bank image%s refused: %s", where.c_str(), why.c_str());
     return false;
   }
-  return AddSoundBank(layout.name_hash, image, size, {}, layout.name.c_str());
+  return AddSoundBank(layout.name_hash, image, size, {}, (layout.name + where).c_str());
 }
 
 bool CSoundSystem::LoadSoundBankFromMemory(const char* name, const uint8_t* image, uint32_t size) {

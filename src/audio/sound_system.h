@@ -119,8 +119,9 @@ class CSoundSystem {
   bool LoadWaveBank(const char* name, uint32_t packet, uint64_t offset = 0);
   bool LoadStreamedWaveBank(const char* name, uint32_t packet) { return LoadWaveBank(name, packet); }
   // The image must begin with "SDBK"; the bank is named by the text at 0x28
-  // and does not own the image. A bad image is refused by name.
-  bool LoadSoundBankFromMemory(const uint8_t* image, uint32_t size);
+  // and does not own the image. A bad image is refused, named by `origin`
+  // (where the image lies: a package's section and record) and its name.
+  bool LoadSoundBankFromMemory(const uint8_t* image, uint32_t size, const char* origin = nullptr);
   bool LoadMemorySoundBank(uint32_t size, const uint8_t* image) { return LoadSoundBankFromMemory(image, size); }
   // A bank handed over under a name of the caller's (a level preview's
   // "campaign"); the image is the caller's.

@@ -16,7 +16,7 @@ void PrintVoices(CConsole& console, uint32_t) {
                 engine->LiveObjects());
 }
 
-const bool g_registered = [] {
+const bool g_voices_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Sound.Voices", "prints each OpenAL source with its state and cue", console,
                             &PrintVoices);
@@ -24,4 +24,4 @@ const bool g_registered = [] {
 }();
 }  // namespace
 
-bool SoundVoicesRegistered() { return g_registered; }
+bool SoundVoicesRegistered() { return g_voices_registered; }

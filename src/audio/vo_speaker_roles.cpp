@@ -179,7 +179,7 @@ void ResolveVOSpeakers(uint32_t role_hash, const VOEventPayload& payload, CList<
   const CFaction* faction = nullptr;
   if (source != nullptr) {
     if (const CAISoldier* leader = source->GetLeaderSoldier())
-      faction = CFactionManager::Get().FindFactionOfObject(leader);
+      faction = CFactionManager::Get().FindFactionOfCharacter(leader->GetUnit());
   }
   auto faction_team = [&](int index) -> CAITeam* {
     if (faction == nullptr || index < 1 || index > 4) return nullptr;

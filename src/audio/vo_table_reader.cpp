@@ -22,6 +22,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "audio/vo_manager.h"
+#include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
@@ -46,8 +47,12 @@ int32_t ReadInteger(const char* field) {
   return static_cast<int32_t>(value);
 }
 
-// The soldier of the level's AI actor of that name, or null.
-CAISoldier* FindSpeaker(const char* name) { return CAIManager::Get().FindSpeakerByName(CrcString(0, name)); }
+// The AI soldier of the level's soldier character of that name, or null.
+CAISoldier* FindSpeaker(const char* name) {
+  const CSoldier* character = CAIManager::Get().FindSoldierCharacterByName(CrcString(0, name));
+  CAIActor* actor = character != nullptr ? character->GetAIActor() : nullptr;
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
 
 // The text of a sound column: cut at the first "*name" (any case); "none"
 // (any case) is no sound.

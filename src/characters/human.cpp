@@ -12,15 +12,24 @@
 #include "core/math/quaternion_ops.h"
 #include "core/memory/mem_alloc.h"
 #include "core/time/game_random.h"
+#include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "physics/character_mover.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
+#include "world/world_services.h"
 
 const float kGlowFlickerTable[25] = {8, 6, 4, 2, 0, 6, 4, 2, 0, 8, 4, 2, 0, 8, 6, 2, 0, 8, 6, 4, 0, 8, 6, 4, 2};
 
 namespace {
 // Body set-ups so far.
 uint32_t g_body_setups = 0;
+
+// The flesh-hit ray of a shot at a body: its collision filter and query,
+// and the effect it leaves.
+constexpr uint32_t kFleshRayFilter = 13;
+constexpr uint32_t kFleshRayRequest = 19;
+constexpr uint32_t kFleshHitEffect = CrcStringConst("bullet_hit_flesh");
 
 Matrix44 Identity() {
   Matrix44 m{};
@@ -171,6 +180,14 @@ void CHuman::SetPositionAndHeading(const Vector3& position) {
   previous_position_ = position_;
   position_ = position;
   Mat4FromYaw(&Local(), heading_);
+  if (orients_self_ == 0) {
+    // The orientation's tilt first, then the heading.
+    const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    Matrix44 tilt;
+    MatrixFromQuaternion(&tilt, &orientation_, &origin);
+    const Matrix44 yaw = Local();
+    MatrixMultiply(&Local(), &tilt, &yaw);
+  }
   Local().m[12] = position.x;
   Local().m[13] = position.y;
   Local().m[14] = position.z;
@@ -283,12 +300,49 @@ void CHuman::OnHit(const Vector3& from, const Vector3& to) {
     d.z = -d.z;
   }
   if (ragdoll_ != nullptr) CHumanRagdoll::SetBlast(d, ragdoll_, to);
+  // With the gore option on, the flesh hit shows where the shot meets a body:
+  // along the shot, else from the neck to the same point.
+  if (WorldGoreEnabled == 0) return;
+  const VornObject* neck = bone_node_slots_[kBoneNodeUpperNeck];
+  const Vector3 neck_at =
+      neck != nullptr ? Vector3{neck->world.m[12], neck->world.m[13], neck->world.m[14]} : position_;
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  RayHit hit;
+  hit.request = kFleshRayRequest;
+  const Vector4 end{to.x, to.y, to.z, 1.0f};
+  const Vector4 shot{from.x, from.y, from.z, 1.0f};
+  const Vector4 from_neck{neck_at.x, neck_at.y, neck_at.z, 1.0f};
+  bool found = physics.CastRay(&shot, &end, &hit, kFleshRayFilter, 0) && hit.object != nullptr;
+  if (!found) {
+    hit = RayHit{};
+    hit.request = kFleshRayRequest;
+    found = physics.CastRay(&from_neck, &end, &hit, kFleshRayFilter, 0) && hit.object != nullptr;
+  }
+  if (!found) return;
+  // At the hit point in the hit object's own frame; it emits no more.
+  Matrix44 inverse;
+  hit.object->world.Inverse(&inverse);
+  const Vector4 world_point{hit.point.x, hit.point.y, hit.point.z, 1.0f};
+  Vector4 local;
+  Mat4TransformPoint4(&local, &inverse, &world_point);
+  Matrix44 at = Identity();
+  at.m[12] = local.x;
+  at.m[13] = local.y;
+  at.m[14] = local.z;
+  if (CParticleEffect* effect = CParticleEffectManager::Get().SpawnEffect(kFleshHitEffect, at.m)) {
+    effect->AttachTo(hit.object);
+    effect->StopEmitting();
+  }
 }
 
 void CHuman::CreateMover() {
   if (mover_ != nullptr) return;
   void* block = MemAlloc(sizeof(CCharacterMover));
   if (block != nullptr) mover_ = new (block) CCharacterMover(this, CCharacterMover::kRadius, CCharacterMover::kMass);
+}
+
+float CHuman::GetCollisionRadius() const {
+  return mover_ != nullptr ? mover_->Radius() : CCharacterMover::kRadius;
 }
 
 void CHuman::SetRootMatrix(const Matrix44& matrix) {

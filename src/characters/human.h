@@ -16,6 +16,7 @@
 #include "characters/animation/anim_command.h"
 #include "characters/animation/anim_store.h"
 #include "core/math/math_types.h"
+#include "characters/human_description.h"
 #include "world/anim_object.h"
 
 class CAISoldier;
@@ -69,12 +70,6 @@ enum HumanExtremity {
   kExtremityRightToes,
   kExtremityLeftToes,
   kExtremityCount
-};
-
-// The character's description record, as far as the level start reads it:
-// a flag byte asking for the character's fade to start whole.
-struct CHumanDescription {
-  uint8_t preset_fade = 0;
 };
 
 class CHuman : public CAnimObject {
@@ -235,6 +230,9 @@ class CHuman : public CAnimObject {
   // skeleton set-up.
   void CreateMover();
   CCharacterMover* Mover() const { return mover_; }
+  // The radius of the character's collision shape: its mover's (0.3), the
+  // same for a character without one.
+  float GetCollisionRadius() const;
   CAISoldier* AISoldier() const { return ai_soldier_; }
   bool IsRagdollActive() const { return ragdoll_active_ != 0; }
   // StartRagdoll after `seconds` of game time (a debugging aid; not saved).
@@ -246,6 +244,13 @@ class CHuman : public CAnimObject {
   // --- Readers. ---
   float Heading() const { return heading_; }
   void SetHeading(float heading) { heading_ = heading; }
+  // The character orients itself by its heading; while something else turns
+  // it (a mounted weapon it mans) its root also takes the orientation
+  // rotation before the heading's (identity again when it orients itself).
+  bool OrientsSelf() const { return orients_self_ != 0; }
+  void SetOrientsSelf(bool on) { orients_self_ = on ? 1 : 0; }
+  const Quaternion& Orientation() const { return orientation_; }
+  void SetOrientation(const Quaternion& q) { orientation_ = q; }
   const Vector3& Position() const { return position_; }
   const Vector3& PreviousPosition() const { return previous_position_; }
   const Vector3& CentrePoint() const { return centre_point_; }
@@ -409,6 +414,8 @@ class CHuman : public CAnimObject {
   VornObject* extremity_[kExtremityCount] = {};
   float fade_ = 1.0f;
   const CHumanDescription* description_ = nullptr;
+  Quaternion orientation_{0.0f, 0.0f, 0.0f, 1.0f};
+  uint8_t orients_self_ = 1;
   int32_t head_hide_countdown_ = -1;
   uint8_t head_hidden_ = 0;
   int32_t weapon_carry_mode_ = 0;

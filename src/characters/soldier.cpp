@@ -5,8 +5,9 @@
 #include "characters/bone_handles.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "world/ammo_pool.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
 #include "render/level_render.h"
@@ -76,9 +77,48 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, const in
   return built;
 }
 
+namespace {
+// The weapon actions of the reloads: 10 + 6 x place + weapon class.
+constexpr int32_t kFirstReloadAction = 10;
+constexpr int32_t kLastReloadAction = 39;
+// The place of a reload: in the open.
+constexpr int kReloadInTheOpen = 0;
+}  // namespace
+
+bool CSoldier::IsReloading() const {
+  for (const CAnimCommand* c = queue_head_; c != nullptr; c = c->next) {
+    if (c->kind == anim_kind::kWeaponAction && c->weapon_transition >= kFirstReloadAction &&
+        c->weapon_transition <= kLastReloadAction)
+      return true;
+  }
+  return false;
+}
+
 bool CSoldier::StartReload() {
-  if (weapon == nullptr) return false;
-  NoteStandIn("CSoldier::StartReload");
-  if (weapon->CanReload()) weapon->Reload();
+  if (weapon == nullptr || weapon->record == nullptr) return false;
+  if (IsReloading()) return true;
+  if (!weapon->CanReload()) return false;
+  CAmmoPool* pool = TeamAmmoPool();
+  if (pool != nullptr && pool->GetCount(weapon->record->bulletAmmoKind) <= 0) return false;
+  const int32_t action = weapon->GetWeaponClip(kReloadInTheOpen);
+  if (action < kFirstReloadAction || action > kLastReloadAction) {
+    // No reload clip for this weapon: the magazine is filled at once.
+    ReloadHeldWeapon();
+    LOG_DEBUG("anim", "soldier 0x%08X reloads weapon %d at once (no reload clip)", NameHash(), weapon->weaponId);
+    return true;
+  }
+  // A moving soldier reloads once he stands.
+  if (FrontIsMoving()) return false;
+  float length = 0.0f;
+  if (!PlayWeaponClip(action, &length)) {
+    // No clip of that reload in any pose the soldier can take: filled at
+    // once.
+    ReloadHeldWeapon();
+    LOG_DEBUG("anim", "soldier 0x%08X reloads weapon %d at once (no clip for reload %d)", NameHash(),
+              weapon->weaponId, action);
+    return true;
+  }
+  LOG_DEBUG("anim", "soldier 0x%08X reloads weapon %d: clip %d of %.2f s", NameHash(), weapon->weaponId, action,
+            static_cast<double>(length));
   return true;
 }

@@ -89,13 +89,21 @@ class CSoldier : public CHuman {
   void GiveWeapon(uint32_t recordHash);
   // The weapon by record index (1..36; 0 drops the weapon). False for an
   // index outside the records.
-  bool GiveWeaponById(int32_t weaponId);
+  // `load`: a launcher gets its round (a projectile on its muzzle); a weapon
+  // made again by a saved state's read gets its round from the state.
+  bool GiveWeaponById(int32_t weaponId, bool load = true);
   // Drops the weapon and everything in the hands.
   void DropAllHeld();
   CWeapon* Weapon() const { return weapon; }
-  // Starts a reload of the weapon in hand; false without one. Until the
-  // reload clips are played the magazine is refilled from the pool at once.
+  // Starts a reload of the weapon in hand: the weapon's reload clip (its
+  // place in the open) is queued and its "RELOAD" event refills the magazine
+  // from the team's pool. True when a reload runs (also one already under
+  // way); false without a weapon, with a full magazine, with no rounds in
+  // the pool or while the character cannot play the clip now (it moves). A
+  // weapon without a reload clip is refilled at once.
   bool StartReload();
+  // Whether the animation queue holds a reload clip of the weapon.
+  bool IsReloading() const;
   // The unit's AI soldier, or null.
   CAISoldier* AISoldierOfUnit() const;
   // One shot at a point (and the object aimed at, or null): see

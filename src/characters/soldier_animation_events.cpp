@@ -7,6 +7,7 @@
 #include "ai/ai_soldier.h"
 #include "characters/soldier.h"
 #include "characters/soldier_event_hashes.h"
+#include "core/math/math_types.h"
 #include "hud/hud_controller.h"
 #include "hud/team_order_marker.h"
 #include "render/scene_node.h"
@@ -14,8 +15,6 @@
 #include "world/weapon.h"
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 using EventAction = void (*)(CSoldier& soldier, uint32_t argument);
 

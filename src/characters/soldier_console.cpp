@@ -117,7 +117,7 @@ void Carry(CConsole& console, uint32_t) {
                 wounded->HasCarryLink() ? "linked" : "no link");
 }
 
-const bool g_registered = [] {
+const bool g_soldier_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Char.Fire", "a soldier fires at another: Char.Fire TARGET [SHOOTER]", console, Fire);
   CConsole::RegisterCommand("Char.Wound", "soldiers take a health state (0 to 4): Char.Wound STATE [NAME]",

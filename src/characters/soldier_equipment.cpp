@@ -68,7 +68,7 @@ void CSoldier::GiveWeapon(uint32_t recordHash) {
   GiveWeaponById(FindWeaponIdByName(recordHash));
 }
 
-bool CSoldier::GiveWeaponById(int32_t weaponId) {
+bool CSoldier::GiveWeaponById(int32_t weaponId, bool load) {
   if (weaponId == 0) {
     DropAllHeld();
     return true;
@@ -81,7 +81,8 @@ bool CSoldier::GiveWeaponById(int32_t weaponId) {
   weapon_carry_mode_ = kWeaponCarryNone;
   SetWeaponCarry(kWeaponInHand);
   weapon->SetAmmoPool(nullptr);
-  if (weaponId != kNeverLoadedRecord && weapon->record != nullptr && IsLauncherKind(weapon->record->launchKind)) {
+  if (load && weaponId != kNeverLoadedRecord && weapon->record != nullptr &&
+      IsLauncherKind(weapon->record->launchKind)) {
     if (CProjectile* projectile = weapon->LaunchProjectile(this)) {
       weapon->SetLoadedProjectile(projectile);
       projectile->Release();

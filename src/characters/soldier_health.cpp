@@ -25,7 +25,7 @@ constexpr int kPostureDraws = 99;
 // Chain draws before the last one is taken.
 constexpr int kChainDraws = 10;
 // The kneeling idle pose a revived soldier takes.
-constexpr int32_t kKneelingPose = 2;
+constexpr int32_t kHealthKneelingPose = 2;
 
 CRandom& Draws() { return CGameRandom::Get().Generator(CGameRandom::kAI); }
 
@@ -105,11 +105,11 @@ void CSoldier::SetHealthState(int32_t state) {
   // 1. Revived: kneeling.
   if (state == kHealthStanding && current >= kHealthDown) {
     ClearAnimationQueue();
-    QueueAnimation(anim_kind::kIdle, kKneelingPose, 0.0f, 0.0f, IdleClip(kKneelingPose), 0.0f, 1.0f, 1.0f,
+    QueueAnimation(anim_kind::kIdle, kHealthKneelingPose, 0.0f, 0.0f, IdleClip(kHealthKneelingPose), 0.0f, 1.0f, 1.0f,
                    ClipHandle{});
     if (Ragdoll() != nullptr) EndRagdoll(true);
     has_target_heading_ = 0;
-    pose_ = kKneelingPose;
+    pose_ = kHealthKneelingPose;
     health_state_ = kHealthStanding;
     wounded_phase_ = 0;
     wound_stage_ = 0;
@@ -131,7 +131,7 @@ void CSoldier::SetHealthState(int32_t state) {
       wounded_phase_ = kPhaseComingToRest;
       phase_time_ = 0.0f;
       ClearAnimationQueue();
-      QueueAnimation(anim_kind::kIdle, kKneelingPose, 0.0f, 0.0f, IdleClip(kKneelingPose), 0.0f, 1.0f, 1.0f,
+      QueueAnimation(anim_kind::kIdle, kHealthKneelingPose, 0.0f, 0.0f, IdleClip(kHealthKneelingPose), 0.0f, 1.0f, 1.0f,
                      ClipHandle{});
       StartSoldierRagdoll();
     }
@@ -193,7 +193,7 @@ void CSoldier::ComeToRest() {
   if (Ragdoll() != nullptr && IsRagdollActive()) {
     EndRagdoll(false);
     has_target_heading_ = 0;
-    pose_ = kKneelingPose;
+    pose_ = kHealthKneelingPose;
     value_n_ = 0.0f;
   }
 }

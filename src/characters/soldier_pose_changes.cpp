@@ -13,7 +13,7 @@ namespace {
 
 using namespace soldier_graph;
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kPoseHalfPi = 1.5707964f;
 constexpr float kSightBlend = 2.0f;
 constexpr float kActionBlend = 1.0f;
 // A pass of ChangePose moves the from-pose to its hub; hub chains are at
@@ -381,18 +381,18 @@ void CSoldier::UpdateTurn() {
     // heading - target: below 0 the target lies to the W side (heading +
     // pi/2), above 0 to the E side.
     d = AngleDifference(target_heading_, heading_);
-    if (d < -kHalfPi) {
+    if (d < -kPoseHalfPi) {
       a = 4;
       b = 2;
       fraction = (d + kPi) * (2.0f / kPi);
     } else if (d < -0.01f) {
       a = 2;
       b = 1;
-      fraction = (d + kHalfPi) * (2.0f / kPi);
-    } else if (d > kHalfPi) {
+      fraction = (d + kPoseHalfPi) * (2.0f / kPi);
+    } else if (d > kPoseHalfPi) {
       a = 3;
       b = 5;
-      fraction = (d - kHalfPi) * (2.0f / kPi);
+      fraction = (d - kPoseHalfPi) * (2.0f / kPi);
     } else if (d > 0.01f) {
       a = 1;
       b = 3;

@@ -18,8 +18,8 @@ namespace {
 
 bool g_load_fault = false;
 
-void WriteF(CBitStream& s, float v) { s.WriteFloat(v); }
-void WriteV(CBitStream& s, const Vector3& v) {
+void StateWriteF(CBitStream& s, float v) { s.WriteFloat(v); }
+void StateWriteV(CBitStream& s, const Vector3& v) {
   s.WriteFloat(v.x);
   s.WriteFloat(v.y);
   s.WriteFloat(v.z);
@@ -29,7 +29,7 @@ float ReadF(CBitStream& s, float fallback, float lo = -1.0e6f, float hi = 1.0e6f
   const float v = s.ReadFloat();
   return std::isfinite(v) && v >= lo && v <= hi ? v : fallback;
 }
-Vector3 ReadV(CBitStream& s) {
+Vector3 StateReadV(CBitStream& s) {
   Vector3 v;
   v.x = ReadF(s, 0.0f);
   v.y = ReadF(s, 0.0f);
@@ -59,7 +59,9 @@ void CSoldier::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 3) {
     const uint32_t index = stream.ReadBits(32);
     DropAllHeld();
-    if (index > static_cast<uint32_t>(kWeaponCount) || !GiveWeaponById(static_cast<int32_t>(index))) {
+    // The weapon is made again; its loaded round, if any, is the saved one
+    // that its own values name (pass 5), not a new one.
+    if (index > static_cast<uint32_t>(kWeaponCount) || !GiveWeaponById(static_cast<int32_t>(index), false)) {
       LOG_ERROR("anim", "saved soldier 0x%08X: weapon index %u is not a weapon record (1 to %d); the load fails",
                 NameHash(), index, kWeaponCount);
       g_load_fault = true;
@@ -76,36 +78,36 @@ void CSoldier::Serialize(CBitStream& stream, int pass) {
 void CSoldier::WriteSoldierState(CBitStream& s) {
   s.WriteBool(fire_ready_ != 0);
   s.WriteBits(weapon_clip_argument_, 32);
-  WriteF(s, wound_timer_);
+  StateWriteF(s, wound_timer_);
   s.WriteBits(static_cast<uint32_t>(wound_stage_), 32);
   s.WriteBits(last_wounded_clip_.IsNull() ? 0u : last_wounded_clip_.track->id, 32);
   s.WriteBits(static_cast<uint32_t>(wounded_phase_), 32);
-  WriteF(s, phase_time_);
-  WriteF(s, phase_wait_);
+  StateWriteF(s, phase_time_);
+  StateWriteF(s, phase_wait_);
   s.WriteBits(static_cast<uint32_t>(lying_posture_), 32);
   s.WriteBool(has_throw_target_ != 0);
-  WriteV(s, throw_target_);
-  WriteV(s, launch_vector_);
+  StateWriteV(s, throw_target_);
+  StateWriteV(s, launch_vector_);
   s.WriteBool(has_aim_point_ != 0);
-  WriteV(s, aim_point_);
+  StateWriteV(s, aim_point_);
   s.WriteBits(static_cast<uint32_t>(projectile_kind_), 32);
   s.WriteBool(carrying_ != 0);
   s.WriteBool(being_carried_ != 0);
-  WriteF(s, value_n_);
+  StateWriteF(s, value_n_);
   s.WriteBool(released_ != 0);
   s.WriteBool(update_ran_ != 0);
   s.WriteBool(left_grab_follows_weapon_ != 0);
   s.WriteBool(locomotion_flag_ != 0);
-  WriteF(s, in_vehicle_time_);
+  StateWriteF(s, in_vehicle_time_);
   s.WriteBool(weapon != nullptr);
   if (weapon != nullptr) weapon->Serialize(s, 4);
   s.WriteBool(being_aided_ != 0);
   // The settle and death-watch state the next frames read.
-  WriteV(s, shot_target_);
-  WriteV(s, last_body_position_);
-  WriteF(s, settle_window_time_);
-  WriteF(s, settle_window_distance_);
-  for (const Vector3& at : tracked_last_) WriteV(s, at);
+  StateWriteV(s, shot_target_);
+  StateWriteV(s, last_body_position_);
+  StateWriteF(s, settle_window_time_);
+  StateWriteF(s, settle_window_distance_);
+  for (const Vector3& at : tracked_last_) StateWriteV(s, at);
   WriteHeldState(s);
 }
 
@@ -124,7 +126,7 @@ void CSoldier::WriteHeldState(CBitStream& s) {
     const uint32_t part = grip.node != nullptr ? grip.node->NameHash() : 0u;
     s.WriteBits(part, 32);
     if (part == 0) continue;
-    for (float v : grip.node->Local().m) WriteF(s, v);
+    for (float v : grip.node->Local().m) StateWriteF(s, v);
   }
   WriteObjectRef(s, projectile_in_hand_);
   s.WriteBool(projectile_in_hand_left_ != 0);
@@ -145,10 +147,10 @@ bool CSoldier::ReadSoldierState(CBitStream& s) {
   phase_wait_ = ReadF(s, 0.0f);
   lying_posture_ = ReadRange(s, 0, 3, 0);
   has_throw_target_ = ReadFlag(s);
-  throw_target_ = ReadV(s);
-  launch_vector_ = ReadV(s);
+  throw_target_ = StateReadV(s);
+  launch_vector_ = StateReadV(s);
   has_aim_point_ = ReadFlag(s);
-  aim_point_ = ReadV(s);
+  aim_point_ = StateReadV(s);
   projectile_kind_ = ReadRange(s, -1, 17, 2);
   carrying_ = ReadFlag(s);
   being_carried_ = ReadFlag(s);
@@ -164,11 +166,11 @@ bool CSoldier::ReadSoldierState(CBitStream& s) {
   if (had_weapon != (weapon != nullptr)) return false;
   if (weapon != nullptr) weapon->Serialize(s, 5);
   being_aided_ = ReadFlag(s);
-  shot_target_ = ReadV(s);
-  last_body_position_ = ReadV(s);
+  shot_target_ = StateReadV(s);
+  last_body_position_ = StateReadV(s);
   settle_window_time_ = ReadF(s, 0.0f, 0.0f);
   settle_window_distance_ = ReadF(s, 0.0f, 0.0f);
-  for (Vector3& at : tracked_last_) at = ReadV(s);
+  for (Vector3& at : tracked_last_) at = StateReadV(s);
   ReadHeldState(s);
   return true;
 }

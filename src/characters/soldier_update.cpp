@@ -194,12 +194,9 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
     shot_target_ = target;
     return PlayWeaponClip(record->launcherClip, nullptr);
   }
-  // 3. An empty magazine: reload when the squad has ammunition.
+  // 3. An empty magazine: the reload starts when the squad has ammunition.
   if (weapon->magazineCount <= 0) {
-    if (pool != nullptr && pool->GetCount(record->bulletAmmoKind) > 0) {
-      weapon->SetAmmoPool(pool);
-      weapon->Reload();
-    }
+    if (pool != nullptr && pool->GetCount(record->bulletAmmoKind) > 0) StartReload();
     return false;
   }
   // 4. The burst, sounding from the soldier's neck.

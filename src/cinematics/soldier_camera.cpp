@@ -56,8 +56,8 @@ bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Fraction(float rate, float s) {
+float CameraClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float CameraFraction(float rate, float s) {
   const float f = rate * s;
   return f < 1.0f ? f : 1.0f;
 }
@@ -184,7 +184,7 @@ void CameraSway::Update(float v, const Vector3& a, const Vector3& b, float s) {
     return;
   }
   g_frame_time_average =
-      Clamp(CClock::GetGameClock().GetLastStepSeconds() * 0.1f + g_frame_time_average * 0.9f, 0.01f, 0.2f);
+      CameraClamp(CClock::GetGameClock().GetLastStepSeconds() * 0.1f + g_frame_time_average * 0.9f, 0.01f, 0.2f);
   if (g_frame_time_average < 1.0f / 15.0f) {
     weight = weight + (state == 2 ? -1.0f : 1.0f) * t.sway_weight_rate * s;
   } else {
@@ -339,7 +339,7 @@ void CSoldierCamera::TurnByCursor(float push_x, float push_y, float s) {
   const CameraTuning& t = g_CameraTuning;
   if (s > 1.0f / 15.0f) s = 0.06666667f;
   yaw = yaw + t.cursor_turn_yaw_rate * push_x * s;
-  pitch = Clamp(pitch + t.cursor_turn_pitch_rate * push_y * s, t.free_look_pitch_minimum,
+  pitch = CameraClamp(pitch + t.cursor_turn_pitch_rate * push_y * s, t.free_look_pitch_minimum,
                 t.free_look_pitch_maximum);
 }
 
@@ -362,7 +362,7 @@ void CSoldierCamera::ApplyLookInput(float x, float y, float dt) {
   const bool cursor_free = !IsZoomed();
   const bool has_soldier = Soldier() != nullptr;
   if (!has_soldier || !cursor_free) {
-    pitch = Clamp(pitch - t.look_input_factor * y * dt, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
+    pitch = CameraClamp(pitch - t.look_input_factor * y * dt, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
   } else {
     const float v = -y;
     const float bias = t.soldier_pitch_bias;
@@ -378,7 +378,7 @@ void CSoldierCamera::ApplyLookInput(float x, float y, float dt) {
 void CSoldierCamera::ApplyLookInputAlternate(float x, float y) {
   const CameraTuning& t = g_CameraTuning;
   yaw_input = IsZoomed() ? x * HUDSettings.ZoomRotSpeed : x;
-  pitch = Clamp(pitch - y * 0.4f, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
+  pitch = CameraClamp(pitch - y * 0.4f, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
 }
 
 void CSoldierCamera::SetEyeLiftGoal(float goal, float time) {
@@ -450,7 +450,7 @@ void CSoldierCamera::PrepareFrame(float dt) {
   if (CGameObject* target = LookAtObject();
       target != nullptr && pause_spin_rate == 0.0f && (look_flags & kLookLocked) == 0) {
     const Vector3 d = CameraObjectPosition(target) - smoothed;
-    yaw = yaw + CameraAngleDifference(std::atan2(d.z, d.x), yaw) * Clamp(look_at_weight * dt, 0.0f, 1.0f);
+    yaw = yaw + CameraAngleDifference(std::atan2(d.z, d.x), yaw) * CameraClamp(look_at_weight * dt, 0.0f, 1.0f);
   }
   predicted = GetTargetPoint();
   if (Dot3(predicted, predicted) > 1000000.0f) predicted = CameraObjectPosition(soldier);
@@ -576,7 +576,7 @@ void CSoldierCamera::SubStep(float s) {
     eye_lift = eye_lift + lift_step;
   }
   predicted = predicted + velocity * s;
-  smoothed = smoothed + (predicted - smoothed) * Fraction(t.soldier_lag_rate, s);
+  smoothed = smoothed + (predicted - smoothed) * CameraFraction(t.soldier_lag_rate, s);
   Step(s);
 }
 
@@ -585,7 +585,7 @@ void CSoldierCamera::Step(float s) {
   Turn(s);
   pitch = request.pitch;
   rig.yaw_bias =
-      rig.yaw_bias + (request.side_steer - rig.yaw_bias) * Fraction(t.side_steer_smoothing_rate, s);
+      rig.yaw_bias + (request.side_steer - rig.yaw_bias) * CameraFraction(t.side_steer_smoothing_rate, s);
   rig.pitch_bias = t.pitch_bias;
   if (distance > request.distance) {
     distance = request.distance;
@@ -621,7 +621,7 @@ void CSoldierCamera::Turn(float s) {
   if (look_flags & kLookLocked) yaw = yaw + CameraAngleDifference(yaw_goal, yaw) * s * 7.0f;
   yaw = WrapAngle(yaw);
   pitch_speed = pitch_speed + (0.0f - pitch_speed * 40.0f) * s;
-  pitch = Clamp(pitch + pitch_speed * s, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
+  pitch = CameraClamp(pitch + pitch_speed * s, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
 }
 
 void CSoldierCamera::UpdateShakeScale() {
@@ -630,7 +630,7 @@ void CSoldierCamera::UpdateShakeScale() {
   const float scale = (Length3(rig.look_target - rig.Eye()) - 0.3f) * (1.0f - t.minimum_shake_scale) /
                           (base_distance - 0.3f) +
                       0.3f;
-  shake_scale = Clamp(scale, 0.3f, 1.0f);
+  shake_scale = CameraClamp(scale, 0.3f, 1.0f);
 }
 
 // ---- snapshot -----------------------------------------------------------

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kGroupAllKind = 0x9C445FE9u;
 
-struct Fail {
+struct MissionFail {
   std::string* error;
   std::string where;
   bool operator()(const std::string& what) const {
@@ -43,7 +43,7 @@ bool NamesATrigger(const std::string& key) {
   return key.size() > 1 && key[0] == 't' && std::isupper(static_cast<unsigned char>(key[1])) != 0;
 }
 
-uint32_t HashOf(const std::string& text) {
+uint32_t MissionHashOf(const std::string& text) {
   if (IsHexHash(text)) return static_cast<uint32_t>(std::strtoul(text.c_str() + 2, nullptr, 16));
   return CrcString(0, text.c_str());
 }
@@ -54,7 +54,7 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-std::string FloatText(float value) {
+std::string MissionFloatText(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
@@ -119,7 +119,7 @@ constexpr uint32_t kBoxKinds[] = {box_kind::kCharacter, box_kind::kVehicle, box_
 uint32_t BoxKindHash(const std::string& text) {
   for (const uint32_t kind : kBoxKinds)
     if (text == BoxKindName(kind)) return kind;
-  return HashOf(text);
+  return MissionHashOf(text);
 }
 
 std::string BoxKindText(uint32_t hash) {
@@ -137,7 +137,7 @@ bool CheckPostfix(const std::vector<std::string>& tokens, std::string* why) {
       --depth;
     } else if (token == "!") {
       if (depth < 1) return *why = "operator '!' lacks its operand", false;
-    } else if (const uint32_t hash = HashOf(token);
+    } else if (const uint32_t hash = MissionHashOf(token);
                hash == 0 || hash == kPostfixAnd || hash == kPostfixOr || hash == kPostfixNot) {
       return *why = "the name '" + token + "' cannot stand in a list", false;
     } else if (++depth > kPostfixStackDepth) {
@@ -152,19 +152,19 @@ uint32_t PostfixToken(const std::string& token) {
   if (token == "&") return kPostfixAnd;
   if (token == "|") return kPostfixOr;
   if (token == "!") return kPostfixNot;
-  return HashOf(token);
+  return MissionHashOf(token);
 }
 
-bool CompileTrigger(std::istringstream& in, const Fail& fail, std::vector<uint8_t>& payload,
+bool CompileTrigger(std::istringstream& in, const MissionFail& fail, std::vector<uint8_t>& payload,
                     std::vector<PendingList>& lists, std::set<uint32_t>& names) {
   std::string kind_text, name;
   if (!(in >> kind_text >> name)) return fail("a trigger needs a kind and a name");
   const uint32_t kind = CrcString(0, kind_text.c_str());
   if (LevelTriggerKindName(kind) == nullptr) return fail("unknown trigger kind '" + kind_text + "'");
-  if (!names.insert(HashOf(name)).second) return fail("the name '" + name + "' is given twice");
+  if (!names.insert(MissionHashOf(name)).second) return fail("the name '" + name + "' is given twice");
   using namespace level_trigger_field;
   PutU32(payload, kKind, kind);
-  PutU32(payload, kName, HashOf(name));
+  PutU32(payload, kName, MissionHashOf(name));
   bool has_subject = false;
   std::vector<std::string> expr;
   bool has_expr = false;
@@ -174,10 +174,10 @@ bool CompileTrigger(std::istringstream& in, const Fail& fail, std::vector<uint8_
     float f = 0.0f, g = 0.0f;
     uint32_t u = 0, v = 0, w = 0;
     if (key == "subject" && in >> word) {
-      PutU32(payload, kSubject, HashOf(word));
+      PutU32(payload, kSubject, MissionHashOf(word));
       has_subject = true;
     } else if (key == "second" && in >> word) {
-      PutU32(payload, kSecondParty, HashOf(word));
+      PutU32(payload, kSecondParty, MissionHashOf(word));
     } else if (key == "radius" && ReadFloat(in, f)) {
       PutF32(payload, kRadius, f);
     } else if (key == "duration" && ReadFloat(in, f)) {
@@ -223,10 +223,10 @@ bool CompileTrigger(std::istringstream& in, const Fail& fail, std::vector<uint8_
   return true;
 }
 
-bool CompileBox(std::istringstream& in, const Fail& fail, std::vector<uint8_t>& payload, std::set<uint32_t>& names) {
+bool CompileBox(std::istringstream& in, const MissionFail& fail, std::vector<uint8_t>& payload, std::set<uint32_t>& names) {
   std::string kind_text, name;
   if (!(in >> kind_text >> name)) return fail("a box needs a kind and a name");
-  if (!names.insert(HashOf(name)).second) return fail("the name '" + name + "' is given twice");
+  if (!names.insert(MissionHashOf(name)).second) return fail("the name '" + name + "' is given twice");
   payload.assign(CLevelBoxRecord::kLength, 0);
   float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   float centre[3] = {0, 0, 0};
@@ -238,10 +238,10 @@ bool CompileBox(std::istringstream& in, const Fail& fail, std::vector<uint8_t>& 
     float f = 0.0f;
     uint32_t u = 0;
     if (key == "target" && in >> word) {
-      PutU32(payload, CLevelBoxRecord::kTargetOffset, HashOf(word));
+      PutU32(payload, CLevelBoxRecord::kTargetOffset, MissionHashOf(word));
       has_target = true;
     } else if (key == "word" && in >> word) {
-      PutU32(payload, CLevelBoxRecord::kSubjectOffset, HashOf(word));
+      PutU32(payload, CLevelBoxRecord::kSubjectOffset, MissionHashOf(word));
     } else if (key == "centre" && ReadFloat(in, centre[0]) && ReadFloat(in, centre[1]) && ReadFloat(in, centre[2])) {
     } else if (key == "half" && ReadFloat(in, f)) {
       PutF32(payload, CLevelBoxRecord::kHalfSize0Offset, f);
@@ -267,7 +267,7 @@ bool CompileBox(std::istringstream& in, const Fail& fail, std::vector<uint8_t>& 
     for (uint32_t column = 0; column < 3; ++column) PutF32(payload, row * 16 + column * 4, axes[row * 3 + column]);
   for (uint32_t i = 0; i < 3; ++i) PutF32(payload, 48 + i * 4, centre[i]);
   PutF32(payload, 60, 1.0f);
-  PutU32(payload, CLevelBoxRecord::kNameOffset, HashOf(name));
+  PutU32(payload, CLevelBoxRecord::kNameOffset, MissionHashOf(name));
   PutU32(payload, CLevelBoxRecord::kKindOffset, kind);
   return true;
 }
@@ -289,7 +289,7 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const Fail fail{error, file_name + ":" + std::to_string(number)};
+    const MissionFail fail{error, file_name + ":" + std::to_string(number)};
     for (const char c : line)
       if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("the line holds a control byte");
     const size_t first = line.find_first_not_of(" \t");
@@ -361,11 +361,11 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
       return fail("unknown keyword '" + keyword + "'");
     }
   }
-  if (script != nullptr) return Fail{error, file_name}("the last script has no 'end'");
+  if (script != nullptr) return MissionFail{error, file_name}("the last script has no 'end'");
   for (const PendingList& list : lists)
     for (const std::string& name : list.names)
-      if (trigger_names.count(HashOf(name)) == 0)
-        return Fail{error, list.where}("the trigger '" + name + "' is not in the source");
+      if (trigger_names.count(MissionHashOf(name)) == 0)
+        return MissionFail{error, list.where}("the trigger '" + name + "' is not in the source");
   return true;
 }
 
@@ -402,19 +402,28 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
       const char* kind_name = LevelTriggerKindName(kind);
       out += std::string("trigger ") + (kind_name != nullptr ? kind_name : Hex(kind).c_str()) + " " +
              Hex(GetU32(p, kName));
-      if (GetU32(p, kSubject) != 0 || NeedsSubject(kind)) out += " subject " + Hex(GetU32(p, kSubject));
-      if (GetU32(p, kSecondParty) != 0) out += " second " + Hex(GetU32(p, kSecondParty));
-      if (GetU32(p, kRadius) != 0) out += " radius " + FloatText(GetF32(p, kRadius));
-      if (GetU32(p, kDuration) != 0) out += " duration " + FloatText(GetF32(p, kDuration));
-      if (GetU32(p, kTimerFlags) != 0) out += " timerflags " + std::to_string(GetU32(p, kTimerFlags));
-      if (GetU32(p, kCoverValue) != 0) out += " cover " + std::to_string(GetU32(p, kCoverValue));
-      if (GetU8(p, kInitialValue) != 0) out += " initial " + std::to_string(GetU8(p, kInitialValue));
-      if (GetU8(p, kLatch) != 0) out += " latch " + std::to_string(GetU8(p, kLatch));
-      if (GetU8(p, kDifficulty) != 0 || GetU8(p, kDifficulty + 1) != 0 || GetU8(p, kDifficulty + 2) != 0)
+      // A field is written when it holds a value, and also when it is one of
+      // those that made the record longer than its kind needs (a field given
+      // as 0 in the source), so that the text compiles to the same length.
+      const uint32_t needed = LevelTriggerMinimumLength(kind);
+      auto shown = [&](uint32_t offset, uint32_t width) {
+        for (uint32_t i = offset; i < offset + width; ++i)
+          if (GetU8(p, i) != 0) return true;
+        return offset + width > needed && offset + width <= p.size();
+      };
+      if (shown(kSubject, 4) || NeedsSubject(kind)) out += " subject " + Hex(GetU32(p, kSubject));
+      if (shown(kSecondParty, 4)) out += " second " + Hex(GetU32(p, kSecondParty));
+      if (shown(kRadius, 4)) out += " radius " + MissionFloatText(GetF32(p, kRadius));
+      if (shown(kDuration, 4)) out += " duration " + MissionFloatText(GetF32(p, kDuration));
+      if (shown(kTimerFlags, 4)) out += " timerflags " + std::to_string(GetU32(p, kTimerFlags));
+      if (shown(kCoverValue, 4)) out += " cover " + std::to_string(GetU32(p, kCoverValue));
+      if (shown(kInitialValue, 1)) out += " initial " + std::to_string(GetU8(p, kInitialValue));
+      if (shown(kLatch, 1)) out += " latch " + std::to_string(GetU8(p, kLatch));
+      if (shown(kDifficulty, 3))
         out += " difficulty " + std::to_string(GetU8(p, kDifficulty)) + " " +
                std::to_string(GetU8(p, kDifficulty + 1)) + " " + std::to_string(GetU8(p, kDifficulty + 2));
-      if (GetU32(p, kCELevelWords) != 0 || GetU32(p, kCELevelWords + 4) != 0)
-        out += " levels " + FloatText(GetF32(p, kCELevelWords)) + " " + FloatText(GetF32(p, kCELevelWords + 4));
+      if (shown(kCELevelWords, 8))
+        out += " levels " + MissionFloatText(GetF32(p, kCELevelWords)) + " " + MissionFloatText(GetF32(p, kCELevelWords + 4));
       if (kind == CrcStringConst("Expression")) {
         out += " expr";
         for (uint32_t offset = kPostfix; offset + 4 <= p.size(); offset += 4) {
@@ -430,12 +439,12 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
       if (GetU32(p, CLevelBoxRecord::kSubjectOffset) != 0)
         out += " word " + Hex(GetU32(p, CLevelBoxRecord::kSubjectOffset));
       out += " target " + Hex(GetU32(p, CLevelBoxRecord::kTargetOffset));
-      out += " centre " + FloatText(GetF32(p, 48)) + " " + FloatText(GetF32(p, 52)) + " " + FloatText(GetF32(p, 56));
-      out += " half " + FloatText(GetF32(p, CLevelBoxRecord::kHalfSize0Offset)) + " " +
-             FloatText(GetF32(p, CLevelBoxRecord::kHalfSize2Offset));
+      out += " centre " + MissionFloatText(GetF32(p, 48)) + " " + MissionFloatText(GetF32(p, 52)) + " " + MissionFloatText(GetF32(p, 56));
+      out += " half " + MissionFloatText(GetF32(p, CLevelBoxRecord::kHalfSize0Offset)) + " " +
+             MissionFloatText(GetF32(p, CLevelBoxRecord::kHalfSize2Offset));
       out += " axes";
       for (uint32_t row = 0; row < 3; ++row)
-        for (uint32_t column = 0; column < 3; ++column) out += " " + FloatText(GetF32(p, row * 16 + column * 4));
+        for (uint32_t column = 0; column < 3; ++column) out += " " + MissionFloatText(GetF32(p, row * 16 + column * 4));
       if (GetU8(p, CLevelBoxRecord::kLatchOffset) != 0)
         out += " latch " + std::to_string(GetU8(p, CLevelBoxRecord::kLatchOffset));
       out += "\n";

@@ -28,7 +28,7 @@ struct Polygon {
   std::vector<Corner> corners;
 };
 
-bool ParseFloat(const std::string& word, float* value) {
+bool NavParseFloat(const std::string& word, float* value) {
   char* end = nullptr;
   const float parsed = std::strtof(word.c_str(), &end);
   if (word.empty() || *end != '\0') return false;
@@ -86,7 +86,7 @@ bool ParseNavSource(const std::string& text, const std::string& fileName, NavSou
         if (i + 1 >= words.size()) return fail("'" + words[i] + "' has no value");
         long long flags = 0;
         if (words[i] == "height") {
-          if (!ParseFloat(words[i + 1], &open->height)) return fail("bad height '" + words[i + 1] + "'");
+          if (!NavParseFloat(words[i + 1], &open->height)) return fail("bad height '" + words[i + 1] + "'");
         } else if (words[i] == "flags") {
           if (!ParseInteger(words[i + 1], -32768, 65535, &flags))
             return fail("bad flags '" + words[i + 1] + "'");
@@ -98,7 +98,7 @@ bool ParseNavSource(const std::string& text, const std::string& fileName, NavSou
     } else if (verb == "corner") {
       if (open == nullptr) return fail("a corner outside a region or outline");
       Corner corner;
-      if (words.size() < 3 || !ParseFloat(words[1], &corner.x) || !ParseFloat(words[2], &corner.z))
+      if (words.size() < 3 || !NavParseFloat(words[1], &corner.x) || !NavParseFloat(words[2], &corner.z))
         return fail("a corner needs X and Z");
       for (size_t i = 3; i < words.size(); ++i) {
         long long flags = 0;
@@ -112,7 +112,7 @@ bool ParseNavSource(const std::string& text, const std::string& fileName, NavSou
           if (!ParseInteger(value, 0, 65535, &flags)) return fail("bad flags '" + value + "'");
           corner.flags = static_cast<uint32_t>(flags);
         } else if (words[i - 1] == "height") {
-          if (!ParseFloat(value, &corner.heightValue)) return fail("bad height '" + value + "'");
+          if (!NavParseFloat(value, &corner.heightValue)) return fail("bad height '" + value + "'");
         } else if (words[i - 1] == "id") {
           corner.id = value;
         } else {

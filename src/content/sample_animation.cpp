@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-uint32_t HashOf(const std::string& name) {
+uint32_t AnimationHashOf(const std::string& name) {
   if (name.size() == 10 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X'))
     return static_cast<uint32_t>(std::stoul(name.substr(2), nullptr, 16));
   return CrcString(0, name.c_str());
@@ -239,7 +239,7 @@ std::vector<uint8_t> SampleClipBlock(const SampleAnimSet& set, const SampleClip&
   Put32(block, 12 + 4 * size_t{n}, static_cast<uint32_t>(at));
   for (const auto& [name, fraction] : clip.events) {
     PutF(block, at, fraction);
-    Put32(block, at + 4, HashOf(name));
+    Put32(block, at + 4, AnimationHashOf(name));
     at += 12;
   }
   return block;

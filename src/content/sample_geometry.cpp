@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ParseFloat(const std::string& word, float* value) {
+bool GeometryParseFloat(const std::string& word, float* value) {
   char* end = nullptr;
   *value = std::strtof(word.c_str(), &end);
   return !word.empty() && *end == '\0';
@@ -354,7 +354,7 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
       piece.firstTile = tiles;
       tiles += 6;
       for (int k = 0; k < 3; ++k) {
-        ok = ok && ParseFloat(words[1 + k], &piece.low[k]) && ParseFloat(words[4 + k], &piece.high[k]);
+        ok = ok && GeometryParseFloat(words[1 + k], &piece.low[k]) && GeometryParseFloat(words[4 + k], &piece.high[k]);
       }
       ok = ok && ParseColour(words[7], &piece.colour);
     } else if (words[0] == "litground") {
@@ -371,9 +371,9 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
       piece.firstTile = first;
       piece.tileRows = static_cast<uint32_t>(rows);
       tiles = first + piece.tileRows * row;
-      ok = ParseFloat(words[1], &piece.low[0]) && ParseFloat(words[2], &piece.low[2]) &&
-           ParseFloat(words[3], &piece.high[0]) && ParseFloat(words[4], &piece.high[2]) &&
-           ParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
+      ok = GeometryParseFloat(words[1], &piece.low[0]) && GeometryParseFloat(words[2], &piece.low[2]) &&
+           GeometryParseFloat(words[3], &piece.high[0]) && GeometryParseFloat(words[4], &piece.high[2]) &&
+           GeometryParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
       piece.high[1] = piece.low[1];
     } else if (words[0] == "collision") {
       if (words.size() != 3) return fail("collision takes OBJECT COLOUR");
@@ -383,9 +383,9 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
     } else if (words[0] == "ground") {
       if (words.size() != 7) return fail("ground takes X0 Z0 X1 Z1 Y COLOUR");
       piece.kind = SampleGeometryPiece::kGround;
-      ok = ParseFloat(words[1], &piece.low[0]) && ParseFloat(words[2], &piece.low[2]) &&
-           ParseFloat(words[3], &piece.high[0]) && ParseFloat(words[4], &piece.high[2]) &&
-           ParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
+      ok = GeometryParseFloat(words[1], &piece.low[0]) && GeometryParseFloat(words[2], &piece.low[2]) &&
+           GeometryParseFloat(words[3], &piece.high[0]) && GeometryParseFloat(words[4], &piece.high[2]) &&
+           GeometryParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
       piece.high[1] = piece.low[1];
     } else if (words[0] == "box" || words[0] == "skinbox") {
       const bool skinned = words[0] == "skinbox";
@@ -393,7 +393,7 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
         return fail(skinned ? "skinbox takes X0 Y0 Z0 X1 Y1 Z1 COLOUR LOW HIGH" : "box takes X0 Y0 Z0 X1 Y1 Z1 COLOUR");
       piece.kind = skinned ? SampleGeometryPiece::kSkinBox : SampleGeometryPiece::kBox;
       for (int k = 0; k < 3; ++k) {
-        ok = ok && ParseFloat(words[1 + k], &piece.low[k]) && ParseFloat(words[4 + k], &piece.high[k]);
+        ok = ok && GeometryParseFloat(words[1 + k], &piece.low[k]) && GeometryParseFloat(words[4 + k], &piece.high[k]);
       }
       ok = ok && ParseColour(words[7], &piece.colour);
       for (int b = 0; skinned && b < 2; ++b) {
@@ -408,7 +408,7 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
       ok = ParseColour(words[1], &piece.colour);
       for (size_t b = 0; ok && b < (words.size() - 2) / 6; ++b) {
         std::array<float, 6> box{};
-        for (size_t k = 0; k < 6; ++k) ok = ok && ParseFloat(words[2 + 6 * b + k], &box[k]);
+        for (size_t k = 0; k < 6; ++k) ok = ok && GeometryParseFloat(words[2 + 6 * b + k], &box[k]);
         if (b == 0) {
           for (int k = 0; k < 3; ++k) {
             piece.low[k] = box[static_cast<size_t>(k)];
@@ -430,7 +430,7 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
         uint32_t bone = 0;
         if (!ParseColour(words[2 + 7 * s], &bone) || bone > 31) return fail("a bone is 0 to 31");
         segment.bone = static_cast<uint8_t>(bone);
-        for (size_t k = 0; k < 6; ++k) ok = ok && ParseFloat(words[3 + 7 * s + k], &segment.box[k]);
+        for (size_t k = 0; k < 6; ++k) ok = ok && GeometryParseFloat(words[3 + 7 * s + k], &segment.box[k]);
         piece.segments.push_back(segment);
       }
       if (ok) {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t HashOf(const std::string& word) {
+uint32_t PhysicsHashOf(const std::string& word) {
   if (word.size() == 10 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(word.c_str() + 2, &end, 16);
@@ -25,20 +25,20 @@ uint32_t HashOf(const std::string& word) {
   return CrcString(0, word.c_str());
 }
 
-bool ParseFloat(const std::string& word, float* value) {
+bool PhysicsParseFloat(const std::string& word, float* value) {
   char* end = nullptr;
   *value = std::strtof(word.c_str(), &end);
   return !word.empty() && *end == '\0' && std::isfinite(*value);
 }
 
-bool ParseFloats(const std::vector<std::string>& words, size_t first, size_t count, float* out) {
+bool PhysicsParseFloats(const std::vector<std::string>& words, size_t first, size_t count, float* out) {
   if (first + count > words.size()) return false;
   for (size_t i = 0; i < count; ++i)
-    if (!ParseFloat(words[first + i], &out[i])) return false;
+    if (!PhysicsParseFloat(words[first + i], &out[i])) return false;
   return true;
 }
 
-bool ParseUnsigned(const std::string& word, uint32_t* value) {
+bool PhysicsParseUnsigned(const std::string& word, uint32_t* value) {
   char* end = nullptr;
   const unsigned long parsed = std::strtoul(word.c_str(), &end, 0);
   if (word.empty() || *end != '\0' || parsed > 0xFFFFFFFFul) return false;
@@ -93,15 +93,15 @@ bool ParseSamplePhysics(const std::string& text, const std::string& where, Sampl
     };
     const std::string& verb = words[0];
     if (verb == "template" && words.size() == 2) {
-      key = HashOf(words[1]);
+      key = PhysicsHashOf(words[1]);
     } else if (verb == "shape" && words.size() >= 3) {
       PhysicsShapeRecord shape;
-      shape.nameHash = HashOf(words[1]);
+      shape.nameHash = PhysicsHashOf(words[1]);
       shape.templateKey = key;
       const std::string& kind = words[2];
       size_t next = 3;
       if (kind == "box" || kind == "hull") {
-        if (!ParseFloats(words, 3, 3, shape.halfExtents)) return fail("bad half extents");
+        if (!PhysicsParseFloats(words, 3, 3, shape.halfExtents)) return fail("bad half extents");
         next = 6;
         shape.kind = kind == "box" ? 0u : 3u;
         if (kind == "hull") {
@@ -115,12 +115,12 @@ bool ParseSamplePhysics(const std::string& text, const std::string& where, Sampl
             }
         }
       } else if (kind == "sphere") {
-        if (!ParseFloats(words, 3, 1, &shape.radius)) return fail("bad radius");
+        if (!PhysicsParseFloats(words, 3, 1, &shape.radius)) return fail("bad radius");
         next = 4;
         shape.kind = 1;
       } else if (kind == "mesh") {
         float corners[6];
-        if (!ParseFloats(words, 3, 6, corners)) return fail("bad mesh box");
+        if (!PhysicsParseFloats(words, 3, 6, corners)) return fail("bad mesh box");
         next = 9;
         shape.kind = 4;
         SamplePhysicsMesh mesh;
@@ -131,13 +131,13 @@ bool ParseSamplePhysics(const std::string& text, const std::string& where, Sampl
       }
       for (size_t i = next; i < words.size();) {
         if (words[i] == "material" && i + 1 < words.size()) {
-          if (!ParseUnsigned(words[i + 1], &shape.material) || shape.material > 15) return fail("bad material");
+          if (!PhysicsParseUnsigned(words[i + 1], &shape.material) || shape.material > 15) return fail("bad material");
           i += 2;
-        } else if (words[i] == "at" && ParseFloats(words, i + 1, 3, shape.translation)) {
+        } else if (words[i] == "at" && PhysicsParseFloats(words, i + 1, 3, shape.translation)) {
           i += 4;
         } else if (words[i] == "turn" && i + 1 < words.size()) {
           float degrees = 0.0f;
-          if (!ParseFloat(words[i + 1], &degrees)) return fail("bad turn");
+          if (!PhysicsParseFloat(words[i + 1], &degrees)) return fail("bad turn");
           Turn(degrees, shape.rotation);
           i += 2;
         } else {
@@ -148,29 +148,29 @@ bool ParseSamplePhysics(const std::string& text, const std::string& where, Sampl
       out->shapes.push_back(shape);
     } else if (verb == "body" && words.size() >= 4 && words[2] == "mass") {
       PhysicsBodyDescription body;
-      body.nodeHash = HashOf(words[1]);
+      body.nodeHash = PhysicsHashOf(words[1]);
       body.templateKey = key;
       body.friction = 0.5f;
-      if (!ParseFloat(words[3], &body.mass) || body.mass < 0.0f) return fail("bad mass");
+      if (!PhysicsParseFloat(words[3], &body.mass) || body.mass < 0.0f) return fail("bad mass");
       size_t i = 4;
       for (; i < words.size() && words[i] != "shapes"; i += 2) {
         if (i + 1 >= words.size()) return fail("option '" + words[i] + "' without its value");
         if (words[i] == "restitution") {
-          if (!ParseFloat(words[i + 1], &body.restitution)) return fail("bad restitution");
+          if (!PhysicsParseFloat(words[i + 1], &body.restitution)) return fail("bad restitution");
         } else if (words[i] == "friction") {
-          if (!ParseFloat(words[i + 1], &body.friction)) return fail("bad friction");
+          if (!PhysicsParseFloat(words[i + 1], &body.friction)) return fail("bad friction");
         } else if (words[i] == "flags") {
-          if (!ParseUnsigned(words[i + 1], &body.flags)) return fail("bad flags");
+          if (!PhysicsParseUnsigned(words[i + 1], &body.flags)) return fail("bad flags");
         } else {
           return fail("unknown body option '" + words[i] + "'");
         }
       }
-      for (++i; i < words.size(); ++i) body.shapeHashes.push_back(HashOf(words[i]));
+      for (++i; i < words.size(); ++i) body.shapeHashes.push_back(PhysicsHashOf(words[i]));
       out->bodies.push_back(body);
     } else if (verb == "constraint" && words.size() >= 4) {
       PhysicsConstraintDescription c;
-      c.nodeA = HashOf(words[1]);
-      c.nodeB = HashOf(words[2]);
+      c.nodeA = PhysicsHashOf(words[1]);
+      c.nodeB = PhysicsHashOf(words[2]);
       c.templateKey = key;
       const std::string& kind = words[3];
       if (kind == "hinge") c.kind = 0;
@@ -184,18 +184,18 @@ bool ParseSamplePhysics(const std::string& text, const std::string& where, Sampl
         if (option == "limited") {
           c.limited = true;
           i += 1;
-        } else if (option == "breakable" && ParseFloats(words, i + 1, 1, &c.threshold)) {
+        } else if (option == "breakable" && PhysicsParseFloats(words, i + 1, 1, &c.threshold)) {
           c.breakable = true;
           i += 2;
-        } else if (option == "hinge" && ParseFloats(words, i + 1, 1, &c.hingeLow) &&
-                   ParseFloats(words, i + 2, 1, &c.hingeHigh)) {
+        } else if (option == "hinge" && PhysicsParseFloats(words, i + 1, 1, &c.hingeLow) &&
+                   PhysicsParseFloats(words, i + 2, 1, &c.hingeHigh)) {
           i += 3;
-        } else if (option == "value" && ParseFloats(words, i + 1, 1, &c.value)) {
+        } else if (option == "value" && PhysicsParseFloats(words, i + 1, 1, &c.value)) {
           i += 2;
-        } else if (option == "ragdoll" && ParseFloats(words, i + 1, 4, c.ragdoll)) {
+        } else if (option == "ragdoll" && PhysicsParseFloats(words, i + 1, 4, c.ragdoll)) {
           i += 5;
         } else if (option.size() == 2 && option[0] == 'v' && option[1] >= '1' && option[1] <= '6' &&
-                   ParseFloats(words, i + 1, 3, c.v[option[1] - '1'])) {
+                   PhysicsParseFloats(words, i + 1, 3, c.v[option[1] - '1'])) {
           i += 4;
         } else {
           return fail("unknown or malformed constraint option '" + option + "'");

@@ -31,7 +31,7 @@ constexpr uint32_t kSpawnHitPoints = 228;
 constexpr uint32_t kFlagWord = 230;
 constexpr uint32_t kModelHash = 232;
 
-uint32_t HashOf(const std::string& word) {
+uint32_t SceneHashOf(const std::string& word) {
   if (word.size() == 10 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(word.c_str() + 2, &end, 16);
@@ -48,7 +48,7 @@ bool ParseNumber(const std::string& word, long minimum, long maximum, long* valu
   return true;
 }
 
-bool ParseFloat(const std::string& word, float* value) {
+bool SceneParseFloat(const std::string& word, float* value) {
   char* end = nullptr;
   *value = std::strtof(word.c_str(), &end);
   return !word.empty() && *end == '\0';
@@ -83,26 +83,26 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
     const std::string& verb = words[0];
     if (verb == "template") {
       if (words.size() != 3) return fail("usage: template NAME ROOT");
-      const int root = LatestNamed(*scene, HashOf(words[2]));
+      const int root = LatestNamed(*scene, SceneHashOf(words[2]));
       if (root < 0) return fail("template root '" + words[2] + "' is not declared before");
-      scene->templates.push_back(SampleSceneTemplate{HashOf(words[1]), root});
+      scene->templates.push_back(SampleSceneTemplate{SceneHashOf(words[1]), root});
       continue;
     }
     if (verb == "place") {
       if (words.size() < 2 || words.size() % 2 != 0) return fail("usage: place NAME [KEY VALUE...]");
       SampleScenePlacement place;
-      place.node = LatestNamed(*scene, HashOf(words[1]));
+      place.node = LatestNamed(*scene, SceneHashOf(words[1]));
       if (place.node < 0) return fail("placed node '" + words[1] + "' is not declared before");
       for (size_t i = 2; i + 1 < words.size(); i += 2) {
         const std::string& key = words[i];
         const std::string& value = words[i + 1];
         long n = 0;
         if (key == "health") {
-          place.healthKey = HashOf(value);
+          place.healthKey = SceneHashOf(value);
         } else if (key == "kind") {
-          place.kindHash = HashOf(value);
+          place.kindHash = SceneHashOf(value);
         } else if (key == "percent" || key == "lod") {
-          if (!ParseFloat(value, key == "percent" ? &place.percent : &place.lodDistance)) return fail("bad " + key);
+          if (!SceneParseFloat(value, key == "percent" ? &place.percent : &place.lodDistance)) return fail("bad " + key);
         } else if (key == "region") {
           if (!ParseNumber(value, -1, 0x7FFFFFFF, &n)) return fail("bad region");
           place.region = static_cast<int32_t>(n);
@@ -128,18 +128,18 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
     SampleSceneNode node;
     node.gameObject = verb == "object" || verb == "lod";
     node.lodObject = verb == "lod";
-    node.nameHash = HashOf(words[1]);
+    node.nameHash = SceneHashOf(words[1]);
     for (size_t i = 2; i < words.size();) {
       const std::string& key = words[i];
       const size_t values = key == "at" ? 3 : 1;
       if (i + values >= words.size()) return fail("key '" + key + "' lacks its value");
       long number_value = 0;
       if (key == "parent") {
-        node.parent = LatestNamed(*scene, HashOf(words[i + 1]));
+        node.parent = LatestNamed(*scene, SceneHashOf(words[i + 1]));
         if (node.parent < 0) return fail("parent '" + words[i + 1] + "' is not declared before");
       } else if (key == "at") {
         for (size_t k = 0; k < 3; ++k) {
-          if (!ParseFloat(words[i + 1 + k], &node.at[k])) return fail("bad position");
+          if (!SceneParseFloat(words[i + 1 + k], &node.at[k])) return fail("bad position");
         }
       } else if (key == "attribute") {
         if (!ParseNumber(words[i + 1], 0, 0x7F, &number_value)) return fail("attribute outside 0 to 127");
@@ -154,7 +154,7 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
         if (!ParseNumber(words[i + 1], -1, 0x7FFF, &number_value)) return fail("bad " + key);
         (key == "hitpoints" ? node.hitPoints : node.maximum) = static_cast<int16_t>(number_value);
       } else if (key == "model" && node.gameObject) {
-        node.modelHash = HashOf(words[i + 1]);
+        node.modelHash = SceneHashOf(words[i + 1]);
       } else {
         return fail("unknown key '" + key + "' for " + verb);
       }

@@ -28,7 +28,7 @@ struct TextLine {
   uint32_t colour = 0xFFFFFF;
 };
 
-struct Source {
+struct TextureSource {
   uint32_t width = 0, height = 0;
   uint32_t top = 0x808080, bottom = 0x808080;
   uint32_t alphaTop = 255, alphaBottom = 255;
@@ -59,7 +59,7 @@ bool ReadColour(std::istringstream& in, uint32_t* colour) {
   return true;
 }
 
-bool ReadSource(const fs::path& path, Source* source, std::string* error) {
+bool TextureReadSource(const fs::path& path, TextureSource* source, std::string* error) {
   std::ifstream file(path);
   if (!file) {
     *error = "cannot read " + path.string();
@@ -149,7 +149,7 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t t, uint32_t n) {
 
 // The alpha of a "disc" texel: the centre's value at the middle of the
 // texture, the edge's at the inscribed circle and beyond, linear between.
-uint32_t DiscAlpha(const Source& source, uint32_t x, uint32_t y) {
+uint32_t DiscAlpha(const TextureSource& source, uint32_t x, uint32_t y) {
   const float cx = 0.5f * static_cast<float>(source.width), cy = 0.5f * static_cast<float>(source.height);
   const float dx = (static_cast<float>(x) + 0.5f - cx) / cx, dy = (static_cast<float>(y) + 0.5f - cy) / cy;
   const float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
@@ -159,7 +159,7 @@ uint32_t DiscAlpha(const Source& source, uint32_t x, uint32_t y) {
 }
 
 // The picture of a source: width x height ARGB texels, row by row.
-std::vector<uint32_t> Render(const Source& source) {
+std::vector<uint32_t> Render(const TextureSource& source) {
   const uint32_t pitch = source.width;
   std::vector<uint32_t> argb(size_t{pitch} * source.height, 0);
   uint32_t noise = source.noiseSeed;
@@ -223,8 +223,8 @@ bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* text
     if (entry.is_regular_file() && entry.path().extension() == ".texture") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
-    Source source;
-    if (!ReadSource(file, &source, error)) return false;
+    TextureSource source;
+    if (!TextureReadSource(file, &source, error)) return false;
     SampleTexture texture;
     texture.name = file.stem().string();
     texture.width = source.width;

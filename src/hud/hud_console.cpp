@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kHUDLog = "hud";
-
 struct ConsoleElements {
   CHUDWidget widgets[kHUDConsoleWidgets];
   CHUDMeter meters[kHUDConsoleMeters];
@@ -116,7 +114,7 @@ void AddWidget(CConsole& console, uint32_t) {
   if (!text.empty()) widget.SetTextNarrow(text.c_str(), CrcStringConst("Body"));
   widget.SetVisible(true);
   ++elements.widget_count;
-  LOG_INFO(kHUDLog, "HUD: widget %s at (%.0f, %.0f)", icon.c_str(), static_cast<double>(x), static_cast<double>(y));
+  LOG_INFO(logcat::kHUD, "HUD: widget %s at (%.0f, %.0f)", icon.c_str(), static_cast<double>(x), static_cast<double>(y));
 }
 
 void AddMeter(CConsole& console, uint32_t) {
@@ -148,7 +146,7 @@ void AddMeter(CConsole& console, uint32_t) {
   meter.SetFill(fill);
   meter.AddToRing(0);
   ++elements.meter_count;
-  LOG_INFO(kHUDLog, "HUD: meter at (%.0f, %.0f) filled %.2f", static_cast<double>(x), static_cast<double>(y),
+  LOG_INFO(logcat::kHUD, "HUD: meter at (%.0f, %.0f) filled %.2f", static_cast<double>(x), static_cast<double>(y),
            static_cast<double>(meter.fill));
 }
 

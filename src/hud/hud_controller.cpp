@@ -42,7 +42,6 @@
 #include "world/core.h"
 
 namespace {
-constexpr const char* kLog = "hud";
 
 bool GamePaused() { return CGameState::Get().IsPaused(); }
 
@@ -96,7 +95,7 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
   TraceCall("CHUDController::SetControlledUnit");
   if (!force && RefusesControl(unit)) {
     ++control_refusals;
-    LOG_INFO(kLog, "controlled unit %s refused: its member script is leaving play", unit->GetName());
+    LOG_INFO(logcat::kHUD, "controlled unit %s refused: its member script is leaving play", unit->GetName());
     return;
   }
   CloseRadialMenu();
@@ -121,7 +120,7 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
     if (CGameObject* object = unit->GetVehicle()) cameras.SetTarget(object);
     const CHUDState* state = CHUDStateMachine::Get().Current();
     if (state == nullptr || state->GetGroup() != 9) CHUDStateMachine::Get().SetVehicleInactive();
-    LOG_INFO(kLog, "controlled unit %s (vehicle)", unit->GetName());
+    LOG_INFO(logcat::kHUD, "controlled unit %s (vehicle)", unit->GetName());
     return;
   }
   if (notify_network && (CountsForNotice(previous) || CountsForNotice(unit)) && previous != unit &&
@@ -136,7 +135,7 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
     CUnitRoster::Get().SelectUnit(unit, spectator_state == kPlaying);
   }
   flag_word &= ~kWeaponUnusable;
-  LOG_INFO(kLog, "controlled unit %s", unit != nullptr ? unit->GetName() : "none");
+  LOG_INFO(logcat::kHUD, "controlled unit %s", unit != nullptr ? unit->GetName() : "none");
 }
 
 void CHUDController::HandleUnitDown(const CAIActor* soldier) {
@@ -176,7 +175,7 @@ bool CHUDController::OpenReportingMenu() {
   report_cooldowns[0] = kReportCooldown;
   report_cooldowns[1] = -1.0f;
   if (UnitReportingState* state = GetUnitReportingState()) state->bytes[UnitReportingState::kRequest] = 1;
-  LOG_INFO(kLog, "reporting menu opened");
+  LOG_INFO(logcat::kHUD, "reporting menu opened");
   return true;
 }
 

@@ -32,9 +32,9 @@ constexpr StatePair kHUDStageStates[] = {{stage_state::kColourOperation, 4}, {st
                                          {stage_state::kAlphaArgument1, 2},  {stage_state::kAlphaArgument2, 0},
                                          {0, 0}};
 
-CMaterial* MakeHUDMaterial(CRenderer& renderer, const char* name) {
+CMaterial* MakeHUDMaterial(CRenderer& renderer, uint32_t name_hash) {
   MaterialDesc desc;
-  desc.nameHash = CrcStringConst(name);
+  desc.nameHash = name_hash;
   CMaterial* material = renderer.CreateMaterial(desc);
   if (material == nullptr) return nullptr;
   const StatePair* stages[kStateStages] = {kHUDStageStates, nullptr, nullptr, nullptr};
@@ -61,9 +61,9 @@ void CreateHUDMaterials() {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return;
   HUDElementRendererState& state = HUDElementRenderer();
-  state.icon_materials[0] = MakeHUDMaterial(*renderer, "HUDIconManagerMaterial");
-  state.icon_materials[1] = MakeHUDMaterial(*renderer, "HUDIconManagerMaterial");
-  state.panel_material = MakeHUDMaterial(*renderer, "HUDPanelManagerMaterial");
+  state.icon_materials[0] = MakeHUDMaterial(*renderer, CrcStringConst("HUDIconManagerMaterial"));
+  state.icon_materials[1] = MakeHUDMaterial(*renderer, CrcStringConst("HUDIconManagerMaterial"));
+  state.panel_material = MakeHUDMaterial(*renderer, CrcStringConst("HUDPanelManagerMaterial"));
 }
 
 void ReleaseHUDIconMaterials() {
@@ -247,6 +247,34 @@ bool DrawHUDPrimitive(CMaterial* material, uint32_t count, const HUDVertex* vert
 bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* vertices) {
   return DrawHUDPrimitive(material, count, vertices,
                           count == 4 ? CRenderPrimitive::kTriangleFan : CRenderPrimitive::kTriangleList);
+}
+
+namespace {
+CMaterial* g_triangle_materials[kHUDTriangleSlots] = {};
+}  // namespace
+
+bool LoadHUDTriangleMaterial(int slot, const char* material_name) {
+  if (slot < 0 || slot >= kHUDTriangleSlots) return false;
+  if (material_name != nullptr && material_name[0] != '\0') {
+    ReleaseMaterial(g_triangle_materials[slot]);
+    if (CRenderer* renderer = GetRenderer())
+      g_triangle_materials[slot] = MakeHUDMaterial(*renderer, CrcString(0, material_name));
+  }
+  return g_triangle_materials[slot] != nullptr;
+}
+
+bool DrawHUDTriangle(int slot, const float points[3][2], const uint32_t colours[3], const float texture[3][2]) {
+  if (slot < 0 || slot >= kHUDTriangleSlots || g_triangle_materials[slot] == nullptr) return false;
+  float width = 0.0f, height = 0.0f;
+  HUDScreenSize(&width, &height);
+  HUDVertex vertices[3];
+  for (int i = 0; i < 3; ++i)
+    vertices[i] = HUDVertex{points[i][0] * width, points[i][1] * height, colours[i], texture[i][0], texture[i][1]};
+  return DrawHUDVertices(g_triangle_materials[slot], 3, vertices);
+}
+
+void ReleaseHUDTriangleMaterials() {
+  for (CMaterial*& material : g_triangle_materials) ReleaseMaterial(material);
 }
 
 bool DrawHUDLines(CMaterial* material, uint32_t count, const HUDVertex* vertices) {

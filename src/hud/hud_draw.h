@@ -68,6 +68,16 @@ bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* verti
 // Pairs of vertices as separate lines.
 bool DrawHUDLines(CMaterial* material, uint32_t count, const HUDVertex* vertices);
 
+// The HUD's triangle slots: a material per slot, loaded by name (a
+// non-empty name replaces the slot's material; true when the slot holds
+// one), and one triangle drawn with it from three points given as fractions
+// of the screen, three colours and three texture coordinates (false and
+// nothing drawn without a material or for a slot outside 0..3).
+inline constexpr int kHUDTriangleSlots = 4;
+bool LoadHUDTriangleMaterial(int slot, const char* material_name);
+bool DrawHUDTriangle(int slot, const float points[3][2], const uint32_t colours[3], const float texture[3][2]);
+void ReleaseHUDTriangleMaterials();
+
 // u and v as unsigned 16-bit fixed point: trunc(c x 2047.96875 - 0.5).
 void PackTexCoord16(uint8_t* out, float u, float v);
 uint16_t TexCoord16(float c);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kHUDLog = "hud";
-
 uint8_t AlphaOf(float fraction) {
   if (!(fraction > 0.0f)) return 0;
   if (fraction > 1.0f) return 255;
@@ -382,9 +380,9 @@ int CHUDPalette::Load() {
     if (name[0] == 0) continue;
     textureSets[i] = GetTextureSetByName(CrcStringConst(name));
     if (textureSets[i] != nullptr) ++filled;
-    else LOG_WARN(kHUDLog, "HUD palette: entry %d has no texture \"%s\"", i, name);
+    else LOG_WARN(logcat::kHUD, "HUD palette: entry %d has no texture \"%s\"", i, name);
   }
-  LOG_INFO(kHUDLog, "HUD palette: %d of %d entries loaded", filled, kEntries);
+  LOG_INFO(logcat::kHUD, "HUD palette: %d of %d entries loaded", filled, kEntries);
   return filled;
 }
 

@@ -44,7 +44,6 @@
 #include "world/core.h"
 
 namespace {
-constexpr const char* kLog = "hud";
 constexpr uint32_t kConsoleFont = CrcStringConst("CONSOLE");
 
 // What the snapshot's read pass left for the level start.
@@ -77,7 +76,7 @@ bool ControlTeamLeader(CAITeam* team) {
   camera.SetSoldier(character, true);
   camera.SetHeading(CameraObjectHeading(character) + kCameraQuarterTurn);
   SelectTeam(team, true, true);
-  LOG_INFO(kLog, "camera: the soldier camera follows %s", leader->core->GetName());
+  LOG_INFO(logcat::kHUD, "camera: the soldier camera follows %s", leader->core->GetName());
   return true;
 }
 
@@ -181,7 +180,7 @@ void HUDSelectInitialUnit() {
       return;
     }
   }
-  LOG_INFO(kLog, "no unit to control at the level start");
+  LOG_INFO(logcat::kHUD, "no unit to control at the level start");
 }
 
 void HUDRestoreControlledUnit() {
@@ -277,26 +276,26 @@ bool HUDSerializeState(CBitStream& stream, int pass) {
     return stream.GetPosition() < stream.GetSize() ? stream.GetSize() - stream.GetPosition() : 0u;
   };
   if (left() < 1) {
-    LOG_ERROR(kLog, "HUD record: the share is too short");
+    LOG_ERROR(logcat::kHUD, "HUD record: the share is too short");
     return false;
   }
   RestoredHUD read;
   read.restored = true;
   if (stream.ReadBits(1) != 0) {
     if (left() < id_bits) {
-      LOG_ERROR(kLog, "HUD record: the share is too short");
+      LOG_ERROR(logcat::kHUD, "HUD record: the share is too short");
       return false;
     }
     const uint32_t id = stream.ReadBits(id_bits);
     const CCore* unit = dynamic_cast<const CCore*>(CSerializable::FindById(id));
     if (unit == nullptr) {
-      LOG_ERROR(kLog, "HUD record: the controlled unit %u is no unit", id);
+      LOG_ERROR(logcat::kHUD, "HUD record: the controlled unit %u is no unit", id);
       return false;
     }
     read.unit = unit->GetNameHash();
   }
   if (left() < 32) {
-    LOG_ERROR(kLog, "HUD record: the share is too short");
+    LOG_ERROR(logcat::kHUD, "HUD record: the share is too short");
     return false;
   }
   read.cursor_word = stream.ReadBits(32);

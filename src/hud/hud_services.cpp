@@ -24,6 +24,7 @@ void ReleaseHUDDrawMaterial() {
 void ReleaseWidgetLayerMaterial() {
   TraceCall("ReleaseWidgetLayerMaterial");
   ReleaseHUDIconMaterials();
+  ReleaseHUDTriangleMaterials();
 }
 
 CContactTracker& CContactTracker::Get() {

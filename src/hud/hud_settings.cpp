@@ -13,6 +13,7 @@
 #include "core/debug/call_trace.h"
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
+#include "core/math/math_types.h"
 
 HUDSettingsRecord HUDSettings;
 
@@ -287,8 +288,6 @@ constexpr HUDSettingKey kKeys[] = {
     {"[HUD_ConextSensitiveDisplay]", "FormationIconSize", HUDSettingForm::kReal, false, offsetof(HUDSettingsRecord, FormationIconSize)},
     {"[HUD_ConextSensitiveDisplay]", "FormationPelsPerMeter", HUDSettingForm::kReal, false, offsetof(HUDSettingsRecord, FormationPelsPerMeter)},
 };
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // The loading screen's percent after the key of that name.
 struct LoadingStep {

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr const char* kHUDLog = "hud";
-
 // The controlled unit's core and its AI actor (null when either is missing).
 CAIActor* ControlledActor() {
   CCore* core = HUDControlledCore();
@@ -391,7 +389,7 @@ void CHUDStateMachine::SetState(CHUDState* state, bool force) {
   CHUDState* old = current_;
   const int32_t old_group = old->GetGroup();
   const int32_t new_group = state->GetGroup();
-  LOG_INFO(kHUDLog, "HUD state: %s -> %s", old->Name(), state->Name());
+  LOG_INFO(logcat::kHUD, "HUD state: %s -> %s", old->Name(), state->Name());
   old->OnExit();
   if (old_group != new_group) current_->OnGroupLeave();
   current_ = state;
@@ -413,7 +411,7 @@ void CHUDStateMachine::SetStateByName(uint32_t hash, bool force) {
     if (state == &team_radar && CHUDController::Get().GetRadarBlock() != 0.0f) return;
     SetState(state, force);
   }
-  if (!found) LOG_WARN(kHUDLog, "HUD state: no state named 0x%08X", hash);
+  if (!found) LOG_WARN(logcat::kHUD, "HUD state: no state named 0x%08X", hash);
 }
 
 void CHUDStateMachine::SetTeamInactive() {
@@ -473,7 +471,7 @@ CInputContext& HUDInputContext() {
 bool SetHUDInputMap(uint32_t map_hash) {
   InputMap* map = CInputMapTable::Find(map_hash);
   if (map == nullptr) {
-    LOG_WARN(kHUDLog, "HUD input map: no map 0x%08X; the map stays", map_hash);
+    LOG_WARN(logcat::kHUD, "HUD input map: no map 0x%08X; the map stays", map_hash);
     return false;
   }
   CInputContext& context = HUDInputContext();
@@ -482,7 +480,7 @@ bool SetHUDInputMap(uint32_t map_hash) {
     // context's new activation did so unless it was rebound in place).
     context.ResetState();
     context.SetWaitForRelease(true);
-    LOG_INFO(kHUDLog, "HUD input map: 0x%08X", map_hash);
+    LOG_INFO(logcat::kHUD, "HUD input map: 0x%08X", map_hash);
   }
   g_map_hash = map_hash;
   return true;
@@ -500,7 +498,7 @@ void StartHUDInputContext() {
   const uint32_t gameplay = CrcStringConst("GAMEPLAY_COMMON");
   context.Init(gameplay, &GameplayDigitalInputHandler, &GameplayInputSecondHandler, &GameplayAnalogInputHandler);
   g_map_hash = context.GetInputMap() != nullptr ? gameplay : 0;
-  if (g_map_hash == 0) LOG_WARN(kHUDLog, "HUD input map: no map GAMEPLAY_COMMON");
+  if (g_map_hash == 0) LOG_WARN(logcat::kHUD, "HUD input map: no map GAMEPLAY_COMMON");
   CInputSystem::Get().Stacks().main.Push(&context);
 }
 

@@ -8,6 +8,7 @@
 #include "core/math/math_types.h"
 
 class CAITeam;
+class CGameObject;
 
 inline constexpr uint32_t kTeamRecordBusy = 0x1;
 inline constexpr uint32_t kTeamRecordNewOrder = 0x2;
@@ -21,7 +22,9 @@ struct CHUDTeamRecord {
   uint32_t order_flags = 0;
   Vector3 fall_back{0.0f, 0.0f, 0.0f};
   uint8_t fall_back_set = 0;
-  uint8_t member_lost[6] = {0, 0, 0, 0, 0, 0};
+  // One byte per fire-team slot 0 to 5: the team marks the slot of every
+  // member that joins it (the D-pad display reads them).
+  uint8_t slot_present[6] = {0, 0, 0, 0, 0, 0};
   // The map heading of the view that showed the team's commanded soldier
   // going down (radians from the map's first axis).
   float heading = 0.0f;
@@ -36,6 +39,8 @@ struct CHUDTeamRecord {
 
 // The record of the team (made on first use; null for no team).
 CHUDTeamRecord* HUDTeamRecordOf(const CAITeam* team);
+// The record of the team when it has one (none is made); null otherwise.
+CHUDTeamRecord* FindHUDTeamRecord(const CAITeam* team);
 // Every bound record's frame update whose team still exists.
 void UpdateHUDTeamRecords(float seconds);
 // Unbinds every record (level teardown).
@@ -47,3 +52,25 @@ bool SelectedTeamCanTakeOrders();
 bool SelectedTeamCanThrowGrenade();
 bool SelectedTeamHasOrderFlag(uint32_t mask);
 void SetSelectedTeamOrderFlag(uint32_t mask, bool on);
+
+// The availability tests of the radial menus' fire-team entries, by script
+// group id:
+// - a member unit of the group is commanded by the local player;
+bool GroupHasLocalPlayerUnit(uint32_t group_id);
+// - the group's first member unit when its AI actor is a vehicle (and the
+//   group has a local player's unit), else null;
+CGameObject* GetGroupVehicle(uint32_t group_id);
+// - the group has a local player's unit and either its commanding team has
+//   a leader soldier in action whose group-member script neither despawns
+//   nor leaves, or its vehicle is in action;
+bool IsFireTeamAvailable(uint32_t group_id);
+// - the same without the vehicle.
+bool IsFireTeamMovable(uint32_t group_id);
+
+// The command cursor's movement mode. On: with the controlled team busy or
+// its soldier manning a mounted weapon the HUD goes to its inactive state;
+// otherwise the cursor opens (mode 1) at the soldier, its pending path and
+// its open-at-soldier flags cleared. Off: an open cursor closes (mode 0) at
+// the controlled unit and the roster goes to squad mode (the local faction
+// has the squad interface) or unit mode.
+void SetMovementCursor(bool on);

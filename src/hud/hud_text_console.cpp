@@ -83,7 +83,7 @@ void HUDCommand(CConsole& console, uint32_t) {
   else console.Print("usage: hud settings | hud subtitle SPEAKER TEXTKEY SECONDS | hud marker X Y Z");
 }
 
-const bool g_registered = [] {
+const bool g_hud_text_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("HUD.Settings", "logs every key of the HUD settings file with its value", console,
                             &DumpSettings);

@@ -1,11 +1,11 @@
 #pragma once
-// The world markers of a team's current order on the GPS map, as a
-// soldier's clips ask for them: the marker let go when the order is done
-// (clear), and shown again for the team's order (refresh).
+// The marker of a team's current order, as a soldier's clips ask for it:
+// cleared when the order is done (the team's order goes and the marker with
+// it), and shown again for the order the team still carries out (refresh).
 class CHuman;
 
-// Releases the world marker of the character's team's current order and
-// clears the order.
+// Clears the current order of the character's fire team and its marker.
 void ClearTeamOrderMarker(const CHuman* character);
-// The map's second marker operation for the character's team.
+// The marker of the character's fire team shows exactly while the team has
+// an order.
 void RefreshTeamOrderMarker(const CHuman* character);

@@ -24,7 +24,7 @@ CAISoldier* SoldierOfActor(CAIActor* actor) {
 CAISoldier* SoldierOfUnit(const CCore* unit) { return unit != nullptr ? SoldierOfActor(unit->GetAIActor()) : nullptr; }
 CAISoldier* SoldierOfObject(CGameObject* unit) { return unit != nullptr ? SoldierOfActor(unit->GetAIActor()) : nullptr; }
 
-bool SquadInterface() {
+bool SelectionSquadInterface() {
   const CFaction* faction = GetLocalPlayerFaction();
   return faction != nullptr && faction->squad_interface != 0;
 }
@@ -83,7 +83,7 @@ void SelectSoldierByDirection(int32_t role) {
 }
 
 void ActivateFireTeam(CAITeam* team) {
-  CUnitRoster::Get().mode = SquadInterface() ? 0 : 1;
+  CUnitRoster::Get().mode = SelectionSquadInterface() ? 0 : 1;
   SelectTeam(team, true, false);
   CCore* unit = CHUDController::Get().ControlledUnit();
   if (unit != nullptr && unit->control_kind == kCoreControlVehicle) CHUDStateMachine::Get().SetVehicleInactive();

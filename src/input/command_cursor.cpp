@@ -14,6 +14,7 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_hint.h"
@@ -26,16 +27,14 @@
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_camera.h"
+#include "world/cursor_target_pick.h"
 #include "world/core.h"
 
 namespace {
-constexpr const char* kLog = "input";
 constexpr uint32_t kGroundMask = 12;
 constexpr uint32_t kCameraMask = 11;
 constexpr float kRegionTolerance = 2.0f;
 constexpr float kTolerance = 0.049f;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A ray through the physics world under the mask: the hit point and normal.
 bool CursorRay(const Vector3& from, const Vector3& to, uint32_t mask, Vector3* point, Vector3* normal) {
@@ -44,7 +43,7 @@ bool CursorRay(const Vector3& from, const Vector3& to, uint32_t mask, Vector3* p
   RayHit hit;
   hit.request = 0x3;
   if (!CPhysicsManager::Get().CastRay(&a, &b, &hit, mask, 0)) return false;
-  if (!Finite(hit.point)) return false;
+  if (!vec3::IsFinite(hit.point)) return false;
   if (point != nullptr) *point = hit.point;
   if (normal != nullptr) *normal = hit.normal;
   return true;
@@ -136,7 +135,7 @@ void CCommandCursor::SetMode(uint32_t new_mode, const Vector3& point) {
   if (new_mode == mode || new_mode > kCursorParked) return;
   const HUDSettingsRecord& s = HUDSettings;
   if (mode == kCursorOff) {
-    LOG_DEBUG(kLog, "command cursor: opens at (%.2f, %.2f, %.2f)", static_cast<double>(point.x),
+    LOG_DEBUG(logcat::kInput, "command cursor: opens at (%.2f, %.2f, %.2f)", static_cast<double>(point.x),
               static_cast<double>(point.y), static_cast<double>(point.z));
     hover_kind = kHoverGround;
     ring.scale = ring.target_scale = 1.0f;
@@ -235,6 +234,7 @@ void CCommandCursor::ShowFormationSlots(const Vector3* points, int count) {
 
 void CCommandCursor::ResetLevelState() {
   TraceCall("CCommandCursor::ResetLevelState");
+  ResetCursorPick();
   ReleaseRingMeshes();
   meshes_loaded = 0;
   position = committed_position = last_visible_position = Vector3{0.0f, 0.0f, 0.0f};
@@ -429,7 +429,7 @@ void CCommandCursor::SteerFacing(float x, float y) {
 }
 
 bool CCommandCursor::MoveTo(Vector3 point) {
-  if (!Finite(point)) return false;
+  if (!vec3::IsFinite(point)) return false;
   const HUDSettingsRecord& s = HUDSettings;
   const Vector3 eye = MatrixEye(camera_matrix);
   ClampHorizontalRange(&point, GetControlledUnitPosition(), s.MaxCursorDist);
@@ -529,7 +529,7 @@ bool CCommandCursor::TryPlacement(const Vector3& spot) {
 }
 
 bool CCommandCursor::Place(const Vector3& point, bool direct) {
-  if (!Finite(point)) return false;
+  if (!vec3::IsFinite(point)) return false;
   const HUDSettingsRecord& s = HUDSettings;
   const Vector3 eye = MatrixEye(camera_matrix);
   if (!direct && camera_zoomed && has_camera) {

@@ -18,7 +18,6 @@
 #include "world/core.h"
 
 namespace {
-constexpr const char* kLog = "input";
 
 const CCore* CoreOf(const CGameObject* unit) {
   if (unit == nullptr) return nullptr;
@@ -74,7 +73,7 @@ bool CCommandCursor::AddArea(std::vector<CursorArea>& list, const CursorArea& ar
                                                                                  : 5);
     if ((full_lists_logged & bit) == 0) {
       full_lists_logged |= bit;
-      LOG_WARN(kLog, "command cursor: the %s list is full (%zu areas); the area is not added", name,
+      LOG_WARN(logcat::kInput, "command cursor: the %s list is full (%zu areas); the area is not added", name,
                kMaxAreas);
     }
     return false;
@@ -135,7 +134,7 @@ bool CCommandCursor::FireAreaChainEvents(const Vector3& point, const CGameObject
     // The manual trigger the area names is set, carrying the unit's faction.
     const uint32_t faction = core != nullptr ? core->GetFaction() : 0u;
     const bool set = CManualTrigger::SetByName(area_chain[i].value, true, faction);
-    LOG_INFO(kLog, "area chain event %08X (faction %08X)%s", area_chain[i].value, faction,
+    LOG_INFO(logcat::kInput, "area chain event %08X (faction %08X)%s", area_chain[i].value, faction,
              set ? "" : ": no manual trigger of that name");
     ++chain_events_fired;
     fired = true;
@@ -148,7 +147,7 @@ bool CCommandCursor::FireAreaChainEvents(const Vector3& point, const CGameObject
 bool CCommandCursor::AddTalkTarget(const char* label, const CAIActor* soldier, uint32_t value) {
   if (soldier == nullptr || value == 0) return false;
   if (talk_targets.size() >= kMaxAreas) {
-    LOG_WARN(kLog, "command cursor: the talk-target list is full (%zu); the target is not added", kMaxAreas);
+    LOG_WARN(logcat::kInput, "command cursor: the talk-target list is full (%zu); the target is not added", kMaxAreas);
     return false;
   }
   talk_targets.push_back(
@@ -172,11 +171,11 @@ void CCommandCursor::TalkToTarget(CAIActor* soldier) {
   const auto listed = std::find_if(talk_targets.begin(), talk_targets.end(),
                                    [id](const CursorTalkTarget& t) { return t.unit_id == id; });
   if (soldier == nullptr || listed == talk_targets.end()) {
-    LOG_INFO(kLog, "talk to actor %u: not a listed talk target", id);
+    LOG_INFO(logcat::kInput, "talk to actor %u: not a listed talk target", id);
     return;
   }
   CAITeam* team = GetSelectedTeam();
-  LOG_INFO(kLog, "talk to actor %u: value %u, team %08X", id, listed->value,
+  LOG_INFO(logcat::kInput, "talk to actor %u: value %u, team %08X", id, listed->value,
            team != nullptr ? team->name_hash : 0u);
   SendTeamToTalk(team, soldier, listed->value);
 }

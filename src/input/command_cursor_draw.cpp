@@ -70,7 +70,7 @@ void CCommandCursor::Draw(const VornCamera* camera) {
   TraceCall("CCommandCursor::Draw");
   if (camera == nullptr) return;
   ++draws;
-  drawn_lines = drawn_waypoints = 0;
+  drawn_lines = drawn_waypoints = drawn_formation_slots = 0;
   CopyCameraState();
   const HUDSettingsRecord& s = HUDSettings;
   // The pending path fades in while the cursor is up and out after it.
@@ -134,6 +134,9 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     pointer_marker.alpha = ring.alpha;
     DrawPointerMarker();
   }
+  // Where the team's members would stand: a ground marker each, in the
+  // ring's colour, while the cursor is up.
+  if (mode != kCursorOff && ring.alpha >= 1.0f / 256.0f) DrawFormationSlots(WithAlpha(ring.colour, ring.alpha));
   // The team paths: drawn while their fire team follows them; a slot whose
   // team no longer does is freed.
   for (CursorPath& slot : path_slots) {
@@ -230,6 +233,18 @@ void CCommandCursor::DrawPath(const CursorPath& path, bool slot_path) {
       ++drawn_lines;
     }
     ++drawn_waypoints;
+  }
+}
+
+void CCommandCursor::DrawFormationSlots(uint32_t colour) {
+  const float radius = HUDSettings.LiveMarkWidth * 0.5f;
+  const uint32_t count = std::min<uint32_t>(formation_slot_count, kFormationSlots);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Vector3 at = Dropped(formation_slots[i], 0.5f, 1.5f);
+    for (int k = 0; k < 12; ++k) {
+      CDebugDraw::WorldLine(at + circle_table[k] * radius, at + circle_table[k + 1] * radius, colour, false);
+    }
+    ++drawn_formation_slots;
   }
 }
 

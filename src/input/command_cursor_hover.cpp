@@ -20,6 +20,7 @@
 #include "rules/rules_services.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
+#include "world/cursor_target_pick.h"
 
 namespace {
 // The hint of a hover kind while the cursor is up.
@@ -44,10 +45,6 @@ uint32_t HintOfKind(uint32_t kind) {
 
 constexpr int32_t kHealthCarried = 3;
 
-bool Near(const Vector3& a, const Vector3& b, float radius) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return std::fabs(a.y - b.y) <= 1.5f && dx * dx + dz * dz <= radius * radius;
-}
 }  // namespace
 
 void CCommandCursor::ClassifyHover() {
@@ -117,35 +114,35 @@ void CCommandCursor::UpdateHover() {
   const CCore* controlled = CHUDController::Get().ControlledUnit();
   if (casevac_enabled && controlled != nullptr && controlled->GetAIActor() != nullptr) {
     const uint32_t faction = controlled->GetFaction();
-    for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
-      const CCore* core = CCoreRegistry::At(i);
-      CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
-      CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
-      if (soldier == nullptr || core->GetFaction() != faction || !soldier->IsOutOfAction() ||
-          soldier->IsDead())
-        continue;
-      // One already being carried away is no casualty to pick up.
-      if (static_cast<const CAISoldier*>(soldier)->CharacterHealthState() == kHealthCarried) continue;
-      if (!Near(soldier->GetPosition(), committed_position, s.DeadOrInjuredRadius)) continue;
+    const CCore* casualty =
+        FindCursorUnit(committed_position, s.DeadOrInjuredRadius,
+                       [faction](const CCore& core) {
+                         const CAIActor* soldier = core.GetAIActor()->AsSoldier();
+                         // One already being carried away is no casualty to
+                         // pick up.
+                         return soldier != nullptr && core.GetFaction() == faction && soldier->IsOutOfAction() &&
+                                !soldier->IsDead() &&
+                                static_cast<const CAISoldier*>(soldier)->CharacterHealthState() != kHealthCarried;
+                       },
+                       false);
+    if (casualty != nullptr) {
       kind_under_casualty = hover_kind;
-      casualty_id = soldier->unique_id;
+      casualty_id = casualty->GetAIActor()->unique_id;
       hover_kind = kHoverCasualty;
-      break;
     }
   }
   // Talk targets: a listed soldier near the cursor over plain ground.
   talk_unit_id = 0;
   if (hover_kind <= 1) {
     for (const CursorTalkTarget& target : talk_targets) {
-      const CCore* core = nullptr;
-      for (int32_t i = 0; i < CCoreRegistry::Count() && core == nullptr; ++i) {
-        const CCore* c = CCoreRegistry::At(i);
-        if (c != nullptr && c->GetAIActor() != nullptr && c->GetAIActor()->unique_id == target.unit_id)
-          core = c;
-      }
-      if (core == nullptr || !core->GetAIActor()->IsActive()) continue;
-      if (!Near(core->GetAIActor()->GetPosition(), committed_position, s.CursorInteractDist)) continue;
-      talk_unit_id = target.unit_id;
+      const uint32_t unit_id = target.unit_id;
+      const CCore* core = FindCursorUnit(committed_position, s.CursorInteractDist,
+                                         [unit_id](const CCore& c) {
+                                           return c.GetAIActor()->unique_id == unit_id && c.GetAIActor()->IsActive();
+                                         },
+                                         false);
+      if (core == nullptr) continue;
+      talk_unit_id = unit_id;
       hover_kind = kHoverTalk;
       break;
     }

@@ -12,6 +12,7 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/selected_team.h"
@@ -20,11 +21,8 @@
 #include "world/core.h"
 
 namespace {
-constexpr const char* kLog = "input";
 // An area target's floor and the reference point differ by at most this.
 constexpr float kTargetFloorReach = 2.0f;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float Distance(const Vector3& a, const Vector3& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -49,14 +47,14 @@ bool CCommandCursor::AddTarget(CCursorTargetOwner* object, const CursorArea* tar
   if (unit_area != nullptr) entry.unit_area = *unit_area;
   entry.queue = queue ? 1 : 0;
   targets.push_back(entry);
-  LOG_INFO(kLog, "special-action target %d added (area%s%s)", object->TargetId(),
+  LOG_INFO(logcat::kInput, "special-action target %d added (area%s%s)", object->TargetId(),
            unit_area != nullptr ? ", unit area" : "", queue ? ", queued" : "");
   return true;
 }
 
 bool CCommandCursor::AddTargetAt(CCursorTargetOwner* object, const Vector3& point, float reach, float unit_reach,
                                  bool queue) {
-  if (object == nullptr || !Finite(point) || !std::isfinite(reach) || !std::isfinite(unit_reach)) return false;
+  if (object == nullptr || !vec3::IsFinite(point) || !std::isfinite(reach) || !std::isfinite(unit_reach)) return false;
   CursorTargetEntry entry;
   entry.object = object;
   entry.point = point;
@@ -64,7 +62,7 @@ bool CCommandCursor::AddTargetAt(CCursorTargetOwner* object, const Vector3& poin
   entry.unit_reach = unit_reach;
   entry.queue = queue ? 1 : 0;
   targets.push_back(entry);
-  LOG_INFO(kLog, "special-action target %d added at (%.2f, %.2f, %.2f)", object->TargetId(),
+  LOG_INFO(logcat::kInput, "special-action target %d added at (%.2f, %.2f, %.2f)", object->TargetId(),
            static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z));
   return true;
 }
@@ -75,7 +73,7 @@ void CCommandCursor::RemoveTargetsWithKey(const CCursorTargetOwner* object) {
 
 bool CCommandCursor::TargetMatches(const CursorTargetEntry& entry, const Vector3& point,
                                    const CAIActor* unit) const {
-  if (unit == nullptr || entry.object == nullptr || !Finite(point)) return false;
+  if (unit == nullptr || entry.object == nullptr || !vec3::IsFinite(point)) return false;
   if (!entry.object->TargetAppliesTo(unit->core)) return false;
   const Vector3 at = unit->GetPosition();
   if (!entry.has_target_area)
@@ -135,7 +133,7 @@ bool CCommandCursor::TriggerTarget(CAIActor* unit_actor, uint32_t id, const Vect
       PostSpecialActionVoiceEvent(unit_actor);
     activated = true;
   }
-  LOG_INFO(kLog, "special-action target %u for actor %u: %s", id, unit_actor != nullptr ? unit_actor->unique_id : 0u,
+  LOG_INFO(logcat::kInput, "special-action target %u for actor %u: %s", id, unit_actor != nullptr ? unit_actor->unique_id : 0u,
            activated ? "activated" : "none matches");
   return activated;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 // Registered before the program's entry runs.
-const bool g_registered = (RegisterInputActions(), true);
+const bool g_registry_registered = (RegisterInputActions(), true);
 }  // namespace
 
 CInputActionRegistry& CInputActionRegistry::Get() {

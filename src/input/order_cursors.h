@@ -300,6 +300,9 @@ class CCommandCursor {
   uint32_t formation_slot_count = 0;
   // Takes up to five positions to show; a count outside 0..5 shows none.
   void ShowFormationSlots(const Vector3* points, int count);
+  // Draws the shown positions as ground markers in the colour.
+  void DrawFormationSlots(uint32_t colour);
+  uint32_t drawn_formation_slots = 0;
   uint32_t path_stamp = 0;
   Vector3 circle_table[13];
   uint32_t hover_kind = 0;

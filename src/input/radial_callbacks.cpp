@@ -6,7 +6,9 @@
 #include "core/debug/stand_in.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_services.h"
+#include "hud/hud_team_records.h"
 #include "world/core.h"
 #include "rules/faction_manager.h"
 #include "world/game_object.h"
@@ -40,8 +42,21 @@ void GrenadeLabel(const char* key, char16_t* buffer) {
   CopyLabel(GetLocalizedTextByName(key), buffer);
 }
 
+// The local faction's fire team of that index (Alpha 0 to Delta 3); 0 when
+// there is no local faction.
+uint32_t LocalFireTeam(int index) {
+  const CFaction* faction = GetLocalPlayerFaction();
+  return faction != nullptr ? faction->fire_teams[index] : 0u;
+}
+
+// The controlled unit belongs to the player's fire team of that handle.
+bool ControlledUnitInGroup(uint32_t handle) {
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  return unit != nullptr && unit->team_record == handle;
+}
+
 // Registered before the program's entry runs.
-const bool g_registered = (RegisterRadialCallbacks(), true);
+const bool g_radial_registered = (RegisterRadialCallbacks(), true);
 
 }  // namespace
 
@@ -106,14 +121,14 @@ bool PickBuddyTeamA1VisibleCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickBuddyTeamA2VisibleCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickBuddyTeamB1VisibleCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickBuddyTeamB2VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickMoveFireTeamAlphaVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickMoveFireTeamBravoVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickMoveFireTeamCharlieVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickMoveFireTeamDeltaVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamAlphaVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamBravoVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamCharlieVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamDeltaVisibleCallback(RadialMenu&) { return NotBuilt(false); }
+bool PickMoveFireTeamAlphaVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(0)); }
+bool PickMoveFireTeamBravoVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(1)); }
+bool PickMoveFireTeamCharlieVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(2)); }
+bool PickMoveFireTeamDeltaVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(3)); }
+bool PickFireTeamAlphaVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(0)); }
+bool PickFireTeamBravoVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(1)); }
+bool PickFireTeamCharlieVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(2)); }
+bool PickFireTeamDeltaVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(3)); }
 bool PickFireTeamOpForAVisibleCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamOpForBVisibleCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamOpForCVisibleCallback(RadialMenu&) { return NotBuilt(false); }
@@ -134,10 +149,18 @@ bool PickFireTeamAlphaDefaultCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamBravoDefaultCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamCharlieDefaultCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamDeltaDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveAlphaDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveBravoDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveCharlieDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveDeltaDefaultCallback(RadialMenu&) { return NotBuilt(false); }
+bool PickFireTeamMoveAlphaDefaultCallback(RadialMenu&) {
+  return ControlledUnitInGroup(GetPlayerFireTeamAlpha(nullptr, CFactionManager::Get()));
+}
+bool PickFireTeamMoveBravoDefaultCallback(RadialMenu&) {
+  return ControlledUnitInGroup(GetPlayerFireTeamBravo(nullptr, CFactionManager::Get()));
+}
+bool PickFireTeamMoveCharlieDefaultCallback(RadialMenu&) {
+  return ControlledUnitInGroup(GetPlayerFireTeamCharlie(nullptr, CFactionManager::Get()));
+}
+bool PickFireTeamMoveDeltaDefaultCallback(RadialMenu&) {
+  return ControlledUnitInGroup(GetPlayerFireTeamDelta(nullptr, CFactionManager::Get()));
+}
 bool PickFireTeamMoveOpForADefaultCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamMoveOpForBDefaultCallback(RadialMenu&) { return NotBuilt(false); }
 bool PickFireTeamMoveOpForCDefaultCallback(RadialMenu&) { return NotBuilt(false); }

@@ -26,7 +26,7 @@ std::vector<std::string_view> SplitWords(std::string_view line) {
   return words;
 }
 
-uint32_t Hash(std::string_view word) { return CrcStringConst(word); }
+uint32_t RadialHash(std::string_view word) { return CrcStringConst(word); }
 
 // The first empty slot of eight (tag hash 0), or null when all are used.
 RadialActionPair* FirstEmpty(RadialActionPair* slots) {
@@ -43,9 +43,9 @@ size_t ReadAction(const std::vector<std::string_view>& words, size_t at, RadialA
   // All eight used: nothing stored, and the next word is read as an item word.
   if (slot == nullptr) return at + 1;
   if (at + 1 >= words.size()) return words.size();
-  slot->action = Hash(words[at + 1]);
+  slot->action = RadialHash(words[at + 1]);
   if (at + 2 >= words.size()) return words.size();
-  slot->parameter = Hash(words[at + 2]);
+  slot->parameter = RadialHash(words[at + 2]);
   return at + 3;
 }
 
@@ -60,7 +60,7 @@ RadialCallback Bound(RadialCallbackKind kind, std::string_view word) {
 void ReadDirection(RadialDirection& direction, const std::vector<std::string_view>& words) {
   size_t at = 1;
   while (at < words.size()) {
-    const uint32_t item = Hash(words[at]);
+    const uint32_t item = RadialHash(words[at]);
     if (item == CrcStringConst("action")) {
       at = ReadAction(words, at, direction.actions);
       direction.action_count = static_cast<int>(
@@ -77,13 +77,13 @@ void ReadDirection(RadialDirection& direction, const std::vector<std::string_vie
     // An item without its value word ends the line.
     if (at + 1 >= words.size()) return;
     const std::string_view value = words[at + 1];
-    const bool is_true = Hash(value) == CrcStringConst("true");
+    const bool is_true = RadialHash(value) == CrcStringConst("true");
     if (item == CrcStringConst("text")) {
       if (!is_true) {
         const size_t n = std::min(value.size(), static_cast<size_t>(kRadialTextChars - 1));
         std::memcpy(direction.label_key, value.data(), n);
         direction.label_key[n] = '\0';
-        const RadialCallbackEntry* entry = CRadialCallbackRegistry::Get().Find(Hash(value));
+        const RadialCallbackEntry* entry = CRadialCallbackRegistry::Get().Find(RadialHash(value));
         if (entry != nullptr && entry->kind == kRadialKindText) direction.text = entry->callback.text;
       }
     } else if (item == CrcStringConst("vis")) {
@@ -119,7 +119,7 @@ size_t ParseRadialMenus(std::string_view text, const std::string& source, std::v
     }
     const std::vector<std::string_view> words = SplitWords(line);
     if (words.empty()) continue;
-    const uint32_t key = Hash(words[0]);
+    const uint32_t key = RadialHash(words[0]);
     if (key == CrcStringConst("[radial]")) {
       out->emplace_back();
       menu = &out->back();
@@ -127,7 +127,7 @@ size_t ParseRadialMenus(std::string_view text, const std::string& source, std::v
       continue;
     }
     if (menu == nullptr) continue;
-    const uint32_t next = words.size() > 1 ? Hash(words[1]) : 0u;
+    const uint32_t next = words.size() > 1 ? RadialHash(words[1]) : 0u;
     const std::string_view next_word = words.size() > 1 ? words[1] : std::string_view();
     if (key == CrcStringConst("name")) {
       menu->name_hash = next;

@@ -30,7 +30,7 @@
 
 namespace {
 
-CAISoldier* ControlledSoldier() {
+CAISoldier* SquadControlledSoldier() {
   CCore* unit = CHUDController::Get().ControlledUnit();
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
@@ -80,7 +80,7 @@ void MarkOrder(CAITeam* team, bool idle) {
 
 // The controlled soldier's team and its fire team, when both exist.
 bool OrderReady(CAISoldier** soldier, CAITeam** team, CAITeam** fire_team) {
-  *soldier = ControlledSoldier();
+  *soldier = SquadControlledSoldier();
   *team = *soldier != nullptr ? (*soldier)->GetTeam() : nullptr;
   *fire_team = *team != nullptr ? (*team)->GetFireTeam() : nullptr;
   return *fire_team != nullptr;
@@ -125,7 +125,7 @@ bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode) {
   }
   if (ordered == nullptr || IsTeamOrderBlocked(ordered)) return false;
   CCommandCursor& cursor = CCommandCursor::Get();
-  CAISoldier* soldier = ControlledSoldier();
+  CAISoldier* soldier = SquadControlledSoldier();
   if (cursor.on_navigation == 0) return Deny("move", "the cursor is off the navigation data");
   if (soldier == nullptr) return Deny("move", "no controlled soldier");
   if (cursor.talk_unit_id != 0) {
@@ -240,7 +240,7 @@ bool IssueCancelOrder() {
 }
 
 bool IssueFaceDirectionOrder() {
-  CAISoldier* soldier = ControlledSoldier();
+  CAISoldier* soldier = SquadControlledSoldier();
   CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
   if (team == nullptr) {
     LOG_INFO(logcat::kInput, "order face: no controlled soldier in a team");
@@ -311,7 +311,7 @@ bool SendGrenadeAimDirection(const CCore* unit, const Vector3& direction) {
 float PrecisionShotCosine(float spread) { return 1.0f / std::sqrt(1.0f + spread * spread); }
 
 bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim) {
-  CAISoldier* soldier = ControlledSoldier();
+  CAISoldier* soldier = SquadControlledSoldier();
   CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
   if (team == nullptr || IsTeamOrderBlocked(team)) return false;
   // No zoom level carries a spread of its own yet; the precision state keeps

@@ -10,6 +10,7 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
 #include "core/math/matrix_ops.h"
+#include "core/math/vector3_arith.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_settings.h"
@@ -27,8 +28,6 @@ constexpr float kPhaseStep = 0.09f;
 constexpr float kRimDistance = 100.0f;
 constexpr float kLongestTrailStep = 0.1f;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The renderer's current camera's world matrix; false without a camera.
 bool CameraMatrix(Matrix44* out) {
   const VornCamera* camera = CursorViewCamera();
@@ -44,7 +43,7 @@ void YawPitchOf(const Vector3& f, float* yaw, float* pitch) {
   *pitch = std::atan2(f.y, std::sqrt(f.x * f.x + f.z * f.z));
 }
 
-CAIActor* ControlledActor() {
+CAIActor* CursorControlledActor() {
   const CCore* unit = CHUDController::Get().ControlledUnit();
   return unit != nullptr ? unit->GetAIActor() : nullptr;
 }
@@ -58,7 +57,7 @@ Vector3 TraceTrailPoint(const Vector3& near, const Vector3& far, uint32_t near_c
   const Vector4 b{far.x, far.y, far.z, 1.0f};
   RayHit hit;
   hit.request = 0x1;
-  if (!CPhysicsManager::Get().CastRay(&a, &b, &hit, 12, 0) || !Finite(hit.point)) {
+  if (!CPhysicsManager::Get().CastRay(&a, &b, &hit, 12, 0) || !vec3::IsFinite(hit.point)) {
     *colour = far_colour;
     return far;
   }
@@ -106,7 +105,7 @@ void CTargetCursor::Reset() {
 }
 
 void CTargetCursor::PlaceAt(const Vector3& point) {
-  if (!Finite(point)) return;
+  if (!vec3::IsFinite(point)) return;
   anchor = point;
   Matrix44 camera;
   if ((state == kCursorOff || state == kCursorActive) && CameraMatrix(&camera))
@@ -140,7 +139,7 @@ void CTargetCursor::UpdateFireCone() {
   fire_cone.origin = MatrixRow(transform, 3);
   fire_cone.direction = MatrixRow(transform, 0);
   const float t = GetConeTangent();
-  CAIActor* actor = ControlledActor();
+  CAIActor* actor = CursorControlledActor();
   CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
   if (soldier != nullptr) fire_cone.shooter_position = soldier->GetPosition();
   fire_cone.cos_half_angle = 1.0f / std::sqrt(1.0f + t * t);
@@ -289,7 +288,7 @@ namespace {
 // vehicle, the fire sector at the controlled soldier. False when there is
 // nothing to place it at.
 bool PlaceForState(uint32_t mode) {
-  CAIActor* actor = ControlledActor();
+  CAIActor* actor = CursorControlledActor();
   if (actor == nullptr) return false;
   CTargetCursor& cursor = CTargetCursor::Get();
   if (mode == CTargetCursor::kModeFireSector) {
@@ -315,7 +314,7 @@ void SetLookAt(const Vector3& point, bool on) {
 }  // namespace
 
 void EnterTargetingState(uint32_t mode) {
-  CAIActor* actor = ControlledActor();
+  CAIActor* actor = CursorControlledActor();
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   if (mode == CTargetCursor::kModeFireSector) {
     if (actor == nullptr || actor->AsSoldier() == nullptr) {
@@ -343,11 +342,11 @@ void EnterTargetingState(uint32_t mode) {
 
 void UpdateTargetingState(uint32_t mode) {
   CTargetCursor& cursor = CTargetCursor::Get();
-  if (ControlledActor() == nullptr && mode != CTargetCursor::kModeFireSector) return;
+  if (CursorControlledActor() == nullptr && mode != CTargetCursor::kModeFireSector) return;
   PlaceForState(mode);
   if (cursor.state == kCursorActive) {
     Vector3 base = cursor.origin;
-    CAIActor* actor = ControlledActor();
+    CAIActor* actor = CursorControlledActor();
     if (mode != CTargetCursor::kModeFireSector && actor != nullptr && actor->AsVehicle() != nullptr)
       base = actor->AsVehicle()->GetPosition();
     SetLookAt(base + cursor.fire_cone.direction * 10000.0f, true);

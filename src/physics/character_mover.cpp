@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/nav/nav_world.h"
 #include "characters/animation/anim_command.h"
@@ -65,8 +66,9 @@ void CCharacterMover::Step(float dt) {
   current_position_ = owner_->Position();
   Vector3 p = current_position_;
   if (enabled_ != 0) {
-    // 3. The AI manager keeps no displaced-prop list yet, so nothing here
-    // sets the movement flag and step 9 has no props to clear.
+    // 3. Loose props moving through the level: every mover steps this frame.
+    const std::vector<NavObstacleOutline>& outlines = CAIManager::Get().ObstacleOutlines();
+    if (!CAIManager::Get().ObstacleProps().IsEmpty()) g_movement_flag = true;
     // 4. Gravity while off the ground.
     if (on_ground_ == 0) {
       momentum_.y += mass_ * kGravity * dt;
@@ -107,6 +109,16 @@ void CCharacterMover::Step(float dt) {
     }
     // 8.
     if (!g_movement_flag && Distance(previous_position_, p) < kStill) return;
+    // 9. Round the loose props' outlines (their front corners already reach
+    // forward as the AI manager placed them).
+    if (!outlines.empty()) {
+      const Vector4 at{p.x, p.y, p.z, 1.0f};
+      Vector4 out{};
+      if (CNavWorld::AvoidObstacles(CNavWorld::Get(), &at, radius_, &out, outlines, nullptr)) {
+        p.x = out.x;
+        p.z = out.z;
+      }
+    }
     // 10. The navigation clamp (only for a character with an AI soldier and
     // a neck bone).
     CAISoldier* soldier = owner_->AISoldier();

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kLog = "physics";
 constexpr uint32_t kRagdollMaterial = 15;
 constexpr float kLinearDamping = 1.0f;
 constexpr float kAngularDamping = 2.0f;
@@ -155,7 +154,7 @@ void ResolveRagdollRecord(RagdollRecord* record) {
       std::snprintf(text, sizeof text, "ragdoll template: body 0x%08X is none of the eleven ragdoll bodies; left out",
                     hash);
       record->warnings.emplace_back(text);
-      LOG_WARN(kLog, "%s", text);
+      LOG_WARN(logcat::kPhysics, "%s", text);
       continue;
     }
     record->bodies.push_back(&body);
@@ -172,7 +171,7 @@ void ResolveRagdollRecord(RagdollRecord* record) {
       std::snprintf(text, sizeof text, "ragdoll template: constraint 0x%08X-0x%08X names body 0x%08X, which the "
                     "template lacks; left out", pair.first, pair.second, missing);
       record->warnings.emplace_back(text);
-      LOG_WARN(kLog, "%s", text);
+      LOG_WARN(logcat::kPhysics, "%s", text);
       continue;
     }
     record->constraints.push_back(&constraint);
@@ -424,7 +423,7 @@ void CHumanRagdoll::UpdateLimp(CHumanRagdoll* r, float dt) {
     const float step = std::floor(before / 5.0f) * 5.0f;
     const float mark = before == step ? step - 5.0f : step;
     if (r->motor_strength_ <= mark && mark >= 0.0f)
-      LOG_INFO(kLog, "character 0x%08X: ragdoll motor at %.0f after %.2f s limp", r->owner_->NameHash(),
+      LOG_INFO(logcat::kPhysics, "character 0x%08X: ragdoll motor at %.0f after %.2f s limp", r->owner_->NameHash(),
                static_cast<double>(mark), static_cast<double>(r->limp_time_ + dt));
   }
   // 2. The first quarter second: straight down first, sideways motion
@@ -470,7 +469,7 @@ void CHumanRagdoll::UpdateLimp(CHumanRagdoll* r, float dt) {
       r->rest_since_ = r->limp_time_;
     } else if (r->limp_time_ - r->rest_since_ >= 0.5f) {
       r->rest_logged_ = 1;
-      LOG_INFO(kLog, "character 0x%08X: ragdoll at rest at (%.2f, %.2f, %.2f) after %.2f s limp",
+      LOG_INFO(logcat::kPhysics, "character 0x%08X: ragdoll at rest at (%.2f, %.2f, %.2f) after %.2f s limp",
                r->owner_->NameHash(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
                static_cast<double>(r->limp_time_));
     }

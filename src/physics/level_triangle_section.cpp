@@ -7,7 +7,7 @@ namespace {
 uint32_t Load32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t SectionLoad16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -51,8 +51,8 @@ bool ReadLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSec
   for (int i = 0; i < kLevelMeshCount; ++i) {
     LevelMeshBlockView& block = out->blocks[i];
     if (size - at < 8) return Fail("triangle section ends inside a mesh block header", reason);
-    block.objectCount = Load16(data + at);
-    block.vertexCount = Load16(data + at + 2);
+    block.objectCount = SectionLoad16(data + at);
+    block.vertexCount = SectionLoad16(data + at + 2);
     block.triangleCount = Load32(data + at + 4);
     at += 8;
     if (block.objectCount > kMaxLevelMeshObjects)
@@ -73,9 +73,9 @@ bool ReadOlderLevelTriangleSection(const uint8_t* data, size_t size, LevelTriang
   *out = LevelTriangleSectionView{};
   if (data == nullptr || size < 12) return Fail("triangle section missing or too short", reason);
   LevelMeshBlockView& block = out->blocks[0];
-  block.vertexCount = Load16(data);
+  block.vertexCount = SectionLoad16(data);
   block.triangleCount = Load32(data + 4);
-  block.objectCount = Load16(data + 8);
+  block.objectCount = SectionLoad16(data + 8);
   if (block.objectCount > kMaxLevelMeshObjects) return Fail("mesh block with more than 4096 objects", reason);
   if (block.triangleCount > kMaxLevelMeshTriangles)
     return Fail("mesh block with more than 2^20 triangles", reason);

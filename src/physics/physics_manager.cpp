@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kLog = "physics";
 // The settling: from 1.0, steps of 1/60 while above 0 (61 steps in single
 // precision).
 constexpr float kSettleStep = 1.0f / 60.0f;
@@ -108,7 +107,7 @@ void CPhysicsManager::LoadLevelCollision() {
     if (mesh.Loaded()) return;
   const PackageEntry* file = FindMountedEntry(CrcStringConst("level.mopp"));
   if (file == nullptr) {
-    LOG_INFO(kLog, "level collision: no level.mopp, no static collision");
+    LOG_INFO(logcat::kPhysics, "level collision: no level.mopp, no static collision");
     return;
   }
   const uint8_t* section = GetLevelCollisionData();
@@ -117,7 +116,7 @@ void CPhysicsManager::LoadLevelCollision() {
   LevelCollisionMeshes meshes;
   LevelCollisionReport report;
   ReadLevelCollision(section, sectionSize, file->data, file->size, &meshes, &report);
-  for (const std::string& message : report.refused) LOG_WARN(kLog, "%s", message.c_str());
+  for (const std::string& message : report.refused) LOG_WARN(logcat::kPhysics, "%s", message.c_str());
   static constexpr uint32_t kFilters[kLevelMeshCount] = {collision_layer::kLevelMesh,
                                                          collision_layer::kLevelMeshSurface11,
                                                          collision_layer::kLevelMeshSurface14};
@@ -135,7 +134,7 @@ void CPhysicsManager::LoadLevelCollision() {
     record.objects.clear();
     record.objectsResolved = false;
     record.body = MakeLevelBody(i, record.shape, meshes.older ? 0u : kFilters[i]);
-    LOG_INFO(kLog, "level mesh %d: %u triangles, %u objects, layer %u", i + 1, block.triangleCount,
+    LOG_INFO(logcat::kPhysics, "level mesh %d: %u triangles, %u objects, layer %u", i + 1, block.triangleCount,
              block.objectCount, meshes.older ? 0u : kFilters[i]);
   }
   LevelPackageForget(CrcStringConst("level.mopp"));
@@ -163,7 +162,7 @@ void CPhysicsManager::SettleWorld() {
   contactSoundsOn_ = true;
   on_ = true;
   for (const auto& [serial, body] : awake_) AddActiveBody(body);
-  LOG_INFO(kLog,
+  LOG_INFO(logcat::kPhysics,
            "physics world settled: %d steps, %zu template bodies, %zu constraints, %zu awake, %d listed (%zu "
            "physics templates, %zu shapes)",
            steps, templateBodies_.size(), constraints_.size(), awake_.size(), ActiveBodyCount(), templates_.Count(),
@@ -431,7 +430,11 @@ void CPhysicsManager::ShutdownLevel() {
   nextSystemGroup_ = 1;
   bodies = 0;
   if (PhysicsKitRunning() && live_count_ != 0)
-    LOG_WARN(kLog, "%d physics bodies still held at the level's end", live_count_);
+    LOG_WARN(logcat::kPhysics, "%d physics bodies still held at the level's end", live_count_);
+  // Bodies still held go with the kit's memory: the register forgets them,
+  // so the next level's first body never links to one.
+  live_head_ = nullptr;
+  live_count_ = 0;
   StopPhysicsKit();
 }
 

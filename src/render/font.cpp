@@ -47,7 +47,7 @@ struct FontManagerState {
 
 // Static storage: fonts made before the engine heap exists outlive it; the
 // teardowns free them through Shutdown and ReleaseFonts.
-FontManagerState& State() {
+FontManagerState& FontState() {
   static FontManagerState state;
   return state;
 }
@@ -74,7 +74,7 @@ const StateBlock* InternBlock(CRenderer& renderer, const StatePair* render, cons
 }
 
 void ReleasePalette() {
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   if (!s.palette) return;
   platform::IGraphicsDevice& device = platform::GraphicsDevice();
   device.SetPalette({});
@@ -194,7 +194,7 @@ CFontManager* CFontManager::Get() { return g_manager; }
 
 void CFontManager::CreateFontShader() {
   TraceCall("CFontManager::CreateFontShader");
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   if (s.fontShader != nullptr) return;
   CShaderManager& shaders = CShaderManager::Get();
   VertexProgramEntry entry;
@@ -206,11 +206,11 @@ void CFontManager::CreateFontShader() {
                                       &FontPixelDefinition());
 }
 
-CShader* CFontManager::FontShader() { return State().fontShader; }
+CShader* CFontManager::FontShader() { return FontState().fontShader; }
 
 void CFontManager::Init(int32_t fontMode, FontFilterCallback filter, bool wideFonts, float textScale) {
   TraceCall("CFontManager::Init");
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   s.settings = Settings{fontMode, textScale, wideFonts, filter};
   // A second set-up replaces what the first made.
   ReleaseMaterial(s.lineMaterial);
@@ -247,7 +247,7 @@ void CFontManager::Init(int32_t fontMode, FontFilterCallback filter, bool wideFo
 
 const CFont* CFontManager::FindOrLoad(uint32_t nameHash) {
   TraceCall("CFontManager::FindOrLoad");
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   auto found = s.registry.find(nameHash);
   if (found != s.registry.end()) return found->second.get();
   auto font = std::make_unique<CFont>(nameHash);
@@ -258,7 +258,7 @@ const CFont* CFontManager::FindOrLoad(uint32_t nameHash) {
 }
 
 const CFont* CFontManager::Find(uint32_t nameHash) {
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   if (s.settings.fontMode != 0) return s.registry.empty() ? nullptr : s.registry.begin()->second.get();
   auto found = s.registry.find(nameHash);
   return found != s.registry.end() ? found->second.get() : nullptr;
@@ -266,17 +266,18 @@ const CFont* CFontManager::Find(uint32_t nameHash) {
 
 const CFont* CFontManager::Find(const char* name) { return Find(name != nullptr ? CrcString(0, name) : 0u); }
 
-size_t CFontManager::FontCount() { return State().registry.size(); }
+size_t CFontManager::FontCount() { return FontState().registry.size(); }
 
 void CFontManager::ReleaseFonts() {
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   s.registry.clear();
+  ForgetFontGlyphTables();
   ReleaseMaterial(s.lineMaterial);
 }
 
 void CFontManager::Shutdown() {
   TraceCall("CFontManager::Shutdown");
-  FontManagerState& s = State();
+  FontManagerState& s = FontState();
   ReleaseFonts();
   ReleaseMaterial(s.buttonMaterial);
   s.buttonGlyphs.clear();
@@ -284,27 +285,27 @@ void CFontManager::Shutdown() {
   ReleasePalette();
 }
 
-void CFontManager::SetTextScale(float scale) { State().settings.textScale = scale; }
+void CFontManager::SetTextScale(float scale) { FontState().settings.textScale = scale; }
 
 void CFontManager::SetButtonGlyphs(const FontGlyph* glyphs, int32_t count) {
   TraceCall("CFontManager::SetButtonGlyphs");
-  std::vector<FontGlyph>& table = State().buttonGlyphs;
+  std::vector<FontGlyph>& table = FontState().buttonGlyphs;
   table.clear();
   if (glyphs != nullptr && count > 0) table.assign(glyphs, glyphs + count);
 }
 
-const std::vector<FontGlyph>& CFontManager::ButtonGlyphs() { return State().buttonGlyphs; }
+const std::vector<FontGlyph>& CFontManager::ButtonGlyphs() { return FontState().buttonGlyphs; }
 
 const FontGlyph* CFontManager::FindButtonGlyph(char16_t c) {
-  for (const FontGlyph& g : State().buttonGlyphs)
+  for (const FontGlyph& g : FontState().buttonGlyphs)
     if (g.glyph == c) return &g;
   return nullptr;
 }
 
-const CFontManager::Settings& CFontManager::CurrentSettings() { return State().settings; }
-CMaterial* CFontManager::LineMaterial() { return State().lineMaterial; }
-CMaterial* CFontManager::ButtonMaterial() { return State().buttonMaterial; }
-platform::ResourceHandle CFontManager::Palette() { return State().palette; }
+const CFontManager::Settings& CFontManager::CurrentSettings() { return FontState().settings; }
+CMaterial* CFontManager::LineMaterial() { return FontState().lineMaterial; }
+CMaterial* CFontManager::ButtonMaterial() { return FontState().buttonMaterial; }
+platform::ResourceHandle CFontManager::Palette() { return FontState().palette; }
 
 void ReleaseFontLevelData() {
   TraceCall("ReleaseFontLevelData");

@@ -130,6 +130,10 @@ int16_t GlyphTexCoord(float t);
 // coordinate set 0 at vertex `vertex`.
 struct RenderItem;
 void PutTexCoordFixed(RenderItem* item, uint32_t vertex, float u, float v);
+// Drops this thread's glyph tables (the looked-up records of the fonts it
+// measured or drew with last) and their storage; called when the fonts are
+// freed, so that no copy of a freed font's records outlives it.
+void ForgetFontGlyphTables();
 
 class CFontManager {
  public:

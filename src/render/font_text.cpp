@@ -218,16 +218,17 @@ class FontGlyphTable {
 };
 
 // The tables of the fonts this thread drew or measured with last.
+constexpr int kGlyphTables = 8;
+thread_local FontGlyphTable g_glyph_tables[kGlyphTables];
+thread_local int g_next_glyph_table = 0;
+
 FontGlyphTable* GlyphTableFor(const CFont* font) {
-  constexpr int kTables = 8;
-  thread_local FontGlyphTable tables[kTables];
-  thread_local int next = 0;
   if (font->glyphs.empty() || font->glyphs.size() > FontGlyphTable::kMaxRecords) return nullptr;
   const float scale = TextScale();
-  for (FontGlyphTable& table : tables)
+  for (FontGlyphTable& table : g_glyph_tables)
     if (table.Matches(font, scale)) return &table;
-  FontGlyphTable& table = tables[next];
-  next = (next + 1) % kTables;
+  FontGlyphTable& table = g_glyph_tables[g_next_glyph_table];
+  g_next_glyph_table = (g_next_glyph_table + 1) % kGlyphTables;
   table.Reset(font, scale);
   return &table;
 }
@@ -302,6 +303,11 @@ void DrawWithColour(const CFont* font, CRenderPrimitive* primitive, const Matrix
 }
 
 }  // namespace
+
+void ForgetFontGlyphTables() {
+  for (FontGlyphTable& table : g_glyph_tables) table = FontGlyphTable();
+  g_next_glyph_table = 0;
+}
 
 int16_t ButtonTexCoord(float t) {
   const float v = t * 2047.96875f - 0.5f;

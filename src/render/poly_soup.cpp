@@ -1,15 +1,14 @@
 #include "render/poly_soup.h"
 
 #include "core/math/polygon_tests.h"
+#include "core/math/vector3_arith.h"
 
 namespace {
 
-Vector4 Point(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-
 bool HitsPolygon(const PolySoupHitContext& hit, const uint32_t* indices, int32_t count, const float* vertices,
                  int32_t stride, float* parameter, Vector4* normal) {
-  const Vector4 origin = Point(hit.start);
-  const Vector4 end = Point(hit.end);
+  const Vector4 origin = vec3::Point(hit.start);
+  const Vector4 end = vec3::Point(hit.end);
   return SegmentHitsPolygon(&origin, &end, indices, count, vertices, stride, parameter, normal);
 }
 

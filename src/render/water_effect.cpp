@@ -16,7 +16,7 @@ namespace {
 
 const StateBlock* g_water_block = nullptr;
 
-constexpr StatePair kSpecularOn[] = {{render_state::kSpecular, 1}, {0, 0}};
+constexpr StatePair kWaterSpecularOn[] = {{render_state::kSpecular, 1}, {0, 0}};
 
 float ClockSeconds() { return CClock::GetRealClock().GetTotalSeconds(); }
 
@@ -42,7 +42,7 @@ const StateBlock* WaterBlock() {
   if (!renderer) return nullptr;
   using namespace material_stage;
   const StatePair* stages[kStateStages] = {kWrap, kClamp, kWrap, kClamp};
-  g_water_block = renderer->FindStateBlock(block_flag::kOwnStates, kSpecularOn, stages);
+  g_water_block = renderer->FindStateBlock(block_flag::kOwnStates, kWaterSpecularOn, stages);
   return g_water_block;
 }
 
@@ -112,7 +112,7 @@ void CWater::CreateTargets() {
   auto* console = dynamic_cast<CConsoleRenderer*>(renderer);
   using namespace material_stage;
   const StatePair* stages[kStateStages] = {kWrap, kClamp, kWrap, kClamp};
-  const StateBlock* block = renderer->FindStateBlock(block_flag::kOwnStates, kSpecularOn, stages);
+  const StateBlock* block = renderer->FindStateBlock(block_flag::kOwnStates, kWaterSpecularOn, stages);
   for (int i = 0; i < count_; ++i) {
     WaterEntry& e = entries_[i];
     auto* m = dynamic_cast<DeviceMaterial*>(e.material);

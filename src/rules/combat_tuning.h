@@ -8,6 +8,8 @@
 // Values of the keys ending in DOT are cosines.
 #include <cstdint>
 
+#include "core/math/math_types.h"
+
 struct CombatTuning {
   float firing_suppression_potshottime;
   // A value no key sets: it stays 0.
@@ -89,6 +91,3 @@ const CombatTuningKey* FindCombatTuningKey(const char* name);
 
 // Every field 0.
 void ClearCombatTuning(CombatTuning* tuning);
-
-// The factor from degrees to radians that the vertical angles take.
-inline constexpr float kDegreesToRadians = 0.017453292f;

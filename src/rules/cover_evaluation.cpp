@@ -9,6 +9,7 @@
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "core/math/vector_ops.h"
 #include "core/serial/serializable.h"
 #include "effects/effects_services.h"
@@ -30,7 +31,6 @@ constexpr float kOwnPlace = 0.4f;
 
 CoverEvaluationSwitches g_switches;
 
-Vector4 Point(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
 Vector4 Flat(const Vector4& v) { return Vector4{v.x, 0.0f, v.z, 1.0f}; }
 float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -76,7 +76,7 @@ bool RayOrSmokeBlocks(const Vector4& from, const Vector4& to) {
   RayHit hit;
   hit.request = 0x1;
   const bool struck = CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0);
-  const Vector4 end = struck ? Point(hit.point) : to;
+  const Vector4 end = struck ? vec3::Point(hit.point) : to;
   Vector4 blocker;
   const bool smoke = CParticleEffectManager::Get().SegmentBlocked(&from, &end, &blocker);
   return struck || smoke;
@@ -93,7 +93,7 @@ float Elevation(const Vector4& a, const Vector4& b) {
 // wall; whether the wall turns away there.
 bool WallTurnsAway(const CNavCell* e, const Vector4& x2) {
   if (e == nullptr) return true;
-  const Vector4 a = Point(e->A()), b = Point(e->B());
+  const Vector4 a = vec3::Point(e->A()), b = vec3::Point(e->B());
   const bool forward = HorizontalDistance(x2, Flat(a)) > HorizontalDistance(x2, Flat(b));
   CNavCell* next = CNavCell::StepEdge(CNavWorld::Get(), forward, e->Region(), const_cast<CNavCell*>(e));
   // A wall without a next wall along its region's boundary ends there.
@@ -133,7 +133,7 @@ int32_t EvaluateSegmentCover(const Vector4* threat, const Vector4* point, const 
       (soldier->fire_sector.flags & AIFireSector::kSet) != 0) {
     // A soldier that looks out past its tall cover is judged at the wall's
     // ends.
-    const Vector4 eye = Point(soldier->GetEyePoint(preview));
+    const Vector4 eye = vec3::Point(soldier->GetEyePoint(preview));
     Vector4 w;
     const Vector4 to_threat = Minus(*threat, eye);
     Vec3Normalize(&w, &to_threat);
@@ -234,7 +234,7 @@ int32_t EvaluateUnitCover(const CSideRelations& rules, const CAIActor* soldier_a
       threat_soldier->nav_region != nullptr && region->HasSightGroupFlag() &&
       !threat_soldier->nav_region->HasSightGroupFlag()) {
     if (soldier->posture != 3) return kCoverFull;
-    const Vector4 d = FlatUnit(Minus(Point(threat->GetSightOrigin()), Point(soldier->GetSightOrigin())));
+    const Vector4 d = FlatUnit(Minus(vec3::Point(threat->GetSightOrigin()), vec3::Point(soldier->GetSightOrigin())));
     Vector4 n{0.0f, 0.0f, 0.0f, 1.0f};
     if (soldier->nav_cell != nullptr) soldier->nav_cell->InwardNormal(&n);
     if (Dot(n, d) >= 0.0f) return kCoverFull;
@@ -242,8 +242,8 @@ int32_t EvaluateUnitCover(const CSideRelations& rules, const CAIActor* soldier_a
 
   int32_t level = kCoverExposed;
   if (soldier->IsInCoverPosture()) {
-    const Vector4 t = Point(threat->GetEyePoint(preview));
-    const Vector4 o = Point(soldier->GetSightOrigin());
+    const Vector4 t = vec3::Point(threat->GetEyePoint(preview));
+    const Vector4 o = vec3::Point(soldier->GetSightOrigin());
     const Vector4 d = FlatUnit(Minus(o, t));
     const Vector3 f = soldier->GetFacing();
     const float q = Quantised(-(d.x * f.x + d.y * f.y + d.z * f.z), 10.0f, 0.1f);
@@ -252,12 +252,12 @@ int32_t EvaluateUnitCover(const CSideRelations& rules, const CAIActor* soldier_a
       return kCoverExposed;
     return level;
   }
-  if (ray && RayOrSmokeBlocks(Point(soldier->GetEyePoint(preview)), Point(threat->GetEyePoint(preview))))
+  if (ray && RayOrSmokeBlocks(vec3::Point(soldier->GetEyePoint(preview)), vec3::Point(threat->GetEyePoint(preview))))
     return kCoverFull;
-  const Vector4 position = Point(soldier->GetPosition());
-  const Vector4 threat_position = Point(threat->GetPosition());
+  const Vector4 position = vec3::Point(soldier->GetPosition());
+  const Vector4 threat_position = vec3::Point(threat->GetPosition());
   if (CheckLineOfSight(&position, rules, &threat_position)) return kCoverExposed;
-  const Vector4 threat_eye = Point(threat->GetEyePoint(preview));
+  const Vector4 threat_eye = vec3::Point(threat->GetEyePoint(preview));
   CCoverSegment* local = nullptr;
   level = EvaluatePointExposure(&position, rules, &threat_eye, soldier, &local, false, preview);
   if (out != nullptr) *out = local;

@@ -4,6 +4,7 @@
 
 #include "ai/nav/nav_world.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "core/math/vector_ops.h"
 #include "core/serial/serializable.h"
 #include "rules/cover_query_cache.h"
@@ -21,8 +22,6 @@ constexpr float kShortestRun = 1.5f;
 constexpr float kEndTrim = 0.2f;
 constexpr float kSquare = 0.001f;
 
-Vector4 Point(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-
 // (-d.z, 0, d.x) over the cell's three-dimensional length.
 Vector4 CellNormal(const CNavCell* cell) {
   const float dx = cell->B().x - cell->A().x;
@@ -33,7 +32,7 @@ Vector4 CellNormal(const CNavCell* cell) {
   return Vector4{-dz * k, 0.0f, dx * k, 1.0f};
 }
 
-float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float SegmentDot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A cell the builder never starts a run from: one already in a segment, an
 // open portal, a cell outside the cell map or a barrier.
@@ -102,7 +101,7 @@ CCoverSegment* BuildCoverSegmentFromEdge(CSideRelations& rules, CNavCell* first,
     for (;;) {
       CNavCell* next = CNavCell::StepEdge(world, forward, current->Region(), current);
       if (next == nullptr) return nullptr;
-      if (Dot(CellNormal(next), first_normal) < kBendDot) {
+      if (SegmentDot(CellNormal(next), first_normal) < kBendDot) {
         ends.PushBack(forward ? next->A() : next->B());
         break;
       }
@@ -113,8 +112,8 @@ CCoverSegment* BuildCoverSegmentFromEdge(CSideRelations& rules, CNavCell* first,
     }
   }
   if (ends.IsEmpty()) return nullptr;
-  Vector4 p1 = Point(ends.Head()->value);
-  Vector4 p2 = Point(ends.Count() > 1 ? ends.Head()->next->value : ends.Head()->value);
+  Vector4 p1 = vec3::Point(ends.Head()->value);
+  Vector4 p2 = vec3::Point(ends.Count() > 1 ? ends.Head()->next->value : ends.Head()->value);
   if (Vec3Distance(&p1, &p2) < kShortestRun) return nullptr;
   Vector4 d;
   HorizontalDirection(&p1, &p2, &d);
@@ -176,7 +175,7 @@ bool IsPointRightOfSegment(const Vector4* a, const Vector4* b, const Vector4* po
   Vector4 nearest, n, left;
   SquareFrom(a, b, point, &nearest, &n);
   SegmentLeftNormal(a, b, &left);
-  const float dot = -Dot(n, left);
+  const float dot = -SegmentDot(n, left);
   return dot >= 0.0f && std::fabs(dot - 1.0f) <= kSquare;
 }
 
@@ -187,7 +186,7 @@ bool IsPointInFrontOfSegment(const Vector4* a, const Vector4* b, const Vector4* 
   const float distance = Vec3Distance(point, &nearest);
   if (distance > radius + CSideRelations::Get().rules.cover_proximitythreshold) return false;
   SegmentLeftNormal(a, b, &left);
-  const float dot = Dot(n, left);
+  const float dot = SegmentDot(n, left);
   if (dot < 0.0f) return false;
   const bool in_front =
       std::fabs(dot - 1.0f) <= kSquare || Vec3Distance(point, a) < radius || Vec3Distance(point, b) < radius;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ai/ai_actor.h"
+#include "ai/core_registry.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
@@ -151,6 +152,15 @@ CFactionSlot* CFactionManager::FindSlotOfUnit(const CCore* unit) const {
 CFaction* CFactionManager::FindFactionOfObject(const CAIActor* actor) const {
   const CGameObject* unit = actor != nullptr ? actor->GetUnit() : nullptr;
   return FindFaction(unit != nullptr ? unit->faction_hash : 0);
+}
+
+CFaction* CFactionManager::FindFactionOfCharacter(const CGameObject* character) const {
+  const CAIActor* actor = character != nullptr ? character->GetAIActor() : nullptr;
+  const CCore* core = actor != nullptr ? CCoreRegistry::FindByActor(actor) : nullptr;
+  const CAIActor* core_actor = core != nullptr ? core->GetAIActor() : nullptr;
+  const CAIActor* soldier = core_actor != nullptr ? core_actor->AsSoldier() : nullptr;
+  const CGameObject* unit = soldier != nullptr ? soldier->GetUnit() : nullptr;
+  return unit != nullptr ? FindFaction(unit->faction_hash) : nullptr;
 }
 
 CFaction* CFactionManager::GetDefaultFaction() const {

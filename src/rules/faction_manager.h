@@ -133,6 +133,10 @@ class CFactionManager {
   // The faction of the faction hash of the actor's unit (a null actor looks
   // up the hash 0).
   CFaction* FindFactionOfObject(const CAIActor* actor) const;
+  // The faction of a character: its entity core, the core's AI actor as a
+  // soldier, that soldier's unit and its faction hash; null as soon as one
+  // link is missing.
+  CFaction* FindFactionOfCharacter(const CGameObject* character) const;
   // The faction named by the default faction name, else "FirstFaction".
   CFaction* GetDefaultFaction() const;
 

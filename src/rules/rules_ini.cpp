@@ -1,5 +1,7 @@
 // The level's combat tuning ("rules.ini", section "[Rules]") and the random
 // draws that read it.
+#include <cmath>
+
 #include "ai/ai_actor.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -30,6 +32,11 @@ bool CSideRelations::ReadRulesIni(const char* file_name) {
     if (IniReadValue(stream, "[Rules]", key.name, " = %f", &field) <= 0) {
       field = key.default_value;
       LOG_DEBUG(kRulesLog, "%s: %s = %g (default)", file_name, key.name, static_cast<double>(field));
+    } else if (!std::isfinite(field)) {
+      // "nan" and "inf" scan as numbers; no tuning value can be one.
+      LOG_WARN(kRulesLog, "%s: %s = %g is not a finite number; its default %g is used", file_name, key.name,
+               static_cast<double>(field), static_cast<double>(key.default_value));
+      field = key.default_value;
     } else {
       ++read;
       LOG_DEBUG(kRulesLog, "%s: %s = %g", file_name, key.name, static_cast<double>(field));

@@ -121,7 +121,7 @@ const CCasevacDrop* CCasevacManager::FindDropAt(const CAITeam* team, const Vecto
   if (team == nullptr) return nullptr;
   const CAISoldier* leader = team->GetLeaderSoldier();
   if (leader == nullptr) return nullptr;
-  const CFaction* faction = CFactionManager::Get().FindFactionOfObject(leader);
+  const CFaction* faction = CFactionManager::Get().FindFactionOfCharacter(leader->GetUnit());
   if (faction == nullptr) return nullptr;
   return FindDropNear(faction->name, point);
 }

@@ -4,7 +4,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
-#include "core/debug/stand_in.h"
+#include "characters/human.h"
 #include "core/serial/bit_stream.h"
 #include "rules/faction_team_names.h"
 #include "script/level_triggers.h"
@@ -44,18 +44,15 @@ constexpr int kMaxFactionMembers = 128;
 bool IsUp(const CAIActor* actor) { return actor != nullptr && !actor->IsOutOfAction() && actor->IsActive(); }
 
 // The soldier's reach round its position: its character's collision radius.
-float SoldierRadius(const CAIActor*) {
-  // The characters' collision shapes come with the character subsystem; a
-  // soldier counts as a point until then.
-  NoteStandIn("CCharacter::GetCollisionRadius");
-  return 0.0f;
+float SoldierRadius(const CAIActor* actor) {
+  const auto* soldier = actor != nullptr ? static_cast<const CAISoldier*>(actor->AsSoldier()) : nullptr;
+  const CHuman* character = soldier != nullptr ? soldier->Character() : nullptr;
+  return character != nullptr ? character->GetCollisionRadius() : 0.0f;
 }
 
-// A vehicle of the "Vehicle" kind reaches 2.0 with a physics component.
-float VehicleRadius(const CAIActor*) {
-  NoteStandIn("CVehicle::GetPhysicsComponent");
-  return 0.0f;
-}
+// A vehicle of the "Vehicle" kind reaches this far round its position.
+constexpr float kVehicleRadius = 2.0f;
+float VehicleRadius(const CAIActor*) { return kVehicleRadius; }
 
 }  // namespace
 

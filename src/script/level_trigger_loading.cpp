@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 uint32_t ReadWord(const uint8_t* record, uint32_t length, uint32_t offset) {
   if (record == nullptr || offset > length || length - offset < 4) return 0;
   const uint8_t* p = record + offset;
@@ -24,12 +22,12 @@ bool CScriptManager::LoadLevelTrigger(const uint8_t* record, uint32_t length) {
   const uint32_t name = ReadWord(record, length, level_trigger_field::kName);
   const char* kind_name = LevelTriggerKindName(kind);
   if (kind_name == nullptr) {
-    LOG_ERROR(kLog, "level trigger record %u (name 0x%08X) refused: kind 0x%08X is unknown", index, name, kind);
+    LOG_ERROR(logcat::kScript, "level trigger record %u (name 0x%08X) refused: kind 0x%08X is unknown", index, name, kind);
     return false;
   }
   const uint32_t needed = LevelTriggerMinimumLength(kind);
   if (length < needed) {
-    LOG_ERROR(kLog, "level trigger record %u (name 0x%08X, kind %s) refused: %u bytes of the %u its fields need",
+    LOG_ERROR(logcat::kScript, "level trigger record %u (name 0x%08X, kind %s) refused: %u bytes of the %u its fields need",
               index, name, kind_name, length, needed);
     return false;
   }
@@ -37,7 +35,7 @@ bool CScriptManager::LoadLevelTrigger(const uint8_t* record, uint32_t length) {
   trigger->Init(record, length);
   const bool keep_now = trigger->KeepExpression() && kind == CrcStringConst("Manual");
   AddTrigger(std::move(trigger));
-  LOG_INFO(kLog, "level trigger 0x%08X: kind %s, subject 0x%08X: %s", name, kind_name,
+  LOG_INFO(logcat::kScript, "level trigger 0x%08X: kind %s, subject 0x%08X: %s", name, kind_name,
            ReadWord(record, length, level_trigger_field::kSubject),
            LevelTriggerKindIsBuilt(kind) ? "built" : "stand-in (never true)");
   // A manual record makes its trigger now, so a set by name before any
@@ -48,7 +46,7 @@ bool CScriptManager::LoadLevelTrigger(const uint8_t* record, uint32_t length) {
 
 bool CScriptManager::LoadLevelBox(const uint8_t* record, uint32_t length) {
   if (record == nullptr || length < CLevelBoxRecord::kLength) {
-    LOG_ERROR(kLog, "box trigger record refused: %u bytes of the %u its fields need", length,
+    LOG_ERROR(logcat::kScript, "box trigger record refused: %u bytes of the %u its fields need", length,
               CLevelBoxRecord::kLength);
     return false;
   }
@@ -56,7 +54,7 @@ bool CScriptManager::LoadLevelBox(const uint8_t* record, uint32_t length) {
   const char* kind = BoxKindName(box->BoxKind());
   char unknown[16];
   std::snprintf(unknown, sizeof unknown, "0x%08X", box->BoxKind());
-  LOG_INFO(kLog, "box trigger 0x%08X: kind %s, target 0x%08X, centre (%g, %g, %g), half sizes %g x %g%s",
+  LOG_INFO(logcat::kScript, "box trigger 0x%08X: kind %s, target 0x%08X, centre (%g, %g, %g), half sizes %g x %g%s",
            box->GetName(), kind != nullptr ? kind : unknown, box->Target(), static_cast<double>(box->Centre().x),
            static_cast<double>(box->Centre().y), static_cast<double>(box->Centre().z),
            static_cast<double>(box->HalfSize(0)), static_cast<double>(box->HalfSize(2)),

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 struct KindInfo {
   const char* name;
   uint32_t hash;
@@ -149,7 +147,7 @@ CTrigger CTypedTriggerRecord::BuildExpression() {
         }
       }
       if (!ended) {
-        LOG_ERROR(kLog, "expression trigger 0x%08X: its list has no end word inside the record; it is never true",
+        LOG_ERROR(logcat::kScript, "expression trigger 0x%08X: its list has no end word inside the record; it is never true",
                   name_hash_);
         return CTrigger();
       }

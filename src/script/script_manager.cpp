@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 template <class T>
 void SwapRemove(std::vector<T*>& array, T* value) {
   for (size_t i = array.size(); i-- > 0;) {
@@ -70,7 +68,7 @@ CScriptManager::CScriptManager() {
   RegisterPostConsoleCommands();
   ReportScriptRegistryClashes();
   CheckBehaviourRegistries();
-  LOG_DEBUG(kLog, "script manager built: %zu expression classes and %zu member callbacks registered",
+  LOG_DEBUG(logcat::kScript, "script manager built: %zu expression classes and %zu member callbacks registered",
             ExpressionFactoryCount(), ScriptCallbackCount());
 }
 
@@ -123,7 +121,7 @@ void CScriptManager::InitLevel() {
   CAIManager::Get().AddListener(listener_id_);
   CDefaultScript* default_script = CDefaultScript::Get();
   default_script->Init(CScriptCreationRecord{CrcStringConst("Default"), nullptr, 1});
-  LOG_INFO(kLog, "level scripts started: default script \"Default\" has script id %d",
+  LOG_INFO(logcat::kScript, "level scripts started: default script \"Default\" has script id %d",
            default_script->ScriptId());
 }
 
@@ -136,10 +134,10 @@ void CScriptManager::RestartDisabledScripts() {
   }
   size_t enabled = 0;
   for (const CScript* script : scripts_) enabled += script->IsEnabled() ? 1 : 0;
-  LOG_INFO(kLog, "%zu of %zu scripts enabled; %zu named points", enabled, scripts_.size(),
+  LOG_INFO(logcat::kScript, "%zu of %zu scripts enabled; %zu named points", enabled, scripts_.size(),
            named_points_.size());
   for (const CNamedPoint& point : named_points_)
-    LOG_INFO(kLog, "named point 0x%08X at (%g, %g, %g)", point.name_hash,
+    LOG_INFO(logcat::kScript, "named point 0x%08X at (%g, %g, %g)", point.name_hash,
              static_cast<double>(point.position.x), static_cast<double>(point.position.y),
              static_cast<double>(point.position.z));
 }
@@ -173,7 +171,7 @@ void CScriptManager::ResetLevelData() {
   // expressions a holder outside the level still keeps are forgotten here
   // and go with the heap.
   if (!expressions_.empty())
-    LOG_WARN(kLog, "%zu expressions are still held at the level's end; they go with the engine heap",
+    LOG_WARN(logcat::kScript, "%zu expressions are still held at the level's end; they go with the engine heap",
              expressions_.size());
   if (CManualTrigger::NamedCount() != 0) CManualTrigger::ForgetAll();
   // 5.
@@ -242,7 +240,7 @@ void CScriptManager::Update(float step_seconds) {
   RunReleaseCheck();
   registry_->Update(step_seconds);
   if (LogEnabled(LogLevel::Debug))
-    LOG_DEBUG(kLog, "script step: %u of %zu active expressions evaluated, %zu pending callbacks, %u called",
+    LOG_DEBUG(logcat::kScript, "script step: %u of %zu active expressions evaluated, %zu pending callbacks, %u called",
               last_evaluations_, active_.size(), pending_.size(), last_calls_);
 }
 
@@ -284,7 +282,7 @@ void CScriptManager::RunReleaseCheck() {
 
 void CScriptManager::OnExpressionCreated(CExpression* expression) {
   if (expressions_.size() >= kMaxExpressions)
-    LOG_ERROR(kLog, "more than %zu expressions: the saved table cannot hold them all", kMaxExpressions);
+    LOG_ERROR(logcat::kScript, "more than %zu expressions: the saved table cannot hold them all", kMaxExpressions);
   expressions_.push_back(expression);
   if (expression->IsRegistered()) active_.push_back(expression);
 }
@@ -456,7 +454,7 @@ int CScriptManager::OnUnitRegistered(CMessage& message) {
   if (script_units_.size() >= kMaxScriptUnits) {
     // The saved count has 8 bits.
     if (!unit_limit_warned_)
-      LOG_WARN(kLog, "script unit list is full at %zu units; further units are not listed", kMaxScriptUnits);
+      LOG_WARN(logcat::kScript, "script unit list is full at %zu units; further units are not listed", kMaxScriptUnits);
     unit_limit_warned_ = true;
     return kMessagePassedOn;
   }
@@ -502,7 +500,7 @@ int CScriptManager::OnManualTrigger(CMessage& message) {
   // The set ignores latches, so only the game-message layer, which applies
   // the peers' messages under its own rules, may deliver it.
   if (message.sender != GetGameMessageListenerId()) {
-    LOG_WARN(kLog, "manual-trigger message from listener %u refused: only the game messages may send it",
+    LOG_WARN(logcat::kScript, "manual-trigger message from listener %u refused: only the game messages may send it",
              message.sender);
     return kMessagePassedOn;
   }

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
 // The smallest saved pending callback: two flags, five words, a presence bit.
 constexpr uint32_t kPendingRecordMinBits = 2 + 5 * 32 + 1;
 
@@ -44,7 +43,7 @@ uint32_t BitsLeft(const CBitStream& stream) {
 }
 
 bool Refuse(const char* what) {
-  LOG_ERROR(kLog, "script manager snapshot refused: %s", what);
+  LOG_ERROR(logcat::kScript, "script manager snapshot refused: %s", what);
   return false;
 }
 
@@ -141,7 +140,7 @@ bool CScriptManager::SerializeExpressionTable(CBitStream& stream, int pass) {
     } else {
       const ExpressionFactory factory = FindExpressionFactory(type);
       if (factory == nullptr) {
-        LOG_ERROR(kLog, "expression class 0x%08X has no factory", type);
+        LOG_ERROR(logcat::kScript, "expression class 0x%08X has no factory", type);
         fault = "unknown expression class";
         break;
       }

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Entries are kept in registration order; a hash already present refuses
@@ -130,7 +128,7 @@ namespace {
 CExpressionRef EntryTrigger(uint32_t name, uint8_t flag, uint32_t owner_name) {
   CScriptManager& manager = CScriptManager::Get();
   if (manager.FindLevelTriggerRecord(name) == nullptr) {
-    LOG_WARN(kLog, "trigger list of 0x%08X names 0x%08X, which no level trigger has: it is never true", owner_name,
+    LOG_WARN(logcat::kScript, "trigger list of 0x%08X names 0x%08X, which no level trigger has: it is never true", owner_name,
              name);
     return CExpressionRef();
   }
@@ -205,7 +203,7 @@ CScript* InitTypedScript(CScript* script, const CScriptCreationRecord& record) {
 CScript* ScriptLoadRecord(const uint8_t* record, uint32_t length, uint32_t index) {
   TraceCall("ScriptLoadRecord");
   if (record == nullptr) {
-    LOG_ERROR(kLog, "script record %u refused: it has no bytes", index);
+    LOG_ERROR(logcat::kScript, "script record %u refused: it has no bytes", index);
     return nullptr;
   }
   // A writable copy that ends with a NUL of its own: a last line without its
@@ -218,7 +216,7 @@ CScript* ScriptLoadRecord(const uint8_t* record, uint32_t length, uint32_t index
     start += std::strlen(text.data() + start) + 1;
   }
   if (lines.size() < 3) {
-    LOG_ERROR(kLog, "script record %u refused: %zu of its three leading lines are there (%u bytes)", index,
+    LOG_ERROR(logcat::kScript, "script record %u refused: %zu of its three leading lines are there (%u bytes)", index,
               lines.size(), length);
     return nullptr;
   }
@@ -236,17 +234,17 @@ CScript* ScriptLoadRecord(const uint8_t* record, uint32_t length, uint32_t index
   const ScriptKindEntry* descriptor = FindScriptDescriptor(header_hash);
   if (descriptor == nullptr || descriptor->create_descriptor == nullptr) {
     if (FindBehaviourHeader(header_hash) != nullptr) {
-      LOG_INFO(kLog, "script record %u: %s name 0x%08X: a kind not built here, skipped (not registered, nothing created)",
+      LOG_INFO(logcat::kScript, "script record %u: %s name 0x%08X: a kind not built here, skipped (not registered, nothing created)",
                index, header, name_hash);
     } else {
-      LOG_WARN(kLog, "script record %u: %s name 0x%08X refused: an unknown header (not registered, nothing created)",
+      LOG_WARN(logcat::kScript, "script record %u: %s name 0x%08X refused: an unknown header (not registered, nothing created)",
                index, header, name_hash);
     }
     return nullptr;
   }
   CScript* script = descriptor->create_descriptor(name_hash, enabled);
   if (script == nullptr) {
-    LOG_ERROR(kLog, "script record %u: %s could not create its script", index, header);
+    LOG_ERROR(logcat::kScript, "script record %u: %s could not create its script", index, header);
     return nullptr;
   }
   size_t parameters = 0;
@@ -257,7 +255,7 @@ CScript* ScriptLoadRecord(const uint8_t* record, uint32_t length, uint32_t index
     ++parameters;
   }
   if (enabled) script->OnLoaded();
-  LOG_INFO(kLog, "script record %u: %s name 0x%08X %s: created with %zu parameters (script id %d)", index, header,
+  LOG_INFO(logcat::kScript, "script record %u: %s name 0x%08X %s: created with %zu parameters (script id %d)", index, header,
            name_hash, enabled ? "enabled" : "disabled", parameters, script->ScriptId());
   return script;
 }
@@ -268,11 +266,11 @@ CScript* CreateScriptByType(uint32_t type_hash, uint32_t name_hash, CAIActor* ow
   if (type == nullptr || type->create_type == nullptr) return nullptr;
   CScript* script = type->create_type(CScriptCreationRecord{name_hash, owner, enable});
   if (script == nullptr) {
-    LOG_ERROR(kLog, "script type %s name %08X: could not create its script", type->name, name_hash);
+    LOG_ERROR(logcat::kScript, "script type %s name %08X: could not create its script", type->name, name_hash);
     return nullptr;
   }
   // Every unit's script, whichever path made its unit.
-  LOG_DEBUG(kLog, "unit script %s (type %s) name %08X: id %d, actor %u", script->GetClassName(), type->name,
+  LOG_DEBUG(logcat::kScript, "unit script %s (type %s) name %08X: id %d, actor %u", script->GetClassName(), type->name,
             name_hash, script->ScriptId(), owner != nullptr ? CSerializable::GetId(owner) : 0u);
   return script;
 }

@@ -13,7 +13,7 @@ REGISTER_EXPRESSION_FACTORY(CPickUpTrigger)
 REGISTER_EXPRESSION_FACTORY(CCasevacTrigger)
 
 namespace {
-uint32_t EntityOf(const CCore* core) { return core != nullptr ? core->entity_id : 0; }
+uint32_t UnitEntityOf(const CCore* core) { return core != nullptr ? core->entity_id : 0; }
 }  // namespace
 
 void CUnitWordTrigger::Serialize(CBitStream& stream, int pass) {
@@ -29,7 +29,7 @@ CCore* CUnitWordTrigger::GetUnit() const { return CSpawnManager::Get().FindCore(
 
 CTrigger CCoreActiveTrigger::Create(const CCore* core, bool health_condition) {
   NoteStandIn("CCoreActiveTrigger::Create");
-  return CTrigger(new CCoreActiveTrigger(EntityOf(core), health_condition));
+  return CTrigger(new CCoreActiveTrigger(UnitEntityOf(core), health_condition));
 }
 
 CExpression* CCoreActiveTrigger::CreateForLoad(CBitStream&) { return new CCoreActiveTrigger(0, false); }
@@ -51,7 +51,7 @@ void CCoreActiveTrigger::Serialize(CBitStream& stream, int pass) {
 
 CTrigger CDownTrigger::Create(const CCore* core) {
   NoteStandIn("CDownTrigger::Create");
-  return CTrigger(new CDownTrigger(EntityOf(core)));
+  return CTrigger(new CDownTrigger(UnitEntityOf(core)));
 }
 
 CExpression* CDownTrigger::CreateForLoad(CBitStream&) { return new CDownTrigger(0); }
@@ -72,7 +72,7 @@ bool CPickUpTrigger::Evaluate(float) { return false; }
 
 CTrigger CCasevacTrigger::Create(const CCore* core) {
   NoteStandIn("CCasevacTrigger::Create");
-  return CTrigger(new CCasevacTrigger(EntityOf(core)));
+  return CTrigger(new CCasevacTrigger(UnitEntityOf(core)));
 }
 
 CExpression* CCasevacTrigger::CreateForLoad(CBitStream&) { return new CCasevacTrigger(0); }

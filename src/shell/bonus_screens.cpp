@@ -16,8 +16,7 @@
 
 namespace {
 
-unsigned char g_token;
-constexpr uint32_t kRowCapacity = kShellRowChars + 1;
+unsigned char g_bonus_screens_token;
 // The description shown while no bonus movie is unlocked.
 constexpr uint32_t kNoBonusMovieKey = 0xfe41c27fu;
 
@@ -38,17 +37,17 @@ bool CheatGoodVisible(uint32_t, CUIWidget*) { return CCheatCodeManager::Get().Ac
 bool CheatBadVisible(uint32_t, CUIWidget*) { return !CCheatCodeManager::Get().Accepted(); }
 
 bool RegisterBonusScreens() {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("BonusMoviesUpdate"), CUIValue(&BonusMoviesUpdate));
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("BattleDrillsListUpdate"),
+  RegisterUICallback(kUIKindUpdate, &g_bonus_screens_token, CrcStringConst("BonusMoviesUpdate"), CUIValue(&BonusMoviesUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_bonus_screens_token, CrcStringConst("BattleDrillsListUpdate"),
                      CUIValue(&BattleDrillsListUpdate));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("HasBonusVisible"), CUIValue(&HasBonusVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("BatteDrillsOptionVisible"),
+  RegisterUICallback(kUIKindVisible, &g_bonus_screens_token, CrcStringConst("HasBonusVisible"), CUIValue(&HasBonusVisible));
+  RegisterUICallback(kUIKindVisible, &g_bonus_screens_token, CrcStringConst("BatteDrillsOptionVisible"),
                      CUIValue(&BatteDrillsOptionVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("CheatGoodVisible"), CUIValue(&CheatGoodVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("CheatBadVisible"), CUIValue(&CheatBadVisible));
+  RegisterUICallback(kUIKindVisible, &g_bonus_screens_token, CrcStringConst("CheatGoodVisible"), CUIValue(&CheatGoodVisible));
+  RegisterUICallback(kUIKindVisible, &g_bonus_screens_token, CrcStringConst("CheatBadVisible"), CUIValue(&CheatBadVisible));
   return true;
 }
-[[maybe_unused]] const bool g_registered = RegisterBonusScreens();
+[[maybe_unused]] const bool g_bonus_screens_registered = RegisterBonusScreens();
 
 }  // namespace
 
@@ -67,9 +66,9 @@ void BonusMoviesUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   ListLengths().bonus_movies = unlocked;
   CShellData& data = CShellData::Get();
   if (count == 0) {
-    PublishShellList("BonusMovieName%d", data.name_table.rows[0], CBonusMovieList::kMaxEntries, kRowCapacity);
+    PublishShellList("BonusMovieName%d", data.name_table.rows[0], CBonusMovieList::kMaxEntries, kShellRowCapacity);
     for (uint32_t n = 0; n < unlocked && n < CBonusMovieList::kMaxEntries; ++n)
-      CopyRowText(data.name_table.rows[n], kRowCapacity, TextOf(NthUnlockedBonusMovie(movies, mask, n).name_key),
+      CopyRowText(data.name_table.rows[n], kShellRowCapacity, TextOf(NthUnlockedBonusMovie(movies, mask, n).name_key),
                   kShellRowChars - 1);
     PublishShellText("MovieDescription", g_movie_description, kShellMessageChars + 1);
     LOG_INFO(logcat::kUI, "bonus movies listed: %u", unlocked);

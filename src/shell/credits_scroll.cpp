@@ -18,7 +18,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_credits_scroll_token;
 
 constexpr int32_t kCreditsWindow = 480;
 constexpr int32_t kBiosWindow = 171;
@@ -107,11 +107,11 @@ std::vector<uint32_t> RosterList() {
 }
 
 bool RegisterCreditsNames() {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("CreditsUpdate"), CUIValue(&CreditsUpdate));
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("BiosUpdate"), CUIValue(&BiosUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_credits_scroll_token, CrcStringConst("CreditsUpdate"), CUIValue(&CreditsUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_credits_scroll_token, CrcStringConst("BiosUpdate"), CUIValue(&BiosUpdate));
   return true;
 }
-[[maybe_unused]] const bool g_registered = RegisterCreditsNames();
+[[maybe_unused]] const bool g_credits_scroll_registered = RegisterCreditsNames();
 
 }  // namespace
 

@@ -67,7 +67,7 @@ void Hint(CConsole& console, uint32_t) {
   console.Print("Hint.Show: %d image(s)", GetActivePopupImageCount());
 }
 
-const bool g_registered = [] {
+const bool g_in_level_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("HUD.Report", "asks for the reporting overlay, as the report button", console, &Report);
   CConsole::RegisterCommand("HUD.Map", "opens or closes the HUD's map: HUD.Map radar|spawn|close", console, &Map);

@@ -25,7 +25,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_in_level_screens_token;
 constexpr uint32_t kPauseMenuScreen = 62;
 constexpr uint8_t kReplayItemShown = 0x8C;
 constexpr uint8_t kReplayItemGreyed = 0x28;
@@ -77,10 +77,10 @@ void RadapMapUpdate(uint32_t, CUIWidget*, bool, uint32_t) {}
 
 bool RegisterInLevelScreenNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {
-    RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
+    RegisterUICallback(kUIKindUpdate, &g_in_level_screens_token, CrcString(0, name), CUIValue(callback));
   };
   auto visible = [](const char* name, UIVisibleCallback callback) {
-    RegisterUICallback(kUIKindVisible, &g_token, CrcString(0, name), CUIValue(callback));
+    RegisterUICallback(kUIKindVisible, &g_in_level_screens_token, CrcString(0, name), CUIValue(callback));
   };
   update("PauseMenuUpdate", &PauseMenuUpdate);
   update("ObjectivesUpdate", &ObjectivesUpdate);
@@ -97,7 +97,7 @@ bool RegisterInLevelScreenNames() {
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterInLevelScreenNames();
+[[maybe_unused]] const bool g_in_level_screens_registered = RegisterInLevelScreenNames();
 
 }  // namespace
 

@@ -135,7 +135,7 @@ constexpr LegendKindRow kRows[] = {
 
 CUIWidget* g_bar = nullptr;
 CUIText* g_legends[kLegendCount] = {};
-unsigned char g_token;
+unsigned char g_legend_bar_token;
 
 int32_t Kind() { return CShellFlow::Get().GetLegendKind(); }
 
@@ -238,7 +238,7 @@ constexpr UIVisibleCallback kPredicates[kLegendCount] = {
 
 bool RegisterLegendPredicates() {
   for (int i = 0; i < kLegendCount; ++i)
-    RegisterUICallback(kUIKindVisible, &g_token, CrcString(0, kLegendDefinitions[i].predicate),
+    RegisterUICallback(kUIKindVisible, &g_legend_bar_token, CrcString(0, kLegendDefinitions[i].predicate),
                        CUIValue(kPredicates[i]));
   return true;
 }

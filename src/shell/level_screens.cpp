@@ -68,7 +68,7 @@ constexpr uint32_t kReplayBlocks = 32;
 bool InNetworkGame() { return CNetSession::IsNetworkedType(CNetSession::Get().GameType()); }
 
 // Opens a menu of a kind; the kind is set back to 0 afterwards.
-void OpenKind(CMenuSounds* menu, uint32_t kind, bool grab_input) {
+void LevelOpenKind(CMenuSounds* menu, uint32_t kind, bool grab_input) {
   if (menu == nullptr) return;
   menu->kind = kind;
   ShowMenu(true, menu, grab_input);
@@ -99,7 +99,7 @@ bool RequestLevelMovie(const std::string& name, CMenuSounds* menu) {
   }
   ShellMovie().request = path;
   LOG_INFO(logcat::kUI, "level movie %s requested", path);
-  OpenKind(menu, kMenuKindMovie, true);
+  LevelOpenKind(menu, kMenuKindMovie, true);
   return true;
 }
 
@@ -215,7 +215,7 @@ void CShellFlowBase::HandleLevelScreen() {
       }
       if (keeper.mission_over != 0) {
         keeper.mission_over = 0;
-        OpenKind(menu, kMenuKindMissionOver, true);
+        LevelOpenKind(menu, kMenuKindMissionOver, true);
         LOG_INFO(logcat::kUI, "mission over: the scores are shown");
         choice = 1;
         result = kShellResultProceed;
@@ -238,7 +238,7 @@ void CShellFlowBase::HandleLevelScreen() {
       const uint32_t requested = menu != nullptr ? menu->kind : kMenuKindNone;
       if (requested == kMenuKindPause) {
         // The pause button asked for the pause menu.
-        OpenKind(menu, kMenuKindPause, true);
+        LevelOpenKind(menu, kMenuKindPause, true);
         choice = 0;
         result = kShellResultProceed;
         LOG_INFO(logcat::kUI, "level paused");
@@ -260,7 +260,7 @@ void CShellFlowBase::HandleLevelScreen() {
           choice = 11;
         } else {
           keeper.mission_over = 0;
-          OpenKind(menu, kMenuKindMissionOver, true);
+          LevelOpenKind(menu, kMenuKindMissionOver, true);
           choice = InNetworkGame() && keeper.game_over != 0 ? 12 : 2;
           LOG_INFO(logcat::kUI, "mission over: the scores are shown");
         }
@@ -434,7 +434,7 @@ void CShellFlowBase::HandleLevelScreen() {
             break;
           case 2:
             choice = 2;
-            OpenKind(menu, kMenuKindMovie, true);
+            LevelOpenKind(menu, kMenuKindMovie, true);
             break;
           default:
             return;

@@ -11,7 +11,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_list_windows_token;
 
 int32_t SelectionOf(const CUIWidget* list) {
   if (list == nullptr || list->Kind() != CUIWidget::kKindList) return 0;
@@ -113,7 +113,7 @@ void TestUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
 }
 
 void Register(uint32_t kind, const char* name, CUIValue value) {
-  RegisterUICallback(kind, &g_token, CrcString(0, name), value);
+  RegisterUICallback(kind, &g_list_windows_token, CrcString(0, name), value);
 }
 
 bool RegisterListWindowNames() {
@@ -156,7 +156,7 @@ bool RegisterListWindowNames() {
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterListWindowNames();
+[[maybe_unused]] const bool g_list_windows_registered = RegisterListWindowNames();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
+#include "app/static_tables.h"
 #include "core/debug/log.h"
 #include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"
@@ -25,7 +26,6 @@ namespace {
 // would take a table on the engine heap with it.
 alignas(CLobbySlots) unsigned char g_slots_storage[sizeof(CLobbySlots)];
 CLobbySlots* g_slots = nullptr;
-constexpr uint32_t kSpectatorFaction = CrcStringConst("SpectatorFaction");
 }  // namespace
 
 // ---- Rows -----------------------------------------------------------------
@@ -194,7 +194,7 @@ void CLobbySlots::AddFromSessionSlot(const NetPlayerSlot& slot, const LevelRecor
   for (size_t i = 0; i + 1 < std::size(row.name) && i < sizeof slot.name && slot.name[i] != 0; ++i)
     row.name[i] = static_cast<char16_t>(static_cast<uint8_t>(slot.name[i]));
   if (row.spectator != 0) {
-    row.faction = kSpectatorFaction;
+    row.faction = kSpectatorFactionHash;
   } else {
     row.faction = kInvalidHash;
     const uint8_t held = FirstIndex(row.assigned);
@@ -268,7 +268,7 @@ void CLobbySlots::SelectFaction(uint32_t faction_hash) {
   if (!CNetSession::IsNetworkedType(CNetSession::Get().GameType()) || count == 0) return;
   CLobbySlot& local = GetLocalSlot();
   local.faction = faction_hash;
-  if (faction_hash != kSpectatorFaction) local.spectator = 0;
+  if (faction_hash != kSpectatorFactionHash) local.spectator = 0;
 }
 
 void CLobbySlots::RefreshFromSession() {
@@ -298,9 +298,9 @@ void CLobbySlots::RefreshFromSession() {
     changed = 1;
   }
   const bool spectating = count > 0 && GetLocalSlot().spectator != 0;
-  if (spectating) chosen_faction = kSpectatorFaction;
+  if (spectating) chosen_faction = kSpectatorFactionHash;
   if (chosen_faction != kInvalidHash && session.slots.PlayerCount() > 0)
-    SelectFaction(spectating ? kSpectatorFaction : chosen_faction);
+    SelectFaction(spectating ? kSpectatorFactionHash : chosen_faction);
   LOG_DEBUG("shell", "lobby: %u row(s) from the session, changed %u", count, changed);
   ui.Update(changed, 0, 0);
 }
@@ -382,7 +382,7 @@ const char16_t* CLobbySlots::GetSpectatorName(int32_t n) const {
 
 uint32_t CLobbySlots::GetSlotColour(uint32_t index, const LevelRecord* level) {
   const CLobbySlot& row = GetSlot(index);
-  if (row.spectator != 0 || row.faction == kInvalidHash || row.faction == kSpectatorFaction || level == nullptr)
+  if (row.spectator != 0 || row.faction == kInvalidHash || row.faction == kSpectatorFactionHash || level == nullptr)
     return 0xFFFFFFFFu;
   if (level->GetFactionIndex(row.faction) < 0) return 0xFFFFFFFFu;
   return level->FindFaction(row.faction)->Colour() | 0xFF000000u;
@@ -407,7 +407,7 @@ bool CLobbySlots::AreAllReady() const {
 int32_t CLobbySlots::CountFactionPlayers() const {
   int32_t n = 0;
   for (uint32_t i = 0; i < count && i < kSlots; ++i)
-    n += rows[i].faction != kInvalidHash && rows[i].faction != kSpectatorFaction ? 1 : 0;
+    n += rows[i].faction != kInvalidHash && rows[i].faction != kSpectatorFactionHash ? 1 : 0;
   return n;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_medal_screen_token;
 constexpr uint32_t kTextChars = 64;
 constexpr uint32_t kNameChars = 16;
 constexpr int32_t kRowTemplateChild = 12;
@@ -61,11 +61,11 @@ void PublishValues() {
 }
 
 bool RegisterMedalScreenNames() {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("MedalsUpdate"), CUIValue(&MedalsUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_medal_screen_token, CrcStringConst("MedalsUpdate"), CUIValue(&MedalsUpdate));
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterMedalScreenNames();
+[[maybe_unused]] const bool g_medal_screen_registered = RegisterMedalScreenNames();
 
 }  // namespace
 

@@ -443,7 +443,7 @@ void CaldrithLogoUpdate(uint32_t elapsed_ms, CUIWidget* widget, bool focused, ui
 }
 
 namespace {
-unsigned char g_token;
+unsigned char g_movie_player_token;
 bool RegisterMovieScreens() {
   const struct {
     const char* name;
@@ -451,8 +451,8 @@ bool RegisterMovieScreens() {
   } kUpdates[] = {{"MovieUpdate", &MovieUpdate}, {"NURLogoUpdate", &NURLogoUpdate},
                   {"CaldrithLogoUpdate", &CaldrithLogoUpdate}};
   for (const auto& entry : kUpdates)
-    RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, entry.name), CUIValue(entry.callback));
-  RegisterUICallback(kUIKindRender, &g_token, CrcStringConst("MovieRender"), CUIValue(&MovieRender));
+    RegisterUICallback(kUIKindUpdate, &g_movie_player_token, CrcString(0, entry.name), CUIValue(entry.callback));
+  RegisterUICallback(kUIKindRender, &g_movie_player_token, CrcStringConst("MovieRender"), CUIValue(&MovieRender));
   return true;
 }
 [[maybe_unused]] const bool g_movie_screens_registered = RegisterMovieScreens();

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kHeaderBytes = 8;
 constexpr size_t kEntryBytes = 12;
-constexpr size_t kLineBytes = 12;
+constexpr size_t kSubtitleLineBytes = 12;
 
 uint32_t Word(const uint8_t* at) {
   return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
@@ -36,7 +36,7 @@ bool ParseMovieSubtitleTable(const uint8_t* table, size_t size, MovieSubtitleTab
     return false;
   }
   const size_t lines_at = kHeaderBytes + count * kEntryBytes;
-  const uint64_t line_room = (size - lines_at) / kLineBytes;
+  const uint64_t line_room = (size - lines_at) / kSubtitleLineBytes;
   uint64_t lines = 0;
   std::vector<MovieSubtitleEntry> entries(count);
   for (size_t i = 0; i < count; ++i) {
@@ -57,7 +57,7 @@ bool ParseMovieSubtitleTable(const uint8_t* table, size_t size, MovieSubtitleTab
   out->entries = std::move(entries);
   out->lines.resize(lines);
   for (size_t k = 0; k < lines; ++k) {
-    const uint8_t* at = table + lines_at + k * kLineBytes;
+    const uint8_t* at = table + lines_at + k * kSubtitleLineBytes;
     MovieSubtitleLine& line = out->lines[k];
     line.start_ms = static_cast<int32_t>(Word(at));
     line.panel = at[8];

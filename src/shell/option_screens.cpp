@@ -19,7 +19,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_option_screens_token;
 constexpr float kTrack = 128.0f;
 constexpr float kTrackMargin = 15.0f;
 
@@ -61,10 +61,10 @@ bool VibrateVisible(uint32_t, CUIWidget*) { return ControllerFromWord(CurrentCon
 bool ToggleABVisible(uint32_t, CUIWidget*) { return ControllerFromWord(CurrentControllerSettings()).abToggle != 0; }
 
 void RegisterUpdate(const char* name, UIUpdateCallback callback) {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
+  RegisterUICallback(kUIKindUpdate, &g_option_screens_token, CrcString(0, name), CUIValue(callback));
 }
 void RegisterVisible(const char* name, UIVisibleCallback callback) {
-  RegisterUICallback(kUIKindVisible, &g_token, CrcString(0, name), CUIValue(callback));
+  RegisterUICallback(kUIKindVisible, &g_option_screens_token, CrcString(0, name), CUIValue(callback));
 }
 
 bool RegisterOptionNames() {
@@ -87,7 +87,7 @@ bool RegisterOptionNames() {
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterOptionNames();
+[[maybe_unused]] const bool g_option_screens_registered = RegisterOptionNames();
 
 }  // namespace
 

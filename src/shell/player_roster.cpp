@@ -7,6 +7,7 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
+#include "app/static_tables.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kSpectatorFaction = CrcStringConst("SpectatorFaction");
 // Bounds of a snapshot's counts: the records of 8 session slots, the
 // level's slots.
 constexpr uint32_t kMaxSnapshotRecords = 8;
@@ -106,7 +106,7 @@ CPlayerRecord::CPlayerRecord(const NetPlayerSlot& slot) {
   std::memcpy(user_id, slot.user_id, sizeof user_id);
   user_flags = slot.user_flags;
   spectator = (slot.flags & 0x80u) != 0 ? 1 : 0;
-  faction = spectator != 0 ? kSpectatorFaction : kInvalidHash;
+  faction = spectator != 0 ? kSpectatorFactionHash : kInvalidHash;
   const LevelRecord* level = CurrentLevel();
   for (uint8_t index : slot.selections_a) {
     if (index == kNoSlotIndex) continue;
@@ -278,7 +278,7 @@ void CPlayerManager::DistributeFreeSlots() {
 }
 
 bool CPlayerManager::ShouldEndMatchOnLeave(const CPlayerRecord* leaving) const {
-  if (leaving == nullptr || leaving->faction == kSpectatorFaction) return false;
+  if (leaving == nullptr || leaving->faction == kSpectatorFactionHash) return false;
   if (automatic_slots == 0 || !CCampaignList::Get().IsCurrentCampaignFlagged()) return true;
   uint32_t shared = 0;
   for (const CPlayerRecord* record : records) {

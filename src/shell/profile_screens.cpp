@@ -12,7 +12,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_profile_screens_token;
 constexpr char16_t kDefaultName[] = u"Default";
 
 // The names published: they outlive a refresh of the list.
@@ -35,10 +35,10 @@ bool NotDefaultProfileVisible(uint32_t, CUIWidget*) { return !CurrentIsDefault()
 
 bool RegisterProfileNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {
-    RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
+    RegisterUICallback(kUIKindUpdate, &g_profile_screens_token, CrcString(0, name), CUIValue(callback));
   };
   auto visible = [](const char* name, UIVisibleCallback callback) {
-    RegisterUICallback(kUIKindVisible, &g_token, CrcString(0, name), CUIValue(callback));
+    RegisterUICallback(kUIKindVisible, &g_profile_screens_token, CrcString(0, name), CUIValue(callback));
   };
   update("ProfileListUpdate", &ProfileListUpdate);
   update("ProfileNameSelectorUpdate", &ProfileNameSelectorUpdate);
@@ -50,11 +50,11 @@ bool RegisterProfileNames() {
   visible("ProfileSpaceMaxedVisible", &ProfileSpaceMaxedVisible);
   visible("DefaultProfileVisible", &DefaultProfileVisible);
   visible("NotDefaultProfileVisible", &NotDefaultProfileVisible);
-  RegisterUICallback(kUIKindTextEntryAction, &g_token, CrcStringConst("AddProfile"), CUIValue(&AddProfileAction));
+  RegisterUICallback(kUIKindTextEntryAction, &g_profile_screens_token, CrcStringConst("AddProfile"), CUIValue(&AddProfileAction));
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterProfileNames();
+[[maybe_unused]] const bool g_profile_screens_registered = RegisterProfileNames();
 
 }  // namespace
 

@@ -15,8 +15,7 @@
 
 namespace {
 
-unsigned char g_token;
-constexpr uint32_t kRowCapacity = kShellRowChars + 1;
+unsigned char g_replay_list_token;
 
 uint32_t ReplayCount() {
   const CProfileManager* profiles = CProfileManager::Get();
@@ -24,7 +23,7 @@ uint32_t ReplayCount() {
 }
 
 void PublishReplayNames() {
-  PublishShellList("ReplayName%d", CShellData::Get().name_table.rows[0], kMaxReplays, kRowCapacity);
+  PublishShellList("ReplayName%d", CShellData::Get().name_table.rows[0], kMaxReplays, kShellRowCapacity);
 }
 
 bool ReplayListVisible(uint32_t, CUIWidget*) { return ReplayCount() > 0; }
@@ -33,17 +32,17 @@ bool ReplaySpaceMaxedVisible(uint32_t, CUIWidget*) { return ReplayCount() < kMax
 bool ReplayMaxReachedMsgVisible(uint32_t, CUIWidget*) { return ReplayCount() > kMaxReplays - 1; }
 
 bool RegisterReplayList() {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("ReplayListUpdate"), CUIValue(&ReplayListUpdate));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("ReplayListVisible"), CUIValue(&ReplayListVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("ReplayListNotVisible"),
+  RegisterUICallback(kUIKindUpdate, &g_replay_list_token, CrcStringConst("ReplayListUpdate"), CUIValue(&ReplayListUpdate));
+  RegisterUICallback(kUIKindVisible, &g_replay_list_token, CrcStringConst("ReplayListVisible"), CUIValue(&ReplayListVisible));
+  RegisterUICallback(kUIKindVisible, &g_replay_list_token, CrcStringConst("ReplayListNotVisible"),
                      CUIValue(&ReplayListNotVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("ReplaySpaceMaxedVisible"),
+  RegisterUICallback(kUIKindVisible, &g_replay_list_token, CrcStringConst("ReplaySpaceMaxedVisible"),
                      CUIValue(&ReplaySpaceMaxedVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("ReplayMaxReachedMsgVisible"),
+  RegisterUICallback(kUIKindVisible, &g_replay_list_token, CrcStringConst("ReplayMaxReachedMsgVisible"),
                      CUIValue(&ReplayMaxReachedMsgVisible));
   return true;
 }
-[[maybe_unused]] const bool g_registered = RegisterReplayList();
+[[maybe_unused]] const bool g_replay_list_registered = RegisterReplayList();
 
 }  // namespace
 
@@ -75,7 +74,7 @@ void ReplayListUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   CShellData& data = CShellData::Get();
   for (uint32_t i = 0; i < replays && i < kMaxReplays; ++i) {
     const ReplayRecord* replay = profiles->GetReplayRecord(i);
-    if (replay != nullptr) CopyRowText(data.name_table.rows[i], kRowCapacity, replay->name, kShellRowChars - 1);
+    if (replay != nullptr) CopyRowText(data.name_table.rows[i], kShellRowCapacity, replay->name, kShellRowChars - 1);
   }
   if (replays == 0 || list == nullptr) return;
   const int32_t selected = list->GetSelection();

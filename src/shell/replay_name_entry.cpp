@@ -9,17 +9,17 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_replay_name_entry_token;
 bool g_new_replay_name = false;
 
 bool RegisterReplayNameEntry() {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("ReplayNameSelectorUpdate"),
+  RegisterUICallback(kUIKindUpdate, &g_replay_name_entry_token, CrcStringConst("ReplayNameSelectorUpdate"),
                      CUIValue(&ReplayNameSelectorUpdate));
-  RegisterUICallback(kUIKindTextEntryAction, &g_token, CrcStringConst("AddReplay"), CUIValue(&AddReplayAction));
+  RegisterUICallback(kUIKindTextEntryAction, &g_replay_name_entry_token, CrcStringConst("AddReplay"), CUIValue(&AddReplayAction));
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterReplayNameEntry();
+[[maybe_unused]] const bool g_replay_name_entry_registered = RegisterReplayNameEntry();
 
 }  // namespace
 

@@ -10,15 +10,15 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_replay_saving_token;
 
 bool RegisterReplaySaving() {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("ReplaySavingUpdate"), CUIValue(&ReplaySavingUpdate));
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("SavingGameUpdate"), CUIValue(&SavingGameUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_replay_saving_token, CrcStringConst("ReplaySavingUpdate"), CUIValue(&ReplaySavingUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_replay_saving_token, CrcStringConst("SavingGameUpdate"), CUIValue(&SavingGameUpdate));
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterReplaySaving();
+[[maybe_unused]] const bool g_replay_saving_registered = RegisterReplaySaving();
 
 }  // namespace
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_score_screens_token;
 constexpr int32_t kTableWindow = 6;
 constexpr int32_t kMedalWindow = 3;
 constexpr int kHeadingCapacity = 128;
@@ -236,10 +236,10 @@ bool DemoScoreFootNoteVisible(uint32_t, CUIWidget*) { return false; }
 
 bool RegisterScoreScreenNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {
-    RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
+    RegisterUICallback(kUIKindUpdate, &g_score_screens_token, CrcString(0, name), CUIValue(callback));
   };
   auto visible = [](const char* name, UIVisibleCallback callback) {
-    RegisterUICallback(kUIKindVisible, &g_token, CrcString(0, name), CUIValue(callback));
+    RegisterUICallback(kUIKindVisible, &g_score_screens_token, CrcString(0, name), CUIValue(callback));
   };
   update("ScoreOverViewUpdate", &ScoreOverViewUpdate);
   update("ScorePerformanceUpdate", &ScorePerformanceUpdate);
@@ -261,7 +261,7 @@ bool RegisterScoreScreenNames() {
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterScoreScreenNames();
+[[maybe_unused]] const bool g_score_screens_registered = RegisterScoreScreenNames();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
+#include "app/static_tables.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr char16_t kUnknown[] = u"Unknown";
-constexpr uint32_t kSpectatorFaction = CrcStringConst("SpectatorFaction");
 constexpr int kHeadingChars = 128;
 
 void CopyName(char16_t (&out)[kSummaryNameChars], const char16_t* name) {
@@ -53,7 +53,7 @@ void FillPlayer(CScoreSummaryPlayer& player, const SummaryRosterEntry& entry, bo
   FormatScorePercent(player.collateral_text, kSummaryTextChars, player.collateral, true);
 }
 
-bool VersusCampaign() { return CCampaignList::Get().IsCurrentCampaignFlagged(); }
+bool SummaryVersusCampaign() { return CCampaignList::Get().IsCurrentCampaignFlagged(); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ void CScoreSummary::Clear() {
 void CScoreSummary::Rebuild(const SummaryRosterEntry* roster, int roster_count) {
   TraceCall("RebuildScoreSummary");
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  const bool versus = VersusCampaign();
+  const bool versus = SummaryVersusCampaign();
   medal_columns = 4;
   faction_count = 0;
   for (const CFaction* faction : CFactionManager::Get().Factions()) {
@@ -108,7 +108,7 @@ void CScoreSummary::Rebuild(const SummaryRosterEntry* roster, int roster_count) 
     f.player_count = 0;
     for (int i = 0; i < roster_count && f.player_count < kSummaryPlayers; ++i) {
       const SummaryRosterEntry& entry = roster[i];
-      if (entry.faction != faction->name || entry.spectator || entry.faction == kSpectatorFaction) continue;
+      if (entry.faction != faction->name || entry.spectator || entry.faction == kSpectatorFactionHash) continue;
       FillPlayer(f.players[f.player_count++], entry, versus);
     }
     if (f.player_count > 0) ++faction_count;
@@ -192,7 +192,7 @@ void BuildScoreHeading(char16_t* out, int capacity) {
   if (out == nullptr || capacity <= 0) return;
   const CScoreKeeper& keeper = CScoreKeeper::Get();
   const CFactionManager& factions = CFactionManager::Get();
-  const bool versus = VersusCampaign();
+  const bool versus = SummaryVersusCampaign();
   const CFaction* faction = nullptr;
   if (versus) {
     faction = factions.FindFaction(keeper.winning_faction);
@@ -204,7 +204,7 @@ void BuildScoreHeading(char16_t* out, int capacity) {
   out[0] = 0;
   if (faction == nullptr) return;
   const bool won = faction->name == keeper.winning_faction;
-  if (keeper.mission_ended == 0 || faction->name == kSpectatorFaction) return;
+  if (keeper.mission_ended == 0 || faction->name == kSpectatorFactionHash) return;
   const char* key = versus || won ? "UI.Score.General.OverViewTAB.Victory" : "UI.Score.General.OverViewTAB.Defeat";
   const char16_t* arguments[1] = {GetLocalizedText(faction->display_key)};
   char16_t text[kHeadingChars + 1] = {};

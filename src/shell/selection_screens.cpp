@@ -27,7 +27,7 @@
 namespace {
 constexpr uint32_t kCampaignSelection = 18;
 constexpr uint32_t kMainMenu = 19;
-constexpr uint32_t kProfileSelection = 9;
+constexpr uint32_t kSelectionProfileSelection = 9;
 constexpr uint32_t kPlayMenu = 42;
 constexpr uint32_t kDifficulty = 44;
 constexpr uint32_t kFreeSpaceCheck = 47;
@@ -104,7 +104,7 @@ void CShellFlowBase::HandleSelectionScreen() {
           ArmReadWait();
           SetStartUpCacheFlag(false);
         }
-        if (item == 4) SetLegendKindOf(kProfileSelection, 8);
+        if (item == 4) SetLegendKindOf(kSelectionProfileSelection, 8);
         if (item == 6) {
           LOG_INFO(logcat::kUI, "main menu: quit");
           CAppStateManager::Get().RequestQuit();

@@ -14,7 +14,7 @@ float StartUpReadProgress();
 
 namespace {
 
-unsigned char g_token;
+unsigned char g_shell_backgrounds_token;
 constexpr float kScrollStep = 0.0005f;
 
 void DrawPlainChildren(CUIWidget* widget, CUIDrawContext* context) {
@@ -83,7 +83,7 @@ bool RegisterBackgrounds() {
       {"StartMenuRender", &StartMenuRender},
   };
   for (const auto& entry : kCallbacks)
-    RegisterUICallback(kUIKindRender, &g_token, CrcString(0, entry.name), CUIValue(entry.callback));
+    RegisterUICallback(kUIKindRender, &g_shell_backgrounds_token, CrcString(0, entry.name), CUIValue(entry.callback));
   return true;
 }
 [[maybe_unused]] const bool g_backgrounds_registered = RegisterBackgrounds();

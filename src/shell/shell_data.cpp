@@ -18,7 +18,6 @@ namespace {
 
 constexpr char16_t kPlaceholder[] = u" ---- ";
 constexpr uint32_t kMessageCapacity = kShellMessageChars + 1;
-constexpr uint32_t kRowCapacity = kShellRowChars + 1;
 constexpr uint32_t kNameRowCapacity = kShellNameRowChars + 1;
 
 void Widen(char16_t* out, uint32_t capacity, const char* text, uint32_t max_chars) {
@@ -203,27 +202,27 @@ void PublishAllTextVariables() {
   CShellData& data = CShellData::Get();
   ShellNameTable& table = data.name_table;
   PublishShellList("MPPlayer%d", data.mp_player_rows[0], kShellListRows, kNameRowCapacity);
-  PublishShellList("MPFactionName%d", table.rows[0], 8, kRowCapacity);
-  PublishShellList("MPPerformance%d", table.rows[0], 8, kRowCapacity);
+  PublishShellList("MPFactionName%d", table.rows[0], 8, kShellRowCapacity);
+  PublishShellList("MPPerformance%d", table.rows[0], 8, kShellRowCapacity);
   PublishShellText("SPPerformance", data.level_name_text, kMessageCapacity);
   PublishControllerLost();
-  PublishShellList("CampaignName%d", table.rows[0], kShellSelectionRows, kRowCapacity);
+  PublishShellList("CampaignName%d", table.rows[0], kShellSelectionRows, kShellRowCapacity);
   PublishShellText("CampaignName", data.message_text, kMessageCapacity);
   PublishShellText("LevelName", data.level_name_text, kMessageCapacity);
   PublishShellText("LevelDifficulty", data.level_difficulty_text, kMessageCapacity);
-  PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kRowCapacity);
-  PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kRowCapacity);
-  PublishShellList("OnlineAccount%d", table.rows[0], 16, kRowCapacity);
-  PublishShellList("ReplayName%d", table.rows[0], 8, kRowCapacity);
-  PublishShellList("ConsoleCampaignName%d", table.rows[0], 16, kRowCapacity);
+  PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kShellRowCapacity);
+  PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kShellRowCapacity);
+  PublishShellList("OnlineAccount%d", table.rows[0], 16, kShellRowCapacity);
+  PublishShellList("ReplayName%d", table.rows[0], 8, kShellRowCapacity);
+  PublishShellList("ConsoleCampaignName%d", table.rows[0], 16, kShellRowCapacity);
   PublishShellText("FriendsState", data.message_text, kMessageCapacity);
   PublishShellText("Test1", data.message_text, kMessageCapacity);
-  PublishShellList("BattleName%d", table.rows[0], 24, kRowCapacity);
-  PublishShellList("BonusMovieName%d", table.rows[0], 24, kRowCapacity);
+  PublishShellList("BattleName%d", table.rows[0], 24, kShellRowCapacity);
+  PublishShellList("BonusMovieName%d", table.rows[0], 24, kShellRowCapacity);
   PublishShellText("ScoreOverViewHeading", data.message_text, kMessageCapacity);
-  PublishShellList("ScorePlayerName%d", table.rows[0], 8, kRowCapacity);
+  PublishShellList("ScorePlayerName%d", table.rows[0], 8, kShellRowCapacity);
   PublishShellList("Player%d", table.name_rows[0], 16, kNameRowCapacity);
-  PublishShellList("MessageName%d", table.rows[0], kShellListRows, kRowCapacity);
+  PublishShellList("MessageName%d", table.rows[0], kShellListRows, kShellRowCapacity);
   std::memset(data.message_text, 0, 65 * sizeof(char16_t));
   PublishShellText("OnlineMessageSummary", data.message_text, kMessageCapacity);
 }

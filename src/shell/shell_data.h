@@ -10,6 +10,8 @@
 // Capacities in characters, terminator not counted.
 inline constexpr uint32_t kShellMessageChars = 512;
 inline constexpr uint32_t kShellRowChars = 64;
+// A row with its terminating zero.
+inline constexpr uint32_t kShellRowCapacity = kShellRowChars + 1;
 inline constexpr uint32_t kShellNameRowChars = 15;
 // Rows of the list families.
 inline constexpr uint32_t kShellListRows = 32;

@@ -1,4 +1,3 @@
-#include "shell/lobby_slots.h"
 #include "shell/shell_state.h"
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
+#include "core/files/disk_error.h"
 #include "core/files/package_manager.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
@@ -39,12 +39,13 @@
 #include "render/renderer.h"
 #include "shell/bonus_movie_list.h"
 #include "shell/credits_scroll.h"
+#include "shell/lobby_slots.h"
 #include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
-#include "shell/shell_overlay.h"
 #include "shell/selection_screens.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 #include "shell/startup_screens.h"
 #include "ui/console_ui_manager.h"
@@ -248,11 +249,19 @@ void CShellState::Enter() {
   if (CGameSetup* setup = CGameSetup::Get()) setup->SetFrontEndRequest2(false);
   // The front end's package: no loading screen of its own, no level
   // cinematics; its contents are set up, then its loading directory goes.
-  char package[kPathCapacity];
+  // Without its package the front end has no pages, fonts or textures and
+  // can start no level: a package on the disc that is there but does not
+  // load (damaged, or with records refused) is a disc that cannot be read.
+  // Without one at all the front end runs as it can.
+  char package[kPathCapacity] = {};
+  bool tried = false;
+  bool package_usable = true;
   if (CGameSetup* setup = CGameSetup::Get();
       setup != nullptr && FormatDrivePath(package, "%sChapters\\%s", kContentRoot, "Shell.pak")) {
     setup->BuildShellPackagePath();
-    LoadLevelPackage(setup->PackageName());
+    std::snprintf(package, sizeof package, "%s", setup->PackageName());
+    package_usable = LoadLevelPackage(package);
+    tried = true;
   }
   if (!ControllerMapsPacked()) {
     const uint32_t bytes = LoadControllerMaps();
@@ -260,6 +269,10 @@ void CShellState::Enter() {
   }
   if (CRenderer* renderer = GetRenderer()) renderer->SetFallbackTexture(CrcStringConst("default"));
   PostLoadShellPackage();
+  if (tried && (!package_usable || LevelPackageRecordsRefused()) && platform::Files().FileExists(package)) {
+    LOG_ERROR(logcat::kApp, "the front end's package %s cannot be used: the front end cannot run", package);
+    if (IsDiscPath(package)) CallDiskErrorHandler(package);
+  }
   LevelPackageEndLoading();
   if (entered_before_) CloseLoadingScreen();
   entered_before_ = true;
@@ -408,7 +421,9 @@ void CShellState::Tick() {
   if (ui.CurrentScreen() == kVerifyingScreen) {
     // The downloaded campaign's files are checked in this frame; the page
     // goes on when they verify (2), else to the corrupt-content message (3).
-    ui.Update(VerifySelectedContent() ? kShellResultProceed : kShellResultBack, 0, 0);
+    ui.SystemEvent(VerifySelectedContent() ? CUIManager::kSystemEventContentVerified
+                                           : CUIManager::kSystemEventContentFailed,
+                   0, 0);
   } else {
     CMenuSounds::UpdateMenus(elapsed_ms);
   }

@@ -29,8 +29,7 @@
 
 namespace {
 
-unsigned char g_token;
-constexpr uint32_t kRowCapacity = kShellRowChars + 1;
+unsigned char g_single_player_screens_token;
 constexpr uint32_t kMaxLevelRows = kShellLevelListRows;
 
 bool TakeConfirm() { return CShellFlowBase::TakeEither(kMenuAction, kMenuStart); }
@@ -59,8 +58,8 @@ void BindRow(CUIWidget* row, const char* predicate, const char* pattern, uint32_
   }
 }
 
-void RegisterUpdate(const char* name, UIUpdateCallback callback) {
-  RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
+void SinglePlayerRegisterUpdate(const char* name, UIUpdateCallback callback) {
+  RegisterUICallback(kUIKindUpdate, &g_single_player_screens_token, CrcString(0, name), CUIValue(callback));
 }
 
 bool ResumeCondition() {
@@ -71,20 +70,20 @@ bool ResumeButtonVisible(uint32_t, CUIWidget*) { return ResumeCondition(); }
 bool PlayButtonVisible(uint32_t, CUIWidget*) { return !ResumeCondition(); }
 
 bool RegisterSinglePlayerNames() {
-  RegisterUpdate("CampaignSelectorUpdate", &CampaignSelectorUpdate);
-  RegisterUpdate("PlayMenuUpdate", &PlayMenuUpdate);
-  RegisterUpdate("DifficultyMenuUpdate", &DifficultyMenuUpdate);
-  RegisterUpdate("DifficultySelectorUpdate", &DifficultySelectorUpdate);
-  RegisterUpdate("RestartSelectorUpdate", &RestartSelectorUpdate);
-  RegisterUpdate("LevelLoadingUpdate", &LevelLoadingUpdate);
-  RegisterUpdate("ShellFadeOutUpdate", &ShellFadeOutUpdate);
-  RegisterUpdate("DownloadedCamFileCorruptUpdate", &DownloadedCamFileCorruptUpdate);
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("ResumeButtonVisible"), CUIValue(&ResumeButtonVisible));
-  RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("PlayButtonVisible"), CUIValue(&PlayButtonVisible));
+  SinglePlayerRegisterUpdate("CampaignSelectorUpdate", &CampaignSelectorUpdate);
+  SinglePlayerRegisterUpdate("PlayMenuUpdate", &PlayMenuUpdate);
+  SinglePlayerRegisterUpdate("DifficultyMenuUpdate", &DifficultyMenuUpdate);
+  SinglePlayerRegisterUpdate("DifficultySelectorUpdate", &DifficultySelectorUpdate);
+  SinglePlayerRegisterUpdate("RestartSelectorUpdate", &RestartSelectorUpdate);
+  SinglePlayerRegisterUpdate("LevelLoadingUpdate", &LevelLoadingUpdate);
+  SinglePlayerRegisterUpdate("ShellFadeOutUpdate", &ShellFadeOutUpdate);
+  SinglePlayerRegisterUpdate("DownloadedCamFileCorruptUpdate", &DownloadedCamFileCorruptUpdate);
+  RegisterUICallback(kUIKindVisible, &g_single_player_screens_token, CrcStringConst("ResumeButtonVisible"), CUIValue(&ResumeButtonVisible));
+  RegisterUICallback(kUIKindVisible, &g_single_player_screens_token, CrcStringConst("PlayButtonVisible"), CUIValue(&PlayButtonVisible));
   return true;
 }
 
-[[maybe_unused]] const bool g_registered = RegisterSinglePlayerNames();
+[[maybe_unused]] const bool g_single_player_screens_registered = RegisterSinglePlayerNames();
 
 }  // namespace
 
@@ -125,7 +124,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
     // The name tables hold as many rows as the campaign list can hold
     // campaigns; later rows keep their placeholder.
     if (campaign_number <= kShellSelectionRows)
-      CopyRowText(data.name_table.rows[campaign_number - 1], kRowCapacity,
+      CopyRowText(data.name_table.rows[campaign_number - 1], kShellRowCapacity,
                   CampaignEntryText(campaign, campaign->CampaignId()), kShellRowChars - 1);
     add(0, campaign_number, 0);
     const bool main = campaign->CampaignId() == MainCampaignId();
@@ -136,7 +135,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
       if (chapter == nullptr) continue;
       ++chapter_number;
       if (chapter_number <= kShellLevelListRows)
-        CopyRowText(data.chapter_rows[chapter_number - 1], kRowCapacity, CampaignEntryText(campaign, chapter->id),
+        CopyRowText(data.chapter_rows[chapter_number - 1], kShellRowCapacity, CampaignEntryText(campaign, chapter->id),
                     kShellRowChars - 1);
       add(1, chapter_number, 0);
       for (uint32_t l = 0; l < chapter->levelCount; ++l, ++index_in_campaign) {
@@ -148,7 +147,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
         if (level == nullptr) continue;
         ++level_number;
         if (level_number <= kShellLevelListRows)
-          CopyRowText(data.level_rows[level_number - 1], kRowCapacity, CampaignEntryText(campaign, level->id),
+          CopyRowText(data.level_rows[level_number - 1], kShellRowCapacity, CampaignEntryText(campaign, level->id),
                       kShellRowChars - 1);
         add(2, level_number, level->id);
       }
@@ -162,13 +161,13 @@ void CampaignSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   CUIList* list = ListOf(widget);
   if (count == 0) {
     CShellData& data = CShellData::Get();
-    PublishShellList("CampaignName%d", data.name_table.rows[0], kShellSelectionRows, kRowCapacity);
+    PublishShellList("CampaignName%d", data.name_table.rows[0], kShellSelectionRows, kShellRowCapacity);
     campaigns.SetFlagA(0);
     const uint32_t total = campaigns.CountUnflagged();
     ListLengths().campaigns = total;
     for (uint32_t i = 0; i < total && i < kShellSelectionRows; ++i) {
       const CampaignEntry* campaign = campaigns.GetNthUnflaggedCampaign(i);
-      CopyRowText(data.name_table.rows[i], kRowCapacity, CampaignEntryText(campaign, campaign ? campaign->CampaignId() : 0),
+      CopyRowText(data.name_table.rows[i], kShellRowCapacity, CampaignEntryText(campaign, campaign ? campaign->CampaignId() : 0),
                   kShellRowChars - 1);
     }
     if (list != nullptr) {
@@ -250,9 +249,9 @@ void RestartSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   CProfileManager* profiles = CProfileManager::Get();
   if (count == 0) {
     campaigns.SetFlagB(0);
-    PublishShellList("CampaignName%d", data.name_table.rows[0], kShellSelectionRows, kRowCapacity);
-    PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kRowCapacity);
-    PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kRowCapacity);
+    PublishShellList("CampaignName%d", data.name_table.rows[0], kShellSelectionRows, kShellRowCapacity);
+    PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kShellRowCapacity);
+    PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kShellRowCapacity);
     PublishShellText("LevelName", data.level_name_text, kShellMessageChars + 1);
     PublishShellText("LevelDifficulty", data.level_difficulty_text, kShellMessageChars + 1);
     if (profiles != nullptr) profiles->LoadScoreList();

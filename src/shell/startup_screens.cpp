@@ -8,18 +8,19 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/exit_status.h"
 #include "app/game_setup.h"
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
-#include "foundation/profile/profile_manager.h"
-#include "foundation/profile/save_storage.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
-#include "input/input_context_stack.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/save_storage.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
+#include "input/input_context_stack.h"
 #include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "online/online_manager.h"
@@ -45,8 +46,8 @@ constexpr uint32_t kStartControl = 4;
 constexpr uint32_t kReadBudgetMs = 14000;
 constexpr uint32_t kStartUpBlocks = 389;
 constexpr uint32_t kProfileBlocks = 371;
-constexpr uint32_t kLoadingScreen = 84;
-constexpr uint32_t kFadeOutScreen = 83;
+constexpr uint32_t kStartupLoadingScreen = 84;
+constexpr uint32_t kStartupFadeOutScreen = 83;
 
 struct StartUpState {
   // The wait for the background reads.
@@ -102,10 +103,11 @@ void EnableNotifications() {
 }
 
 // Relaunches into the dashboard's memory management to free blocks on "U:"
-// and leaves the program.
+// and leaves the program, with the status of an input it cannot use (the
+// save storage as it is).
 void RelaunchForSpace(uint32_t blocks) {
   platform::RelaunchToDashboard(platform::MemoryDashboardRecord('U', blocks));
-  CAppStateManager::Get().RequestQuit(3);
+  CAppStateManager::Get().RequestQuit(UnreadableInputExitStatus());
 }
 
 }  // namespace
@@ -327,7 +329,7 @@ void CShellFlowBase::HandleStartUpScreen() {
       const bool taken = LatchButtonPress(kMenuStart) || LatchButtonPress(kMenuAction) || LatchButtonPress(kMenuBack);
       if (!taken) return;
       const uint32_t current = CUIManager::Get().CurrentScreen();
-      const bool in_level = !FrontEndRunningOrRequested() || current == kLoadingScreen || current == kFadeOutScreen;
+      const bool in_level = !FrontEndRunningOrRequested() || current == kStartupLoadingScreen || current == kStartupFadeOutScreen;
       CMenuSounds* menu = CMenuSounds::Get();
       if (in_level && menu != nullptr && menu->was_open_at_controller_loss == 0) ShowMenu(false, menu, true);
       result = kShellResultProceed;

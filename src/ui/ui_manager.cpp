@@ -226,8 +226,10 @@ void CUIManager::HandleErrorAfterStep() {
 }
 
 void CUIManager::SystemEvent(uint32_t code, uint32_t, uint32_t) {
-  NoteStandIn("CUIManager::SystemEvent");
   last_system_event = code;
+  // A content verification's result goes to the current screen as its
+  // result: 2 it passed, 3 it failed.
+  if (code == kSystemEventContentVerified || code == kSystemEventContentFailed) Update(code, 0, 0);
 }
 
 // ---- Accessors and settings ---------------------------------------------

@@ -108,7 +108,11 @@ class CUIManager {
   // The network-session part of the frame.
   void UpdateSession(uint32_t event);
   // System events: 0 polls the platform state; 2 and 3 report a content
-  // verification that passed or failed.
+  // verification that passed or failed, which the current screen takes as
+  // its result (the update with that event).
+  static constexpr uint32_t kSystemEventPoll = 0;
+  static constexpr uint32_t kSystemEventContentVerified = 2;
+  static constexpr uint32_t kSystemEventContentFailed = 3;
   void SystemEvent(uint32_t code, uint32_t arg1, uint32_t arg2);
 
   // Accessors.

@@ -1,5 +1,6 @@
 #include "world/core.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ai/actor_handle.h"
@@ -480,6 +481,9 @@ CAISoldier* CHumanCore::LinkUnit(CHuman* character, CAISoldier* soldier) {
   soldier->core = this;
   ai_actor = soldier;
   character->faction_hash = faction;
+  // The character's description record: the unit's name.
+  std::snprintf(description.character_name, sizeof description.character_name, "%s", first_name);
+  character->SetDescription(&description);
   soldier->SetUnit(character);
   InitActor(soldier);
   // The world registry steps the character every frame.

@@ -12,6 +12,7 @@
 // construction to its destruction.
 #include <cstdint>
 
+#include "characters/human_description.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
 #include "core/serial/serializable.h"
@@ -234,6 +235,9 @@ class CHumanCore : public CCore {
   uint32_t character_variant = 0;
   char first_name[kFirstNameBytes] = {};
   char second_name[kSecondNameBytes] = {};
+  // The description record the unit's character is made from (its name is
+  // the unit's first name); it lives with the core.
+  CHumanDescription description;
 
  protected:
   // Copies the two texts from `at` on, bounded by the record's end and by

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/math/vector3_arith.h"
 #include "core/memory/mem_alloc.h"
 #include "core/time/game_random.h"
 #include "render/scene_node.h"
@@ -15,8 +16,6 @@ constexpr float kGravity = -5.0f;
 constexpr float kDrag = 0.3f;
 // The largest spin bound: the truncation of anything larger is undefined.
 constexpr float kMostSpinBound = 2147483520.0f;
-
-float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // v x R for the rotation rows of R.
 Vector3 Rotate(const Matrix44& r, const Vector3& v) {
@@ -44,7 +43,7 @@ bool CDebrisBody::IntegrateBody(float dt) {
     if (delay < 0.0f) delay = 0.0f;
     return false;
   }
-  if (Length(velocity) < rest_speed && landed != 0) {
+  if (vec3::Length(velocity) < rest_speed && landed != 0) {
     Place(nullptr);
     resting = 1;
     return false;

@@ -35,3 +35,7 @@ struct ImpactDamageResult {
 // bone. Nothing for a soldier without that bit.
 void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* attacker_weapon, uint32_t flags,
                        ImpactDamageResult* out, int32_t cause);
+// Where a hit location (0 to 8) lies on the victim: the world position of its
+// bone in the character's bone table, else the character's chest (a unit
+// above its position), else `fallback`.
+Vector3 HitLocationPoint(const CAISoldier* victim, int32_t location, const Vector3& fallback);

@@ -4,6 +4,7 @@
 
 #include "ai/ai_messages.h"
 #include "ai/ai_soldier.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
@@ -21,7 +22,26 @@ constexpr uint32_t kTakesLethalHits = 0x2;
 // Blood spawns as an impact with its sound when the flags carry this bit.
 constexpr uint32_t kBloodImpact = 0x2;
 
+// The bone of each hit location (0 to 8) in the character's bone table.
+constexpr int32_t kHitLocationBones[9] = {10, 5, 8, 6, 9, 7, 3, 1, 4};
+
 }  // namespace
+
+Vector3 HitLocationPoint(const CAISoldier* victim, int32_t location, const Vector3& fallback) {
+  const CHuman* character = victim != nullptr ? victim->Character() : nullptr;
+  if (character != nullptr && location >= 0 && location < 9) {
+    const int32_t bone = kHitLocationBones[location];
+    if (bone < character->BoneCount()) {
+      if (const VornObject* node = character->BoneNode(bone)) {
+        return Vector3{node->world.m[12], node->world.m[13], node->world.m[14]};
+      }
+    }
+  }
+  // A character without that bone: its chest, a unit above its position.
+  constexpr float kChestHeight = 1.0f;
+  const CGameObject* unit = victim != nullptr ? victim->GetUnit() : nullptr;
+  return unit != nullptr ? Vector3{unit->world.m[12], unit->world.m[13] + kChestHeight, unit->world.m[14]} : fallback;
+}
 
 void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* attacker_weapon, uint32_t flags,
                        ImpactDamageResult* out, int32_t cause) {
@@ -52,12 +72,7 @@ void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* 
     const float* e = renderer->MainCamera()->world.Row(3);
     from = Vector3{e[0], e[1], e[2]};
   }
-  // The characters' bone tables are not built: the blood is placed at the
-  // unit's chest, a unit above its position.
-  constexpr float kChestHeight = 1.0f;
-  const CGameObject* unit = victim->GetUnit();
-  const Vector3 at =
-      unit != nullptr ? Vector3{unit->world.m[12], unit->world.m[13] + kChestHeight, unit->world.m[14]} : from;
+  const Vector3 at = HitLocationPoint(victim, location, from);
   const float dx = at.x - from.x, dy = at.y - from.y, dz = at.z - from.z;
   const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
   const Vector3 dir = length > 0.0f ? Vector3{dx / length, dy / length, dz / length} : Vector3{0.0f, 0.0f, 0.0f};

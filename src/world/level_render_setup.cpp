@@ -32,8 +32,8 @@ using shader_program::kFilterPixelProgram;
 constexpr const float (&kInitSun)[3] = kLevelDefaultSun;
 constexpr const float (&kInitSunColour)[4] = kLevelDefaultSunColour;
 constexpr const float (&kInitAmbient)[4] = kLevelDefaultAmbient;
-constexpr float kFixedLightRadius = 1000000.0f;
-constexpr float kSunDistance = -500.0f;
+constexpr float kSetupFixedLightRadius = 1000000.0f;
+constexpr float kSetupSunDistance = -500.0f;
 
 // The register-combiner words of the filter (S2) and back-buffer copy (S3)
 // pixel shaders.
@@ -114,7 +114,7 @@ CMaterial* CLevelRender::ScreenMaterial(int i) const { return i >= 0 && i < 3 ? 
 void CLevelRender::SetFixedLight(int i, const float position[3], const float colour[4]) {
   LightRecord& light = fixed_lights_[i & 3];
   for (int k = 0; k < 3; ++k) light.position[k] = position[k];
-  light.position[3] = kFixedLightRadius;
+  light.position[3] = kSetupFixedLightRadius;
   for (int k = 0; k < 4; ++k) light.colour[k] = colour[k];
 }
 
@@ -168,7 +168,7 @@ void CLevelRender::Init() {
   // 1.-3. The fixed lights: the sun, the shadow record, two ambient records.
   float sun[3];
   Unit(kInitSun, sun);
-  const float at[3] = {sun[0] * kSunDistance, sun[1] * kSunDistance, sun[2] * kSunDistance};
+  const float at[3] = {sun[0] * kSetupSunDistance, sun[1] * kSetupSunDistance, sun[2] * kSetupSunDistance};
   SetFixedLight(0, at, kInitSunColour);
   const float black[4] = {0, 0, 0, 1};
   SetFixedLight(1, at, black);
@@ -295,8 +295,9 @@ bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size, const char*
 }
 
 void CLevelRender::PresetHumanBlend() {
-  TraceCall("CLevelRender::FinishSetup");
+  TraceCall("CLevelRender::PresetHumanBlend");
   // Characters whose description asks for it start whole, not fading in.
+  int32_t described = 0;
   int32_t preset = 0;
   for (uint32_t i = 0; i < entry_count_; ++i) {
     const LevelRenderEntry& entry = entries_[i];
@@ -304,11 +305,13 @@ void CLevelRender::PresetHumanBlend() {
     if (!entry.object->IsType(kTypeCHuman)) continue;
     auto* human = static_cast<CHuman*>(entry.object);
     const CHumanDescription* description = human->Description();
-    if (description == nullptr || description->preset_fade == 0) continue;
+    if (description == nullptr) continue;
+    ++described;
+    if (description->preset_fade == 0) continue;
     human->PresetFade();
     ++preset;
   }
-  if (preset > 0) LOG_DEBUG(logcat::kRender, "level render: %d characters start whole", preset);
+  LOG_DEBUG(logcat::kRender, "level render: %d characters with a description, %d start whole", described, preset);
   finished = 1;
   size_t point_lights = 0;
   for (const LevelLightRecord& light : lights) point_lights += light.from_level_data ? 1 : 0;

@@ -5,7 +5,9 @@
 #include "ai/ai_actor.h"
 #include "foundation/class_table.h"
 #include "characters/human.h"
+#include "characters/soldier.h"
 #include "core/math/matrix_ops.h"
+#include "core/math/quaternion_ops.h"
 #include "world/core.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -37,8 +39,26 @@ CMountedWeapon* CMountedWeapon::Create(uint32_t nameHash) {
   return weapon;
 }
 
+namespace {
+
+// The soldier character of a gunner's core, or null.
+CHuman* GunnerSoldier(CSerializable* gunner) {
+  auto* core = dynamic_cast<CCore*>(gunner);
+  CHuman* character = core != nullptr ? core->GetHuman() : nullptr;
+  return character != nullptr && character->IsType(kTypeCSoldier) ? character : nullptr;
+}
+
+}  // namespace
+
 void CMountedWeapon::SetGunner(CSerializable* core) {
+  // 1. The soldier who leaves orients himself again.
+  if (CHuman* leaving = GunnerSoldier(Gunner())) {
+    leaving->SetOrientation(Quaternion{0.0f, 0.0f, 0.0f, 1.0f});
+    leaving->SetOrientsSelf(true);
+  }
+  // 2. The weapon turns the soldier who mans it.
   gunnerCoreId = core != nullptr && IsCoreObject(core) ? CSerializable::GetId(core) : 0;
+  if (CHuman* manning = GunnerSoldier(Gunner())) manning->SetOrientsSelf(false);
 }
 
 CSerializable* CMountedWeapon::Gunner() const {
@@ -84,6 +104,20 @@ void CMountedWeapon::UpdateGunner() {
   if (character == nullptr || gunnerPositionNode == nullptr) return;
   const Matrix44& locator = gunnerPositionNode->world;
   const float heading = std::atan2(locator.At(2, 0), locator.At(2, 2));
+  // 2.-3. The locator relative to its own heading gives the soldier's
+  // orientation (the gun's tilt); the heading turns him.
+  if (character->IsType(kTypeCSoldier)) {
+    Matrix44 yaw;
+    Mat4FromYaw(&yaw, heading);
+    Matrix44 inverse;
+    yaw.Inverse(&inverse);
+    Matrix44 relative;
+    MatrixMultiply(&relative, &locator, &inverse);
+    relative.m[12] = relative.m[13] = relative.m[14] = 0.0f;
+    Quaternion orientation;
+    QuaternionFromMatrix(&orientation, &relative);
+    character->SetOrientation(orientation);
+  }
   character->SetHeading(heading);
   character->SetTargetHeading(heading);
   character->SetPositionAndHeading(Vector3{locator.At(3, 0), locator.At(3, 1), locator.At(3, 2)});

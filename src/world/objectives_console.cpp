@@ -82,7 +82,7 @@ void SelectObjective(CConsole& console, uint32_t) {
   console.Print("current objective %d", manager.current_index + 1);
 }
 
-const bool g_registered = [] {
+const bool g_objectives_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Objective.Add", "adds an objective by its text key: Objective.Add KEY [secondary]",
                             console, &AddObjective);

@@ -11,6 +11,8 @@
 #include "app/level/package_contents.h"
 #include "audio/positional_sound.h"
 #include "characters/human.h"
+#include "characters/soldier.h"
+#include "core/math/matrix_ops.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
@@ -188,9 +190,23 @@ void CProjectile::SetAnchorNode(VornObject* node) {
 }
 
 void CProjectile::FollowHand() {
-  // Hands of the characters: the grip of the holder's right hand bone.
-  if (holder == nullptr || holder->AsSoldier() == nullptr || !holder->IsType(kTypeCHuman)) return;
-  const VornObject* hand = static_cast<CHuman*>(holder)->BoneNodeSlot(kBoneNodeRightHand);
+  if (holder == nullptr || !holder->IsType(kTypeCSoldier)) return;
+  auto* soldier = static_cast<CSoldier*>(holder);
+  // The grip point of the throw under way, in the character's own axes: the
+  // hand bone at the throw clip's release. It is placed by the character's
+  // matrix, the frame it is given in.
+  Vector3 grip{0.0f, 0.0f, 0.0f};
+  soldier->GetGrenadeReleasePoint(&grip, -1, true);
+  const bool finite = std::isfinite(grip.x) && std::isfinite(grip.y) && std::isfinite(grip.z);
+  if (finite && (grip.x != 0.0f || grip.y != 0.0f || grip.z != 0.0f)) {
+    const Vector4 local{grip.x, grip.y, grip.z, 1.0f};
+    Vector4 placed;
+    Mat4TransformPoint4(&placed, &soldier->world, &local);
+    position = Vector3{placed.x, placed.y, placed.z};
+    return;
+  }
+  // No throw queued: the grenade sits in the hand.
+  const VornObject* hand = soldier->BoneNodeSlot(kBoneNodeRightHand);
   if (hand == nullptr) return;
   position = Vector3{hand->world.m[12], hand->world.m[13], hand->world.m[14]};
 }

@@ -97,7 +97,10 @@ class CProjectile : public VornUnknown, public CSerializable {
   // spin := three draws of generator 3, each (r - 0.5) x 2 x scale.
   void SetRandomSpin(float scale);
   void SetAnchorNode(VornObject* node);
-  // Position from the holder's hand (soldiers only; nothing otherwise).
+  // Position from the holder's hand (soldiers only; nothing otherwise): the
+  // grip point of the throw under way (the hand bone at the throw clip's
+  // release) placed by the character, or the hand bone itself while no throw
+  // is queued.
   void FollowHand();
   bool IsDangerous() const;
   // XOR of id, kind, position, velocity and pushOut as 32-bit words.
@@ -136,6 +139,16 @@ class CProjectile : public VornUnknown, public CSerializable {
   static int PredictTrajectory(int32_t kind, const Matrix44& throwFrame, CGameObject* holder, int side,
                                const Vector3& velocity, float dt, int maxPoints, Vector3* points, uint32_t callerFlag,
                                bool longThrow, bool* overhand);
+  // The release point of a throw in the holder's own axes: the hand choice
+  // of the mode (hand throws 1 and 2: 2 for side -1, 3 for side 1, else 1
+  // for a squared speed below 25 without longThrow (then not overhand), else
+  // 0; the launcher, mode 3: 8) asked of the holder soldier's hand query;
+  // (0, 0, 0) for any other mode or holder. `overhand` is false only for the
+  // near underhand throw.
+  static Vector3 GetReleasePoint(int mode, int side, const Vector3& throwVelocity, bool longThrow,
+                                 CGameObject* holder, bool* overhand);
+  // The same point as (z, y, -x): the holder's axes turned into the throw
+  // frame's.
   static Vector3 GetReleaseOffset(int mode, int side, const Vector3& throwVelocity, bool longThrow,
                                   CGameObject* holder, bool* overhand);
 

@@ -51,7 +51,6 @@ using vec3::Length;
 using vec3::Scale;
 using vec3::Sub;
 using vec3::Unit;
-Vector4 Point(const Vector3& a) { return Vector4{a.x, a.y, a.z, 1.0f}; }
 Vector3 Lerp(const Vector3& a, const Vector3& b, float f) {
   return Vector3{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
 }
@@ -136,7 +135,7 @@ bool CProjectile::Update(float dt) {
   // 6.
   bool open_region = false;
   if (anchorNode == nullptr) {
-    const Vector4 at = Point(p0);
+    const Vector4 at = vec3::Point(p0);
     if (CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kRegionSearch)) {
       if ((region->Flags() & kRegionFlagOpen) != 0) {
         regionId = region->GetId();
@@ -218,7 +217,7 @@ bool CProjectile::Update(float dt) {
   } else {
     RayHit ray;
     ray.request = 11;
-    const Vector4 from = Point(p0), to = Point(p1);
+    const Vector4 from = vec3::Point(p0), to = vec3::Point(p1);
     if (CPhysicsManager::Get().CastRay(&from, &to, &ray, 14, collisionGroup)) {
       if (ray.material == kWaterMaterial && !ghost) {
         Splash(ray.point);
@@ -276,7 +275,7 @@ bool CProjectile::Update(float dt) {
   // 15.
   if (mesh == nullptr) return true;
   if (Has(kFlagLaunched)) {
-    const Vector4 direction = Point(velocity), up{0.0f, 1.0f, 0.0f, 0.0f}, at = Point(position);
+    const Vector4 direction = vec3::Point(velocity), up{0.0f, 1.0f, 0.0f, 0.0f}, at = vec3::Point(position);
     MatrixFromDirection(&mesh->Local(), &direction, &up, &at);
   } else {
     Matrix44& local = mesh->Local();

@@ -6,6 +6,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "audio/positional_sound.h"
+#include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/messages/message_dispatcher.h"
@@ -21,6 +22,9 @@ constexpr float kLaunchFuse = 5.0f;
 constexpr float kThrowFuse = 5.0f;
 constexpr float kLongThrowFuse = 20.0f;
 constexpr float kNearThrowSpeed2 = 25.0f;
+// The soldier's hand choices: the standard, slow, left and right throws and
+// the launcher.
+constexpr int32_t kStandardThrow = 0, kSlowThrow = 1, kLeftThrow = 2, kRightThrow = 3, kLauncherPoint = 8;
 constexpr float kPreviewBackOff = 0.05f;
 constexpr float kPreviewMerge = 0.1f;
 constexpr uint32_t kMissileLoopCue = CrcStringConst("weapons::wpn_missile_flies_loop");
@@ -191,22 +195,36 @@ bool CProjectile::ReleaseHeld() {
   return true;
 }
 
-Vector3 CProjectile::GetReleaseOffset(int mode, int side, const Vector3& throw_velocity, bool long_throw,
-                                      CGameObject* holder, bool* overhand) {
+Vector3 CProjectile::GetReleasePoint(int mode, int side, const Vector3& throw_velocity, bool long_throw,
+                                     CGameObject* holder, bool* overhand) {
   bool over = true;
-  Vector3 result{0.0f, 0.0f, 0.0f};
+  int32_t choice = -2;
   if (mode == 1 || mode == 2) {
-    if (side != -1 && side != 1) {
+    if (side == -1) {
+      choice = kLeftThrow;
+    } else if (side == 1) {
+      choice = kRightThrow;
+    } else {
       const float speed2 = throw_velocity.x * throw_velocity.x + throw_velocity.y * throw_velocity.y +
                            throw_velocity.z * throw_velocity.z;
-      if (speed2 < kNearThrowSpeed2 && !long_throw) over = false;
+      choice = speed2 < kNearThrowSpeed2 && !long_throw ? kSlowThrow : kStandardThrow;
+      if (choice == kSlowThrow) over = false;
     }
+  } else if (mode == 3) {
+    choice = kLauncherPoint;
   }
-  // The characters' hand offsets are not built: every hand choice answers
-  // the hand at the character's origin.
-  (void)holder;
   if (overhand != nullptr) *overhand = over;
-  return Vector3{result.z, result.y, -result.x};
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  if (holder != nullptr && holder->IsType(kTypeCSoldier) && choice != -2)
+    static_cast<CSoldier*>(holder)->GetGrenadeReleasePoint(&point, choice, true);
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return Vector3{0.0f, 0.0f, 0.0f};
+  return point;
+}
+
+Vector3 CProjectile::GetReleaseOffset(int mode, int side, const Vector3& throw_velocity, bool long_throw,
+                                      CGameObject* holder, bool* overhand) {
+  const Vector3 point = GetReleasePoint(mode, side, throw_velocity, long_throw, holder, overhand);
+  return Vector3{point.z, point.y, -point.x};
 }
 
 int CProjectile::PredictTrajectory(int32_t kind, const Matrix44& throw_frame, CGameObject* holder, int side,

@@ -7,42 +7,18 @@
 
 #include "characters/soldier.h"
 #include "core/debug/stand_in.h"
+#include "core/math/vector3_arith.h"
 #include "physics/physics_manager.h"
 #include "physics/physics_queries.h"
 #include "world/core.h"
+#include "world/projectile.h"
 
 namespace {
-constexpr float kGravity = -9.82f;
+constexpr float kPreviewGravity = -9.82f;
 constexpr float kLifetime = 5.0f;
-constexpr float kSlowThrowSpeed2 = 25.0f;
 constexpr uint32_t kProjectileMask = 14;
-// The hands' throw clips: standard, slow, left and right of a corner.
-constexpr int32_t kStandardThrow = 0, kSlowThrow = 1, kLeftThrow = 2, kRightThrow = 3, kLauncherPoint = 8;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
-
-Vector3 GetReleaseOffset(const CCore* thrower, int32_t kind, int32_t release_side,
-                                             const Vector3& velocity, bool forced_release,
-                                             uint8_t* standard_release) {
-  int32_t point = -1;
-  if (kind == 1 || kind == 2) {
-    point = release_side == -1 ? kLeftThrow : release_side == 1 ? kRightThrow : kStandardThrow;
-    const float speed2 = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
-    if (point == kStandardThrow && speed2 < kSlowThrowSpeed2 && !forced_release) {
-      point = kSlowThrow;
-      if (standard_release != nullptr) *standard_release = 0;
-    }
-  } else if (kind == 3) {
-    point = kLauncherPoint;
-  }
-  Vector3 offset{0.0f, 0.0f, 0.0f};
-  CHuman* human = thrower != nullptr ? thrower->GetHuman() : nullptr;
-  CHuman* soldier = human != nullptr ? human->AsSoldierHuman() : nullptr;
-  if (soldier != nullptr && point >= 0 && point <= kRightThrow)
-    static_cast<CSoldier*>(soldier)->GetGrenadeReleasePoint(&offset, point, false);
-  return Finite(offset) ? offset : Vector3{0.0f, 0.0f, 0.0f};
-}
 
 int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind,
                                           int32_t release_side, const Vector3& velocity, float step,
@@ -53,14 +29,18 @@ int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind,
   NoteStandIn("CProjectileManager::SimulateThrow");
   (void)preview;
   if (standard_release != nullptr) *standard_release = 1;
-  const Vector3 offset = GetReleaseOffset(thrower, kind, release_side, velocity, forced_release, standard_release);
+  bool overhand = true;
+  CHuman* hand_holder = thrower != nullptr ? thrower->GetHuman() : nullptr;
+  const Vector3 offset =
+      CProjectile::GetReleasePoint(kind, release_side, velocity, forced_release, hand_holder, &overhand);
+  if (!overhand && standard_release != nullptr) *standard_release = 0;
   const float* m = frame.m;
   Vector3 position{m[12] + offset.x * m[0] + offset.y * m[4] + offset.z * m[8],
                    m[13] + offset.x * m[1] + offset.y * m[5] + offset.z * m[9],
                    m[14] + offset.x * m[2] + offset.y * m[6] + offset.z * m[10]};
   Vector3 v = velocity;
-  if (!Finite(position) || !Finite(v) || !(step > 0.0f)) {
-    points[0] = Finite(position) ? position : Vector3{m[12], m[13], m[14]};
+  if (!vec3::IsFinite(position) || !vec3::IsFinite(v) || !(step > 0.0f)) {
+    points[0] = vec3::IsFinite(position) ? position : Vector3{m[12], m[13], m[14]};
     points[1] = Vector3{0.0f, 0.0f, 0.0f};
     return 1;
   }
@@ -68,15 +48,15 @@ int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind,
   points[count++] = position;
   float age = 0.0f;
   while (count < capacity - 1 && age < kLifetime) {
-    const Vector3 next{position.x + v.x * step, position.y + v.y * step + 0.5f * kGravity * step * step,
+    const Vector3 next{position.x + v.x * step, position.y + v.y * step + 0.5f * kPreviewGravity * step * step,
                        position.z + v.z * step};
-    v.y += kGravity * step;
+    v.y += kPreviewGravity * step;
     age += step;
     const Vector4 from{position.x, position.y, position.z, 1.0f};
     const Vector4 to{next.x, next.y, next.z, 1.0f};
     RayHit hit;
     hit.request = 0x3;
-    if (CPhysicsManager::Get().CastRay(&from, &to, &hit, kProjectileMask, 0) && Finite(hit.point)) {
+    if (CPhysicsManager::Get().CastRay(&from, &to, &hit, kProjectileMask, 0) && vec3::IsFinite(hit.point)) {
       // The resting point replaces the last one when it lies within 0.1.
       position = hit.point;
       v = Vector3{0.0f, 0.0f, 0.0f};

@@ -15,8 +15,3 @@ class CCore;
 int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind, int32_t release_side,
                       const Vector3& velocity, float step, int32_t capacity, Vector3* points, bool preview,
                       bool forced_release, uint8_t* standard_release);
-// The release point in the thrower's frame: the side throws for sides -1
-// and +1, the slow throw for a squared speed below 25 (unless forced; then
-// `standard_release` is cleared), else the standard throw.
-Vector3 GetReleaseOffset(const CCore* thrower, int32_t kind, int32_t release_side, const Vector3& velocity,
-                         bool forced_release, uint8_t* standard_release);

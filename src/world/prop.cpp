@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ai/ai_manager.h"
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
@@ -33,7 +34,6 @@ constexpr uint32_t kRenderFlagA = 0x80000u;
 constexpr uint32_t kRenderFlagB = 0x100000u;
 constexpr uint32_t kRegionFlag200 = 0x200u;
 
-using vec3::Sub;
 float Dot(const Vector3& a, const float* row) { return a.x * row[0] + a.y * row[1] + a.z * row[2]; }
 
 // The hash of "_lite" continued from a hash: the same name with "_lite".
@@ -44,6 +44,7 @@ uint32_t LiteEffectId(uint32_t id) { return CrcString(id, "_lite"); }
 CProp::CProp() = default;
 
 CProp::~CProp() {
+  if (obstacle_listed_ != 0) CAIManager::Get().RemoveObstacleProp(this);
   CGameObject::ReleaseBody(this, true);
   swings_.Clear();
   DropEffect();
@@ -83,7 +84,7 @@ void CProp::Build(const PropRecord& record, bool templateFlag) {
   if ((record.display_flags & 2) != 0) SetFlagsRecursive(0, kRenderFlagB);
   // 8. The effect point in the prop's own axes.
   if (VornObject* point = FindInSubtree(kPropEffectPointNode); point != nullptr && point != this) {
-    const Vector3 d = Sub(Vector3{point->world.m[12], point->world.m[13], point->world.m[14]}, WorldPosition());
+    const Vector3 d = vec3::Sub(Vector3{point->world.m[12], point->world.m[13], point->world.m[14]}, WorldPosition());
     effect_point_ = Vector3{Dot(d, &world.m[0]), Dot(d, &world.m[4]), Dot(d, &world.m[8])};
     has_effect_point_ = 1;
   }

@@ -72,8 +72,16 @@ class CProp : public CLODObject {
   // Knocked loose: once; wakes the body, lets a flagged region go, takes the
   // body out of the world and, when damaged, starts the damage effect.
   bool ActivateBody() override;
-  // The frame: footprint, part swings, damage effect.
+  // The frame: footprint (a prop that slides off its anchor joins the AI
+  // manager's obstacle props), part swings, damage effect.
   virtual void Update(float dt, bool forcePlace);
+  // The obstacle step of a listed prop, once per AI frame: true when it has
+  // settled (anchored again, its body slower than 0.2 or out of the world),
+  // is destroyed or hidden, or has no region or body left to steer round;
+  // the AI manager then takes it off its list.
+  virtual bool StepObstacle();
+  // Set while the prop is on the AI manager's obstacle list.
+  void SetObstacleListed(bool listed) { obstacle_listed_ = listed ? 1 : 0; }
   virtual void LateUpdate() {}
   CMountedWeapon* GetMountedWeapon() const { return mounted_weapon_; }
   // False without a body; true once the physics layer has it back.
@@ -85,8 +93,12 @@ class CProp : public CLODObject {
   void StartDamageEffect(bool lite);
   void UpdateDamageEffect(float dt);
 
+  // The part named `nodeHash`: a node below the prop's own (the prop itself
+  // is no part of it, and hash 0, which ClosePart takes for every part,
+  // names none); null when there is none.
+  VornObject* FindPart(uint32_t nodeHash);
   // Starts a swing of the part `nodeHash` by `angle` at `rate`; false when
-  // the model has no such node or a record for it exists.
+  // the model has no such part or a record for it exists.
   bool OpenPart(float rate, float angle, uint32_t nodeHash, const Vector3& axis);
   // Swings parts back (every part for hash 0): the rate given, or minus
   // the record's own for 0. True when a record changed.
@@ -137,6 +149,7 @@ class CProp : public CLODObject {
   float effect_timer_ = 0.0f;
   bool effect_lite_ = false;
   uint32_t tint_ = 0;
+  uint8_t obstacle_listed_ = 0;
 };
 
 // The level start's builders: decode the record body, refuse a short one

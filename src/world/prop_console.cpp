@@ -96,7 +96,7 @@ void SwingPart(CConsole& console, uint32_t) {
   console.Print("prop 0x%08X: part %s %s", prop->NameHash(), node.c_str(), done ? what : "refused");
 }
 
-const bool g_registered = [] {
+const bool g_prop_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Prop.List", "lists the props, animated props and gates", console, &ListProps);
   CConsole::RegisterCommand("Gate.Open", "opens a gate: Gate.Open NAME", console, &OpenGate);

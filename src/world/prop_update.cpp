@@ -17,6 +17,9 @@ namespace {
 
 bool Differs(float a, float b, float limit) { return std::fabs(a - b) > limit; }
 
+// A prop off its anchor moving faster than this (m/s) is loose.
+constexpr float kLooseSpeed = 0.2f;
+
 // The bits one saved swing record takes: name, matrix, six floats, two flags.
 constexpr uint64_t kSwingRecordBits = 32 + 16 * 32 + 6 * 32 + 2;
 
@@ -51,9 +54,13 @@ void CProp::Update(float dt, bool forcePlace) {
       footprint_position_ = position;
       footprint_heading_ = heading;
       PropNavigationChanged = 1;
-    } else if (!anchored && speed > 0.2f && region_->GetOwner() != 0) {
-      region_->SetMode(false);
-      CAIManager::Get().AddRegionToRecheck(region_);
+    } else if (!anchored && speed > kLooseSpeed) {
+      // Off its anchor and moving: the walkers steer round its outline.
+      CAIManager::Get().AddObstacleProp(this);
+      if (region_->GetOwner() != 0) {
+        region_->SetMode(false);
+        CAIManager::Get().AddRegionToRecheck(region_);
+      }
     } else if (anchored) {
       region_->SetMode(true);
     }
@@ -63,6 +70,14 @@ void CProp::Update(float dt, bool forcePlace) {
   // A stationary weapon's burst and its gunner.
   if (mounted_weapon_ != nullptr) mounted_weapon_->Update(dt);
   last_position_ = WorldPosition();
+}
+
+bool CProp::StepObstacle() {
+  if (region_ == nullptr || IsHidden() || hit_points == 0) return true;
+  const CPhysicsBody* body = GetBody();
+  if (body == nullptr || !body->IsInWorld() || body->IsAnchored()) return true;
+  const Vector4 v = body->GetLinearVelocityVector();
+  return !(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) > kLooseSpeed);
 }
 
 void CProp::TurnNode(VornObject* node, float angle, const Vector3& axis) {
@@ -112,8 +127,17 @@ float SwingTime(float angle, float rate) {
 
 }  // namespace
 
+VornObject* CProp::FindPart(uint32_t nodeHash) {
+  if (nodeHash == 0) return nullptr;
+  for (VornBaseNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (!child->IsType(kTypeVornObject)) continue;
+    if (VornObject* found = static_cast<VornObject*>(child)->FindInSubtree(nodeHash)) return found;
+  }
+  return nullptr;
+}
+
 bool CProp::OpenPart(float rate, float angle, uint32_t nodeHash, const Vector3& axis) {
-  VornObject* node = FindInSubtree(nodeHash);
+  VornObject* node = FindPart(nodeHash);
   if (node == nullptr) return false;
   for (const CPartSwing& record : swings_) {
     if (record.node == node) return false;
@@ -132,7 +156,7 @@ bool CProp::OpenPart(float rate, float angle, uint32_t nodeHash, const Vector3& 
 bool CProp::ClosePart(uint32_t nodeHash, float rate) {
   VornObject* node = nullptr;
   if (nodeHash != 0) {
-    node = FindInSubtree(nodeHash);
+    node = FindPart(nodeHash);
     if (node == nullptr) return false;
   }
   bool changed = false;
@@ -217,7 +241,7 @@ void CProp::Serialize(CBitStream& stream, int pass) {
     record.time_left = stream.ReadFloat();
     record.finished = stream.ReadBool() ? 1 : 0;
     record.closing = stream.ReadBool() ? 1 : 0;
-    VornObject* node = FindInSubtree(name);
+    VornObject* node = FindPart(name);
     if (node == nullptr) continue;
     node->Local() = local;
     node->UpdateWorldMatrix(true);

@@ -218,7 +218,7 @@ void Limit(CConsole& console, uint32_t) {
   console.Print("Spawn.Limit: %d", n);
 }
 
-const bool g_registered = [] {
+const bool g_spawn_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Spawn.Nodes", "lists the spawn nodes", console, &ListNodes);
   CConsole::RegisterCommand("Spawn.Encounters", "lists the spawn encounters", console, &ListEncounters);

@@ -16,10 +16,6 @@
 #include "world/spawn_node.h"
 #include "world/world_services.h"
 
-namespace {
-constexpr const char* kLog = "world";
-}  // namespace
-
 CSpawnEncounter* CSpawnManager::NewEncounter(int32_t priority) {
   auto* encounter = new CSpawnEncounter;
   encounter->priority = priority;
@@ -45,7 +41,7 @@ CSpawnEncounter* CSpawnManager::CreateEncounter(const CSpawnEncounterParams& p) 
   e->nodes = p.nodes;
   for (uint32_t node_name : e->nodes)
     if (CSpawnNode* node = FindSpawnNode(node_name)) node->in_use = true;
-  LOG_INFO(kLog, "encounter %08X: group %08X, priority %d, weight %d to %d, pool %d, delay %.1f, %zu nodes", e->name,
+  LOG_INFO(logcat::kWorld, "encounter %08X: group %08X, priority %d, weight %d to %d, pool %d, delay %.1f, %zu nodes", e->name,
            e->group, e->priority, e->min_value, e->max_value, e->pool, e->delay, e->nodes.size());
   return e;
 }
@@ -81,7 +77,7 @@ void CSpawnManager::ApplyInitialNodeOwners() {
     CSpawnNode* node = FindSpawnNode(pair.node);
     if (node == nullptr) continue;
     node->owner_faction = pair.owner;
-    LOG_INFO(kLog, "node %08X: initial owner %08X", pair.node, pair.owner);
+    LOG_INFO(logcat::kWorld, "node %08X: initial owner %08X", pair.node, pair.owner);
   }
 }
 
@@ -97,7 +93,7 @@ void CSpawnManager::ActivateEncounter(uint32_t name) {
     e->trigger_driven = true;
     if (!e->area_trigger.IsEmpty() && e->area_trigger.IsTrue()) e->SwitchOn();
   }
-  LOG_INFO(kLog, "encounter %08X activated%s", name, e->trigger_driven ? " (by its area trigger)" : "");
+  LOG_INFO(logcat::kWorld, "encounter %08X activated%s", name, e->trigger_driven ? " (by its area trigger)" : "");
 }
 
 void CSpawnManager::DeactivateEncounter(uint32_t name) {
@@ -110,7 +106,7 @@ void CSpawnManager::DeactivateEncounter(uint32_t name) {
     if (core == nullptr || core->spawning_encounter != name) continue;
     if (CGroupMemberScript* member = core->GetGroupMemberScript()) member->SendToDespawn(core);
   }
-  LOG_INFO(kLog, "encounter %08X deactivated", name);
+  LOG_INFO(logcat::kWorld, "encounter %08X deactivated", name);
 }
 
 void CSpawnManager::ReleaseQueued(uint32_t name) {
@@ -160,10 +156,10 @@ void CSpawnManager::UpdateEncounters(float step_seconds, int mode) {
     // The area trigger switches an activated encounter on while it holds.
     if (e->activated && e->trigger_driven && !e->area_trigger.IsEmpty()) {
       if (e->area_trigger.IsTrue()) {
-        if (!e->switched_on) LOG_INFO(kLog, "encounter %08X switched on", e->name);
+        if (!e->switched_on) LOG_INFO(logcat::kWorld, "encounter %08X switched on", e->name);
         e->SwitchOn();
       } else {
-        if (e->switched_on) LOG_INFO(kLog, "encounter %08X switched off", e->name);
+        if (e->switched_on) LOG_INFO(logcat::kWorld, "encounter %08X switched off", e->name);
         e->SwitchOff();
       }
     }
@@ -178,7 +174,7 @@ void CSpawnManager::UpdateEncounters(float step_seconds, int mode) {
     QueueCore(core);
     e->ConsumeSpawn(core);
     queued = true;
-    LOG_INFO(kLog, "queued: core %08X of encounter %08X in %.1f s, pool left %d", core->entity_id, e->name,
+    LOG_INFO(logcat::kWorld, "queued: core %08X of encounter %08X in %.1f s, pool left %d", core->entity_id, e->name,
              core->spawn_timer, e->pool);
   }
 }
@@ -206,12 +202,12 @@ void CSpawnManager::ProcessSpawnQueue(float step_seconds) {
     if (node == nullptr || node->FirstWaypoint() == nullptr) {
       core->spawn_state = kCoreIdle;
       e->RefundSpawn();
-      LOG_INFO(kLog, "spawn given back: core %08X found no node", core->entity_id);
+      LOG_INFO(logcat::kWorld, "spawn given back: core %08X found no node", core->entity_id);
       continue;
     }
     const CWaypoint* point = node->PickFreePathPoint(core, index);
     if (SpawnCore(core, *node->FirstWaypoint(), point, false, false))
-      LOG_INFO(kLog, "spawned: core %08X at node %08X, point %d, pool left %d", core->entity_id, node->name_hash,
+      LOG_INFO(logcat::kWorld, "spawned: core %08X at node %08X, point %d, pool left %d", core->entity_id, node->name_hash,
                point != nullptr ? static_cast<int>(point - node->path->waypoints.data()) : -1, e->pool);
   }
 }
@@ -226,7 +222,7 @@ bool CSpawnManager::SpawnFromEncounterAt(CCore* core, CSpawnEncounter* e, CSpawn
                        (e->slot != nullptr && std::find(sender_slots->begin(), sender_slots->end(), e->slot->name) !=
                                                   sender_slots->end());
   if (!candidate || !e->ListsNode(node->name_hash) || !slot_ok) {
-    LOG_WARN(kLog, "spawn request refused: core %08X, encounter %08X, node %08X (%s)", core->entity_id, e->name,
+    LOG_WARN(logcat::kWorld, "spawn request refused: core %08X, encounter %08X, node %08X (%s)", core->entity_id, e->name,
              node->name_hash,
              !candidate ? "not a candidate of the encounter"
                         : (!slot_ok ? "the encounter's slot is not the sender's" : "not a node of the encounter"));

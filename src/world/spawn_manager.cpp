@@ -26,9 +26,7 @@
 
 namespace {
 
-constexpr const char* kLog = "world";
-
-uint32_t BitsLeft(const CBitStream& stream) {
+uint32_t ManagerBitsLeft(const CBitStream& stream) {
   const uint32_t size = stream.GetSize();
   const uint32_t at = stream.GetPosition();
   return size > at ? size - at : 0;
@@ -109,7 +107,7 @@ CSpawnNode* CSpawnManager::AddNodeFromPath(uint32_t path_hash) {
   owned_nodes_.push_back(node);
   spawn_nodes.push_back(node);
   const Vector3 at = node->Position();
-  LOG_INFO(kLog, "spawn node %08X: %d waypoints from (%.1f, %.1f, %.1f)", path_hash, path->WaypointCount(), at.x,
+  LOG_INFO(logcat::kWorld, "spawn node %08X: %d waypoints from (%.1f, %.1f, %.1f)", path_hash, path->WaypointCount(), at.x,
            at.y, at.z);
   return node;
 }
@@ -241,7 +239,7 @@ namespace {
 // it cannot fit in what is left of the stream.
 bool ReadCount(CBitStream& stream, uint32_t bits_each, uint32_t* count) {
   *count = stream.ReadBits(32);
-  if (uint64_t{*count} * bits_each <= BitsLeft(stream)) return true;
+  if (uint64_t{*count} * bits_each <= ManagerBitsLeft(stream)) return true;
   *count = 0;
   return false;
 }
@@ -254,7 +252,7 @@ void WriteQueue(CBitStream& stream, const std::vector<CCore*>& queue) {
 bool ReadQueue(CBitStream& stream, std::vector<CCore*>& queue, const char* which) {
   uint32_t count = 0;
   if (!ReadCount(stream, 32, &count)) {
-    LOG_ERROR(kLog, "saved %s refused: its count passes the end of the snapshot", which);
+    LOG_ERROR(logcat::kWorld, "saved %s refused: its count passes the end of the snapshot", which);
     return false;
   }
   queue.clear();
@@ -263,7 +261,7 @@ bool ReadQueue(CBitStream& stream, std::vector<CCore*>& queue, const char* which
     CCore* core = CSpawnManager::Get().FindCore(name);
     // A name the level does not hold is skipped, never queued as nothing.
     if (core == nullptr) {
-      LOG_WARN(kLog, "saved %s: %08X names no core; skipped", which, name);
+      LOG_WARN(logcat::kWorld, "saved %s: %08X names no core; skipped", which, name);
       continue;
     }
     if (std::find(queue.begin(), queue.end(), core) == queue.end()) queue.push_back(core);
@@ -297,7 +295,7 @@ bool ReadEncounterShapes(CBitStream& stream, CSpawnManager& spawns) {
   for (CSpawnEncounter* encounter : spawns.encounters) delete encounter;
   spawns.encounters.clear();
   for (uint32_t i = 0; i < count; ++i) {
-    if (BitsLeft(stream) < 7 * 32 + 3 + 64) return false;
+    if (ManagerBitsLeft(stream) < 7 * 32 + 3 + 64) return false;
     CSpawnEncounterParams p;
     p.name = stream.ReadBits(32);
     p.group = stream.ReadBits(32);
@@ -337,7 +335,7 @@ void CSpawnManager::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 3) {
     uint32_t count = 0;
     if (!ReadCount(stream, 1, &count)) {
-      LOG_ERROR(kLog, "saved live units refused: their count passes the end of the snapshot");
+      LOG_ERROR(logcat::kWorld, "saved live units refused: their count passes the end of the snapshot");
       return;
     }
     live_actors.clear();
@@ -362,13 +360,13 @@ void CSpawnManager::Serialize(CBitStream& stream, int pass) {
     live_limit = stream.ReadFloat();
     replacements_made = static_cast<uint8_t>(stream.ReadBits(8));
     if (!ReadEncounterShapes(stream, *this)) {
-      LOG_ERROR(kLog, "saved encounters refused: they pass the end of the snapshot");
+      LOG_ERROR(logcat::kWorld, "saved encounters refused: they pass the end of the snapshot");
       NoteAILoadFault("the saved encounters do not fit the snapshot");
       return;
     }
     const uint32_t count = stream.ReadBits(16);
     if (count != level_cores.size()) {
-      LOG_ERROR(kLog, "saved cores refused: %u saved, the level has %zu", count, level_cores.size());
+      LOG_ERROR(logcat::kWorld, "saved cores refused: %u saved, the level has %zu", count, level_cores.size());
       NoteAILoadFault("the saved cores do not match the level's");
       return;
     }

@@ -34,8 +34,6 @@ void CSpawnNode::SetOwner(uint32_t faction) {
 
 namespace {
 
-constexpr const char* kLog = "spawn";
-
 // The navigation region under the node's first position (tolerance 2.0).
 CNavRegion* NodeRegion(const CSpawnNode& node) {
   const Vector3 at = node.Position();
@@ -75,7 +73,7 @@ void CSpawnNode::SetDestructible(bool on) {
 void CSpawnNode::SetBlocked(bool on) {
   blocked = on;
   const int cells = CNavWorld::SetEntrancesBlocked(NodeRegion(*this), kCubbyholeBlockedGroup, on);
-  LOG_INFO(kLog, "spawn node %08X %s: %d cells leading in", name_hash, on ? "blocked" : "opened", cells);
+  LOG_INFO(logcat::kSpawn, "spawn node %08X %s: %d cells leading in", name_hash, on ? "blocked" : "opened", cells);
 }
 
 void CSpawnNode::SetScoreObjective(bool despawn_on_score_flag, bool show, uint32_t message) {
@@ -83,9 +81,9 @@ void CSpawnNode::SetScoreObjective(bool despawn_on_score_flag, bool show, uint32
   despawn_on_score = despawn_on_score_flag;
   if (show && score_objective == nullptr) {
     MakeScoreObjective(*this, 0);
-    LOG_INFO(kLog, "spawn node %08X: score objective %08X listed", name_hash, score_objective->GetName());
+    LOG_INFO(logcat::kSpawn, "spawn node %08X: score objective %08X listed", name_hash, score_objective->GetName());
   } else if (!show && score_objective != nullptr) {
-    LOG_INFO(kLog, "spawn node %08X: score objective %08X removed", name_hash, score_objective->GetName());
+    LOG_INFO(logcat::kSpawn, "spawn node %08X: score objective %08X removed", name_hash, score_objective->GetName());
     DropScoreObjective(*this);
   }
 }

@@ -22,12 +22,11 @@
 
 namespace {
 
-constexpr const char* kLog = "world";
 // The largest roster file read back (its own size is the content's).
 constexpr size_t kRosterReadBytes = 1u << 16;
 constexpr uint32_t kFirstFactionName = CrcStringConst("FirstFaction");
 
-uint32_t BitsLeft(const CBitStream& stream) {
+uint32_t RosterBitsLeft(const CBitStream& stream) {
   const uint32_t size = stream.GetSize();
   const uint32_t at = stream.GetPosition();
   return size > at ? size - at : 0;
@@ -59,20 +58,20 @@ bool ReadRosterFile(CBitStream& stream, std::vector<CRosterFileRecord>* records,
     if (error != nullptr) *error = why;
     return false;
   };
-  if (BitsLeft(stream) < 64) return fail("is too short for its header");
+  if (RosterBitsLeft(stream) < 64) return fail("is too short for its header");
   const uint32_t version = stream.ReadBits(32);
   if (version != kRosterFileVersion) return fail("is of another version");
   const uint32_t count = stream.ReadBits(32);
   // A record takes at least 3 words and the mask.
-  if (count > BitsLeft(stream) / 104) return fail("holds more records than its size allows");
+  if (count > RosterBitsLeft(stream) / 104) return fail("holds more records than its size allows");
   records->reserve(count);
   for (uint32_t r = 0; r < count; ++r) {
-    if (BitsLeft(stream) < 104) return fail("ends inside a record");
+    if (RosterBitsLeft(stream) < 104) return fail("ends inside a record");
     CRosterFileRecord record;
     record.level_id = stream.ReadBits(32);
     const uint32_t pair_count = stream.ReadBits(32);
     const uint32_t lost_count = stream.ReadBits(32);
-    if (uint64_t{pair_count} * 64 + uint64_t{lost_count} * 32 + 8 > BitsLeft(stream))
+    if (uint64_t{pair_count} * 64 + uint64_t{lost_count} * 32 + 8 > RosterBitsLeft(stream))
       return fail("has a record whose counts pass its end");
     record.pairs.resize(pair_count);
     for (auto& pair : record.pairs) {
@@ -127,7 +126,7 @@ void CSpawnRoster::RecordLoss(const CCore* core) {
   if (std::find(lost.begin(), lost.end(), core->entity_id) != lost.end()) return;
   (void)factions;
   lost.push_back(core->entity_id);
-  LOG_INFO(kLog, "roster: %08X lost", core->entity_id);
+  LOG_INFO(logcat::kWorld, "roster: %08X lost", core->entity_id);
 }
 
 void CSpawnRoster::RecordReplacement(const CCore* lost_core, const CCore* replacement) {
@@ -135,12 +134,12 @@ void CSpawnRoster::RecordReplacement(const CCore* lost_core, const CCore* replac
   for (auto& pair : pairs) {
     if (pair.second == lost_core->entity_id) {
       pair.second = replacement->entity_id;
-      LOG_INFO(kLog, "roster: %08X now replaced by %08X", pair.first, pair.second);
+      LOG_INFO(logcat::kWorld, "roster: %08X now replaced by %08X", pair.first, pair.second);
       return;
     }
   }
   pairs.emplace_back(lost_core->entity_id, replacement->entity_id);
-  LOG_INFO(kLog, "roster: %08X replaced by %08X", lost_core->entity_id, replacement->entity_id);
+  LOG_INFO(logcat::kWorld, "roster: %08X replaced by %08X", lost_core->entity_id, replacement->entity_id);
 }
 
 void CSpawnRoster::ExportBlock(CSpawnRosterBlock& block) const {
@@ -275,11 +274,11 @@ bool CSpawnRoster::LoadFromProfile() {
   std::string error;
   if (!ReadRosterRecords(file, &records, &error)) {
     if (!file.empty() && error != "missing")
-      LOG_WARN(kLog, "roster file \"%s\" refused: %s; the roster starts empty", file.c_str(), error.c_str());
+      LOG_WARN(logcat::kWorld, "roster file \"%s\" refused: %s; the roster starts empty", file.c_str(), error.c_str());
     return false;
   }
   TakeFromRecords(records, previous);
-  LOG_INFO(kLog, "roster: level %08X, %zu replacements, %zu lost, flags %02X%s", level_id, pairs.size(),
+  LOG_INFO(logcat::kWorld, "roster: level %08X, %zu replacements, %zu lost, flags %02X%s", level_id, pairs.size(),
            lost.size(), mask, present ? " (the level has a record)" : "");
   return true;
 }
@@ -298,7 +297,7 @@ bool CSpawnRoster::SaveToProfile() {
   const std::string file = FileName();
   CProfileManager* profiles = CProfileManager::Get();
   if (file.empty() || profiles == nullptr) {
-    LOG_WARN(kLog, "roster not saved: no campaign file or profile");
+    LOG_WARN(logcat::kWorld, "roster not saved: no campaign file or profile");
     return false;
   }
   std::vector<CRosterFileRecord> old_records;
@@ -309,10 +308,10 @@ bool CSpawnRoster::SaveToProfile() {
   CBitBuffer stream(static_cast<size_t>((RosterFileBits(records) + 7) / 8 + 64));
   WriteRosterFile(stream, records);
   if (!WriteSignedStream(profiles, file.c_str(), *profiles->GetCurrentRecord(), &stream)) {
-    LOG_ERROR(kLog, "roster file \"%s\" could not be written", file.c_str());
+    LOG_ERROR(logcat::kWorld, "roster file \"%s\" could not be written", file.c_str());
     return false;
   }
-  LOG_INFO(kLog, "roster file \"%s\" written: %zu records", file.c_str(), records.size());
+  LOG_INFO(logcat::kWorld, "roster file \"%s\" written: %zu records", file.c_str(), records.size());
   return true;
 }
 
@@ -361,7 +360,7 @@ void CSpawnRoster::ApplyAtLevelStart() {
       spawns.DespawnCore(core);
     }
     core->lost = 1;
-    LOG_INFO(kLog, "roster: core %08X stays out (lost in an earlier level)", core->entity_id);
+    LOG_INFO(logcat::kWorld, "roster: core %08X stays out (lost in an earlier level)", core->entity_id);
   }
   for (const auto& pair : pairs) {
     CCore* replaced = spawns.FindCore(pair.first);
@@ -373,7 +372,7 @@ void CSpawnRoster::ApplyAtLevelStart() {
     start.direction = replacement->GetFlatFacing();
     start.name_hash = kSpawnStartName;
     spawns.SpawnCore(replacement, start, &start, true, false);
-    LOG_INFO(kLog, "roster: core %08X holds the place of %08X from the start", replacement->entity_id,
+    LOG_INFO(logcat::kWorld, "roster: core %08X holds the place of %08X from the start", replacement->entity_id,
              replaced->entity_id);
   }
 }
@@ -395,8 +394,8 @@ void CSpawnRoster::Serialize(CBitStream& stream, int pass) {
     const uint32_t level = stream.ReadBits(32);
     const uint32_t lost_count = stream.ReadBits(32);
     const uint32_t pair_count = stream.ReadBits(32);
-    if (uint64_t{lost_count} * 32 + uint64_t{pair_count} * 64 + 9 + kSavedFlagCount > BitsLeft(stream)) {
-      LOG_ERROR(kLog, "saved roster refused: %u lost and %u pairs pass the end of the snapshot", lost_count,
+    if (uint64_t{lost_count} * 32 + uint64_t{pair_count} * 64 + 9 + kSavedFlagCount > RosterBitsLeft(stream)) {
+      LOG_ERROR(logcat::kWorld, "saved roster refused: %u lost and %u pairs pass the end of the snapshot", lost_count,
                 pair_count);
       return;
     }

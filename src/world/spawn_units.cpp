@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kLog = "world";
-
 bool Contains(const std::vector<CCore*>& list, const CCore* core) {
   return std::find(list.begin(), list.end(), core) != list.end();
 }
@@ -57,7 +55,7 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   // A vehicle's unit is made with its core at the level start; it cannot
   // enter through a waypoint.
   if (core->control_kind == kCoreControlVehicle) {
-    LOG_WARN(kLog, "core %08X is a vehicle; a vehicle is not spawned at a waypoint", core->entity_id);
+    LOG_WARN(logcat::kWorld, "core %08X is a vehicle; a vehicle is not spawned at a waypoint", core->entity_id);
     return false;
   }
   if (!CanSpawnCore(core)) {
@@ -70,7 +68,7 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   if (actor == nullptr) {
     // Nothing joins the live units for a unit that could not be made.
     core->spawn_state = kCoreIdle;
-    LOG_WARN(kLog, "core %08X (%s): its unit could not be made", core->entity_id, core->KindName());
+    LOG_WARN(logcat::kWorld, "core %08X (%s): its unit could not be made", core->entity_id, core->KindName());
     return false;
   }
   live_actors.push_back(actor);
@@ -83,7 +81,7 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   CGroupManager::Get().JoinFireTeam(core);
   ++core->spawn_count;
   ++units_created;
-  LOG_INFO(kLog, "spawn: core %08X (%s) at (%.1f, %.1f, %.1f) heading for (%.1f, %.1f, %.1f)", core->entity_id,
+  LOG_INFO(logcat::kWorld, "spawn: core %08X (%s) at (%.1f, %.1f, %.1f) heading for (%.1f, %.1f, %.1f)", core->entity_id,
            core->KindName(), start.position.x, start.position.y, start.position.z,
            destination != nullptr ? destination->position.x : start.position.x,
            destination != nullptr ? destination->position.y : start.position.y,
@@ -110,7 +108,7 @@ void CSpawnManager::SpawnStartCores() {
         core->placed_at_start != 0)
       SpawnCoreInPlace(core);
   }
-  LOG_INFO(kLog, "cores: %u civilians, %u soldiers, %u vehicles (%u records refused); %u units created at the start",
+  LOG_INFO(logcat::kWorld, "cores: %u civilians, %u soldiers, %u vehicles (%u records refused); %u units created at the start",
            kinds[1], kinds[2], kinds[3], refused_records, units_created);
 }
 
@@ -131,7 +129,7 @@ void CSpawnManager::DespawnCore(CCore* core) {
   if (core->control_kind == kCoreControlSoldier) {
     if (CSpawnEncounter* encounter = FindEncounter(core->spawning_encounter)) encounter->RefundSpawn();
   }
-  LOG_INFO(kLog, "despawn queued: core %08X", core->entity_id);
+  LOG_INFO(logcat::kWorld, "despawn queued: core %08X", core->entity_id);
 }
 
 void CSpawnManager::DespawnCoreDelayed(CCore* core, bool delayed) {
@@ -145,7 +143,7 @@ void CSpawnManager::DespawnCoreDelayed(CCore* core, bool delayed) {
       HandlePlayerUnitLost(core, false);
       CUnitRoster::Get().RemoveUnit(core);
     }
-    LOG_INFO(kLog, "lost: core %08X leaves in %.1f s", core->entity_id, core->spawn_timer);
+    LOG_INFO(logcat::kWorld, "lost: core %08X leaves in %.1f s", core->entity_id, core->spawn_timer);
   }
   Roster().RecordLoss(core);
 }
@@ -160,7 +158,7 @@ void CSpawnManager::UpdateDespawns(float step_seconds) {
     }
     RemoveActor(live_actors, core->GetAIActor());
     core->DespawnUnit();
-    LOG_INFO(kLog, "despawned: core %08X", core->entity_id);
+    LOG_INFO(logcat::kWorld, "despawned: core %08X", core->entity_id);
     it = despawn_now.erase(it);
   }
   for (auto it = despawn_delayed.begin(); it != despawn_delayed.end();) {
@@ -178,7 +176,7 @@ void CSpawnManager::UpdateDespawns(float step_seconds) {
     ++core->despawn_count;
     RemoveActor(live_actors, actor);
     core->DespawnUnit();
-    LOG_INFO(kLog, "released: lost core %08X", core->entity_id);
+    LOG_INFO(logcat::kWorld, "released: lost core %08X", core->entity_id);
     it = despawn_delayed.erase(it);
   }
 }
@@ -202,7 +200,7 @@ void CSpawnManager::CullSurplus(int count) {
     if (count <= 0) break;
     CGroupMemberScript* member = core->GetGroupMemberScript();
     if (encounter->priority < highest || member->IsLeaving()) continue;
-    LOG_INFO(kLog, "cull: core %08X of encounter %08X sent away", core->entity_id, encounter->name);
+    LOG_INFO(logcat::kWorld, "cull: core %08X of encounter %08X sent away", core->entity_id, encounter->name);
     member->SendToDespawn(core);
     --count;
   }

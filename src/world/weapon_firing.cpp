@@ -1,7 +1,9 @@
 // How weapons fire: bursts of hit-scan shots with a deterministic spread,
 // the ray of each shot and the damage and push of what it hits, the muzzle
 // light and ejected case, and the launchers' projectiles.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "ai/ai_actor.h"
@@ -9,12 +11,12 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
-#include "effects/weapon_laser.h"
 #include "core/math/angles.h"
 #include "core/math/quaternion_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "effects/weapon_laser.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_body.h"
@@ -144,8 +146,10 @@ bool CWeapon::StartBurst(const Vector3& aim, CSoundSource* source, CGameObject* 
     // A level override whose maximum lies below its minimum fires the
     // minimum, never an endless burst.
     if (high < low) high = low;
-    const uint32_t span = static_cast<uint32_t>(high - low) + 1u;
-    const int32_t count = low + static_cast<int32_t>(random.NextBelow(span));
+    // The bounds' difference in 64 bits: no pair of them overflows.
+    const int64_t difference = int64_t{high} - int64_t{low};
+    const auto span = static_cast<uint32_t>(std::min<int64_t>(difference, INT32_MAX - 1) + 1);
+    const int32_t count = static_cast<int32_t>(int64_t{low} + random.NextBelow(span));
     shotsLeft = count;
     burstTimer = static_cast<float>(count) * record->shotInterval + burstPause;
     shotTimer = 0.0f;

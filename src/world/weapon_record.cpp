@@ -249,6 +249,28 @@ static_assert(kBuiltIn[21].weaponClass == kWeaponClassPrecision && kBuiltIn[21].
 static_assert(kBuiltIn[18].weaponClass == kWeaponClassLauncher && kBuiltIn[18].pooledAmmo == 1);
 static_assert(kBuiltIn[35].weaponClass == kWeaponClassNone);
 
+bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+// NaN fails both comparisons.
+bool InRange(float value, float low, float high) { return value >= low && value <= high; }
+
+// The first field of an overridden record outside its range, or null.
+const char* FieldOutOfRange(const CWeaponRecord& r) {
+  if (!InRange(r.magazineSize, 0, kMaxWeaponMagazine)) return "magazine size";
+  if (!InRange(r.aimLimitYaw, 0, kMaxWeaponAimLimit)) return "yaw limit";
+  if (!InRange(r.aimLimitPitch, 0, kMaxWeaponAimLimit)) return "pitch limit";
+  if (!InRange(r.burstMin, 0, kMaxWeaponBurst) || !InRange(r.burstMax, 0, kMaxWeaponBurst)) return "burst";
+  if (!InRange(r.burstMinMode1, 0, kMaxWeaponBurst) || !InRange(r.burstMaxMode1, 0, kMaxWeaponBurst))
+    return "second mode's burst";
+  if (!InRange(r.pauseMin, 0.0f, kMaxWeaponTime) || !InRange(r.pauseMax, 0.0f, kMaxWeaponTime))
+    return "pause";
+  if (!InRange(r.shotInterval, 0.0f, kMaxWeaponTime)) return "shot interval";
+  if (!InRange(r.damageRating, 0.0f, kMaxWeaponDamage)) return "damage rating";
+  if (!InRange(r.cycleTime, 0.0f, kMaxWeaponTime)) return "cycle time";
+  if (!InRange(r.hudScopeValue, 0.0f, kMaxWeaponScope)) return "scope value";
+  if (!InRange(r.launchSpeed, 0.0f, kMaxWeaponLaunchSpeed)) return "launch speed";
+  return nullptr;
+}
+
 const char* LevelFileOf(const WeaponChunkSource& source) {
   return source.levelFile != nullptr && source.levelFile[0] != '\0' ? source.levelFile : "(level file)";
 }
@@ -301,7 +323,9 @@ WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length
               LevelFileOf(source), source.offset, name);
     return WeaponOverrideResult::kUnknownWeapon;
   }
-  CWeaponRecord& r = g_records[static_cast<size_t>(id - 1)];
+  // Read into a copy, which replaces the record only when every field is in
+  // its range.
+  CWeaponRecord r = g_records[static_cast<size_t>(id - 1)];
   const uint8_t* p = payload;
   r.magazineSize = static_cast<int32_t>(LoadLE32(p + 8));
   r.modelHash = LoadLE32(p + 12);
@@ -329,6 +353,12 @@ WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length
   r.projectileModelHash = LoadLE32(p + 96);
   r.launchSpeed = LoadLEF32(p + 100);
   r.launchSound = LoadLE32(p + 104);
+  if (const char* field = FieldOutOfRange(r)) {
+    LOG_WARN(kLogWorld,
+             "%s: weapon chunk at offset %u refused: its %s is out of range; weapon %d keeps its values",
+             LevelFileOf(source), source.offset, field, id);
+    return WeaponOverrideResult::kOutOfRange;
+  }
 
   // The cycle time by the game mode (the difficulty word, 0 to 2) and the
   // campaign's flag.
@@ -348,5 +378,6 @@ WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length
   LOG_DEBUG(kLogWorld, "%s: weapon chunk at offset %u overrides weapon %d (magazine %d, damage %g, cycle %g)",
             LevelFileOf(source), source.offset, id, r.magazineSize, static_cast<double>(r.damageRating),
             static_cast<double>(r.cycleTime));
+  g_records[static_cast<size_t>(id - 1)] = r;
   return WeaponOverrideResult::kApplied;
 }

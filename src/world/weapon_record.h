@@ -113,11 +113,24 @@ enum class WeaponOverrideResult {
   kApplied,
   kUnknownWeapon,  // no record has the payload's name hash: nothing changes
   kTooShort,       // fewer than 108 bytes: refused, nothing changes
+  kOutOfRange,     // a field outside its range: refused, nothing changes
 };
+
+// The ranges a weapon chunk's fields must keep (bounds included); times are
+// seconds, angles degrees, speeds metres a second.
+inline constexpr int32_t kMaxWeaponMagazine = 10000;
+inline constexpr int32_t kMaxWeaponBurst = 1000;
+inline constexpr int32_t kMaxWeaponAimLimit = 180;
+inline constexpr float kMaxWeaponTime = 60.0f;
+inline constexpr float kMaxWeaponDamage = 1000.0f;
+inline constexpr float kMaxWeaponScope = 1.0f;
+inline constexpr float kMaxWeaponLaunchSpeed = 1000.0f;
 
 // Applies one weapon chunk's payload (little-endian, 108 bytes) to the
 // record its first word names, then sets that record's cycle time by the
-// game mode. Logs what it did, naming the level file and the chunk.
+// game mode. A chunk whose counts, angles or values lie outside the ranges
+// above (a value that is not a finite number among them) is refused whole.
+// Logs what it did, naming the level file and the chunk.
 WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length,
                                          const WeaponChunkSource& source = {});
 // The level start's name for the same step.

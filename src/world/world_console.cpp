@@ -122,7 +122,7 @@ void PrintWeaponRecord(CConsole& console, uint32_t) {
                 static_cast<double>(r->cycleTime), r->hudClass);
 }
 
-const bool g_registered = [] {
+const bool g_world_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Object.List", "lists the game objects with hit points and vulnerability", console,
                             &ListObjects);

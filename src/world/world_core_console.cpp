@@ -99,7 +99,7 @@ void QueueHit(CConsole& console, uint32_t) {
                 target->NameHash(), target->HitPoints());
 }
 
-const bool g_registered = [] {
+const bool g_world_core_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("World.Cores", "lists the level's cores: kind, spawn state, actor, team handle, script",
                             console, &ListCores);

@@ -49,7 +49,8 @@ WorldInstanceList& CBuilding::GetInstanceList() {
 }
 void CBuilding::UpdateInstances(WorldInstanceList&, float step_seconds) {
   TraceCall("CBuilding::UpdateInstances");
-  NoteStandIn("CBuilding::UpdateInstances");
+  // The level's world object has no per-frame step of its own: the frame
+  // only notes the step it was given.
   last_step = step_seconds;
 }
 

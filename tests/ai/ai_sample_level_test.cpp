@@ -21,21 +21,29 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "ai/threat_list.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
+#include "audio/vo_manager.h"
+#include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
+#include "input/order_cursors.h"
+#include "render/debug/debug_overlay.h"
+#include "rules/faction_manager.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
-constexpr uint32_t kAlpha = CrcStringConst("Echo");
+constexpr uint32_t kAiSampleLevelAlpha = CrcStringConst("Echo");
 
 // A registered probe of the sample level: counts its updates and the views
 // the late update hands it.
@@ -105,8 +113,8 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   StartUp();
   EnterGame("outpost");
   CAISoldier* soldier = PlaceSoldier();
-  CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
-  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAIManager::Get().AddSoldierToTeam(soldier, kAiSampleLevelAlpha, true, false, true);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
   // A team action that runs the base life cycle stays running.
   CAITeamShuffleActionRequest turn(team);
@@ -144,7 +152,7 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
     return all;
   }();
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
-  CAITeam* read_team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* read_team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(read_team, nullptr);
   EXPECT_EQ(read_team->CountMembers(false), 1);
   auto* read_move = dynamic_cast<CAISoldierMoveAction*>(CAIActionManager::Get().Find(move_handle));
@@ -183,8 +191,8 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   // A team of the Allies: its pending strength change is cleared by the
   // first pass before the update, its soldiers stepped by their squad.
   CAISoldier* soldier = PlaceSoldier();
-  CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
-  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAIManager::Get().AddSoldierToTeam(soldier, kAiSampleLevelAlpha, true, false, true);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
   EXPECT_EQ(team->GetSquad(), CAIManager::Get().FindSquadByName(kAllies));
   CAIActionHandle handle;
@@ -232,7 +240,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_TRUE(Logged("slot 4 order word 3 (leader)"));
   EXPECT_TRUE(Logged("slot 3 order word 2"));
   EXPECT_TRUE(Logged("slot 2 order word 1"));
-  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
   const uint32_t handle = CActorHandle::FromActor(team);
   const uint32_t buddy = CActorHandle::FromActor(team->buddy_teams[0]);
@@ -291,12 +299,88 @@ TEST_F(AISampleLevelTest, TheConsoleListsTheUsedSlotsOfTheActionTable) {
   EXPECT_TRUE(Logged("id 2 flags 001 holders 1"));
 
   // A cancel ends the action and tells the AI manager through the dispatcher.
-  const uint32_t cancelled = CAIManager::Get().actions_cancelled;
+  const size_t cancelled = Logged("AI manager took an actions-cancelled notice");
   ASSERT_TRUE(squad->CancelActions(true, nullptr, false, 0, kFinishInterrupted));
   EXPECT_TRUE(CAIActionManager::Get().Find(handle)->IsFinished());
   Frame(33);
   // The soldiers' own updates may end actions in the same frame.
-  EXPECT_GE(CAIManager::Get().actions_cancelled, cancelled + 1);
+  EXPECT_GE(Logged("AI manager took an actions-cancelled notice"), cancelled + 1);
+  Quit();
+}
+
+// A special-action target the cursor keeps: counts its activations.
+class SpokenTarget final : public CCursorTargetOwner {
+ public:
+  bool TargetAppliesTo(const CCore* owner) const override { return owner != nullptr; }
+  int32_t TargetId() const override { return 5; }
+  int32_t TargetPriority() const override { return 1; }
+  uint32_t TargetKind() const override { return 11; }
+  uint32_t TargetText(const CCore*) const override { return 0; }
+  void ActivateTarget(CCore*) override { ++activations; }
+  int activations = 0;
+};
+
+TEST_F(AISampleLevelTest, TheLevelsSoldiersAreFoundByNameAndFactionAndASpokenTargetIsAcknowledged) {
+  StartUp();
+  EnterGame("outpost");
+  CCore* core = CSpawnManager::Get().FindCore(CrcStringConst("soldier_a"));
+  ASSERT_NE(core, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(core->GetAISoldier());
+  ASSERT_NE(soldier, nullptr);
+  // The voice tables' look-up: the soldier character of the actor's name.
+  EXPECT_EQ(CAIManager::Get().FindSoldierCharacterByName(CrcStringConst("soldier_a")), soldier->SoldierCharacter());
+  EXPECT_EQ(CAIManager::Get().FindSoldierCharacterByName(CrcStringConst("Alpha")), nullptr);  // a team
+  EXPECT_EQ(CAIManager::Get().FindSoldierCharacterByName(CrcStringConst("nobody")), nullptr);
+  // A character's faction: through its core's soldier and that soldier's unit.
+  const CFaction* faction = CFactionManager::Get().FindFactionOfCharacter(soldier->GetUnit());
+  ASSERT_NE(faction, nullptr);
+  EXPECT_EQ(faction->name, kAllies);
+  EXPECT_EQ(CFactionManager::Get().FindFactionOfCharacter(nullptr), nullptr);
+  CGameObject loose;
+  EXPECT_EQ(CFactionManager::Get().FindFactionOfCharacter(&loose), nullptr);
+  // A target of kind 11 makes the soldier acknowledge it by voice.
+  SpokenTarget target;
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const Vector3 at = soldier->GetPosition();
+  cursor.AddTargetAt(&target, at, 2.0f, 2.0f, false);
+  const uint32_t heard = CVOManager::Get().events_heard;
+  log_.clear();
+  EXPECT_TRUE(cursor.TriggerTarget(soldier, 5, at));
+  EXPECT_EQ(target.activations, 1);
+  Frame(33);
+  EXPECT_GT(CVOManager::Get().events_heard, heard) << LogText();
+  EXPECT_TRUE(Logged("special-action acknowledgement")) << LogText();
+  cursor.RemoveTargetsWithKey(&target);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(AISampleLevelTest, TheDebugSwitchDrawsTheSoldiersThreatLinesAndThePreviewSlots) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 10; ++i) Frame(33);
+  // A soldier with a threat to draw a line to.
+  CAISoldier* soldier = nullptr;
+  for (CGameObject* unit : CAIManager::Get().SoldierUnitArray()) {
+    auto* candidate = static_cast<CAISoldier*>(unit->GetAIActor()->AsSoldier());
+    if (candidate != nullptr && soldier == nullptr) soldier = candidate;
+  }
+  ASSERT_NE(soldier, nullptr);
+  CAIThreatEntry entry;
+  entry.Init(soldier->core, soldier->core);
+  entry.last_known = Vector3{1.0f, 0.0f, 1.0f};
+  soldier->threat_list.Add(entry);
+  BoundedRecordList<DebugSegmentRecord>& segments = DebugSegmentQueue(true);
+  segments.Clear();
+  CAIManager::Get().DrawDebug(nullptr);
+  EXPECT_EQ(segments.Count(), 0u) << "off by default";
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.DrawDebug 1"));
+  CAIManager::Get().DrawDebug(nullptr);
+  EXPECT_GE(segments.Count(), 1u);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.DrawDebug 0"));
+  segments.Clear();
+  soldier->threat_list.Clear();
+  ReturnToShell();
   Quit();
 }
 

@@ -11,6 +11,9 @@
 #include "ai/ai_test_support.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "audio/audio_services.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_team_records.h"
 #include "world/ammo_pool.h"
 
 namespace {
@@ -173,6 +176,72 @@ TEST_F(AITeamTest, TheTeamsValuesAndPoolReadBackAndABadMetTeamCountIsRefused) {
   EXPECT_FALSE(copy->SerializeActor(refs, 3));
   EXPECT_TRUE(copy->met_teams.IsEmpty());
   EXPECT_TRUE(TakeAILoadFault());
+}
+
+TEST_F(AITeamTest, FinishingATeamsActionsFinishesItsBuddyTeamsAndMembersAndClearsTheReportLamps) {
+  CAITeam* team = TeamOf({4, 3});
+  CAIActionHandle team_handle, member_handle;
+  ProbeAction* team_probe = QueueProbe(*team, &team_handle);
+  ASSERT_EQ(team->AddAction(team_handle, kChannelKindCode, nullptr, false), 0);
+  ProbeAction* member_probe = QueueProbe(*members_[1], &member_handle);
+  ASSERT_GE(members_[1]->AddAction(member_handle, kChannelKindCode, nullptr, false), 0);
+  CHUDController::Get().LightReportRecords(5.0f);
+  CVOReportManager::Get().SetPending();
+  members_[0]->flag_a &= ~uint32_t{kSoldierSelfPreservationAllowed};
+  members_[0]->flag_b |= 0x80u;
+  ASSERT_TRUE(team->FinishActions(false, nullptr, false, 1, 1));
+  EXPECT_GE(team_probe->finishes, 1);
+  EXPECT_GE(member_probe->finishes, 1);
+  EXPECT_FALSE(CVOReportManager::Get().HasPending());
+  for (const HUDReportRecord& record : CHUDController::Get().report_records) EXPECT_EQ(record.active, 0);
+  // The members take the self-preservation argument and stop firing on the
+  // move.
+  for (const CAISoldier* soldier : members_) {
+    EXPECT_NE(soldier->flag_a & kSoldierSelfPreservationAllowed, 0u);
+    EXPECT_EQ(soldier->flag_b & 0x80u, 0u);
+  }
+  ASSERT_TRUE(team->FinishActions(false, nullptr, false, 0, 1));
+  for (const CAISoldier* soldier : members_) EXPECT_EQ(soldier->flag_a & kSoldierSelfPreservationAllowed, 0u);
+}
+
+TEST_F(AITeamTest, TheHUDEntryTheSplitPoolsAndTheCurrentOrderReadBack) {
+  CAITeam* team = TeamOf({4, 3, 2, 1});
+  // Joining marks the members' slots in the team's HUD entry.
+  CHUDTeamRecord* record = FindHUDTeamRecord(team);
+  ASSERT_NE(record, nullptr);
+  for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(record->slot_present[slot], slot >= 1 && slot <= 4 ? 1 : 0) << slot;
+  record->fall_back = Vector3{1.0f, 2.0f, 3.0f};
+  record->fall_back_set = 1;
+  team->SetCurrentOrder(AITeamOrder::kMove, Vector3{5.0f, 0.0f, 6.0f});
+  // The ammunition split between the halves.
+  CAmmoPool* pool = NewAmmoPool();
+  pool->current[0] = pool->allotted[0] = 90;
+  team->SetAmmoPool(pool, true);
+  ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  CAmmoPool::Split(*pool, team->buddy_teams[0], team->buddy_teams[1]);
+  team->team_flags |= kTeamBuddyAmmo;
+  ASSERT_NE(team->buddy_teams[0]->GetAmmoPool(), pool);
+  const int32_t first = team->buddy_teams[0]->GetAmmoPool()->current[0];
+  const int32_t second = team->buddy_teams[1]->GetAmmoPool()->current[0];
+  EXPECT_EQ(first + second, 90);
+  CBitBuffer buffer(8192);
+  ASSERT_TRUE(team->SerializeActor(buffer, 4));
+  // Read back into the same team after everything was lost.
+  for (CAIBuddyTeam* buddy : team->buddy_teams) buddy->SetAmmoPool(pool, false);
+  record->Reset();
+  team->ClearCurrentOrder();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(team->SerializeActor(buffer, 5));
+  ASSERT_NE(team->buddy_teams[0]->GetAmmoPool(), pool);
+  EXPECT_EQ(team->buddy_teams[0]->GetAmmoPool()->current[0], first);
+  EXPECT_EQ(team->buddy_teams[1]->GetAmmoPool()->current[0], second);
+  record = FindHUDTeamRecord(team);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->slot_present[4], 1);
+  EXPECT_EQ(record->fall_back_set, 1);
+  EXPECT_FLOAT_EQ(record->fall_back.z, 3.0f);
+  EXPECT_EQ(team->current_order.kind, AITeamOrder::kMove);
+  EXPECT_FLOAT_EQ(team->current_order.point.z, 6.0f);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kCasevacOrderSampleLevelAllies = CrcStringConst("Allies");
+constexpr uint32_t kCasevacOrderSampleLevelAxis = CrcStringConst("Axis");
+constexpr uint32_t kCasevacOrderSampleLevelAlpha = CrcStringConst("Alpha");
 
 CCasevacDrop MakeDrop(uint32_t faction, const Vector3& at, float radius, bool active) {
   CCasevacDrop drop;
@@ -63,10 +63,10 @@ TEST_F(CasevacOrderSampleLevelTest, ADropIsFoundForTheLeadersFactionWithinItsRad
   StartUp();
   EnterGame("outpost");
   CCasevacManager& casevac = CCasevacManager::Get();
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kCasevacOrderSampleLevelAlpha);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
-  ASSERT_EQ(alpha->GetLeaderSoldier()->GetUnit()->faction_hash, kAllies);
+  ASSERT_EQ(alpha->GetLeaderSoldier()->GetUnit()->faction_hash, kCasevacOrderSampleLevelAllies);
   // The level starts with none listed.
   EXPECT_EQ(casevac.DropCount(), 0);
   EXPECT_EQ(casevac.FindDropAt(alpha, Vector3{0.0f, 0.0f, 0.0f}), nullptr);
@@ -79,16 +79,16 @@ TEST_F(CasevacOrderSampleLevelTest, ADropIsFoundForTheLeadersFactionWithinItsRad
     bool found;
   };
   const Case cases[] = {
-      {"at the centre", MakeDrop(kAllies, at, 3.0f, true), at, true},
-      {"inside the radius", MakeDrop(kAllies, at, 3.0f, true), Vector3{-8.0f, 1.0f, -4.0f}, true},
-      {"on the radius", MakeDrop(kAllies, at, 3.0f, true), Vector3{-7.0f, 1.0f, -2.0f}, true},
-      {"outside the radius", MakeDrop(kAllies, at, 3.0f, true), Vector3{-7.5f, 1.0f, -4.0f}, false},
-      {"1.99 above", MakeDrop(kAllies, at, 3.0f, true), Vector3{-10.0f, 2.99f, -2.0f}, true},
-      {"1.99 below", MakeDrop(kAllies, at, 3.0f, true), Vector3{-10.0f, -0.99f, -2.0f}, true},
-      {"2.0 above", MakeDrop(kAllies, at, 3.0f, true), Vector3{-10.0f, 3.0f, -2.0f}, false},
-      {"2.0 below", MakeDrop(kAllies, at, 3.0f, true), Vector3{-10.0f, -1.0f, -2.0f}, false},
-      {"another faction's", MakeDrop(kAxis, at, 3.0f, true), at, false},
-      {"inactive", MakeDrop(kAllies, at, 3.0f, false), at, false},
+      {"at the centre", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), at, true},
+      {"inside the radius", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-8.0f, 1.0f, -4.0f}, true},
+      {"on the radius", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-7.0f, 1.0f, -2.0f}, true},
+      {"outside the radius", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-7.5f, 1.0f, -4.0f}, false},
+      {"1.99 above", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-10.0f, 2.99f, -2.0f}, true},
+      {"1.99 below", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-10.0f, -0.99f, -2.0f}, true},
+      {"2.0 above", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-10.0f, 3.0f, -2.0f}, false},
+      {"2.0 below", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true), Vector3{-10.0f, -1.0f, -2.0f}, false},
+      {"another faction's", MakeDrop(kCasevacOrderSampleLevelAxis, at, 3.0f, true), at, false},
+      {"inactive", MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, false), at, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,25 +111,25 @@ TEST_F(CasevacOrderSampleLevelTest, ADropIsFoundForTheLeadersFactionWithinItsRad
   // for a null team or while no level runs casualty evacuation.
   casevac.ResetLevel();
   casevac.SetUpLevel();
-  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kAxis, at, 3.0f, true)), 0);
-  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kAllies, Vector3{20.0f, 0.0f, 20.0f}, 2.0f, true)), 1);
-  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kAllies, at, 3.0f, true)), 2);
+  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAxis, at, 3.0f, true)), 0);
+  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, Vector3{20.0f, 0.0f, 20.0f}, 2.0f, true)), 1);
+  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true)), 2);
   ASSERT_NE(casevac.FindDropAt(alpha, at), nullptr);
   EXPECT_EQ(casevac.FindDropAt(alpha, at)->id, 2u);
   EXPECT_EQ(casevac.FindDropAt(nullptr, at), nullptr);
   Vector3 point{0.0f, 0.0f, 0.0f};
-  ASSERT_TRUE(casevac.FindDropPoint(kAllies, &point));
+  ASSERT_TRUE(casevac.FindDropPoint(kCasevacOrderSampleLevelAllies, &point));
   EXPECT_EQ(point.x, 20.0f);
   EXPECT_EQ(casevac.FindDrop(3), nullptr);
   // The table of drops is bounded: the entries past it are refused.
   for (int i = casevac.DropCount(); i < CCasevacManager::kMaxDrops; ++i)
-    EXPECT_GE(casevac.RegisterDrop(MakeDrop(kAxis, at, 1.0f, true)), 0);
-  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kAllies, at, 1.0f, true)), -1);
+    EXPECT_GE(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAxis, at, 1.0f, true)), 0);
+  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, at, 1.0f, true)), -1);
   EXPECT_EQ(casevac.DropCount(), CCasevacManager::kMaxDrops);
   ReturnToShell();
   // The level's end lists none and refuses new ones.
   EXPECT_EQ(casevac.DropCount(), 0);
-  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kAllies, at, 3.0f, true)), -1);
+  EXPECT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, at, 3.0f, true)), -1);
   Quit();
 }
 
@@ -137,14 +137,14 @@ TEST_F(CasevacOrderSampleLevelTest, AMoveRecordAskingForEvacuationQueuesTheTeams
   StartUp();
   EnterGame("outpost");
   CAIManager& ai = CAIManager::Get();
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* alpha = ai.FindTeamByName(kCasevacOrderSampleLevelAlpha);
   ASSERT_NE(alpha, nullptr);
   for (int frame = 0; frame < 3; ++frame) Frame(33);
   // The Allies' drop in the south yard, where the order points; an Axis
   // drop there first so the id told apart.
   CCasevacManager& casevac = CCasevacManager::Get();
-  ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kAxis, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 0);
-  ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kAllies, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 1);
+  ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAxis, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 0);
+  ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 1);
 
   const CAIAction* action = SendCasevacMove();
   ASSERT_NE(action, nullptr) << LogText();
@@ -167,7 +167,7 @@ TEST_F(CasevacOrderSampleLevelTest, WithoutADropThereTheEvacuationIsRefusedAndTh
   CAIManager& ai = CAIManager::Get();
   for (int frame = 0; frame < 3; ++frame) Frame(33);
   // Only a drop away from the destination.
-  ASSERT_EQ(CCasevacManager::Get().RegisterDrop(MakeDrop(kAllies, Vector3{20.0f, 0.0f, 20.0f}, 4.0f, true)), 0);
+  ASSERT_EQ(CCasevacManager::Get().RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, Vector3{20.0f, 0.0f, 20.0f}, 4.0f, true)), 0);
   const CAIAction* action = SendCasevacMove();
   ASSERT_NE(action, nullptr) << LogText();
   EXPECT_STREQ(action->GetClassName(), "CAITeamMoveFormationAction");
@@ -175,7 +175,7 @@ TEST_F(CasevacOrderSampleLevelTest, WithoutADropThereTheEvacuationIsRefusedAndTh
 
   // The step itself: no drop at the point, or a target naming an object,
   // gives false and queues nothing.
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* alpha = ai.FindTeamByName(kCasevacOrderSampleLevelAlpha);
   ASSERT_NE(alpha, nullptr);
   const uint32_t handle = CActorHandle::FromActor(alpha);
   CAITarget target;

@@ -30,11 +30,11 @@ class FormationTest : public AITest {
   }
 };
 
-struct V {
+struct FormationV {
   float x, y, z;
 };
 
-void ExpectOffsets(const CAIFormation& f, const std::vector<V>& want) {
+void ExpectOffsets(const CAIFormation& f, const std::vector<FormationV>& want) {
   for (int i = 0; i < CAIFormation::kSlots; ++i) {
     EXPECT_FLOAT_EQ(f.offsets[i].x, want[i].x) << "slot " << i;
     EXPECT_FLOAT_EQ(f.offsets[i].y, want[i].y) << "slot " << i;
@@ -48,7 +48,7 @@ TEST_F(FormationTest, SetupLaysTheTableOutTurnedToTheHeadingAndMirrored) {
     bool mirrored;
     Vector3 heading;
     Vector3 facing;
-    std::vector<V> offsets;
+    std::vector<FormationV> offsets;
   };
   const Vector3 z{0.0f, 0.0f, 1.0f};
   const Vector3 x{1.0f, 0.0f, 0.0f};

@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kRangeSampleLevelAlpha = CrcStringConst("Alpha");
 constexpr uint32_t kBravo = CrcStringConst("Bravo");
 constexpr uint32_t kEnemyYard = CrcStringConst("enemy_yard");
 constexpr uint32_t kEnemyWindow = CrcStringConst("enemy_window");
@@ -81,7 +81,7 @@ class RangeSampleLevelTest : public SampleDeltaTeamTest {
     StartUp();
     EnterGame("range");
     Frame(33);
-    CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+    CAITeam* alpha = CAIManager::Get().FindTeamByName(kRangeSampleLevelAlpha);
     CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
     if (alpha == nullptr || bravo == nullptr) return nullptr;
     MoveBehindTheBackWall(bravo);
@@ -124,7 +124,7 @@ class RangeSampleLevelTest : public SampleDeltaTeamTest {
 TEST_F(RangeSampleLevelTest, TheRangeStartsTwoFireTeamsThreeEnemiesItsWallsAndItsOwnShieldRules) {
   StartUp();
   EnterGame("range");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kRangeSampleLevelAlpha);
   CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(bravo, nullptr);
@@ -183,7 +183,7 @@ TEST_F(RangeSampleLevelTest, AMoveOrderOfATeamAnEnemySeesIsDroppedAndTheUnseenTe
   StartUp();
   EnterGame("range");
   CAIManager& ai = CAIManager::Get();
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* alpha = ai.FindTeamByName(kRangeSampleLevelAlpha);
   CAITeam* bravo = ai.FindTeamByName(kBravo);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(bravo, nullptr);
@@ -211,7 +211,7 @@ TEST_F(RangeSampleLevelTest, AMoveOrderOfATeamAnEnemySeesIsDroppedAndTheUnseenTe
   };
   ASSERT_TRUE(send("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -15.0 Alpha 0 -1 -1"));
   char dropped[64];
-  std::snprintf(dropped, sizeof dropped, "move order of team %08X dropped: member ", kAlpha);
+  std::snprintf(dropped, sizeof dropped, "move order of team %08X dropped: member ", kRangeSampleLevelAlpha);
   EXPECT_GT(Logged(dropped), 0u) << LogText();
   EXPECT_GT(Logged("is seen by an enemy"), 0u);
   EXPECT_EQ(CAIActionManager::Get().Find(ai.last_move_order.action), nullptr);
@@ -226,7 +226,7 @@ TEST_F(RangeSampleLevelTest, AMoveOrderOfATeamAnEnemySeesIsDroppedAndTheUnseenTe
 TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAndNeverTheOneBehindTheWall) {
   StartUp();
   EnterGame("range");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kRangeSampleLevelAlpha);
   ASSERT_NE(alpha, nullptr);
   for (int frame = 0; frame < 60; ++frame) Frame(33);
   int members = 0;
@@ -262,7 +262,7 @@ TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAnd
 TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMemberFireStaggered) {
   StartUp();
   EnterGame("range");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kRangeSampleLevelAlpha);
   CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
   CAISoldier* enemy = Soldier(kEnemyYard);
   ASSERT_NE(alpha, nullptr);
@@ -384,7 +384,7 @@ TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolA
 TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
   StartUp();
   EnterGame("range");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kRangeSampleLevelAlpha);
   CAISoldier* enemy = Soldier(kEnemyYard);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(enemy, nullptr);

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kDefault = CrcStringConst("DEFAULT");
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kShortOrdersAlpha = CrcStringConst("Alpha");
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class ShortOrdersTest : public AITest {
@@ -41,8 +41,8 @@ class ShortOrdersTest : public AITest {
   }
   CAITeam* TeamOfSize(int n) {
     for (int i = 0; i < n; ++i)
-      AI().AddSoldierToTeam(&Soldier(Vector3{static_cast<float>(i), 0, 0}), kAlpha, true, false, true);
-    return AI().FindTeamByName(kAlpha);
+      AI().AddSoldierToTeam(&Soldier(Vector3{static_cast<float>(i), 0, 0}), kShortOrdersAlpha, true, false, true);
+    return AI().FindTeamByName(kShortOrdersAlpha);
   }
   // The classes of the unfinished actions the actor's lists hold.
   std::vector<std::string> Queued(const CAIActor& actor) {
@@ -57,7 +57,7 @@ class ShortOrdersTest : public AITest {
   }
   GrenadeThrowOrderMessage Grenade(uint32_t slot, Vector3 target) {
     GrenadeThrowOrderMessage order;
-    order.team = kAlpha;
+    order.team = kShortOrdersAlpha;
     order.thrower_slot = slot;
     order.target = target;
     return order;
@@ -76,19 +76,19 @@ TEST_F(ShortOrdersTest, ABadRecordAnswersThreeAndChangesNothing) {
     int answer;
   };
   const Case cases[] = {
-      {"take cover, buddy 2", AI().OnTakeCoverOrder(kAlpha, 2)},
-      {"take cover, buddy -2", AI().OnTakeCoverOrder(kAlpha, -2)},
+      {"take cover, buddy 2", AI().OnTakeCoverOrder(kShortOrdersAlpha, 2)},
+      {"take cover, buddy -2", AI().OnTakeCoverOrder(kShortOrdersAlpha, -2)},
       {"take cover, no team", AI().OnTakeCoverOrder(nobody, -1)},
-      {"face, NaN", AI().OnFaceOrder(kAlpha, Vector3{kNaN, 0, 1})},
-      {"face, infinite", AI().OnFaceOrder(kAlpha, Vector3{0, std::numeric_limits<float>::infinity(), 1})},
+      {"face, NaN", AI().OnFaceOrder(kShortOrdersAlpha, Vector3{kNaN, 0, 1})},
+      {"face, infinite", AI().OnFaceOrder(kShortOrdersAlpha, Vector3{0, std::numeric_limits<float>::infinity(), 1})},
       {"face, no team", AI().OnFaceOrder(nobody, Vector3{0, 0, 1})},
-      {"cancel, buddy 3", AI().OnCancelOrder(kAlpha, 3, nullptr)},
+      {"cancel, buddy 3", AI().OnCancelOrder(kShortOrdersAlpha, 3, nullptr)},
       {"cancel, no team", AI().OnCancelOrder(nobody, -1, nullptr)},
       {"halt, no team", AI().OnHaltOrder(nobody)},
       {"reload, no team", AI().OnReloadOrder(nobody)},
       {"grenade, NaN", AI().OnGrenadeOrder(nan_grenade)},
       {"grenade, no team", AI().OnGrenadeOrder(unknown_grenade)},
-      {"place, NaN facing", AI().OnPlaceTeam(kAlpha, Vector3{0, 0, 0}, Vector3{kNaN, 0, 0})},
+      {"place, NaN facing", AI().OnPlaceTeam(kShortOrdersAlpha, Vector3{0, 0, 0}, Vector3{kNaN, 0, 0})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.answer, 3) << c.what;
   EXPECT_EQ(Table().UsedSlotCount(), used);
@@ -110,9 +110,9 @@ TEST_F(ShortOrdersTest, AHeldTeamAnswersFourAndKeepsItsActions) {
     int answer;
   };
   const Case cases[] = {
-      {"take cover", AI().OnTakeCoverOrder(kAlpha, -1)},
-      {"face", AI().OnFaceOrder(kAlpha, Vector3{0, 0, 1})},
-      {"cancel", AI().OnCancelOrder(kAlpha, -1, nullptr)},
+      {"take cover", AI().OnTakeCoverOrder(kShortOrdersAlpha, -1)},
+      {"face", AI().OnFaceOrder(kShortOrdersAlpha, Vector3{0, 0, 1})},
+      {"cancel", AI().OnCancelOrder(kShortOrdersAlpha, -1, nullptr)},
       {"grenade", AI().OnGrenadeOrder(grenade)},
   };
   for (const Case& c : cases) EXPECT_EQ(c.answer, 4) << c.what;
@@ -120,7 +120,7 @@ TEST_F(ShortOrdersTest, AHeldTeamAnswersFourAndKeepsItsActions) {
   // The reload order finishes what runs before it asks whether the team is
   // held; it queues nothing.
   const int used = Table().UsedSlotCount();
-  EXPECT_EQ(AI().OnReloadOrder(kAlpha), 4);
+  EXPECT_EQ(AI().OnReloadOrder(kShortOrdersAlpha), 4);
   EXPECT_TRUE(Queued(*team).empty());
   EXPECT_EQ(Table().UsedSlotCount(), used);
   QueueProbe(*team, &probe);
@@ -128,14 +128,14 @@ TEST_F(ShortOrdersTest, AHeldTeamAnswersFourAndKeepsItsActions) {
   team->team_flags |= kTeamFlag9;
   // A running cinematic holds take cover too.
   CCinematicManager::Get().running_events = 1;
-  EXPECT_EQ(AI().OnTakeCoverOrder(kAlpha, -1), 4);
+  EXPECT_EQ(AI().OnTakeCoverOrder(kShortOrdersAlpha, -1), 4);
   EXPECT_EQ(Queued(*team), (std::vector<std::string>{"TestProbeAction"}));
 }
 
 TEST_F(ShortOrdersTest, TakeCoverOnASplitTeamMergesThenQueuesOneAction) {
   CAITeam* team = TeamOfSize(4);
   ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
-  EXPECT_EQ(AI().OnTakeCoverOrder(kAlpha, -1), 3);
+  EXPECT_EQ(AI().OnTakeCoverOrder(kShortOrdersAlpha, -1), 3);
   EXPECT_EQ(team->team_flags & kTeamSplit, 0u);
   EXPECT_EQ(team->CountMembers(false), 4);
   EXPECT_EQ(Queued(*team), (std::vector<std::string>{"CAITeamTakeCoverAction"}));
@@ -143,13 +143,13 @@ TEST_F(ShortOrdersTest, TakeCoverOnASplitTeamMergesThenQueuesOneAction) {
   EXPECT_EQ(AI().last_move_order.voice_event, 0x5D8E2787u);
   // A buddy team's order goes to that half.
   ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
-  EXPECT_EQ(AI().OnTakeCoverOrder(kAlpha, 1), 3);
+  EXPECT_EQ(AI().OnTakeCoverOrder(kShortOrdersAlpha, 1), 3);
   EXPECT_EQ(Queued(*team->buddy_teams[1]), (std::vector<std::string>{"CAITeamTakeCoverAction"}));
 }
 
 TEST_F(ShortOrdersTest, FaceQueuesTheTurnTowardsAPointAlongTheDirection) {
   CAITeam* team = TeamOfSize(3);
-  EXPECT_EQ(AI().OnFaceOrder(kAlpha, Vector3{0, 0, 1}), 3);
+  EXPECT_EQ(AI().OnFaceOrder(kShortOrdersAlpha, Vector3{0, 0, 1}), 3);
   ASSERT_EQ(Queued(*team), (std::vector<std::string>{"CAITeamTurnAction"}));
   const CAIAction* action = Table().Find(team->GetListHead(0));
   ASSERT_NE(action, nullptr);
@@ -159,12 +159,12 @@ TEST_F(ShortOrdersTest, FaceQueuesTheTurnTowardsAPointAlongTheDirection) {
   EXPECT_GT(turn->GetRequest().point.z, centre.z + 10.0f);
   // Cancel and halt: the halt is queued by the cancel, the halt order only
   // ends what runs.
-  EXPECT_EQ(AI().OnCancelOrder(kAlpha, -1, nullptr), 3);
+  EXPECT_EQ(AI().OnCancelOrder(kShortOrdersAlpha, -1, nullptr), 3);
   const std::vector<std::string> after_cancel = Queued(*team);
   EXPECT_NE(std::find(after_cancel.begin(), after_cancel.end(), "CAITeamHaltAction"), after_cancel.end());
-  EXPECT_EQ(AI().OnHaltOrder(kAlpha), 3);
+  EXPECT_EQ(AI().OnHaltOrder(kShortOrdersAlpha), 3);
   EXPECT_TRUE(Queued(*team).empty());
-  EXPECT_EQ(AI().OnReloadOrder(kAlpha), 4);
+  EXPECT_EQ(AI().OnReloadOrder(kShortOrdersAlpha), 4);
   EXPECT_EQ(Queued(*team), (std::vector<std::string>{"CAITeamReloadAction"}));
 }
 
@@ -214,12 +214,12 @@ TEST_F(ShortOrdersTest, ReviveStandsTheDownedUpAndLeavesTheAbleAlone) {
   CAISoldier* downed = team->FindMemberBySlot(3, false);
   ASSERT_NE(downed, nullptr);
   const uint32_t before = AI().ComputeChecksum();
-  EXPECT_EQ(AI().OnReviveTeam(kAlpha), 4);
+  EXPECT_EQ(AI().OnReviveTeam(kShortOrdersAlpha), 4);
   EXPECT_EQ(AI().ComputeChecksum(), before);
   // Down, still listed in its team.
   downed->ApplyCharacterHealthState(2);
   ASSERT_TRUE(downed->IsDown());
-  EXPECT_EQ(AI().OnReviveTeam(kAlpha), 4);
+  EXPECT_EQ(AI().OnReviveTeam(kShortOrdersAlpha), 4);
   EXPECT_FALSE(downed->IsIncapacitated());
   EXPECT_EQ(downed->health_state, 0);
 }
@@ -240,7 +240,7 @@ TEST_F(ShortOrdersTest, ReviveReachesASoldierThatLeftItsTeamWhenItWentDown) {
   AI().AddSoldierToTeam(&Soldier(Vector3{9, 0, 0}), CrcStringConst("Bravo"), true, false, true);
   EXPECT_EQ(AI().OnReviveTeam(CrcStringConst("Bravo")), 4);
   EXPECT_TRUE(downed->IsDown());
-  EXPECT_EQ(AI().OnReviveTeam(kAlpha), 4);
+  EXPECT_EQ(AI().OnReviveTeam(kShortOrdersAlpha), 4);
   EXPECT_FALSE(downed->IsIncapacitated());
   // It has its team's handle again and rejoins it once near.
   EXPECT_EQ(downed->GetTeam(), team);
@@ -272,7 +272,7 @@ TEST_F(ShortOrdersTest, PlaceTeamPlacesAtMostFiveAndTheRestStay) {
   CAISoldier& sixth = Soldier(Vector3{50, 0, 50});
   AI().AddUnassignedUnit(sixth.GetUnit());
   sixth.SetTeamHandle(CActorHandle::FromActor(team));
-  EXPECT_EQ(AI().OnPlaceTeam(kAlpha, Vector3{20, 0, 20}, Vector3{1, 0, 0}), 4);
+  EXPECT_EQ(AI().OnPlaceTeam(kShortOrdersAlpha, Vector3{20, 0, 20}, Vector3{1, 0, 0}), 4);
   int placed = 0;
   team->ForEachMemberSoldier([&placed](CAIActor* member) {
     const float yaw = static_cast<CAISoldier*>(member)->body_yaw;

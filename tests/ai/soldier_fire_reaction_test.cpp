@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kSoldierFireReactionAlpha = CrcStringConst("Alpha");
 
 class SoldierFireReactionTest : public AITest {
  protected:
@@ -26,9 +26,9 @@ class SoldierFireReactionTest : public AITest {
       CAISoldier& soldier = NewSoldier();
       soldier.GetUnit()->faction_hash = CrcStringConst("DEFAULT");
       soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(i), 0, 0});
-      AI().AddSoldierToTeam(&soldier, kAlpha, true, false, true);
+      AI().AddSoldierToTeam(&soldier, kSoldierFireReactionAlpha, true, false, true);
     }
-    return AI().FindTeamByName(kAlpha);
+    return AI().FindTeamByName(kSoldierFireReactionAlpha);
   }
   // The unfinished actions of the class on the actor.
   template <class Action>

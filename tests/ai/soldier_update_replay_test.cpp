@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 600;
+constexpr uint32_t kSoldierUpdateReplayFrames = 600;
 
 class SoldierUpdateReplayTest : public SeedKeepingTest<SampleLevelLogTest> {
  protected:
@@ -41,7 +41,7 @@ TEST_F(SoldierUpdateReplayTest, AnIdleRunReplaysItsFidgetsReportsAndSynchronisat
   ASSERT_TRUE(CGameStatus::Get().HasRecord());
   log_.clear();
   std::vector<FrameTrace> recorded;
-  for (uint32_t frame = 1; frame < kFrames; ++frame) {
+  for (uint32_t frame = 1; frame < kSoldierUpdateReplayFrames; ++frame) {
     Frame();
     recorded.push_back(Trace());
   }

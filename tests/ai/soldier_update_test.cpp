@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
-constexpr uint32_t kBravo = CrcStringConst("Bravo");
+constexpr uint32_t kSoldierUpdateAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kSoldierUpdateBravo = CrcStringConst("Bravo");
 
 class SoldierUpdateTest : public AITest {
  protected:
@@ -231,7 +231,7 @@ TEST_F(SoldierUpdateTest, CarryingSavesAndRestoresTheStateAndCountsForTheFaction
 }
 
 TEST_F(SoldierUpdateTest, AFallLeavesTheTeamQueuesItsPlaceAndStressesTheOthers) {
-  CAITeam* team = Team(kAlpha);
+  CAITeam* team = Team(kSoldierUpdateAlpha);
   ASSERT_NE(team, nullptr);
   CAISoldier& leader = Soldier(Vector3{0.0f, 0.0f, 0.0f}, 4);
   CAISoldier& other = Soldier(Vector3{3.0f, 0.0f, 0.0f}, 3);
@@ -270,7 +270,7 @@ TEST_F(SoldierUpdateTest, AmmunitionReportsFollowTheIntegerPercentage) {
 }
 
 TEST_F(SoldierUpdateTest, AWanderingSoldierRejoinsItsFireTeamWithin15Metres) {
-  CAITeam* team = Team(kAlpha);
+  CAITeam* team = Team(kSoldierUpdateAlpha);
   ASSERT_NE(team, nullptr);
   CAISoldier& leader = Soldier(Vector3{0.0f, 0.0f, 0.0f}, 4);
   team->AddMember(&leader, true);
@@ -290,7 +290,7 @@ TEST_F(SoldierUpdateTest, AWanderingSoldierRejoinsItsFireTeamWithin15Metres) {
 }
 
 TEST_F(SoldierUpdateTest, TeamsAnnounceAContactOnceAndARejoinOnlyAfterMoreThanSixtySeconds) {
-  const uint32_t fire_teams[kFireTeams] = {kAlpha, kBravo, 0, 0, 0};
+  const uint32_t fire_teams[kFireTeams] = {kSoldierUpdateAlpha, kSoldierUpdateBravo, 0, 0, 0};
   CList<uint32_t> slots;
   CFactionManager& factions = CFactionManager::Get();
   const uint32_t faction_name = CrcStringConst("Allies");
@@ -307,8 +307,8 @@ TEST_F(SoldierUpdateTest, TeamsAnnounceAContactOnceAndARejoinOnlyAfterMoreThanSi
   };
   for (const Case c : {Case{31, 0x098FD69Bu}, Case{30, 0u}}) {
     CAIManager::Get().TeardownLevel();
-    CAITeam* alpha = Team(kAlpha);
-    CAITeam* bravo = Team(kBravo);
+    CAITeam* alpha = Team(kSoldierUpdateAlpha);
+    CAITeam* bravo = Team(kSoldierUpdateBravo);
     ASSERT_NE(alpha, nullptr);
     ASSERT_NE(bravo, nullptr);
     CAISoldier& a = Soldier(Vector3{0.0f, 0.0f, 0.0f});
@@ -334,7 +334,7 @@ TEST_F(SoldierUpdateTest, TeamsAnnounceAContactOnceAndARejoinOnlyAfterMoreThanSi
 }
 
 TEST_F(SoldierUpdateTest, CasualtyPositionsAreHandledTwoSecondsAfterAFallThenAQuarterSecondApart) {
-  CAITeam* team = Team(kAlpha);
+  CAITeam* team = Team(kSoldierUpdateAlpha);
   ASSERT_NE(team, nullptr);
   CAISoldier& member = Soldier(Vector3{1.0f, 0.0f, 0.0f});
   team->AddMember(&member, true);
@@ -374,7 +374,7 @@ TEST_F(SoldierUpdateTest, LineOfFireClipsFollowThePose) {
 }
 
 TEST_F(SoldierUpdateTest, BoredSoldiersFidgetOnThreeQuartersOfTheirDrawsAndTheTeamTimerGatesTheOthers) {
-  CAITeam* team = Team(kAlpha);
+  CAITeam* team = Team(kSoldierUpdateAlpha);
   ASSERT_NE(team, nullptr);
   CAISoldier& soldier = Soldier(Vector3{0.0f, 0.0f, 0.0f});
   team->AddMember(&soldier, true);

@@ -42,10 +42,10 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
-constexpr uint32_t kBravo = CrcStringConst("Bravo");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kSquadSampleLevelAllies = CrcStringConst("Allies");
+constexpr uint32_t kSquadSampleLevelAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kSquadSampleLevelBravo = CrcStringConst("Bravo");
+constexpr uint32_t kSquadSampleLevelAxis = CrcStringConst("Axis");
 constexpr uint32_t kGarrison = CrcStringConst("Garrison");
 
 class SquadSampleLevelTest : public SampleLevelLogTest {
@@ -88,16 +88,16 @@ TEST_F(SquadSampleLevelTest, TheLevelAssemblesItsFireTeamsAndAMoveRecordQueuesTh
   CAIManager& ai = CAIManager::Get();
   // Each placed soldier is in the team its group names, at the slot its
   // record gives, the slot-4 soldier leading.
-  EXPECT_EQ(SlotIn(kAlpha, "soldier_a"), 1);
-  EXPECT_EQ(SlotIn(kAlpha, "soldier_b"), 2);
-  EXPECT_EQ(SlotIn(kAlpha, "soldier_c"), 3);
-  EXPECT_EQ(SlotIn(kAlpha, "soldier_d"), 4);
-  EXPECT_EQ(SlotIn(kAlpha, "soldier_e"), 5);
-  EXPECT_EQ(SlotIn(kBravo, "bravo_1"), 3);
-  EXPECT_EQ(SlotIn(kBravo, "bravo_2"), 4);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelAlpha, "soldier_a"), 1);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelAlpha, "soldier_b"), 2);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelAlpha, "soldier_c"), 3);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelAlpha, "soldier_d"), 4);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelAlpha, "soldier_e"), 5);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelBravo, "bravo_1"), 3);
+  EXPECT_EQ(SlotIn(kSquadSampleLevelBravo, "bravo_2"), 4);
   EXPECT_EQ(SlotIn(kGarrison, "garrison_1"), 3);
   EXPECT_EQ(SlotIn(kGarrison, "garrison_2"), 4);
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
   EXPECT_EQ(alpha->GetLeaderSoldier()->name_hash, CrcStringConst("soldier_d"));
@@ -107,7 +107,7 @@ TEST_F(SquadSampleLevelTest, TheLevelAssemblesItsFireTeamsAndAMoveRecordQueuesTh
   std::vector<uint32_t> names;
   for (uint32_t handle : allies->team_handles)
     if (CAITeam* team = CActorHandle::Resolve(handle)) names.push_back(team->name_hash);
-  const std::vector<uint32_t> alpha_part = {CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"), kAlpha};
+  const std::vector<uint32_t> alpha_part = {CrcString(kSquadSampleLevelAlpha, "_BT0"), CrcString(kSquadSampleLevelAlpha, "_BT1"), kSquadSampleLevelAlpha};
   EXPECT_NE(std::search(names.begin(), names.end(), alpha_part.begin(), alpha_part.end()), names.end())
       << [&] {
            std::string all;
@@ -203,7 +203,7 @@ TEST_F(SquadSampleLevelTest, TheCursorsAreasUnderTheDestinationRefuseOrTakeOverT
     } else {
       char triggers[80];
       std::snprintf(triggers, sizeof triggers, "voice-over triggers: event F7F0AE5F of team handle 0x%08X",
-                    CActorHandle::FromActor(ai.FindTeamByName(kAlpha)));
+                    CActorHandle::FromActor(ai.FindTeamByName(kSquadSampleLevelAlpha)));
       EXPECT_GT(Logged(triggers), 0u) << LogText();
     }
     if (c.add == &CCommandCursor::AddToAreaChain) {
@@ -211,7 +211,7 @@ TEST_F(SquadSampleLevelTest, TheCursorsAreasUnderTheDestinationRefuseOrTakeOverT
     }
     // A refusal plays the area's cinematic on the team's leader.
     char cinematic[64];
-    std::snprintf(cinematic, sizeof cinematic, "unit event of team %08X: cinematic %08X", kAlpha, c.word3);
+    std::snprintf(cinematic, sizeof cinematic, "unit event of team %08X: cinematic %08X", kSquadSampleLevelAlpha, c.word3);
     EXPECT_EQ(Logged(cinematic) > 0u, c.refused != 0) << LogText();
   }
   cursor.temporary_no_go.clear();
@@ -242,8 +242,8 @@ TEST_F(SquadSampleLevelTest, ATeamBesideALongWallKeepsInFromTheEndItIsSentNear) 
   // squad leader) and Bravo (two).
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Delta 4 Allies"));
   CAITeam* four = ai.FindTeamByName(CrcStringConst("Delta"));
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
-  CAITeam* bravo = ai.FindTeamByName(kBravo);
+  CAITeam* alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
+  CAITeam* bravo = ai.FindTeamByName(kSquadSampleLevelBravo);
   ASSERT_NE(four, nullptr);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(bravo, nullptr);
@@ -326,9 +326,9 @@ TEST_F(SquadSampleLevelTest, ASplitTeamWithReservedPositionsLeavesNothingBehindA
   EnterGame("outpost");
   CAIManager& ai = CAIManager::Get();
   ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 24 Alpha 1"));
-  for (int frame = 0; frame < 100 && (ai.FindTeamByName(kAlpha)->team_flags & kTeamSplit) == 0; ++frame)
+  for (int frame = 0; frame < 100 && (ai.FindTeamByName(kSquadSampleLevelAlpha)->team_flags & kTeamSplit) == 0; ++frame)
     Frame(33);
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
   ASSERT_NE(alpha->team_flags & kTeamSplit, 0u);
   EXPECT_EQ(alpha->CountMembers(false), 0);
   // Five split into slots 4 and 3, then 2, 1 and the squad leader's 5.
@@ -345,7 +345,7 @@ TEST_F(SquadSampleLevelTest, ASplitTeamWithReservedPositionsLeavesNothingBehindA
   EXPECT_EQ(ai.team_table.TeamCount(), 0);
 
   EnterGame("outpost");
-  CAITeam* again = ai.FindTeamByName(kAlpha);
+  CAITeam* again = ai.FindTeamByName(kSquadSampleLevelAlpha);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->team_flags & kTeamSplit, 0u);
   EXPECT_EQ(again->CountMembers(true), 5);
@@ -360,7 +360,7 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Charlie 3"));
   ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 24 Alpha 1"));
   CAIManager& ai = CAIManager::Get();
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
   ASSERT_NE(alpha, nullptr);
   for (int frame = 0; frame < 100 && (alpha->team_flags & kTeamSplit) == 0; ++frame) Frame(33);
   ASSERT_NE(alpha->team_flags & kTeamSplit, 0u);
@@ -406,14 +406,14 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
   EXPECT_EQ(after, before);
   EXPECT_EQ(charlie_state(), charlie_before);
   EXPECT_EQ(ai.ComputeChecksum(), checksum);
-  CAITeam* read_alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* read_alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
   ASSERT_NE(read_alpha, nullptr);
   EXPECT_NE(read_alpha->team_flags & kTeamSplit, 0u);
   Vector3 reserved{0, 0, 0};
   EXPECT_TRUE(CAITeam::GetReservedPosition(read_alpha->GetSquad(), 77, reserved));
   EXPECT_EQ(reserved.z, 2.0f);
   ASSERT_NE(ai.FindTeamByName(CrcStringConst("Charlie")), nullptr);
-  EXPECT_EQ(ai.FindTeamByName(CrcStringConst("Charlie"))->GetSquad(), ai.FindSquadByName(kAllies));
+  EXPECT_EQ(ai.FindTeamByName(CrcStringConst("Charlie"))->GetSquad(), ai.FindSquadByName(kSquadSampleLevelAllies));
   ReturnToShell();
   Quit();
 }
@@ -457,8 +457,8 @@ TEST_F(SquadSampleLevelTest, TheGarrisonHoldsTheBuildingUnseenAndAlphasFifthSold
   StartUp();
   EnterGame("outpost");
   CAIManager& ai = CAIManager::Get();
-  CAITeam* alpha = ai.FindTeamByName(kAlpha);
-  CAITeam* bravo = ai.FindTeamByName(kBravo);
+  CAITeam* alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
+  CAITeam* bravo = ai.FindTeamByName(kSquadSampleLevelBravo);
   CAITeam* garrison = ai.FindTeamByName(kGarrison);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(bravo, nullptr);
@@ -467,7 +467,7 @@ TEST_F(SquadSampleLevelTest, TheGarrisonHoldsTheBuildingUnseenAndAlphasFifthSold
   EXPECT_EQ(garrison->CountMembers(true), 2);
   ASSERT_NE(garrison->GetLeaderSoldier(), nullptr);
   EXPECT_EQ(garrison->GetLeaderSoldier()->name_hash, CrcStringConst("garrison_2"));
-  EXPECT_EQ(garrison->GetSquad(), ai.FindSquadByName(kAxis));
+  EXPECT_EQ(garrison->GetSquad(), ai.FindSquadByName(kSquadSampleLevelAxis));
   EXPECT_NE(Logged("AI team " + [] {
               char hex[16];
               std::snprintf(hex, sizeof hex, "%08X", kGarrison);

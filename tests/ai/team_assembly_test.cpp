@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr uint32_t kDefault = CrcStringConst("DEFAULT");
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kTeamAssemblyDefault = CrcStringConst("DEFAULT");
+constexpr uint32_t kTeamAssemblyAlpha = CrcStringConst("Alpha");
 
 class TeamAssemblyTest : public AITest {
  protected:
@@ -38,7 +38,7 @@ class TeamAssemblyTest : public AITest {
   // its faction's) in the slot, at the position.
   CAISoldier& Soldier(int32_t slot = 0, Vector3 at = Vector3{0, 0, 0}) {
     CAISoldier& soldier = NewSoldier();
-    soldier.GetUnit()->faction_hash = kDefault;
+    soldier.GetUnit()->faction_hash = kTeamAssemblyDefault;
     soldier.GetUnit()->SetPosition(at);
     soldier.fire_team_slot = slot;
     return soldier;
@@ -46,8 +46,8 @@ class TeamAssemblyTest : public AITest {
   CAIManager& AI() { return CAIManager::Get(); }
   // A team of soldiers joined by the next free role, with buddy teams.
   CAITeam* TeamOfSize(int n) {
-    for (int i = 0; i < n; ++i) AI().AddSoldierToTeam(&Soldier(), kAlpha, true, false, true);
-    return AI().FindTeamByName(kAlpha);
+    for (int i = 0; i < n; ++i) AI().AddSoldierToTeam(&Soldier(), kTeamAssemblyAlpha, true, false, true);
+    return AI().FindTeamByName(kTeamAssemblyAlpha);
   }
   static std::vector<int32_t> SlotsOf(CAITeam* team) {
     std::vector<int32_t> slots;
@@ -67,12 +67,12 @@ TEST_F(TeamAssemblyTest, TheNextFreeRoleGivesFourThreeTwoOneThenZeroAndTheFirstL
   std::vector<CAISoldier*> joined;
   for (int i = 0; i < 5; ++i) {
     CAISoldier& soldier = Soldier(3);
-    AI().AddSoldierToTeam(&soldier, kAlpha, true, false, true);
+    AI().AddSoldierToTeam(&soldier, kTeamAssemblyAlpha, true, false, true);
     joined.push_back(&soldier);
   }
   const int32_t expected[] = {4, 3, 2, 1, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(joined[i]->fire_team_slot, expected[i]) << i;
-  CAITeam* team = AI().FindTeamByName(kAlpha);
+  CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
   ASSERT_NE(team, nullptr);
   EXPECT_EQ(team->GetLeaderSoldier(), joined[0]);
   EXPECT_EQ(joined[0]->GetTeam(), team);
@@ -91,7 +91,7 @@ TEST_F(TeamAssemblyTest, BuddyTeamsAreNamedAfterTheTeamAndListedBeforeItInTheSqu
   EXPECT_NE(team->team_flags & kTeamOwnsAmmo, 0u);
   EXPECT_EQ(team->buddy_teams[0]->GetAmmoPool(), team->GetAmmoPool());
   EXPECT_EQ(team->buddy_teams[0]->team_flags & kTeamOwnsAmmo, 0u);
-  CAISquad* squad = AI().FindSquadByName(kDefault);
+  CAISquad* squad = AI().FindSquadByName(kTeamAssemblyDefault);
   ASSERT_NE(squad, nullptr);
   std::vector<CAITeam*> order;
   for (uint32_t handle : squad->team_handles) order.push_back(CActorHandle::Resolve(handle));
@@ -102,11 +102,11 @@ TEST_F(TeamAssemblyTest, BuddyTeamsAreNamedAfterTheTeamAndListedBeforeItInTheSqu
 
 TEST_F(TeamAssemblyTest, AMemberAddedAgainOnlyGetsItsHandleBack) {
   CAISoldier& soldier = Soldier();
-  AI().AddSoldierToTeam(&soldier, kAlpha, true, false, false);
-  CAITeam* team = AI().FindTeamByName(kAlpha);
+  AI().AddSoldierToTeam(&soldier, kTeamAssemblyAlpha, true, false, false);
+  CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
   soldier.team_handle = 0;
   soldier.fire_team_slot = 2;
-  AI().AddSoldierToTeam(&soldier, kAlpha, true, true, false);
+  AI().AddSoldierToTeam(&soldier, kTeamAssemblyAlpha, true, true, false);
   EXPECT_EQ(soldier.team_handle, CActorHandle::FromActor(team));
   EXPECT_EQ(soldier.fire_team_slot, 2);
   EXPECT_EQ(team->CountMembers(false), 1);
@@ -134,11 +134,11 @@ TEST_F(TeamAssemblyTest, AssignAndShiftRenumbersTheWholeTeamAroundTheWantedSlot)
     std::vector<CAISoldier*> members;
     for (size_t i = 0; i < c.first_slots.size(); ++i) {
       CAISoldier& member = Soldier();
-      AI().AddSoldierToTeam(&member, kAlpha, true, false, false);
+      AI().AddSoldierToTeam(&member, kTeamAssemblyAlpha, true, false, false);
       members.push_back(&member);
     }
     CAISoldier& newcomer = Soldier(c.wanted);
-    AI().AddSoldierToTeam(&newcomer, kAlpha, true, true, false);
+    AI().AddSoldierToTeam(&newcomer, kTeamAssemblyAlpha, true, true, false);
     EXPECT_EQ(newcomer.fire_team_slot, c.newcomer) << "wanted " << c.wanted;
     for (size_t i = 0; i < members.size(); ++i)
       EXPECT_EQ(members[i]->fire_team_slot, c.members_after[i]) << "wanted " << c.wanted << " member " << i;
@@ -149,11 +149,11 @@ TEST_F(TeamAssemblyTest, ShiftOnlyMakesRoomAtTheSoldiersSlotDownToTheFirstFreeOn
   CAISoldier& three = Soldier(3);
   CAISoldier& two = Soldier(2);
   CAISoldier& four = Soldier(4);
-  AI().AddSoldierToTeam(&three, kAlpha, false, false, false);
-  AI().AddSoldierToTeam(&two, kAlpha, false, false, false);
-  AI().AddSoldierToTeam(&four, kAlpha, false, false, false);
+  AI().AddSoldierToTeam(&three, kTeamAssemblyAlpha, false, false, false);
+  AI().AddSoldierToTeam(&two, kTeamAssemblyAlpha, false, false, false);
+  AI().AddSoldierToTeam(&four, kTeamAssemblyAlpha, false, false, false);
   CAISoldier& newcomer = Soldier(3);
-  AI().AddSoldierToTeam(&newcomer, kAlpha, false, true, false);
+  AI().AddSoldierToTeam(&newcomer, kTeamAssemblyAlpha, false, true, false);
   EXPECT_EQ(newcomer.fire_team_slot, 3);
   EXPECT_EQ(three.fire_team_slot, 2);
   EXPECT_EQ(two.fire_team_slot, 1);
@@ -162,22 +162,22 @@ TEST_F(TeamAssemblyTest, ShiftOnlyMakesRoomAtTheSoldiersSlotDownToTheFirstFreeOn
 
 TEST_F(TeamAssemblyTest, ASlotFiveSoldierLeadsItsFactionsSquad) {
   CAISoldier& leader = Soldier(5);
-  AI().AddSoldierToTeam(&leader, kAlpha, false, false, false);
-  ASSERT_NE(AI().FindSquadByName(kDefault), nullptr);
-  EXPECT_EQ(AI().FindSquadByName(kDefault)->squad_leader, &leader);
+  AI().AddSoldierToTeam(&leader, kTeamAssemblyAlpha, false, false, false);
+  ASSERT_NE(AI().FindSquadByName(kTeamAssemblyDefault), nullptr);
+  EXPECT_EQ(AI().FindSquadByName(kTeamAssemblyDefault)->squad_leader, &leader);
 }
 
 TEST_F(TeamAssemblyTest, TheSquadUpdateDestroysAnEmptiedTeamWithItsBuddyTeams) {
   CAISoldier& soldier = Soldier();
-  AI().AddSoldierToTeam(&soldier, kAlpha, true, false, true);
-  CAITeam* team = AI().FindTeamByName(kAlpha);
-  CAISquad* squad = AI().FindSquadByName(kDefault);
+  AI().AddSoldierToTeam(&soldier, kTeamAssemblyAlpha, true, false, true);
+  CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
+  CAISquad* squad = AI().FindSquadByName(kTeamAssemblyDefault);
   ASSERT_EQ(squad->team_handles.Count(), 3);
   team->RemoveMember(&soldier, true, false);
   EXPECT_NE(AI().UnassignedUnits().Find(soldier.GetUnit()), nullptr);
   squad->Update(0.033f);
   EXPECT_EQ(squad->team_handles.Count(), 0);
-  EXPECT_EQ(AI().FindTeamByName(kAlpha), nullptr);
+  EXPECT_EQ(AI().FindTeamByName(kTeamAssemblyAlpha), nullptr);
   EXPECT_EQ(AI().team_table.TeamCount(), 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(TeamAssemblyTest, ASoldierWhoseTeamCannotBeMadeStaysUnassigned) {
   for (int i = 0; i < CTeamTable::kSlots; ++i) AI().team_table.GetOrCreateTeam(CrcString(0, std::to_string(i).c_str()));
   const int before = AI().team_table.TeamCount();
   CAISoldier& soldier = Soldier();
-  AI().AddSoldierToTeam(&soldier, kAlpha, true, false, true);
+  AI().AddSoldierToTeam(&soldier, kTeamAssemblyAlpha, true, false, true);
   EXPECT_EQ(AI().team_table.TeamCount(), before);
   EXPECT_NE(AI().UnassignedUnits().Find(soldier.GetUnit()), nullptr);
   EXPECT_EQ(soldier.team_handle, 0u);
@@ -207,8 +207,8 @@ TEST_F(TeamAssemblyTest, SplitsOfThreeFourAndFiveAndThePlannedSizes) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    for (int32_t slot : c.slots) AI().AddSoldierToTeam(&Soldier(slot), kAlpha, false, false, true);
-    CAITeam* team = AI().FindTeamByName(kAlpha);
+    for (int32_t slot : c.slots) AI().AddSoldierToTeam(&Soldier(slot), kTeamAssemblyAlpha, false, false, true);
+    CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
     EXPECT_EQ(team->GetBuddyTeamSize(0), c.planned_first);
     EXPECT_EQ(team->GetBuddyTeamSize(1), c.planned_second);
     ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
@@ -258,8 +258,8 @@ TEST_F(TeamAssemblyTest, AMergeBringsTheAbleBackAndHandsADownedMemberToTheUnassi
 }
 
 TEST_F(TeamAssemblyTest, SeparatePoolsMergeBackOnlyWithinTenUnitsOfTheLeader) {
-  for (int i = 0; i < 4; ++i) AI().AddSoldierToTeam(&Soldier(0, Vector3{static_cast<float>(i), 0, 0}), kAlpha, true, false, true);
-  CAITeam* team = AI().FindTeamByName(kAlpha);
+  for (int i = 0; i < 4; ++i) AI().AddSoldierToTeam(&Soldier(0, Vector3{static_cast<float>(i), 0, 0}), kTeamAssemblyAlpha, true, false, true);
+  CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
   team->GetAmmoPool()->current[0] = team->GetAmmoPool()->allotted[0] = 40;
   ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
   team->team_flags |= kTeamHold;
@@ -282,7 +282,7 @@ TEST_F(TeamAssemblyTest, SeparatePoolsMergeBackOnlyWithinTenUnitsOfTheLeader) {
 }
 
 TEST_F(TeamAssemblyTest, ReservedPositionsByUniqueId) {
-  CAISquad* squad = CAISquad::New(kDefault);
+  CAISquad* squad = CAISquad::New(kTeamAssemblyDefault);
   ASSERT_NE(squad, nullptr);
   CAITeam::ReservePosition(squad, 7, Vector3{0, 0, 0});
   CAITeam::ReservePosition(squad, 7, Vector3{5, 0, 5});
@@ -314,8 +314,8 @@ TEST_F(TeamAssemblyTest, ReservedPositionsByUniqueId) {
 
 TEST_F(TeamAssemblyTest, TheOtherHalfsLeaderIsFoundWithoutSplittingTheTeam) {
   for (int32_t slot = 1; slot <= 4; ++slot)
-    AI().AddSoldierToTeam(&Soldier(slot, Vector3{static_cast<float>(slot * 10), 0, 0}), kAlpha, false, false, true);
-  CAITeam* team = AI().FindTeamByName(kAlpha);
+    AI().AddSoldierToTeam(&Soldier(slot, Vector3{static_cast<float>(slot * 10), 0, 0}), kTeamAssemblyAlpha, false, false, true);
+  CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
   CGameObject use;
   // For the first half, the other half leads with slot 2 (at x = 20).
   EXPECT_TRUE(AI().IsOtherBuddyTeamInReach(0, Vector3{20.5f, 0, 0}, &use, team));
@@ -362,9 +362,9 @@ TEST_F(TeamAssemblyTest, ATargetWritesFiveHundredFortyFiveValueBitsAndCellZeroRe
 
 TEST_F(TeamAssemblyTest, OrderHandlersRefuseBadBuddyIndicesAndMissingTeams) {
   TeamOfSize(4);
-  CAITeam* team = AI().FindTeamByName(kAlpha);
+  CAITeam* team = AI().FindTeamByName(kTeamAssemblyAlpha);
   TeamMoveOrderMessage order;
-  order.team = kAlpha;
+  order.team = kTeamAssemblyAlpha;
   order.buddy = 2;
   EXPECT_EQ(AI().OnMoveOrder(order), 3);
   EXPECT_EQ(team->team_flags & kTeamSplit, 0u);
@@ -372,19 +372,19 @@ TEST_F(TeamAssemblyTest, OrderHandlersRefuseBadBuddyIndicesAndMissingTeams) {
   order.buddy = -1;
   EXPECT_EQ(AI().OnMoveOrder(order), 3);
   // A team that a cinematic holds (fire team without flag bit 9) answers 4.
-  order.team = kAlpha;
+  order.team = kTeamAssemblyAlpha;
   team->team_flags &= ~uint32_t{kTeamFlag9};
   EXPECT_EQ(AI().OnMoveOrder(order), 4);
   team->team_flags |= kTeamFlag9;
   // Regroup with split, then regroup.
-  EXPECT_EQ(AI().OnRegroupOrder(kAlpha, true), 3);
+  EXPECT_EQ(AI().OnRegroupOrder(kTeamAssemblyAlpha, true), 3);
   EXPECT_NE(team->team_flags & kTeamSplit, 0u);
   EXPECT_NE(team->team_flags & kTeamHold, 0u);
-  EXPECT_EQ(AI().OnRegroupOrder(kAlpha, false), 3);
+  EXPECT_EQ(AI().OnRegroupOrder(kTeamAssemblyAlpha, false), 3);
   EXPECT_EQ(team->team_flags & kTeamSplit, 0u);
   EXPECT_EQ(team->CountMembers(false), 4);
-  EXPECT_EQ(AI().OnTakeCoverOrder(kAlpha, 5), 3);
-  EXPECT_EQ(AI().OnFaceOrder(kAlpha, Vector3{std::numeric_limits<float>::quiet_NaN(), 0, 0}), 3);
+  EXPECT_EQ(AI().OnTakeCoverOrder(kTeamAssemblyAlpha, 5), 3);
+  EXPECT_EQ(AI().OnFaceOrder(kTeamAssemblyAlpha, Vector3{std::numeric_limits<float>::quiet_NaN(), 0, 0}), 3);
 }
 
 TEST_F(TeamAssemblyTest, AMoveWithoutNavigationFailsAndALocalOrderPostsNoVoice) {
@@ -403,7 +403,7 @@ TEST_F(TeamAssemblyTest, ALockedTeamAnswersFourAndTheDistanceClassesStartAtTheir
   CAITeam* team = TeamOfSize(4);
   ASSERT_NE(team, nullptr);
   TeamMoveOrderMessage order;
-  order.team = kAlpha;
+  order.team = kTeamAssemblyAlpha;
   order.buddy = -1;
   order.destination = Vector3{5, 0, 5};
   // A fire team without flag 9 is locked, and so is every team while a
@@ -576,7 +576,7 @@ TEST_F(TeamAssemblyTest, TheSquadCollectsItsFireTeamsMemberCoresOnceAndReservesA
   team->ForEachMemberSoldier([&](CAIActor* member) { soldiers.push_back(static_cast<CAISoldier*>(member)); });
   ASSERT_EQ(soldiers.size(), 4u);
   for (size_t i = 0; i < soldiers.size(); ++i) soldiers[i]->core = &cores[i];
-  CAISquad* squad = AI().FindSquadByName(kDefault);
+  CAISquad* squad = AI().FindSquadByName(kTeamAssemblyDefault);
   ASSERT_NE(squad, nullptr);
   CCore* out[8] = {};
   EXPECT_EQ(squad->CollectMembers(out, 8), 4);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_team.h"
@@ -378,6 +380,56 @@ TEST_F(ThreatListTest, ALeaderRecordSavesIn515BitsAndAStoredFireOrderTravelsWith
   EXPECT_EQ(read.stored_order.targets[2].position.y, 2.0f);
   EXPECT_EQ(read.stored_order.buddy, 1);
   EXPECT_EQ(read.Checksum(), record.Checksum());
+}
+
+TEST_F(ThreatListTest, ADirectionalOwnerFiringRoundAWallsEndKeepsTheValueItsExposureWouldCut) {
+  ThreatUnit& owner = Unit(0, 0, 0);
+  ThreatUnit& enemy = Unit(1, 0, 20);
+  CAIThreatList& list = owner.soldier().threat_list;
+  list.sensing_flags |= kSenseDirectional;
+  list.guard_direction = Vector3{0.0f, 0.0f, 1.0f};
+  auto value = [&]() {
+    CAIThreatEntry entry;
+    entry.Init(&owner.core, &enemy.core);
+    entry.Evaluate(true, true);
+    return entry.value;
+  };
+  // Not firing: the alignment, cut by the exposures (the target's, x 0.0001,
+  // only while the owner does not fire).
+  const float quiet = value();
+  EXPECT_GT(quiet, 0.0f);
+  // A fire action round a wall's end, standing: the owner fires, and the
+  // exposure cuts that apply only to an owner who does not fire go.
+  const struct {
+    int32_t kind;
+    uint32_t options;
+    bool firing;
+  } cases[] = {
+      {CAISoldierFireActionRequest::kCorner, CAISoldierFireActionRequest::kStanding, true},
+      {CAISoldierFireActionRequest::kCorner, 0, false},
+      {CAISoldierFireActionRequest::kPlain, CAISoldierFireActionRequest::kStanding, false},
+  };
+  for (const auto& c : cases) {
+    CAISoldierFireActionRequest request(&owner.soldier());
+    request.kind = c.kind;
+    request.options |= c.options | CAISoldierFireActionRequest::kEdgeSideGiven;
+    const CAIActionHandle handle = CAISoldierFireAction::Queue(request);
+    ASSERT_FALSE(handle.IsNone());
+    ASSERT_GE(owner.soldier().AddAction(handle, kChannelKindCode, nullptr, false), 0);
+    EXPECT_EQ(AIFindCornerFireAction(&owner.soldier()) != nullptr, c.kind == CAISoldierFireActionRequest::kCorner);
+    const float now = value();
+    if (c.firing) {
+      EXPECT_GE(now, quiet * 1000.0f) << c.kind << " " << c.options;
+    } else {
+      EXPECT_FLOAT_EQ(now, quiet) << c.kind << " " << c.options;
+    }
+    owner.soldier().CancelActions(false, nullptr, false, 0, 1);
+    CAIActionManager::Get().Step();
+    CAIActionManager::Get().Step();
+  }
+  // A team's close fight needs a leader soldier whose primary target fires
+  // back round a wall: none here.
+  EXPECT_FALSE(CAILeaderRecord::IsCloseFight(nullptr));
 }
 
 TEST_F(ThreatListTest, AVehicleOwnerIgnoresASoldierAtFiveAndValuesOneAtSix) {

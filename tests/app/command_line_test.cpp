@@ -86,6 +86,9 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
       {{"--net-address", "127.0.0.2", "--net-join", "host"}, "host"},
       {{"--net-address", "127.0.0.2", "--net-host", "--net-join", "127.0.0.1"}, "exclude"},
       {{"--net-wait", "soon"}, "soon"},
+      {{"--data", ""}, "option --data needs a value, not an empty text"},
+      {{"--launch-command", ""}, "--launch-command"},
+      {{"--input-script", ""}, "--input-script"},
   };
   for (const Case& c : cases) {
     CommandLineOptions o;
@@ -100,6 +103,8 @@ TEST(GameMain, UnknownOptionAndUnreadableDataRootFail) {
   EXPECT_EQ(GameMain(2, const_cast<char**>(unknown)), 2);
   const char* missing[] = {"game", "--data", "/nonexistent/data/root", "--quiet"};
   EXPECT_EQ(GameMain(4, const_cast<char**>(missing)), 1);
+  const char* empty[] = {"game", "--data", "", "--quiet"};
+  EXPECT_EQ(GameMain(4, const_cast<char**>(empty)), 2);
   SetLogLevel(LogLevel::Warning);
 }
 

@@ -3,8 +3,11 @@
 // script expects, and leaves the player's data as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,27 +30,54 @@ const std::string kGame = std::string(GAME_TEST_BINARY_DIR) + "/bin/game";
 const std::string kSampleData = std::string(GAME_TEST_BINARY_DIR) + "/data";
 const std::string kKey(64, 'a');
 
-struct ProgramRun {
+struct StorageRun {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string output;
   bool Said(const std::string& text) const { return output.find(text) != std::string::npos; }
 };
 
-struct Options {
+struct StorageOptions {
   std::vector<std::string> args;
   const char* key = kKey.c_str();  // SQUAD_TACTICS_SIGNATURE_KEY; null: unset
   long fileSizeLimit = 0;          // bytes; 0: none
-  bool unprivileged = false;       // run as a user without special rights
+  bool withoutOverrides = false;   // folder permissions hold for the program, even run by root
 };
 
+// Takes from this process, and from the program it starts, the rights that
+// pass over a file's permissions (those root has), so that a folder the test
+// made read-only is read-only to the program too. The program still runs as
+// this user, and so reaches the build and the temporary folders wherever they
+// are. False when the rights cannot be dropped.
+bool DropPermissionOverrides() {
+  const int rights[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+  // A program started by root gets every right of the bounding set: take
+  // them out of it first (which takes a right these three do not include).
+  if (::geteuid() == 0) {
+    for (const int right : rights) {
+      if (::prctl(PR_CAPBSET_DROP, right, 0, 0, 0) != 0) return false;
+    }
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, sets) != 0) return false;
+  for (const int right : rights) {
+    const uint32_t bit = 1u << (right % 32);
+    sets[right / 32].effective &= ~bit;
+    sets[right / 32].permitted &= ~bit;
+    sets[right / 32].inheritable &= ~bit;
+  }
+  if (::syscall(SYS_capset, &header, sets) != 0) return false;
+  return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0;
+}
+
 // A started copy of the program whose output is collected by Finish.
-struct Started {
+struct StartedGame {
   pid_t pid = -1;
   int out = -1;
   std::string early;  // output read before Finish
 };
 
-Started Start(const Options& o) {
+StartedGame Start(const StorageOptions& o) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t pid = ::fork();
@@ -67,7 +97,11 @@ Started Start(const Options& o) {
       };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (o.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    if (o.withoutOverrides && !DropPermissionOverrides()) {
+      const char message[] = "the test could not drop the rights that pass over file permissions\n";
+      [[maybe_unused]] const ssize_t written = ::write(1, message, sizeof message - 1);
+      ::_exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(kGame.c_str()));
     for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -80,7 +114,7 @@ Started Start(const Options& o) {
 }
 
 // Reads the copy's output until `text` shows; false when it ended first.
-bool ReadUntil(Started& s, const std::string& text) {
+bool ReadUntil(StartedGame& s, const std::string& text) {
   char buffer[4096];
   while (s.early.find(text) == std::string::npos) {
     const ssize_t n = ::read(s.out, buffer, sizeof buffer);
@@ -90,8 +124,8 @@ bool ReadUntil(Started& s, const std::string& text) {
   return true;
 }
 
-ProgramRun Finish(const Started& s) {
-  ProgramRun run;
+StorageRun Finish(const StartedGame& s) {
+  StorageRun run;
   run.output = s.early;
   char buffer[4096];
   for (;;) {
@@ -106,7 +140,7 @@ ProgramRun Finish(const Started& s) {
   return run;
 }
 
-ProgramRun RunGame(const Options& o) { return Finish(Start(o)); }
+StorageRun RunStorageGame(const StorageOptions& o) { return Finish(Start(o)); }
 
 class DamagedStorageProgramTest : public TempDriveTest {
  protected:
@@ -126,10 +160,10 @@ class DamagedStorageProgramTest : public TempDriveTest {
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
-  ProgramRun Play(std::vector<std::string> extra = {}, uint32_t frames = 5) {
-    Options o;
+  StorageRun Play(std::vector<std::string> extra = {}, uint32_t frames = 5) {
+    StorageOptions o;
     o.args = Args(std::move(extra), frames);
-    return RunGame(o);
+    return RunStorageGame(o);
   }
   // A copy of the sample data root that a test may damage.
   void CopyData() {
@@ -190,13 +224,13 @@ class DamagedStorageProgramTest : public TempDriveTest {
 }  // namespace
 
 TEST_F(DamagedStorageProgramTest, DamagedProfileFilesAreNamedAndNoProfileIsMadeInTheirPlace) {
-  const ProgramRun first = Play({"--launch-command", "outpost"}, 30);
+  const StorageRun first = Play({"--launch-command", "outpost"}, 30);
   ASSERT_EQ(first.status, 0) << first.output;
   const fs::path player = Container(u"Default");
   ASSERT_FALSE(player.empty());
 
   Damage(player / "Score");
-  const ProgramRun score = Play();
+  const StorageRun score = Play();
   EXPECT_EQ(score.status, 0) << score.output;
   EXPECT_TRUE(score.Said("profile 'Default': file 'Score'")) << score.output;
   EXPECT_TRUE(score.Said("does not verify")) << score.output;
@@ -206,7 +240,7 @@ TEST_F(DamagedStorageProgramTest, DamagedProfileFilesAreNamedAndNoProfileIsMadeI
   Damage(player / "Profile");
   const size_t containers = ContainerCount();
   const auto before = SaveFiles();
-  const ProgramRun profile = Play({"--launch-command", "outpost"}, 30);
+  const StorageRun profile = Play({"--launch-command", "outpost"}, 30);
   EXPECT_EQ(profile.status, 0) << profile.output;
   EXPECT_TRUE(profile.Said("profile 'Default': file 'Profile' ('" + (player / "Profile").string() + "')"))
       << profile.output;
@@ -223,7 +257,7 @@ TEST_F(DamagedStorageProgramTest, AContainerWithDamagedMetadataIsNamedAndLeftAsI
   ASSERT_FALSE(player.empty());
   Damage(player / ".container", 0);  // its magic
   const auto before = SaveFiles();
-  const ProgramRun run = Play();
+  const StorageRun run = Play();
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(
       run.Said("the save container '" + player.string() + "' cannot be read: its metadata is damaged"))
@@ -236,7 +270,7 @@ TEST_F(DamagedStorageProgramTest, ATitlePictureThatCannotBeReadIsNamedNotFatal) 
   CopyData();
   fs::remove(data_ / "title" / "kvlcopyright_us.sec");
   fs::create_directories(data_ / "title" / "kvlcopyright_us.sec");
-  const ProgramRun run = Play();
+  const StorageRun run = Play();
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(run.Said("legal picture 'kvlcopyright_us' cannot be read:")) << run.output;
   EXPECT_TRUE(run.Said("kvlcopyright_us.sec' is not a plain file")) << run.output;
@@ -257,10 +291,10 @@ TEST_F(DamagedStorageProgramTest, WithoutAUsableKeyNothingIsTouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Options o;
+    StorageOptions o;
     o.args = Args();
     o.key = c.key;
-    const ProgramRun run = RunGame(o);
+    const StorageRun run = RunStorageGame(o);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Said("nothing will be saved in this run")) << run.output;
     EXPECT_TRUE(run.Said(c.said)) << run.output;
@@ -269,20 +303,20 @@ TEST_F(DamagedStorageProgramTest, WithoutAUsableKeyNothingIsTouched) {
   // A key file of the wrong size, when no key is given in the environment.
   fs::create_directories(save_.string() + ".keys");
   std::ofstream(save_.string() + ".keys/signature.key") << "short";
-  Options o;
+  StorageOptions o;
   o.args = Args();
   o.key = nullptr;
-  const ProgramRun run = RunGame(o);
+  const StorageRun run = RunStorageGame(o);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(run.Said("signature.key' has 5 bytes, not 32")) << run.output;
   EXPECT_EQ(SaveFiles(), before);
 
   // An empty storage without a key stays empty.
   fs::remove_all(save_);
-  Options fresh;
+  StorageOptions fresh;
   fresh.args = Args();
   fresh.key = "xyz";
-  EXPECT_EQ(RunGame(fresh).status, 0);
+  EXPECT_EQ(RunStorageGame(fresh).status, 0);
   EXPECT_TRUE(!fs::exists(save_) || fs::is_empty(save_));
 }
 
@@ -293,12 +327,12 @@ TEST_F(DamagedStorageProgramTest, TwoCopiesOnOneEmptyStorageLeaveItConsistent) {
   for (int trial = 0; trial < 2; ++trial) {
     SCOPED_TRACE(trial);
     fs::remove_all(save_);
-    Options o;
+    StorageOptions o;
     o.args = Args();
-    const Started a = Start(o);
-    const Started b = Start(o);
-    const ProgramRun ra = Finish(a);
-    const ProgramRun rb = Finish(b);
+    const StartedGame a = Start(o);
+    const StartedGame b = Start(o);
+    const StorageRun ra = Finish(a);
+    const StorageRun rb = Finish(b);
     EXPECT_EQ(ra.status, 0) << ra.output;
     EXPECT_EQ(rb.status, 0) << rb.output;
     EXPECT_FALSE(ra.Said(inUse) && rb.Said(inUse)) << ra.output << rb.output;
@@ -312,15 +346,15 @@ TEST_F(DamagedStorageProgramTest, TwoCopiesOnOneEmptyStorageLeaveItConsistent) {
 
 TEST_F(DamagedStorageProgramTest, ASecondCopyWhileTheFirstRunsSavesNothing) {
   const std::string inUse = "is in use by another copy of the game";
-  Options first;
+  StorageOptions first;
   first.args = Args({}, 0);  // runs until it is asked to stop
-  Started a = Start(first);
+  StartedGame a = Start(first);
   ASSERT_TRUE(ReadUntil(a, "start-up done")) << a.early;
-  Options second;
+  StorageOptions second;
   second.args = Args();
-  const ProgramRun rb = RunGame(second);
+  const StorageRun rb = RunStorageGame(second);
   ::kill(a.pid, SIGTERM);
-  const ProgramRun ra = Finish(a);
+  const StorageRun ra = Finish(a);
   EXPECT_EQ(rb.status, 0) << rb.output;
   EXPECT_TRUE(rb.Said(inUse)) << rb.output;
   EXPECT_EQ(ra.status, 0) << ra.output;
@@ -337,14 +371,14 @@ TEST_F(DamagedStorageProgramTest, WhatAStoppedRunLeftIsRemovedAtTheNextStart) {
   const fs::path player = Container(u"Default");
   std::ofstream(player / ".tmp-Profile.00C0FFEE") << "half a profile";
   fs::create_directories(save_ / "000000AA");  // a container whose making was stopped
-  const ProgramRun run = Play();
+  const StorageRun run = Play();
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(fs::exists(player / ".tmp-Profile.00C0FFEE"));
   EXPECT_FALSE(fs::exists(save_ / "000000AA"));
 }
 
 TEST_F(DamagedStorageProgramTest, TooLittleSpaceNamesTheSpaceNeeded) {
-  const ProgramRun run = Play({"--save-quota", "1000000"});
+  const StorageRun run = Play({"--save-quota", "1000000"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(
       run.Said("has too little free space to set up player profiles: they need 389 blocks of 16 KB "
@@ -361,10 +395,10 @@ TEST_F(DamagedStorageProgramTest, ReadOnlyStorageSaysSoAndSavesNothing) {
     fs::create_directories(base_ / folder);
     fs::permissions(base_ / folder, fs::perms::all);
   }
-  Options o;
+  StorageOptions o;
   o.args = Args();
-  o.unprivileged = true;
-  const ProgramRun run = RunGame(o);
+  o.withoutOverrides = true;
+  const StorageRun run = RunStorageGame(o);
   fs::permissions(save_, fs::perms::owner_all);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(run.Said("nothing will be saved in this run: the save storage cannot be used: cannot open '" +
@@ -374,10 +408,10 @@ TEST_F(DamagedStorageProgramTest, ReadOnlyStorageSaysSoAndSavesNothing) {
 }
 
 TEST_F(DamagedStorageProgramTest, TheFileSizeLimitLeavesNoPartialFile) {
-  Options o;
+  StorageOptions o;
   o.args = Args();
   o.fileSizeLimit = 8192;  // less than a profile's 10,796 bytes
-  const ProgramRun run = RunGame(o);
+  const StorageRun run = RunStorageGame(o);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(run.Said("Profile ('")) << run.output;
   EXPECT_TRUE(run.Said("File too large")) << run.output;
@@ -388,7 +422,7 @@ TEST_F(DamagedStorageProgramTest, TheFileSizeLimitLeavesNoPartialFile) {
 
 TEST_F(DamagedStorageProgramTest, AFolderInPlaceOfACacheCopyIsReplacedByTheCopy) {
   fs::create_directories(base_ / "cache" / "outpost.pak" / "inside");
-  const ProgramRun run = Play({"--launch-command", "outpost"}, 30);
+  const StorageRun run = Play({"--launch-command", "outpost"}, 30);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(
       run.Said("the cache copy Z:\\outpost.pak of D:\\Chapters\\outpost.pak could not be opened (Is a "
@@ -399,7 +433,7 @@ TEST_F(DamagedStorageProgramTest, AFolderInPlaceOfACacheCopyIsReplacedByTheCopy)
 }
 
 TEST_F(DamagedStorageProgramTest, AStartCommandWhoseLevelCannotLoadFailsAFixedLengthRun) {
-  const ProgramRun run = Play({"--launch-command", "nosuchlevel"}, 30);
+  const StorageRun run = Play({"--launch-command", "nosuchlevel"}, 30);
   EXPECT_EQ(run.status, 3) << run.output;
   EXPECT_TRUE(run.Said("the level package 'D:\\Chapters\\nosuchlevel.pak' could not be loaded"))
       << run.output;
@@ -416,9 +450,9 @@ TEST_F(DamagedStorageProgramTest, RegionsAndLanguagesOutsideTheListAreRefused) {
       {{"--language", "10"}, "option --language takes 1 to 9, not 10"},
   };
   for (const Case& c : cases) {
-    Options o;
+    StorageOptions o;
     o.args = c.args;
-    const ProgramRun run = RunGame(o);
+    const StorageRun run = RunStorageGame(o);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_TRUE(run.Said(c.said)) << run.output;
   }

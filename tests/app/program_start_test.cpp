@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/exit_status.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
 #include "core/debug/console.h"
@@ -13,6 +14,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
+#include "platform/fs/temp_drive_fixture.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
@@ -21,7 +23,6 @@
 #include "content/tga_writer.h"
 #include "shell/program_run_support.h"
 #include "shell/shell_state.h"
-#include "platform/fs/temp_drive_fixture.h"
 
 namespace {
 
@@ -105,8 +106,9 @@ class ProgramStartTest : public TempDriveTest {
 
 TEST_F(ProgramStartTest, CommandLineFromTheLaunchDataIsCutTo63Characters) {
   const std::string hundred(100, 'x');
-  // The boot screen takes the command after the first frame.
-  Run(platform::FixedLaunchData::CommandLine(hundred), 1, 0);
+  // The boot screen takes the command after the first frame; its level
+  // does not start within it.
+  Run(platform::FixedLaunchData::CommandLine(hundred), 1, kExitLevelNotLoaded);
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), hundred.substr(0, 63));
   EXPECT_TRUE(CGameSetup::Get()->HasStartCommand());
 }
@@ -189,8 +191,9 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
 
 TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {
   WriteHost('D', "addon/COMMAND.INI", " level2 from the add-on\r\nsecond line\r\n");
-  // The boot screen takes the command after the first frame.
-  Run(platform::FixedLaunchData::FromTitle("10ld"), 1, 0);
+  // The boot screen takes the command after the first frame; its level does
+  // not start within it, and the run says so.
+  Run(platform::FixedLaunchData::FromTitle("10ld"), 1, kExitLevelNotLoaded);
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), " level2 from the add-on");
   ASSERT_EQ(sections_.loads.size(), 1u);
   EXPECT_EQ(sections_.loads[0], "kvlcopyright_us");  // the downloader marker was not looked at
@@ -202,7 +205,7 @@ TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
     WriteHost('D', "Addon/command.ini", content);
     CAppStateManager::Get().ResetForTest();
     CShellState::Get().ResetForNewRun();
-    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, 0);
+    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, kExitLevelNotLoaded);
     EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
   }
 }
@@ -214,38 +217,32 @@ TEST_F(ProgramStartTest, AddonLineIsCutTo63Characters) {
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), std::string(63, 'a'));
 }
 
-TEST(ProgramStartCommandRun, ACommandThatIsNotAPlainNameIsRefusedAndAMissingLevelFailsTheRun) {
+TEST(ProgramStartCommandRun, ACommandThatIsNotAPlainNameOrNamesNoLevelEndsTheRunWithStatusThree) {
   // An unsafe command never becomes a package path: the log names the
-  // refusal and the run goes on. A plain name with no level behind it is
-  // asked for, fails to load, the front end comes back at the play menu
-  // with no other level loaded in its place, and the run ends with status 3.
+  // refusal. A plain name with no level behind it is asked for and fails to
+  // load. Either way the start command's level cannot start: the run ends
+  // at once (no frame limit is needed) with status 3, no level loaded in its
+  // place.
   const struct {
     const char* command;
-    int status;
+    bool requested;
     const char* logged;
   } cases[] = {
-      {"..\\Profile", 0, "start command '..\\Profile' refused"},
-      {"level two", 0, "start command 'level two' refused"},
-      {"nosuchlevel", 3, "the level package 'D:\\Chapters\\nosuchlevel.pak' could not be loaded"},
+      {"..\\Profile", false, "start command '..\\Profile' refused"},
+      {"level two", false, "start command 'level two' refused"},
+      {"nosuchlevel", true, "the level package 'D:\\Chapters\\nosuchlevel.pak' could not be loaded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     ProgramRunSetup setup;
-    setup.frames = 16;
     setup.launch_command = c.command;
     const ProgramRun run = RunGame("start_command", setup);
     const std::string& log = run.log;
-    EXPECT_EQ(run.status, c.status) << log;
+    EXPECT_EQ(run.status, kExitLevelNotLoaded) << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     const bool requested = log.find(std::string("start command '") + c.command + "' requested") != std::string::npos;
-    EXPECT_EQ(requested, c.status != 0) << log;
-    if (!requested) continue;
-    size_t at = log.find(c.logged);
-    for (const char* step : {"shell.pak requested", "screen 42 PlayMenuUI", "state Shell entered"}) {
-      at = log.find(step, at);
-      ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after the failed load:\n" << log;
-    }
-    EXPECT_EQ(log.find("state Game entered", log.find(c.logged)), std::string::npos) << log;
+    EXPECT_EQ(requested, c.requested) << log;
+    ExpectStepsInOrder(log, {c.logged, "could not be loaded: the run ends", "quit", "exit with status 3"});
     EXPECT_EQ(log.find("initialised"), std::string::npos) << log;
   }
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string UnpacedRunReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -42,12 +42,12 @@ class UnpacedRunTest : public ::testing::Test {
                                 "' --data '" GAME_TEST_BINARY_DIR
                                 "/data' --unpaced --verbose --screenshot shot.png " +
                                 arguments + " > run.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(home / "run.log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << UnpacedRunReadFile(home / "run.log");
     std::filesystem::rename(home / "run.log", base_ / (name + ".log"));
     std::filesystem::rename(home / "shot.png", base_ / (name + ".png"));
   }
-  std::string Log(const std::string& name) const { return ReadFile(base_ / (name + ".log")); }
-  std::string Shot(const std::string& name) const { return ReadFile(base_ / (name + ".png")); }
+  std::string Log(const std::string& name) const { return UnpacedRunReadFile(base_ / (name + ".log")); }
+  std::string Shot(const std::string& name) const { return UnpacedRunReadFile(base_ / (name + ".png")); }
 
   std::filesystem::path base_;
 };

@@ -35,7 +35,7 @@ constexpr int kMemberSoldier = 14;
 constexpr uint32_t kBufferBytes = 4096;
 
 // A play object whose class the table does not know.
-class UnregisteredObject : public CPlayObjectStandIn {
+class WorldSnapshotUnregisteredObject : public CPlayObjectStandIn {
  public:
   const char* GetClassName() const override { return "UnregisteredObject"; }
 };
@@ -259,8 +259,12 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
 
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  const uint32_t written = buffer.GetPosition();
   ASSERT_TRUE(buffer.SetPosition(0));
   EXPECT_EQ(buffer.ReadBits(32), kWorldSnapshotStartTag);
+  // The body's length: up to the end tag, before the alignment to a byte.
+  EXPECT_LE(written - kWorldSnapshotSealBits - buffer.ReadBits(32), 7u);
+  buffer.ReadBits(32);                // its checksum
   EXPECT_EQ(buffer.ReadBits(8), 0u);  // difficulty
   EXPECT_EQ(buffer.ReadBits(8), 3u);  // id width
   EXPECT_EQ(buffer.ReadBits(32), 5u);
@@ -338,7 +342,7 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   LoadLevel({kMedic, kElite, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
-  ASSERT_TRUE(buffer.SetPosition(112 + WorldStatePass0Bits()));
+  ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 80 + WorldStatePass0Bits()));
   for (uint32_t id : {2u, 3u, 4u}) {
     EXPECT_EQ(buffer.ReadBits(3), id);
     EXPECT_TRUE(buffer.ReadBool());
@@ -356,7 +360,7 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
   LoadLevel(classes);
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
-  ASSERT_TRUE(buffer.SetPosition(40));
+  ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 8));
   EXPECT_EQ(buffer.ReadBits(8), 9u);
   EXPECT_EQ(buffer.ReadBits(32), 299u);
   EXPECT_EQ(buffer.ReadBits(32), 300u);
@@ -371,11 +375,11 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
 TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAsNull) {
   std::vector<CSerializable*> level = LoadLevel({kMedic, kElite});
   // An unflagged object of an unregistered class, and one built with ids off.
-  auto unregistered = std::make_unique<UnregisteredObject>();
-  std::unique_ptr<UnregisteredObject> outside;
+  auto unregistered = std::make_unique<WorldSnapshotUnregisteredObject>();
+  std::unique_ptr<WorldSnapshotUnregisteredObject> outside;
   {
     CSerializableIdsOff ids_off;
-    outside = std::make_unique<UnregisteredObject>();
+    outside = std::make_unique<WorldSnapshotUnregisteredObject>();
   }
   CSerializable* projectile = Create(kPlayObject);
   AsStandIn(level[0])->link = unregistered.get();
@@ -385,7 +389,7 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(CSerializable::GetId(unregistered.get()), 4u);
-  ASSERT_TRUE(buffer.SetPosition(48));
+  ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 16));
   EXPECT_EQ(buffer.ReadBits(32), 3u);  // the unregistered object is not counted
   unregistered.reset();
 
@@ -471,14 +475,19 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
     buffer_ = std::make_unique<CBitBuffer>(kBufferBytes);
     ASSERT_TRUE(SaveWorldSnapshot(*buffer_, CClassTable::Get()));
     written_bits_ = buffer_->GetPosition();
-    table_position_ = 112 + WorldStatePass0Bits();
+    ASSERT_TRUE(buffer_->SetPosition(32));
+    body_bits_ = buffer_->ReadBits(32);
+    table_position_ = kWorldSnapshotSealBits + 80 + WorldStatePass0Bits();
     ChangeState();
     ResetSubsystems();
   }
 
+  // Changes bits of the body and seals the snapshot again, so that the
+  // checks behind the checksum see the change.
   void PatchBits(uint32_t position, uint32_t value, uint32_t bits) {
     ASSERT_TRUE(buffer_->SetPosition(position));
     buffer_->WriteBits(value, bits);
+    ASSERT_TRUE(SealWorldSnapshot(*buffer_, 0, body_bits_));
   }
 
   // Loads into a fresh level; returns the result and checks the clean-up.
@@ -494,6 +503,7 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
 
   std::unique_ptr<CBitBuffer> buffer_;
   uint32_t written_bits_ = 0;
+  uint32_t body_bits_ = 0;
   uint32_t table_position_ = 0;
 };
 
@@ -520,13 +530,14 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
   const auto past_the_table = static_cast<uint32_t>(CClassTable::Get().Count());
   const Damage damages[] = {
       {"start tag", {{0, false, 0x53424F54u, 32}}},
-      {"difficulty 3", {{32, false, 3, 8}}},
-      {"id width not that of the highest id", {{40, false, 5, 8}}},
-      {"object count far too large", {{48, false, 0x00FFFFFFu, 32}}},
-      {"more objects than ids", {{48, false, 9, 32}}},
-      {"object count beyond the stream", {{40, false, 31, 8}, {48, false, 0x10000000u, 32}, {80, false, 0x7FFFFFFFu, 32}}},
-      {"highest id beyond the loaded level", {{40, false, 8, 8}, {80, false, 200, 32}}},
-      {"highest id that no object has", {{80, false, 12, 32}}},
+      {"difficulty 3", {{96, false, 3, 8}}},
+      {"id width not that of the highest id", {{104, false, 5, 8}}},
+      {"object count far too large", {{112, false, 0x00FFFFFFu, 32}}},
+      {"more objects than ids", {{112, false, 9, 32}}},
+      {"object count beyond the stream",
+       {{104, false, 31, 8}, {112, false, 0x10000000u, 32}, {144, false, 0x7FFFFFFFu, 32}}},
+      {"highest id beyond the loaded level", {{104, false, 8, 8}, {144, false, 200, 32}}},
+      {"highest id that no object has", {{144, false, 12, 32}}},
       {"repeated id", {{5, true, 2, 4}}},
       {"id beyond the highest id", {{entry6 + 5 + 32, true, 15, 4}}},
       {"level object the fresh level lacks", {{0, true, 8, 4}}},
@@ -542,6 +553,44 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
     }
     EXPECT_FALSE(Load(kLevelClasses, kBufferBytes));
     // No created object stays behind; the fresh level is untouched.
+    EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(CSerializable::HighestId(), 7u);
+    ChangeState();
+  }
+}
+
+TEST_F(WorldSnapshotRefusalTest, AnotherVersionACutAndADamagedSnapshotAreRefusedBeforeTheLevelChanges) {
+  struct Case {
+    const char* what;
+    uint32_t flip_at;  // a bit to flip (0: none)
+    uint32_t tag;      // the start tag written (0: the writer's)
+    uint32_t cut;      // bytes kept (0: the whole buffer)
+  };
+  const Case cases[] = {
+      {"the version before the seal", 0, 0x53424F48u, 0},
+      {"an older version", 0, 0x53424F41u, 0},
+      {"cut short", 0, 0, 0},
+      {"a flipped bit in the body", 1, 0, 0},
+      {"a flipped bit in the last byte", 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSnapshot();
+    uint32_t keep = kBufferBytes;
+    if (c.tag != 0) {
+      ASSERT_TRUE(buffer_->SetPosition(0));
+      buffer_->WriteBits(c.tag, 32);
+    } else if (c.flip_at != 0) {
+      const uint32_t at = c.flip_at == 1 ? table_position_ + 3 : kWorldSnapshotSealBits + body_bits_ - 1;
+      ASSERT_TRUE(buffer_->SetPosition(at));
+      const bool bit = buffer_->ReadBool();
+      ASSERT_TRUE(buffer_->SetPosition(at));
+      buffer_->WriteBool(!bit);
+    } else {
+      keep = (kWorldSnapshotSealBits + body_bits_) / 8 - 1;
+    }
+    EXPECT_FALSE(Load(kLevelClasses, keep));
+    EXPECT_FALSE(WorldSnapshotLoadChangedLevel());
     EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(CSerializable::HighestId(), 7u);
     ChangeState();

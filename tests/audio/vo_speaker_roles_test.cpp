@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kVoSpeakerRolesAlpha = CrcStringConst("Alpha");
 constexpr uint32_t kBravo = CrcStringConst("Bravo");
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 // Roles given by hash only: rules F, G and C.
@@ -28,10 +28,10 @@ class VOSpeakerRolesTest : public VOTest {
     for (int i = 0; i < 4; ++i) {
       const std::string name = std::string(prefix) + std::to_string(i);
       CAISoldier& soldier = Recruit(name.c_str(), team, faction);
-      bySlot_[team == kAlpha ? 0 : 1][soldier.fire_team_slot] = &soldier;
+      bySlot_[team == kVoSpeakerRolesAlpha ? 0 : 1][soldier.fire_team_slot] = &soldier;
     }
   }
-  CAISoldier* Slot(uint32_t team, int slot) { return bySlot_[team == kAlpha ? 0 : 1][slot]; }
+  CAISoldier* Slot(uint32_t team, int slot) { return bySlot_[team == kVoSpeakerRolesAlpha ? 0 : 1][slot]; }
   static CAITeam* Team(uint32_t name) { return CAIManager::Get().FindTeamByName(name); }
 
   static std::vector<CGameObject*> Resolve(uint32_t role, const CAITeam* source, const CAISoldier* subject,
@@ -55,23 +55,23 @@ class VOSpeakerRolesTest : public VOTest {
 };
 
 TEST_F(VOSpeakerRolesTest, MembersBySlotAndTheLeaderOfTheSourceTeam) {
-  RecruitTeam(kAlpha, 0, "a");
-  CAITeam* alpha = Team(kAlpha);
+  RecruitTeam(kVoSpeakerRolesAlpha, 0, "a");
+  CAITeam* alpha = Team(kVoSpeakerRolesAlpha);
   ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(Slot(kAlpha, 1), nullptr);
-  EXPECT_EQ(Resolve(kVORoleRifleman.hash, alpha, nullptr), Units({Slot(kAlpha, 1)}));
-  EXPECT_EQ(Resolve(kVORoleGrenadier.hash, alpha, nullptr), Units({Slot(kAlpha, 2)}));
-  EXPECT_EQ(Resolve(kVORoleAutorifleman.hash, alpha, nullptr), Units({Slot(kAlpha, 3)}));
+  ASSERT_NE(Slot(kVoSpeakerRolesAlpha, 1), nullptr);
+  EXPECT_EQ(Resolve(kVORoleRifleman.hash, alpha, nullptr), Units({Slot(kVoSpeakerRolesAlpha, 1)}));
+  EXPECT_EQ(Resolve(kVORoleGrenadier.hash, alpha, nullptr), Units({Slot(kVoSpeakerRolesAlpha, 2)}));
+  EXPECT_EQ(Resolve(kVORoleAutorifleman.hash, alpha, nullptr), Units({Slot(kVoSpeakerRolesAlpha, 3)}));
   EXPECT_EQ(Resolve(kVORoleLeader.hash, alpha, nullptr), Units({alpha->GetLeaderSoldier()}));
   // With effective slots the leader is the member in slot 4.
-  EXPECT_EQ(Resolve(kVORoleLeader.hash, alpha, nullptr, true), Units({Slot(kAlpha, 4)}));
+  EXPECT_EQ(Resolve(kVORoleLeader.hash, alpha, nullptr, true), Units({Slot(kVoSpeakerRolesAlpha, 4)}));
   // Without a source nobody answers.
   EXPECT_TRUE(Resolve(kVORoleRifleman.hash, nullptr, nullptr).empty());
 }
 
 TEST_F(VOSpeakerRolesTest, AWholeTeamComesOutInTheReverseOrderOfItsMembers) {
-  RecruitTeam(kAlpha, 0, "a");
-  CAITeam* alpha = Team(kAlpha);
+  RecruitTeam(kVoSpeakerRolesAlpha, 0, "a");
+  CAITeam* alpha = Team(kVoSpeakerRolesAlpha);
   std::vector<CGameObject*> reversed;
   for (CGameObject* unit : alpha->members) reversed.insert(reversed.begin(), unit);
   // No faction: the alpha role lists the source's own members.
@@ -80,48 +80,48 @@ TEST_F(VOSpeakerRolesTest, AWholeTeamComesOutInTheReverseOrderOfItsMembers) {
 }
 
 TEST_F(VOSpeakerRolesTest, FactionTeamsAreFoundByTheFactionsFireTeamNames) {
-  const uint32_t teams[kFireTeams] = {kAlpha, kBravo};
+  const uint32_t teams[kFireTeams] = {kVoSpeakerRolesAlpha, kBravo};
   CFactionManager::Get().CreateFaction(kAllies, CList<uint32_t>{}, kDefaultFactionColour, teams, 0, 0, 0, true);
-  RecruitTeam(kAlpha, kAllies, "a");
+  RecruitTeam(kVoSpeakerRolesAlpha, kAllies, "a");
   RecruitTeam(kBravo, kAllies, "b");
   // From Alpha, "bravoteam" lists Bravo's members.
-  const std::vector<CGameObject*> bravo = Resolve(kVORoleBravoTeam.hash, Team(kAlpha), nullptr);
+  const std::vector<CGameObject*> bravo = Resolve(kVORoleBravoTeam.hash, Team(kVoSpeakerRolesAlpha), nullptr);
   ASSERT_EQ(bravo.size(), 4u);
   for (CGameObject* unit : bravo) EXPECT_EQ(GetUnitAISoldier(unit)->GetTeam(), Team(kBravo));
   // Rule R: Bravo's leader, asked from Alpha.
-  EXPECT_EQ(Resolve(0x4D7C7C49u, Team(kAlpha), nullptr), Units({Team(kBravo)->GetLeaderSoldier()}));
+  EXPECT_EQ(Resolve(0x4D7C7C49u, Team(kVoSpeakerRolesAlpha), nullptr), Units({Team(kBravo)->GetLeaderSoldier()}));
   // Rule I: Bravo's slot 1.
-  EXPECT_EQ(Resolve(0xA07FC495u, Team(kAlpha), nullptr), Units({Slot(kBravo, 1)}));
+  EXPECT_EQ(Resolve(0xA07FC495u, Team(kVoSpeakerRolesAlpha), nullptr), Units({Slot(kBravo, 1)}));
   // Team 3 has no team of that name: nobody.
-  EXPECT_TRUE(Resolve(0xE71258E2u, Team(kAlpha), nullptr).empty());
+  EXPECT_TRUE(Resolve(0xE71258E2u, Team(kVoSpeakerRolesAlpha), nullptr).empty());
 }
 
 TEST_F(VOSpeakerRolesTest, BuddyRelativeRolesFollowTheKindOfSourceAndTheSubject) {
-  RecruitTeam(kAlpha, 0, "a");
-  CAITeam* alpha = Team(kAlpha);
+  RecruitTeam(kVoSpeakerRolesAlpha, 0, "a");
+  CAITeam* alpha = Team(kVoSpeakerRolesAlpha);
   ASSERT_TRUE(alpha->SplitIntoBuddyTeams(true));
   CAITeam* first = alpha->buddy_teams[0];
   CAITeam* second = alpha->buddy_teams[1];
   ASSERT_NE(first, nullptr);
   // Rule F: from a first buddy team slot 3, from the second slot 1; from the
   // fire team with the subject in slot 2, slot 1.
-  EXPECT_EQ(Resolve(kRoleOtherPairLeader, first, nullptr), Units({Slot(kAlpha, 3)}));
-  EXPECT_EQ(Resolve(kRoleOtherPairLeader, second, nullptr), Units({Slot(kAlpha, 1)}));
-  EXPECT_EQ(Resolve(kRoleOtherPairLeader, alpha, Slot(kAlpha, 2)), Units({Slot(kAlpha, 1)}));
-  EXPECT_EQ(Resolve(kRoleOtherPairLeader, alpha, Slot(kAlpha, 4)), Units({Slot(kAlpha, 3)}));
+  EXPECT_EQ(Resolve(kRoleOtherPairLeader, first, nullptr), Units({Slot(kVoSpeakerRolesAlpha, 3)}));
+  EXPECT_EQ(Resolve(kRoleOtherPairLeader, second, nullptr), Units({Slot(kVoSpeakerRolesAlpha, 1)}));
+  EXPECT_EQ(Resolve(kRoleOtherPairLeader, alpha, Slot(kVoSpeakerRolesAlpha, 2)), Units({Slot(kVoSpeakerRolesAlpha, 1)}));
+  EXPECT_EQ(Resolve(kRoleOtherPairLeader, alpha, Slot(kVoSpeakerRolesAlpha, 4)), Units({Slot(kVoSpeakerRolesAlpha, 3)}));
   // Rule G: the subject's buddy; nobody without a subject.
-  EXPECT_EQ(Resolve(kRoleBuddy, alpha, Slot(kAlpha, 1)), Units({Slot(kAlpha, 2)}));
-  EXPECT_EQ(Resolve(kRoleBuddy, first, Slot(kAlpha, 3)), Units({Slot(kAlpha, 4)}));
+  EXPECT_EQ(Resolve(kRoleBuddy, alpha, Slot(kVoSpeakerRolesAlpha, 1)), Units({Slot(kVoSpeakerRolesAlpha, 2)}));
+  EXPECT_EQ(Resolve(kRoleBuddy, first, Slot(kVoSpeakerRolesAlpha, 3)), Units({Slot(kVoSpeakerRolesAlpha, 4)}));
   EXPECT_TRUE(Resolve(kRoleBuddy, alpha, nullptr).empty());
 }
 
 TEST_F(VOSpeakerRolesTest, TheSubjectRoleAndRolesThatNameNobody) {
-  RecruitTeam(kAlpha, 0, "a");
-  CAISoldier* subject = Slot(kAlpha, 2);
+  RecruitTeam(kVoSpeakerRolesAlpha, 0, "a");
+  CAISoldier* subject = Slot(kVoSpeakerRolesAlpha, 2);
   EXPECT_EQ(Resolve(kVORoleSoldier.hash, nullptr, subject), Units({subject}));
-  EXPECT_TRUE(Resolve(kVORoleSoldier.hash, Team(kAlpha), nullptr).empty());
-  EXPECT_TRUE(Resolve(0, Team(kAlpha), subject).empty());
-  EXPECT_TRUE(Resolve(CrcStringConst("nobody"), Team(kAlpha), subject).empty());
+  EXPECT_TRUE(Resolve(kVORoleSoldier.hash, Team(kVoSpeakerRolesAlpha), nullptr).empty());
+  EXPECT_TRUE(Resolve(0, Team(kVoSpeakerRolesAlpha), subject).empty());
+  EXPECT_TRUE(Resolve(CrcStringConst("nobody"), Team(kVoSpeakerRolesAlpha), subject).empty());
 }
 
 TEST_F(VOSpeakerRolesTest, ElevenRolesAreTeamRelative) {

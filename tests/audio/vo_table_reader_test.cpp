@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kVoTableReaderAlpha = CrcStringConst("Alpha");
 
 const char* const kLinesHeader = "Speaker,Event,Kind,Sound,Priority,Chance,Flags,Delay,Follow-up\n";
 
@@ -29,9 +29,9 @@ std::string VOTable(const std::string& events, const std::string& lines, const s
 using VOTableReaderTest = VOTest;
 
 TEST_F(VOTableReaderTest, TheThreeSectionsFillEventsWithStimuliLinesAndRelations) {
-  CAISoldier& anna = Recruit("anna", kAlpha);
-  CAISoldier& ben = Recruit("ben", kAlpha);
-  CAISoldier& carl = Recruit("carl", kAlpha);
+  CAISoldier& anna = Recruit("anna", kVoTableReaderAlpha);
+  CAISoldier& ben = Recruit("ben", kVoTableReaderAlpha);
+  CAISoldier& carl = Recruit("carl", kVoTableReaderAlpha);
   const std::string text = VOTable(
       "Contact,2.5,0.5,10,1.5,20,17,A:1.0;B:0.5\nQuiet,1,-2,0,0,0,0\n",
       "*rifleman,contact,point,ContactFront*NameTail,4,75,3,1.25,quiet\nANNA,Contact,hold,NONE,2,50,0,0\n",
@@ -114,8 +114,8 @@ TEST_F(VOTableReaderTest, TwoEventsOfOneNameAttachEveryLineToTheFirst) {
 }
 
 TEST_F(VOTableReaderTest, LinesAndRelationsThatNameNothingAreDroppedQuietly) {
-  CAISoldier& anna = Recruit("anna", kAlpha);
-  Recruit("ben", kAlpha);
+  CAISoldier& anna = Recruit("anna", kVoTableReaderAlpha);
+  Recruit("ben", kVoTableReaderAlpha);
   // The unknown speaker's line is dropped before its missing fields count;
   // the relation stops at the unknown name and keeps the pair before it.
   ASSERT_TRUE(Load(VOTable("Known,1,0,0,0,0,0\n",
@@ -129,8 +129,8 @@ TEST_F(VOTableReaderTest, LinesAndRelationsThatNameNothingAreDroppedQuietly) {
 }
 
 TEST_F(VOTableReaderTest, TheLaterOfTwoRelationsForOnePairWins) {
-  CAISoldier& anna = Recruit("anna", kAlpha);
-  CAISoldier& ben = Recruit("ben", kAlpha);
+  CAISoldier& anna = Recruit("anna", kVoTableReaderAlpha);
+  CAISoldier& ben = Recruit("ben", kVoTableReaderAlpha);
   ASSERT_TRUE(Load(VOTable("E,1,0,0,0,0,0\n", "", "anna,ben:1\nanna,ben:5\n")));
   ASSERT_NE(Manager().FindRelation(&anna, &ben), nullptr);
   EXPECT_FLOAT_EQ(Manager().FindRelation(&anna, &ben)->value, 5.0f);

@@ -15,23 +15,25 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
-#include "foundation/class_table.h"
+#include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/animation/anim_command.h"
 #include "characters/human_head.h"
 #include "characters/soldier.h"
-#include "sample_soldier_named.h"
 #include "characters/soldier_event_hashes.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
 #include "core/debug/stand_in.h"
+#include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
+#include "foundation/class_table.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_controller.h"
 #include "physics/vehicle.h"
 #include "render/scene_node.h"
+#include "sample_soldier_named.h"
 #include "world/core.h"
 #include "world/mounted_weapon.h"
 #include "world/projectile.h"
@@ -200,6 +202,44 @@ TEST_F(SoldierHeldObjectsTest, TheEmplacementsGunIsMannedAndLeftByTheClipsEvents
   EXPECT_EQ(gun->Gunner(), nullptr);
   EXPECT_EQ(s->MannedGun(), nullptr);
   EXPECT_GE(Logged("mans the gun of"), 2u);
+}
+
+TEST_F(SoldierHeldObjectsTest, TheGunTurnsItsGunnerByItsLocatorsTiltAndHeLeavesUpright) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("soldier_a");
+  ASSERT_NE(s, nullptr);
+  CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
+  ASSERT_NE(emplacement, nullptr);
+  CMountedWeapon* gun = emplacement->GetMountedWeapon();
+  ASSERT_NE(gun, nullptr);
+  ASSERT_TRUE(s->OrientsSelf());
+  s->SetVehicleNameHash(CrcStringConst("gun_emplacement"));
+  s->OnAnimationEvent(kEventManGun.hash, 0);
+  ASSERT_EQ(s->MannedGun(), gun);
+  // Manning: the gun orients him.
+  EXPECT_FALSE(s->OrientsSelf());
+  // An upright locator gives no tilt: the orientation stays the identity.
+  Frames(2);
+  EXPECT_NEAR(std::fabs(s->Orientation().w), 1.0f, 1e-5f);
+  // A locator pitched by 0.3 about its right axis tilts the gunner by as
+  // much: his root's up axis leans with it.
+  ASSERT_NE(gun->gunnerPositionNode, nullptr);
+  Matrix44 pitch;
+  pitch.RotationA(0.3f);
+  Matrix44 tilted;
+  MatrixMultiply(&tilted, &pitch, &gun->gunnerPositionNode->world);
+  gun->gunnerPositionNode->world = tilted;
+  gun->UpdateGunner();
+  EXPECT_NEAR(std::fabs(s->Orientation().w), std::cos(0.15f), 1e-4f);
+  EXPECT_LT(s->Local().m[5], 0.999f);
+  // Leaving: he orients himself again, upright.
+  s->OnAnimationEvent(kEventLeaveGun[1].hash, 0);
+  EXPECT_EQ(gun->Gunner(), nullptr);
+  EXPECT_TRUE(s->OrientsSelf());
+  EXPECT_FLOAT_EQ(s->Orientation().w, 1.0f);
+  s->SetPositionAndHeading(s->Position());
+  EXPECT_FLOAT_EQ(s->Local().m[5], 1.0f);
 }
 
 TEST_F(SoldierHeldObjectsTest, TheGunnerOfAVehiclesGunRidesTheVehicleUntilHeLeavesIt) {
@@ -410,7 +450,7 @@ namespace {
 
 // Every row of the soldier's table is taken by the soldier; the human's
 // handler hears only the events the table lacks. The map-marker rows go to
-// the map's markers.
+// the team's order marker: the clear row takes the team's order away.
 TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTheHuman) {
   StartUp();
   EnterGame("outpost");
@@ -422,12 +462,20 @@ TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTh
                            kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash,
                            kEventDragGrab.hash,          kEventDragRelease.hash,      kEventStairStrike[0].hash,
                            kEventStairStrike[3].hash};
+  CAIActor* actor = s->GetAIActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  ASSERT_NE(soldier, nullptr);
+  CAITeam* team = soldier->GetTeam();
+  ASSERT_NE(team, nullptr);
+  team->SetCurrentOrder(AITeamOrder::kMove, s->GetPosition());
+  ASSERT_TRUE(team->HasCurrentOrder());
   const uint32_t seen = s->EventsSeen();
   for (uint32_t hash : rows) s->OnAnimationEvent(hash, 0);
   EXPECT_EQ(s->EventsSeen(), seen);
+  EXPECT_FALSE(team->HasCurrentOrder());
   const std::vector<std::string>& noted = StandInsNoted();
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
+  EXPECT_EQ(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
+  EXPECT_EQ(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
   // An event the table does not hold: the human hears it.
   s->OnAnimationEvent(0x12345678u, 7);
   EXPECT_EQ(s->EventsSeen(), seen + 1);

@@ -14,6 +14,7 @@
 #include "rules/side_relations.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -177,6 +178,34 @@ TEST_F(SoldierStateTest, TheWeaponAndTheWoundsReadBackAndABadWeaponIndexFailsThe
     reader->Release();
   }
   EXPECT_TRUE(Logged("weapon index 99 is not a weapon record"));
+}
+
+// A launcher given to a soldier comes loaded; one made again by a saved
+// state's read takes its round from the state, so the read makes none (one it
+// made would be left behind when the read fails or is read again).
+TEST_F(SoldierStateTest, ALauncherMadeByAReadMakesNoRound) {
+  const int32_t cannon = FindWeaponIdByName(CrcStringConst("BRADLEY_CANNON"));
+  ASSERT_GT(cannon, 0);
+  CProjectileManager& projectiles = CProjectileManager::Get();
+  projectiles.Reset();
+  ASSERT_TRUE(soldier->GiveWeaponById(cannon));
+  EXPECT_EQ(projectiles.live.size(), 1u);
+  projectiles.Reset();
+  for (int reads : {1, 2}) {
+    CBitBuffer saved(64);
+    saved.WriteBits(static_cast<uint32_t>(cannon), 32);
+    CSoldier* reader = NewSoldier();
+    for (int i = 0; i < reads; ++i) {
+      ASSERT_TRUE(saved.SetPosition(0));
+      reader->Serialize(saved, 3);
+    }
+    EXPECT_FALSE(TakeSoldierLoadFault());
+    ASSERT_NE(reader->Weapon(), nullptr);
+    EXPECT_EQ(reader->Weapon()->weaponId, cannon);
+    EXPECT_TRUE(projectiles.live.empty()) << reads;
+    reader->Release();
+  }
+  projectiles.Reset();
 }
 
 // The pose the bone arrays hold and the root's matrix read back bit for

@@ -87,6 +87,22 @@ TEST(MissionSourceTest, TheDumpCompilesToTheSameBytes) {
   EXPECT_EQ(DumpMissionChunks(again), dump);
 }
 
+// A field given as 0 past what its kind needs still makes the record longer:
+// the dump writes it, so that the text compiles to the same bytes.
+TEST(MissionSourceTest, FieldsGivenAsZeroDumpToTheSameLength) {
+  for (const char* source : {"trigger Timer t initial 0\n", "trigger Manual m latch 0 difficulty 0 0 0\n",
+                             "trigger Timer t levels 0 0\n", "trigger Timer t cover 0 initial 1\n",
+                             "trigger Timer t duration 2 radius 0\n"}) {
+    SCOPED_TRACE(source);
+    const std::vector<MissionChunk> chunks = Compile(source);
+    ASSERT_EQ(chunks.size(), 1u);
+    const std::string dump = DumpMissionChunks(chunks);
+    const std::vector<MissionChunk> again = Compile(dump);
+    ASSERT_EQ(again.size(), 1u) << dump;
+    EXPECT_EQ(again[0].payload, chunks[0].payload) << dump;
+  }
+}
+
 TEST(MissionSourceTest, MistakesAreRefusedWithTheirLine) {
   struct Case {
     const char* text;

@@ -34,6 +34,7 @@
 #include "render/vorn_camera.h"
 #include "script/manual_trigger.h"
 #include "world/core.h"
+#include "world/cursor_target_pick.h"
 
 namespace {
 
@@ -260,6 +261,46 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
 // and generator word the run recorded (a differing value would end the
 // playback).
 class CommandCursorSyncTest : public SeedKeepingTest<CommandCursorSampleLevelTest> {};
+
+TEST_F(CommandCursorSampleLevelTest, TheLevelDrawPicksTheUnitUnderTheCursorAndTheFormationSlotsShowAsMarkers) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 6; ++i) Frame(33);
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(controlled, nullptr);
+  // Parked at the controlled soldier: the pick finds the unit nearest the
+  // cursor, one the hover's own query finds too.
+  const CursorTargetPick& pick = CursorPick();
+  EXPECT_GT(pick.picks, 0u);
+  const CCore* nearest = FindCursorUnit(cursor.committed_position, HUDSettings.CursorInteractDist, {}, true);
+  ASSERT_NE(nearest, nullptr);
+  EXPECT_EQ(pick.core_id, CSerializable::GetId(nearest));
+  // Away from every unit: nothing under the cursor.
+  cursor.position = cursor.committed_position = cursor.last_visible_position = Vector3{0.0f, 0.0f, 30.0f};
+  cursor.mode = kCursorActive;
+  for (int i = 0; i < kCursorPickFrames + 2; ++i) Frame(33);
+  EXPECT_EQ(FindCursorUnit(cursor.committed_position, HUDSettings.CursorInteractDist, {}, true), nullptr);
+  EXPECT_EQ(pick.core_id, 0u);
+  // Off the navigation the move lays no formation: no markers.
+  EXPECT_EQ(cursor.drawn_formation_slots, 0u);
+  // Walked over the ground from the soldier, the cursor shows the formation
+  // the move would lay: a marker for each slot.
+  cursor.position = cursor.committed_position = cursor.last_visible_position = controlled->GetAIActor()->GetPosition();
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
+  for (int i = 0; i < 20; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
+  Frame(33);
+  EXPECT_EQ(cursor.mode, kCursorActive);
+  EXPECT_GT(cursor.formation_slot_count, 0u) << LogText();
+  EXPECT_EQ(cursor.drawn_formation_slots, cursor.formation_slot_count);
+  // Closed, the cursor shows none.
+  cursor.mode = kCursorOff;
+  Frame(33);
+  EXPECT_EQ(cursor.drawn_formation_slots, 0u);
+  ReturnToShell();
+  Quit();
+}
 
 TEST_F(CommandCursorSyncTest, ACursorHeldOpenKeepsTheSyncValuesOfARunWithout) {
   StartUp();

@@ -55,7 +55,7 @@ class TestMesh {
   kit::BvTreeShape* tree_ = nullptr;
 };
 
-Matrix44 BoxAt(float x, float y, float z) {
+Matrix44 PhysicsMeshQueriesBoxAt(float x, float y, float z) {
   Matrix44 m{};
   m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
   m.At(3, 0) = x;
@@ -100,7 +100,7 @@ TEST_F(MeshQueriesTest, TrianglesAreCutToTheBoxInTheirOwnWinding) {
     TestMesh mesh({c.tri});
     Vector3 out[kDecalTriangleCapacity];
     int32_t material = -1;
-    const int32_t n = CollectMoppTrianglesInBox(out, mesh.Tree(), BoxAt(0, 0, 0), Vector3{1, 1, 1},
+    const int32_t n = CollectMoppTrianglesInBox(out, mesh.Tree(), PhysicsMeshQueriesBoxAt(0, 0, 0), Vector3{1, 1, 1},
                                                 kDecalTriangleCapacity, &material, false);
     ASSERT_EQ(n, c.vertices);
     float area = 0.0f;
@@ -120,7 +120,7 @@ TEST_F(MeshQueriesTest, TrianglesAreCutToTheBoxInTheirOwnWinding) {
   // A contained triangle comes back unchanged, in its order.
   TestMesh mesh({{{-0.5f, 0, -0.5f}, {0.5f, 0.25f, -0.5f}, {0, 0, 0.5f}, 3}});
   Vector3 out[3];
-  ASSERT_EQ(CollectMoppTrianglesInBox(out, mesh.Tree(), BoxAt(0, 0, 0), Vector3{1, 1, 1}, 3, nullptr, false),
+  ASSERT_EQ(CollectMoppTrianglesInBox(out, mesh.Tree(), PhysicsMeshQueriesBoxAt(0, 0, 0), Vector3{1, 1, 1}, 3, nullptr, false),
             3);
   EXPECT_EQ(out[0].x, -0.5f);
   EXPECT_EQ(out[1].y, 0.25f);
@@ -130,7 +130,7 @@ TEST_F(MeshQueriesTest, TrianglesAreCutToTheBoxInTheirOwnWinding) {
 TEST_F(MeshQueriesTest, AMovedAndTurnedBoxCutsInItsOwnFrameAndAnswersInTheWorld) {
   // The box turned a quarter about y and centred at (10, 0, 5), half
   // extents 2 along its x (the world's -z) and 0.5 along its z (world x).
-  Matrix44 box = BoxAt(10, 0, 5);
+  Matrix44 box = PhysicsMeshQueriesBoxAt(10, 0, 5);
   box.At(0, 0) = 0.0f;
   box.At(0, 2) = -1.0f;
   box.At(2, 0) = 1.0f;
@@ -184,7 +184,7 @@ TEST_F(MeshQueriesTest, MaterialsSkipNettingAndScreensOrKeepOnlyTheOneAskedFor) 
     Vector3 out[kDecalTriangleCapacity];
     int32_t material = c.material;
     const int32_t n =
-        CollectMoppTrianglesInBox(out, mesh.Tree(), BoxAt(0, 0, 0), Vector3{1, 1, 1}, kDecalTriangleCapacity,
+        CollectMoppTrianglesInBox(out, mesh.Tree(), PhysicsMeshQueriesBoxAt(0, 0, 0), Vector3{1, 1, 1}, kDecalTriangleCapacity,
                                   c.nullMaterial ? nullptr : &material, c.only);
     ASSERT_EQ(n, c.vertices);
     if (!c.nullMaterial) {
@@ -219,7 +219,7 @@ TEST_F(MeshQueriesTest, TheBufferNeverTakesMoreThanItsCapacity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);
     std::vector<Vector3> buffer(static_cast<size_t>(c.capacity) + 4, Vector3{99, 99, 99});
-    EXPECT_EQ(CollectMoppTrianglesInBox(buffer.data(), mesh.Tree(), BoxAt(0, 0, 0), Vector3{1, 1, 1},
+    EXPECT_EQ(CollectMoppTrianglesInBox(buffer.data(), mesh.Tree(), PhysicsMeshQueriesBoxAt(0, 0, 0), Vector3{1, 1, 1},
                                         c.capacity, nullptr, false),
               c.vertices);
     for (size_t i = static_cast<size_t>(c.capacity); i < buffer.size(); ++i) EXPECT_EQ(buffer[i].x, 99.0f);
@@ -227,7 +227,7 @@ TEST_F(MeshQueriesTest, TheBufferNeverTakesMoreThanItsCapacity) {
   // Not a tree: nothing.
   kit::BoxShape* box = new kit::BoxShape(kit::Vec3{1, 1, 1}, 0.01f);
   Vector3 out[3];
-  EXPECT_EQ(CollectMoppTrianglesInBox(out, box, BoxAt(0, 0, 0), Vector3{1, 1, 1}, 3, nullptr, false), 0);
+  EXPECT_EQ(CollectMoppTrianglesInBox(out, box, PhysicsMeshQueriesBoxAt(0, 0, 0), Vector3{1, 1, 1}, 3, nullptr, false), 0);
   box->RemoveReference();
 }
 

@@ -18,12 +18,12 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string LevelDeviceLogReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-size_t Count(const std::string& text, const std::string& needle) {
+size_t LevelDeviceLogCount(const std::string& text, const std::string& needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
   return n;
@@ -53,8 +53,8 @@ class LevelDeviceLogTest : public ::testing::Test {
 };
 
 TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
-  ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
-  const std::string log = ReadFile(base_ / "run.log");
+  ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << LevelDeviceLogReadFile(base_ / "run.log");
+  const std::string log = LevelDeviceLogReadFile(base_ / "run.log");
   // 57 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
   // came after the first 23, the cursor's exit, no-exit and no-go rings'
   // nineteen boxes after those.
@@ -66,7 +66,7 @@ TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGr
 
   // Besides the vertex heap's 1 MB, one buffer is laid over memory of the
   // program's own: the level's graphics block, which stays resident.
-  const std::string calls = ReadFile(base_ / "calls.txt");
+  const std::string calls = LevelDeviceLogReadFile(base_ / "calls.txt");
   std::istringstream in(calls);
   std::string line;
   std::vector<std::string> foreign;
@@ -81,13 +81,13 @@ TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGr
 
 TEST_F(LevelDeviceLogTest, ABoxQueuedByAConsoleCommandIsDrawnByTheGameFramesDebugFlush) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost --console \"45:Debug.Box 15 2 0 5 2 5 0xFFFF0000\""), 0)
-      << ReadFile(base_ / "run.log");
+      << LevelDeviceLogReadFile(base_ / "run.log");
   // Its 12 edges are one line list of 24 vertices, drawn in one frame only.
-  const size_t drawn = Count(ReadFile(base_ / "calls.txt"), "\nDrawVertices type=2 start=0 count=24\n");
+  const size_t drawn = LevelDeviceLogCount(LevelDeviceLogReadFile(base_ / "calls.txt"), "\nDrawVertices type=2 start=0 count=24\n");
   EXPECT_EQ(drawn, 1u);
   // Without the command nothing of the kind is drawn.
-  ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
-  const std::string calls = ReadFile(base_ / "calls.txt");
+  ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << LevelDeviceLogReadFile(base_ / "run.log");
+  const std::string calls = LevelDeviceLogReadFile(base_ / "calls.txt");
   EXPECT_EQ(calls.find("DrawVertices type=2 start=0 count=24"), std::string::npos);
 }
 

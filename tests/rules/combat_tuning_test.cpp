@@ -89,7 +89,10 @@ TEST_F(CombatTuningTest, ValuesInTheFileAreUsedAsTheyStandAndBadOnesTakeTheirDef
                 "SECURETIMERLOW_HARD = 500\n"  // nothing checks the order of bounds
                 "FIRING_SECTORDOT = fast\n"    // not a number: the default
                 "UNKNOWN_KEY = 3\n"
-                "GRENADE_MAX_RANGE =\n"));
+                "GRENADE_MAX_RANGE =\n"
+                "RANGE_CURIOSITY = nan\n"  // scans, but is no number: the default
+                "RANGE_HOTMOVE = -inf\n"
+                "SHIELD_RANGE_SHORT = 1e39\n"));
   const CombatTuning& t = Rules().rules;
   EXPECT_EQ(t.cover_protection_verticalanglelow, 1.5707964f);
   EXPECT_EQ(t.cover_protection_verticalanglemed, 0.20943952f);
@@ -97,6 +100,12 @@ TEST_F(CombatTuningTest, ValuesInTheFileAreUsedAsTheyStandAndBadOnesTakeTheirDef
   EXPECT_EQ(t.securetimerlow_hard, 500.0f);
   EXPECT_EQ(t.firing_sectordot, 0.95f);
   EXPECT_EQ(t.grenade_max_range, 10.0f);
+  CombatTuning read = t;
+  for (const char* name : {"RANGE_CURIOSITY", "RANGE_HOTMOVE", "SHIELD_RANGE_SHORT"}) {
+    const CombatTuningKey* key = FindCombatTuningKey(name);
+    ASSERT_NE(key, nullptr) << name;
+    EXPECT_EQ(key->field(read), key->default_value) << name;
+  }
   // A file without the section: every default.
   ASSERT_TRUE(ReadRules("RANGE_LDR = 3\n"));
   EXPECT_EQ(Rules().rules.range_ldr, 15.0f);

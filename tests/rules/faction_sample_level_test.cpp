@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kFactionSampleLevelAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
 constexpr uint32_t kAlliesSlot = CrcStringConst("AlliesSlot");
 
@@ -57,11 +57,11 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   // no "FirstFaction" is made.
   ASSERT_EQ(factions.FactionCount(), 4);
   ASSERT_EQ(factions.SlotCount(), 2);
-  EXPECT_EQ(factions.Factions().Head()->value->name, kAllies);
+  EXPECT_EQ(factions.Factions().Head()->value->name, kFactionSampleLevelAllies);
   EXPECT_EQ(factions.FindFaction(CrcStringConst("FirstFaction")), nullptr);
-  EXPECT_EQ(factions.default_name, kAllies);
-  EXPECT_EQ(GetLocalPlayerFactionHash(), kAllies);
-  const CFaction* allies = factions.FindFaction(kAllies);
+  EXPECT_EQ(factions.default_name, kFactionSampleLevelAllies);
+  EXPECT_EQ(GetLocalPlayerFactionHash(), kFactionSampleLevelAllies);
+  const CFaction* allies = factions.FindFaction(kFactionSampleLevelAllies);
   ASSERT_NE(allies, nullptr);
   EXPECT_EQ(allies->squad_interface, 1);
   EXPECT_EQ(allies->Alpha(), CrcStringConst("Alpha"));
@@ -88,7 +88,7 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   ASSERT_NE(guard, nullptr);
   EXPECT_EQ(guard->GetFaction(), kAxis);
   EXPECT_EQ(factions.FindSlotOfUnit(guard), factions.FindSlot(CrcStringConst("AxisSlot")));
-  EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_2"))->GetFaction(), kAllies);
+  EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_2"))->GetFaction(), kFactionSampleLevelAllies);
   EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_2"))->fire_team_index, 1);
   EXPECT_EQ(spawns.FindCore(CrcStringConst("soldier_d"))->fire_team_index, 0);
 
@@ -152,8 +152,8 @@ TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLe
   EnterGame("outpost");
   CFactionManager& factions = CFactionManager::Get();
   factions.FindSlot(kAlliesSlot)->SetTickets(4);
-  factions.FindFaction(kAllies)->SetReserves(3);
-  factions.FindFaction(kAllies)->reserves_mode = kReservesFirst;
+  factions.FindFaction(kFactionSampleLevelAllies)->SetReserves(3);
+  factions.FindFaction(kFactionSampleLevelAllies)->reserves_mode = kReservesFirst;
   Frame(33);
   std::vector<uint8_t> bytes(64 * 1024);
   CBitBuffer snapshot(bytes.data(), bytes.size(), false);
@@ -168,8 +168,8 @@ TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLe
   ASSERT_TRUE(snapshot.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get()));
   EXPECT_EQ(factions.FindSlot(kAlliesSlot)->GetTickets(), 4);
-  EXPECT_EQ(factions.FindFaction(kAllies)->GetReserves(), 3);
-  EXPECT_EQ(factions.FindFaction(kAllies)->reserves_mode, kReservesFirst);
+  EXPECT_EQ(factions.FindFaction(kFactionSampleLevelAllies)->GetReserves(), 3);
+  EXPECT_EQ(factions.FindFaction(kFactionSampleLevelAllies)->reserves_mode, kReservesFirst);
   Frame(33);
   ReturnToShell();
 

@@ -34,8 +34,8 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kRulesSampleLevelAllies = CrcStringConst("Allies");
+constexpr uint32_t kRulesSampleLevelAxis = CrcStringConst("Axis");
 
 class RulesSampleLevelTest : public SampleLevelLogTest {
  protected:
@@ -177,9 +177,9 @@ TEST_F(RulesSampleLevelTest, TheConsoleAnswersSightAndCoverBetweenPointsOfTheSam
 TEST_F(RulesSampleLevelTest, SoldiersInTheLevelAreJudgedByTheirCoverAndReactToABurstOfFire) {
   StartUp();
   EnterGame("outpost");
-  CAISoldier* ally = PlaceSoldier(kAllies, 6.5f, 3.4f, "Alpha");
-  CAISoldier* indoors = PlaceSoldier(kAxis, 6.5f, 10, "Enemy");
-  CAISoldier* yard = PlaceSoldier(kAxis, 6.5f, -5, "EnemyYard");
+  CAISoldier* ally = PlaceSoldier(kRulesSampleLevelAllies, 6.5f, 3.4f, "Alpha");
+  CAISoldier* indoors = PlaceSoldier(kRulesSampleLevelAxis, 6.5f, 10, "Enemy");
+  CAISoldier* yard = PlaceSoldier(kRulesSampleLevelAxis, 6.5f, -5, "EnemyYard");
   // The sides of the squads are the factions' places: Allies 0, Axis 1.
   EXPECT_TRUE(ally->IsEnemyOf(indoors));
   EXPECT_FALSE(ally->IsEnemyOf(ally));

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kScoreKeeperSnapshotAllies = CrcStringConst("Allies");
 constexpr uint32_t kShareBits = 1 + 1 + 32 + 8 * 32 + 32 + 32;
 
 class ScoreKeeperSnapshotTest : public ::testing::Test {
@@ -31,7 +31,7 @@ TEST_F(ScoreKeeperSnapshotTest, FlagsWinnerAndRibbonsReadBackAsWritten) {
     uint32_t winner;
     uint32_t written;
   };
-  for (const Case c : {Case{kAllies, kAllies}, Case{CScoreKeeper::kNoWinner, 0u}}) {
+  for (const Case c : {Case{kScoreKeeperSnapshotAllies, kScoreKeeperSnapshotAllies}, Case{CScoreKeeper::kNoWinner, 0u}}) {
     CScoreKeeper& keeper = CScoreKeeper::Get();
     keeper.Reset();
     keeper.match_flag = 1;
@@ -65,7 +65,7 @@ TEST_F(ScoreKeeperSnapshotTest, FlagsWinnerAndRibbonsReadBackAsWritten) {
 
 TEST_F(ScoreKeeperSnapshotTest, ASharePastWhatThisBuildReadsIsRefusedAndChangesNothing) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.winning_faction = kAllies;
+  keeper.winning_faction = kScoreKeeperSnapshotAllies;
   keeper.ribbons[1] = 0xABCDu;
   CBitBuffer written(64);
   WriteShare(written);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kScoreWeightsAllies = CrcStringConst("Allies");
 
 class ScoreWeightsTest : public ::testing::Test {
  protected:
@@ -50,11 +50,11 @@ TEST_F(ScoreWeightsTest, TwoKeysWeighTheirStatisticsAndEveryOtherWeighsNothing) 
         << CScoreKeeper::StatisticName(stat);
   // A faction with three enemy kills, one civilian kill and no achieved
   // objective scores -20.
-  keeper.AddFactionRow(kAllies);
-  keeper.AddStat(kAllies, 2, 3);
-  keeper.AddStat(kAllies, 8, 1);
+  keeper.AddFactionRow(kScoreWeightsAllies);
+  keeper.AddStat(kScoreWeightsAllies, 2, 3);
+  keeper.AddStat(kScoreWeightsAllies, 8, 1);
   keeper.UpdateTotals();
-  EXPECT_EQ(keeper.FactionTotal(kAllies), -20);
+  EXPECT_EQ(keeper.FactionTotal(kScoreWeightsAllies), -20);
 }
 
 TEST_F(ScoreWeightsTest, AKeyRemovedWeighsNothingAndAMissingFileChangesNothing) {
@@ -86,7 +86,7 @@ TEST_F(ScoreWeightsTest, EachNewFactionRowReadsTheFileAgain) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
   {
     MountedFiles file("score.ini", "[SCORE]\nRECEIVED_CASUALTY = -30\n");
-    keeper.AddFactionRow(kAllies);
+    keeper.AddFactionRow(kScoreWeightsAllies);
   }
   EXPECT_EQ(keeper.stat_weights[CScoreKeeper::kStatDead], -30);
   {

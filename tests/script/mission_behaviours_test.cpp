@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kMissionBehavioursAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
 
 class MissionBehavioursTest : public ScriptCoreTest {
@@ -35,7 +35,7 @@ class MissionBehavioursTest : public ScriptCoreTest {
     ScriptCoreTest::SetUp();
     CScoreKeeper::Get().Reset();
     CObjectiveManager::Get().ClearLevel();
-    CPlayerManager::Get().current_faction = kAllies;
+    CPlayerManager::Get().current_faction = kMissionBehavioursAllies;
     MissionEndState = 0;
     CDefaultScript::Get()->Init(CScriptCreationRecord{CrcStringConst("Default"), nullptr, 1});
     for (const char* name : {"A", "B", "C", "tState", "tOther"}) AddManual(name);
@@ -100,7 +100,7 @@ TEST_F(MissionBehavioursTest, TheTriggerListDecidesWhenABehaviourFires) {
   };
   for (const Case& c : cases) {
     for (int bits = 0; bits < 8; ++bits) {
-      CScoreKeeper::Get().RemovePars(kAllies);
+      CScoreKeeper::Get().RemovePars(kMissionBehavioursAllies);
       Set("A", (bits & 1) != 0);
       Set("B", (bits & 2) != 0);
       Set("C", (bits & 4) != 0);
@@ -110,7 +110,7 @@ TEST_F(MissionBehavioursTest, TheTriggerListDecidesWhenABehaviourFires) {
       ASSERT_NE(par, nullptr);
       par->SetEnabled(true);
       Settle();
-      EXPECT_EQ(CScoreKeeper::Get().FindPar(kAllies) != nullptr, c.values[bits]) << c.shape << " at " << bits;
+      EXPECT_EQ(CScoreKeeper::Get().FindPar(kMissionBehavioursAllies) != nullptr, c.values[bits]) << c.shape << " at " << bits;
       // A waiting activation must not fire in a later round.
       CScriptManager::Get().CancelCallback(par, CBehavior::kOnActivateCallbackCallback, true);
     }
@@ -213,7 +213,7 @@ TEST_F(MissionBehavioursTest, ObjectivePointsKeepOneRecordANameAndRefuseAnEleven
   CScoreKeeper& keeper = CScoreKeeper::Get();
   ASSERT_EQ(keeper.objective_count, 1);
   EXPECT_EQ(keeper.objectives[0].points, 100);
-  EXPECT_EQ(keeper.objectives[0].faction, kAllies);
+  EXPECT_EQ(keeper.objectives[0].faction, kMissionBehavioursAllies);
   EXPECT_EQ(keeper.objectives[0].achieved, 0);
   Set("A", true);
   Settle();
@@ -308,11 +308,11 @@ TEST_F(MissionBehavioursTest, AWinRecordWithoutWatchEndsWithItsFirstFactionAndIt
                                  {"GenericString = Allies", "GenericString = Axis", "BattleDrill = drill_03"});
   win->Activate(true);  // ends within the firing itself
   EXPECT_TRUE(CDefaultScript::Find()->MissionOver());
-  EXPECT_EQ(CDefaultScript::Find()->Winner(), kAllies);
+  EXPECT_EQ(CDefaultScript::Find()->Winner(), kMissionBehavioursAllies);
   EXPECT_EQ(CDefaultScript::Find()->movie_path, "D:\\Video\\drill_03.vid");
   EXPECT_EQ(MissionEndState, 1u);
   Settle();
-  EXPECT_EQ(CScoreKeeper::Get().winning_faction, kAllies);
+  EXPECT_EQ(CScoreKeeper::Get().winning_faction, kMissionBehavioursAllies);
 }
 
 TEST_F(MissionBehavioursTest, TheParRecordKeepsOnlyGenevaMaxAndRatesAgainstIt) {
@@ -325,7 +325,7 @@ TEST_F(MissionBehavioursTest, TheParRecordKeepsOnlyGenevaMaxAndRatesAgainstIt) {
   Step();
   CScoreKeeper& keeper = CScoreKeeper::Get();
   EXPECT_EQ(keeper.par_count, 1);  // the faction's earlier record went first
-  const CScoreKeeper::ParRecord* record = keeper.FindPar(kAllies);
+  const CScoreKeeper::ParRecord* record = keeper.FindPar(kMissionBehavioursAllies);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->values[CScoreKeeper::kParKill * 3 + 1], 0.015f);
   EXPECT_EQ(record->values[CScoreKeeper::kParGeneva * 3 + 2], 12.0f);
@@ -470,7 +470,7 @@ TEST_F(MissionBehavioursTest, DeathDelayAndReplacementRecordsSetWhatTheSpawnCode
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(axis, nullptr);
-  EXPECT_EQ(CReplacements::FindForFaction(kAllies), first);
+  EXPECT_EQ(CReplacements::FindForFaction(kMissionBehavioursAllies), first);
   EXPECT_EQ(CReplacements::FindForFaction(kAxis), axis);
   EXPECT_EQ(CReplacements::FindForFaction(CrcStringConst("Nobody")), nullptr);
   EXPECT_EQ(first->Group(), CrcStringConst("Reserve"));
@@ -485,7 +485,7 @@ TEST_F(MissionBehavioursTest, DeathDelayAndReplacementRecordsSetWhatTheSpawnCode
   // The records leave the list with the level.
   CScriptManager::Get().ResetLevelData();
   EXPECT_EQ(CReplacements::RecordCount(), 0u);
-  EXPECT_EQ(CReplacements::FindForFaction(kAllies), nullptr);
+  EXPECT_EQ(CReplacements::FindForFaction(kMissionBehavioursAllies), nullptr);
 }
 
 TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
@@ -575,12 +575,12 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
   EXPECT_FALSE(TakeScriptLoadFault());
   EXPECT_TRUE(loaded->MissionOver());
   EXPECT_TRUE(loaded->MissionStopped());
-  EXPECT_EQ(loaded->Winner(), kAllies);
+  EXPECT_EQ(loaded->Winner(), kMissionBehavioursAllies);
   EXPECT_EQ(loaded->movie_path, "D:\\Video\\drill_03.vid");
   EXPECT_EQ(loaded->casualties, (std::vector<int32_t>{4, 5}));
   EXPECT_EQ(MissionEndState, 1u);
   EXPECT_EQ(CScoreKeeper::Get().mission_ended, 1);
-  EXPECT_EQ(CScoreKeeper::Get().winning_faction, kAllies);
+  EXPECT_EQ(CScoreKeeper::Get().winning_faction, kMissionBehavioursAllies);
   // A second ending after the load changes nothing.
   loaded->OnLose();
   EXPECT_EQ(MissionEndState, 1u);
@@ -624,20 +624,20 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
 
 TEST_F(MissionBehavioursTest, AchievedObjectivesAddTheirPointsToTheirFactionsTotal) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.AddFactionRow(kAllies);
+  keeper.AddFactionRow(kMissionBehavioursAllies);
   keeper.AddFactionRow(kAxis);
   keeper.stats[0][3] = 7;
   keeper.stat_weights[3] = 10;
-  ASSERT_NE(keeper.AddObjective(CrcStringConst("one"), 100, kAllies), nullptr);
-  ASSERT_NE(keeper.AddObjective(CrcStringConst("two"), 200, kAllies), nullptr);
+  ASSERT_NE(keeper.AddObjective(CrcStringConst("one"), 100, kMissionBehavioursAllies), nullptr);
+  ASSERT_NE(keeper.AddObjective(CrcStringConst("two"), 200, kMissionBehavioursAllies), nullptr);
   ASSERT_NE(keeper.AddObjective(CrcStringConst("three"), 50, kAxis), nullptr);
   keeper.UpdateTotals();
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 70);
+  EXPECT_EQ(keeper.FactionTotal(kMissionBehavioursAllies), 70);
   EXPECT_EQ(keeper.FactionTotal(kAxis), 0);
   keeper.SetObjectiveFlag(CrcStringConst("two"));
   keeper.SetObjectiveFlag(CrcStringConst("three"));
   keeper.UpdateTotals();
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 270);
+  EXPECT_EQ(keeper.FactionTotal(kMissionBehavioursAllies), 270);
   EXPECT_EQ(keeper.FactionTotal(kAxis), 50);
   EXPECT_EQ(keeper.FactionTotal(CrcStringConst("Nobody")), 0);
   keeper.stat_weights[3] = 0;

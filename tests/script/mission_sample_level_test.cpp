@@ -240,6 +240,52 @@ TEST_F(MissionSampleLevelTest, TheFireTeamBoxCountsTheLevelsOwnAITeamSoldiersAnd
   Quit();
 }
 
+TEST_F(MissionSampleLevelTest, TheFireTeamBoxReachesASoldierByHisCollisionRadius) {
+  StartUp();
+  EnterGame("outpost");
+  CCore* core = nullptr;
+  CAISoldier* leading = nullptr;
+  for (const char* name : {"soldier_a", "soldier_b", "soldier_c", "soldier_d"}) {
+    CCore* candidate = CSpawnManager::Get().FindCore(CrcString(0, name));
+    ASSERT_NE(candidate, nullptr) << name;
+    auto* soldier = static_cast<CAISoldier*>(candidate->GetAISoldier());
+    ASSERT_NE(soldier, nullptr) << name;
+    if (soldier->fire_team_slot == 2) {
+      core = candidate;
+      leading = soldier;
+    }
+  }
+  ASSERT_NE(leading, nullptr);
+  auto* character = static_cast<CHuman*>(leading->GetUnit());
+  ASSERT_NE(character->Mover(), nullptr);
+  EXPECT_FLOAT_EQ(character->GetCollisionRadius(), 0.3f);
+  CTrigger yard = CScriptManager::Get().GetTrigger(kYard);
+  yard.Get()->AddWatcher();
+  // The yard's box ends at x = 7. The soldier's tracked point (by which the
+  // box finds him) sits a little off his feet; his feet are put so that the
+  // point lies the given distance beyond the edge.
+  auto place_beyond_edge = [&](float beyond) {
+    character->SetPositionAndHeading(Vector3{7.0f + beyond, 0.0f, 2.0f});
+    Steps();
+    const float off = leading->GetPosition().x - character->Position().x;
+    character->SetPositionAndHeading(Vector3{7.0f + beyond - off, 0.0f, 2.0f});
+    Steps();
+    return leading->GetPosition().x - 7.0f;
+  };
+  const float near = place_beyond_edge(0.2f);
+  EXPECT_NEAR(near, 0.2f, 0.02f);
+  EXPECT_TRUE(yard.IsTrue()) << "0.2 m outside the edge, within his 0.3 m";
+  ASSERT_EQ(yard.Get()->GetUnitList()->Count(), 1);
+  EXPECT_EQ(yard.Get()->GetUnit(), core);
+  const float far = place_beyond_edge(0.4f);
+  EXPECT_NEAR(far, 0.4f, 0.02f);
+  EXPECT_FALSE(yard.IsTrue()) << "0.4 m outside the edge";
+  yard.Get()->RemoveWatcher();
+  yard = CTrigger();
+  ReturnToShell();
+  Quit();
+}
+
 TEST_F(MissionSampleLevelTest, ASnapshotRebindsBoxesAndKeepsTimers) {
   StartUp();
   EnterGame("outpost");

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kYard = CrcStringConst("obj_yard");
+constexpr uint32_t kMissionSaveSampleLevelAllies = CrcStringConst("Allies");
+constexpr uint32_t kMissionSaveSampleLevelYard = CrcStringConst("obj_yard");
 constexpr uint32_t kGuard = CrcStringConst("obj_guard");
 
 class MissionSaveSampleLevelTest : public SampleLevelLogTest {
@@ -88,13 +88,13 @@ TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEn
   for (int i = 0; i < 5; ++i) Frame(33);
   EXPECT_TRUE(ManualValue("tSquadAlive"));  // nobody of the squad is down yet
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Walk 18 6"));
-  for (int i = 0; i < 600 && !Achieved(kYard); ++i) Frame(33);
-  ASSERT_TRUE(Achieved(kYard)) << LogText();
+  for (int i = 0; i < 600 && !Achieved(kMissionSaveSampleLevelYard); ++i) Frame(33);
+  ASSERT_TRUE(Achieved(kMissionSaveSampleLevelYard)) << LogText();
   for (int i = 0; i < 3; ++i) Frame(33);
   ASSERT_NE(Objective(kGuard), nullptr);
   ASSERT_TRUE(Objective(kGuard)->ActiveFlag());
-  EXPECT_FALSE(Objective(kYard)->ActiveFlag());
-  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), 100);
+  EXPECT_FALSE(Objective(kMissionSaveSampleLevelYard)->ActiveFlag());
+  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kMissionSaveSampleLevelAllies), 100);
 
   CScriptManager& scripts = CScriptManager::Get();
   const uint32_t checksum = scripts.ComputeSyncChecksum();
@@ -104,8 +104,8 @@ TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEn
   ASSERT_GT(unsaved_frames, 0) << LogText();
   const uint32_t unsaved_winner = CDefaultScript::Find()->Winner();
   const uint32_t unsaved_result = MissionEndState;
-  const int32_t unsaved_total = CScoreKeeper::Get().FactionTotal(kAllies);
-  EXPECT_EQ(unsaved_winner, kAllies);
+  const int32_t unsaved_total = CScoreKeeper::Get().FactionTotal(kMissionSaveSampleLevelAllies);
+  EXPECT_EQ(unsaved_winner, kMissionSaveSampleLevelAllies);
   EXPECT_EQ(unsaved_result, 1u);
   EXPECT_EQ(unsaved_total, 300);
 
@@ -116,16 +116,16 @@ TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEn
   // Each waiting callback once, as saved.
   EXPECT_EQ(PendingPairs(), pending);
   EXPECT_TRUE(Objective(kGuard)->ActiveFlag());
-  EXPECT_FALSE(Objective(kYard)->ActiveFlag());
-  EXPECT_TRUE(Achieved(kYard));
+  EXPECT_FALSE(Objective(kMissionSaveSampleLevelYard)->ActiveFlag());
+  EXPECT_TRUE(Achieved(kMissionSaveSampleLevelYard));
   EXPECT_FALSE(Achieved(kGuard));
   EXPECT_FALSE(CDefaultScript::Find()->MissionOver());
   Frame(33);
-  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), 100);
+  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kMissionSaveSampleLevelAllies), 100);
   EXPECT_EQ(EndByTheGuard(), unsaved_frames);
   EXPECT_EQ(CDefaultScript::Find()->Winner(), unsaved_winner);
   EXPECT_EQ(MissionEndState, unsaved_result);
-  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), unsaved_total);
+  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kMissionSaveSampleLevelAllies), unsaved_total);
   EXPECT_EQ(Logged("win behaviour 0x84E75DEB ends the mission: winner 0xE531A8FF"), 1u) << LogText();
 
   Quit();
@@ -174,8 +174,8 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Walk 18 6"));
-  for (int i = 0; i < 600 && !Achieved(kYard); ++i) Frame(33);
-  ASSERT_TRUE(Achieved(kYard)) << LogText();
+  for (int i = 0; i < 600 && !Achieved(kMissionSaveSampleLevelYard); ++i) Frame(33);
+  ASSERT_TRUE(Achieved(kMissionSaveSampleLevelYard)) << LogText();
   // The guard's death made expressions in play whose ids the fresh level
   // gives to expressions of other kinds: the save still loads.
   ASSERT_GT(EndByTheGuard(), 0) << LogText();
@@ -184,7 +184,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
   const CDefaultScript* loaded = CDefaultScript::Find();
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->MissionStopped());
-  EXPECT_EQ(loaded->Winner(), kAllies);
+  EXPECT_EQ(loaded->Winner(), kMissionSaveSampleLevelAllies);
   EXPECT_EQ(MissionEndState, 1u);
   EXPECT_TRUE(Achieved(kGuard));
   Quit();

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint32_t kDoor = CrcStringConst("door");
+constexpr uint32_t kScriptManagerDoor = CrcStringConst("door");
 
 class ScriptManagerTest : public ScriptCoreTest {
  protected:
@@ -89,14 +89,14 @@ TEST_F(ScriptManagerTest, TheChecksumFoldsEveryPendingCallbackWithItsIndex) {
 
 TEST_F(ScriptManagerTest, TriggersOfOneNameAreSharedAndTheirCacheGoesWhenNobodyHoldsIt) {
   constexpr uint32_t kExpr = CrcStringConst("door_or_window");
-  AddManualRecord(kDoor);
+  AddManualRecord(kScriptManagerDoor);
   // An "Expression" record, NOT door (not latched: it does not keep its
   // expression).
   std::vector<uint8_t> bytes(64, 0);
   const uint32_t words[] = {CrcStringConst("Expression"), kExpr};
   for (int w = 0; w < 2; ++w)
     for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-  for (int b = 0; b < 4; ++b) bytes[56 + b] = static_cast<uint8_t>(kDoor >> (8 * b));
+  for (int b = 0; b < 4; ++b) bytes[56 + b] = static_cast<uint8_t>(kScriptManagerDoor >> (8 * b));
   for (int b = 0; b < 4; ++b)
     bytes[60 + b] = static_cast<uint8_t>(kPostfixNot >> (8 * b));  // then the 0 word
   bytes.resize(68, 0);
@@ -117,7 +117,7 @@ TEST_F(ScriptManagerTest, TriggersOfOneNameAreSharedAndTheirCacheGoesWhenNobodyH
   EXPECT_EQ(Manager().FindLevelTriggerRecord(kExpr)->cached, nullptr);
   EXPECT_FALSE(IsLive(first_built));
   // The manual record keeps its trigger.
-  EXPECT_NE(Manager().FindLevelTriggerRecord(kDoor)->cached, nullptr);
+  EXPECT_NE(Manager().FindLevelTriggerRecord(kScriptManagerDoor)->cached, nullptr);
   // A later request builds it again.
   CTrigger again = Manager().GetTrigger(kExpr);
   ASSERT_NE(again.Get(), nullptr);
@@ -321,7 +321,7 @@ TEST_F(ScriptManagerTest, TheUnitListHolds255UnitsAndForgetsARemovedUnitWhatever
 }
 
 TEST_F(ScriptManagerTest, TheExpressionTableHasItsGoldenBits) {
-  CTrigger door = CManualTrigger::Create(false, true, kDoor);  // id 2
+  CTrigger door = CManualTrigger::Create(false, true, kScriptManagerDoor);  // id 2
   TestCondition* condition = nullptr;
   CTrigger watched = TestCondition::Make(false, &condition);  // id 3, registered
   CBitBuffer buffer(128);
@@ -333,7 +333,7 @@ TEST_F(ScriptManagerTest, TheExpressionTableHasItsGoldenBits) {
   EXPECT_EQ(buffer.ReadBits(16), 2u);
   EXPECT_EQ(buffer.ReadBits(32), CManualTrigger::kTypeHash);
   EXPECT_EQ(buffer.ReadBits(32), 2u);
-  EXPECT_EQ(buffer.ReadBits(32), kDoor);
+  EXPECT_EQ(buffer.ReadBits(32), kScriptManagerDoor);
   EXPECT_EQ(buffer.ReadBits(32), TestCondition::kTypeHash);
   EXPECT_EQ(buffer.ReadBits(32), 3u);
   EXPECT_EQ(buffer.ReadBits(16), 1u);
@@ -343,7 +343,7 @@ TEST_F(ScriptManagerTest, TheExpressionTableHasItsGoldenBits) {
 
 TEST_F(ScriptManagerTest, TheActionShareHasItsGoldenBits) {
   TestScript* script = NewScript("waiter");                   // object id 2
-  CTrigger door = CManualTrigger::Create(true, true, kDoor);  // id 3
+  CTrigger door = CManualTrigger::Create(true, true, kScriptManagerDoor);  // id 3
   script->ScheduleCallback(TestScript::kOnFireCallback, door, 1.0f);
   Manager().SetUILock(0, true);
   Manager().SetUILock(32, true);
@@ -387,7 +387,7 @@ TEST_F(ScriptManagerTest, ACancelledCallOrOneOfADestroyedScriptIsNotSaved) {
 }
 
 TEST_F(ScriptManagerTest, AnUnknownExpressionClassRefusesTheTableAndChangesNothing) {
-  CTrigger door = CManualTrigger::Create(true, true, kDoor);
+  CTrigger door = CManualTrigger::Create(true, true, kScriptManagerDoor);
   const size_t before = ExpressionCount();
   CBitBuffer stream(256);
   stream.WriteBits(CScriptManager::kTagManager, 32);
@@ -407,7 +407,7 @@ TEST_F(ScriptManagerTest, AnUnknownExpressionClassRefusesTheTableAndChangesNothi
 TEST_F(ScriptManagerTest, TheLoadedActiveArrayHoldsWhatWasReadOnceEach) {
   auto* first = new TestCondition();                                  // id 2
   auto* second = new TestCondition();                                 // id 3
-  CTrigger unregistered = CManualTrigger::Create(true, true, kDoor);  // id 4
+  CTrigger unregistered = CManualTrigger::Create(true, true, kScriptManagerDoor);  // id 4
   CBitBuffer stream(256);
   stream.WriteBits(CScriptManager::kTagManager, 32);
   stream.WriteBits(CScriptManager::kTagExpressions, 32);
@@ -433,7 +433,7 @@ class ScriptSnapshotTest : public ScriptManagerTest {
   }
   TestScript* LoadLevel() {
     TestScript* script = NewScript("level_script", 1);
-    AddManualRecord(kDoor);
+    AddManualRecord(kScriptManagerDoor);
     unit_ = new CGameObject;
     actor_ = static_cast<CAISoldier*>(CAISoldier::Create());
     actor_->SetUnit(unit_);
@@ -462,8 +462,8 @@ class ScriptSnapshotTest : public ScriptManagerTest {
 
 TEST_F(ScriptSnapshotTest, APendingCallbackFiresAtTheSameRemainingTimeAfterASaveAndALoad) {
   TestScript* script = LoadLevel();
-  CTrigger door = Manager().GetTrigger(kDoor);
-  CManualTrigger::SetByName(kDoor, true, 0xBEEF);
+  CTrigger door = Manager().GetTrigger(kScriptManagerDoor);
+  CManualTrigger::SetByName(kScriptManagerDoor, true, 0xBEEF);
   CTrigger combined = MakeAndExpression(door, CManualTrigger::GetAlwaysTrue());
   script->ScheduleCallback(TestScript::kOnFireCallback, combined, 1.0f);
   Step();
@@ -496,10 +496,10 @@ TEST_F(ScriptSnapshotTest, APendingCallbackFiresAtTheSameRemainingTimeAfterASave
   EXPECT_TRUE(Manager().AnyLock());
   EXPECT_EQ(Manager().ScriptUnits(), (std::vector<CSerializable*>{unit_}));
   bool value = false;
-  ASSERT_TRUE(CManualTrigger::GetValueByName(kDoor, value));
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kScriptManagerDoor, value));
   EXPECT_TRUE(value);
-  EXPECT_EQ(CManualTrigger::FindByName(kDoor)->ExtraWord(), 0xBEEFu);
-  EXPECT_EQ(Manager().FindLevelTriggerRecord(kDoor)->cached, CManualTrigger::FindByName(kDoor));
+  EXPECT_EQ(CManualTrigger::FindByName(kScriptManagerDoor)->ExtraWord(), 0xBEEFu);
+  EXPECT_EQ(Manager().FindLevelTriggerRecord(kScriptManagerDoor)->cached, CManualTrigger::FindByName(kScriptManagerDoor));
   EXPECT_NE(CManualTrigger::AlwaysTrue(), nullptr);
   Step();
   EXPECT_EQ(script->fired, 0);

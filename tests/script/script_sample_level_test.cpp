@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kAlarm = CrcStringConst("outpost_alarm");
+constexpr uint32_t kScriptSampleLevelAlarm = CrcStringConst("outpost_alarm");
 
 class ScriptSampleLevelTest : public SampleLevelDriverTest {
  protected:
@@ -70,18 +70,18 @@ TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFr
   EXPECT_TRUE(Logged("named point"));
   EXPECT_TRUE(Logged("script step:"));
   // The level's manual record, set by name from the debug console.
-  ASSERT_NE(scripts.FindLevelTriggerRecord(kAlarm), nullptr);
+  ASSERT_NE(scripts.FindLevelTriggerRecord(kScriptSampleLevelAlarm), nullptr);
   // The manual record built its trigger as the level loaded, with its initial value.
   bool value = true;
-  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kScriptSampleLevelAlarm, value));
   EXPECT_FALSE(value);
   ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
-  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kScriptSampleLevelAlarm, value));
   EXPECT_TRUE(value);
   // It keeps its value through the frames: the record keeps its trigger.
   Frame(33);
   Frame(33);
-  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kScriptSampleLevelAlarm, value));
   EXPECT_TRUE(value);
   ASSERT_TRUE(ExecuteConsoleCommand("Script.ManualTriggers"));
   ASSERT_TRUE(ExecuteConsoleCommand("Script.Expressions"));
@@ -122,14 +122,14 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
   EnterGame("outpost");
   // The fresh level's own manual trigger, not yet set.
   bool fresh = true;
-  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, fresh));
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kScriptSampleLevelAlarm, fresh));
   EXPECT_FALSE(fresh);
   CBitBuffer saved(bytes.data(), bytes.size(), false);
   ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
   EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
   EXPECT_EQ(scripts.Expressions().size(), expressions);
   bool value = false;
-  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kScriptSampleLevelAlarm, value));
   EXPECT_TRUE(value);
   // The restored level plays on as the saved one did.
   Frame(33);

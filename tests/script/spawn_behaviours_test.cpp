@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kSpawnBehavioursAllies = CrcStringConst("Allies");
 
 class SpawnBehavioursTest : public ScriptCoreTest {
  protected:
@@ -248,7 +248,7 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
   EXPECT_EQ(gate->owner_faction, kNoFaction);
   capture->Activate(true);
   capture->Activate(true);
-  EXPECT_EQ(gate->owner_faction, kAllies);
+  EXPECT_EQ(gate->owner_faction, kSpawnBehavioursAllies);
   EXPECT_TRUE(gate->capturable);
   EXPECT_EQ(gate->reserves, 3);
   EXPECT_EQ(gate->capture_gain, 5);
@@ -273,7 +273,7 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
       {"SpawnNode = yard", "InitialOwner = Allies", "CaptureArea = <None>"}, 1);
   ASSERT_NE(plain, nullptr);
   CSpawnManager::Get().ApplyInitialNodeOwners();
-  EXPECT_EQ(Node("yard")->owner_faction, kAllies);
+  EXPECT_EQ(Node("yard")->owner_faction, kSpawnBehavioursAllies);
   plain->Activate(true);
   EXPECT_EQ(zones.size(), 1u);
   // Without "ShowScoreObjective" the yard shows none.

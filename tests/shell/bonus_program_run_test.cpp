@@ -11,16 +11,16 @@ namespace {
 // A pad on port 0: START, a new profile "KVL", the first campaign, the main
 // menu's bonus item; the bonus menu's fifth item (the credits); back; up to
 // the battle drills.
-std::string Press(int frame, const char* button) {
+std::string BonusProgramRunPress(int frame, const char* button) {
   return std::to_string(frame) + " 0 down " + button + "\n" + std::to_string(frame + 2) + " 0 up " + button + "\n";
 }
 
 TEST(BonusProgramRun, TheBonusMenuShowsTheScrollingCreditsAndTheBattleDrills) {
-  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
-                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "DOWN") + Press(104, "DOWN") +
-                       Press(108, "ACTION");
-  for (int frame : {130, 134, 138, 142}) script += Press(frame, "DOWN");
-  script += Press(150, "ACTION") + Press(260, "CANCEL") + Press(280, "UP") + Press(300, "ACTION");
+  std::string script = "1 0 insert\n" + BonusProgramRunPress(20, "START") + BonusProgramRunPress(40, "UP") + BonusProgramRunPress(44, "ACTION") +
+                       BonusProgramRunPress(60, "ACTION") + BonusProgramRunPress(80, "ACTION") + BonusProgramRunPress(100, "DOWN") + BonusProgramRunPress(104, "DOWN") +
+                       BonusProgramRunPress(108, "ACTION");
+  for (int frame : {130, 134, 138, 142}) script += BonusProgramRunPress(frame, "DOWN");
+  script += BonusProgramRunPress(150, "ACTION") + BonusProgramRunPress(260, "CANCEL") + BonusProgramRunPress(280, "UP") + BonusProgramRunPress(300, "ACTION");
   ProgramRunSetup setup;
   setup.script = script;
   setup.frames = 340;
@@ -38,10 +38,10 @@ TEST(BonusProgramRun, TheBonusMenuShowsTheScrollingCreditsAndTheBattleDrills) {
 TEST(BonusProgramRun, TheBonusMenusThirdItemListsTheProfilesUnlockedMoviesAndBackReturns) {
   // A new profile has unlocked no bonus movie: the list is empty and the
   // description says so; BACK returns to the bonus menu.
-  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
-                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "DOWN") + Press(104, "DOWN") +
-                       Press(108, "ACTION") + Press(130, "DOWN") + Press(134, "DOWN") + Press(150, "ACTION") +
-                       Press(200, "CANCEL");
+  std::string script = "1 0 insert\n" + BonusProgramRunPress(20, "START") + BonusProgramRunPress(40, "UP") + BonusProgramRunPress(44, "ACTION") +
+                       BonusProgramRunPress(60, "ACTION") + BonusProgramRunPress(80, "ACTION") + BonusProgramRunPress(100, "DOWN") + BonusProgramRunPress(104, "DOWN") +
+                       BonusProgramRunPress(108, "ACTION") + BonusProgramRunPress(130, "DOWN") + BonusProgramRunPress(134, "DOWN") + BonusProgramRunPress(150, "ACTION") +
+                       BonusProgramRunPress(200, "CANCEL");
   ProgramRunSetup setup;
   setup.script = script;
   setup.frames = 240;
@@ -55,9 +55,9 @@ TEST(BonusProgramRun, TheBonusMenusThirdItemListsTheProfilesUnlockedMoviesAndBac
 TEST(ControllerLostProgramRun, APulledPadShowsItsPortAndStartOnTheReturnedPadGoesBack) {
   // On the main menu the pad of port 0 is pulled: the controller-lost page
   // names port 1; the pad back in, START returns to the main menu.
-  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
-                       Press(60, "ACTION") + Press(80, "ACTION") + "110 0 remove\n150 0 insert\n" +
-                       Press(170, "START");
+  std::string script = "1 0 insert\n" + BonusProgramRunPress(20, "START") + BonusProgramRunPress(40, "UP") + BonusProgramRunPress(44, "ACTION") +
+                       BonusProgramRunPress(60, "ACTION") + BonusProgramRunPress(80, "ACTION") + "110 0 remove\n150 0 insert\n" +
+                       BonusProgramRunPress(170, "START");
   ProgramRunSetup setup;
   setup.script = script;
   setup.frames = 220;
@@ -75,9 +75,9 @@ namespace {
 TEST(ReplayListProgramRun, ThePlayMenusReplaysShowTheEmptyListAndAGoesBack) {
   // A new profile "KVL", the first campaign, the main menu's play, the play
   // menu's third item (the replays); A on the empty list goes back.
-  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
-                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "ACTION") + Press(120, "DOWN") +
-                       Press(124, "DOWN") + Press(128, "ACTION") + Press(160, "ACTION");
+  std::string script = "1 0 insert\n" + BonusProgramRunPress(20, "START") + BonusProgramRunPress(40, "UP") + BonusProgramRunPress(44, "ACTION") +
+                       BonusProgramRunPress(60, "ACTION") + BonusProgramRunPress(80, "ACTION") + BonusProgramRunPress(100, "ACTION") + BonusProgramRunPress(120, "DOWN") +
+                       BonusProgramRunPress(124, "DOWN") + BonusProgramRunPress(128, "ACTION") + BonusProgramRunPress(160, "ACTION");
   ProgramRunSetup setup;
   setup.script = script;
   setup.frames = 200;

@@ -75,6 +75,9 @@ TEST_F(DownloadedLevelProgramRun, ThePlayMenuVerifiesTheDownloadedLevelBeforeItL
                                "flow result 2, choice 6 on screen 42", "screen 184 DownloadedLevelVerifyingUI",
                                "downloaded level", "verified", "screen 45"});
   EXPECT_EQ(CountInLog(run.log, "failed its verification"), 0u) << run.log;
+  // The verification's result reaches the screen as the UI manager's
+  // system event 2.
+  EXPECT_EQ(CountInLog(run.log, "stand-in: CUIManager::SystemEvent"), 0u) << run.log;
 }
 
 TEST_F(DownloadedLevelProgramRun, ALevelWhoseFilesChangedGoesToTheCorruptMessage) {

@@ -7,18 +7,18 @@
 
 namespace {
 
-std::string Press(int frame, const char* button) {
+std::string LongLevelListProgramRunPress(int frame, const char* button) {
   return std::to_string(frame) + " 0 down " + button + "\n" + std::to_string(frame + 2) + " 0 up " + button + "\n";
 }
 
 TEST(LongLevelListProgramRun, TheSecondCampaignsLevelsPassSixteenRowsAndTheTextsAreGerman) {
   // START, a new profile, the second campaign ("Veterans"), play, the play
   // menu's fourth item (the level list), twenty rows down, back.
-  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
-                       Press(60, "ACTION") + Press(80, "DOWN") + Press(90, "ACTION") + Press(110, "ACTION") +
-                       Press(130, "DOWN") + Press(134, "DOWN") + Press(138, "DOWN") + Press(150, "ACTION");
-  for (int row = 0; row < 20; ++row) script += Press(180 + row * 4, "DOWN");
-  script += Press(270, "CANCEL");
+  std::string script = "1 0 insert\n" + LongLevelListProgramRunPress(20, "START") + LongLevelListProgramRunPress(40, "UP") + LongLevelListProgramRunPress(44, "ACTION") +
+                       LongLevelListProgramRunPress(60, "ACTION") + LongLevelListProgramRunPress(80, "DOWN") + LongLevelListProgramRunPress(90, "ACTION") + LongLevelListProgramRunPress(110, "ACTION") +
+                       LongLevelListProgramRunPress(130, "DOWN") + LongLevelListProgramRunPress(134, "DOWN") + LongLevelListProgramRunPress(138, "DOWN") + LongLevelListProgramRunPress(150, "ACTION");
+  for (int row = 0; row < 20; ++row) script += LongLevelListProgramRunPress(180 + row * 4, "DOWN");
+  script += LongLevelListProgramRunPress(270, "CANCEL");
   ProgramRunSetup setup;
   setup.script = script;
   setup.frames = 300;

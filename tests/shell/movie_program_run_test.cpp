@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string MovieProgramRunReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -37,7 +37,7 @@ TEST(MovieProgramRun, TheLogoMoviesPlayAndAPressSkipsTheSecond) {
       "/data' --video offscreen --unpaced --verbose --frames 60 --input-script '" GAME_TEST_BINARY_DIR
       "/data/movies.txt' --screen-shots shots > run.log 2>&1";
   const int status = std::system(command.c_str());
-  const std::string log = ReadFile(home / "run.log");
+  const std::string log = MovieProgramRunReadFile(home / "run.log");
   std::vector<uint32_t> pictures[2];
   uint32_t width = 0, height = 0;
   std::string error;

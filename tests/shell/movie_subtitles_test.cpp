@@ -8,20 +8,20 @@
 
 namespace {
 
-void PutWord(std::vector<uint8_t>& out, uint32_t word) {
+void MovieSubtitlesPutWord(std::vector<uint8_t>& out, uint32_t word) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
 }
 
 // A table of the entries given (hash, first line, count) and `lines` lines.
 std::vector<uint8_t> Table(uint32_t count, const std::vector<std::array<uint32_t, 3>>& entries, uint32_t lines) {
   std::vector<uint8_t> table;
-  PutWord(table, count);
-  PutWord(table, 0xDEADBEEF);  // filled at load: the stored value is ignored
+  MovieSubtitlesPutWord(table, count);
+  MovieSubtitlesPutWord(table, 0xDEADBEEF);  // filled at load: the stored value is ignored
   for (const auto& e : entries)
-    for (uint32_t word : e) PutWord(table, word);
+    for (uint32_t word : e) MovieSubtitlesPutWord(table, word);
   for (uint32_t k = 0; k < lines; ++k) {
-    PutWord(table, 100 * k);
-    PutWord(table, 0xDEADBEEF);
+    MovieSubtitlesPutWord(table, 100 * k);
+    MovieSubtitlesPutWord(table, 0xDEADBEEF);
     table.insert(table.end(), {static_cast<uint8_t>(k & 1), 0, 0, 0});
   }
   return table;

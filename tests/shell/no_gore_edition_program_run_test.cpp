@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Press(int frame, const char* button) {
+std::string NoGoreEditionProgramRunPress(int frame, const char* button) {
   return std::to_string(frame) + " 0 down " + button + "\n" + std::to_string(frame + 2) + " 0 up " + button + "\n";
 }
 
@@ -23,10 +23,10 @@ TEST(NoGoreEditionProgramRun, TheGermanEditionReadsGermanTextsAndDropsTheBloodyD
   std::ofstream(root / "german.sku") << "edition\n";
   // START, a new profile, the first campaign, the main menu's bonus, its
   // fourth item (the battle drills).
-  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
-                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "DOWN") + Press(104, "DOWN") +
-                       Press(108, "ACTION") + Press(130, "DOWN") + Press(134, "DOWN") + Press(138, "DOWN") +
-                       Press(150, "ACTION");
+  std::string script = "1 0 insert\n" + NoGoreEditionProgramRunPress(20, "START") + NoGoreEditionProgramRunPress(40, "UP") + NoGoreEditionProgramRunPress(44, "ACTION") +
+                       NoGoreEditionProgramRunPress(60, "ACTION") + NoGoreEditionProgramRunPress(80, "ACTION") + NoGoreEditionProgramRunPress(100, "DOWN") + NoGoreEditionProgramRunPress(104, "DOWN") +
+                       NoGoreEditionProgramRunPress(108, "ACTION") + NoGoreEditionProgramRunPress(130, "DOWN") + NoGoreEditionProgramRunPress(134, "DOWN") + NoGoreEditionProgramRunPress(138, "DOWN") +
+                       NoGoreEditionProgramRunPress(150, "ACTION");
   ProgramRunSetup setup;
   setup.script = script;
   setup.frames = 200;

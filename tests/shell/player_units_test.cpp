@@ -21,8 +21,8 @@ CList<uint32_t> Names(std::initializer_list<uint32_t> names) {
   return list;
 }
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kPlayerUnitsAllies = CrcStringConst("Allies");
+constexpr uint32_t kPlayerUnitsAxis = CrcStringConst("Axis");
 constexpr uint32_t kAlphaGroup = 0xA1, kBravoGroup = 0xB1, kLooseGroup = 0xC1, kEnemyGroup = 0xE1;
 
 // An actor that answers as a soldier, standing or down.
@@ -71,13 +71,13 @@ class PlayerUnitsTest : public ::testing::Test {
   void Factions(bool squad_interface) {
     const uint32_t teams[kFireTeams] = {kAlphaGroup, kBravoGroup, 0, 0, 0};
     const uint32_t none[kFireTeams] = {};
-    CFactionManager::Get().CreateFaction(kAllies, Names({0x51}), 0, teams, 0, 0, 0, squad_interface);
-    CFactionManager::Get().CreateFaction(kAxis, Names({0x52}), 0, none, 0, 0, 0, false);
+    CFactionManager::Get().CreateFaction(kPlayerUnitsAllies, Names({0x51}), 0, teams, 0, 0, 0, squad_interface);
+    CFactionManager::Get().CreateFaction(kPlayerUnitsAxis, Names({0x52}), 0, none, 0, 0, 0, false);
   }
   CPlayerRecord* Player(int32_t id) {
     auto* record = new CPlayerRecord(CPlayerRecord::Blank{});
     record->player_id = id;
-    record->faction = kAllies;
+    record->faction = kPlayerUnitsAllies;
     record->slots.push_back(own_slot_);
     CPlayerManager::Get().records.push_back(record);
     return record;
@@ -103,7 +103,7 @@ TEST_F(PlayerUnitsTest, PlayersTakeTheirSlotsUnitsAndTheRadarShowsItsFaction) {
     CPlayerManager& roster = CPlayerManager::Get();
     roster.Reset();
     CPlayerRecord* player = Player(7);
-    roster.SetRadarFaction(kAxis);
+    roster.SetRadarFaction(kPlayerUnitsAxis);
     roster.RefreshAll();
     EXPECT_EQ(player->unit_ids, c.units) << c.squad_interface;
     EXPECT_EQ(cores_[0]->player_id, 7);
@@ -133,7 +133,7 @@ TEST_F(PlayerUnitsTest, MembersListedOnlyByNameAreThePlayersUnits) {
   Factions(true);
   CPlayerManager& roster = CPlayerManager::Get();
   CPlayerRecord* player = Player(7);
-  roster.SetRadarFaction(kAxis);
+  roster.SetRadarFaction(kPlayerUnitsAxis);
   roster.RefreshAll();
   EXPECT_EQ(player->unit_ids, (std::vector<uint32_t>{100, 101}));
   EXPECT_EQ(cores_[1]->player_id, 7);
@@ -151,7 +151,7 @@ TEST_F(PlayerUnitsTest, TheSingleSurvivorOfAWonMissionEarnsItsFeat) {
     uint32_t winner;
     uint8_t ended;
     uint8_t count;
-  } cases[] = {{1, kAllies, 1, 1}, {2, kAllies, 1, 0}, {1, kAxis, 1, 0}, {1, kAllies, 0, 0}, {0, kAllies, 1, 0}};
+  } cases[] = {{1, kPlayerUnitsAllies, 1, 1}, {2, kPlayerUnitsAllies, 1, 0}, {1, kPlayerUnitsAxis, 1, 0}, {1, kPlayerUnitsAllies, 0, 0}, {0, kPlayerUnitsAllies, 1, 0}};
   for (const Case& c : cases) {
     for (int i = 0; i < 5; ++i) soldiers_[i].down = i >= c.standing;
     // The enemy's soldier stands and is not the player's.
@@ -160,7 +160,7 @@ TEST_F(PlayerUnitsTest, TheSingleSurvivorOfAWonMissionEarnsItsFeat) {
     keeper.mission_ended = c.ended;
     keeper.ClearFeatCounts();
     const int32_t ids[] = {-1};
-    const uint32_t factions[] = {kAllies};
+    const uint32_t factions[] = {kPlayerUnitsAllies};
     keeper.AwardFeats(ids, factions, 1);
     // Awarding twice gives the same counts.
     keeper.ClearFeatCounts();

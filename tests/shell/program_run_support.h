@@ -46,6 +46,8 @@ struct ProgramRunSetup {
   // The key that signs the saved data (64 hex digits); empty: the run makes
   // and keeps its own.
   std::string signature_key;
+  // The data root; empty: the build's sample data.
+  std::string data_root;
 };
 
 // `name` names the run's folder under the temporary directory; the folder
@@ -56,10 +58,12 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
                           : std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(home / "shots");
   std::filesystem::create_directories(home / "shots");
-  std::string command = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
-                        "' XDG_CACHE_HOME='" + (home / "cache").string() +
-                        "' SQUAD_TACTICS_SIGNATURE_KEY=" + setup.signature_key + " timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-                        "/data' --video null --unpaced --verbose";
+  std::string command =
+      "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
+      (home / "cache").string() + "' SQUAD_TACTICS_SIGNATURE_KEY=" + setup.signature_key +
+      " timeout 600 '" GAME_TEST_PROGRAM "' --data '" +
+      (setup.data_root.empty() ? std::string(GAME_TEST_BINARY_DIR "/data") : setup.data_root) +
+      "' --video null --unpaced --verbose";
   if (setup.frames > 0) command += " --frames " + std::to_string(setup.frames);
   if (!setup.launch_command.empty()) {
     std::ofstream(home / "command.txt") << setup.launch_command;

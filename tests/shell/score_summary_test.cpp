@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kScoreSummaryAllies = CrcStringConst("Allies");
+constexpr uint32_t kScoreSummaryAxis = CrcStringConst("Axis");
 
 class ScoreSummaryTest : public ::testing::Test {
  protected:
@@ -73,8 +73,8 @@ TEST(ScoreSummaryText, TenRowsShowSevenAtATimeFollowingTheSelection) {
 }
 
 TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
-  AddFaction(kAllies, 0x00102030u);
-  AddFaction(kAxis, 0x00405060u);
+  AddFaction(kScoreSummaryAllies, 0x00102030u);
+  AddFaction(kScoreSummaryAxis, 0x00405060u);
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.feat_table.entries[23].kind = 3;
   keeper.feat_table.entries[29].kind = kFeatReprimand;
@@ -89,14 +89,14 @@ TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
   keeper.ribbons[5] = 2;
 
   const SummaryRosterEntry roster[] = {
-      Entry(4, kAllies, u"Local player name long"),
-      Entry(5, kAxis, u"Watcher", true),
-      Entry(6, kAllies, u"Second"),
+      Entry(4, kScoreSummaryAllies, u"Local player name long"),
+      Entry(5, kScoreSummaryAxis, u"Watcher", true),
+      Entry(6, kScoreSummaryAllies, u"Second"),
   };
   CScoreSummary& summary = CScoreSummary::Get();
   summary.Rebuild(roster, 3);
   ASSERT_EQ(summary.faction_count, 1);
-  EXPECT_EQ(summary.factions[0].name, kAllies);
+  EXPECT_EQ(summary.factions[0].name, kScoreSummaryAllies);
   EXPECT_EQ(summary.PlayerCount(0), 2);
   EXPECT_EQ(summary.PlayerCount(1), 0);
   EXPECT_EQ(std::u16string(summary.PlayerName(0, 0)), u"Local player na");
@@ -115,11 +115,11 @@ TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
 }
 
 TEST_F(ScoreSummaryTest, WithoutALocalRecordTheCountsStayAndTheNameEmpties) {
-  AddFaction(kAllies, 0);
+  AddFaction(kScoreSummaryAllies, 0);
   CScoreSummary& summary = CScoreSummary::Get();
   summary.local_medals[0] = 7;
   summary.local_name[0] = u'x';
-  const SummaryRosterEntry roster[] = {Entry(9, kAllies, u"Nobody")};
+  const SummaryRosterEntry roster[] = {Entry(9, kScoreSummaryAllies, u"Nobody")};
   CScoreKeeper::Get().Reset();
   summary.Rebuild(roster, 0);
   EXPECT_EQ(summary.local_medals[0], 7);
@@ -128,14 +128,14 @@ TEST_F(ScoreSummaryTest, WithoutALocalRecordTheCountsStayAndTheNameEmpties) {
 }
 
 TEST_F(ScoreSummaryTest, TheFeatsAreAwardedAnewToTheWinners) {
-  AddFaction(kAllies, 0);
-  CPlayerManager::Get().current_faction = kAllies;
+  AddFaction(kScoreSummaryAllies, 0);
+  CPlayerManager::Get().current_faction = kScoreSummaryAllies;
   auto* local = new CPlayerRecord(CPlayerRecord::Blank{});
-  local->faction = kAllies;
+  local->faction = kScoreSummaryAllies;
   CPlayerManager::Get().records.push_back(local);
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.feat_table.entries[23].kind = 2;
-  keeper.EndMission(kAllies);
+  keeper.EndMission(kScoreSummaryAllies);
   PlayerScoreRecord* record = keeper.FindOrCreatePlayer(-1);
   ASSERT_NE(record, nullptr);
   record->feat_counts[5] = 9;  // cleared before the award
@@ -147,8 +147,8 @@ TEST_F(ScoreSummaryTest, TheFeatsAreAwardedAnewToTheWinners) {
 
 TEST_F(ScoreSummaryTest, WithNoFactionToNameTheHeadingIsEmpty) {
   char16_t heading[128] = u"previous match";
-  CPlayerManager::Get().current_faction = kAxis;
-  CScoreKeeper::Get().EndMission(kAxis);
+  CPlayerManager::Get().current_faction = kScoreSummaryAxis;
+  CScoreKeeper::Get().EndMission(kScoreSummaryAxis);
   BuildScoreHeading(heading, 128);
   EXPECT_EQ(heading[0], 0);
 }

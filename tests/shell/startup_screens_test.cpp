@@ -4,19 +4,20 @@
 #include <filesystem>
 #include <string>
 
-#include "input/controller_input.h"
-#include "input/controller_polling.h"
-#include "input/input_map_table.h"
-#include "net/net_session.h"
-#include "ui/ui_manager.h"
+#include "app/exit_status.h"
 #include "app/profile/profile_test_fixture.h"
 #include "foundation/profile/save_storage.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
+#include "input/controller_input.h"
+#include "input/controller_polling.h"
+#include "input/input_map_table.h"
+#include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
-#include "shell/profile_boot.h"
 #include "screen_handler_fixture.h"
+#include "shell/profile_boot.h"
 #include "shell/shell_services.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -160,13 +161,13 @@ TEST_F(StartUpScreensTest, TheLastPortPressingStartWinsAndAFailedSettingsLoadAsk
   EXPECT_TRUE(request == "D:\\Video\\Attract1.vid" || request == "D:\\Video\\Attract2.vid") << request;
 }
 
-TEST_F(StartUpScreensTest, TheSpaceWarningsRelaunchIntoTheDashboardAndQuitWithStatusThree) {
+TEST_F(StartUpScreensTest, TheSpaceWarningsRelaunchIntoTheDashboardAndQuitWithStatusOne) {
   Run(180, {kMenuBack});
   EXPECT_TRUE(CAppStateManager::Get().QuitRequested());
-  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), 3);
+  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), kExitInputUnreadable);
   CAppStateManager::Get().ResetForTest();
   Run(181, {kMenuAction});
-  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), 3);
+  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), kExitInputUnreadable);
   CAppStateManager::Get().ResetForTest();
   Run(181, {kMenuBack});
   EXPECT_FALSE(CAppStateManager::Get().QuitRequested());

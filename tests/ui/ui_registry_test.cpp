@@ -10,7 +10,7 @@ int32_t g_number_a = 1;
 int32_t g_number_b = 2;
 char16_t g_text[8] = u"abc";
 bool VisibleNo(uint32_t, CUIWidget*) { return false; }
-void UpdateNothing(uint32_t, CUIWidget*, bool, uint32_t) {}
+void RegistryUpdateNothing(uint32_t, CUIWidget*, bool, uint32_t) {}
 void RenderNothing(CUIWidget*, const Matrix44&, CUIDrawContext*, int) {}
 void ActionNothing() {}
 
@@ -67,12 +67,12 @@ TEST_F(UIRegistryTest, ANameWhoseHomeSlotIsTakenIsFoundAfterProbing) {
 
 TEST_F(UIRegistryTest, CallbacksComeBackInTheFormsTheyWereStoredIn) {
   registry_.AddByName(CUIRegistry::kVisibleCallbacks, "AccountVisible", &VisibleNo);
-  registry_.AddByName(CUIRegistry::kUpdateCallbacks, "BiosUpdate", &UpdateNothing);
+  registry_.AddByName(CUIRegistry::kUpdateCallbacks, "BiosUpdate", &RegistryUpdateNothing);
   registry_.AddByName(CUIRegistry::kRenderCallbacks, "CreditsRender", &RenderNothing);
   registry_.AddByName(CUIRegistry::kRenderCallbacks, "BiosRender", &RenderNothing);
   registry_.AddByName(CUIRegistry::kTextEntryActions, "AddProfile", &ActionNothing);
   EXPECT_EQ(registry_.FindVisible(CrcString(0, "AccountVisible")), &VisibleNo);
-  EXPECT_EQ(registry_.FindUpdate(CrcString(0, "BiosUpdate")), &UpdateNothing);
+  EXPECT_EQ(registry_.FindUpdate(CrcString(0, "BiosUpdate")), &RegistryUpdateNothing);
   EXPECT_EQ(registry_.FindRender(CrcString(0, "CreditsRender")), &RenderNothing);
   EXPECT_EQ(registry_.FindRender(CrcString(0, "BiosRender")), &RenderNothing);
   EXPECT_EQ(registry_.FindTextEntryAction(CrcString(0, "AddProfile")), &ActionNothing);
@@ -91,7 +91,7 @@ TEST_F(UIRegistryTest, ANullNameCountsAsHashZeroAndABadTableFindsNothing) {
 TEST_F(UIRegistryTest, ClearingTheTextVariablesKeepsNumbersAndCallbacks) {
   registry_.AddByName(CUIRegistry::kTextVariables, "CurrentProfile", g_text);
   registry_.AddByName(CUIRegistry::kNumberVariables, "MedalScreenReprimand", &g_number_a);
-  registry_.AddByName(CUIRegistry::kUpdateCallbacks, "BiosUpdate", &UpdateNothing);
+  registry_.AddByName(CUIRegistry::kUpdateCallbacks, "BiosUpdate", &RegistryUpdateNothing);
   registry_.CountTextVariable();
   registry_.ClearTextVariables();
   EXPECT_EQ(registry_.FindText(CrcString(0, "CurrentProfile")), nullptr);
@@ -99,7 +99,7 @@ TEST_F(UIRegistryTest, ClearingTheTextVariablesKeepsNumbersAndCallbacks) {
   EXPECT_EQ(registry_.Slots(CUIRegistry::kTextVariables), 2048u);
   EXPECT_EQ(registry_.TextVariableCount(), 0u);
   EXPECT_EQ(registry_.FindNumber(CrcString(0, "MedalScreenReprimand")), &g_number_a);
-  EXPECT_EQ(registry_.FindUpdate(CrcString(0, "BiosUpdate")), &UpdateNothing);
+  EXPECT_EQ(registry_.FindUpdate(CrcString(0, "BiosUpdate")), &RegistryUpdateNothing);
   // The table takes texts again.
   registry_.AddByName(CUIRegistry::kTextVariables, "CurrentProfile", g_text);
   EXPECT_EQ(registry_.FindText(CrcString(0, "CurrentProfile")), g_text);

@@ -9,16 +9,16 @@
 
 namespace {
 
-int g_accepted = 0;
-void CountAccept() { ++g_accepted; }
+int g_ui_text_entry_accepted = 0;
+void UiTextEntryCountAccept() { ++g_ui_text_entry_accepted; }
 
 class UITextEntryTest : public UIWidgetTest {
  protected:
   void SetUp() override {
     UIWidgetTest::SetUp();
-    g_accepted = 0;
+    g_ui_text_entry_accepted = 0;
     entry_.variable_hash = text_.Hash();
-    entry_.action = &CountAccept;
+    entry_.action = &UiTextEntryCountAccept;
     entry_.SetFocus(true, 0, 0);
     std::u16string prepared = u"OLD";
     std::copy(prepared.begin(), prepared.end(), buffer_);
@@ -83,14 +83,14 @@ TEST_F(UITextEntryTest, BackspaceRemovesTheLastCharacterAndResetsTheLatches) {
 TEST_F(UITextEntryTest, AcceptRunsTheActionEvenWithAnEmptyTextAndLeavesThePress) {
   buffer_[0] = 0;
   Press(entry_, kMenuAction);
-  EXPECT_EQ(g_accepted, 1);
+  EXPECT_EQ(g_ui_text_entry_accepted, 1);
   EXPECT_FALSE(latches_->IsTaken(kMenuAction));
   // An unregistered variable takes no characters but still accepts.
   entry_.variable_hash = CrcString(0, "Test.NotRegistered");
   TypeCharacter(u'x');
   EXPECT_EQ(Text(), u"");
   Press(entry_, kMenuAction);
-  EXPECT_EQ(g_accepted, 2);
+  EXPECT_EQ(g_ui_text_entry_accepted, 2);
 }
 
 }  // namespace

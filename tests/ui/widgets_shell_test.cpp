@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr uint32_t kProfilesScreen = 9;
-constexpr uint32_t kCheatsScreen = 36;
+constexpr uint32_t kWidgetsShellProfilesScreen = 9;
+constexpr uint32_t kWidgetsShellCheatsScreen = 36;
 
 class WidgetsShellTest : public SampleLevelLogTest {
  protected:
@@ -96,8 +96,8 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   StartUp();
   // START on the start screen leads to the profiles; with no profile in
   // the save storage only the new-profile row shows, so DOWN stays on it.
-  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
-  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
+  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kWidgetsShellProfilesScreen; ++i) Frame();
+  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kWidgetsShellProfilesScreen) << LogText();
   CUIWidget* profiles = CurrentPage();
   ASSERT_NE(profiles, nullptr);
   const CUIList* list = CUIWidget::FindListChild(profiles);
@@ -111,7 +111,7 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   EXPECT_GT(UITextureMaterialCount(), 0);
 
   // The cheat page: the keyboard bound to the cheat text and action.
-  CUIManager::Get().SetScreen(kCheatsScreen, 0);
+  CUIManager::Get().SetScreen(kWidgetsShellCheatsScreen, 0);
   Frame();
   CUIWidget* cheats = CurrentPage();
   ASSERT_NE(cheats, nullptr);
@@ -176,8 +176,8 @@ TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {
 TEST_F(WidgetsShellListTest, ThePadMovesTheFocusDownTheOptionsListAndStopsAtItsEnd) {
   constexpr uint32_t kOptionsScreen = 20;
   StartUp();
-  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
-  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
+  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kWidgetsShellProfilesScreen; ++i) Frame();
+  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kWidgetsShellProfilesScreen) << LogText();
   CUIManager::Get().SetScreen(kOptionsScreen, 0);
   Frame();
   CUIWidget* options = CurrentPage();

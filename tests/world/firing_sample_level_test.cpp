@@ -11,9 +11,11 @@
 #include "ai/ai_soldier.h"
 #include "app/level/sample_level_log_test.h"
 #include "audio/positional_sound.h"
+#include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "effects/effects_services.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
 #include "world/firing.h"
@@ -120,6 +122,121 @@ TEST_F(FiringSampleLevelTest, ALethalHitOnAStartSoldierReachesItsAISoldier) {
   EXPECT_EQ(soldier->health_state, expected);
   EXPECT_TRUE(soldier->IsOutOfAction());
   EXPECT_EQ(CImpactManager::Get().directional_hits, impacts + 1);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, TheBloodOfAHitLocationIsAtTheBoneOfThatLocation) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = FirstLevelAISoldier();
+  ASSERT_NE(soldier, nullptr);
+  const CHuman* character = soldier->Character();
+  ASSERT_NE(character, nullptr);
+  ASSERT_GT(character->BoneCount(), 10);
+  // Location -> bone: 0->10, 1->5, 2->8, 3->6, 4->9, 5->7, 6->3, 7->1, 8->4.
+  constexpr int32_t kBones[9] = {10, 5, 8, 6, 9, 7, 3, 1, 4};
+  const Vector3 far_away{1000.0f, 0.0f, 0.0f};
+  for (int32_t location = 0; location < 9; ++location) {
+    const VornObject* bone = character->BoneNode(kBones[location]);
+    ASSERT_NE(bone, nullptr) << location;
+    const Vector3 at = HitLocationPoint(soldier, location, far_away);
+    EXPECT_FLOAT_EQ(at.x, bone->world.m[12]) << location;
+    EXPECT_FLOAT_EQ(at.y, bone->world.m[13]) << location;
+    EXPECT_FLOAT_EQ(at.z, bone->world.m[14]) << location;
+  }
+  // A location outside the table: the chest, a unit above the soldier.
+  const Vector3 chest = HitLocationPoint(soldier, 9, far_away);
+  EXPECT_FLOAT_EQ(chest.y, soldier->GetUnit()->world.m[13] + 1.0f);
+  EXPECT_FLOAT_EQ(HitLocationPoint(nullptr, 0, far_away).x, far_away.x);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, AThrowReleasesFromTheHandBoneOfItsThrowClipAndAHeldGrenadeSitsInTheHand) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = FirstLevelAISoldier();
+  ASSERT_NE(soldier, nullptr);
+  CSoldier* character = soldier->SoldierCharacter();
+  ASSERT_NE(character, nullptr);
+  const Vector3 fast{0.0f, 3.0f, 8.0f};
+  const Vector3 slow{0.0f, 1.0f, 2.0f};
+  const struct {
+    int mode;
+    int side;
+    Vector3 velocity;
+    bool long_throw;
+    int32_t choice;  // -1: no hand point
+    bool overhand;
+  } cases[] = {
+      {1, 0, fast, false, 0, true},  {2, 0, fast, false, 0, true},  {1, 0, slow, false, 1, false},
+      {1, 0, slow, true, 0, true},   {1, -1, slow, false, 2, true}, {1, 1, fast, false, 3, true},
+      {3, 0, fast, false, -1, true}, {5, 0, fast, false, -1, true},
+  };
+  for (const auto& c : cases) {
+    Vector3 hand{0.0f, 0.0f, 0.0f};
+    if (c.choice >= 0) character->GetGrenadeReleasePoint(&hand, c.choice, true);
+    bool overhand = !c.overhand;
+    const Vector3 offset =
+        CProjectile::GetReleaseOffset(c.mode, c.side, c.velocity, c.long_throw, character, &overhand);
+    // The hand point in the character's axes, turned into the frame's.
+    EXPECT_FLOAT_EQ(offset.x, hand.z) << c.mode << " " << c.side;
+    EXPECT_FLOAT_EQ(offset.y, hand.y) << c.mode << " " << c.side;
+    EXPECT_FLOAT_EQ(offset.z, -hand.x) << c.mode << " " << c.side;
+    EXPECT_EQ(overhand, c.overhand) << c.mode << " " << c.side;
+  }
+  // The throw clips' release points lie off the character's origin.
+  Vector3 standard{0.0f, 0.0f, 0.0f};
+  character->GetGrenadeReleasePoint(&standard, 0, true);
+  EXPECT_GT(standard.y, 0.5f);
+  // Not a soldier: no hand point.
+  CGameObject object;
+  bool overhand = false;
+  const Vector3 none = CProjectile::GetReleaseOffset(1, 0, fast, false, &object, &overhand);
+  EXPECT_EQ(none.x, 0.0f);
+  EXPECT_EQ(none.y, 0.0f);
+  EXPECT_EQ(none.z, 0.0f);
+  EXPECT_TRUE(overhand);
+  // A grenade held while no throw is queued sits at the hand bone.
+  auto* held = new CProjectile;
+  held->holder = character;
+  held->FollowHand();
+  const VornObject* hand_bone = character->BoneNodeSlot(kBoneNodeRightHand);
+  ASSERT_NE(hand_bone, nullptr);
+  EXPECT_FLOAT_EQ(held->position.x, hand_bone->world.m[12]);
+  EXPECT_FLOAT_EQ(held->position.z, hand_bone->world.m[14]);
+  held->holder = nullptr;
+  held->Release();
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, AShotAtADownedBodyLeavesAFleshHitWhereItMeetsSomethingWithGoreOn) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = FirstLevelAISoldier();
+  ASSERT_NE(soldier, nullptr);
+  CHuman* character = soldier->Character();
+  ASSERT_NE(character, nullptr);
+  const Vector3 at = soldier->GetPosition();
+  // A shot from above and aside, down through the body into the ground.
+  const Vector3 from{at.x + 3.0f, at.y + 3.0f, at.z};
+  const Vector3 to{at.x - 0.5f, at.y - 2.0f, at.z};
+  const uint8_t gore = WorldGoreEnabled;
+  const struct {
+    int32_t health;
+    uint8_t gore;
+    size_t spawned;
+  } cases[] = {{0, 1, 0}, {2, 0, 0}, {2, 1, 1}, {4, 1, 1}};
+  for (const auto& c : cases) {
+    character->SetHealthState(c.health);
+    WorldGoreEnabled = c.gore;
+    const size_t before = CParticleEffectManager::Get().Spawned().size();
+    character->OnHit(from, to);
+    EXPECT_EQ(CParticleEffectManager::Get().Spawned().size() - before, c.spawned) << c.health << " " << int(c.gore);
+  }
+  WorldGoreEnabled = gore;
   ReturnToShell();
   Quit();
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 90;
+constexpr uint32_t kPropReplayFrames = 90;
 constexpr uint32_t kActFrame = 5;
 constexpr uint32_t kSnapshotFrame = 15;  // the door is mid-swing (0.75 s from frame 5)
 
@@ -88,7 +88,7 @@ TEST_F(PropReplayTest, AGateOpeningADoorSwingingAndABurningCrateReplayFrameForFr
   std::vector<PropState> recorded_props;
   std::vector<uint8_t> storage(1 << 18);
   CBitBuffer snapshot(storage.data(), storage.size(), false);
-  for (uint32_t frame = 1; frame < kFrames; ++frame) {
+  for (uint32_t frame = 1; frame < kPropReplayFrames; ++frame) {
     Act(frame);
     Frame();
     recorded.push_back(ComputeRecordingSyncValue());
@@ -112,7 +112,7 @@ TEST_F(PropReplayTest, AGateOpeningADoorSwingingAndABurningCrateReplayFrameForFr
   EnterGame("Default.prop_run.replay");
   std::vector<uint32_t> replayed;
   std::vector<PropState> replayed_props;
-  for (uint32_t frame = 1; frame < kFrames; ++frame) {
+  for (uint32_t frame = 1; frame < kPropReplayFrames; ++frame) {
     Act(frame);
     Frame();
     ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
@@ -140,7 +140,7 @@ TEST_F(PropReplayTest, AGateOpeningADoorSwingingAndABurningCrateReplayFrameForFr
     return s;
   };
   EXPECT_EQ(restored(), as_recorded(kSnapshotFrame));
-  for (uint32_t frame = kSnapshotFrame + 1; frame < kFrames; ++frame) {
+  for (uint32_t frame = kSnapshotFrame + 1; frame < kPropReplayFrames; ++frame) {
     Frame();
     EXPECT_EQ(restored(), as_recorded(frame)) << "frame " << frame;
     if (HasFailure()) break;

@@ -15,13 +15,16 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_handle.h"
 #include "characters/animation/anim_store.h"
+#include "characters/human.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "effects/particles/particle_effect.h"
+#include "foundation/class_table.h"
 #include "foundation/class_table.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -231,6 +234,93 @@ TEST_F(PropSampleLevelTest, ADamagedCrateBurnsFullThenLiteThenGoes) {
   EXPECT_EQ(whole->Effect(), nullptr);
   whole->Release();
   ReturnToShell();
+  Quit();
+}
+
+TEST_F(PropSampleLevelTest, APropLeavingItsAnchorIsAnObstacleTheWalkersSteerRoundUntilItSettles) {
+  StartUp();
+  EnterGame("outpost");
+  // A crate on the yard's open ground (its footprint the outline 0) with a
+  // dynamic body held by an anchor.
+  std::vector<uint8_t> body = PropBody("loose_crate", 0, 100.0f, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto putf = [&](size_t at, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put(at, v);
+  };
+  putf(48, 4.0f);
+  putf(52, 0.5f);
+  putf(56, 2.0f);
+  put(76, 0);
+  body[93] = 0;
+  body[94] = 1;
+  CProp* crate = BuildPropFromRecord(body.data(), static_cast<uint32_t>(body.size()));
+  ASSERT_NE(crate, nullptr);
+  crate->Release();
+  ASSERT_NE(crate->Region(), nullptr);
+  // The level's physics has no moving body for the crate's model: the test
+  // gives it a half-metre box held by an anchor, and moves the crate along
+  // with it as the physics moves a prop of a level's own body.
+  ASSERT_EQ(crate->GetBody(), nullptr);
+  CPhysicsBody* physics = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, crate->world, 0);
+  ASSERT_NE(physics, nullptr);
+  crate->SetBody(physics);
+  physics->SetOwner(crate);
+  physics->RemoveReference();
+  CPhysicsManager::Get().AddBodyToWorld(physics, true);
+  CPhysicsManager::Get().AnchorBody(physics);
+  ASSERT_TRUE(physics->IsAnchored());
+  Frames(3);
+  CAIManager& ai = CAIManager::Get();
+  EXPECT_EQ(ai.ObstacleProps().Find(crate), nullptr) << "anchored: no obstacle";
+  EXPECT_TRUE(crate->StepObstacle());
+  // Knocked loose and sliding east at 3 m/s.
+  CPhysicsManager::Get().ReleaseAnchor(physics);
+  physics->Wake();
+  auto slide = [&] {
+    physics->SetLinearVelocityVector(Vector4{3.0f, 0.0f, 0.0f, 0.0f});
+    crate->Local().m[12] += 0.1f;
+    crate->UpdateWorldMatrix(true);
+    Frame(33);
+  };
+  bool listed = false;
+  for (int i = 0; i < 5 && !listed; ++i) {
+    slide();
+    listed = ai.ObstacleProps().Find(crate) != nullptr;
+  }
+  ASSERT_TRUE(listed) << LogText();
+  EXPECT_EQ(ai.ObstacleOutlines().size(), 1u);
+  EXPECT_FALSE(crate->StepObstacle());
+  // A soldier standing where the crate now is steps out of its outline.
+  CAIActor* soldier = FirstLevelAISoldier();
+  ASSERT_NE(soldier, nullptr);
+  auto* character = static_cast<CHuman*>(soldier->GetUnit());
+  const Vector3 at = crate->WorldPosition();
+  character->SetPositionAndHeading(Vector3{at.x, 0.0f, at.z});
+  slide();
+  ASSERT_NE(ai.ObstacleProps().Find(crate), nullptr);
+  const Vector4 now{character->Position().x, 0.0f, character->Position().z, 1.0f};
+  Vector4 out{};
+  EXPECT_FALSE(CNavWorld::AvoidObstacles(CNavWorld::Get(), &now, 0.29f, &out, ai.ObstacleOutlines(), nullptr))
+      << "still inside the crate's outline at (" << now.x << ", " << now.z << ")";
+  // Lying still it is no obstacle; held again by its anchor it leaves the
+  // list.
+  physics->SetLinearVelocityVector(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(crate->StepObstacle());
+  CPhysicsManager::Get().AnchorBody(physics);
+  bool settled = false;
+  for (int i = 0; i < 5 && !settled; ++i) {
+    Frame(33);
+    settled = ai.ObstacleProps().Find(crate) == nullptr;
+  }
+  EXPECT_TRUE(settled) << LogText();
+  EXPECT_TRUE(ai.ObstacleOutlines().empty());
+  CPhysicsManager::Get().ReleaseAnchor(physics);
+  ReturnToShell();
+  EXPECT_TRUE(ai.ObstacleProps().IsEmpty());
   Quit();
 }
 

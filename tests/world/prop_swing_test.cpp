@@ -135,6 +135,36 @@ TEST_F(PropSwingTest, ReadBackRecordsReplaceTheirNodesRecordAndOnesWithoutANodeA
   EXPECT_EQ(stream.GetPosition(), end);
 }
 
+TEST_F(PropSwingTest, ThePropItselfAndHashZeroAreNoParts) {
+  // A record saved for a part named as the reading prop itself: a prop
+  // without parts finds no part for it and stays where it is.
+  constexpr uint32_t kCrate = CrcStringConst("crate");
+  CProp* writer = MakeProp(false);
+  auto* part = new VornObject(kCrate);
+  part->AttachTo(writer);
+  part->Release();
+  ASSERT_TRUE(writer->OpenPart(1.0f, 0.5f, kCrate, kUp));
+  part->Local().m[12] = 100.0f;
+  CBitBuffer stream(8192);
+  writer->Serialize(stream, 4);
+  const uint32_t end = stream.GetPosition();
+
+  CProp* reader = MakeProp(false);
+  reader->SetNameHash(kCrate);
+  EXPECT_FALSE(reader->OpenPart(1.0f, 0.5f, kCrate, kUp));
+  EXPECT_FALSE(reader->ClosePart(kCrate, 1.0f));
+  ASSERT_TRUE(stream.SetPosition(0));
+  reader->Serialize(stream, 5);
+  EXPECT_EQ(stream.GetPosition(), end);
+  EXPECT_EQ(reader->Swings().Count(), 0);
+  EXPECT_EQ(reader->Local().m[12], 0.0f);
+  // Hash 0 (every part, for ClosePart) names no part.
+  CProp* prop = MakeProp();
+  EXPECT_NE(prop->FindPart(kDoor), nullptr);
+  EXPECT_EQ(prop->FindPart(0), nullptr);
+  EXPECT_FALSE(prop->OpenPart(1.0f, 0.5f, 0, kUp));
+}
+
 TEST_F(PropSwingTest, ARecordCountPastTheBitsLeftReadsOnlyWhatFits) {
   CProp* writer = MakeProp();
   ASSERT_TRUE(writer->OpenPart(2.0f, 1.5f, kDoor, kUp));

@@ -18,7 +18,7 @@ namespace {
 
 using TreeFoliageSampleLevelTest = SampleLevelLogTest;
 
-size_t Count(const char* name) {
+size_t TreeFoliageSampleLevelCount(const char* name) {
   size_t n = 0;
   for (const std::string& call : CallTrace()) n += call == name;
   return n;
@@ -49,15 +49,15 @@ TEST_F(TreeFoliageSampleLevelTest, TheOutpostsTreesAreBuiltSwayedDrawnAndRelease
   SetCallTraceEnabled(false);
   // The wind moved the sway once a frame; the cards were drawn.
   EXPECT_GT(tree.wind_phase, phase);
-  EXPECT_EQ(Count("CTreeFoliage::UpdateWind"), Count("DrawSortedWorldPass"));
+  EXPECT_EQ(TreeFoliageSampleLevelCount("CTreeFoliage::UpdateWind"), TreeFoliageSampleLevelCount("DrawSortedWorldPass"));
   EXPECT_GT(CTreeFoliage::CardsDrawn(), drawn);
   // The HUD pass drew over the frames past its start delay: the messages,
   // the cursor, both HUD draws and the cursor's 3-D part in the bracket.
-  EXPECT_GE(Count("HUDDrawWorldPass"), 1u);
-  EXPECT_EQ(Count("HUDDrawOverlayPass"), Count("HUDDrawWorldPass"));
-  EXPECT_EQ(Count("CCommandCursor::Draw3D"), Count("HUDDrawWorldPass"));
-  EXPECT_EQ(Count("CHUDMessageList::Render"), 2 * Count("HUDDrawWorldPass"));
-  EXPECT_GE(Count("GrenadeCursorPass"), 1u);
+  EXPECT_GE(TreeFoliageSampleLevelCount("HUDDrawWorldPass"), 1u);
+  EXPECT_EQ(TreeFoliageSampleLevelCount("HUDDrawOverlayPass"), TreeFoliageSampleLevelCount("HUDDrawWorldPass"));
+  EXPECT_EQ(TreeFoliageSampleLevelCount("CCommandCursor::Draw3D"), TreeFoliageSampleLevelCount("HUDDrawWorldPass"));
+  EXPECT_EQ(TreeFoliageSampleLevelCount("CHUDMessageList::Render"), 2 * TreeFoliageSampleLevelCount("HUDDrawWorldPass"));
+  EXPECT_GE(TreeFoliageSampleLevelCount("GrenadeCursorPass"), 1u);
   ClearCallTrace();
 
   // Back to the front end: the foliage is gone with the level.

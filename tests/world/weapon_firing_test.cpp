@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "audio/positional_sound.h"
@@ -15,8 +16,8 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/particle_test_support.h"
 #include "effects/particles/particle_effect.h"
-#include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "effects/particles/particle_emitter.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -142,6 +143,29 @@ TEST_F(WeaponFiringTest, AnM4BurstFromGeneratorZeroDrawsItsPauseThenItsCount) {
   // While it runs a new start draws nothing: a shot is due now.
   EXPECT_TRUE(weapon.StartBurst(Vector3{0.0f, 0.0f, 10.0f}, nullptr, nullptr));
   EXPECT_EQ(Generator3().GetState(), 0x47502932u);
+}
+
+TEST_F(WeaponFiringTest, ExtremeBurstBoundsDrawACountBetweenThem) {
+  struct Case {
+    int32_t low, high;
+  };
+  const Case cases[] = {
+      {INT32_MIN, INT32_MAX}, {1, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
+    CWeaponRecord record = *GetBuiltInWeaponRecord(FindWeaponIdByName(CrcStringConst("M4")));
+    record.burstMin = c.low;
+    record.burstMax = c.high;
+    CWeapon weapon(1);
+    weapon.record = &record;
+    for (uint32_t seed : {0u, 77u, 0xFFFFFFFFu}) {
+      Generator3().SetState(seed);
+      weapon.burstTimer = 0.0f;
+      ASSERT_TRUE(weapon.StartBurst(Vector3{0.0f, 0.0f, 20.0f}, nullptr, nullptr));
+      EXPECT_GE(weapon.shotsLeft, c.low);
+      EXPECT_LE(weapon.shotsLeft, c.high);
+    }
+  }
 }
 
 TEST_F(WeaponFiringTest, BurstLengthsAndAmmunition) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,57 @@ TEST_F(WeaponRecordTest, UnknownNamesAndShortChunksChangeNothing) {
   EXPECT_NE(log_[1].find("outpost"), std::string::npos) << log_[1];
   EXPECT_NE(log_[1].find("1234"), std::string::npos) << log_[1];
   EXPECT_NE(log_[1].find("refused"), std::string::npos) << log_[1];
+}
+
+TEST_F(WeaponRecordTest, AChunkWithAFieldOutOfRangeIsRefusedWhole) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* field;
+    uint32_t offset;
+    bool isFloat;
+    uint32_t word;
+    float value;
+  };
+  const Case cases[] = {
+      {"magazine size", 8, false, 0xFFFFFFFFu, 0.0f},
+      {"yaw limit", 24, false, 100000, 0.0f},
+      {"pitch limit", 28, false, 0x80000000u, 0.0f},
+      {"burst", 52, false, 0x80000000u, 0.0f},  // INT_MIN
+      {"burst", 56, false, 0x7FFFFFFFu, 0.0f},  // INT_MAX
+      {"second mode's burst", 64, false, 0x7FFFFFFFu, 0.0f},
+      {"pause", 68, true, 0, nan},
+      {"pause", 72, true, 0, inf},
+      {"shot interval", 76, true, 0, -1.0f},
+      {"damage rating", 80, true, 0, nan},
+      {"cycle time", 84, true, 0, inf},
+      {"scope value", 92, true, 0, nan},
+      {"launch speed", 100, true, 0, nan},
+      {"launch speed", 100, true, 0, 1.0e9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " at " + std::to_string(c.offset));
+    log_.clear();
+    std::vector<uint8_t> p = Override("M4", 40, 1.0f);
+    uint32_t word = c.word;
+    if (c.isFloat) std::memcpy(&word, &c.value, 4);
+    for (int i = 0; i < 4; ++i) p[c.offset + i] = static_cast<uint8_t>(word >> (8 * i));
+    EXPECT_EQ(
+        ApplyWeaponOverride(p.data(), static_cast<uint32_t>(p.size()), WeaponChunkSource{"outpost", 96}),
+        WeaponOverrideResult::kOutOfRange);
+    EXPECT_EQ(std::memcmp(GetWeaponRecord(1), GetBuiltInWeaponRecord(1), sizeof(CWeaponRecord)), 0);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_NE(log_.back().find("outpost: weapon chunk at offset 96 refused: its " + std::string(c.field) +
+                               " is out of range"),
+              std::string::npos)
+        << log_.back();
+  }
+  // The bounds themselves are taken.
+  std::vector<uint8_t> p = Override("M4", kMaxWeaponMagazine, kMaxWeaponTime);
+  for (int i = 0; i < 4; ++i)
+    p[56 + i] = static_cast<uint8_t>(static_cast<uint32_t>(kMaxWeaponBurst) >> (8 * i));
+  EXPECT_EQ(ApplyWeaponOverride(p.data(), static_cast<uint32_t>(p.size())), WeaponOverrideResult::kApplied);
+  EXPECT_EQ(GetWeaponRecord(1)->burstMax, kMaxWeaponBurst);
 }
 
 TEST_F(WeaponRecordTest, CycleTimeFollowsTheModeOutsideVersusCampaigns) {

@@ -36,7 +36,7 @@ namespace {
 
 class WorldSampleLevelTest : public SampleLevelLogTest {};
 
-CGameObject* LiveGameObject(const char* name) {
+CGameObject* WorldSampleLevelLiveGameObject(const char* name) {
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
     auto* object = dynamic_cast<CGameObject*>(o);
     if (object != nullptr && object->NameHash() == CrcString(0, name)) return object;
@@ -103,10 +103,10 @@ TEST_F(WorldSampleLevelTest, TheConsoleListsAndDamagesGameObjectsByName) {
 TEST_F(WorldSampleLevelTest, TheOutpostsCrateIsBuiltFromItsImageAndBreaksIntoItsExplodedModel) {
   StartUp();
   EnterGame("outpost");
-  CGameObject* crate = LiveGameObject("supply_crate");
-  CGameObject* model = LiveGameObject("supply_crate_model");
-  CGameObject* lid = LiveGameObject("crate_lid");
-  CGameObject* plank = LiveGameObject("crate_plank");
+  CGameObject* crate = WorldSampleLevelLiveGameObject("supply_crate");
+  CGameObject* model = WorldSampleLevelLiveGameObject("supply_crate_model");
+  CGameObject* lid = WorldSampleLevelLiveGameObject("crate_lid");
+  CGameObject* plank = WorldSampleLevelLiveGameObject("crate_plank");
   ASSERT_NE(crate, nullptr);
   ASSERT_NE(model, nullptr);
   ASSERT_NE(lid, nullptr);
@@ -370,7 +370,7 @@ TEST_F(WorldSampleLevelTest, QuittingInsideALevelTearsTheLevelDownFirst) {
   EXPECT_TRUE(CSpawnManager::Get().cores.empty());
   EXPECT_EQ(CCoreRegistry::Count(), 0);
   EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
-  EXPECT_EQ(LiveGameObject("fuel_drum"), nullptr);
+  EXPECT_EQ(WorldSampleLevelLiveGameObject("fuel_drum"), nullptr);
   EXPECT_EQ(GetWeaponRecord(1)->magazineSize, 40);  // the static table stays readable
 }
 

@@ -1,25 +1,34 @@
 #include "ai/actions/cursor_target_action_request.h"
 
+#include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/order_voice_events.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "input/order_cursors.h"
 
 namespace {
-constexpr const char* kLog = "ai";
 constexpr int kSpecialActionPriority = 99;
 }  // namespace
 
 void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTargetOwner* object) {
   NoteStandIn("QueueSpecialActionRequest");
   if (actor == nullptr || object == nullptr) return;
-  LOG_INFO(kLog, "actor %u: special action at (%.2f, %.2f, %.2f), priority %d", actor->unique_id,
+  LOG_INFO(logcat::kAI, "actor %u: special action at (%.2f, %.2f, %.2f), priority %d", actor->unique_id,
            static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z),
            kSpecialActionPriority);
   object->ActivateTarget(actor->core);
 }
 
 void PostSpecialActionVoiceEvent(CAIActor* soldier) {
-  NoteStandIn("PostSpecialActionVoiceEvent");
-  if (soldier != nullptr) LOG_INFO(kLog, "actor %u: special-action voice event", soldier->unique_id);
+  if (soldier == nullptr || soldier->AsSoldier() == nullptr) return;
+  // The soldier acknowledges: the order-taken event, for his team, from the
+  // AI manager to the voice-over manager.
+  const CAITeam* team = static_cast<CAISoldier*>(soldier->AsSoldier())->GetTeam();
+  CAIManager::Get().PostOrderVoice(kVOOrderTaken, soldier->GetPosition(),
+                                   team != nullptr ? CActorHandle::FromActor(team) : 0u, soldier->GetUnit(), nullptr);
+  LOG_INFO(logcat::kAI, "actor %u: special-action acknowledgement", soldier->unique_id);
 }

@@ -11,6 +11,6 @@ class CCursorTargetOwner;
 // (priority 99). The action itself is not built: the target is activated
 // for the actor's unit at once, as the action would on arrival.
 void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTargetOwner* object);
-// The fixed voice-over event of a spoken target, posted from the AI manager
-// for the soldier (logged: no voice table names the event).
+// The fixed voice-over event of a spoken target: the soldier's order-taken
+// acknowledgement, posted from the AI manager to the voice-over manager.
 void PostSpecialActionVoiceEvent(CAIActor* soldier);

@@ -13,7 +13,7 @@ constexpr float kPeekHeight = 1.4f;
 constexpr float kPeekReach = 1.7f;
 constexpr float kProbeAcross = 0.2f;
 constexpr float kProbeAhead = 1.0f;
-constexpr float kRegionSearch = 2.0f;
+constexpr float kProbeRegionSearch = 2.0f;
 // The nearest-point class of a usable edge point.
 constexpr int kUsableEdgePoint = 1;
 
@@ -30,7 +30,7 @@ bool AINearestWallAt(const Vector3& at, AICornerEdge& out, int& code) {
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return false;
   const Vector4 point{at.x, at.y, at.z, 1.0f};
-  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &point, nullptr, kRegionSearch);
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &point, nullptr, kProbeRegionSearch);
   if (region == nullptr) return false;
   CNavCell* cell = nullptr;
   int end = 0;

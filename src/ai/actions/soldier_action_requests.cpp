@@ -15,7 +15,7 @@
 
 namespace {
 
-uint32_t CellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0; }
+uint32_t RequestCellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0; }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool CAISoldierFireActionRequest::Serialize(CBitStream& stream, int pass) {
       stream.WriteFloat(fire_duration);
       WritePoint(stream, aim_point);
       WritePoint(stream, stand_point);
-      stream.WriteBits(CellId(corner_cell), 32);
+      stream.WriteBits(RequestCellId(corner_cell), 32);
       WritePoint(stream, corner_point);
       stream.WriteFloat(sector_dot);
       stream.WriteBits(fire_mode, 32);
@@ -371,8 +371,8 @@ bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
     wait_for.Serialize(stream, 4);
     WritePoint(stream, destination);
     WritePoint(stream, facing);
-    stream.WriteBits(CellId(element_a), 32);
-    stream.WriteBits(CellId(element_b), 32);
+    stream.WriteBits(RequestCellId(element_a), 32);
+    stream.WriteBits(RequestCellId(element_b), 32);
     stream.WriteFloat(parameter);
     stream.WriteBits(static_cast<uint32_t>(locomotion), 32);
     stream.WriteBits(static_cast<uint32_t>(arrival_pose), 32);

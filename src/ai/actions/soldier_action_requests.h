@@ -82,6 +82,7 @@ class CAISoldierFireActionRequest : public CAIActionRequest {
   float parameter = 0.0f;
   uint32_t fire_mode = 0;
   uint32_t options = 0;
+  bool HasOption(uint32_t option) const { return (options & option) != 0; }
   CGameObject* target_object = nullptr;
   bool formation_given = false;
   Vector3 formation_position{0.0f, 0.0f, 0.0f};

@@ -45,7 +45,10 @@ bool CAISoldierAnimAction::Start() {
   const int32_t kind = FrontKind(character);
   // A weapon clip waits for a step or a walk to end.
   if (request.action_clip == 0 && IsLocomotionKind(kind)) return false;
-  if ((kind == anim_kind::kIdle || kind == anim_kind::kTransition) && GetOwnerSoldier() != nullptr) {
+  // A soldier whose unit stands ready (no scripted command holds it) drops
+  // his idle or transition at once.
+  const auto* soldier = static_cast<const CAISoldier*>(GetOwnerSoldier());
+  if ((kind == anim_kind::kIdle || kind == anim_kind::kTransition) && soldier != nullptr && soldier->IsUnitReady()) {
     character->ClearAnimationQueue();
   }
   float length = 0.0f;

@@ -38,8 +38,6 @@ using Request = CAISoldierFireActionRequest;
 constexpr float kEyeHeight = 1.9f;
 constexpr float kInPlaceReach = 2.0f;
 
-using vec3::Sub;
-
 Vector3 Unit(const Vector3& v) {
   const float xx = v.x * v.x;
   const float yy = v.y * v.y;
@@ -50,13 +48,6 @@ Vector3 Unit(const Vector3& v) {
 }
 
 Vector3 FlatUnit(const Vector3& v) { return Unit(Vector3{v.x, 0.0f, v.z}); }
-
-float Dot(const Vector3& a, const Vector3& b) {
-  const float xx = a.x * b.x;
-  const float yy = a.y * b.y;
-  const float zz = a.z * b.z;
-  return xx + yy + zz;
-}
 
 // The score statistics of a player's fire orders: shots fired and kills.
 constexpr int kStatShotsFired = 9;
@@ -91,8 +82,6 @@ CSoldier* CharacterOfSoldier(const CAISoldier* soldier) {
   return soldier != nullptr ? soldier->SoldierCharacter() : nullptr;
 }
 
-bool HasOption(const Request& request, uint32_t bit) { return (request.options & bit) != 0; }
-
 uint32_t UnitId(const CGameObject* unit) { return unit != nullptr ? CSerializable::GetId(unit) : 0u; }
 
 }  // namespace
@@ -105,6 +94,13 @@ void SetAIFireOrderFlag(CAISoldier* soldier, bool on) {
   } else {
     soldier->action_words[2] &= ~kSoldierFireOrderBit;
   }
+}
+
+const CAISoldierFireAction* AIFindCornerFireAction(const CAIActor* actor) {
+  if (actor == nullptr) return nullptr;
+  CAIAction* action = actor->FindFireAction();
+  const auto* fire = action != nullptr ? static_cast<const CAISoldierFireAction*>(action->AsSoldierFire()) : nullptr;
+  return fire != nullptr && fire->GetRequest().kind == CAISoldierFireActionRequest::kCorner ? fire : nullptr;
 }
 
 CAIAction* FindSoldierPathAction(const CAIActor* actor) {
@@ -122,7 +118,7 @@ CAIAction* FindSoldierPathAction(const CAIActor* actor) {
 bool AIFireAimAllows(const Vector3& look, const Vector3& aim) {
   const Vector3 a = FlatUnit(look);
   const Vector3 b = FlatUnit(aim);
-  return Dot(a, b) >= CAISoldierFireAction::kAimDot;
+  return vec3::Dot(a, b) >= CAISoldierFireAction::kAimDot;
 }
 
 float AIPlayerShotSpread(float steadiness) {
@@ -233,10 +229,10 @@ bool CAISoldierFireAction::Setup() {
     if (soldier->threat_list.GetPrimaryTarget() != nullptr) state_flags |= kTargetInRange;
   }
   if (request.sector_dot > -1.0f) state_flags |= kSectorLimited;
-  if (HasOption(request, Request::kNoPositioning)) state_flags |= kClipAim | kNoPositioningCopy;
+  if (request.HasOption(Request::kNoPositioning)) state_flags |= kClipAim | kNoPositioningCopy;
   flags |= kActionBackground;
   if (!std::isfinite(request.sector_dot)) request.sector_dot = -1.5f;
-  if (request.kind == Request::kCorner && !HasOption(request, Request::kEdgeSideGiven)) {
+  if (request.kind == Request::kCorner && !request.HasOption(Request::kEdgeSideGiven)) {
     const Vector4 at{request.stand_point.x, request.stand_point.y, request.stand_point.z, 1.0f};
     CNavCell* cell = nullptr;
     const bool found = CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr,
@@ -263,15 +259,15 @@ bool CAISoldierFireAction::RunSetup() {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return false;
   ResetLean();
-  if (HasOption(request, Request::kKeepPose)) desired_pose = soldier->CharacterPose();
+  if (request.HasOption(Request::kKeepPose)) desired_pose = soldier->CharacterPose();
   if (CWeapon* weapon = soldier->GetCurrentWeapon()) {
     // The weapon's third mode is its launcher here: single shots keep the
     // weapon's own mode.
     if (request.single_shot != 1) {
       int32_t mode = 0;
-      if (HasOption(request, Request::kFinishWhenEmpty)) {
+      if (request.HasOption(Request::kFinishWhenEmpty)) {
         mode = CWeapon::kFireModeOne;
-      } else if (HasOption(request, Request::kPlayerOrder)) {
+      } else if (request.HasOption(Request::kPlayerOrder)) {
         mode = CWeapon::kFireModePrecision;
       }
       if (weapon->fireMode != CWeapon::kFireModeLauncher) weapon->SetFireMode(mode);
@@ -302,8 +298,8 @@ bool CAISoldierFireAction::RunSetup() {
   soldier->action_floats[0] = half;
   soldier->action_floats[1] = 2.0f * 3.14159265f - half;
   if (request.sector_dot > soldier->sight.fov_cosine) {
-    Vector3 direction = Unit(Sub(request.aim_point, soldier->GetEyePosition()));
-    if (request.kind == Request::kCorner && HasOption(request, Request::kStanding) && request.corner_cell != nullptr) {
+    Vector3 direction = Unit(vec3::Sub(request.aim_point, soldier->GetEyePosition()));
+    if (request.kind == Request::kCorner && request.HasOption(Request::kStanding) && request.corner_cell != nullptr) {
       const Vector3 side = SegmentSideDirection(request.corner_cell);
       direction = Vector3{-side.x, -side.y, -side.z};
     }
@@ -320,7 +316,7 @@ bool CAISoldierFireAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
-  if (HasOption(request, Request::kHasStartState)) {
+  if (request.HasOption(Request::kHasStartState)) {
     start_position = request.formation_position;
     start_direction = request.formation_facing;
     start_pose = request.movement_state;
@@ -340,7 +336,7 @@ bool CAISoldierFireAction::Start() {
   if (CAITeam* team = soldier->GetTeam()) {
     if (!team->IsLOSPlanReady()) return false;
   }
-  if (request.kind == Request::kCorner && !HasOption(request, Request::kNoPositioning) &&
+  if (request.kind == Request::kCorner && !request.HasOption(Request::kNoPositioning) &&
       FindSoldierPathAction(soldier) != nullptr) {
     Finish(kFinishNormal);
     return true;
@@ -351,7 +347,7 @@ bool CAISoldierFireAction::Start() {
   } else {
     state_flags &= ~kSavedFireOrder;
   }
-  if (!HasOption(request, Request::kHoldFire) || HasOption(request, Request::kPlayerOrder)) {
+  if (!request.HasOption(Request::kHoldFire) || request.HasOption(Request::kPlayerOrder)) {
     SetAIFireOrderFlag(soldier, true);
   }
   RunSetup();
@@ -364,7 +360,7 @@ void CAISoldierFireAction::Resume() {
   CAIAction::Resume();
   if (IsFinished()) return;
   if (CAISoldier* soldier = Soldier()) {
-    if (HasOption(request_, Request::kHoldFire)) {
+    if (request_.HasOption(Request::kHoldFire)) {
       SetAIFireOrderFlag(soldier, true);
     } else {
       SetAIFireOrderFlag(soldier, false);
@@ -399,13 +395,13 @@ bool CAISoldierFireAction::Update(float dt) {
   Request& request = request_;
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return true;
-  const bool player = HasOption(request, Request::kPlayerOrder);
+  const bool player = request.HasOption(Request::kPlayerOrder);
   // 2, 3.
-  if (HasOption(request, Request::kFinishWhenEmpty) && AIFireOutOfAmmunition(soldier)) {
+  if (request.HasOption(Request::kFinishWhenEmpty) && AIFireOutOfAmmunition(soldier)) {
     Finish(kFinishNormal);
     return true;
   }
-  if (HasOption(request, Request::kFinishAfterShot) && shots_fired > 0 && state != kWaitAirstrike) {
+  if (request.HasOption(Request::kFinishAfterShot) && shots_fired > 0 && state != kWaitAirstrike) {
     Finish(kFinishNormal);
     return true;
   }
@@ -417,24 +413,24 @@ bool CAISoldierFireAction::Update(float dt) {
   const bool clip = soldier->IsPlayingActionKind4to7();
   if (!clip && shift_cooldown > 0.0f) shift_cooldown -= dt;
   // 6.
-  if (!CheckInPosition() && !HasOption(request, Request::kNoPositioning)) return true;
+  if (!CheckInPosition() && !request.HasOption(Request::kNoPositioning)) return true;
   // 7.
-  if (player && HasOption(request, Request::kHoldFire)) {
+  if (player && request.HasOption(Request::kHoldFire)) {
     PostVO(soldier->GetLeaderRecord().strength > 0.25f ? kVOHoldFireStrong : kVOHoldFire, UnitId(owner_unit));
   }
   // 9.
   if ((state_flags & kLeanActive) != 0) UpdateLean();
   // 10.
-  const bool mark = HasOption(request, Request::kMarkEngaged) && (soldier->flag_a & 0x2u) == 0;
+  const bool mark = request.HasOption(Request::kMarkEngaged) && (soldier->flag_a & 0x2u) == 0;
   if (mark || (state_flags & kRetargetPending) != 0) {
     soldier->threat_list.Update(0.0f, true, false);
     state_flags &= ~kRetargetPending;
   }
   // 11.
   Vector3 eye{request.stand_point.x, request.stand_point.y + kEyeHeight, request.stand_point.z};
-  Vector3 aim = Unit(Sub(request.aim_point, eye));
+  Vector3 aim = Unit(vec3::Sub(request.aim_point, eye));
   const float sector = player ? request.sector_dot : soldier->sight.fov_cosine;
-  const bool no_positioning = HasOption(request, Request::kNoPositioning);
+  const bool no_positioning = request.HasOption(Request::kNoPositioning);
   if (no_positioning && clip) {
     eye = soldier->GetEyePosition();
     aim = soldier->GetFacing();
@@ -451,7 +447,7 @@ bool CAISoldierFireAction::Update(float dt) {
     } else if ((entry->flags & kThreatInFrontCone) == 0 && tracked != nullptr) {
       request.aim_point = tracked->GetAimPoint();
     }
-    aim = Unit(Sub(request.aim_point, eye));
+    aim = Unit(vec3::Sub(request.aim_point, eye));
   }
   // 14.
   const bool clip_aim_before = (state_flags & kClipAim) != 0;
@@ -464,8 +460,8 @@ bool CAISoldierFireAction::Update(float dt) {
   soldier->AimAt(aim);
   // 15.
   Vector3 aim_point = request.aim_point;
-  const bool at_point = (HasOption(request, Request::kFinishWhenEmpty) && !player) || entry == nullptr ||
-                        HasOption(request, Request::kAimAtPoint);
+  const bool at_point = (request.HasOption(Request::kFinishWhenEmpty) && !player) || entry == nullptr ||
+                        request.HasOption(Request::kAimAtPoint);
   if (!at_point) aim_point = entry->last_known;
   if (request.kind == Request::kCorner && entry == nullptr && !player) aim_point = initial_target_point;
   // 16.
@@ -479,35 +475,35 @@ bool CAISoldierFireAction::Update(float dt) {
     state_flags &= ~kWasHeld;
   }
   const bool target_exposed = entry == nullptr;
-  const bool fire_allowed = player || entry != nullptr || HasOption(request, Request::kAimAtPoint) ||
-                            HasOption(request, Request::kFinishWhenEmpty);
+  const bool fire_allowed = player || entry != nullptr || request.HasOption(Request::kAimAtPoint) ||
+                            request.HasOption(Request::kFinishWhenEmpty);
   // 17.
-  if (request.kind == Request::kCorner && state != kWaitPosition && HasOption(request, Request::kAllowEdgeShift) &&
-      HasOption(request, Request::kStanding) && entry != nullptr && shift_cooldown <= 0.0f &&
+  if (request.kind == Request::kCorner && state != kWaitPosition && request.HasOption(Request::kAllowEdgeShift) &&
+      request.HasOption(Request::kStanding) && entry != nullptr && shift_cooldown <= 0.0f &&
       (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0) {
     ShiftAlongEdge(entry);
   }
   // 18.
-  if (!HasOption(request, Request::kHoldFire) && !AIFireOutOfAmmunition(soldier) && state != kBeginCallout &&
+  if (!request.HasOption(Request::kHoldFire) && !AIFireOutOfAmmunition(soldier) && state != kBeginCallout &&
       state != kCallout && state != kRecover && soldier->GetLeaderRecord().state != kCommandSuppressed) {
     ReactToThreats(dt, aim, sector, entry);
   }
   // 19.
-  if (HasOption(request, Request::kFinishInPosition) && (state_flags & kInPosition) != 0 &&
+  if (request.HasOption(Request::kFinishInPosition) && (state_flags & kInPosition) != 0 &&
       (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
       (!no_positioning || (AIIsWithinReach(soldier->GetPosition(), request.stand_point, kInPlaceReach) && !clip))) {
     Finish(kFinishNormal);
     return true;
   }
   // 20.
-  if (HasOption(request, Request::kAlerting) && state != kWaitAirstrike && soldier->IsAlertable()) {
+  if (request.HasOption(Request::kAlerting) && state != kWaitAirstrike && soldier->IsAlertable()) {
     soldier->voice.alert_state = kAlertFiring;
   }
   // 21.
   if (player) stagger_timer = 0.0f;
   // The previous frame's clip aim and hold for the states.
   if (clip_aim_before && (state_flags & kClipAim) == 0 && state == kFire &&
-      !HasOption(request, Request::kFinishInPosition)) {
+      !request.HasOption(Request::kFinishInPosition)) {
     request.options &= ~Request::kNoPositioning;
     state = kBeginUp;
     return true;
@@ -525,14 +521,14 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
                                         bool leader_exception, bool target_exposed, bool) {
   Request& request = request_;
   CAISoldier* soldier = Soldier();
-  const bool player = HasOption(request, Request::kPlayerOrder);
+  const bool player = request.HasOption(Request::kPlayerOrder);
   const bool idle = soldier->IsAnimationFrontIdle();
   const bool was_held = (state_flags & kWasHeld) != 0;
   (void)entry;
   switch (state) {
     case kWaitPosition:
-      if (HasOption(request, Request::kRequirePosition) && (state_flags & kInPosition) == 0 &&
-          !HasOption(request, Request::kNoPositioning))
+      if (request.HasOption(Request::kRequirePosition) && (state_flags & kInPosition) == 0 &&
+          !request.HasOption(Request::kNoPositioning))
         return;
       stagger_timer -= dt;
       if (stagger_timer <= 0.0f) state = kBeginFire;
@@ -558,7 +554,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       if (phase_timer <= 0.0f && idle && !hold) {
         if (was_held) {
           state = kBeginRecover;
-        } else if (!HasOption(request, Request::kHoldFire)) {
+        } else if (!request.HasOption(Request::kHoldFire)) {
           state = kBeginUp;
         }
         return;
@@ -580,7 +576,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       if (stagger_timer > 0.0f) return;
       desired_pose = ChooseFirePose(aim_point);
       if (!leader_exception && (AIFireOutOfAmmunition(soldier) || hold ||
-                                (HasOption(request, Request::kHoldFire) && !player))) {
+                                (request.HasOption(Request::kHoldFire) && !player))) {
         state = kBeginDuck;
       }
       if (soldier->CharacterPose() != desired_pose) {
@@ -591,7 +587,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       return;
     }
     case kBeginRecover:
-      if (request.kind == Request::kCorner && !leader_exception && HasOption(request, Request::kStanding)) {
+      if (request.kind == Request::kCorner && !leader_exception && request.HasOption(Request::kStanding)) {
         Finish(kFinishNormal);
         return;
       }
@@ -641,7 +637,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       return;
     }
     case kBeginFire:
-      if (request.kind == Request::kPlain && !HasOption(request, Request::kNoPositioning) &&
+      if (request.kind == Request::kPlain && !request.HasOption(Request::kNoPositioning) &&
           !soldier->IsPlayingActionKind4to7()) {
         desired_pose = ChooseFirePose(aim_point);
         if (soldier->CharacterPose() != desired_pose) soldier->RefreshMoveState(desired_pose, true);
@@ -654,7 +650,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       state = kFire;
       if (request.kind == Request::kCorner && request.corner_cell != nullptr) {
         const Vector3 along = SegmentDirection(request.corner_cell);
-        const float sign = HasOption(request, Request::kEdgeSide) ? 0.5f : -0.5f;
+        const float sign = request.HasOption(Request::kEdgeSide) ? 0.5f : -0.5f;
         soldier->cover_offset = Vector3{sign * along.x, sign * along.y, sign * along.z};
       }
       return;
@@ -697,7 +693,7 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
   Request& request = request_;
   CAISoldier* soldier = Soldier();
   CSoldier* character = CharacterOfSoldier(soldier);
-  const bool player = HasOption(request, Request::kPlayerOrder);
+  const bool player = request.HasOption(Request::kPlayerOrder);
   const bool clip_aim = (state_flags & kClipAim) != 0;
   const bool idle = soldier->IsAnimationFrontIdle();
   // 1.
@@ -706,13 +702,13 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
   phase_timer -= dt;
   // 2.
   if (!soldier->IsPlayingActionKind4to7() && (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
-      !HasOption(request, Request::kNoPositioning)) {
+      !request.HasOption(Request::kNoPositioning)) {
     if (idle || soldier->IsWeaponTimerRunning()) {
-      soldier->TurnToDirection(FlatUnit(Sub(request.aim_point, soldier->GetBodyPosition())));
+      soldier->TurnToDirection(FlatUnit(vec3::Sub(request.aim_point, soldier->GetBodyPosition())));
     }
   }
   // 4.
-  if (request.kind == Request::kExposed && HasOption(request, Request::kHoldFire) && !clip_aim && !player &&
+  if (request.kind == Request::kExposed && request.HasOption(Request::kHoldFire) && !clip_aim && !player &&
       !leader_exception) {
     state = kBeginDuck;
     return;
@@ -736,7 +732,7 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
     if (fire_time_left <= 0.0f) Finish(kFinishNormal);
   }
   // 9.
-  if (HasOption(request, Request::kFinishWhenNoTarget) && entry == nullptr &&
+  if (request.HasOption(Request::kFinishWhenNoTarget) && entry == nullptr &&
       soldier->threat_list.GetPrimaryTarget() == nullptr) {
     Finish(kFinishNormal);
     return;
@@ -760,7 +756,7 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
     return;
   }
   // 12. The look along the line from the body to the aim point.
-  const Vector3 look = Unit(Sub(aim_point, soldier->GetBodyPosition()));
+  const Vector3 look = Unit(vec3::Sub(aim_point, soldier->GetBodyPosition()));
   soldier->view_direction = look;
   // 13.
   if (pause_timer > 0.0f) {
@@ -777,11 +773,10 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
     const bool has_rounds = team == nullptr || (pool != nullptr && kind >= 0 && kind <= 17 && pool->GetCount(kind) > 0);
     if (has_rounds && !weapon->IsBurstRunning()) {
       soldier->reload_timer = CAITuning::Get().Float(kAITuningTacticalReloadTime);
-      if (pool != nullptr) {
-        weapon->SetAmmoPool(pool);
-        weapon->Reload();
+      CSoldier* character = soldier->SoldierCharacter();
+      if (character != nullptr && character->StartReload()) {
         LOG_DEBUG("ai", "soldier fire: unit %u reloads", UnitId(owner_unit));
-        if (HasOption(request, Request::kFinishOnReload)) {
+        if (request.HasOption(Request::kFinishOnReload)) {
           Finish(kFinishNormal);
           return;
         }
@@ -798,14 +793,14 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
   // 17.
   const bool aiming_pose = soldier->CharacterPose() != 22;
   if (aiming_pose && (state_flags & kInPosition) != 0 &&
-      (!HasOption(request, Request::kHoldFire) || leader_exception) && fire_allowed && weapon != nullptr &&
+      (!request.HasOption(Request::kHoldFire) || leader_exception) && fire_allowed && weapon != nullptr &&
       character != nullptr) {
     const Vector3 muzzle = soldier->GetEyePosition();
     bool shoot = true;
     if (request.single_shot != 1) {
       if (player && entry == nullptr) {
         shoot = true;
-      } else if (HasOption(request, Request::kFinishWhenEmpty) || HasOption(request, Request::kAimAtPoint) ||
+      } else if (request.HasOption(Request::kFinishWhenEmpty) || request.HasOption(Request::kAimAtPoint) ||
                  request.fire_mode == 2) {
         shoot = soldier->HasLineOfFire(aim_point);
       } else if (entry != nullptr) {
@@ -829,18 +824,18 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
       }
       CAIActor* target_actor = entry != nullptr ? entry->TargetActor() : nullptr;
       if (target_actor != nullptr) target_actor->NotifyFiredAt(aim_point, soldier);
-      if (player && !HasOption(request, Request::kFinishWhenEmpty) && request.single_shot == 0) {
+      if (player && !request.HasOption(Request::kFinishWhenEmpty) && request.single_shot == 0) {
         ResolvePlayerShot(entry);
       }
       if (request.single_shot == 1) weapon->spread = AIPlayerShotSpread(request.steadiness);
       const bool fired = character->FireAt(aim_point, target_actor != nullptr ? target_actor->GetUnit() : nullptr);
       if (fired) {
-        if (player && !HasOption(request, Request::kFinishWhenEmpty)) CountPlayerShot(soldier, kStatShotsFired);
+        if (player && !request.HasOption(Request::kFinishWhenEmpty)) CountPlayerShot(soldier, kStatShotsFired);
         ++shots_fired;
         soldier->GetLeaderRecord().OnShotFired();
         LOG_DEBUG("ai", "soldier fire: unit %u shot %d at (%.2f, %.2f, %.2f)", UnitId(owner_unit), shots_fired,
                   aim_point.x, aim_point.y, aim_point.z);
-        if (player && !HasOption(request, Request::kFinishWhenEmpty)) request.options |= Request::kHoldFire;
+        if (player && !request.HasOption(Request::kFinishWhenEmpty)) request.options |= Request::kHoldFire;
         if (request.single_shot == 1 && !player) {
           Finish(kFinishNormal);
           return;
@@ -898,7 +893,7 @@ bool CAISoldierFireAction::Finish(int result) {
     if (finish_result < 0) finish_result = result;
     return CAIAction::Finish(result);
   }
-  const bool player = HasOption(request, Request::kPlayerOrder);
+  const bool player = request.HasOption(Request::kPlayerOrder);
   // 1 to 5 run once, however often the finish is asked.
   const int32_t entry_pose = soldier->CharacterPose();
   if (!finish_reset_done_) {
@@ -918,7 +913,7 @@ bool CAISoldierFireAction::Finish(int result) {
     if (player) soldier->GetLeaderRecord().EqualizeMemberStrength();
     if (result != kFinishNormal || FindOtherFireAction(soldier, this) == nullptr)
       soldier->flag_b &= ~kSoldierTracksTargets;
-    if (player || HasOption(request, Request::kFinishWhenNoTarget)) {
+    if (player || request.HasOption(Request::kFinishWhenNoTarget)) {
       soldier->soldier_flags &= ~(1u << 16);
       soldier->soldier_flags |= 1u << 15;
     }
@@ -930,14 +925,14 @@ bool CAISoldierFireAction::Finish(int result) {
   }
   // 9, 10.
   if (entry_pose == 22) soldier->RefreshMoveState(2, true);
-  if (HasOption(request, Request::kNoPositioning)) {
+  if (request.HasOption(Request::kNoPositioning)) {
     SetAIFireOrderFlag(soldier, true);
   } else {
     SetAIFireOrderFlag(soldier, false);
   }
   // 11. A fire that ends in position when asked to hand over leaves the
   // soldier's way back from the stance to the end-fire action.
-  if (result == kFinishHandOver && HasOption(request, Request::kQueueEndFire) && (state_flags & kInPosition) != 0) {
+  if (result == kFinishHandOver && request.HasOption(Request::kQueueEndFire) && (state_flags & kInPosition) != 0) {
     CAISoldierEndFireActionRequest end(soldier);
     const CAIActionHandle handle = CAISoldierEndFireAction::Queue(end);
     const int channel = soldier->GetActionChannel(this);

@@ -190,6 +190,10 @@ inline constexpr uint32_t kSoldierFireOrderBit = 1u << 7;
 bool AIFireOrderFlag(const CAISoldier* soldier);
 void SetAIFireOrderFlag(CAISoldier* soldier, bool on);
 
+// The actor's first live soldier fire action when it fires round a wall's
+// end (mode 1), or null.
+const CAISoldierFireAction* AIFindCornerFireAction(const CAIActor* actor);
+
 // The soldier's first unfinished path action, or null.
 CAIAction* FindSoldierPathAction(const CAIActor* actor);
 // The horizontal look and the weapon's aim agree within the shot's cosine.

@@ -12,6 +12,7 @@
 #include "ai/leader_record.h"
 #include "ai/threat_list.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/serializable.h"
 #include "rules/side_relations.h"
 #include "world/game_object.h"
@@ -29,10 +30,6 @@ constexpr float kShiftLeast = 0.06f;
 constexpr int32_t kMoveKindShift = 12;
 // The idle pose of a recovering soldier.
 constexpr int32_t kRecoverPose = 22;
-
-bool HasOption(const CAISoldierFireActionRequest& request, uint32_t bit) { return (request.options & bit) != 0; }
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 
@@ -53,7 +50,7 @@ int CAISoldierFireAction::ReactToThreats(float dt, const Vector3& aim, float sec
     if (unit == nullptr) continue;
     const Vector3 to = AIUnit(Vector3{threat.last_known.x - eye.x, threat.last_known.y - eye.y,
                                       threat.last_known.z - eye.z});
-    if (Dot(to, gaze) >= cosine) seen.PushBack(unit);
+    if (vec3::Dot(to, gaze) >= cosine) seen.PushBack(unit);
   }
   // 2. Whether the fire pins its targets down.
   const CAILeaderRecord& record = soldier->GetLeaderRecord();
@@ -64,7 +61,7 @@ int CAISoldierFireAction::ReactToThreats(float dt, const Vector3& aim, float sec
   const bool firing_back = self != nullptr && self->state == CAISoldierSelfPreservationAction::kFiring &&
                            self->GetRequest().Has(Self::kExposingThreat) &&
                            self->GetRequest().Has(Self::kVoiceWhenFiring);
-  const bool reacting = (HasOption(request, Request::kFinishWhenEmpty) && record.state != kCommandSuppressed &&
+  const bool reacting = (request.HasOption(Request::kFinishWhenEmpty) && record.state != kCommandSuppressed &&
                          (record.flags & kRecordSuppressionPending) == 0) ||
                         (soldier->threat_list.GetPrimaryTarget() != nullptr && weapon != nullptr &&
                          weapon->IsMounted()) ||

@@ -32,29 +32,18 @@ namespace {
 
 using Request = CAISoldierFireActionRequest;
 
-using vec3::Add;
-using vec3::Sub;
-using vec3::Scale;
 Vector3 Negate(const Vector3& a) { return Vector3{-a.x, -a.y, -a.z}; }
 
-float Dot(const Vector3& a, const Vector3& b) {
-  const float xx = a.x * b.x;
-  const float yy = a.y * b.y;
-  const float zz = a.z * b.z;
-  return xx + yy + zz;
-}
-
-Vector3 Unit(const Vector3& v) {
-  const float length = std::sqrt(Dot(v, v));
+// The unit vector, each part divided by the length; the null vector stays null.
+Vector3 UnitDivided(const Vector3& v) {
+  const float length = std::sqrt(vec3::Dot(v, v));
   if (!(length > 0.0f)) return Vector3{0.0f, 0.0f, 0.0f};
   return Vector3{v.x / length, v.y / length, v.z / length};
 }
 
-Vector3 FlatUnit(const Vector3& v) { return Unit(Vector3{v.x, 0.0f, v.z}); }
+Vector3 FlatUnitDivided(const Vector3& v) { return UnitDivided(Vector3{v.x, 0.0f, v.z}); }
 
-bool HasOption(const Request& request, uint32_t bit) { return (request.options & bit) != 0; }
-
-uint32_t UnitId(const CGameObject* unit) { return unit != nullptr ? CSerializable::GetId(unit) : 0u; }
+uint32_t PositioningUnitId(const CGameObject* unit) { return unit != nullptr ? CSerializable::GetId(unit) : 0u; }
 
 bool Near(const Vector3& a, const Vector3& b, float tolerance, bool with_height) {
   return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.z - b.z) <= tolerance &&
@@ -76,9 +65,9 @@ constexpr float kDuckOffset[2] = {0.0f, -1.0f};
 // The formation offset (x across, z along) in the frame whose forward is
 // `forward` (horizontal).
 Vector3 TurnOffset(float x, float z, const Vector3& forward) {
-  const Vector3 f = FlatUnit(forward);
+  const Vector3 f = FlatUnitDivided(forward);
   const Vector3 right{f.z, 0.0f, -f.x};
-  return Add(Scale(right, x), Scale(f, z));
+  return vec3::Add(vec3::Scale(right, x), vec3::Scale(f, z));
 }
 
 }  // namespace
@@ -94,14 +83,14 @@ void GetCoverCornerPosition(const CNavCell* cell, const Vector3& corner_point, V
   const CAITuning& tuning = CAITuning::Get();
   const float snap = tuning.Float(kAITuningFormationEdgeSelectionSnapDistance);
   const float spacing = tuning.Float(kAITuningFormationLineFormationSpacing);
-  out = Add(Add(corner_point, Scale(side, snap)), Scale(d, 0.5f * spacing));
+  out = vec3::Add(vec3::Add(corner_point, vec3::Scale(side, snap)), vec3::Scale(d, 0.5f * spacing));
 }
 
 CAISoldier* CAISoldierFireAction::GetPartner() const {
   const CAISoldier* soldier = Soldier();
   CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
   if (team == nullptr) return nullptr;
-  if (HasOption(request_, Request::kStanding)) return team->GetLeaderSoldier();
+  if (request_.HasOption(Request::kStanding)) return team->GetLeaderSoldier();
   return team->FindMemberBySlot(3, false);
 }
 
@@ -109,7 +98,7 @@ bool CAISoldierFireAction::CheckInPosition() {
   const Request& request = request_;
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return false;
-  if (!HasOption(request, Request::kRequirePosition) || HasOption(request, Request::kNoPositioning)) {
+  if (!request.HasOption(Request::kRequirePosition) || request.HasOption(Request::kNoPositioning)) {
     state_flags |= kInPosition | kLeanActive;
     return true;
   }
@@ -176,9 +165,9 @@ void CAISoldierFireAction::UpdateLean() {
   if (request.kind == Request::kCorner && request.corner_cell != nullptr) {
     const Vector3 eye = soldier->GetEyePosition();
     const Vector3 side = SegmentSideDirection(request.corner_cell);
-    const Vector3 p = Add(Sub(Vector3{request.corner_point.x, eye.y, request.corner_point.z}, Scale(edge_direction, 0.5f)),
-                          Scale(side, 0.1f));
-    soldier->action_vector = Sub(p, eye);
+    const Vector3 p = vec3::Add(vec3::Sub(Vector3{request.corner_point.x, eye.y, request.corner_point.z}, vec3::Scale(edge_direction, 0.5f)),
+                          vec3::Scale(side, 0.1f));
+    soldier->action_vector = vec3::Sub(p, eye);
     return;
   }
   soldier->action_vector = Vector3{0.0f, 0.0f, 0.0f};
@@ -188,10 +177,10 @@ bool CAISoldierFireAction::StartInPlace() {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return false;
   Request& request = request_;
-  if (HasOption(request, Request::kGetLOSFirst)) {
+  if (request.HasOption(Request::kGetLOSFirst)) {
     const float distance = (state_flags & kSectorLimited) != 0 ? request.sector_dot : -1.5f;
     const uint32_t passed = (request.options & ((1u << 17) | (1u << 24))) |
-                            (HasOption(request, Request::kPlayerOrder) ? (1u << 13) : 0u);
+                            (request.HasOption(Request::kPlayerOrder) ? (1u << 13) : 0u);
     CAISoldierGetLOSActionRequest sight(soldier, request.aim_point, nullptr, request.aim_point,
                                         CAIActionHandle::None(), nullptr, 0.0f, nullptr, nullptr, 12, distance,
                                         nullptr, passed);
@@ -204,7 +193,7 @@ bool CAISoldierFireAction::StartInPlace() {
 bool CAISoldierFireAction::StartOverCover() {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return false;
-  const Vector3 look = Unit(Sub(request_.aim_point, soldier->GetBodyPosition()));
+  const Vector3 look = UnitDivided(vec3::Sub(request_.aim_point, soldier->GetBodyPosition()));
   if (look.x == 0.0f && look.y == 0.0f && look.z == 0.0f) {
     // Nowhere to look: the soldier stands on its target point.
     VOEventPayload payload;
@@ -247,7 +236,7 @@ bool CAISoldierFireAction::StartAtCorner() {
     corner = to_a < to_b ? cell->A() : cell->B();
   }
   const CNavCell* cell = request.corner_cell;
-  const bool given = HasOption(request, Request::kHasCoverPoint);
+  const bool given = request.HasOption(Request::kHasCoverPoint);
   if (!given) request.corner_point = corner;
   Vector3 along = SegmentDirection(cell);
   along.y = 0.0f;
@@ -255,17 +244,17 @@ bool CAISoldierFireAction::StartAtCorner() {
                             : Near(request.corner_point, cell->B(), 0.1f, false);
   edge_direction = at_end ? Negate(along) : along;
   const Vector3 side = SegmentSideDirection(cell);
-  if (HasOption(request, Request::kStanding)) {
+  if (request.HasOption(Request::kStanding)) {
     soldier->flag_a |= 0x8u;
     const Vector3 facing = Negate(side);
     soldier->SetFacingOverride(true, nullptr, &facing);
   }
-  const Vector3 lane = Unit(Sub(edge_direction, side));
-  probe[0] = Sub(request.stand_point, Scale(lane, 2.0f));
-  probe[1] = Add(request.stand_point, Scale(lane, 2.0f));
-  if (!HasOption(request, Request::kPlayerOrder)) Reposition();
-  if (!HasOption(request, Request::kStanding)) {
-    soldier->action_floats[0] = (1.0f - Dot(Negate(side), probe[3])) * 2.0f;
+  const Vector3 lane = UnitDivided(vec3::Sub(edge_direction, side));
+  probe[0] = vec3::Sub(request.stand_point, vec3::Scale(lane, 2.0f));
+  probe[1] = vec3::Add(request.stand_point, vec3::Scale(lane, 2.0f));
+  if (!request.HasOption(Request::kPlayerOrder)) Reposition();
+  if (!request.HasOption(Request::kStanding)) {
+    soldier->action_floats[0] = (1.0f - vec3::Dot(Negate(side), probe[3])) * 2.0f;
   }
   return true;
 }
@@ -283,16 +272,16 @@ int32_t CAISoldierFireAction::ChooseFirePose(const Vector3& aim_point) const {
   switch (request.kind) {
     case Request::kPlain:
       if (AIFireOutOfAmmunition(soldier)) return out_of_ammunition_pose();
-      return HasOption(request, Request::kStanding) || standing ? 1 : 3;
+      return request.HasOption(Request::kStanding) || standing ? 1 : 3;
     case Request::kCorner: {
-      Vector3 check = Add(soldier->GetPosition(), Vector3{0.0f, 1.4f, 0.0f});
+      Vector3 check = vec3::Add(soldier->GetPosition(), Vector3{0.0f, 1.4f, 0.0f});
       if (request.corner_cell != nullptr) {
         const Vector3 along = SegmentDirection(request.corner_cell);
-        check = Add(check, Scale(along, HasOption(request, Request::kEdgeSide) ? 0.2f : -0.2f));
+        check = vec3::Add(check, vec3::Scale(along, request.HasOption(Request::kEdgeSide) ? 0.2f : -0.2f));
       }
-      const bool stand = HasOption(request, Request::kStanding);
+      const bool stand = request.HasOption(Request::kStanding);
       if (soldier->IsShotClear(aim_point, &check, false)) return stand ? 1 : 3;
-      if (HasOption(request, Request::kEdgeSide)) return stand ? 6 : 4;
+      if (request.HasOption(Request::kEdgeSide)) return stand ? 6 : 4;
       return stand ? 7 : 3;
     }
     case Request::kExposed:
@@ -313,8 +302,8 @@ int32_t CAISoldierFireAction::ChooseCoverPose(bool force_recover, bool flag) con
       if (force_recover || record.state == kCommandSuppressed ||
           (!flag && (record.flags & kRecordSuppressionPending) != 0))
         return 22;
-      const bool stand = HasOption(request, Request::kStanding);
-      if (HasOption(request, Request::kEdgeSide)) return stand ? 12 : 9;
+      const bool stand = request.HasOption(Request::kStanding);
+      if (request.HasOption(Request::kEdgeSide)) return stand ? 12 : 9;
       return stand ? 13 : 10;
     }
     case Request::kExposed: {
@@ -343,22 +332,22 @@ bool CAISoldierFireAction::FindCornerSpot(Vector3& out) const {
   const CAITuning& tuning = CAITuning::Get();
   const float snap = tuning.Float(kAITuningFormationEdgeSelectionSnapDistance);
   const float spacing = tuning.Float(kAITuningFormationLineFormationSpacing);
-  const float x = HasOption(request, Request::kEdgeSide) ? -kCornerSpotOffset[0] : kCornerSpotOffset[0];
+  const float x = request.HasOption(Request::kEdgeSide) ? -kCornerSpotOffset[0] : kCornerSpotOffset[0];
   const Vector3 offset = TurnOffset(x, kCornerSpotOffset[1], Negate(edge_direction));
   const Vector3 side = SegmentSideDirection(request.corner_cell);
-  out = Add(request.corner_point, Scale(side, snap));
-  if (HasOption(request, Request::kStanding)) {
-    const float length = std::sqrt(Dot(offset, offset));
-    out = Add(out, Scale(edge_direction, length * spacing));
+  out = vec3::Add(request.corner_point, vec3::Scale(side, snap));
+  if (request.HasOption(Request::kStanding)) {
+    const float length = std::sqrt(vec3::Dot(offset, offset));
+    out = vec3::Add(out, vec3::Scale(edge_direction, length * spacing));
   }
   // Along the wall's normal, past soldiers that already stand there.
-  const Vector3 d = Sub(request.corner_cell->B(), request.corner_cell->A());
+  const Vector3 d = vec3::Sub(request.corner_cell->B(), request.corner_cell->A());
   const float flat = std::hypot(d.x, d.z);
   // Edges too short to give a normal are skipped: the spot stays.
   if (!(flat >= 1e-4f)) return true;
   const Vector3 step{-d.z / flat * 0.1f, 0.0f, d.x / flat * 0.1f};
   CAITeam* team = soldier->GetTeam();
-  for (int tries = 0; tries < 32 && CAIIsPositionOccupied(out, team); ++tries) out = Add(out, step);
+  for (int tries = 0; tries < 32 && CAIIsPositionOccupied(out, team); ++tries) out = vec3::Add(out, step);
   return true;
 }
 
@@ -366,15 +355,15 @@ bool CAISoldierFireAction::FindEdgeFirePoint(Vector3& out_point, Vector3& out_di
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return false;
   Request& request = request_;
-  const Vector3 aim = Unit(Sub(request.aim_point, request.stand_point));
+  const Vector3 aim = UnitDivided(vec3::Sub(request.aim_point, request.stand_point));
   CAIThreatEntry* entry =
       soldier->threat_list.FindBestTarget(soldier->sight.fov_cosine, &aim, &request.stand_point, true, false);
   if (entry == nullptr) return false;
   const Vector3 t{entry->last_known.x, 0.0f, entry->last_known.z};
-  probe[2] = Unit(Sub(request.corner_point, t));
-  out_direction = FlatUnit(Sub(t, request.stand_point));
+  probe[2] = UnitDivided(vec3::Sub(request.corner_point, t));
+  out_direction = FlatUnitDivided(vec3::Sub(t, request.stand_point));
   out_point = request.stand_point;
-  if (!HasOption(request, Request::kStanding)) return true;
+  if (!request.HasOption(Request::kStanding)) return true;
   // The ray from the target along probe 2 must cross the lane probe 0 to 1.
   const Vector3 a = probe[0];
   const Vector3 b = probe[1];
@@ -387,14 +376,14 @@ bool CAISoldierFireAction::FindEdgeFirePoint(Vector3& out_point, Vector3& out_di
   if (k < 0.0f || u < 0.0f || u > 1.0f) return false;
   Vector3 candidate{t.x + k * probe[2].x, soldier->GetPosition().y, t.z + k * probe[2].z};
   const Vector3 side = SegmentSideDirection(request.corner_cell);
-  const Vector3 anchor = Add(Add(request.corner_point, Scale(side, 0.5f)), Scale(edge_direction, 1.2f));
+  const Vector3 anchor = vec3::Add(vec3::Add(request.corner_point, vec3::Scale(side, 0.5f)), vec3::Scale(edge_direction, 1.2f));
   const float spacing = CAITuning::Get().Float(kAITuningFormationLineFormationSpacing);
   // The nearest free spot along the line from the crossing towards the
   // anchor; none free: no spot.
-  const Vector3 towards = FlatUnit(Sub(anchor, candidate));
+  const Vector3 towards = FlatUnitDivided(vec3::Sub(anchor, candidate));
   bool free = false;
   for (int step = 0; step < 8 && !free; ++step) {
-    const Vector3 spot = Add(candidate, Scale(towards, spacing * static_cast<float>(step)));
+    const Vector3 spot = vec3::Add(candidate, vec3::Scale(towards, spacing * static_cast<float>(step)));
     if (AIIsPositionFree(anchor, soldier, spot, false, GetPartner(), nullptr, 0.45f, true, false, false, 0.45f,
                          false)) {
       candidate = spot;
@@ -412,18 +401,22 @@ void CAISoldierFireAction::Reposition() {
   if (soldier == nullptr) return;
   Request& request = request_;
   Vector3 spot;
-  Vector3 direction = FlatUnit(Sub(request.aim_point, request.stand_point));
+  Vector3 direction = FlatUnitDivided(vec3::Sub(request.aim_point, request.stand_point));
   bool found = false;
-  if (HasOption(request, Request::kStanding) && HasOption(request, Request::kAllowEdgeShift)) {
+  if (request.HasOption(Request::kStanding) && request.HasOption(Request::kAllowEdgeShift)) {
     found = FindEdgeFirePoint(spot, direction);
   }
   if (!found) found = FindCornerSpot(spot);
   if (!found) {
+    // Nowhere to go: the soldier fires from where he stands.
     probe[3] = soldier->GetFacing();
+    state_flags |= kNoPositioningCopy;
     return;
   }
   if (AIIsWithinReach(soldier->GetPosition(), spot, 0.1f)) {
+    // Already at the spot: placed.
     probe[3] = soldier->GetFacing();
+    state_flags |= kNoPositioningCopy;
     return;
   }
   request.stand_point = spot;
@@ -431,8 +424,10 @@ void CAISoldierFireAction::Reposition() {
   state_flags |= kNoPositioningCopy;
   points.Clear();
   points.PushBack(AIPoint{spot.x, spot.y, spot.z});
-  CAISoldierMoveActionRequest move(soldier, direction, points, 0, HasOption(request, Request::kStanding) ? 1 : 3,
-                                   nullptr, 0);
+  // The move waits for the linked team action (a team fire holds it while a
+  // friend stands in the soldier's line of fire).
+  CAISoldierMoveActionRequest move(soldier, direction, points, 0, request.HasOption(Request::kStanding) ? 1 : 3,
+                                   &request.team_action, 0);
   handles[1] = CAISoldierMoveAction::Queue(move);
   soldier->AddAction(handles[1], 99, nullptr, false);
 }
@@ -441,14 +436,14 @@ void CAISoldierFireAction::UpdateCallouts() {
   callouts.Clear();
   const Request& request = request_;
   CAISoldier* soldier = Soldier();
-  if (soldier == nullptr || HasOption(request, Request::kHoldFire)) return;
+  if (soldier == nullptr || request.HasOption(Request::kHoldFire)) return;
   const CSideRelations& rules = CSideRelations::Get();
   if (soldier->side >= 32 || rules.GetRulesSet(soldier->side) != 0) return;
   CAITeam* own_team = soldier->GetTeam();
   CAITeam* own_fire_team = own_team != nullptr ? own_team->GetFireTeam() : nullptr;
   const Vector3 eye = soldier->GetEyePosition();
   const Vector3 gaze = soldier->view_direction.x != 0.0f || soldier->view_direction.z != 0.0f
-                           ? Unit(soldier->view_direction)
+                           ? UnitDivided(soldier->view_direction)
                            : soldier->GetFacing();
   const float cone = soldier->sight.cone_cosine;
   const float range = rules.rules.firing_friendlyrange;
@@ -463,10 +458,10 @@ void CAISoldierFireAction::UpdateCallouts() {
       auto* member = static_cast<CAISoldier*>(actor);
       if (member == soldier || member->IsPlayingActionKind4to7()) return;
       if (member->IsHostileTo(soldier) || member->IsCuriousFor(soldier)) return;
-      const Vector3 to = Unit(Sub(member->GetBodyPosition(), eye));
-      if (Dot(to, gaze) < cone) return;
-      const Vector3 apart = Sub(member->GetEyePosition(), eye);
-      if (!(std::sqrt(Dot(apart, apart)) < range)) return;
+      const Vector3 to = UnitDivided(vec3::Sub(member->GetBodyPosition(), eye));
+      if (vec3::Dot(to, gaze) < cone) return;
+      const Vector3 apart = vec3::Sub(member->GetEyePosition(), eye);
+      if (!(std::sqrt(vec3::Dot(apart, apart)) < range)) return;
       if (!soldier->HasLineOfFire(member->GetEyePosition())) return;
       CAITeam* member_team = member->GetTeam();
       CAITeam* member_fire_team = member_team != nullptr ? member_team->GetFireTeam() : nullptr;
@@ -476,7 +471,7 @@ void CAISoldierFireAction::UpdateCallouts() {
         payload.event = kVOFriendInLine;
         payload.subject = member->GetUnit() != nullptr ? CSerializable::GetId(member->GetUnit()) : 0u;
         PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
-        LOG_DEBUG("ai", "soldier fire: unit %u calls out unit %u in its line", UnitId(owner_unit), payload.subject);
+        LOG_DEBUG("ai", "soldier fire: unit %u calls out unit %u in its line", PositioningUnitId(owner_unit), payload.subject);
       }
     });
   }

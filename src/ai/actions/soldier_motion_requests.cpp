@@ -5,6 +5,7 @@
 #include "ai/ai_stream.h"
 #include "cinematics/cinematic_library.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "characters/human.h"
@@ -14,8 +15,6 @@ namespace {
 
 // A handle read from a save: a slot of the table or none.
 bool HandleInRange(const CAIActionHandle& handle) { return handle.slot >= -1 && handle.slot < 128; }
-
-bool Finite3(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ bool CAISoldierAnimActionRequest::Serialize(CBitStream& stream, int pass) {
     const uint32_t action = stream.ReadBits(32);
     const uint32_t entry_id = stream.ReadBits(32);
     const uint32_t read_options = stream.ReadBits(32);
-    if (!std::isfinite(scale) || !Finite3(face)) return false;
+    if (!std::isfinite(scale) || !vec3::IsFinite(face)) return false;
     weapon_clip = clip;
     time_scale = scale;
     facing = face;
@@ -135,7 +134,7 @@ bool CAISoldierPathActionRequest::Serialize(CBitStream& stream, int pass) {
     const float param = stream.ReadFloat();
     const float delay = stream.ReadFloat();
     const uint32_t read_options = stream.ReadBits(32);
-    if (!HandleInRange(wait) || !Finite3(dest) || !Finite3(face) || !std::isfinite(param) ||
+    if (!HandleInRange(wait) || !vec3::IsFinite(dest) || !vec3::IsFinite(face) || !std::isfinite(param) ||
         !std::isfinite(delay) || (read_options & ~kAllOptions) != 0 || mode < -1) {
       LOG_ERROR("ai",
                 "saved path request refused: a point or time is not finite, or the wait-for slot %d, "
@@ -162,7 +161,7 @@ bool CAISoldierPeekActionRequest::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 3 * 32) return false;
     const Vector3 read = ReadPoint(stream);
-    if (!Finite3(read)) return false;
+    if (!vec3::IsFinite(read)) return false;
     point = read;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
 #include "world/anim_prop.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr float kRegionSearch = 2.0f;
+constexpr float kPathRegionSearch = 2.0f;
 constexpr float kLevelStep = 2.0f;
 constexpr float kLevelDrop = 0.1f;
 constexpr float kPassageNear = 5.0f;
@@ -35,11 +36,9 @@ constexpr uint32_t kAlwaysObstacle = 0x1000;
 constexpr uint32_t kPassageRegion = 0x8;
 constexpr uint32_t kPreferredRegion = 0x20;
 
-Vector4 At(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-
 CNavRegion* RegionAt(const Vector3& point) {
-  const Vector4 at = At(point);
-  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kRegionSearch);
+  const Vector4 at = vec3::Point(point);
+  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kPathRegionSearch);
 }
 
 bool RegionHas(const CNavRegion* region, uint32_t flag) { return region != nullptr && (region->Flags() & flag) != 0; }
@@ -48,7 +47,7 @@ bool RegionHas(const CNavRegion* region, uint32_t flag) { return region != nullp
 // own members through). A unit is not a core itself.
 const CCore* RequesterOf(const CAISoldier* soldier) { return soldier != nullptr ? soldier->core : nullptr; }
 
-int32_t FrontKind(const CSoldier* character) {
+int32_t QueueFrontKind(const CSoldier* character) {
   const CAnimCommand* head = character != nullptr ? character->QueueHead() : nullptr;
   return head != nullptr ? head->kind : anim_kind::kIdle;
 }
@@ -126,7 +125,7 @@ bool CAISoldierPathAction::Start() {
 bool CAISoldierPathAction::Update(float dt) {
   if (!CAIAction::Update(dt)) return false;
   if (state == kWaitingToPlan) {
-    if (FrontKind(Character()) != anim_kind::kIdle) return true;
+    if (QueueFrontKind(Character()) != anim_kind::kIdle) return true;
     if (CAIAction* gate = CAIActionManager::Get().Find(request_.wait_for)) {
       if (!gate->AcceptsMember(owner_unit) && retries == 0) return true;
     }
@@ -183,7 +182,7 @@ void CAISoldierPathAction::CoordinatePassages() {
       break;
     }
     if (!passages.IsEmpty() && cursor != nullptr) {
-      const Vector4 at = At(member->GetPosition());
+      const Vector4 at = vec3::Point(member->GetPosition());
       if (CNavCell::DistanceToPoint(&at, cursor->value, nullptr) < kPassageNear) {
         near = true;
         if (member == soldier && cursor->value != current_passage) {
@@ -234,8 +233,8 @@ void CAISoldierPathAction::Plan() {
       (options & CAISoldierPathActionRequest::kPreferFlagged) != 0 ? &RegionPreferenceCost : nullptr;
   const uint32_t goal = 0;
   auto find = [&](const Vector3& from, const Vector3& to, CNavPath* out) {
-    const Vector4 a = At(from);
-    const Vector4 b = At(to);
+    const Vector4 a = vec3::Point(from);
+    const Vector4 b = vec3::Point(to);
     return CNavWorld::FindPath(query, &a, out, requester, straight_first, cross, cost, nullptr, 0.0f, 0, true,
                                &goal, nullptr, &b);
   };
@@ -306,8 +305,8 @@ int CAISoldierPathAction::CheckWayAhead() {
   const Vector3 here = soldier->GetPosition();
   CNavRegion* region = RegionAt(here);
   if (region == nullptr) return kWayClear;
-  const Vector4 a = At(here);
-  const Vector4 b = At(ahead);
+  const Vector4 a = vec3::Point(here);
+  const Vector4 b = vec3::Point(ahead);
   CNavCell* hit = nullptr;
   if (!CNavWorld::Get()->TraceSegment(&a, &b, &hit, false, nullptr, nullptr, RequesterOf(soldier), false, nullptr,
                                       nullptr, region)) {

@@ -27,38 +27,22 @@
 
 namespace {
 
-using Request = CAISoldierTakeCoverActionRequest;
+using TakeCoverRequest = CAISoldierTakeCoverActionRequest;
 
-constexpr float kRegionSearch = 2.0f;
+constexpr float kCoverRegionSearch = 2.0f;
 constexpr float kLowBelow = 1.1f;
 constexpr float kTallFrom = 9.9f;
 constexpr float kHighAbove = 1.0f;
 constexpr float kLoneOffset = 0.9f;
-constexpr float kCornerReach = 0.8f;
+constexpr float kCoverCornerReach = 0.8f;
 constexpr float kGiveUpReach = 5.0f;
 constexpr float kRangeFactor = 1.1f;
 constexpr float kSideMargin = 4.0f;
 // The soldier's second flag word: it holds its place in cover.
 constexpr uint32_t kHoldsCover = 1u << 15;
 
-using vec3::Sub;
-using vec3::Add;
-using vec3::Scale;
-float Dot(const Vector3& a, const Vector3& b) {
-  const float xx = a.x * b.x;
-  const float yy = a.y * b.y;
-  const float zz = a.z * b.z;
-  return xx + yy + zz;
-}
-float LengthSquared(const Vector3& a) { return Dot(a, a); }
-float Length(const Vector3& a) { return std::sqrt(LengthSquared(a)); }
-// The unit vector; the null vector stays null.
-Vector3 Unit(const Vector3& a) {
-  const float length = Length(a);
-  return length > 0.0f ? Scale(a, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
-}
-Vector3 FlatUnit(const Vector3& a) { return Unit(Vector3{a.x, 0.0f, a.z}); }
-Vector4 At(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
+float LengthSquared(const Vector3& a) { return vec3::Dot(a, a); }
+Vector3 CoverFlatUnit(const Vector3& a) { return vec3::Unit(Vector3{a.x, 0.0f, a.z}); }
 
 float Tuning(AITuningKey key) { return CAITuning::Get().Float(key); }
 
@@ -70,8 +54,8 @@ bool IsCurrent(const CAIThreatEntry* entry) {
 // segment that gives it goes to `segment` when one is asked for.
 int32_t Exposure(const Vector3& point, const Vector3& threat, const CAIActor* soldier,
                  CCoverSegment** segment = nullptr) {
-  const Vector4 p = At(point);
-  const Vector4 t = At(threat);
+  const Vector4 p = vec3::Point(point);
+  const Vector4 t = vec3::Point(threat);
   return EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, segment, false, false);
 }
 
@@ -104,13 +88,13 @@ bool CAISoldierTakeCoverAction::Setup() {
     state &= ~kCoverFound;
     return false;
   }
-  Request& request = request_;
-  if (soldier->IsOnMountedWeapon()) request.flags &= ~Request::kFallbackIsSuccess;
+  TakeCoverRequest& request = request_;
+  if (soldier->IsOnMountedWeapon()) request.flags &= ~TakeCoverRequest::kFallbackIsSuccess;
   const Vector3 p = soldier->GetBodyPosition();
   const Vector3 g = soldier->GetPosition();
-  const Vector3 f = request.Has(Request::kFromGiven) ? request.from : p;
-  const bool threat_given = request.Has(Request::kThreatGiven);
-  if (!threat_given && soldier->threat_list.GetPrimaryTarget() == nullptr) request.flags |= Request::kNoSearch;
+  const Vector3 f = request.Has(TakeCoverRequest::kFromGiven) ? request.from : p;
+  const bool threat_given = request.Has(TakeCoverRequest::kThreatGiven);
+  if (!threat_given && soldier->threat_list.GetPrimaryTarget() == nullptr) request.flags |= TakeCoverRequest::kNoSearch;
 
   // Where the soldier stands now.
   int32_t level = 0;
@@ -124,11 +108,11 @@ bool CAISoldierTakeCoverAction::Setup() {
   // The wall cell that covers the soldier: the covering segment's cell
   // nearest to it.
   if (covered && segment != nullptr) {
-    const Vector4 at = At(p);
+    const Vector4 at = vec3::Point(p);
     cover_cell = segment->FindNearestEdge(&at);
   }
   bool fire_ok = true;
-  if (request.Has(Request::kMustFire)) {
+  if (request.Has(TakeCoverRequest::kMustFire)) {
     fire_ok = threat_given && cover_cell != nullptr && CanFireFromCover(cover_cell, p, request.threat);
   }
   // The member's own constraints on where it may stand decide instead.
@@ -136,19 +120,19 @@ bool CAISoldierTakeCoverAction::Setup() {
     covered = member->IsPositionAllowed(p, request.constraint_mask);
 
   bool chosen = false;
-  if (covered && fire_ok && request.mode == Request::kModeNone && request.region.Contains(f, p) &&
+  if (covered && fire_ok && request.mode == TakeCoverRequest::kModeNone && request.region.Contains(f, p) &&
       request.max_distance == 0.0f) {
     cover_point = g;
     state &= ~kMustMove;
     if (soldier->IsUnitReady()) soldier->flag_b |= kHoldsCover;
     chosen = true;
-  } else if (!request.Has(Request::kNoSearch)) {
-    const Vector3* from = request.Has(Request::kFromGiven) ? &request.from : nullptr;
+  } else if (!request.Has(TakeCoverRequest::kNoSearch)) {
+    const Vector3* from = request.Has(TakeCoverRequest::kFromGiven) ? &request.from : nullptr;
     const CList<Vector3>* spacing = request.spacing.IsEmpty() ? nullptr : &request.spacing;
-    if (FindCover(from, spacing, request.Has(Request::kChooseOnly), request.Has(Request::kMustFire),
+    if (FindCover(from, spacing, request.Has(TakeCoverRequest::kChooseOnly), request.Has(TakeCoverRequest::kMustFire),
                   threat_given ? &request.threat : nullptr)) {
       chosen = true;
-      if (request.Has(Request::kChooseOnly)) {
+      if (request.Has(TakeCoverRequest::kChooseOnly)) {
         Finish(kFinishNormal);
         return (state & kCoverFound) != 0;
       }
@@ -156,26 +140,26 @@ bool CAISoldierTakeCoverAction::Setup() {
   }
   if (!chosen) {
     // The fallback.
-    cover_point = request.Has(Request::kFallbackGiven) ? request.fallback : request.Has(Request::kFromGiven) ? request.from : g;
+    cover_point = request.Has(TakeCoverRequest::kFallbackGiven) ? request.fallback : request.Has(TakeCoverRequest::kFromGiven) ? request.from : g;
     state &= ~(kCoverFound | kMustMove);
-    if (request.Has(Request::kFallbackIsSuccess)) state |= kCoverFound;
-    if (request.Has(Request::kFallbackGiven) || request.Has(Request::kFromGiven)) state |= kMustMove;
-    if (request.Has(Request::kMustFire) && threat_given &&
+    if (request.Has(TakeCoverRequest::kFallbackIsSuccess)) state |= kCoverFound;
+    if (request.Has(TakeCoverRequest::kFallbackGiven) || request.Has(TakeCoverRequest::kFromGiven)) state |= kMustMove;
+    if (request.Has(TakeCoverRequest::kMustFire) && threat_given &&
         (!soldier->HasLineOfFire(request.threat) ||
          !soldier->IsFireLineClearOfFriends(request.threat, &g, nullptr, true))) {
       state &= ~kCoverFound;
       return false;
     }
-    if (request.Has(Request::kChooseOnly)) {
+    if (request.Has(TakeCoverRequest::kChooseOnly)) {
       Finish(kFinishNormal);
       return (state & kCoverFound) != 0;
     }
   }
-  facing = request.Has(Request::kFacingGiven) ? request.facing : soldier->aim_direction;
+  facing = request.Has(TakeCoverRequest::kFacingGiven) ? request.facing : soldier->aim_direction;
   if (threat_given) {
-    facing = FlatUnit(Sub(request.threat, cover_point));
+    facing = CoverFlatUnit(vec3::Sub(request.threat, cover_point));
   } else if (const CAIThreatEntry* primary = soldier->threat_list.GetPrimaryTarget()) {
-    facing = FlatUnit(Sub(primary->position, cover_point));
+    facing = CoverFlatUnit(vec3::Sub(primary->position, cover_point));
   }
   if (cover_cell != nullptr && !AIIsUsableCover(cover_cell)) state |= kTallCell;
   LOG_DEBUG("ai", "take cover: unit %u %s (%.2f, %.2f, %.2f)%s", CSerializable::GetId(owner_unit),
@@ -214,7 +198,7 @@ bool CAISoldierTakeCoverAction::FindCover(const Vector3* from, const CList<Vecto
   CList<CNavCell*> candidates;
   if (!request_.region.CollectCells(b, candidates)) return false;
   const Vector3* base =
-      request_.mode == Request::kModeFromPosition && request_.Has(Request::kFromGiven) ? &request_.from : nullptr;
+      request_.mode == TakeCoverRequest::kModeFromPosition && request_.Has(TakeCoverRequest::kFromGiven) ? &request_.from : nullptr;
   struct Scored {
     CNavCell* cell;
     float score;
@@ -251,8 +235,8 @@ float CAISoldierTakeCoverAction::ScoreCell(const CNavCell* cell, const Vector3& 
   if ((cell->CellFlags() & nav_cell_flag::kLowWall) == 0) return kUnusable;
   if (owner != nullptr && (owner->Flags() & 0x100u) != 0) return kUnusable;
   if (AIIsOnAnimGate(cell)) return kUnusable;
-  if (mode != Request::kModeNone && Exposure(p, tp, GetOwnerSoldier()) >= kCoverFull) {
-    const Vector4 at = At(p);
+  if (mode != TakeCoverRequest::kModeNone && Exposure(p, tp, GetOwnerSoldier()) >= kCoverFull) {
+    const Vector4 at = vec3::Point(p);
     CNavCell* near = nullptr;
     if (CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, &near,
                                     nullptr, nullptr, nullptr) &&
@@ -261,11 +245,11 @@ float CAISoldierTakeCoverAction::ScoreCell(const CNavCell* cell, const Vector3& 
     }
   }
   const bool low = AIIsUsableCover(cell);
-  if ((cover_kind == Request::kTallCover && low) || (cover_kind == Request::kLowCover && !low)) return kUnusable;
-  if (Dot(SegmentSideDirection(cell), Unit(Sub(tp, cell->A()))) > 0.0f) return kUnusable;
+  if ((cover_kind == TakeCoverRequest::kTallCover && low) || (cover_kind == TakeCoverRequest::kLowCover && !low)) return kUnusable;
+  if (vec3::Dot(SegmentSideDirection(cell), vec3::Unit(vec3::Sub(tp, cell->A()))) > 0.0f) return kUnusable;
   const Vector3 from = base != nullptr ? *base : p;
-  const float a = LengthSquared(Sub(cell->A(), from));
-  const float b = LengthSquared(Sub(cell->B(), from));
+  const float a = LengthSquared(vec3::Sub(cell->A(), from));
+  const float b = LengthSquared(vec3::Sub(cell->B(), from));
   return a < b ? a : b;
 }
 
@@ -277,18 +261,18 @@ bool CAISoldierTakeCoverAction::FindSpotOnCell(const CNavCell* cell, const CAITh
   const Vector3 th = threat != nullptr ? *threat : t != nullptr ? t->last_seen : tp;
   const Vector3 sp = soldier->GetBodyPosition();
   const float spacing_step = Tuning(kAITuningFormationLineFormationSpacing);
-  const Vector3 e = Unit(Sub(cell->B(), cell->A()));
-  Vector3 step = Scale(e, spacing_step);
-  Vector3 out = Scale(SegmentSideDirection(cell), Tuning(kAITuningFormationEdgeSelectionSnapDistance));
+  const Vector3 e = vec3::Unit(vec3::Sub(cell->B(), cell->A()));
+  Vector3 step = vec3::Scale(e, spacing_step);
+  Vector3 out = vec3::Scale(SegmentSideDirection(cell), Tuning(kAITuningFormationEdgeSelectionSnapDistance));
   Vector3 start = cell->A();
-  if (LengthSquared(Sub(cell->B(), sp)) <= LengthSquared(Sub(cell->A(), sp))) {
+  if (LengthSquared(vec3::Sub(cell->B(), sp)) <= LengthSquared(vec3::Sub(cell->A(), sp))) {
     start = cell->B();
-    step = Scale(step, -1.0f);
+    step = vec3::Scale(step, -1.0f);
   }
   CAIActor* team_actor = soldier->GetTeamActor();
   CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
   const int rows = team != nullptr && team->CountMembers(true) == 1 ? 1 : 2;
-  const Vector3 d = Sub(cell->B(), cell->A());
+  const Vector3 d = vec3::Sub(cell->B(), cell->A());
   const float flat = std::sqrt(d.x * d.x + d.z * d.z);
   const Vector3 normal = flat > 0.0f ? Vector3{-d.z / flat, 0.0f, d.x / flat} : Vector3{0.0f, 0.0f, 0.0f};
   const float value = cell->HeightValue();
@@ -296,17 +280,17 @@ bool CAISoldierTakeCoverAction::FindSpotOnCell(const CNavCell* cell, const CAITh
                         (value < kLowBelow || (value > kHighAbove && value < kTallFrom));
   const float offset = team == nullptr && low_wall ? kLoneOffset : 0.0f;
   for (int row = 0; row < rows; ++row) {
-    Vector3 c = Add(Add(Add(start, Scale(step, 0.5f)), out), Scale(step, offset));
-    float remaining = Length(d) - spacing_step * 0.5f - offset;
+    Vector3 c = vec3::Add(vec3::Add(vec3::Add(start, vec3::Scale(step, 0.5f)), out), vec3::Scale(step, offset));
+    float remaining = vec3::Length(d) - spacing_step * 0.5f - offset;
     while (remaining > 0.0f) {
       if (PassesSpot(cell, c, b, sp, fire, th, spacing)) {
         tp = c;
         return true;
       }
-      c = Add(c, step);
+      c = vec3::Add(c, step);
       remaining -= spacing_step;
     }
-    out = Add(out, Scale(normal, spacing_step));
+    out = vec3::Add(out, vec3::Scale(normal, spacing_step));
   }
   return false;
 }
@@ -315,36 +299,36 @@ bool CAISoldierTakeCoverAction::PassesSpot(const CNavCell* cell, const Vector3& 
                                            const Vector3& sp, bool fire, const Vector3& th,
                                            const CList<Vector3>* spacing) const {
   CAISoldier* soldier = Soldier();
-  const Request& request = request_;
+  const TakeCoverRequest& request = request_;
   if (!request.region.Contains(b, c)) return false;
   if (request.max_distance != 0.0f) {
-    if (Length(Sub(c, sp)) > request.max_distance) return false;
+    if (vec3::Length(vec3::Sub(c, sp)) > request.max_distance) return false;
     for (const CAIThreatEntry& entry : soldier->threat_list.Entries()) {
       if ((entry.flags & 0xAu) != 0) continue;
-      if (Length(Sub(c, entry.last_seen)) < request.max_distance) return false;
+      if (vec3::Length(vec3::Sub(c, entry.last_seen)) < request.max_distance) return false;
     }
   }
   if (fire) {
     if (!CanFireFromCover(cell, c, th)) return false;
     if (!AIIsUsableCover(cell) && IsEnemyNear(cell->A(), 1.0f)) return false;
   }
-  const float ds = LengthSquared(Sub(sp, th));
-  const float dc = LengthSquared(Sub(c, th));
-  const bool same_side = Dot(Unit(Sub(sp, th)), Unit(Sub(c, th))) >= 0.0f;
+  const float ds = LengthSquared(vec3::Sub(sp, th));
+  const float dc = LengthSquared(vec3::Sub(c, th));
+  const bool same_side = vec3::Dot(vec3::Unit(vec3::Sub(sp, th)), vec3::Unit(vec3::Sub(c, th))) >= 0.0f;
   switch (request.mode) {
-    case Request::kModeAway:
+    case TakeCoverRequest::kModeAway:
       if (!(ds < dc - kSideMargin && same_side)) return false;
       break;
-    case Request::kModeToward:
-    case Request::kModeToward2:
+    case TakeCoverRequest::kModeToward:
+    case TakeCoverRequest::kModeToward2:
       if (!(dc + kSideMargin < ds && same_side)) return false;
       break;
-    case Request::kModeForward:
-      if (request.region.kind == CAISearchRegion::kBox && Dot(request.region.GetAxis(), Unit(Sub(c, sp))) < 0.0f)
+    case TakeCoverRequest::kModeForward:
+      if (request.region.kind == CAISearchRegion::kBox && vec3::Dot(request.region.GetAxis(), vec3::Unit(vec3::Sub(c, sp))) < 0.0f)
         return false;
       break;
-    case Request::kModeBackward:
-      if (request.region.kind == CAISearchRegion::kBox && Dot(request.region.GetAxis(), Unit(Sub(c, sp))) > 0.0f)
+    case TakeCoverRequest::kModeBackward:
+      if (request.region.kind == CAISearchRegion::kBox && vec3::Dot(request.region.GetAxis(), vec3::Unit(vec3::Sub(c, sp))) > 0.0f)
         return false;
       break;
     default:
@@ -353,7 +337,7 @@ bool CAISoldierTakeCoverAction::PassesSpot(const CNavCell* cell, const Vector3& 
   if (const CGroupMemberScript* member = MemberScript();
       member != nullptr && request.constraint_mask != 0 && !member->IsPositionAllowed(c, request.constraint_mask))
     return false;
-  if (request.Has(Request::kHidden) && !IsHiddenFromEnemies(c)) return false;
+  if (request.Has(TakeCoverRequest::kHidden) && !IsHiddenFromEnemies(c)) return false;
   if (AIIsWithinReach(c, th, kRangeFactor * CSideRelations::Get().rules.range_ldr)) return false;
   if (!IsPointClearOfList(spacing, c)) return false;
   if (Exposure(c, th, soldier) < kCoverPartial) return false;
@@ -370,23 +354,23 @@ bool CAISoldierTakeCoverAction::CanFireFromCover(const CNavCell* cell, const Vec
   Vector3 q = c;
   if (!AIIsUsableCover(cell)) {
     bool at_b = false;
-    if (std::fabs(c.x - cell->B().x) <= kCornerReach && std::fabs(c.z - cell->B().z) <= kCornerReach) {
+    if (std::fabs(c.x - cell->B().x) <= kCoverCornerReach && std::fabs(c.z - cell->B().z) <= kCoverCornerReach) {
       at_b = true;
-    } else if (Length(Sub(c, cell->A())) > kCornerReach) {
+    } else if (vec3::Length(vec3::Sub(c, cell->A())) > kCoverCornerReach) {
       return false;
     }
     const Vector3 side = SegmentSideDirection(cell);
-    if (Dot(side, Unit(Sub(th, c))) > Tuning(kAITuningCornerFireThreshDot)) return false;
-    const Vector4 at = At(c);
+    if (vec3::Dot(side, vec3::Unit(vec3::Sub(th, c))) > Tuning(kAITuningCornerFireThreshDot)) return false;
+    const Vector4 at = vec3::Point(c);
     int result = 0;
     CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 &result, nullptr, nullptr);
     if (result != 1) return false;
     const Vector3 corner = at_b ? cell->B() : cell->A();
-    Vector3 u = Unit(Sub(cell->B(), cell->A()));
-    if (!at_b) u = Scale(u, -1.0f);
-    q = Add(Add(corner, Scale(side, Tuning(kAITuningFormationEdgeSelectionSnapDistance))),
-            Scale(u, Tuning(kAITuningFormationLineFormationSpacing) * 0.5f));
+    Vector3 u = vec3::Unit(vec3::Sub(cell->B(), cell->A()));
+    if (!at_b) u = vec3::Scale(u, -1.0f);
+    q = vec3::Add(vec3::Add(corner, vec3::Scale(side, Tuning(kAITuningFormationEdgeSelectionSnapDistance))),
+            vec3::Scale(u, Tuning(kAITuningFormationLineFormationSpacing) * 0.5f));
   }
   return soldier->IsFireLineClearOfFriends(th, &q, nullptr, false);
 }
@@ -420,8 +404,8 @@ bool CAISoldierTakeCoverAction::IsHiddenFromEnemies(const Vector3& c) const {
         !other->IsHostileTo(soldier)) {
       continue;
     }
-    const Vector4 p = At(c);
-    const Vector4 t = At(other->GetPosition());
+    const Vector4 p = vec3::Point(c);
+    const Vector4 t = vec3::Point(other->GetPosition());
     if (EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, nullptr, true, false) < kCoverFull) {
       hidden = false;
       break;
@@ -481,7 +465,7 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
     int32_t pose = kPoseKneelSight;
     if (human != nullptr && const_cast<CHuman*>(human)->AsCivilianHuman() != nullptr) {
       pose = kPoseKneel;
-    } else if ((state & kTallCell) != 0 && request_.Has(Request::kStandAtTall)) {
+    } else if ((state & kTallCell) != 0 && request_.Has(TakeCoverRequest::kStandAtTall)) {
       pose = kPoseStandSight;
     }
     CAISoldierPathActionRequest path(soldier, cover_point, facing, 1, pose, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
@@ -498,9 +482,9 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
     if (member != nullptr && member->GetAIState() == CGroupMemberScript::kAIStateNormal &&
         GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false) != kCoverExposed) {
       const Vector3 g = soldier->GetPosition();
-      const Vector4 a = At(g);
-      const Vector4 b = At(cover_point);
-      CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &a, nullptr, kRegionSearch);
+      const Vector4 a = vec3::Point(g);
+      const Vector4 b = vec3::Point(cover_point);
+      CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &a, nullptr, kCoverRegionSearch);
       const bool wall = region != nullptr && CNavWorld::Get()->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr,
                                                                             nullptr, false, nullptr, nullptr, region);
       if (AITakeCoverGivesUp(wall, g, cover_point)) {
@@ -555,5 +539,5 @@ void CAISoldierTakeCoverAction::OnFinish(int interrupted) {
   const Vector3 at = soldier->GetPosition();
   LOG_DEBUG("ai", "take cover: unit %u ends%s at (%.2f, %.2f, %.2f), %.2f from its place",
             CSerializable::GetId(owner_unit), interrupted != 0 ? " cut short" : "", at.x, at.y, at.z,
-            Length(Sub(cover_point, at)));
+            vec3::Length(vec3::Sub(cover_point, at)));
 }

@@ -3,14 +3,9 @@
 #include <cmath>
 
 #include "ai/ai_stream.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
-
-namespace {
-
-bool Finite3(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
 
 CAISoldierTakeCoverActionRequest::CAISoldierTakeCoverActionRequest(
     const CAIActor* owner, const CAISearchRegion& given_region, uint32_t choose_only, const Vector3* given_from,
@@ -97,8 +92,8 @@ bool CAISoldierTakeCoverActionRequest::Serialize(CBitStream& stream, int pass) {
     const float d = stream.ReadFloat();
     const uint32_t fl = stream.ReadBits(32);
     const uint32_t mask = stream.ReadBits(32);
-    if (kind > kLowCover || m > kModeFromPosition || !std::isfinite(d) || (fl & ~kAllFlags) != 0 || !Finite3(f) ||
-        !Finite3(fb) || !Finite3(fc) || !Finite3(th)) {
+    if (kind > kLowCover || m > kModeFromPosition || !std::isfinite(d) || (fl & ~kAllFlags) != 0 || !vec3::IsFinite(f) ||
+        !vec3::IsFinite(fb) || !vec3::IsFinite(fc) || !vec3::IsFinite(th)) {
       return false;
     }
     cover_kind = kind;

@@ -36,14 +36,14 @@ constexpr uint32_t kCornerTargetOption = 0x4000000;
 constexpr uint32_t kSecondClear = 0x10;
 constexpr uint32_t kSecondOptions = 0x800 | 0x200000 | 0x20000000;
 // A corner edge must lie this near the fire line of this length.
-constexpr float kCornerReach = 5.0f;
+constexpr float kFireCornerReach = 5.0f;
 constexpr float kFireLine = 10.0f;
 constexpr float kNearSlot3 = 2.0f;
 constexpr float kStandAlong = 1.5f;
 // Self-preservation request options.
 constexpr int kMaxLOSUnits = CAITeamGetLOSActionRequest::kMaxUnits;
 
-CAISoldier* SoldierOf(CGameObject* unit) {
+CAISoldier* FireSoldierOf(CGameObject* unit) {
   if (unit == nullptr || unit->GetAIActor() == nullptr) return nullptr;
   CAIActor* actor = unit->GetAIActor()->AsSoldier();
   return actor != nullptr ? static_cast<CAISoldier*>(actor) : nullptr;
@@ -112,7 +112,7 @@ void CAITeamFireAction::ComputeFirePoints(CAITeam* team) {
   for (int slot = 0; slot < kSlots; ++slot) {
     const CAIPositionRecord& record = request.records[slot];
     if ((record.flags & kFireSlotData) == 0 || record.object == nullptr) continue;
-    const CAISoldier* soldier = SoldierOf(record.object);
+    const CAISoldier* soldier = FireSoldierOf(record.object);
     if (soldier == nullptr) continue;
     const float d = AIDistance(soldier->GetPosition(), fire_points[slot]);
     if (d < best) {
@@ -121,7 +121,7 @@ void CAITeamFireAction::ComputeFirePoints(CAITeam* team) {
     }
   }
   const bool explicit_point = (request.options & kTeamFireExplicitPoint) != 0;
-  const CAISoldier* nearest = SoldierOf(nearest_unit);
+  const CAISoldier* nearest = FireSoldierOf(nearest_unit);
   if (!explicit_point && nearest == nullptr) return;
   Vector3 reference = request.first_point;
   if (!explicit_point) {
@@ -146,7 +146,7 @@ bool CAITeamFireAction::FindCornerFirePosition(CAISoldier* member, const CAIPosi
   const Vector3& p = slot.position;
   const Vector3& dir = slot.facing;
   Vector3 stand;
-  CAISoldier* soldier = SoldierOf(slot.object);
+  CAISoldier* soldier = FireSoldierOf(slot.object);
   if (soldier != nullptr && !explicit_point) {
     stand = soldier->GetBodyPosition();
     if (soldier->GetTeamSlot() == 3) {
@@ -162,7 +162,7 @@ bool CAITeamFireAction::FindCornerFirePosition(CAISoldier* member, const CAIPosi
   AICornerEdge edge;
   if (!AIFindCornerEdge(stand, dir, edge)) return false;
   const Vector3 line_end{p.x + kFireLine * dir.x, p.y + kFireLine * dir.y, p.z + kFireLine * dir.z};
-  if (AIDistanceToSegment(edge.point, p, line_end) > kCornerReach) return false;
+  if (AIDistanceToSegment(edge.point, p, line_end) > kFireCornerReach) return false;
   const Vector3 side = SegmentSideDirection(edge.cell);
   Vector3 along = SegmentDirection(edge.cell);
   if (edge.at_end) along = Vector3{-along.x, -along.y, -along.z};
@@ -408,8 +408,20 @@ bool CAITeamFireAction::Update(float dt) {
       return true;
     }
   }
+  // 4. The lanes are worked out once every live corner-fire child has set
+  // off for its place or stands at it (its state bit 0x800). The members
+  // that fire where they stand go nowhere, so they are not waited for.
   if ((state & kCornerGiven) != 0 && los.ready == 0) {
-    if (fire_running) {
+    bool placing = false;
+    for (const CAIActionHandle& handle : children) {
+      CAIAction* child = table.Find(handle);
+      if (child == nullptr || child->IsFinished() || child->AsSoldierFire() == nullptr) continue;
+      const auto* fire = static_cast<const CAISoldierFireAction*>(child);
+      if (fire->GetRequest().kind == CAISoldierFireActionRequest::kCorner &&
+          (fire->state_flags & CAISoldierFireAction::kNoPositioningCopy) == 0)
+        placing = true;
+    }
+    if (placing) {
       los.elapsed += dt;
       return true;
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Request = CAITeamGetLOSActionRequest;
+using LOSRequest = CAITeamGetLOSActionRequest;
 
 // The far point of the member ordering lies this far across the facing.
 constexpr float kFarPoint = 100.0f;
@@ -35,10 +35,6 @@ constexpr uint32_t kMemberAlways = 0x40;       // bit 6, always set
 constexpr uint32_t kMemberUnderFire = 0x4000;  // the target is under fire
 constexpr uint32_t kMemberOfTeam = 0x8000;
 
-
-using vec3::Add;
-using vec3::Sub;
-using vec3::Dot;
 
 // The point of segment a-b nearest p.
 Vector3 NearestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
@@ -74,7 +70,7 @@ CAIActor* CAITeamGetLOSReport::Resolve() const {
 bool CAITeamGetLOSAction::Setup() {
   state = 0;
   first_member_id = 0;
-  if (!request_.HasOption(Request::kLookPoint)) request_.options &= ~Request::kRunPlan;
+  if (!request_.HasOption(LOSRequest::kLookPoint)) request_.options &= ~LOSRequest::kRunPlan;
   for (CAITeamGetLOSReport& report : reports) {
     report.soldier = nullptr;
     report.soldier_id = 0;
@@ -82,7 +78,7 @@ bool CAITeamGetLOSAction::Setup() {
     report.stance = 0;
     report.reported = 0;
   }
-  if (request_.HasOption(Request::kMarkTeamBusy)) {
+  if (request_.HasOption(LOSRequest::kMarkTeamBusy)) {
     if (CAITeam* team = GetOwnerAITeam()) team->actor_flags |= kTeamBusy;
   }
   return true;
@@ -99,13 +95,13 @@ bool CAITeamGetLOSAction::Start() {
 }
 
 void CAITeamGetLOSAction::QueueMembers(CAITeam* team) {
-  const Request& request = request_;
+  const LOSRequest& request = request_;
   // F: the negated mean facing of the fixed slots, else the leader's look.
   Vector3 mean{0.0f, 0.0f, 0.0f};
   int fixed_count = 0;
   for (const CAIPositionRecord& record : request.slots) {
     if ((record.flags & 1u) == 0) continue;
-    mean = Add(mean, record.facing);
+    mean = vec3::Add(mean, record.facing);
     ++fixed_count;
   }
   Vector3 facing{0.0f, 0.0f, 1.0f};
@@ -119,9 +115,9 @@ void CAITeamGetLOSAction::QueueMembers(CAITeam* team) {
   } else if (CAISoldier* leader = team->GetLeaderSoldier()) {
     facing = leader->GetFacing();
   }
-  const bool formation_given = request.HasOption(Request::kFormationGiven);
+  const bool formation_given = request.HasOption(LOSRequest::kFormationGiven);
   const Vector3 anchor = formation_given ? request.formation.GetCentroid() : team->GetCentroid();
-  const Vector3 far_point = Add(anchor, Vector3{-facing.z * kFarPoint, 0.0f, facing.x * kFarPoint});
+  const Vector3 far_point = vec3::Add(anchor, Vector3{-facing.z * kFarPoint, 0.0f, facing.x * kFarPoint});
 
   // The members in their order: the free ones by descending distance of
   // their projection from the far point, then the fixed ones, each behind
@@ -160,11 +156,11 @@ void CAITeamGetLOSAction::QueueMembers(CAITeam* team) {
     }
     const Vector3 body = soldier->GetBodyPosition();
     const Vector3 goal = request.points[slot];
-    const Vector3 walk = AIHorizontalUnit(Sub(goal, body));
+    const Vector3 walk = AIHorizontalUnit(vec3::Sub(goal, body));
     int behind = -1;
     for (int k = 0; k < fixed_members_count; ++k) {
       const Vector3 other = fixed_members[k].soldier->GetBodyPosition();
-      if (Dot(AIHorizontalUnit(Sub(other, body)), walk) < 0.0f) continue;
+      if (vec3::Dot(AIHorizontalUnit(vec3::Sub(other, body)), walk) < 0.0f) continue;
       if (AIHorizontalDistance(other, NearestOnSegment(body, goal, other)) <= kWalkClearance) behind = k;
     }
     const int at = behind + 1 > 0 ? behind + 1 : fixed_members_count;
@@ -188,22 +184,22 @@ void CAITeamGetLOSAction::QueueMembers(CAITeam* team) {
     Vector3 target = soldier->GetPosition();
     Vector3 direction{0.0f, 0.0f, 0.0f};
     if (formation_given) {
-      target = Add(anchor, request.formation.offsets[member.slot]);
+      target = vec3::Add(anchor, request.formation.offsets[member.slot]);
       direction = request.formation.facings[member.slot];
     }
-    const bool oriented = !member.fixed && request.HasOption(Request::kOrientMembers);
+    const bool oriented = !member.fixed && request.HasOption(LOSRequest::kOrientMembers);
     if (oriented) {
       const CNavCell* cell = soldier->nav_cell;
       bool along_wall = false;
       if (cell != nullptr) {
-        const Vector3 u = AIUnit(Sub(cell->B(), cell->A()));
+        const Vector3 u = AIUnit(vec3::Sub(cell->B(), cell->A()));
         if (team->IsLinedUpAlong(u, formation_given ? &request.formation : nullptr) &&
-            std::fabs(Dot(facing, u)) > kAcrossWall) {
+            std::fabs(vec3::Dot(facing, u)) > kAcrossWall) {
           along_wall = true;
           const Vector3 normal{-u.z, 0.0f, u.x};
           const bool side_slot = member.slot == 1 || member.slot == 3;
           if (free_count == 2 && side_slot) {
-            direction = AIUnit(Add(facing, normal));
+            direction = AIUnit(vec3::Add(facing, normal));
           } else if (free_count == 3 && side_slot) {
             direction = AIUnit(normal);
           } else {
@@ -211,18 +207,18 @@ void CAITeamGetLOSAction::QueueMembers(CAITeam* team) {
           }
         }
       }
-      if (!along_wall) direction = AIHorizontalUnit(Sub(target, anchor));
+      if (!along_wall) direction = AIHorizontalUnit(vec3::Sub(target, anchor));
     }
     const bool facing_given = formation_given || !member.fixed;
     uint32_t flags = kMemberAlways;
-    if (request.HasOption(Request::kMemberOptionA)) flags |= 0x1;
-    if (request.HasOption(Request::kMemberOptionB)) flags |= 0x2;
-    if (request.HasOption(Request::kMemberOptionC)) flags |= 0x8;
-    if (request.HasOption(Request::kMemberOptionD)) flags |= 0x80 | 0x100;
-    if (request.HasOption(Request::kMemberOptionE)) flags |= 0x200;
-    if (request.HasOption(Request::kKeepFacing) || oriented) flags |= CAISoldierGetLOSAction::kKeepGivenFacing;
+    if (request.HasOption(LOSRequest::kMemberOptionA)) flags |= 0x1;
+    if (request.HasOption(LOSRequest::kMemberOptionB)) flags |= 0x2;
+    if (request.HasOption(LOSRequest::kMemberOptionC)) flags |= 0x8;
+    if (request.HasOption(LOSRequest::kMemberOptionD)) flags |= 0x80 | 0x100;
+    if (request.HasOption(LOSRequest::kMemberOptionE)) flags |= 0x200;
+    if (request.HasOption(LOSRequest::kKeepFacing) || oriented) flags |= CAISoldierGetLOSAction::kKeepGivenFacing;
     if (!member.fixed) flags |= CAISoldierGetLOSAction::kNoLineTests;
-    const bool look = request.HasOption(Request::kLookPoint);
+    const bool look = request.HasOption(LOSRequest::kLookPoint);
     CAISoldierGetLOSActionRequest sight(soldier, request.points[member.slot], look ? &request.point : nullptr,
                                         request.point, self, first_unit, static_cast<float>(queued),
                                         formation_given ? &target : nullptr, facing_given ? &direction : nullptr,
@@ -262,7 +258,7 @@ bool CAITeamGetLOSAction::Update(float dt) {
     }
   }
   if ((state & kPlanRun) == 0) {
-    if (request_.HasOption(Request::kRunPlan) && plan.ready == 0) {
+    if (request_.HasOption(LOSRequest::kRunPlan) && plan.ready == 0) {
       CAITeam* team = GetOwnerAITeam();
       plan.Recompute(team, request_.point, request_.formation);
       plan.elapsed = 0.0f;
@@ -280,7 +276,7 @@ void CAITeamGetLOSAction::OnFinish(int) {
 }
 
 bool CAITeamGetLOSAction::AcceptsMember(CGameObject* unit) {
-  if (!request_.HasOption(Request::kRunPlan)) return true;
+  if (!request_.HasOption(LOSRequest::kRunPlan)) return true;
   if (plan.ready == 0) return false;
   return plan.IsLaneClear(unit);
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-using Request = CAITeamMoveFormationActionRequest;
+using FormationRequest = CAITeamMoveFormationActionRequest;
 
 // The fire team's "moving" mark.
 constexpr uint32_t kTeamMoving = 0x400;
@@ -55,17 +55,17 @@ void CAITeamMoveFormationAction::RefreshTargetMeasures() {
   CAITeam* team = Team();
   const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
   if (team == nullptr || leader == nullptr) return;
-  const Request& request = GetRequest();
+  const FormationRequest& request = GetRequest();
   const Vector3 at = leader->GetPosition();
   const float dx = at.x - request.goal.point.x;
   const float dy = at.y - request.goal.point.y;
   const float dz = at.z - request.goal.point.z;
   target_distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   Vector3 out_point{0.0f, 0.0f, 0.0f};
-  const bool has_code = (request.flags & Request::kHasFacingCode) != 0;
+  const bool has_code = (request.flags & FormationRequest::kHasFacingCode) != 0;
   facing_result = team->ComputeFormationFacing(has_code ? &request.facing_code : nullptr, request.goal.cell, heading,
                                                out_point, request.goal.point);
-  if ((request.flags & Request::kHasFacingPoint) == 0) facing_point = out_point;
+  if ((request.flags & FormationRequest::kHasFacingPoint) == 0) facing_point = out_point;
 }
 
 bool CAITeamMoveFormationAction::Setup() {
@@ -73,8 +73,8 @@ bool CAITeamMoveFormationAction::Setup() {
   CAITeam* team = Team();
   if (team == nullptr || team->GetLeaderSoldier() == nullptr) return false;
   state = kBeforeMoves;
-  const Request& request = GetRequest();
-  if ((request.flags & Request::kHasFacingPoint) != 0) {
+  const FormationRequest& request = GetRequest();
+  if ((request.flags & FormationRequest::kHasFacingPoint) != 0) {
     // The heading is the way from the target to the point it faces (a
     // direction; the facing computation finds one when they coincide).
     facing_point = request.facing_point;
@@ -99,14 +99,14 @@ bool CAITeamMoveFormationAction::Setup() {
 
 bool CAITeamMoveFormationAction::PlaceFormation() {
   CAITeam* team = Team();
-  Request& request = GetRequest();
+  FormationRequest& request = GetRequest();
   if (!request.PlanOnly()) team->stored_mode = 0;
-  if ((request.flags & Request::kHasFormation) != 0) return true;
+  if ((request.flags & FormationRequest::kHasFormation) != 0) return true;
   CAIFormation& formation = request.formation;
   const int32_t kind = static_cast<int32_t>(request.mode);
   const CNavCell* cell = request.goal.cell;
   const Vector3& point = request.goal.point;
-  bool mirror = (request.flags & Request::kMirror) != 0;
+  bool mirror = (request.flags & FormationRequest::kMirror) != 0;
   if ((kind == kFormationWallFile || kind == kFormationCornerPair) && cell != nullptr) {
     auto squared = [&point](const Vector3& end) {
       const float dx = point.x - end.x;
@@ -120,12 +120,12 @@ bool CAITeamMoveFormationAction::PlaceFormation() {
   // (the heading when they coincide). Both go to the layout as directions.
   Vector3 facing = AIHorizontalUnit(Vector3{facing_point.x - point.x, 0.0f, facing_point.z - point.z});
   if (facing.x == 0.0f && facing.z == 0.0f) facing = heading;
-  formation.Setup(mirror, (request.flags & Request::kPlanOnly) != 0, CActorHandle::FromActor(team), kind, heading,
+  formation.Setup(mirror, (request.flags & FormationRequest::kPlanOnly) != 0, CActorHandle::FromActor(team), kind, heading,
                   facing);
   formation.anchor = point;
   const float standoff = request.parameter + CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
-  const bool given_facing = (request.flags & Request::kHasFacingPoint) != 0;
-  const bool keep_clear = (request.flags & Request::kKeepClear) != 0;
+  const bool given_facing = (request.flags & FormationRequest::kHasFacingPoint) != 0;
+  const bool keep_clear = (request.flags & FormationRequest::kKeepClear) != 0;
   switch (kind) {
     case kFormationWallLine: {
       if (cell == nullptr) return true;
@@ -178,20 +178,20 @@ bool CAITeamMoveFormationAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
-  Request& request = GetRequest();
-  if (target_distance < MinSignalDistance()) request.flags &= ~Request::kWaitForLeader;
-  if ((request.flags & Request::kKeepSlots) == 0) {
+  FormationRequest& request = GetRequest();
+  if (target_distance < MinSignalDistance()) request.flags &= ~FormationRequest::kWaitForLeader;
+  if ((request.flags & FormationRequest::kKeepSlots) == 0) {
     const CAISoldier* leader = team->GetLeaderSoldier();
     const Vector3 reference = leader != nullptr ? leader->GetPosition() : request.goal.point;
     AIAssignTeamFormationSlots(request.formation, team, request.goal.point, reference);
   }
-  if ((request.flags & Request::kNoTeamMark) == 0) team->GetFireTeam()->team_flags |= kTeamMoving;
+  if ((request.flags & FormationRequest::kNoTeamMark) == 0) team->GetFireTeam()->team_flags |= kTeamMoving;
   return true;
 }
 
 void CAITeamMoveFormationAction::IssueMoves() {
   CAITeam* team = Team();
-  const Request& request = GetRequest();
+  const FormationRequest& request = GetRequest();
   const CAIFormation& formation = Formation();
   const CAIActionHandle self = GetHandle();
   for (CGameObject* unit : team->members) {
@@ -205,10 +205,10 @@ void CAITeamMoveFormationAction::IssueMoves() {
     const int32_t pose = soldier->ChooseArrivalPose(formation.kind, request.goal.cell, destination);
     const int32_t locomotion = soldier->ChooseLocomotionMode(request.goal);
     CAISoldierPathActionRequest path(soldier, destination, facing, locomotion, pose,
-                                     (request.flags & Request::kNoDirectPath) != 0 ? 1 : 0, &self, nullptr, 0, 0, 0,
+                                     (request.flags & FormationRequest::kNoDirectPath) != 0 ? 1 : 0, &self, nullptr, 0, 0, 0,
                                      0, 0, 0, nullptr, 0.0f);
-    if ((request.flags & Request::kTeamObstacles) != 0) path.options |= CAISoldierPathActionRequest::kTeamObstacles;
-    if ((request.flags & Request::kCrossRegions) != 0) path.options |= CAISoldierPathActionRequest::kCrossRegionKinds;
+    if ((request.flags & FormationRequest::kTeamObstacles) != 0) path.options |= CAISoldierPathActionRequest::kTeamObstacles;
+    if ((request.flags & FormationRequest::kCrossRegions) != 0) path.options |= CAISoldierPathActionRequest::kCrossRegionKinds;
     path.target = request.goal;
     path.options |= kPathFormationMember;
     const CAIActionHandle handle = CAISoldierPathAction::Queue(path);
@@ -221,7 +221,7 @@ void CAITeamMoveFormationAction::IssueMoves() {
   plan.Recompute(team, request.goal.point, formation);
   plan.elapsed = 0.0f;
   CAISoldier* leader = team->GetLeaderSoldier();
-  if ((request.flags & Request::kLeaderPeek) != 0 && leader != nullptr &&
+  if ((request.flags & FormationRequest::kLeaderPeek) != 0 && leader != nullptr &&
       leader->threat_list.GetPrimaryTarget() == nullptr && facing_result == 1 &&
       leader->order_word < CAIFormation::kSlots) {
     CAISoldierPeekActionRequest peek(leader, formation.SlotPoint(leader->order_word));
@@ -234,14 +234,14 @@ bool CAITeamMoveFormationAction::Update(float dt) {
   if (!CAIAction::Update(dt)) return false;
   CAITeam* team = Team();
   if (team == nullptr) return false;
-  const Request& request = GetRequest();
+  const FormationRequest& request = GetRequest();
   switch (state) {
     case kBeforeMoves:
       state = kWaitingToIssue;
       break;
     case kWaitingToIssue: {
       CAISoldier* leader = team->GetLeaderSoldier();
-      if ((request.flags & Request::kWaitForLeader) != 0 && leader != nullptr && !leader->IsOutOfAction() &&
+      if ((request.flags & FormationRequest::kWaitForLeader) != 0 && leader != nullptr && !leader->IsOutOfAction() &&
           leader->threat_list.GetPrimaryTarget() != nullptr)
         return true;
       state = kMoving;
@@ -286,10 +286,10 @@ CAIAction* CAITeamMoveFormationAction::GetMemberAction(CAIActor* actor) {
 void CAITeamMoveFormationAction::OnFinish(int interrupted) {
   CAITeam* team = Team();
   if (team == nullptr) return;
-  const Request& request = GetRequest();
+  const FormationRequest& request = GetRequest();
   if (request.PlanOnly()) return;
   const uint32_t team_handle = CActorHandle::FromActor(team);
-  if (interrupted != 0 && (request.flags & Request::kQuietInterrupt) == 0)
+  if (interrupted != 0 && (request.flags & FormationRequest::kQuietInterrupt) == 0)
     CAIManager::Get().PostOrderVoice(kInterruptedVO, Vector3{0.0f, 0.0f, 0.0f}, team_handle, nullptr, nullptr);
   const CAIFormation& formation = Formation();
   team->stored_mode = static_cast<uint32_t>(formation.kind);

@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "ai/ai_tuning.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "core/math/vector_ops.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr float kRegionTolerance = 2.0f;
 constexpr float kShortSegment = 0.25f;
 constexpr float kWalkedSegment = 0.5f;
 constexpr float kSideMargin = 0.01f;
@@ -31,7 +32,7 @@ void MarkHandled(CNavAvoidZone* zone) { zone->flags |= nav_zone_flag::kHandled; 
 // its nearest wall; the region goes to `out_region`.
 bool IsDetourCandidate(const Vector4* point, CNavRegion** out_region) {
   CNavWorld* world = CNavWorld::Get();
-  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, point, nullptr, kRegionTolerance);
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, point, nullptr, kNavRegionTolerance);
   if (region == nullptr) return false;
   float distance = 0.0f;
   if (!CNavWorld::FindNearestPoint(world, region, point, nullptr, nullptr, nullptr, &distance, nullptr, nullptr,
@@ -45,11 +46,9 @@ bool IsDetourCandidate(const Vector4* point, CNavRegion** out_region) {
 
 bool WalkHits(const Vector4* from, const Vector4* to, const CCore* requester, CNavCell** hit) {
   CNavWorld* world = CNavWorld::Get();
-  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, from, nullptr, kRegionTolerance);
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, from, nullptr, kNavRegionTolerance);
   return world->TestSegment(from, to, hit, false, nullptr, nullptr, requester, false, nullptr, nullptr, region);
 }
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -104,7 +103,7 @@ bool CNavAvoidZone::Serialize(CNavAvoidZone* zone, CBitStream& stream, int pass)
       read.fraction = stream.ReadFloat();
       read.distance = stream.ReadFloat();
       read.flags = stream.ReadBits(32);
-      if (read.kind > kCapsule || !Finite(read.position) || !Finite(read.direction) || !std::isfinite(read.radius) ||
+      if (read.kind > kCapsule || !vec3::IsFinite(read.position) || !vec3::IsFinite(read.direction) || !std::isfinite(read.radius) ||
           !std::isfinite(read.fraction) || !std::isfinite(read.distance)) {
         LOG_ERROR(kNavLog, "saved avoidance zone refused: kind %u or a value that is not a number", read.kind);
         return false;

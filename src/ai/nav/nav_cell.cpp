@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/angles.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "core/math/vector_ops.h"
 
 namespace {
@@ -14,13 +16,10 @@ namespace {
 uint32_t g_constructed_cells = 0;
 
 // The tolerance the cells pass to the region containment queries.
-constexpr float kRegionTolerance = 2.0f;
 // Angles of the corner test: pi - 0.05, pi + 0.01 and pi - 0.01.
 constexpr float kNearlyStraightBack = 3.0915928f;
 constexpr float kJustPastStraight = 3.1515927f;
 constexpr float kJustBeforeStraight = 3.1315928f;
-
-Vector4 Point(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
 
 }  // namespace
 
@@ -73,7 +72,7 @@ void CNavCell::InwardNormal(Vector4* out) const {
 
 void CNavCell::ClosestPoint(const Vector4* point, Vector4* out) const {
   const Vector4 p{point->x, GetHeight(), point->z, 1.0f};
-  const Vector4 a = Point(a_), b = Point(b_);
+  const Vector4 a = vec3::Point(a_), b = vec3::Point(b_);
   ClosestPointOnSegment(out, &a, &p, &b);
 }
 
@@ -88,7 +87,7 @@ float CNavCell::DistanceToPoint(const Vector4* point, const CNavCell* cell, Vect
 
 void CNavCell::NearestEndPoint(const Vector4* point, float* distance, const Vector3** endPoint,
                                int* end) const {
-  const Vector4 a = Point(a_), b = Point(b_);
+  const Vector4 a = vec3::Point(a_), b = vec3::Point(b_);
   const float to_a = Vec3Distance(point, &a);
   const float to_b = Vec3Distance(point, &b);
   const bool take_a = to_b > to_a;
@@ -170,7 +169,7 @@ bool CNavCell::IsAheadOf(const Vector4* point) const {
 
 bool CNavCell::IntersectSegment(const Vector4* start, const Vector4* end, Vector4* out) const {
   // The plane through A, B and A raised by 2.0.
-  const Vector4 a = Point(a_), b = Point(b_);
+  const Vector4 a = vec3::Point(a_), b = vec3::Point(b_);
   const Vector4 raised{a_.x, a_.y + 2.0f, a_.z, 1.0f};
   Plane plane;
   PlaneFromPoints(&plane, &a, &b, &raised);
@@ -188,7 +187,7 @@ bool CNavCell::IntersectSegment(const Vector4* start, const Vector4* end, Vector
 }
 
 bool CNavCell::IsNearSegment(const Vector4* start, const Vector4* end, float radius) const {
-  const Vector4 a = Point(a_), b = Point(b_);
+  const Vector4 a = vec3::Point(a_), b = vec3::Point(b_);
   Vector4 on_segment, on_cell;
   SegmentClosestPoints(&a, &b, start, end, &on_segment, &on_cell);
   return Vec3Distance(&on_segment, &on_cell) < radius;
@@ -246,11 +245,11 @@ CNavRegion* CNavObstacleCell::GetRegion(const Vector4* point) const {
   if (point == nullptr) return owner;
   if (owner != nullptr && owner->IsObstacleRegion()) {
     for (CNavRegion* region : static_cast<const CNavCellRegion*>(owner)->AttachedRegions()) {
-      if (region != nullptr && region->ContainsPoint(point, true, nullptr, 0, kRegionTolerance))
+      if (region != nullptr && region->ContainsPoint(point, true, nullptr, 0, kNavRegionTolerance))
         return region;
     }
   }
-  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), point, nullptr, kRegionTolerance);
+  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), point, nullptr, kNavRegionTolerance);
 }
 
 bool CNavObstacleCell::IsInRegion(const CNavRegion* region) const {

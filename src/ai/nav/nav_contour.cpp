@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/vector_ops.h"
 
 namespace {
 
-constexpr float kFar = 1e36f;
 // The contour test gives up after this many steps in each direction.
 constexpr int kMaxContourSteps = 101;
 // Two walls count as in line when their angle is within this of half a turn.
@@ -96,7 +96,7 @@ bool CNavWorld::CanReachCell(const Vector4* point, CNavCell* start, const Vector
   }
   if (start->IsObstacleCell() || (target != nullptr && target->IsObstacleCell())) return false;
   const float snap = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
-  float best = kFar;
+  float best = kNavFar;
   int best_direction = 0;
   for (int direction = 0; direction <= 1; ++direction) {
     const bool forward = direction == 1;
@@ -131,7 +131,7 @@ bool CNavWorld::CanReachCell(const Vector4* point, CNavCell* start, const Vector
       c = n;
     }
   }
-  if (best < kFar) {
+  if (best < kNavFar) {
     if (outDirection != nullptr) *outDirection = best_direction;
     return true;
   }

@@ -1,9 +1,14 @@
 #pragma once
-// Flag bits of navigation regions and cells, and the log category of the
-// navigation.
+// Flag bits of navigation regions and cells, the log category of the
+// navigation and the distances its searches share.
 #include <cstdint>
 
 inline constexpr const char* kNavLog = "nav";
+
+// The height tolerance of the navigation's region searches by point, and the
+// distance that stands for "none found yet".
+inline constexpr float kNavRegionTolerance = 2.0f;
+inline constexpr float kNavFar = 1e36f;
 
 // Region flag word.
 namespace nav_region_flag {

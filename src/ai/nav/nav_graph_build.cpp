@@ -7,6 +7,7 @@
 
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_tuning.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr float kFar = 1e36f;
-constexpr float kRegionTolerance = 2.0f;
 constexpr float kFullTurn = 6.2831855f;
 // A corner node lies this far from both walls of its corner.
 constexpr float kCornerClearance = 0.7f;
@@ -42,7 +41,7 @@ void UnitOf(const Vector3& from, const Vector3& to, Vector4* out) {
 CNavRegion* RegionOfPoint(const CNavGraphPoint* point) {
   if (point->cell != nullptr) return point->cell->Region();
   const Vector4 p = NavPoint4(point->position);
-  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &p, nullptr, kRegionTolerance);
+  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &p, nullptr, kNavRegionTolerance);
 }
 
 // Looks for the node facing the point across the portal and pairs the two.
@@ -50,7 +49,7 @@ void PairAcrossPortal(CNavRegion* region, CNavRegion* neighbour, uint16_t point_
   CNavGraphPoint* point = CNavGraph::Point(point_id);
   const Vector4 p = NavPoint4(point->position);
   uint16_t best = kNavNoId;
-  float best_distance = kFar;
+  float best_distance = kNavFar;
   for (const uint16_t node_id : neighbour->GetOwnNodes()) {
     const CNavGraphNode* node = CNavGraph::Node(node_id);
     const CNavGraphPoint* other = node != nullptr ? CNavGraph::Point(node->point) : nullptr;
@@ -191,7 +190,7 @@ bool CNavGraph::ArePointsConnectable(const CNavGraphPoint* a, const CNavGraphPoi
   if (region_a->IsFlag2() || region_b->IsFlag2()) return true;
   CNavWorld* world = CNavWorld::Get();
   const Vector4 pa = NavPoint4(a->position), pb = NavPoint4(b->position);
-  if (CNavWorld::FindRegionAtPoint(world, &pa, nullptr, kRegionTolerance) == nullptr) return false;
+  if (CNavWorld::FindRegionAtPoint(world, &pa, nullptr, kNavRegionTolerance) == nullptr) return false;
   CNavRegion* walk = a->cell != nullptr ? a->cell->GetRegion(&pa) : region_a;
   return !world->TestSegment(&pa, &pb, nullptr, true, nullptr, nullptr, nullptr, false, nullptr, nullptr, walk);
 }
@@ -201,12 +200,12 @@ bool CNavGraph::IsPointUsable(const CNavCell* cell, const CNavCell* adjacent, co
   if (owner == nullptr) return false;
   if (owner->IsFlag2()) return true;
   CNavWorld* world = CNavWorld::Get();
-  if (!cell->IsObstacleCell() && CNavWorld::FindRegionAtPoint(world, point, nullptr, kRegionTolerance) != owner)
+  if (!cell->IsObstacleCell() && CNavWorld::FindRegionAtPoint(world, point, nullptr, kNavRegionTolerance) != owner)
     return false;
   CNavRegion* region = cell->GetRegion(point);
   if (region == nullptr) return false;
   if (owner->IsObstacleRegion())
-    return CNavWorld::FindRegionAtPoint(world, point, nullptr, kRegionTolerance) != nullptr;
+    return CNavWorld::FindRegionAtPoint(world, point, nullptr, kNavRegionTolerance) != nullptr;
   const CNavCell* nearest = region->FindNearestCell(point, true, nullptr, nullptr, true);
   return nearest == cell || nearest == adjacent;
 }

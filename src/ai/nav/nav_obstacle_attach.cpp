@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_graph_pools.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr float kUprightHeight = 0.8f;
 constexpr float kCornerOffset = 0.5f;
 constexpr float kFoldBack = 0.1f;
-constexpr float kRegionTolerance = 2.0f;
 
 
 }  // namespace
@@ -99,12 +99,12 @@ void CNavCellRegion::Attach(bool buildNodes) {
       auto* cell = static_cast<CNavObstacleCell*>(GetCell(i));
       const Vector4 a = NavPoint4(cell->A()), b = NavPoint4(cell->B());
       CList<CNavRegion*> crossed;
-      CNavRegion* from = CNavWorld::FindRegionAtPoint(world, &a, this, kRegionTolerance);
+      CNavRegion* from = CNavWorld::FindRegionAtPoint(world, &a, this, kNavRegionTolerance);
       bool blocked = true;
       if (from != nullptr)
         blocked = world->TestSegment(&a, &b, nullptr, false, &crossed, this, nullptr, true, nullptr, nullptr, from);
       if (from == nullptr || blocked) {
-        CNavRegion* back = CNavWorld::FindRegionAtPoint(world, &b, this, kRegionTolerance);
+        CNavRegion* back = CNavWorld::FindRegionAtPoint(world, &b, this, kNavRegionTolerance);
         if (back != nullptr)
           world->TestSegment(&b, &a, nullptr, false, &crossed, this, nullptr, true, nullptr, nullptr, back);
       }
@@ -178,7 +178,7 @@ void CNavCellRegion::BuildNodes() {
     AddOwnNode(id);
     graph->nodes.PushBack(id);
     for (CNavRegion* region : attached_)
-      if (region->ContainsPoint(&p, true, nullptr, 0, kRegionTolerance)) region->AddNode(id);
+      if (region->ContainsPoint(&p, true, nullptr, 0, kNavRegionTolerance)) region->AddNode(id);
     CNavGraph::ConnectNodeInRegion(this, id);
     if (CNavRegion* region = cell->GetRegion(&p)) CNavGraph::ConnectNodeInRegion(region, id);
   }

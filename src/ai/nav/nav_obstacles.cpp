@@ -7,6 +7,7 @@
 #include "ai/nav/nav_memory.h"
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
+#include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr size_t kMeshNameCapacity = 128;
 constexpr uint32_t kMeshCellBytes = 24;
+constexpr float kMaxObstacleCoordinate = 1.0e6f;
 
 }  // namespace
 
@@ -71,6 +73,19 @@ bool CNavWorld::LoadMeshCells(CNavWorld* world, const char* meshFileName, const 
   std::string records(count * kMeshCellBytes, '\0');
   if (stream.Read(records.data(), 1, records.size()) != records.size()) return false;
   stream.Close();
+  // Every edge's ends and height are numbers within the world's reach; a
+  // file with one that is not is refused whole.
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(records.data()) + i * kMeshCellBytes;
+    for (uint32_t at : {0u, 4u, 8u, 12u, 20u}) {
+      const float v = LoadLEF32(p + at);
+      if (!(v >= -kMaxObstacleCoordinate && v <= kMaxObstacleCoordinate)) {
+        LOG_WARN("ai", "obstacle file %s refused: record %u at offset %u holds a value out of range",
+                 name.c_str(), i, 4 + i * kMeshCellBytes);
+        return false;
+      }
+    }
+  }
 
   auto* region = NavNew<CNavCellRegion>(0u, uint16_t{0}, 0.0f);
   if (region == nullptr) return false;

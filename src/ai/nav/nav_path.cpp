@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr float kFar = 1e36f;
-constexpr float kRegionTolerance = 2.0f;
 constexpr float kStraightHeight = 2.0f;
 
 
@@ -31,7 +30,7 @@ float SquaredDistance(const Vector4& a, const Vector4& b) {
 // The region node nearest the segment p-q that a walk from p reaches.
 uint16_t NearestRegionNode(CNavWorld* world, CNavRegion* region, const Vector4* p, const Vector4* q) {
   uint16_t best = kNavNoId;
-  float best_distance = kFar;
+  float best_distance = kNavFar;
   for (const uint16_t id : region->GetNodes()) {
     if (!CNavGraph::NodeHasOpenEdge(id)) continue;
     const CNavGraphPoint* point = CNavGraph::NodePoint(id);
@@ -54,7 +53,7 @@ uint16_t NearestRegionNode(CNavWorld* world, CNavRegion* region, const Vector4* 
 // the end of it nearer the choice point (the second on a tie).
 uint16_t NearestRoadNode(const CNavGraph* graph, const Vector4* p, const Vector4* choice, Vector4* projection,
                          const NavGraphSegment** segment) {
-  float best_distance = kFar;
+  float best_distance = kNavFar;
   *segment = nullptr;
   for (const NavGraphSegment& candidate : const_cast<CNavGraph*>(graph)->segments) {
     const CNavGraphPoint* a = CNavGraph::NodePoint(candidate.a);
@@ -216,7 +215,7 @@ bool CNavPath::CollectFlag3Walls(const CNavPath* path, CList<CNavCell*>& out) {
   CNavCell* previous_wall = nullptr;
   for (const CNavPathPoint& point : const_cast<CNavPath*>(path)->points) {
     const Vector4 p = NavPoint4(point.position);
-    CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &p, nullptr, kRegionTolerance);
+    CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &p, nullptr, kNavRegionTolerance);
     CNavCell* wall = nullptr;
     if (region != nullptr)
       CNavWorld::FindNearestPoint(world, region, &p, nullptr, nullptr, nullptr, nullptr, &wall, nullptr, nullptr,
@@ -276,10 +275,10 @@ void CNavWorld::SimplifyPath(CNavPath* out, const CNavPath* in, const CNavSearch
   for (const CNavPathPoint& point : const_cast<CNavPath*>(in)->points) out->points.PushBack(point);
   if (!simplify) return;
   CNavWorld* world = Get();
-  float limit = kFar;
+  float limit = kNavFar;
   for (;;) {
     CListNode<CNavPathPoint>* best = nullptr;
-    float best_cosine = -kFar;
+    float best_cosine = -kNavFar;
     for (auto* node = out->points.Head(); node != nullptr; node = node->next) {
       if (node->prev == nullptr || node->next == nullptr) continue;
       if ((node->value.flags & nav_path_flag::kPinned) != 0) continue;
@@ -295,12 +294,12 @@ void CNavWorld::SimplifyPath(CNavPath* out, const CNavPath* in, const CNavSearch
     const Vector4 a = NavPoint4(best->prev->value.position);
     const Vector4 b = NavPoint4(best->next->value.position);
     const Vector4 m = NavPoint4(best->value.position);
-    CNavRegion* region_a = FindRegionAtPoint(world, &a, nullptr, kRegionTolerance);
+    CNavRegion* region_a = FindRegionAtPoint(world, &a, nullptr, kNavRegionTolerance);
     // A shortcut from a point in no region (or inside an obstacle) would
     // count as clear through any wall: such a corner stays.
     if (region_a != nullptr && TestStraightPath(&a, &b, nullptr, query, region_a, &m, minDot)) {
       out->points.RemoveNode(best);
-      limit = kFar;
+      limit = kNavFar;
     } else {
       limit = best_cosine;
     }
@@ -324,9 +323,9 @@ uint32_t CNavWorld::FindPath(CNavSearchParams* query, const Vector4* start, CNav
   CNavWorld* world = Get();
   if (query == nullptr || start == nullptr || end == nullptr || path == nullptr || !Finite(start) || !Finite(end))
     return 0;
-  CNavRegion* start_region = FindRegionAtPoint(world, start, nullptr, kRegionTolerance);
+  CNavRegion* start_region = FindRegionAtPoint(world, start, nullptr, kNavRegionTolerance);
   if (start_region == nullptr) return 0;
-  CNavRegion* end_region = FindRegionAtPoint(world, end, nullptr, kRegionTolerance);
+  CNavRegion* end_region = FindRegionAtPoint(world, end, nullptr, kNavRegionTolerance);
   if (end_region == nullptr) return 0;
   CNavGraph* graph = graphIndex == 0 ? world->region_graph_ : world->road_graph_;
   query->requester = requester;

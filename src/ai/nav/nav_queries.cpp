@@ -1,16 +1,17 @@
 // Point, wall and box queries of the navigation world.
 #include <cmath>
 
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_query_scope.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/oriented_box.h"
+#include "ai/nav/nav_flags.h"
+#include "rules/side_relations.h"
 #include "script/npc/group_manager.h"
 
 namespace {
 
-constexpr float kFar = 1e36f;
-constexpr float kRegionTolerance = 2.0f;
 // How far a rectangle's edge may miss a row line and still meet it.
 constexpr float kRowLineSlack = 0.05f;
 
@@ -45,11 +46,11 @@ bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vec
                                  float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
                                  float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
                                  Vector4* outNearest) {
-  if (region == nullptr) region = FindRegionAtPoint(world, point, nullptr, kRegionTolerance);
+  if (region == nullptr) region = FindRegionAtPoint(world, point, nullptr, kNavRegionTolerance);
   if (region == nullptr || region->GetCellCount() == 0) return false;
   CNavCell* best = nullptr;
-  float best_distance = kFar;
-  Vector4 nearest{kFar, kFar, kFar, 1.0f};
+  float best_distance = kNavFar;
+  Vector4 nearest{kNavFar, kNavFar, kNavFar, 1.0f};
   for (CNavCell* cell : region->GetWalls()) {
     if (!cell->IsWallCell()) continue;
     if (cell->IsObstacleCell() && !cell->Region()->IsEnabled()) continue;
@@ -61,7 +62,7 @@ bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vec
       nearest = closest;
     }
   }
-  float end_distance = kFar;
+  float end_distance = kNavFar;
   const Vector3* end_point = nullptr;
   int end = 0;
   if (best != nullptr) best->NearestEndPoint(point, &end_distance, &end_point, &end);
@@ -178,8 +179,23 @@ bool CNavWorld::CollectWallsInBox(CNavRegion* region, const OrientedBox* box, CL
   query.point = Vector4{box->frame.At(3, 0), box->frame.At(3, 1), box->frame.At(3, 2), 1.0f};
   query.result = &out;
   query.stamp = NextVisitStamp();
-  if (region == nullptr) region = FindRegionAtPoint(this, &query.point, nullptr, kRegionTolerance);
+  if (region == nullptr) region = FindRegionAtPoint(this, &query.point, nullptr, kNavRegionTolerance);
   if (region == nullptr) return false;
   FloodBox(query, region, true);
   return !out.IsEmpty();
+}
+
+bool CNavWorld::IsNearLowWall(CNavWorld* world, const Vector4* point, bool* mid_height) {
+  if (mid_height != nullptr) *mid_height = false;
+  float distance = 1e36f;
+  CNavCell* cell = nullptr;
+  if (!FindNearestPoint(world, nullptr, point, nullptr, nullptr, nullptr, &distance, &cell, nullptr, nullptr,
+                        nullptr) ||
+      cell == nullptr)
+    return false;
+  if (mid_height != nullptr) {
+    *mid_height = (cell->CellFlags() & nav_cell_flag::kLowWall) != 0 && cell->HeightValue() > 1.0f &&
+                  cell->HeightValue() < 9.9f;
+  }
+  return cell->IsLowWall() && CSideRelations::Get().rules.cover_proximitythreshold > distance;
 }

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/matrix_ops.h"
 
 namespace {
-
-constexpr float kFar = 1e36f;
 
 // The side value of P against the segment from A to B: 0 or more on the
 // inside of a floor region's cell.
@@ -143,8 +142,8 @@ void CNavRegion::GetCentre(Vector4* out) const {
 }
 
 void CNavRegion::GetBounds(Vector4* min, Vector4* max) const {
-  *min = Vector4{kFar, 0.0f, kFar, 1.0f};
-  *max = Vector4{-kFar, 0.0f, -kFar, 1.0f};
+  *min = Vector4{kNavFar, 0.0f, kNavFar, 1.0f};
+  *max = Vector4{-kNavFar, 0.0f, -kNavFar, 1.0f};
   for (int i = 0; i < cells_.Count(); ++i) {
     const Vector3& a = cells_[i]->A();
     if (a.x < min->x) min->x = a.x;
@@ -218,7 +217,7 @@ CNavCell* CNavRegion::FindNearestCell(const Vector4* point, bool includePortals,
                                       bool includeWalls) const {
   const Vector4 flat{point->x, 0.0f, point->z, 1.0f};
   CNavCell* best = nullptr;
-  float best_distance = kFar;
+  float best_distance = kNavFar;
   for (CNavCell* cell : walls_) {
     if (cell == excludeCell) continue;
     if (cell->IsPassablePortal()) {

@@ -4,6 +4,7 @@
 
 #include "ai/ai_services.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_query_scope.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/vector_ops.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float kRegionTolerance = 2.0f;
 // A walk that ends this close to a portal does not enter the neighbour.
 constexpr float kEndOnPortal = 0.001f;
 // Wall queries look this far past the radius.
@@ -40,7 +40,7 @@ bool CNavWorld::TestSegment(const Vector4* a, const Vector4* b, CNavCell** hitCe
   walk.hitPoint = hitPoint;
   // A straight walk passes each convex region once at most.
   walk.maxDepth = region_count_ > 0 ? region_count_ : 1;
-  if (region == nullptr || !region->ContainsPoint(a, true, excludedRegion, 0, kRegionTolerance)) return false;
+  if (region == nullptr || !region->ContainsPoint(a, true, excludedRegion, 0, kNavRegionTolerance)) return false;
   const Vector4 from{a->x, 0.0f, a->z, 1.0f};
   const Vector4 to{b->x, 0.0f, b->z, 1.0f};
   return WalkSegment(walk, region, &from, &to, nullptr, doorOption, visited);
@@ -122,7 +122,7 @@ bool CNavWorld::TestWideSegment(const Vector4* a, float width, CNavCell** hitCel
   for (const float sign : {1.0f, -1.0f}) {
     const Vector4 from{a->x + side.x * sign, a->y + side.y * sign, a->z + side.z * sign, 1.0f};
     const Vector4 to{b->x + side.x * sign, b->y + side.y * sign, b->z + side.z * sign, 1.0f};
-    CNavRegion* region = FindRegionAtPoint(this, &from, nullptr, kRegionTolerance);
+    CNavRegion* region = FindRegionAtPoint(this, &from, nullptr, kNavRegionTolerance);
     if (region != nullptr &&
         TestSegment(&from, &to, hitCell, false, nullptr, nullptr, requester, false, nullptr, nullptr, region))
       return true;
@@ -145,7 +145,7 @@ bool CNavWorld::CollectWallsNear(CNavRegion* region, const Vector4* point, float
   query.radius = radius;
   query.result = &out;
   query.stamp = NextVisitStamp();
-  if (region == nullptr) region = FindRegionAtPoint(this, point, nullptr, kRegionTolerance);
+  if (region == nullptr) region = FindRegionAtPoint(this, point, nullptr, kNavRegionTolerance);
   if (region == nullptr) return false;
   FloodWallCells(query, region);
   return true;

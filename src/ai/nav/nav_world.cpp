@@ -6,6 +6,7 @@
 
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_console.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_memory.h"
 #include "ai/nav/nav_outlines.h"
 #include "core/debug/call_trace.h"
@@ -17,8 +18,6 @@
 #include "physics/physics_manager.h"
 
 namespace {
-
-constexpr float kFar = 1e36f;
 
 // Region flags as "level.cell" gives them: the 16 bits widened with their
 // sign, bit 0 set, and bit 1 (indoor) set too when bit 2 or bit 3 is.
@@ -179,7 +178,7 @@ void CNavWorld::ReleaseLevel() {
 }
 
 void CNavWorld::ComputeBounds(const CNavWorld* world, Vector4* min, Vector4* max) {
-  Vector4 low{kFar, 0.0f, kFar, 1.0f}, high{-kFar, 0.0f, -kFar, 1.0f};
+  Vector4 low{kNavFar, 0.0f, kNavFar, 1.0f}, high{-kNavFar, 0.0f, -kNavFar, 1.0f};
   if (world->level_regions_ != nullptr) {
     for (const CNavRegion* region : *world->level_regions_) {
       Vector4 a, b;

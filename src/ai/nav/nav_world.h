@@ -14,6 +14,7 @@
 
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_graph.h"
+#include "ai/nav/nav_obstacle_outline.h"
 #include "ai/nav/nav_path.h"
 #include "ai/nav/nav_region.h"
 #include "core/containers/list.h"
@@ -201,6 +202,11 @@ class CNavWorld {
                                float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
                                float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
                                Vector4* outNearest);
+  // Whether the wall nearest the point (FindNearestPoint) is a low wall
+  // nearer than the rules' cover proximity threshold; `mid_height` (may be
+  // null) tells whether that wall has flag bit 6 and a height value above
+  // 1.0 and below 9.9.
+  static bool IsNearLowWall(CNavWorld* world, const Vector4* point, bool* mid_height);
   // The grid buckets an oriented rectangle (the box's x and z half extents
   // about its centre) covers, row by row, appended to `out`.
   static void CollectBucketsInBox(const CNavWorld* world, const OrientedBox* box, CList<NavGridBucket>& out);
@@ -244,6 +250,14 @@ class CNavWorld {
   // Moves a body of the radius at the point out of the walls near it; each
   // wall pushes once, never back against an earlier push. False when no
   // region holds the point.
+  // The obstacle query of the character movers against loose props: moves
+  // the point (x and z) out of every outline it lies in or comes within
+  // `radius` of, across the ground. Inside an outline it leaves through the
+  // nearest edge; near one it steps away from the nearest edge to `radius`;
+  // each outline is visited once, in order. True when the point moved (`out`
+  // is the moved point; `hit` tells whether it touched an outline).
+  static bool AvoidObstacles(CNavWorld* world, const Vector4* point, float radius, Vector4* out,
+                             const std::vector<NavObstacleOutline>& outlines, bool* hit);
   bool PushOutOfWalls(const Vector4* point, float radius, Vector4* out, CNavRegion* region,
                       CList<Vector3>* constraints, bool doorOption, const CCore* requester,
                       bool blockedCells);

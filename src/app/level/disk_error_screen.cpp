@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/exit_status.h"
 #include "app/legal_screen.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
@@ -108,7 +109,7 @@ void ShowDiskErrorAndHalt() {
 
 void EndProgramAfterDiskError() {
   std::fflush(nullptr);
-  std::_Exit(kDiskErrorExitStatus);
+  std::_Exit(UnreadableInputExitStatus());
 }
 
 DiskErrorHaltHook SetDiskErrorHaltHook(DiskErrorHaltHook hook) {

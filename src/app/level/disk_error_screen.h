@@ -4,8 +4,8 @@
 // the title image straight into the frame surface, logs the file that failed
 // (as the file layers noted it, see core/files/disk_error.h) and halts:
 // nothing else runs afterwards. Start-up installs the handler and the halt,
-// which ends the process with kDiskErrorExitStatus (there is no console to
-// leave waiting); tests replace the halt.
+// which ends the process with the status of an unreadable input (there is
+// no console to leave waiting; app/exit_status.h); tests replace the halt.
 //
 // The picture ("1BPP"), read as a bit stream (most significant bit first,
 // 32-bit words big-endian): magic 0x31425050, width, height (32 bits each),
@@ -19,7 +19,6 @@
 inline constexpr uint32_t kOneBitPictureMagic = 0x31425050u;  // "1BPP"
 inline constexpr size_t kOneBitPictureMaxBytes = 65536;
 inline constexpr const char* kDiskErrorSectionName = "diskerror";
-inline constexpr int kDiskErrorExitStatus = 3;
 
 // The disk-error callback: draws the picture and halts. Does not return.
 [[noreturn]] void ShowDiskErrorAndHalt();
@@ -30,8 +29,9 @@ inline constexpr int kDiskErrorExitStatus = 3;
 using DiskErrorHaltHook = void (*)();
 DiskErrorHaltHook SetDiskErrorHaltHook(DiskErrorHaltHook hook);
 DiskErrorHaltHook GetDiskErrorHaltHook();
-// The program's end after a disk error: the process ends with
-// kDiskErrorExitStatus.
+// The program's end after a disk error: the process ends with the status
+// of an unreadable input (UnreadableInputExitStatus: 3 while a start
+// command's level is still to start, else 1).
 [[noreturn]] void EndProgramAfterDiskError();
 
 enum class OneBitPictureResult {

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/core_registry.h"
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_services.h"
+#include "ai/core_registry.h"
 #include "ai/nav/nav_world.h"
+#include "app/exit_status.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
@@ -20,6 +21,7 @@
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
 #include "app/recording.h"
+#include "app/world_snapshot.h"
 #include "audio/audio_services.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
@@ -136,7 +138,18 @@ bool RestoreFromSnapshot(CGameSetup* setup) {
   }
   // Only a world actually restored skips the fresh start; otherwise the
   // level starts as new.
-  return loaded && GameSetupSnapshotBuffer != nullptr && LoadWorldSnapshot(*GameSetupSnapshotBuffer);
+  if (!loaded || GameSetupSnapshotBuffer == nullptr) return false;
+  if (LoadWorldSnapshot(*GameSetupSnapshotBuffer)) return true;
+  if (WorldSnapshotLoadChangedLevel()) {
+    // Refused halfway: the level is neither the saved one nor a new one.
+    static char message[96];
+    std::snprintf(message, sizeof message, "%s: its start snapshot does not read", kMissionLoadFailed);
+    LOG_ERROR(logcat::kApp, "%s", message);
+    g_mission_load_failed(message);
+    return false;
+  }
+  LOG_WARN(logcat::kApp, "the level's start snapshot is refused (see above): the level starts anew");
+  return false;
 }
 
 void CopySnapshotToTemporaryFile() {
@@ -194,7 +207,11 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
 
 }  // namespace
 
-void RaiseMissionLoadFailed(const char* message) { RaiseFatalException(message); }
+// The fatal screen stays the level's end; the run's status is that of a
+// level that could not be loaded.
+void RaiseMissionLoadFailed(const char* message) {
+  RaiseFatalExceptionWithStatus(message, kExitLevelNotLoaded);
+}
 
 MissionLoadFailedHandler GetMissionLoadFailedHandler() { return g_mission_load_failed; }
 

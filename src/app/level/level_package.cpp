@@ -11,9 +11,8 @@
 
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
-#include "foundation/level/package_check.h"
-#include "app/level/package_geometry.h"
 #include "app/level/package_contents.h"
+#include "app/level/package_geometry.h"
 #include "app/level/texture_pack.h"
 #include "audio/sound_system.h"
 #include "characters/character_services.h"
@@ -21,14 +20,16 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
+#include "core/files/cache_copy_check.h"
 #include "core/files/disk_error.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_check.h"
 #include "platform/fs/file_system.h"
 #include "platform/vm/kept_range.h"
 #include "platform/vm/virtual_memory.h"
 #include "render/palette_table.h"
-#include "world/render_services.h"
 #include "render/renderer.h"
+#include "world/render_services.h"
 
 namespace {
 
@@ -262,7 +263,8 @@ std::string MainTexturePackPath() {
   int64_t discSize = 0, copySize = 0;
   if (FileTimeAndSize("Z:\\main.tex", &copyTime, &copySize) &&
       FileTimeAndSize(disc.c_str(), &discTime, &discSize) && copyTime >= discTime &&
-      static_cast<uint32_t>(copySize) == static_cast<uint32_t>(discSize)) {
+      static_cast<uint32_t>(copySize) == static_cast<uint32_t>(discSize) &&
+      CheckCacheCopy("Z:\\main.tex", disc.c_str(), static_cast<uint32_t>(discSize))) {
     return "Z:\\main.tex";
   }
   return disc;
@@ -308,6 +310,7 @@ bool LoadLevelPackageOnce(const char* path) {
   LevelPackageState& s = GetLevelPackageState();
   g_readFromCopy = false;
   s.loadFailed = false;
+  s.recordsRefused = false;
   const uint32_t hash = path ? CrcString(0, path) : 0;
   if (!path || !*path) return false;
   {
@@ -391,6 +394,7 @@ bool LoadLevelPackageOnce(const char* path) {
   }
   if (!CheckPackageImage(header, s.image, &why)) return AbandonLoad(file, path, why);
   if (!CheckPackageGeometry(header, s.image, header.GraphicsSize(), &why)) return AbandonLoad(file, path, why);
+  if (!CheckPackageRecords(header, s.image, &why)) return AbandonLoad(file, path, why);
 
   SetPhase(11, 25);
   if (isNew && s.graphicsSize > 0) {
@@ -447,7 +451,7 @@ bool LoadLevelPackage(const char* path) {
   CAsyncFile::CachePathFor(path, copy, sizeof copy);
   LOG_WARN(logcat::kFiles, "the cache copy %s of %s is damaged; it is deleted and the package is read again", copy,
            path);
-  platform::Files().DeleteTree(copy);
+  DeleteCacheCopy(copy);
   return LoadLevelPackageOnce(path);
 }
 
@@ -484,12 +488,13 @@ void LevelPackageEndLoading() {
 void ReleaseLevelPackage() {
   TraceCall("ReleaseLevelPackage");
   LevelPackageState& s = GetLevelPackageState();
+  // Whatever the level's start registered from the image goes before the
+  // image does, also when the level did not start.
+  if (s.imageBase) ReleasePackageRegistrations();
   if (s.loadFailed) {
-    DestroyPackageObjects();  // nothing was fixed up; kept in case a caller did
+    // A package that failed is read whole again next time.
     FreeGraphicsBlock();
     s.residentHash = 0;
-  } else if (s.imageBase) {
-    ReleasePackageRegistrations();
   }
   // Both directories leave the chain before their memory goes, whichever
   // steps the level reached.
@@ -513,12 +518,15 @@ uint8_t* GetLevelCollisionData() {
 uint8_t* GetGraphicsBlock() { return GetLevelPackageState().graphicsBlock; }
 uint32_t GetGraphicsBlockSize() { return GetLevelPackageState().graphicsSize; }
 
+void SetLevelPackageRecordsRefused() { GetLevelPackageState().recordsRefused = true; }
+bool LevelPackageRecordsRefused() { return GetLevelPackageState().recordsRefused; }
+
 void SetLevelPackageLoadFailed(bool failed) { GetLevelPackageState().loadFailed = failed; }
 bool LevelPackageLoadFailed() { return GetLevelPackageState().loadFailed; }
 
 void ShutdownLevelPackage() {
   LevelPackageState& s = GetLevelPackageState();
-  if (s.imageBase && !s.loadFailed) ReleasePackageRegistrations();
+  if (s.imageBase) ReleasePackageRegistrations();
   DestroyPackageObjects();
   ReleaseImageMemory();
   ImageMemory().Release();
@@ -527,4 +535,5 @@ void ShutdownLevelPackage() {
   s.residentHash = 0;
   s.header = LevelPackageHeader{};
   s.loadFailed = false;
+  s.recordsRefused = false;
 }

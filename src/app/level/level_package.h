@@ -28,6 +28,7 @@ struct LevelPackageState {
   uint32_t nextFileOffset = 0;     // where the graphics block begins in the file
   uint32_t loadingTail = 0;        // committed bytes from the loading directory to the image end
   bool loadFailed = false;
+  bool recordsRefused = false;  // a record of the package was refused by its installation
 
   PackageImage image;              // typed access to the image bytes
   std::vector<PackageEntry> loadingEntries;
@@ -76,6 +77,12 @@ uint8_t* GetLevelCollisionData();
 // Graphics block of the resident package, or null.
 uint8_t* GetGraphicsBlock();
 uint32_t GetGraphicsBlockSize();
+
+// Whether a record of the loaded package was refused when its contents were
+// installed (each refusal names the package, section and record); cleared
+// by every LoadLevelPackage.
+void SetLevelPackageRecordsRefused();
+bool LevelPackageRecordsRefused();
 
 void SetLevelPackageLoadFailed(bool failed);
 bool LevelPackageLoadFailed();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "ai/ai_services.h"
@@ -30,8 +31,8 @@
 #include "script/level_triggers.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
-#include "world/weapon_record.h"
 #include "world/prop_record.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoaded = 0;
@@ -188,14 +189,39 @@ const char* LevelFileName() { return g_level_file_name; }
 
 // A prop record shorter than its tag's minimum is skipped, naming the level
 // and the record.
+// Every value of a record's placement: finite and within the world's reach.
+constexpr float kMaxPlacementValue = 1.0e6f;
+
+bool PlacementInRange(const uint8_t* p, std::initializer_list<uint32_t> offsets, uint32_t matrix_floats) {
+  for (uint32_t i = 0; i < matrix_floats; ++i) {
+    const float v = PayloadF32(p, 4 * i);
+    if (!(v >= -kMaxPlacementValue && v <= kMaxPlacementValue)) return false;
+  }
+  for (uint32_t offset : offsets) {
+    const float v = PayloadF32(p, offset);
+    if (!(v >= -kMaxPlacementValue && v <= kMaxPlacementValue)) return false;
+  }
+  return true;
+}
+
+void RefuseRecord(const LevelObjectChunk& chunk, const char* why) {
+  LOG_WARN("world", "%s: '%s' record at offset %u refused: %s", LevelFileName(),
+           LevelChunkTagText(chunk.tag).c_str(), chunk.offset, why);
+}
+
 bool PropRecordFits(const LevelObjectChunk& chunk) {
   const uint32_t minimum = PropRecordMinimum(chunk.tag);
-  if (chunk.length >= minimum) return true;
-  const char tag[5] = {static_cast<char>(chunk.tag >> 24), static_cast<char>(chunk.tag >> 16),
-                       static_cast<char>(chunk.tag >> 8), static_cast<char>(chunk.tag), 0};
-  LOG_WARN("world", "%s: '%s' record at offset %u refused: %u bytes, it needs %u", LevelFileName(), tag, chunk.offset,
-           chunk.length, minimum);
-  return false;
+  if (chunk.length < minimum) {
+    LOG_WARN("world", "%s: '%s' record at offset %u refused: %u bytes, it needs %u", LevelFileName(),
+             LevelChunkTagText(chunk.tag).c_str(), chunk.offset, chunk.length, minimum);
+    return false;
+  }
+  // The record's placement, a matrix at its start.
+  if (!PlacementInRange(chunk.payload, {}, 16)) {
+    RefuseRecord(chunk, "its placement is not finite numbers in range");
+    return false;
+  }
+  return true;
 }
 
 void Dispatch(const LevelObjectChunk& chunk) {
@@ -248,7 +274,13 @@ void Dispatch(const LevelObjectChunk& chunk) {
     case kSlot: CFactionManager::Get().CreateSlotFromRecord(p, n); break;
     case kSound2D: CreateSoundEmitter2DFromRecord(p, n); break;
     case kSound3D: CreateSoundEmitter3DFromRecord(p, n); break;
-    case kOccluderBox: AddOccluderBox(p); break;
+    case kOccluderBox:
+      if (!PlacementInRange(p, {0x44, 0x48}, 16)) {
+        RefuseRecord(chunk, "its box is not finite numbers in range");
+        break;
+      }
+      AddOccluderBox(p);
+      break;
     case kSpawnPoint: CScriptManager::Get().AddSpawnPoint(p, n, PayloadU32(p, 0x40), PayloadU32(p, 0x44)); break;
     case kControlZones: CGroupManager::Get().AddControlZones(p, n); break;
     case kWeaponProp: {

@@ -58,12 +58,20 @@ struct Contents {
   bool objectsFixed = false;
 };
 
-Contents& State() {
+Contents& ContentsState() {
   static Contents contents;
   return contents;
 }
 
 const PackageImage& Image() { return LevelPackageImage(); }
+
+// Where a record of the package lies, for the messages that name it.
+std::string Where(int section, uint32_t record) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s: section %d, record at %u", GetLevelPackageState().name.c_str(),
+                section, record);
+  return text;
+}
 
 // The renderer records' view of the current package.
 PackageRenderSource RenderSource() {
@@ -77,10 +85,11 @@ PackageRenderSource RenderSource() {
   return source;
 }
 
-// A bad renderer record fails the load.
+// A bad renderer record (named in the log by the step) keeps the level from
+// starting.
 void FailRenderRecords(const std::string& error) {
-  (void)error;  // logged by the step
-  SetLevelPackageLoadFailed(true);
+  (void)error;
+  SetLevelPackageRecordsRefused();
 }
 PackageImage& MutableImage() { return GetLevelPackageState().image; }
 const LevelPackageHeader& Header() { return GetLevelPackageState().header; }
@@ -111,7 +120,7 @@ void SortTable(OffsetTable<T>& table) {
 
 VornObject* NodeAtPointer(uint32_t field) {
   const uint32_t target = Image().PointerAt(field);
-  return target == kNullImageOffset ? nullptr : Find(State().nodes, target);
+  return target == kNullImageOffset ? nullptr : Find(ContentsState().nodes, target);
 }
 
 // Graphics-block address of a data word, or null when it does not fit.
@@ -130,7 +139,9 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
     t.format = Image().U32(record + 12);
     t.size = Image().U32(record + 16);
   }
-  if (!t.data) LOG_WARN(logcat::kRender, "package texture at %u: data outside the graphics block", record);
+  if (!t.data)
+    LOG_WARN(logcat::kRender, "%s: the texture's data lies outside the graphics block",
+             Where(headerAt == record ? kTextures : kDeviceBuffers, record).c_str());
   // A texture header must describe a texture the device can hold within the
   // graphics block; a bad one is refused and keeps no data.
   const uint32_t type = platform::ResourceTypeOf(t.common);
@@ -143,11 +154,12 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
     std::string error;
     const uint64_t available = GetGraphicsBlockSize() - Image().U32(headerAt + 4);
     if (!platform::DecodeTextureHeaderFor(platform::ReadTextureHeader(bytes), available, &desc, &error)) {
-      LOG_ERROR(logcat::kRender, "package texture at %u refused: %s", record, error.c_str());
+      LOG_ERROR(logcat::kRender, "%s: the texture is refused: %s", Where(kTextures, record).c_str(),
+                error.c_str());
       t.data = nullptr;
     }
   }
-  State().textures.push_back(t);
+  ContentsState().textures.push_back(t);
 }
 
 void ReadNodeRecord(VornObject* node, uint32_t r) {
@@ -167,14 +179,14 @@ void ReadNodeRecord(VornObject* node, uint32_t r) {
   node->box.cachedPlane = 0;
   MutableImage().SetU32(r + 124, 0);
   const uint32_t renderable = image.PointerAt(r + 192);
-  if (renderable != kNullImageOffset) node->SetRenderable(Find(State().meshes, renderable));
+  if (renderable != kNullImageOffset) node->SetRenderable(Find(ContentsState().meshes, renderable));
 }
 
 // Index in the node table of the node a pointer field names, or -1.
 int NodeIndexAtPointer(uint32_t field) {
   const uint32_t target = Image().PointerAt(field);
   if (target == kNullImageOffset) return -1;
-  const auto& nodes = State().nodes;
+  const auto& nodes = ContentsState().nodes;
   const auto it = std::lower_bound(nodes.begin(), nodes.end(), target,
                                    [](const std::pair<uint32_t, VornObject*>& e, uint32_t o) { return e.first < o; });
   return it != nodes.end() && it->first == target ? static_cast<int>(it - nodes.begin()) : -1;
@@ -183,7 +195,7 @@ int NodeIndexAtPointer(uint32_t field) {
 // Links the nodes as stored. A node that two links claim, or a ring of links,
 // would make every walk of the tree endless: such links are dropped.
 void LinkNodes() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   std::vector<int> claims(c.nodes.size(), 0);
   auto claim = [&](int index, uint32_t field) -> VornObject* {
     if (index < 0) return nullptr;
@@ -245,7 +257,7 @@ void ReadGameObjectImage(int section, uint32_t r, VornObject* node) {
 }
 
 void SetUpGameObject(int section, uint32_t r, VornObject* node) {
-  Contents& c = State();
+  Contents& c = ContentsState();
   PackageImage& image = MutableImage();
   image.SetU16(r + 0xE0, 0xFFFF);
   image.SetU16(r + 0xE2, 100);
@@ -265,9 +277,9 @@ void SetUpGameObject(int section, uint32_t r, VornObject* node) {
 }
 
 void MarkPaletteTrees() {
-  const int32_t limit = static_cast<int32_t>(State().nodes.size());
+  const int32_t limit = static_cast<int32_t>(ContentsState().nodes.size());
   ForEachRecord(kSceneNodes, [&](uint32_t r) {
-    VornObject* node = Find(State().nodes, r);
+    VornObject* node = Find(ContentsState().nodes, r);
     if (!node || (node->flags & VornObject::kFlagPaletteTree) || !node->Renderable() ||
         !node->Renderable()->IsType(kTypeVornPaletteMesh)) {
       return;
@@ -283,7 +295,7 @@ void MarkPaletteTrees() {
 }  // namespace
 
 void FixupPackageTextures() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   // Without an image there is nothing to fix yet: a missing package must not
   // leave the next one's textures unfixed.
   if (c.texturesFixed || !Image().Attached()) return;
@@ -291,7 +303,7 @@ void FixupPackageTextures() {
   if (!InstallPackageSurfaces(RenderSource(), &error)) FailRenderRecords(error);
   ForEachRecord(kTextures, [](uint32_t r) {
     AddTexture(r, r);
-    State().textures.back().surface = PackageRenderObjects::Get().SurfaceAt(r);
+    ContentsState().textures.back().surface = PackageRenderObjects::Get().SurfaceAt(r);
   });
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
@@ -317,15 +329,16 @@ void RegisterPackageNamedTextures() {
       }
       if (!object) return;
       if (renderer != nullptr) renderer->RegisterTexture(hash, object);
-      State().namedTextures.emplace_back(hash, object);
+      ContentsState().namedTextures.emplace_back(hash, object);
     } else {
-      LOG_WARN(logcat::kRender, "named texture %08X names no texture record", Image().U32(r));
+      LOG_WARN(logcat::kRender, "%s: named texture %08X names no texture record",
+               Where(kNamedTextures, r).c_str(), Image().U32(r));
     }
   });
 }
 
 void FixupPackageObjects() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   if (c.objectsFixed || !Image().Attached()) return;
   c.objectsFixed = true;
   PackageImage& image = MutableImage();
@@ -393,7 +406,7 @@ void FixupPackageObjects() {
 }
 
 void RegisterPackageAnimSets() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   // The level's animation data: the page cache first, then each set.
   BeginLevelAnimationData();
   const CGameSetup* setup = CGameSetup::Get();
@@ -405,7 +418,8 @@ void RegisterPackageAnimSets() {
       // A self-contained set image: the pointer field at 0x14.
       const uint32_t source = Image().PointerAt(r + 0x14);
       if (source == kNullImageOffset) {
-        LOG_WARN(logcat::kRender, "animation set at %u: source image outside the image", r);
+        LOG_WARN(logcat::kRender, "%s: the animation set's source image lies outside the image",
+                 Where(kAnimSets, r).c_str());
         return;
       }
       if (AddAnimSetImage(Image().At(source), Image().Size() - source, package) == nullptr) return;
@@ -419,7 +433,8 @@ void RegisterPackageAnimSets() {
       if (count < 0 || bones < 0 ||
           (count > 0 && (tracks == kNullImageOffset || !Image().Contains(tracks, uint64_t{44} * static_cast<uint32_t>(count)))) ||
           (bones > 0 && (boneAt == kNullImageOffset || !Image().Contains(boneAt, uint64_t{32} * static_cast<uint32_t>(bones))))) {
-        LOG_WARN(logcat::kRender, "animation set at %u: track array outside the image", r);
+        LOG_WARN(logcat::kRender, "%s: the animation set's track array lies outside the image",
+                 Where(kAnimSets, r).c_str());
         return;
       }
       std::vector<const uint8_t*> data(static_cast<size_t>(count), nullptr);
@@ -464,7 +479,8 @@ void RegisterPackagePhysicsData() {
   ForEachRecord(kPhysicsA, [&](uint32_t r) {
     PhysicsBodyDescription body;
     if (!ReadPhysicsBodyDescription(image.At(r, kPhysicsBodyRecordSize), array(r + 0x44), &body, &reason)) {
-      LOG_WARN("physics", "physics body record at %u (node 0x%08X) refused: %s", r, image.U32(r + 0x58), reason);
+      LOG_WARN("physics", "%s: physics body (node 0x%08X) refused: %s", Where(kPhysicsA, r).c_str(),
+               image.U32(r + 0x58), reason);
       return;
     }
     physics.AddBodyDescription(body);
@@ -473,7 +489,8 @@ void RegisterPackagePhysicsData() {
     PhysicsShapeRecord shape;
     if (!ReadPhysicsShapeRecord(image.At(r, kPhysicsShapeRecordSize), array(r + 0x54), array(r + 0x58),
                                 array(r + 0x60), &shape, &reason)) {
-      LOG_WARN("physics", "physics shape record at %u (0x%08X) refused: %s", r, image.U32(r), reason);
+      LOG_WARN("physics", "%s: physics shape (0x%08X) refused: %s", Where(kPhysicsB, r).c_str(), image.U32(r),
+               reason);
       return;
     }
     physics.AddTemplate(shape);
@@ -481,7 +498,7 @@ void RegisterPackagePhysicsData() {
   ForEachRecord(kPhysicsC, [&](uint32_t r) {
     PhysicsConstraintDescription constraint;
     if (!ReadPhysicsConstraintDescription(image.At(r, kPhysicsConstraintRecordSize), &constraint, &reason)) {
-      LOG_WARN("physics", "physics constraint record at %u refused: %s", r, reason);
+      LOG_WARN("physics", "%s: physics constraint refused: %s", Where(kPhysicsC, r).c_str(), reason);
       return;
     }
     physics.AddConstraintDescription(constraint);
@@ -506,11 +523,14 @@ void RegisterPackageSoundBanks() {
     const uint32_t data = Image().PointerAt(r + 4);
     if (data == kNullImageOffset) return;
     const uint32_t size = Image().U32(r + 8);
+    char origin[96];
+    std::snprintf(origin, sizeof origin, "%s: section %d, record at %u (bank %08X)",
+                  GetLevelPackageState().name.c_str(), kSoundBanks, r, Image().U32(r));
     if (!Image().Contains(data, size)) {
-      LOG_WARN(logcat::kAudio, "package sound bank %08X lies outside the image", Image().U32(r));
+      LOG_WARN(logcat::kAudio, "sound bank of %s lies outside the image", origin);
       return;
     }
-    sound->LoadSoundBankFromMemory(Image().At(data, size), size);
+    sound->LoadSoundBankFromMemory(Image().At(data, size), size, origin);
   });
 }
 
@@ -518,18 +538,19 @@ void RegisterPackageTemplates() {
   ForEachRecord(kTemplates, [](uint32_t r) {
     VornObject* node = NodeAtPointer(r + 4);
     if (node) {
-      State().templates.Insert(Image().U32(r), node);
+      ContentsState().templates.Insert(Image().U32(r), node);
     } else {
-      LOG_WARN(logcat::kRender, "template %08X names no scene node", Image().U32(r));
+      LOG_WARN(logcat::kRender, "%s: template %08X names no scene node", Where(kTemplates, r).c_str(),
+               Image().U32(r));
     }
   });
 }
 
-LocalizedTextTable* PackageTextKeyTable() { return &State().texts; }
+LocalizedTextTable* PackageTextKeyTable() { return &ContentsState().texts; }
 
 void LoadPackageTexts() {
   TraceCall("LoadPackageTexts");
-  LocalizedTextTable* table = &State().texts;
+  LocalizedTextTable* table = &ContentsState().texts;
   ReleasePackageTextKeyTable();
   if (Image().Attached()) {
     const uint32_t offset = Header().U32(package_header::kTextKeyTable);
@@ -553,7 +574,7 @@ void LoadPackageSubtitles() {
 
 void ReleasePackageTextKeyTable() {
   TraceCall("ReleasePackageTextKeyTable");
-  LocalizedTextTable& table = State().texts;
+  LocalizedTextTable& table = ContentsState().texts;
   if (table.entries != nullptr || table.textBlock != nullptr) FreeLocalizedTextTable(&table);
   table = LocalizedTextTable{};
 }
@@ -607,7 +628,7 @@ void CreateLevelLights() {
 }
 
 VornObject* FindPackageTemplate(uint32_t nameHash) {
-  auto* found = State().templates.Find(nameHash);
+  auto* found = ContentsState().templates.Find(nameHash);
   return found ? found->value : nullptr;
 }
 
@@ -617,7 +638,7 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
   if (!node) node = new VornObject;
   if (!root->Parent() && keepMaster) {
     auto* holder = new VornObject;
-    State().holders.push_back(holder);
+    ContentsState().holders.push_back(holder);
     root->AttachTo(holder);
     for (VornBaseNode* n = root->NextSibling(); n; n = n->NextSibling()) n->SetParent(holder);
   }
@@ -642,7 +663,7 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
 }
 
 void EmptyPackageObjectLists() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   c.lod.clear();
   c.sky.clear();
   c.vehicles.clear();
@@ -650,14 +671,14 @@ void EmptyPackageObjectLists() {
 
 void EmptyPackageAnimationSets() {
   ReleaseAnimSets();
-  Contents& c = State();
+  Contents& c = ContentsState();
   c.animSets.clear();
   c.resolvedTracks.clear();
 }
 
 void DestroyPackageObjects() {
   TraceCall("DestroyPackageObjects");
-  Contents& c = State();
+  Contents& c = ContentsState();
   // What the fix-up registered elsewhere refers into the image: it goes first.
   CRenderer* renderer = GetRenderer();
   for (const auto& [hash, texture] : c.namedTextures) {
@@ -704,23 +725,23 @@ void DestroyPackageObjects() {
   c.objectsFixed = false;
 }
 
-VornObject* PackageNodeAt(uint32_t recordOffset) { return Find(State().nodes, recordOffset); }
-VornUnknown* PackageMeshAt(uint32_t recordOffset) { return Find(State().meshes, recordOffset); }
+VornObject* PackageNodeAt(uint32_t recordOffset) { return Find(ContentsState().nodes, recordOffset); }
+VornUnknown* PackageMeshAt(uint32_t recordOffset) { return Find(ContentsState().meshes, recordOffset); }
 
 const PackageTexture* PackageTextureAt(uint32_t recordOffset) {
-  const auto& t = State().textures;
+  const auto& t = ContentsState().textures;
   const auto it = std::lower_bound(t.begin(), t.end(), recordOffset,
                                    [](const PackageTexture& e, uint32_t o) { return e.recordOffset < o; });
   return it != t.end() && it->recordOffset == recordOffset ? &*it : nullptr;
 }
 
-const std::vector<VornObject*>& PackageLodObjects() { return State().lod; }
-const std::vector<VornObject*>& PackageSkyDistantObjects() { return State().sky; }
-const std::vector<VornObject*>& PackageVehicleObjects() { return State().vehicles; }
-const std::vector<uint32_t>& PackageAnimSets() { return State().animSets; }
+const std::vector<VornObject*>& PackageLodObjects() { return ContentsState().lod; }
+const std::vector<VornObject*>& PackageSkyDistantObjects() { return ContentsState().sky; }
+const std::vector<VornObject*>& PackageVehicleObjects() { return ContentsState().vehicles; }
+const std::vector<uint32_t>& PackageAnimSets() { return ContentsState().animSets; }
 
 const uint8_t* PackageTrackData(uint32_t trackRecordOffset) {
-  const auto& tracks = State().resolvedTracks;
+  const auto& tracks = ContentsState().resolvedTracks;
   if (!std::binary_search(tracks.begin(), tracks.end(), trackRecordOffset)) return nullptr;
   return GraphicsAt(Image().U32(trackRecordOffset + 0x20));
 }

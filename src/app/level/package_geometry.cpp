@@ -19,12 +19,12 @@ namespace {
 using namespace package_section;
 
 template <class T>
-using OffsetTable = std::vector<std::pair<uint32_t, T*>>;
+using GeometryOffsetTable = std::vector<std::pair<uint32_t, T*>>;
 
 struct Installed {
-  OffsetTable<CVertexBufferResource> resources;
-  OffsetTable<CGeometryBuffer> buffers;
-  OffsetTable<CRenderPrimitive> primitives;
+  GeometryOffsetTable<CVertexBufferResource> resources;
+  GeometryOffsetTable<CGeometryBuffer> buffers;
+  GeometryOffsetTable<CRenderPrimitive> primitives;
   // The level's index records, owned here (a buffer's block points at one).
   std::vector<IndexBlock*> indexBlocks;
 };
@@ -56,15 +56,15 @@ platform::ResourceHandle BufferOver(uint8_t* block, uint32_t size) {
   return b.handle;
 }
 
-Installed& State() {
+Installed& GeometryState() {
   static Installed installed;
   return installed;
 }
 
-const PackageImage& Image() { return LevelPackageImage(); }
+const PackageImage& GeometryImage() { return LevelPackageImage(); }
 
 template <class T>
-T* Find(const OffsetTable<T>& table, uint32_t offset) {
+T* GeometryFind(const GeometryOffsetTable<T>& table, uint32_t offset) {
   const auto it = std::lower_bound(table.begin(), table.end(), offset,
                                    [](const std::pair<uint32_t, T*>& e, uint32_t o) { return e.first < o; });
   return it != table.end() && it->first == offset ? it->second : nullptr;
@@ -86,9 +86,9 @@ bool Inside(uint64_t offset, uint64_t bytes, uint32_t graphicsSize) { return off
 // The vertex resource a buffer's stream names, with one reference for the
 // stream; null (logged) when the field names no resource record.
 CVertexBufferResource* StreamResource(uint32_t buffer, uint32_t field) {
-  const uint32_t target = Image().PointerAt(field);
+  const uint32_t target = GeometryImage().PointerAt(field);
   if (target == kNullImageOffset) return nullptr;
-  CVertexBufferResource* resource = Find(State().resources, target);
+  CVertexBufferResource* resource = GeometryFind(GeometryState().resources, target);
   if (!resource) {
     LOG_WARN(logcat::kRender, "geometry buffer at %u: a stream names no vertex resource (field at %u)",
              buffer, field);
@@ -99,7 +99,7 @@ CVertexBufferResource* StreamResource(uint32_t buffer, uint32_t field) {
 }
 
 void InstallResource(uint32_t r, uint8_t* graphics, platform::ResourceHandle buffer) {
-  const PackageImage& image = Image();
+  const PackageImage& image = GeometryImage();
   auto* resource = VornNew<CVertexBufferResource>();
   resource->SetInImage(true);
   resource->SetRefCount(1);  // the package's
@@ -122,11 +122,11 @@ void InstallResource(uint32_t r, uint8_t* graphics, platform::ResourceHandle buf
           : address & 0x0FFFFFFFu;
   resource->buffer = buffer;
   resource->bufferOffset = data;
-  State().resources.emplace_back(r, resource);
+  GeometryState().resources.emplace_back(r, resource);
 }
 
 void InstallBuffer(uint32_t g, uint8_t* graphics) {
-  const PackageImage& image = Image();
+  const PackageImage& image = GeometryImage();
   auto* buffer = new CGeometryBuffer;
   buffer->devicePrimitiveType = image.U32(g + 4);
   buffer->primitiveCount = image.U32(g + 8);
@@ -151,13 +151,13 @@ void InstallBuffer(uint32_t g, uint8_t* graphics) {
     block->data = reinterpret_cast<uint16_t*>(graphics + image.U32(index));
     block->count = image.U32(index + 4);
     block->flags = image.U8(index + 8);
-    State().indexBlocks.push_back(block);
+    GeometryState().indexBlocks.push_back(block);
     buffer->indexBlock = block;
     buffer->levelIndices = true;
   }
   buffer->InstallStored(storedStreams == 2 ? 2 : 1);
   if (storedStreams != 1 && storedStreams != 2) buffer->streamCount = 0;
-  State().buffers.emplace_back(g, buffer);
+  GeometryState().buffers.emplace_back(g, buffer);
 }
 
 // Whether the primitive's counts stay within its buffer's memory: its
@@ -205,7 +205,7 @@ bool FitsBuffer(const CRenderPrimitive& p, const CGeometryBuffer& g, const char*
 }
 
 void InstallPrimitive(uint32_t r, std::vector<uint32_t>* claimed) {
-  const PackageImage& image = Image();
+  const PackageImage& image = GeometryImage();
   auto* primitive = new CRenderPrimitive;
   primitive->SetInImage(true);
   primitive->SetRefCount(1);  // the package's
@@ -216,11 +216,11 @@ void InstallPrimitive(uint32_t r, std::vector<uint32_t>* claimed) {
   primitive->indexCount = image.U32(r + 28);
   primitive->packingWord = image.U32(r + 32);
   primitive->lockFlags = 0;
-  State().primitives.emplace_back(r, primitive);
+  GeometryState().primitives.emplace_back(r, primitive);
 
   const uint32_t target = image.PointerAt(r + 40);
   if (target == kNullImageOffset) return;
-  CGeometryBuffer* buffer = Find(State().buffers, target);
+  CGeometryBuffer* buffer = GeometryFind(GeometryState().buffers, target);
   const char* why = nullptr;
   if (!buffer) {
     why = "it names no geometry buffer";
@@ -237,7 +237,7 @@ void InstallPrimitive(uint32_t r, std::vector<uint32_t>* claimed) {
 }
 
 template <class T>
-void SortTable(OffsetTable<T>& table) {
+void GeometrySortTable(GeometryOffsetTable<T>& table) {
   std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
@@ -280,7 +280,7 @@ void InstallPackageGeometry() {
   ReleasePackageGeometry();
   const LevelPackageState& package = GetLevelPackageState();
   if (!package.image.Attached()) return;
-  Installed& s = State();
+  Installed& s = GeometryState();
   // The checks of the load hold for this graphics block; a package whose
   // block is missing installs no geometry.
   std::string why;
@@ -294,13 +294,13 @@ void InstallPackageGeometry() {
                                               ? platform::ResourceHandle{}
                                               : BufferOver(package.graphicsBlock, package.graphicsSize);
   for (uint32_t r : resources) InstallResource(r, package.graphicsBlock, buffer);
-  SortTable(s.resources);
+  GeometrySortTable(s.resources);
   for (uint32_t g : Records(package.header, package.image, kGeometryBuffers))
     InstallBuffer(g, package.graphicsBlock);
-  SortTable(s.buffers);
+  GeometrySortTable(s.buffers);
   std::vector<uint32_t> claimed;
   for (uint32_t r : Records(package.header, package.image, kRenderPrimitives)) InstallPrimitive(r, &claimed);
-  SortTable(s.primitives);
+  GeometrySortTable(s.primitives);
   // A package without geometry (the front end's) says nothing.
   if (s.resources.empty() && s.primitives.empty() && s.buffers.empty()) return;
   const char* level = GetCurrentLevelName();
@@ -309,16 +309,17 @@ void InstallPackageGeometry() {
 }
 
 void ReleasePackageGeometry() {
-  Installed& s = State();
+  Installed& s = GeometryState();
   if (s.resources.empty() && s.buffers.empty() && s.primitives.empty() && s.indexBlocks.empty()) return;
   // A stream bound for the last frame is let go of first.
   if (CRenderer* renderer = GetRenderer()) renderer->MarkBoundResources();
-  for (const auto& [offset, primitive] : s.primitives) {
+  for (const auto& entry : s.primitives) {
+    CRenderPrimitive* primitive = entry.second;
     // The package's buffers go below; one made for a later lock goes with
     // its primitive.
-    const bool packageBuffer = std::any_of(s.buffers.begin(), s.buffers.end(), [&](const auto& entry) {
-      return entry.second == primitive->geometry;
-    });
+    const bool packageBuffer =
+        std::any_of(s.buffers.begin(), s.buffers.end(),
+                    [primitive](const auto& buffer) { return buffer.second == primitive->geometry; });
     if (packageBuffer) primitive->geometry = nullptr;
     delete primitive;
   }
@@ -345,15 +346,15 @@ void ReleasePackageGraphicsBuffer() {
 }
 
 CVertexBufferResource* PackageVertexResourceAt(uint32_t recordOffset) {
-  return Find(State().resources, recordOffset);
+  return GeometryFind(GeometryState().resources, recordOffset);
 }
 CGeometryBuffer* PackageGeometryBufferAt(uint32_t recordOffset) {
-  return Find(State().buffers, recordOffset);
+  return GeometryFind(GeometryState().buffers, recordOffset);
 }
-CRenderPrimitive* PackagePrimitiveAt(uint32_t recordOffset) { return Find(State().primitives, recordOffset); }
+CRenderPrimitive* PackagePrimitiveAt(uint32_t recordOffset) { return GeometryFind(GeometryState().primitives, recordOffset); }
 
 PackageGeometryCounts InstalledPackageGeometry() {
-  const Installed& s = State();
+  const Installed& s = GeometryState();
   return {static_cast<uint32_t>(s.resources.size()), static_cast<uint32_t>(s.primitives.size()),
           static_cast<uint32_t>(s.buffers.size())};
 }

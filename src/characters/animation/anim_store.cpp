@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kLog = "anim";
-
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
@@ -118,7 +116,7 @@ const char* SetName(const TrackRt* track) {
 }  // namespace
 
 void AnimSet::RefuseTrack(TrackRt* track, const char* why) {
-  LOG_WARN(kLog, "package %s, animation set %s, track 0x%08X: %s; the track is missing",
+  LOG_WARN(logcat::kAnim, "package %s, animation set %s, track 0x%08X: %s; the track is missing",
            track->set != nullptr ? track->set->package : "", SetName(track), track->id, why);
   track->missing = true;
 }
@@ -145,7 +143,7 @@ int64_t AnimSet::Fixup(const uint8_t* image, size_t size, AnimSet* set, const ch
   Clear(set);
   set->package = package != nullptr ? package : "";
   if (image == nullptr || size < kAnimSetHeaderBytes) {
-    LOG_WARN(kLog, "package %s: an animation set image of %zu bytes has no header", set->package, size);
+    LOG_WARN(logcat::kAnim, "package %s: an animation set image of %zu bytes has no header", set->package, size);
     return -1;
   }
   const uint32_t name = U32(image);
@@ -155,7 +153,7 @@ int64_t AnimSet::Fixup(const uint8_t* image, size_t size, AnimSet* set, const ch
   const uint64_t tables = kAnimSetHeaderBytes + uint64_t{kAnimBoneBytes} * static_cast<uint32_t>(bones) +
                           uint64_t{track_record::kBytes} * static_cast<uint32_t>(tracks);
   if (bones < 0 || tracks < 0 || tables > size) {
-    LOG_WARN(kLog, "package %s, animation set 0x%08X: %d bones and %d tracks do not fit %zu bytes", set->package,
+    LOG_WARN(logcat::kAnim, "package %s, animation set 0x%08X: %d bones and %d tracks do not fit %zu bytes", set->package,
              name, bones, tracks, size);
     return -1;
   }

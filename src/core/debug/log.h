@@ -17,6 +17,13 @@ inline constexpr const char* kRender = "render";
 inline constexpr const char* kAudio = "audio";
 inline constexpr const char* kInput = "input";
 inline constexpr const char* kUI = "ui";
+inline constexpr const char* kAI = "ai";
+inline constexpr const char* kAnim = "anim";
+inline constexpr const char* kHUD = "hud";
+inline constexpr const char* kPhysics = "physics";
+inline constexpr const char* kScript = "script";
+inline constexpr const char* kSpawn = "spawn";
+inline constexpr const char* kWorld = "world";
 }  // namespace logcat
 
 void SetLogLevel(LogLevel level);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/debug/log.h"
+#include "core/files/cache_copy_check.h"
 #include "core/files/disk_error.h"
 #include "core/memory/mem_alloc.h"
 
@@ -166,6 +167,18 @@ bool CAsyncFile::OpenCopy(FileTime* copyTime, int64_t* copySize) {
   return true;
 }
 
+bool CAsyncFile::CopyMatches() {
+  char cachePath[kPathCapacity + 4];
+  GetCachePath(cachePath, sizeof cachePath);
+  if (CheckCacheCopy(cachePath, path_, fileSize_)) return true;
+  // The copy went with its checksum; the handle is to a new, empty one.
+  Files().CloseHandle(cacheHandle_);
+  cacheHandle_ =
+      Files().CreateFile(cachePath, platform::kAccessRead | platform::kAccessWrite, platform::kShareRead,
+                         platform::Disposition::kOpenAlways, kAsyncOpenFlags);
+  return false;
+}
+
 bool CAsyncFile::ReadThroughCache(void* buffer, uint32_t offset, uint32_t size) {
   if (handle_ == kInvalidFileHandle || IsBusy() || !buffer) return false;
   if (offset >= alignedSize_) return false;
@@ -175,6 +188,9 @@ bool CAsyncFile::ReadThroughCache(void* buffer, uint32_t offset, uint32_t size) 
     if (!OpenCopy(&copyTime, &copySize)) {
       // No copy this time; the source serves.
       cacheHandle_ = kInvalidFileHandle;
+    } else if (copySize == int64_t{alignedSize_} && sourceTime_ <= copyTime && !CopyMatches()) {
+      // A stamped copy whose bytes changed is made again from the source.
+      ReserveCacheSpace();
     } else if (copySize == int64_t{alignedSize_} && sourceTime_ <= copyTime) {
       Files().CloseHandle(handle_);
       handle_ = cacheHandle_;
@@ -211,7 +227,7 @@ bool CAsyncFile::BeginCacheCopy() {
   FileTime copyTime = 0;
   int64_t copySize = -1;
   if (!OpenCopy(&copyTime, &copySize)) return false;
-  if (copySize == int64_t{alignedSize_} && sourceTime_ <= copyTime) {
+  if (copySize == int64_t{alignedSize_} && sourceTime_ <= copyTime && CopyMatches()) {
     Files().CloseHandle(handle_);
     Files().CloseHandle(cacheHandle_);
     handle_ = cacheHandle_ = kInvalidFileHandle;
@@ -318,7 +334,7 @@ void CAsyncFile::AbandonCopy() {
     cacheHandle_ = kInvalidFileHandle;
     char cachePath[kPathCapacity + 4];
     GetCachePath(cachePath, sizeof cachePath);
-    Files().DeleteFile(cachePath);
+    DeleteCacheCopy(cachePath);
   }
   if (ringBuffer_ && handle_ != kInvalidFileHandle && readRecord_.event != kReadTag) {
     Files().CloseHandle(handle_);
@@ -491,7 +507,8 @@ bool CAsyncFile::IsCacheCurrent() {
   Files().GetFileTime(copy, nullptr, &copyTime);
   const int64_t copySize = Files().GetFileSize(copy);
   Files().CloseHandle(copy);
-  return handle_ != kInvalidFileHandle && copySize == int64_t{alignedSize_} && sourceTime <= copyTime;
+  return handle_ != kInvalidFileHandle && copySize == int64_t{alignedSize_} && sourceTime <= copyTime &&
+         CacheCopyMatchesSum(cachePath, fileSize_);
 }
 
 bool CAsyncFile::IsCacheNearlyDone() const {
@@ -610,11 +627,10 @@ void CAsyncFile::CloseCacheFile() {
   if (whole) Files().SetFileTime(cacheHandle_, &sourceTime_, &sourceTime_);
   Files().CloseHandle(cacheHandle_);
   cacheHandle_ = kInvalidFileHandle;
-  if (!whole) {
-    char cachePath[kPathCapacity + 4];
-    GetCachePath(cachePath, sizeof cachePath);
-    Files().DeleteFile(cachePath);
-  }
+  char cachePath[kPathCapacity + 4];
+  GetCachePath(cachePath, sizeof cachePath);
+  // The copy is current only with the checksum of what it holds.
+  if (!whole || !WriteCacheCopySum(cachePath, fileSize_)) DeleteCacheCopy(cachePath);
 }
 
 bool EvictOldestCacheFile(const char* pattern) {
@@ -638,10 +654,12 @@ bool EvictOldestCacheFile(const char* pattern) {
   if (!found) return false;
   Files().SetFileAttributesNormal(folder + oldest);
   const bool deleted = Files().DeleteFile(folder + oldest);
+  Files().DeleteFile(CacheCopySumPath((folder + oldest).c_str()));
   if (EndsWithNoCase(oldest, ".pak")) {
     const std::string sibling = oldest.substr(0, oldest.size() - 4) + ".cin";
     Files().SetFileAttributesNormal(folder + sibling);
     Files().DeleteFile(folder + sibling);
+    Files().DeleteFile(CacheCopySumPath((folder + sibling).c_str()));
   }
   return deleted;
 }

@@ -8,10 +8,11 @@
 // Requests, buffers and sizes are whole sectors. Nothing reports a read error
 // to the caller: repeated source errors call the disk-error handler.
 //
-// A copy is stamped current (its source's size and time) only when every
-// byte of it was written; a copy with a gap, one whose writing stopped, or one
-// that cannot be opened (a folder or an unreadable file in its place) is
-// deleted, and reading goes on from the source.
+// A copy is stamped current (its source's size and time, and the checksum of
+// its bytes, core/files/cache_copy_check.h) only when every byte of it was
+// written; a copy with a gap, one whose writing stopped, one that cannot be
+// opened (a folder or an unreadable file in its place) or one whose bytes no
+// longer match its checksum is deleted, and reading goes on from the source.
 //
 // A CAsyncFile is either a member or local of its user (Open ... Close) or a
 // heap object from Create whose lifetime is its reference count: Open sets it
@@ -113,6 +114,9 @@ class CAsyncFile {
   bool CanReadChunk() const;
   bool CanWriteCache() const;
   bool ReserveCacheSpace();
+  // Whether the stamped copy's bytes match its checksum; a copy that does
+  // not is deleted (named in the log) and the handle is to a new, empty one.
+  bool CopyMatches();
   void CloseCacheFile();
   void AbandonCopy();
   void EndStalled();

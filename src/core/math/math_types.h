@@ -11,6 +11,8 @@
 // pi and a full turn in single precision.
 inline constexpr float kPi = 3.1415927f;
 inline constexpr float kTwoPi = 6.2831855f;
+// The single-precision number nearest to pi / 180: degrees to radians.
+inline constexpr float kDegreesToRadians = 0.017453292f;
 // The threshold below which a determinant or a quaternion angle counts as 0.
 inline constexpr float kFloatEpsilon = 1.1920929e-7f;
 

@@ -15,17 +15,17 @@ Vector4 Scale(const Vector4& v, float k) { return Vector4{v.x * k, v.y * k, v.z 
 Vector4 AddScaled(const Vector4& a, const Vector4& v, float k) {
   return Vector4{a.x + v.x * k, a.y + v.y * k, a.z + v.z * k, 1.0f};
 }
-Vector4 Cross(const Vector4& u, const Vector4& v) {
+Vector4 PolygonCross(const Vector4& u, const Vector4& v) {
   return Vector4{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x, 1.0f};
 }
 
 // The float's bit pattern read as a signed integer: -0.0 and every negative
 // value are negative, +0.0 is 0.
-int32_t Bits(float f) { return std::bit_cast<int32_t>(f); }
+int32_t PolygonBits(float f) { return std::bit_cast<int32_t>(f); }
 
 // The exact reciprocal square root (the console refined a hardware estimate
 // by one Newton step; the exact quotient gives the same bits everywhere).
-float ReciprocalSqrt(float x) { return 1.0f / std::sqrt(x); }
+float PolygonReciprocalSqrt(float x) { return 1.0f / std::sqrt(x); }
 
 struct PolygonView {
   const uint32_t* indices;
@@ -60,10 +60,10 @@ bool InTriangle(const Vector4& p, const Vector4& e1, const Vector4& e2, bool req
   const float d11 = Dot(e1, e1), d22 = Dot(e2, e2), d12 = Dot(e1, e2);
   const float p1 = Dot(p, e1), p2 = Dot(p, e2);
   const float den = d11 * d22 - d12 * d12;
-  if (requirePositiveDen && Bits(den) <= 0) return false;
+  if (requirePositiveDen && PolygonBits(den) <= 0) return false;
   const float alpha = p1 * d22 - p2 * d12;
   const float beta = p2 * d11 - p1 * d12;
-  return Bits(alpha) >= 0 && Bits(beta) >= 0 && Bits(alpha + beta) <= Bits(den);
+  return PolygonBits(alpha) >= 0 && PolygonBits(beta) >= 0 && PolygonBits(alpha + beta) <= PolygonBits(den);
 }
 
 bool HitPolygon(const Vector4& o, const Vector4& e, const PolygonView& poly, float* hitParameter,
@@ -72,22 +72,22 @@ bool HitPolygon(const Vector4& o, const Vector4& e, const PolygonView& poly, flo
   const Vector4 v0 = poly.Vertex(0);
   const Vector4 e1 = Sub(poly.Vertex(1), v0);
   const Vector4 e2 = Sub(poly.Vertex(2), v0);
-  const Vector4 n = Cross(e1, e2);
+  const Vector4 n = PolygonCross(e1, e2);
 
   // Degenerate polygons: a null edge or a first corner sharper than about
   // 5.7 degrees.
   const float l1 = Dot(e1, e1), l2 = Dot(e2, e2);
   if (l1 == 0.0f || l2 == 0.0f) return false;
-  const Vector4 u1 = Scale(e1, ReciprocalSqrt(l1));
-  const Vector4 u2 = Scale(e2, ReciprocalSqrt(l2));
-  const Vector4 c = Cross(u1, u2);
+  const Vector4 u1 = Scale(e1, PolygonReciprocalSqrt(l1));
+  const Vector4 u2 = Scale(e2, PolygonReciprocalSqrt(l2));
+  const Vector4 c = PolygonCross(u1, u2);
   if (Dot(c, c) < 0.010000001f) return false;
 
   const Vector4 d = Sub(o, e);
   const float dn = Dot(d, n);
-  if (Bits(dn) <= 0) return false;  // must run against the normal
+  if (PolygonBits(dn) <= 0) return false;  // must run against the normal
   const float wn = Dot(Sub(v0, e), n);
-  if (Bits(wn) < 0 || Bits(wn) > Bits(dn)) return false;
+  if (PolygonBits(wn) < 0 || PolygonBits(wn) > PolygonBits(dn)) return false;
   const float t = wn / dn;
   const Vector4 p = Sub(AddScaled(e, d, t), v0);
 
@@ -182,7 +182,7 @@ bool SphereTouchesPolygon(const Vector4* centre, float radius, const uint32_t* i
   if (poly.count < 3) return false;
   const Vector4 c = *centre;
   const Vector4 v0 = poly.Vertex(0);
-  const Vector4 n = Cross(Sub(poly.Vertex(1), v0), Sub(poly.Vertex(2), v0));
+  const Vector4 n = PolygonCross(Sub(poly.Vertex(1), v0), Sub(poly.Vertex(2), v0));
   const float nn = Dot(n, n);
   const float dist = Dot(n, Sub(c, v0));
   if (dist < 0.0f) return false;
@@ -200,7 +200,7 @@ bool SphereTouchesPolygon(const Vector4* centre, float radius, const uint32_t* i
   for (int i = 0; i < poly.count; ++i) {
     const Vector4 a = poly.Vertex(i);
     const Vector4 b = poly.Vertex(i + 1 < poly.count ? i + 1 : 0);
-    const Vector4 side = Cross(Sub(b, a), n);
+    const Vector4 side = PolygonCross(Sub(b, a), n);
     if (Dot(Sub(q, a), side) <= 0.0f) continue;
     Vector4 on_edge;
     ClosestPointOnSegment(&on_edge, &a, &q, &b);
@@ -225,7 +225,7 @@ bool SegmentNearestPolygonPoints(const Vector4* s0, const Vector4* s1, const uin
   const Vector4 start = *s0;
   Vector4 finish = *s1;
   const Vector4 v0 = poly.Vertex(0);
-  const Vector4 n = Cross(Sub(poly.Vertex(1), v0), Sub(poly.Vertex(2), v0));
+  const Vector4 n = PolygonCross(Sub(poly.Vertex(1), v0), Sub(poly.Vertex(2), v0));
   const float d0 = Dot(n, Sub(start, v0));
   if (d0 < 0.0f) return false;
   const float d1 = Dot(n, Sub(finish, v0));
@@ -244,7 +244,7 @@ bool SegmentNearestPolygonPoints(const Vector4* s0, const Vector4* s1, const uin
     const Vector4 a = poly.Vertex(i == 0 ? poly.count - 1 : i - 1);
     const Vector4 b = poly.Vertex(i);
     const Vector4 edge = Sub(b, a);
-    const Vector4 side = Cross(edge, n);
+    const Vector4 side = PolygonCross(edge, n);
     if (face_t0 <= face_t1) ClipSegmentBack(&segment, &a, &side, &face_t0, &face_t1);
     float t0 = 0.0f, t1 = 1.0f;
     const Vector4 back_edge = Sub(a, b);

@@ -2,17 +2,17 @@
 
 namespace {
 
-float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
-Vector4 AddScaled(const Vector4& a, const Vector4& v, float k) {
+float SegmentDot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector4 SegmentSub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 SegmentAddScaled(const Vector4& a, const Vector4& v, float k) {
   return Vector4{a.x + v.x * k, a.y + v.y * k, a.z + v.z * k, 1.0f};
 }
-Vector4 Cross(const Vector4& u, const Vector4& v) {
+Vector4 SegmentCross(const Vector4& u, const Vector4& v) {
   return Vector4{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x, 1.0f};
 }
 float SquaredDistance(const Vector4& a, const Vector4& b) {
-  const Vector4 d = Sub(a, b);
-  return Dot(d, d);
+  const Vector4 d = SegmentSub(a, b);
+  return SegmentDot(d, d);
 }
 bool InUnit(float x) { return x >= 0.0f && x <= 1.0f; }
 
@@ -28,29 +28,29 @@ struct PlaneSides {
 };
 
 PlaneSides Sides(const SegmentRecord& s, const Vector4& p, const Vector4& n, float t0, float t1) {
-  return PlaneSides{Dot(n, Sub(PointAt(s, t0), p)), Dot(n, Sub(PointAt(s, t1), p))};
+  return PlaneSides{SegmentDot(n, SegmentSub(PointAt(s, t0), p)), SegmentDot(n, SegmentSub(PointAt(s, t1), p))};
 }
 
 float Crossing(const SegmentRecord& s, const Vector4& p, const Vector4& n) {
   const Vector4 start{s.start.x, s.start.y, s.start.z, 1.0f};
   const Vector4 dir{s.direction.x, s.direction.y, s.direction.z, 0.0f};
-  return Dot(n, Sub(p, start)) / Dot(n, dir);
+  return SegmentDot(n, SegmentSub(p, start)) / SegmentDot(n, dir);
 }
 
 }  // namespace
 
 Vector4* ClosestPointOnSegment(Vector4* out, const Vector4* a, const Vector4* p, const Vector4* b) {
   const Vector4 start = *a;
-  const Vector4 v = Sub(*b, start);
-  const float k = Dot(Sub(*p, start), v);
-  const float vv = Dot(v, v);
+  const Vector4 v = SegmentSub(*b, start);
+  const float k = SegmentDot(SegmentSub(*p, start), v);
+  const float vv = SegmentDot(v, v);
   // A segment of length 0 would divide 0 by 0: its start is the answer.
   if (k < 0.0f || vv == 0.0f) {
     *out = start;
   } else if (k > vv) {
     *out = *b;
   } else {
-    *out = AddScaled(start, v, k / vv);
+    *out = SegmentAddScaled(start, v, k / vv);
   }
   return out;
 }
@@ -58,10 +58,10 @@ Vector4* ClosestPointOnSegment(Vector4* out, const Vector4* a, const Vector4* p,
 void SegmentClosestPoints(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1,
                           Vector4* onSecond, Vector4* onFirst) {
   const Vector4 P0 = *p0, P1 = *p1, Q0 = *q0, Q1 = *q1;
-  const Vector4 u = Sub(P1, P0);
-  const Vector4 v = Sub(Q1, Q0);
-  const Vector4 w = Sub(Q0, P0);
-  const float uu = Dot(u, u), vv = Dot(v, v), uv = Dot(u, v), wu = Dot(w, u), wv = Dot(w, v);
+  const Vector4 u = SegmentSub(P1, P0);
+  const Vector4 v = SegmentSub(Q1, Q0);
+  const Vector4 w = SegmentSub(Q0, P0);
+  const float uu = SegmentDot(u, u), vv = SegmentDot(v, v), uv = SegmentDot(u, v), wu = SegmentDot(w, u), wv = SegmentDot(w, v);
   const float det = uu * vv - uv * uv;
   if (det < 0.0001f && det > -0.0001f) {
     *onSecond = Q0;
@@ -71,8 +71,8 @@ void SegmentClosestPoints(const Vector4* p0, const Vector4* p1, const Vector4* q
   const float s = (wu * vv - wv * uv) / det;
   const float t = (wu * uv - wv * uu) / det;
   if (InUnit(t) && InUnit(s)) {
-    *onSecond = AddScaled(Q0, v, t);
-    *onFirst = AddScaled(P0, u, s);
+    *onSecond = SegmentAddScaled(Q0, v, t);
+    *onFirst = SegmentAddScaled(P0, u, s);
     return;
   }
   if (InUnit(t)) {  // s outside [0, 1]
@@ -105,16 +105,16 @@ void SegmentClosestPoints(const Vector4* p0, const Vector4* p1, const Vector4* q
 
 bool SegmentCrossParameters(const Vector4* a0, const Vector4* a1, const Vector4* b0, const Vector4* b1,
                             float margin, float* sA, float* tB) {
-  const Vector4 dA = Sub(*a1, *a0);
-  const Vector4 dB = Sub(*b1, *b0);
-  const Vector4 n = Cross(dA, dB);
-  const Vector4 w = Sub(*b0, *a0);
-  const float nn = Dot(n, n);
+  const Vector4 dA = SegmentSub(*a1, *a0);
+  const Vector4 dB = SegmentSub(*b1, *b0);
+  const Vector4 n = SegmentCross(dA, dB);
+  const Vector4 w = SegmentSub(*b0, *a0);
+  const float nn = SegmentDot(n, n);
   if (nn < 0.0001f) return false;
-  const float s = Dot(Cross(w, dB), n) / nn;
+  const float s = SegmentDot(SegmentCross(w, dB), n) / nn;
   *sA = s;
   if (margin > s || s > 1.0f - margin) return false;
-  const float t = Dot(Cross(w, dA), n) / nn;
+  const float t = SegmentDot(SegmentCross(w, dA), n) / nn;
   *tB = t;
   if (t > 1.0f - margin) return false;
   return t >= margin;

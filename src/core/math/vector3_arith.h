@@ -2,7 +2,7 @@
 // Plain arithmetic on Vector3 values, each operation rounded to float as
 // written (no fused steps): sums, differences, scaling, the dot product, the
 // length, the squared distance and the unit vector (the zero vector stays zero);
-// and whether all three parts are finite.
+// the test for finite parts and the point (x, y, z, 1).
 #include <cmath>
 
 #include "core/math/math_types.h"
@@ -21,5 +21,6 @@ inline Vector3 Unit(const Vector3& a) {
   const float length = Length(a);
   return length > 0.0f ? Scale(a, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
 }
-inline bool IsFinite(const Vector3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+inline bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline Vector4 Point(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
 }  // namespace vec3

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr size_t kCommitStep = 64 * 1024;
+constexpr size_t kRegionCommitStep = 64 * 1024;
 
-size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
+size_t RegionRoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   // One bit per granule of the whole range is more than the area needs. A
   // committed-on-growth range keeps its bitmap in pages of its own.
   const size_t bitmapBytes =
-      RoundUp((capacity / kGranule + 7) / 8, commitOnGrow ? platform::vm::PageSize() : 64);
+      RegionRoundUp((capacity / kGranule + 7) / 8, commitOnGrow ? platform::vm::PageSize() : 64);
   base_ = nullptr;
   bits_ = nullptr;
   area_ = nullptr;
@@ -78,9 +78,9 @@ void CRegionHeap::Unlink(Chunk* c, size_t size) {
 bool CRegionHeap::Grow(size_t newTop) {
   if (newTop > areaSize_) return false;
   if (!commitOnGrow_ || newTop <= committedArea_) return true;
-  const size_t areaTarget = std::min(RoundUp(newTop, kCommitStep), areaSize_);
+  const size_t areaTarget = std::min(RegionRoundUp(newTop, kRegionCommitStep), areaSize_);
   const size_t bitsTarget =
-      std::min(RoundUp(RoundUp(areaTarget / kGranule, 64) / 8, platform::vm::PageSize()), bitmapBytes_);
+      std::min(RegionRoundUp(RegionRoundUp(areaTarget / kGranule, 64) / 8, platform::vm::PageSize()), bitmapBytes_);
   if (bitsTarget > committedBits_) {
     if (!platform::vm::Commit(base_ + committedBits_, bitsTarget - committedBits_)) return false;
     committedBits_ = bitsTarget;
@@ -247,7 +247,7 @@ void CRegionHeap::Reset() {
     committedArea_ = 0;
     reached_ = 0;
   } else {
-    std::memset(bits_, 0, std::min(bitmapBytes_, RoundUp(RoundUp(top_ / kGranule, 64) / 8, 8)));
+    std::memset(bits_, 0, std::min(bitmapBytes_, RegionRoundUp(RegionRoundUp(top_ / kGranule, 64) / 8, 8)));
   }
   top_ = 0;
   blocksInUse_ = 0;

@@ -94,8 +94,6 @@ bool PickRect(int32_t buffer, int32_t atlasKind, int32_t surface, DecalRect* rec
   return DecalAtlas::Get().NextRect(kind, rect);
 }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 const CDecalManager::BufferLayout CDecalManager::kBufferLayouts[kBuffers] = {
@@ -213,7 +211,7 @@ int32_t CDecalManager::PutDecal(int32_t buffer, const Vector3& from, const Vecto
   hit.request = kDecalRayRequest;
   const Vector4 a{from.x, from.y, from.z, 1.0f}, b{to.x, to.y, to.z, 1.0f};
   if (!CPhysicsManager::Get().CastRay(&a, &b, &hit, kDecalLayer, 0)) return -1;
-  if (!Finite(hit.point) || !Finite(hit.normal) || vec3::Dot(hit.normal, hit.normal) <= 0.0f) return -1;
+  if (!vec3::IsFinite(hit.point) || !vec3::IsFinite(hit.normal) || vec3::Dot(hit.normal, hit.normal) <= 0.0f) return -1;
   if (hit.material == 3 && buffer == kChipBuffer) size = 3.0f;
   const Vector3 half{size * depth, size, size};
   CGameObject* object = hit.object != nullptr ? StruckGameObject(hit.object) : nullptr;

@@ -16,10 +16,8 @@ uint32_t CShellCasing::landingSounds = 0;
 
 namespace {
 
-CRandom& EffectsRandom() { return CGameRandom::Get().Generator(CGameRandom::kParticles); }
-float Centred() { return EffectsRandom().NextFloat() - 0.5f; }
-
-Vector4 Point(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
+CRandom& CasingEffectsRandom() { return CGameRandom::Get().Generator(CGameRandom::kParticles); }
+float Centred() { return CasingEffectsRandom().NextFloat() - 0.5f; }
 
 // A rotation of `angle` radians about one axis (0 x, 1 y, 2 z), row-vector.
 Matrix44 AxisRotation(int axis, float angle) {
@@ -40,7 +38,7 @@ CShellCasing::CShellCasing(const Vector3& port, const Matrix44& weapon, const Ma
   // 1. Pointing along the weapon, up as the hint.
   const Vector4 direction{weapon.m[0], weapon.m[1], weapon.m[2], 0.0f};
   const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
-  const Vector4 at = Point(port);
+  const Vector4 at = vec3::Point(port);
   MatrixFromDirection(&world_, &direction, &up, &at);
   // 2. Thrown along the port's first axis, scattered a little.
   position_ = port;
@@ -81,7 +79,7 @@ void CShellCasing::Step(float seconds) {
     if (!inWorld) return;
     velocity_.y -= kGravity * seconds;
     correction_ = Vector3{};
-    const Vector4 a = Point(old), b = Point(position_);
+    const Vector4 a = vec3::Point(old), b = vec3::Point(position_);
     if (physics.IsLineBlocked(&a, &b, collision_layer::kSightRay, 0)) {
       // The world is in the way: it moves again, from where it lay, so the
       // next step's ray meets the surface rather than starting beyond it.
@@ -95,7 +93,7 @@ void CShellCasing::Step(float seconds) {
   if (!inWorld) return;
   velocity_.y -= kGravity * seconds;
   correction_ = Vector3{};
-  const Vector4 a = Point(old), b = Point(position_);
+  const Vector4 a = vec3::Point(old), b = vec3::Point(position_);
   RayHit hit;
   hit.request = 0x3;
   if (!physics.CastRay(&a, &b, &hit, collision_layer::kSightRay, 0)) return;

@@ -28,7 +28,7 @@ Vector3 RowOf(const Matrix44& m, int r) { return {m.m[r * 4], m.m[r * 4 + 1], m.
 
 // a x X + b x Y + c x Z of the matrix's axis rows.
 Vector3 AlongAxes(const Matrix44& m, float a, float b, float c) {
-  return Add(Add(Scale(RowOf(m, 0), a), Scale(RowOf(m, 1), b)), Scale(RowOf(m, 2), c));
+  return vec3::Add(vec3::Add(Scale(RowOf(m, 0), a), Scale(RowOf(m, 1), b)), Scale(RowOf(m, 2), c));
 }
 
 void WriteVector(CBitStream& s, const Vector3& v) {
@@ -186,7 +186,7 @@ void CParticleEmitter::Emit(const Matrix44& m, const Vector3& velocity) {
   float offset[3], direction[3];
   for (int i = 0; i < 3; ++i) offset[i] = t.offsetBase[i] + random.NextFloat() * t.offsetRange[i];
   for (int i = 0; i < 3; ++i) direction[i] = t.directionBase[i] + random.NextFloat() * t.directionRange[i];
-  p.position = Add(RowOf(m, 3), AlongAxes(m, offset[0], offset[1], offset[2]));
+  p.position = vec3::Add(RowOf(m, 3), AlongAxes(m, offset[0], offset[1], offset[2]));
   Vector3 v = AlongAxes(m, direction[0], direction[1], direction[2]);
   const float length2 = Dot(v, v);
   if (length2 > 0.0f) {
@@ -241,10 +241,10 @@ bool CParticleEmitter::StepParticle(CParticle& p, float s) {
         break;
     }
   }
-  p.position = Add(p.position, Scale(p.velocity, s));
+  p.position = vec3::Add(p.position, Scale(p.velocity, s));
   p.angle =
       static_cast<uint16_t>(p.angle + static_cast<uint16_t>(TruncToInt32(static_cast<float>(p.spin) * s)));
-  p.velocity = Add(p.velocity, Scale(p.acceleration, s));
+  p.velocity = vec3::Add(p.velocity, Scale(p.acceleration, s));
   for (int i = 0; i < 4; ++i) p.colour[i] += p.colourRates[i] * s;
   p.size += p.sizeRate * s;
   return true;
@@ -277,8 +277,8 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
     } else {
       // 2. Forces: the manager's force list holds no wind sources yet.
       // 3. Drift and the last step's collision correction.
-      p.position = Add(p.position, p.displacement);
-      p.position = Add(p.position, Scale(p.drift, s));
+      p.position = vec3::Add(p.position, p.displacement);
+      p.position = vec3::Add(p.position, Scale(p.drift, s));
       p.displacement = {0.0f, 0.0f, 0.0f};
       p.drift = Scale(p.drift, 1.0f - s);
       // 4. Separation (pairs at one point are left alone: no direction).
@@ -286,23 +286,23 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
         for (uint32_t qi = head_; qi != kNoParticle; qi = pool.At(qi).next) {
           if (qi == index) continue;
           CParticle& q = pool.At(qi);
-          const Vector3 d = Sub(p.position, q.position);
+          const Vector3 d = vec3::Sub(p.position, q.position);
           const float d2 = Dot(d, d);
           if (d2 > p.size * p.size + q.size * q.size || !(d2 > 0.0f)) continue;
           const Vector3 n = Scale(d, 1.0f / std::sqrt(d2));
-          p.position = Add(p.position, Scale(n, p.size * separation * s));
-          q.position = Sub(q.position, Scale(n, q.size * separation * s));
+          p.position = vec3::Add(p.position, Scale(n, p.size * separation * s));
+          q.position = vec3::Sub(q.position, Scale(n, q.size * separation * s));
         }
       }
       // 5. Collision.
       const Vector3 now = p.position;
-      const Vector3 delta = Sub(now, old);
+      const Vector3 delta = vec3::Sub(now, old);
       if (collisionMode == 1) {
         if (now.y < 0.0f && delta.y < 0.0f) {
           const float f = old.y / (old.y - now.y);
-          p.position = Add(old, Scale(delta, f));
+          p.position = vec3::Add(old, Scale(delta, f));
           p.position.y += kGroundLift;
-          p.displacement = Sub(Vector3{now.x, old.y, now.z}, p.position);
+          p.displacement = vec3::Sub(Vector3{now.x, old.y, now.z}, p.position);
           p.drift = Scale(p.drift, kGroundDrift);
         }
       } else if (collisionMode == 2 && Dot(delta, delta) > kRayMinimum2) {
@@ -312,16 +312,16 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
         hit.request = 0x3;
         if (CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0) &&
             Dot(delta, hit.normal) <= 0.0f) {
-          p.position = Add(hit.point, Scale(hit.normal, kSurfaceLift));
-          p.displacement = Sub(Sub(now, Scale(hit.normal, Dot(delta, hit.normal))), p.position);
+          p.position = vec3::Add(hit.point, Scale(hit.normal, kSurfaceLift));
+          p.displacement = vec3::Sub(vec3::Sub(now, Scale(hit.normal, Dot(delta, hit.normal))), p.position);
         }
       }
       // 6. Child or bounds.
       if (child_ == nullptr) {
         if (bounds != nullptr) {
-          const Vector3 d = Sub(p.position, t);
+          const Vector3 d = vec3::Sub(p.position, t);
           const Vector3 l{Dot(d, RowOf(m, 0)), Dot(d, RowOf(m, 1)), Dot(d, RowOf(m, 2))};
-          bounds->Grow(Sub(l, {p.size, p.size, p.size}), Add(l, {p.size, p.size, p.size}));
+          bounds->Grow(vec3::Sub(l, {p.size, p.size, p.size}), vec3::Add(l, {p.size, p.size, p.size}));
         }
       } else {
         FeedChild(p, m, velocity, bounds, s, false);
@@ -364,28 +364,28 @@ void CParticleEmitter::FeedChild(CParticle& p, const Matrix44& m, const Vector3&
   if (bounds == nullptr || box.Empty()) return;
   // The child's box is in the particle's frame: its centre to the world,
   // then into the effect's axes relative to its position.
-  const Vector3 centre = Scale(Add(box.min, box.max), 0.5f);
-  const Vector3 half = Scale(Sub(box.max, box.min), 0.5f);
+  const Vector3 centre = Scale(vec3::Add(box.min, box.max), 0.5f);
+  const Vector3 half = Scale(vec3::Sub(box.max, box.min), 0.5f);
   const float radius = std::sqrt(Dot(half, half));
-  const Vector3 world = Add(RowOf(f, 3), AlongAxes(f, centre.x, centre.y, centre.z));
-  const Vector3 d = Sub(world, RowOf(m, 3));
+  const Vector3 world = vec3::Add(RowOf(f, 3), AlongAxes(f, centre.x, centre.y, centre.z));
+  const Vector3 d = vec3::Sub(world, RowOf(m, 3));
   const Vector3 l{Dot(d, RowOf(m, 0)), Dot(d, RowOf(m, 1)), Dot(d, RowOf(m, 2))};
-  bounds->Grow(Sub(l, {radius, radius, radius}), Add(l, {radius, radius, radius}));
+  bounds->Grow(vec3::Sub(l, {radius, radius, radius}), vec3::Add(l, {radius, radius, radius}));
 }
 
 bool CParticleEmitter::SegmentBlocked(const Vector3& a, const Vector3& b, Vector3* point,
                                       Vector3* direction) const {
   if (!ListValid()) return false;
   const CParticlePool& pool = Pool();
-  const Vector3 ab = Sub(b, a);
+  const Vector3 ab = vec3::Sub(b, a);
   const float ab2 = Dot(ab, ab);
   for (uint32_t i = head_; i != kNoParticle; i = pool.At(i).next) {
     const CParticle& p = pool.At(i);
     // Closest point of the segment to the centre.
-    const Vector3 ac = Sub(p.position, a);
+    const Vector3 ac = vec3::Sub(p.position, a);
     float f = ab2 > 0.0f ? Dot(ac, ab) / ab2 : 0.0f;
     f = std::clamp(f, 0.0f, 1.0f);
-    const Vector3 off = Sub(ac, Scale(ab, f));
+    const Vector3 off = vec3::Sub(ac, Scale(ab, f));
     const float radius = p.size * 0.5f;
     if (!(Dot(off, off) < radius * radius)) continue;
     if (point != nullptr) *point = p.position;

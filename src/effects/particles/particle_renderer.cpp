@@ -131,8 +131,6 @@ float* JitterTable() {
 }
 
 Vector3 Scaled(const float* row, float s) { return {row[0] * s, row[1] * s, row[2] * s}; }
-using vec3::Add;
-using vec3::Sub;
 float Dot(const float* row, const Vector3& v) { return row[0] * v.x + row[1] * v.y + row[2] * v.z; }
 
 void Put(const VertexCursor& cursor, uint32_t index, const void* value, uint32_t bytes) {
@@ -280,8 +278,8 @@ int32_t CParticleRenderer::Fill(const CParticleEmitter& emitter, const Matrix44&
     if (written_ >= capacity_) return;
     Vector3 a, b;
     SpriteAxes(orientation_, p.angle, p.size, effect, camera, &a, &b);
-    const Vector3 corners[4] = {Add(Add(p.position, b), a), Sub(Add(p.position, b), a),
-                                Sub(Sub(p.position, b), a), Add(Sub(p.position, b), a)};
+    const Vector3 corners[4] = {vec3::Add(vec3::Add(p.position, b), a), vec3::Sub(vec3::Add(p.position, b), a),
+                                vec3::Sub(vec3::Sub(p.position, b), a), vec3::Add(vec3::Sub(p.position, b), a)};
     static constexpr uint16_t kCoordinates[4][2] = {
         {0, 0}, {kCoordinateEnd, 0}, {kCoordinateEnd, kCoordinateEnd}, {0, kCoordinateEnd}};
     const uint32_t colour = ParticleColour(p.colour);
@@ -454,16 +452,16 @@ int32_t FillHeatParticles(const CParticleEmitter& emitter, const Matrix44&, cons
     if (heat.vertices / 5u >= heat.capacity) return;
     // A particle at or before the near plane has no place on the screen
     // (nearer, its corners' division by the depth grows without bound).
-    const Vector3 d = Sub(p.position, eye);
+    const Vector3 d = vec3::Sub(p.position, eye);
     if (!(Dot(r0, d) > near)) return;
     const float s = p.size;
-    const Vector3 q[5] = {Add(Add(p.position, Scaled(r1, s)), Scaled(r2, s)),
-                          Sub(Add(p.position, Scaled(r1, s)), Scaled(r2, s)),
-                          Sub(Sub(p.position, Scaled(r1, s)), Scaled(r2, s)),
-                          Add(Sub(p.position, Scaled(r1, s)), Scaled(r2, s)), p.position};
+    const Vector3 q[5] = {vec3::Add(vec3::Add(p.position, Scaled(r1, s)), Scaled(r2, s)),
+                          vec3::Sub(vec3::Add(p.position, Scaled(r1, s)), Scaled(r2, s)),
+                          vec3::Sub(vec3::Sub(p.position, Scaled(r1, s)), Scaled(r2, s)),
+                          vec3::Add(vec3::Sub(p.position, Scaled(r1, s)), Scaled(r2, s)), p.position};
     const uint32_t b = heat.vertices;
     for (uint32_t k = 0; k < 5; ++k) {
-      const Vector3 dk = Sub(q[k], eye);
+      const Vector3 dk = vec3::Sub(q[k], eye);
       float depth = Dot(r0, dk);
       if (!(depth > near)) depth = Dot(r0, d);
       float uv[2] = {(Dot(r2, dk) / depth * px + 1.0f) * 0.5f * heat.width,

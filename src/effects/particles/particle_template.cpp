@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,6 +24,35 @@ void ReadFloats(const PackageImage& image, uint32_t offset, float* out, int n) {
 }
 
 const char* Name(const char* packageName) { return packageName != nullptr ? packageName : "(package)"; }
+
+// Every value a template or stage carries is a finite number within this
+// distance of 0 (times, sizes, speeds, offsets, colours); NaN fails.
+constexpr float kMaxParticleValue = 1.0e6f;
+
+bool InRange(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!(v >= -kMaxParticleValue && v <= kMaxParticleValue)) return false;
+  return true;
+}
+bool InRange(const float* values, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!InRange({values[i]})) return false;
+  return true;
+}
+
+bool TemplateValuesInRange(const ParticleTemplate& t) {
+  return InRange({t.countBase, t.countRange, t.period, t.emissionDuration, t.delay, t.sizeBase, t.sizeRange,
+                  t.angleBase, t.angleRange, t.spinBase, t.spinRange, t.speedBase, t.speedRange}) &&
+         InRange(t.offsetBase, 3) && InRange(t.offsetRange, 3) && InRange(t.directionBase, 3) &&
+         InRange(t.directionRange, 3) && InRange(t.colourBase, 4) && InRange(t.colourRange, 4);
+}
+
+bool StageValuesInRange(const ParticleStage& s) {
+  return InRange({s.durationBase, s.durationRange, s.sizeBase, s.sizeRange, s.factorBase, s.factorRange}) &&
+         s.durationBase >= 0.0f && InRange(s.colourBase, 4) && InRange(s.colourRange, 4) &&
+         InRange(s.accelerationBase, 3) && InRange(s.accelerationRange, 3) && InRange(s.velocityBase, 3) &&
+         InRange(s.velocityRange, 3);
+}
 
 void ReadTemplateFields(const PackageImage& image, uint32_t at, ParticleTemplate* t) {
   t->offset = at;
@@ -73,8 +103,9 @@ void ReadStageFields(const PackageImage& image, uint32_t at, ParticleStage* s) {
 // stage of its own walk. False when a stage does not fit the image.
 bool ReadStageChain(const PackageImage& image, uint32_t first, ParticleTemplateSet* out,
                     std::unordered_map<uint32_t, ParticleStage*>* byOffset, const ParticleStage** head,
-                    uint32_t* badOffset) {
+                    uint32_t* badOffset, bool* outOfRange) {
   *head = nullptr;
+  *outOfRange = false;
   ParticleStage* previous = nullptr;
   std::unordered_set<uint32_t> walk;
   for (uint32_t at = first; at != kNullImageOffset;) {
@@ -89,9 +120,15 @@ bool ReadStageChain(const PackageImage& image, uint32_t first, ParticleTemplateS
         *badOffset = at;
         return false;
       }
-      out->stages.emplace_back();
+      ParticleStage read;
+      ReadStageFields(image, at, &read);
+      if (!StageValuesInRange(read)) {
+        *badOffset = at;
+        *outOfRange = true;
+        return false;
+      }
+      out->stages.push_back(read);
       stage = &out->stages.back();
-      ReadStageFields(image, at, stage);
       (*byOffset)[at] = stage;
       fresh = true;
     }
@@ -159,6 +196,8 @@ bool ReadParticleTemplates(const PackageImage& image, uint32_t sectionOffset, in
     uint32_t where = at;
     if (!std::isfinite(t.period) || !(t.period > 0.0f)) {
       why = "its emission period is not above 0";
+    } else if (!TemplateValuesInRange(t)) {
+      why = "a value of it is not a finite number in range";
     } else {
       nextIndex[i] = recordIndex(at + kNextLink);
       childIndex[i] = recordIndex(at + kChildLink);
@@ -168,8 +207,11 @@ bool ReadParticleTemplates(const PackageImage& image, uint32_t sectionOffset, in
         why = "its child link leaves the section";
       } else {
         uint32_t bad = 0;
-        if (!ReadStageChain(image, image.PointerAt(at + kStageLink), out, &stagesByOffset, &t.stages, &bad)) {
-          why = "a stage passes the end of the image";
+        bool outOfRange = false;
+        if (!ReadStageChain(image, image.PointerAt(at + kStageLink), out, &stagesByOffset, &t.stages, &bad,
+                            &outOfRange)) {
+          why = outOfRange ? "a value of a stage is not a finite number in range"
+                           : "a stage passes the end of the image";
           where = bad;
         }
       }
@@ -251,6 +293,10 @@ bool ReadPlacedEffectRecord(const uint8_t* data, uint32_t length, PlacedEffectRe
   out->separation = LeF32(data + 0x4C);
   out->forceScale = LeF32(data + 0x50);
   out->forceMask = Le32(data + 0x54);
+  if (!InRange(out->matrix.m, 16) || !InRange({out->separation, out->forceScale})) {
+    if (error != nullptr) *error = "\"PRTC\" chunk holds a value that is not a finite number in range";
+    return false;
+  }
   return true;
 }
 

@@ -146,6 +146,98 @@ bool CheckPackageImage(const LevelPackageHeader& header, const PackageImage& ima
   return true;
 }
 
+namespace {
+
+// NaN fails both comparisons.
+bool InRange(float value, float low, float high) { return value >= low && value <= high; }
+
+bool Colours(const float* values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!InRange(values[i], 0.0f, kMaxPackageLightColour)) return false;
+  return true;
+}
+
+bool Coordinates(const float* values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!InRange(values[i], -kMaxPackageCoordinate, kMaxPackageCoordinate)) return false;
+  return true;
+}
+
+struct HeaderLightField {
+  uint32_t offset;
+  int count;
+  bool colour;
+  const char* name;
+};
+constexpr HeaderLightField kHeaderLights[] = {
+    {kAmbientColour, 4, true, "ambient colour"},
+    {kKeyLightColour, 4, true, "key light's colour"},
+    {kKeyLightDirection, 3, false, "key light's direction"},
+    {kFillLightColour, 4, true, "fill light's colour"},
+    {kFillLightDirection, 3, false, "fill light's direction"},
+};
+
+// Reads `count` floats of the image from `offset` on.
+void ReadFloats(const PackageImage& image, uint32_t offset, int count, float* out) {
+  for (int i = 0; i < count; ++i) out[i] = image.F32(offset + 4 * static_cast<uint32_t>(i));
+}
+
+// The first record of `section` that `bad` refuses, named in `error`.
+template <class Bad>
+bool CheckSection(const LevelPackageHeader& header, int section, std::string* error, Bad&& bad) {
+  const uint32_t size = PackageSectionRecordSize(section);
+  const uint32_t first = header.SectionOffset(section);
+  for (int32_t i = 0; i < header.SectionCount(section); ++i) {
+    const uint32_t r = first + size * static_cast<uint32_t>(i);
+    if (const char* why = bad(r)) return Fail(error, "section %d, record at %u: %s", section, r, why);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckPackageRecords(const LevelPackageHeader& header, const PackageImage& image, std::string* error) {
+  for (const HeaderLightField& field : kHeaderLights) {
+    float values[4];
+    for (int i = 0; i < field.count; ++i) values[i] = header.F32(field.offset + 4 * static_cast<uint32_t>(i));
+    if (field.colour ? !Colours(values, field.count) : !Coordinates(values, field.count))
+      return Fail(error, "header: the %s is out of range", field.name);
+  }
+  // A point light: colour (4 floats), position (3), range.
+  const bool lights =
+      CheckSection(header, package_section::kPointLights, error, [&](uint32_t r) -> const char* {
+        float v[8];
+        ReadFloats(image, r, 8, v);
+        if (!Colours(v, 4)) return "the light's colour is out of range";
+        if (!Coordinates(v + 4, 3)) return "the light's position is out of range";
+        if (!InRange(v[7], 0.0f, kMaxPackageCoordinate)) return "the light's range is out of range";
+        return nullptr;
+      });
+  if (!lights) return false;
+  // The scene-node part of a record: its frame (16 floats at 32), box half
+  // extents (3 at 96), radius (108), centre offset (3 at 112) and world
+  // matrix (16 at 128).
+  for (int section = package_section::kSceneNodes; section <= package_section::kWindows; ++section) {
+    const bool nodes = CheckSection(header, section, error, [&](uint32_t r) -> const char* {
+      float v[16];
+      ReadFloats(image, r + 32, 16, v);
+      if (!Coordinates(v, 16)) return "its frame is out of range";
+      ReadFloats(image, r + 96, 4, v);
+      if (!Coordinates(v, 4) || !InRange(v[0], 0.0f, kMaxPackageCoordinate) ||
+          !InRange(v[1], 0.0f, kMaxPackageCoordinate) || !InRange(v[2], 0.0f, kMaxPackageCoordinate) ||
+          !InRange(v[3], 0.0f, kMaxPackageCoordinate))
+        return "its bounding box is out of range";
+      ReadFloats(image, r + 112, 3, v);
+      if (!Coordinates(v, 3)) return "its bounding box's centre is out of range";
+      ReadFloats(image, r + 128, 16, v);
+      if (!Coordinates(v, 16)) return "its world matrix is out of range";
+      return nullptr;
+    });
+    if (!nodes) return false;
+  }
+  return true;
+}
+
 std::vector<PackageEntry> ReadPackageDirectory(const PackageImage& image, uint32_t directoryOffset) {
   std::vector<PackageEntry> entries;
   const int32_t count = static_cast<int32_t>(image.U32(directoryOffset));

@@ -53,6 +53,8 @@ bool CProfileManager::SaveCampaignFile(CBitBuffer* stream, bool carryOver) {
   // The file is written even when its list is full and cannot name it.
   ok = ok && WriteSignedStream(this, SavedGameFileName(name.c_str()).c_str(), current_, stream);
   if (ok) {
+    LOG_INFO(logcat::kApp, "profile '%s': saved game '%s' written",
+             NarrowSaveName(current_.NameText()).c_str(), SavedGameFileName(name.c_str()).c_str());
     if (carryOver) {
       current_.AddCarryOverFile(name.c_str());
     } else {

@@ -1,6 +1,7 @@
 #include "platform/audio/bank_format.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/text/crc_string.h"
 
@@ -62,8 +63,17 @@ bool ReadSoundBankLayout(const uint8_t* image, uint32_t size, bool need_mark, So
   if (uint64_t{sound_bank::kCueTable} + uint64_t{sound_bank::kEntrySize} * count > size)
     return fail("the cue table runs past the end");
   out->entries.reserve(count);
-  for (uint32_t i = 0; i < count; ++i)
+  for (uint32_t i = 0; i < count; ++i) {
     out->entries.push_back(EntryAt(image + sound_bank::kCueTable + sound_bank::kEntrySize * i));
+    // The mixing category and the placement index the engine's tables.
+    const SoundBankEntry& e = out->entries.back();
+    if (e.category > sound_bank::kLastCategory || e.placement > sound_bank::kLastPlacement) {
+      if (error != nullptr)
+        *error = "cue " + std::to_string(i) + ": category " + std::to_string(e.category) + " or placement " +
+                 std::to_string(e.placement) + " out of range";
+      return false;
+    }
+  }
   if (count == 0 || (out->flags & sound_bank::kFlagNoIndex) != 0) return true;
 
   // The index: stored hashes, or hashes of the names.

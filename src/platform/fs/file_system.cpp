@@ -39,13 +39,13 @@ struct timespec FromFileTime(FileTime t) {
   return ts;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char PathUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   if (part.empty() || part.size() > text.size()) return false;
   for (size_t i = 0; i + part.size() <= text.size(); ++i) {
     size_t j = 0;
-    while (j < part.size() && Upper(text[i + j]) == Upper(part[j])) ++j;
+    while (j < part.size() && PathUpper(text[i + j]) == PathUpper(part[j])) ++j;
     if (j == part.size()) return true;
   }
   return false;
@@ -62,7 +62,7 @@ FileSystem* g_files = nullptr;
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || PathUpper(pattern[p]) == PathUpper(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

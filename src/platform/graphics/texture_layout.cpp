@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool LayoutIsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint32_t Shrink(uint32_t v, uint32_t level) { return (v >> level) ? (v >> level) : 1; }
 
@@ -79,7 +79,7 @@ bool CheckTextureDesc(const TextureDesc& desc, std::string* error) {
       return TextureError(error, "pitch %u for a row of %u bytes (a multiple of 64 up to 16384)", desc.pitch,
                           least);
   } else {
-    if (!IsPowerOfTwo(desc.width) || !IsPowerOfTwo(desc.height) || !IsPowerOfTwo(desc.depth))
+    if (!LayoutIsPowerOfTwo(desc.width) || !LayoutIsPowerOfTwo(desc.height) || !LayoutIsPowerOfTwo(desc.depth))
       return TextureError(error, "swizzled or block texture of %u x %u is not a power of two", desc.width,
                           desc.height);
     if (info->storage == FormatStorage::kBlock && volume)

@@ -148,7 +148,8 @@ int LoopbackHost::ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, NetA
     last_error_ = kNetErrorWouldBlock;
     return -1;
   }
-  if (buffer != nullptr && capacity > 0)
+  // An empty datagram has no bytes to copy (and no storage behind them).
+  if (buffer != nullptr && capacity > 0 && !datagram.bytes.empty())
     std::memcpy(buffer, datagram.bytes.data(), std::min(capacity, datagram.bytes.size()));
   if (from != nullptr) *from = datagram.from;
   return static_cast<int>(datagram.bytes.size());

@@ -75,7 +75,7 @@ std::unique_ptr<ISignatureComputation> BeginHmac(const std::vector<uint8_t>& key
 
 std::unique_ptr<ISignatureComputation> BeginDigest() { return std::make_unique<DigestComputation>(); }
 
-ServiceSlot<ISignatureService>& Slot() {
+ServiceSlot<ISignatureService>& SignatureSlot() {
   static KeyedSignatureService without_key;
   static ServiceSlot<ISignatureService> slot(&without_key);
   return slot;
@@ -122,8 +122,8 @@ std::unique_ptr<ISignatureComputation> KeyedSignatureService::Begin(uint32_t kin
   }
 }
 
-ISignatureService& SignatureService() { return Slot().Get(); }
-ISignatureService* SetSignatureService(ISignatureService* service) { return Slot().Set(service); }
+ISignatureService& SignatureService() { return SignatureSlot().Get(); }
+ISignatureService* SetSignatureService(ISignatureService* service) { return SignatureSlot().Set(service); }
 
 bool SignaturesMatch(const uint8_t* a, const uint8_t* b, size_t size) {
   if (a == nullptr || b == nullptr || size == 0) return false;

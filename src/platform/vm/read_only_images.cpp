@@ -24,13 +24,13 @@ bool HasTextRelocations(const dl_phdr_info* info) {
   return false;
 }
 
-struct Release {
+struct PageRelease {
   uintptr_t page = 4096;
   size_t bytes = 0;
 };
 
 int ReleaseObject(dl_phdr_info* info, size_t, void* data) {
-  auto& release = *static_cast<Release*>(data);
+  auto& release = *static_cast<PageRelease*>(data);
   if (info->dlpi_phdr == nullptr || HasTextRelocations(info)) return 0;
   // The range the loader relocates and then makes read-only holds written
   // pages: never given back, whichever segment it lies in.
@@ -61,7 +61,7 @@ int ReleaseObject(dl_phdr_info* info, size_t, void* data) {
 }  // namespace
 
 size_t ReleaseReadOnlyImagePages() {
-  Release release;
+  PageRelease release;
   const long page = sysconf(_SC_PAGESIZE);
   if (page > 0) release.page = static_cast<uintptr_t>(page);
   dl_iterate_phdr(ReleaseObject, &release);

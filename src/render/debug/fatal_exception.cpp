@@ -1,5 +1,8 @@
 #include "render/debug/fatal_exception.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/crash/crash_handler.h"
 #include "platform/graphics/graphics_device.h"
 #include "render/debug/fatal_screen.h"
@@ -177,10 +180,22 @@ bool InstallFatalExceptionFilter() {
 
 void UninstallFatalExceptionFilter() { platform::UninstallCrashHandler(); }
 
-void RaiseFatalException(const char* message) {
+namespace {
+void ShowFatalMessage(const char* message) {
   ReportText text(g_screen_text, kReportSize);
   text.Add(kTitleLine).AddChar(kFatalYellow).Add(message).AddChar('\n');
   ShowFatalScreen(g_screen_text);
   platform::WriteToStandardError(PlainCopy(g_screen_text));
+}
+}  // namespace
+
+void RaiseFatalException(const char* message) {
+  ShowFatalMessage(message);
   platform::AbortWithDefaultAction();
+}
+
+void RaiseFatalExceptionWithStatus(const char* message, int status) {
+  ShowFatalMessage(message);
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

@@ -63,6 +63,9 @@ const char* ReportFatalCrash(const platform::CrashInfo& crash);
 // Draws "FATAL EXCEPTION" and `message` on the fatal screen, writes them to
 // standard error and ends the process with SIGABRT's default action.
 [[noreturn]] void RaiseFatalException(const char* message);
+// The same screen and text, then the process ends with `status` (the
+// program's exit status for what failed) in place of the abort.
+[[noreturn]] void RaiseFatalExceptionWithStatus(const char* message, int status);
 
 // Darkens the frame, prints `screenText` from the top-left margin and leaves
 // the result on the displayed frame. The frame surface is taken from the

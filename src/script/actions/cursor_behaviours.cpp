@@ -15,7 +15,6 @@ REGISTER_SCRIPT_DESCRIPTOR(CActivateCursor, "[CActivateCursorDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CActivateCursor, OnHide);
 
 namespace {
-constexpr const char* kLog = "script";
 
 const char* TypeName(uint32_t type) {
   switch (type) {
@@ -119,7 +118,7 @@ void CActivateCursor::ShowArea(bool watch_hide) {
       cursor_area_ = area;
       listed_ = 1;
     }
-    LOG_INFO(kLog, "behaviour 0x%08X: %s area 0x%08X %s", NameHash(), TypeName(type_), area_,
+    LOG_INFO(logcat::kScript, "behaviour 0x%08X: %s area 0x%08X %s", NameHash(), TypeName(type_), area_,
              added ? "on the command cursor" : "not added");
   }
   if (watch_hide && !hide_condition_.IsEmpty()) ScheduleCallback(kOnHideCallback, hide_condition_, 0.0f);
@@ -154,7 +153,7 @@ void CActivateCursor::TakeAreaOff(bool destroying) {
 bool CActivateCursor::OnHide() {
   shown_ = 0;
   TakeAreaOff(false);
-  LOG_INFO(kLog, "behaviour 0x%08X: %s area 0x%08X hidden", NameHash(), TypeName(type_), area_);
+  LOG_INFO(logcat::kScript, "behaviour 0x%08X: %s area 0x%08X hidden", NameHash(), TypeName(type_), area_);
   return false;
 }
 

@@ -23,7 +23,6 @@ SCRIPT_MEMBER_CALLBACK(CGroupOrderScript, OnGiveOrder);
 SCRIPT_MEMBER_CALLBACK(CGroupOrderScript, OnAtArea);
 
 namespace {
-constexpr const char* kLog = "script";
 constexpr uint32_t kNone = CrcStringConst("<None>");
 }  // namespace
 
@@ -55,7 +54,7 @@ bool CActivateGroupAI::OnStart() {
   if (previous != nullptr && previous != this) previous->ReleaseUnit();
   script->SetBehavior(nullptr);
   const bool accepted = script->SetControlMode(1);
-  LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X %s", NameHash(), core->entity_id,
+  LOG_INFO(logcat::kScript, "behaviour 0x%08X: unit 0x%08X %s", NameHash(), core->entity_id,
            accepted ? "goes to its group AI" : "is not in the world, its control stays");
   return false;
 }

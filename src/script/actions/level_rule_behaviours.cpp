@@ -20,7 +20,6 @@ REGISTER_SCRIPT_DESCRIPTOR(CSetDeathDelay, "[CSetDeathDelayDescriptor]")
 REGISTER_SCRIPT_DESCRIPTOR(CEndgameAutoHeal, "[CEndgameAutoHealDescriptor]")
 
 namespace {
-constexpr const char* kLog = "script";
 // The fire teams a faction's squad is made of, in this order.
 constexpr int kSquadFireTeams = 4;
 
@@ -55,7 +54,7 @@ CTrigger CAllUSAlive::Condition() const {
 void CAllUSAlive::Activate(bool on) {
   if (!on || !PassesGates()) return;
   ReplaceHeldTrigger(trigger_, Condition());
-  LOG_INFO(kLog, "all-alive watch 0x%08X enabled: drives trigger 0x%08X", NameHash(), manual_trigger_);
+  LOG_INFO(logcat::kScript, "all-alive watch 0x%08X enabled: drives trigger 0x%08X", NameHash(), manual_trigger_);
   ScheduleCallback(kOnUpdateTriggerCallback, trigger_, 0.0f);
 }
 
@@ -128,6 +127,6 @@ bool CSetDeathDelay::OnActivate() {
   // Not a number counts as no delay, as a negative one does.
   if (!(delay_ >= 0.0f)) delay_ = 0.0f;
   CSpawnManager::Get().death_delay = delay_;
-  LOG_INFO(kLog, "death delay 0x%08X: %.2f s", NameHash(), static_cast<double>(delay_));
+  LOG_INFO(logcat::kScript, "death delay 0x%08X: %.2f s", NameHash(), static_cast<double>(delay_));
   return false;
 }

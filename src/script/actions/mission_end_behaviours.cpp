@@ -32,7 +32,6 @@ REGISTER_SCRIPT_DESCRIPTOR(CSetLevelGlobals, "[CSetLevelGlobalsDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CSetLevelGlobals, OnStart);
 
 namespace {
-constexpr const char* kLog = "script";
 // Battle-drill names are plain words of at most this many characters.
 constexpr size_t kBattleDrillLength = 40;
 
@@ -85,7 +84,7 @@ void CWinBehavior::Activate(bool on) {
     return;
   }
   const bool group = CGroupManager::Get().FindGroup(watch_name_) != nullptr;
-  LOG_INFO(kLog, "win behaviour 0x%08X watches %s 0x%08X: over %d down or dead, over %d immobile", NameHash(),
+  LOG_INFO(logcat::kScript, "win behaviour 0x%08X watches %s 0x%08X: over %d down or dead, over %d immobile", NameHash(),
            group ? "group" : "faction", watch_name_, limit, max_immobile_);
   ScheduleCallback(kOnOverMaxCallback, CCasualitiesTrigger::Create(watch_name_, limit, group, false), 0.0f);
   if (max_immobile_ >= 0)
@@ -97,7 +96,7 @@ bool CWinBehavior::End() {
   if (!script->MissionOver()) script->movie_path = MoviePath();
   std::vector<uint32_t> factions;
   for (auto* node = factions_.Head(); node != nullptr; node = node->next) factions.push_back(node->value);
-  LOG_INFO(kLog, "win behaviour 0x%08X ends the mission: winner 0x%08X", NameHash(),
+  LOG_INFO(logcat::kScript, "win behaviour 0x%08X ends the mission: winner 0x%08X", NameHash(),
            factions.empty() ? CScoreKeeper::kNoWinner : factions.front());
   script->EndGame(0, 0, end_delay_, 0, sepia_ != 0, factions);
   return false;
@@ -124,14 +123,14 @@ void CEndGame::Activate(bool on) {
   if (!on) return;
   saved_ = CDefaultScript::Get()->defeat;
   ReplaceHeldTrigger(trigger_, triggers_.Build(NameHash()));
-  LOG_INFO(kLog, "lose behaviour 0x%08X enabled: waiting on its trigger list", NameHash());
+  LOG_INFO(logcat::kScript, "lose behaviour 0x%08X enabled: waiting on its trigger list", NameHash());
   ScheduleCallback(kOnSetLoseCallback, trigger_, 0.0f);
 }
 
 bool CEndGame::OnSetLose() {
   CDefaultScript* script = CDefaultScript::Get();
   script->defeat = CDefaultScript::DefeatSettings{use_cinematic_ != 0, cinematic_, text_, delay_};
-  LOG_INFO(kLog, "lose behaviour 0x%08X: defeat text 0x%08X%s", NameHash(), text_,
+  LOG_INFO(logcat::kScript, "lose behaviour 0x%08X: defeat text 0x%08X%s", NameHash(), text_,
            play_immediately_ != 0 ? ", lost at once" : "");
   if (play_immediately_ != 0) script->OnLose();
   ScheduleCallback(kOnUnsetLoseCallback, CTrigger(MakeNotExpression(trigger_)), delay_);
@@ -196,7 +195,7 @@ bool CSetPar::OnActivate() {
   record.faction = faction_;
   for (size_t i = 0; i < 18; ++i) record.values[i] = values_[i] = fixed[i];
   keeper.AddPar(record);
-  LOG_INFO(kLog, "par of faction 0x%08X set: kill par %.3f, geneva max %.1f", faction_, static_cast<double>(values_[1]),
+  LOG_INFO(logcat::kScript, "par of faction 0x%08X set: kill par %.3f, geneva max %.1f", faction_, static_cast<double>(values_[1]),
            static_cast<double>(geneva));
   return false;
 }
@@ -214,5 +213,5 @@ void CSetLevelGlobals::ReadParam(const char* key, const char* value) {
 void CSetLevelGlobals::OnLoaded() {
   CPlayerManager::Get().current_faction = faction_;
   MissionLevelGlobals = faction_;
-  LOG_INFO(kLog, "level globals: single-player faction 0x%08X", faction_);
+  LOG_INFO(logcat::kScript, "level globals: single-player faction 0x%08X", faction_);
 }

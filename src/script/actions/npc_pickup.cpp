@@ -22,8 +22,6 @@ SCRIPT_MEMBER_CALLBACK(CNPCPickup, OnFinished);
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 CAIActor* SoldierOfCore(const CCore* core) {
   CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
   return actor != nullptr ? actor->AsSoldier() : nullptr;
@@ -86,7 +84,7 @@ bool CNPCPickup::OnPickup() {
   if (target_unit == nullptr) return true;
   const CAIActionHandle handle = QueuePickup(carrier, target_unit, 0);
   if (handle.IsNone()) return true;
-  LOG_INFO(kLog, "pickup 0x%08X: unit 0x%08X picks up the soldier of 0x%08X", NameHash(), Unit(), target_);
+  LOG_INFO(logcat::kScript, "pickup 0x%08X: unit 0x%08X picks up the soldier of 0x%08X", NameHash(), Unit(), target_);
   ScheduleCallback(drop_ != 0 ? kOnMoveToDropCallback : kOnFinishedCallback, CActionTrigger::Create(handle),
                    0.0f);
   return false;
@@ -112,7 +110,7 @@ bool CNPCPickup::OnDrop() {
   const CAIActionHandle handle =
       QueuePickup(carrier, carrier->IsCarrying() ? carrier->linked_object : nullptr, 1);
   if (handle.IsNone()) return true;
-  LOG_INFO(kLog, "pickup 0x%08X: unit 0x%08X puts its load down", NameHash(), Unit());
+  LOG_INFO(logcat::kScript, "pickup 0x%08X: unit 0x%08X puts its load down", NameHash(), Unit());
   ScheduleCallback(kOnFinishedCallback, CActionTrigger::Create(handle), 0.0f);
   return false;
 }

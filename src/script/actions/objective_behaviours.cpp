@@ -19,11 +19,6 @@ SCRIPT_MEMBER_CALLBACK(CActivateObjective, OnActivateObjective);
 SCRIPT_MEMBER_CALLBACK(CActivateObjective, OnDeactivateObjective);
 REGISTER_SCRIPT_DESCRIPTOR(CAddObjectivePoints, "[CAddObjectivePointsDescriptor]")
 
-namespace {
-constexpr const char* kLog = "script";
-
-}  // namespace
-
 // --- CActivateObjective -----------------------------------------------------------
 
 CActivateObjective::~CActivateObjective() {
@@ -54,7 +49,7 @@ void CActivateObjective::RegisterObjective() {
   const CCore* core = CSpawnManager::Get().FindCore(target_);
   const CNamedPoint* point = core == nullptr ? CScriptManager::Get().FindNamedRecord(target_) : nullptr;
   if (core == nullptr && point == nullptr) {
-    LOG_WARN(kLog, "objective 0x%08X: its target 0x%08X is neither a unit nor a named point, not listed", NameHash(),
+    LOG_WARN(logcat::kScript, "objective 0x%08X: its target 0x%08X is neither a unit nor a named point, not listed", NameHash(),
              target_);
     return;
   }
@@ -71,7 +66,7 @@ void CActivateObjective::Activate(bool on) {
   if (!on) return;
   RegisterObjective();
   ReplaceHeldTrigger(trigger_, use_trigger_list_ != 0 ? triggers_.Build(NameHash()) : CManualTrigger::Create(true, true, 0));
-  LOG_INFO(kLog, "objective 0x%08X enabled: %s, waiting on its %s", NameHash(), registered_ != 0 ? "listed" : "not listed",
+  LOG_INFO(logcat::kScript, "objective 0x%08X enabled: %s, waiting on its %s", NameHash(), registered_ != 0 ? "listed" : "not listed",
            use_trigger_list_ != 0 ? "trigger list" : "start");
   ScheduleCallback(kOnActivateObjectiveCallback, trigger_, 0.0f);
 }
@@ -90,7 +85,7 @@ bool CActivateObjective::OnActivateObjective() {
   if (registered_ != 0) {
     SetActive(true);
     manager.new_objective = 1;
-    LOG_INFO(kLog, "objective 0x%08X opened (text 0x%08X)", NameHash(), description_);
+    LOG_INFO(logcat::kScript, "objective 0x%08X opened (text 0x%08X)", NameHash(), description_);
     if (follow_trigger_ != 0)
       ScheduleCallback(kOnDeactivateObjectiveCallback, CTrigger(MakeNotExpression(trigger_)), 0.0f);
   }
@@ -127,7 +122,7 @@ bool CActivateObjective::IsActive() const {
 void CActivateObjective::SetActive(bool active) {
   if ((active_ != 0) == active) return;
   active_ = active ? 1 : 0;
-  if (!active) LOG_INFO(kLog, "objective 0x%08X closed", NameHash());
+  if (!active) LOG_INFO(logcat::kScript, "objective 0x%08X closed", NameHash());
   if (state_trigger_ != kNone) CManualTrigger::SetByName(state_trigger_, active, 0);
 }
 
@@ -167,7 +162,7 @@ void CAddObjectivePoints::ReadParam(const char* key, const char* value) {
 
 void CAddObjectivePoints::Register() {
   if (CScoreKeeper::Get().AddObjective(objective_, points_, faction_) == nullptr) {
-    LOG_WARN(kLog, "objective points 0x%08X: the score keeper has no room for objective 0x%08X", NameHash(),
+    LOG_WARN(logcat::kScript, "objective points 0x%08X: the score keeper has no room for objective 0x%08X", NameHash(),
              objective_);
     return;
   }
@@ -182,7 +177,7 @@ void CAddObjectivePoints::OnEnabledChanged(bool enabled) {
 void CAddObjectivePoints::Activate(bool on) {
   CBehavior::Activate(on);
   if (CScoreKeeper::Get().SetObjectiveFlag(objective_)) {
-    LOG_INFO(kLog, "objective 0x%08X completed: %d points to faction 0x%08X", objective_, points_, faction_);
+    LOG_INFO(logcat::kScript, "objective 0x%08X completed: %d points to faction 0x%08X", objective_, points_, faction_);
   }
   achieved_ = 1;
 }

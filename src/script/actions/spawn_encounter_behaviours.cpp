@@ -31,7 +31,6 @@ SCRIPT_MEMBER_CALLBACK(CChangeMaxSpawn, OnStart);
 SCRIPT_MEMBER_CALLBACK(CSpawnPointBehavior, OnStart);
 
 namespace {
-constexpr const char* kLog = "script";
 
 // The encounter's pool, weights and switches for the console.
 std::string DescribeEncounter(uint32_t name) {
@@ -167,7 +166,7 @@ bool CAlterSpawnPoolSize::OnStart() {
     encounter->SetPool(value_);
   else
     encounter->AddToPool(value_);
-  LOG_INFO(kLog, "encounter 0x%08X: pool %d", encounter_, encounter->pool);
+  LOG_INFO(logcat::kScript, "encounter 0x%08X: pool %d", encounter_, encounter->pool);
   return false;
 }
 
@@ -183,7 +182,7 @@ bool CChangeMaxSpawn::OnStart() {
   CSpawnEncounter* encounter = FindEncounter();
   if (encounter == nullptr) return false;
   encounter->SetMaxValue(max_value_);
-  LOG_INFO(kLog, "encounter 0x%08X: weight %d to %d", encounter_, encounter->min_value, encounter->max_value);
+  LOG_INFO(logcat::kScript, "encounter 0x%08X: weight %d to %d", encounter_, encounter->min_value, encounter->max_value);
   return false;
 }
 
@@ -202,9 +201,9 @@ void CSetSpawnCountLimit::ReadParam(const char* key, const char* value) {
 bool CSetSpawnCountLimit::OnActivate() {
   if (limit_ >= 1 && limit_ <= 20) {
     CSpawnManager::Get().SetLiveLimit(limit_);
-    LOG_INFO(kLog, "spawn count limit %d", limit_);
+    LOG_INFO(logcat::kScript, "spawn count limit %d", limit_);
   } else {
-    LOG_WARN(kLog, "behaviour 0x%08X: spawn count limit %d is outside 1 to 20; the limit stays %.1f", NameHash(),
+    LOG_WARN(logcat::kScript, "behaviour 0x%08X: spawn count limit %d is outside 1 to 20; the limit stays %.1f", NameHash(),
              limit_, CSpawnManager::Get().live_limit);
   }
   return false;

@@ -29,8 +29,7 @@ SCRIPT_MEMBER_CALLBACK(CSetDestructableSpawnNodes, OnStart);
 SCRIPT_MEMBER_CALLBACK(CCreateCapturableSpawnNode, OnStart);
 
 namespace {
-constexpr const char* kLog = "script";
-constexpr uint32_t kNone = CrcStringConst("<None>");
+constexpr uint32_t kSpawnNodeNone = CrcStringConst("<None>");
 
 // The encounter of the name; logged under the key when there is none.
 CSpawnEncounter* FindEncounterOf(const CScript& script, uint32_t name, const char* key) {
@@ -44,7 +43,7 @@ void AddNodeTo(const CScript& script, uint32_t node_name, uint32_t encounter_nam
   if (encounter == nullptr) return;
   encounter->AddNode(node_name);
   if (CSpawnNode* node = CSpawnManager::Get().FindSpawnNode(node_name)) node->in_use = true;
-  LOG_INFO(kLog, "encounter 0x%08X: node 0x%08X listed (%zu nodes)", encounter_name, node_name,
+  LOG_INFO(logcat::kScript, "encounter 0x%08X: node 0x%08X listed (%zu nodes)", encounter_name, node_name,
            encounter->nodes.size());
 }
 
@@ -216,7 +215,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.capturable = capturable_ != 0;
   node.casualty_point = casevac_ != 0;
   node.despawn_node = despawn_ != 0;
-  const bool has_area = capture_area_ != 0 && capture_area_ != kNone;
+  const bool has_area = capture_area_ != 0 && capture_area_ != kSpawnNodeNone;
   if (has_area && CScriptManager::Get().GetTrigger(capture_area_).IsEmpty())
     LogUnresolvedName(*this, "CaptureArea", capture_area_, "trigger");
   node.capture_group = 0;
@@ -248,7 +247,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.destroyed_trigger = destroyed_trigger_;
   node.captured_trigger = captured_trigger_;
   node.always_on_map = always_on_map_ != 0;
-  LOG_INFO(kLog, "capturable node 0x%08X: owner 0x%08X, reserves %d%s", node_, node.owner_faction, node.reserves,
+  LOG_INFO(logcat::kScript, "capturable node 0x%08X: owner 0x%08X, reserves %d%s", node_, node.owner_faction, node.reserves,
            node.capturable ? ", capturable" : "");
   if (!has_area) return;
   // Each firing sets the node up again: its zone is made once and then

@@ -41,8 +41,7 @@ REGISTER_SCRIPT_DESCRIPTOR(CChangeBehavior, "[CChangeDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CChangeBehavior, OnChange);
 
 namespace {
-constexpr const char* kLog = "script";
-constexpr uint32_t kNone = CrcStringConst("<None>");
+constexpr uint32_t kUnitNone = CrcStringConst("<None>");
 // The cause of a scripted down.
 constexpr uint32_t kScriptedDownCause = 7;
 
@@ -71,18 +70,18 @@ void CDeadBehavior::Activate(bool on) {
   auto* soldier = core != nullptr ? dynamic_cast<CAISoldier*>(core->GetAISoldier()) : nullptr;
   if (soldier == nullptr) {
     // Nothing to hit without a soldier.
-    LOG_WARN(kLog, "behaviour 0x%08X: unit 0x%08X has no soldier; nothing downed", NameHash(), Unit());
+    LOG_WARN(logcat::kScript, "behaviour 0x%08X: unit 0x%08X has no soldier; nothing downed", NameHash(), Unit());
     return;
   }
   auto* character = dynamic_cast<CSoldier*>(core->GetHuman());
   if (character != nullptr && CSideRelations::Get().HasSlowDeath(soldier->side)) {
     soldier->SetHealthState(2, nullptr, false, kScriptedDownCause);
     soldier->SetHealthState(3, nullptr, false, kScriptedDownCause);
-    LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X goes down", NameHash(), Unit());
+    LOG_INFO(logcat::kScript, "behaviour 0x%08X: unit 0x%08X goes down", NameHash(), Unit());
   } else {
     ApplyImpactDamage(soldier, core->GetHuman(), character != nullptr ? character->Weapon() : nullptr, 1, nullptr,
                       static_cast<int32_t>(kScriptedDownCause));
-    LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X hit by its own weapon", NameHash(), Unit());
+    LOG_INFO(logcat::kScript, "behaviour 0x%08X: unit 0x%08X hit by its own weapon", NameHash(), Unit());
   }
   if (throw_ != 0) ThrowBody(*core);
 }
@@ -104,7 +103,7 @@ void CDeadBehavior::ThrowBody(CCore& core) {
   // The launch record of the body's rig: the push of a blast from the
   // unit's place, used while the body goes limp.
   CHumanRagdoll::SetBlast(impulse, human->Ragdoll(), origin);
-  LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X thrown toward 0x%08X (impulse %.2f, %.2f, %.2f)%s", NameHash(),
+  LOG_INFO(logcat::kScript, "behaviour 0x%08X: unit 0x%08X thrown toward 0x%08X (impulse %.2f, %.2f, %.2f)%s", NameHash(),
            Unit(), target_point_, static_cast<double>(impulse.x), static_cast<double>(impulse.y),
            static_cast<double>(impulse.z), human->Ragdoll() != nullptr ? "" : ", but it has no rig");
 }
@@ -161,7 +160,7 @@ void CEnterExitBehavior::Activate(bool on) {
   area.value = static_cast<uint32_t>(zone_id_);
   zone_armed_ = CCommandCursor::Get().AddZone(area);
   if (zone_armed_) armed_area_ = area;
-  LOG_INFO(kLog, "behaviour 0x%08X: cursor zone 0x%X %s", NameHash(), static_cast<uint32_t>(zone_id_),
+  LOG_INFO(logcat::kScript, "behaviour 0x%08X: cursor zone 0x%X %s", NameHash(), static_cast<uint32_t>(zone_id_),
            zone_armed_ ? "armed" : "refused (the cursor's zones are full)");
 }
 
@@ -187,7 +186,7 @@ void CEnterExitBehavior::HandleUnitEvent(const UnitEventPayload& payload) {
   const CCore* leader_core = leader_actor != nullptr ? leader_actor->core : nullptr;
   if (leader_core == nullptr) {
     // The zone stays armed for an order of a team that can act.
-    LOG_WARN(kLog, "behaviour 0x%08X: unit event for zone 0x%X names team 0x%08X, %s; ignored", NameHash(),
+    LOG_WARN(logcat::kScript, "behaviour 0x%08X: unit event for zone 0x%X names team 0x%08X, %s; ignored", NameHash(),
              payload.word5, payload.word0, team == nullptr ? "no such team" : "a team without a leader");
     return;
   }
@@ -210,7 +209,7 @@ void CEnterExitBehavior::EnterOrExit() {
     return;
   }
   if (team == nullptr) {
-    LOG_WARN(kLog, "behaviour 0x%08X: unit 0x%08X is no soldier of a team; no vehicle cinematic", NameHash(), unit_);
+    LOG_WARN(logcat::kScript, "behaviour 0x%08X: unit 0x%08X is no soldier of a team; no vehicle cinematic", NameHash(), unit_);
     return;
   }
   CVehicleEnterExitCinematic::Start(soldier, vehicle_, CrcString(0, locator_), no_walk, finished_trigger_, 0,
@@ -300,7 +299,7 @@ void CChangeBehavior::ReadParam(const char* key, const char* value) {
   if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
   if (ParamKeyIs(key, "NewScript")) {
     const uint32_t name = ReadNameValue(value);
-    if (name != 0 && name != kNone) scripts_.PushBack(name);
+    if (name != 0 && name != kUnitNone) scripts_.PushBack(name);
   } else if (ParamKeyIs(key, "GenericString") || ParamKeyIs(key, "Behavior")) {
     AppendOnce(scripts_, ReadNameValue(value));
   }
@@ -325,7 +324,7 @@ bool CChangeBehavior::OnChange() {
     LogUnresolvedName(*this, "NewScript", entry->value, "script");
     return false;
   }
-  LOG_INFO(kLog, "behaviour 0x%08X restarts script 0x%08X", NameHash(), entry->value);
+  LOG_INFO(logcat::kScript, "behaviour 0x%08X restarts script 0x%08X", NameHash(), entry->value);
   script->Restart();
   return false;
 }

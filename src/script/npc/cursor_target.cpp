@@ -10,7 +10,6 @@
 #include "world/core.h"
 
 namespace {
-constexpr const char* kLog = "script";
 
 // The listed targets, and the id the next one takes. Targets die with the
 // behaviours that own them, at the latest at the level's teardown; the ids
@@ -54,7 +53,7 @@ bool CCursorTarget::SwitchOn() {
   SwitchOff();
   const auto* box = dynamic_cast<const CLevelBoxRecord*>(CScriptManager::Get().FindLevelTriggerRecord(area_));
   if (box == nullptr) {
-    LOG_WARN(kLog, "cursor target %d: the level has no box 0x%08X; not shown", id_, area_);
+    LOG_WARN(logcat::kScript, "cursor target %d: the level has no box 0x%08X; not shown", id_, area_);
     return false;
   }
   const CursorArea area = CursorArea::OfBox(*box);
@@ -72,6 +71,6 @@ void CCursorTarget::ActivateTarget(CCore* owner) {
   ++activations_;
   const uint32_t faction = owner != nullptr ? owner->GetFaction() : 0u;
   const bool set = CManualTrigger::SetByName(manual_trigger_, true, faction);
-  LOG_INFO(kLog, "cursor target %d: trigger 0x%08X set (faction 0x%08X)%s", id_, manual_trigger_, faction,
+  LOG_INFO(logcat::kScript, "cursor target %d: trigger 0x%08X set (faction 0x%08X)%s", id_, manual_trigger_, faction,
            set ? "" : ": no manual trigger of that name");
 }

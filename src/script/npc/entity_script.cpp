@@ -173,9 +173,7 @@ void CEntityScript::TurnCharacterById(int32_t script_id, const Vector3& point) {
 }
 
 void CEntityScript::SetPlayerControl(uint32_t on) {
-  // What a script does when the player takes or gives up control comes with
-  // the player's orders; the script keeps the state meanwhile.
-  NoteStandIn("CEntityScript::SetPlayerControl");
+  // The player takes (1) or gives up (0) control of the entity.
   player_control = on;
   ++control_changes;
 }

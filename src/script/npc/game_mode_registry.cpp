@@ -18,7 +18,7 @@ bool Refuse(const char* reason, uint32_t value) {
   return false;
 }
 
-uint32_t BitsLeft(const CBitStream& stream) {
+uint32_t RegistryBitsLeft(const CBitStream& stream) {
   return stream.GetPosition() < stream.GetSize() ? stream.GetSize() - stream.GetPosition() : 0;
 }
 
@@ -38,14 +38,14 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
       return true;
     }
     case 3: {
-      if (BitsLeft(stream) < 64) return Refuse("the counts are cut short", BitsLeft(stream));
+      if (RegistryBitsLeft(stream) < 64) return Refuse("the counts are cut short", RegistryBitsLeft(stream));
       const uint32_t modules = stream.ReadBits(32);
       if (modules != 0) {
         NoteStandIn("CGameModeRegistry::AddModule");
         return Refuse("rule modules cannot be made again", modules);
       }
       const uint32_t recreated = stream.ReadBits(32);
-      if (uint64_t{recreated} * 32 + 32 > BitsLeft(stream)) return Refuse("the type ids are cut short", recreated);
+      if (uint64_t{recreated} * 32 + 32 > RegistryBitsLeft(stream)) return Refuse("the type ids are cut short", recreated);
       for (uint32_t i = 0; i < recreated; ++i) {
         const uint32_t type = stream.ReadBits(32);
         if (type != CCaptureZone::kTypeId) {
@@ -69,10 +69,10 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
       }
       return true;
     case 5: {
-      if (BitsLeft(stream) < 32) return Refuse("the object count is cut short", BitsLeft(stream));
+      if (RegistryBitsLeft(stream) < 32) return Refuse("the object count is cut short", RegistryBitsLeft(stream));
       const uint32_t count = stream.ReadBits(32);
       if (count != ObjectCount()) return Refuse("the object count is not the registry's", count);
-      if (uint64_t{count} * kZoneValueBits > BitsLeft(stream)) return Refuse("the objects are cut short", count);
+      if (uint64_t{count} * kZoneValueBits > RegistryBitsLeft(stream)) return Refuse("the objects are cut short", count);
       for (CCaptureZone& zone : capture_zones_) {
         zone.name = stream.ReadBits(32);
         zone.captured_trigger = stream.ReadBits(32);

@@ -210,9 +210,33 @@ void CSavePointManager::Activate() {
   words[0] = words[1] = 0;
   timer = 0.0f;
   flag = 0;
+  save_points_.clear();
+  current_save_point = 0;
 }
 
-void CSavePointManager::Deactivate() { active = 0; }
+void CSavePointManager::Deactivate() {
+  active = 0;
+  save_points_.clear();
+  current_save_point = 0;
+}
+
+bool CSavePointManager::RegisterSavePoint(uint32_t key, bool is_active, uint32_t name) {
+  if (FindSavePoint(key) != nullptr) return false;
+  if (is_active)
+    for (SavePoint& point : save_points_) point.active = 0;
+  SavePoint point;
+  point.name = name;
+  point.key = key;
+  point.active = is_active ? 1 : 0;
+  save_points_.push_back(point);
+  return true;
+}
+
+CSavePointManager::SavePoint* CSavePointManager::FindSavePoint(uint32_t key) {
+  for (SavePoint& point : save_points_)
+    if (point.key == key) return &point;
+  return nullptr;
+}
 
 void CSavePointManager::Draw() {
   TraceCall("CSavePointManager::Draw");

@@ -121,8 +121,28 @@ class CSavePointManager {
   };
   const State* CurrentState() const;
 
+  // The save points the level's save behaviours register, keyed by their
+  // save trigger's name (the trigger is their condition, looked up when it
+  // is asked); at most one is active. State: 0 idle, 1 prompted, 3
+  // requested.
+  struct SavePoint {
+    uint32_t name = 0;
+    uint32_t key = 0;
+    uint8_t active = 0;
+    uint16_t word = 0xFFFF;
+    int32_t state = 0;
+    float timer = 0.0f;
+  };
+  // False when a save point with the key exists; otherwise it is appended
+  // and, when active, every other one becomes inactive.
+  bool RegisterSavePoint(uint32_t key, bool active, uint32_t name);
+  SavePoint* FindSavePoint(uint32_t key);
+  std::vector<SavePoint>& SavePoints() { return save_points_; }
+  // The key of the save point that asked for the last save (0: none).
+  uint32_t current_save_point = 0;
+
   // The NPC scripts' level state: active from the level start, with its
-  // counters at 0, to the level's end.
+  // counters at 0, to the level's end; the save points are the level's.
   void Activate();
   void Deactivate();
   bool IsActive() const { return active != 0; }
@@ -133,6 +153,7 @@ class CSavePointManager {
 
  private:
   CSavePointManager() = default;
+  std::vector<SavePoint> save_points_;
 };
 using CNPCStateManager = CSavePointManager;
 

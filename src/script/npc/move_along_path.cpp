@@ -32,8 +32,6 @@ SCRIPT_MEMBER_CALLBACK(CMoveAlongPath, OnChange);
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 NPCMovePoint MovePointOf(const CWaypoint& point) { return NPCMovePoint{point.position, point.direction}; }
 
 // Fires at the position by the path walker's fire mode (FINDCOVER to
@@ -101,7 +99,7 @@ bool CMoveAlongPath::OnActivate() {
   CNPCCombatBehavior::OnActivate();
   path_ = CScriptManager::Get().FindPath(path_name_);
   if (path_ == nullptr)
-    LOG_WARN(kLog, "path walker 0x%08X: its Path 0x%08X names no waypoint path; it stays idle", NameHash(),
+    LOG_WARN(logcat::kScript, "path walker 0x%08X: its Path 0x%08X names no waypoint path; it stays idle", NameHash(),
              path_name_);
   // Run again after a load, the activation keeps the saved point.
   if (!CScriptManager::Get().PostLoadListRunning()) point_index_ = -1;
@@ -124,7 +122,7 @@ void CMoveAlongPath::Activate(bool on) {
   StopUnitSoldier(core->GetAISoldier());
   if (TargetActor() != nullptr) core->GetAIActor()->threat_list.SetAssignedTarget(true, TargetUnit());
   ScheduleCallback(kOnNextPointCallback, NPCWhenIdle(core), 0.0f);
-  LOG_INFO(kLog, "path walker 0x%08X: 0x%08X walks path 0x%08X (%d points)", NameHash(), core->entity_id,
+  LOG_INFO(logcat::kScript, "path walker 0x%08X: 0x%08X walks path 0x%08X (%d points)", NameHash(), core->entity_id,
            path_name_, point_count_);
 }
 
@@ -154,7 +152,7 @@ bool CMoveAlongPath::OnNextPoint() {
     NPCMoveAlongPathPoints(*path_, 0, script, -1.0f, run_type_, 1);
   }
   ++moves_;
-  LOG_INFO(kLog, "path walker 0x%08X: on to point %d (%.1f, %.1f, %.1f)", NameHash(),
+  LOG_INFO(logcat::kScript, "path walker 0x%08X: on to point %d (%.1f, %.1f, %.1f)", NameHash(),
            point_by_point ? point_index_ : point_count_ - 1, static_cast<double>(goal.position.x),
            static_cast<double>(goal.position.y), static_cast<double>(goal.position.z));
   const CTrigger arrival = CLocatorTrigger::Create(UnitCore(), goal.position, 1.0f);
@@ -191,7 +189,7 @@ bool CMoveAlongPath::OnSeeThreat() {
   const CCore* threat = fired != nullptr ? fired->GetUnit() : nullptr;
   const CAIActor* actor = threat != nullptr ? threat->GetAIActor() : nullptr;
   if (actor == nullptr) {
-    LOG_INFO(kLog, "path walker 0x%08X: the threat is gone, no fire", NameHash());
+    LOG_INFO(logcat::kScript, "path walker 0x%08X: the threat is gone, no fire", NameHash());
     return false;
   }
   if (FireByMode(fire_mode_, script, actor->GetPosition())) ++fire_queued_;
@@ -202,7 +200,7 @@ bool CMoveAlongPath::OnFinished() {
   if (run_type_ == kRunRushSight) StopUnitSoldier(UnitSoldier());
   CScriptManager::Get().CancelEntriesFor(this);
   finished_ = 1;
-  LOG_INFO(kLog, "path walker 0x%08X: the end of path 0x%08X", NameHash(), path_name_);
+  LOG_INFO(logcat::kScript, "path walker 0x%08X: the end of path 0x%08X", NameHash(), path_name_);
   ScheduleCallback(kOnChangeCallback,
                    CTrigger(MakeOrExpression(NPCWhenIdle(UnitCore()), CTimerTrigger::Create(1.0f, false, true, false))),
                    0.0f);

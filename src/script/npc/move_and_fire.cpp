@@ -26,10 +26,6 @@ SCRIPT_MEMBER_CALLBACK(CMoveAndFire, OnArrived);
 SCRIPT_MEMBER_CALLBACK(CMoveAndFire, OnSeeThreat);
 SCRIPT_MEMBER_CALLBACK(CMoveAndFire, OnChange);
 
-namespace {
-constexpr const char* kLog = "script";
-}  // namespace
-
 void CMoveAndFire::ReadParam(const char* key, const char* value) {
   CNPCCombatBehavior::ReadParam(key, value);
   if (key == nullptr || value == nullptr) return;
@@ -57,7 +53,7 @@ bool CMoveAndFire::OnActivate() {
   CNPCCombatBehavior::OnActivate();
   named_point_ = CScriptManager::Get().FindNamedRecord(locator_);
   if (named_point_ == nullptr)
-    LOG_WARN(kLog, "move and fire 0x%08X: its Locator 0x%08X names no level point; it stays idle", NameHash(),
+    LOG_WARN(logcat::kScript, "move and fire 0x%08X: its Locator 0x%08X names no level point; it stays idle", NameHash(),
              locator_);
   reaction_id_ = FindScriptIdByName(reaction_script_);
   finished_id_ = FindScriptIdByName(finished_script_);
@@ -93,7 +89,7 @@ bool CMoveAndFire::OnMoving() {
     if (auto* character = dynamic_cast<CSoldier*>(core->GetHuman())) {
       for (int32_t i = 0; i < clip_plays_; ++i) character->PlayActionClip(clip_, 0, -1, -1, false, false, nullptr);
     }
-    LOG_INFO(kLog, "move and fire 0x%08X: clip 0x%08X %d times over %.2f", NameHash(), clip_, clip_plays_,
+    LOG_INFO(logcat::kScript, "move and fire 0x%08X: clip 0x%08X %d times over %.2f", NameHash(), clip_, clip_plays_,
              static_cast<double>(distance));
   }
   ScheduleCallback(kOnArrivedCallback, CLocatorTrigger::Create(core, named_point_->position, 1.0f), 0.0f);

@@ -29,8 +29,6 @@ SCRIPT_MEMBER_CALLBACK(CTeleport, OnChange);
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 bool IsNone(const char* text) { return strcasecmp(text, "none") == 0; }
 
 CEntityScript* ScriptOfCore(const CCore* core) { return core != nullptr ? core->GetScript() : nullptr; }
@@ -39,7 +37,7 @@ CEntityScript* ScriptOfCore(const CCore* core) { return core != nullptr ? core->
 const CNamedPoint* FindPoint(uint32_t behaviour, uint32_t point_name) {
   const CNamedPoint* point = CScriptManager::Get().FindNamedRecord(point_name);
   if (point == nullptr)
-    LOG_WARN(kLog, "behaviour 0x%08X: its PointName 0x%08X names no level point; it moves nothing", behaviour,
+    LOG_WARN(logcat::kScript, "behaviour 0x%08X: its PointName 0x%08X names no level point; it moves nothing", behaviour,
              point_name);
   return point;
 }
@@ -149,7 +147,7 @@ bool CTeleport::OnTeleport() {
     script->TurnCharacter(named_point_->position, 0.0f, 0);
     script->SetFacing(named_point_->direction);
     ++teleports_;
-    LOG_INFO(kLog, "teleport 0x%08X: 0x%08X placed at (%.1f, %.1f, %.1f)", NameHash(), core->entity_id,
+    LOG_INFO(logcat::kScript, "teleport 0x%08X: 0x%08X placed at (%.1f, %.1f, %.1f)", NameHash(), core->entity_id,
              static_cast<double>(named_point_->position.x), static_cast<double>(named_point_->position.y),
              static_cast<double>(named_point_->position.z));
   }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 CAIActor* SoldierOf(CEntityScript* script) {
   CAIActor* actor = script != nullptr ? script->GetActor() : nullptr;
   return actor != nullptr ? actor->AsSoldier() : nullptr;
@@ -33,7 +31,7 @@ bool QueuePath(CAIActor* soldier, const Vector3& destination, const Vector3& fac
                                       waypoints != nullptr ? 1 : 0, 0, 0, nullptr, 0.0f);
   const CAIActionHandle handle = CAISoldierPathAction::Queue(request);
   if (handle.IsNone()) {
-    LOG_WARN(kLog, "no room in the action table for a scripted move");
+    LOG_WARN(logcat::kScript, "no room in the action table for a scripted move");
     return false;
   }
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);

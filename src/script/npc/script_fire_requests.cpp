@@ -7,13 +7,12 @@
 
 namespace {
 
-constexpr const char* kLog = "script";
 
 ScriptFireRecord g_last;
 
 bool AddQueued(CAIActor* soldier, CAIActionHandle handle, const char* what) {
   if (handle.IsNone()) {
-    LOG_WARN(kLog, "no room in the action table for a scripted %s", what);
+    LOG_WARN(logcat::kScript, "no room in the action table for a scripted %s", what);
     return false;
   }
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "ai/actions/ray_probe.h"
+#include "ai/actions/soldier_motion_requests.h"
+#include "ai/actions/soldier_path_action.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
@@ -33,7 +36,8 @@ SCRIPT_MEMBER_CALLBACK(CStatic, OnDontFire);
 
 namespace {
 
-constexpr const char* kLog = "script";
+// A soldier farther than this from his low cover walks onto it first.
+constexpr float kLowCoverReach = 0.25f;
 constexpr float kRayLength = 100.0f;
 
 struct FireModeWord {
@@ -114,7 +118,7 @@ void CStatic::ResolveTargetMode() {
   named_point_ = manager.FindNamedRecord(TargetName());
   if (path_ != nullptr && path_->WaypointCount() == 0) {
     // A path without points gives nothing to aim at: no path.
-    LOG_WARN(kLog, "post 0x%08X: its target path 0x%08X has no points; the post waits for threats", NameHash(),
+    LOG_WARN(logcat::kScript, "post 0x%08X: its target path 0x%08X has no points; the post waits for threats", NameHash(),
              TargetName());
     path_ = nullptr;
   }
@@ -156,7 +160,7 @@ void CStatic::Activate(bool on) {
   CNPCCombatBehavior::Activate(on);
   CCore* core = UnitCore();
   if (core == nullptr) {
-    LOG_WARN(kLog, "post 0x%08X: its unit 0x%08X is not in the level; the post stays idle", NameHash(), Unit());
+    LOG_WARN(logcat::kScript, "post 0x%08X: its unit 0x%08X is not in the level; the post stays idle", NameHash(), Unit());
     return;
   }
   CAIActor* soldier = core->GetAISoldier();
@@ -178,7 +182,7 @@ void CStatic::Activate(bool on) {
     ScheduleCallback(kOnStaticCallback, CManualTrigger::Create(true, true, 0), post_delay_);
   }
   ScheduleCallback(kOnOutOfAmmoCallback, OutOfAmmoTrigger(), 0.0f);
-  LOG_INFO(kLog, "post 0x%08X manned by 0x%08X: target mode %d, fire mode %d", NameHash(), core->entity_id,
+  LOG_INFO(logcat::kScript, "post 0x%08X manned by 0x%08X: target mode %d, fire mode %d", NameHash(), core->entity_id,
            target_mode_, fire_mode_);
 }
 
@@ -254,7 +258,7 @@ bool CStatic::OnStatic() {
   if (finite_shots_ != 0) {
     if (shots_left_ == 0) {
       StopPost(soldier);
-      LOG_INFO(kLog, "post 0x%08X: its shots are used up", NameHash());
+      LOG_INFO(logcat::kScript, "post 0x%08X: its shots are used up", NameHash());
       OnOutOfAmmo();
       return false;
     }
@@ -300,7 +304,7 @@ bool CStatic::OnStatic() {
     default:
       break;
   }
-  LOG_INFO(kLog, "post 0x%08X cycle %u: fire mode %d at (%.1f, %.1f, %.1f), shot limit %d", NameHash(), cycles_,
+  LOG_INFO(logcat::kScript, "post 0x%08X cycle %u: fire mode %d at (%.1f, %.1f, %.1f), shot limit %d", NameHash(), cycles_,
            fire_mode_, static_cast<double>(aim.x), static_cast<double>(aim.y), static_cast<double>(aim.z), shots);
 
   if (use_rpg_ != 0 && repeat_delay_ != 0.0f && !IsNoFire(fire_mode_))
@@ -312,9 +316,20 @@ bool CStatic::OnStatic() {
 void CStatic::FireFromLowCover(const Vector3& aim, int32_t shots, bool point_given) {
   CAIActor* soldier = UnitSoldier();
   if (soldier == nullptr) return;
-  // Where the soldier stands; the navigation spot it would be moved onto is
-  // that spot while the region lookup is not built.
-  const Vector3 stand = soldier->GetPosition();
+  // 2. The firing position moved onto the nearest usable navigation spot; a
+  // soldier more than 0.25 away from it walks there first.
+  const Vector3 position = soldier->GetBodyPosition();
+  Vector3 stand = position;
+  AIAdjustPositionToRegion(stand, nullptr);
+  if (!AIIsWithinReach(position, stand, kLowCoverReach)) {
+    auto* ai_soldier = static_cast<CAISoldier*>(soldier);
+    CAISoldierPathActionRequest path(soldier, stand, ai_soldier->GetFacing(), 1, ai_soldier->CharacterPose(), 0,
+                                     nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr, 0.0f);
+    const CAIActionHandle handle = CAISoldierPathAction::Queue(path);
+    if (!handle.IsNone()) soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+    LOG_DEBUG(logcat::kScript, "post 0x%08X: the soldier steps to its low cover at (%.2f, %.2f, %.2f)", NameHash(),
+              static_cast<double>(stand.x), static_cast<double>(stand.y), static_cast<double>(stand.z));
+  }
   Vector3 target = aim;
   if (point_given) {
     const CWeapon* weapon = soldier->GetCurrentWeapon();
@@ -335,7 +350,7 @@ bool CStatic::OnOutOfAmmo() {
   if (out_of_ammo_script_ == 0) return false;
   const CScript* script = CScriptManager::Get().FindScriptByName(out_of_ammo_script_);
   if (script == nullptr) return false;
-  LOG_INFO(kLog, "post 0x%08X: out of ammunition, script 0x%08X starts", NameHash(), out_of_ammo_script_);
+  LOG_INFO(logcat::kScript, "post 0x%08X: out of ammunition, script 0x%08X starts", NameHash(), out_of_ammo_script_);
   StartScriptById(script->ScriptId());
   return false;
 }

@@ -49,7 +49,7 @@ void StartAid(CConsole& console, uint32_t) {
   console.Print("Script.Aid: aid countdown of unit script %d started", id);
 }
 
-[[maybe_unused]] const bool g_registered = [] {
+[[maybe_unused]] const bool g_unit_script_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Script.Units",
                             "lists the unit scripts: id, type, name, control mode, actor, position and look",

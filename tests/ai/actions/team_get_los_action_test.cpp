@@ -21,8 +21,8 @@
 
 namespace {
 
-using Request = CAITeamGetLOSActionRequest;
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+using TeamGetLosActionRequest = CAITeamGetLOSActionRequest;
+constexpr uint32_t kTeamGetLosActionAlpha = CrcStringConst("Alpha");
 
 class TeamGetLOSActionTest : public AITest {
  protected:
@@ -39,7 +39,7 @@ class TeamGetLOSActionTest : public AITest {
   // A fire team with members in the slots, slot s standing at (s, 0, 0).
   CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
     squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
-    team_ = CAIManager::Get().CreateTeam(0, kAlpha, CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"),
+    team_ = CAIManager::Get().CreateTeam(0, kTeamGetLosActionAlpha, CrcString(kTeamGetLosActionAlpha, "_BT0"), CrcString(kTeamGetLosActionAlpha, "_BT1"),
                                          squad_.get());
     for (int32_t slot : slots) {
       CAISoldier& soldier = NewSoldier();
@@ -52,16 +52,16 @@ class TeamGetLOSActionTest : public AITest {
   }
   // The request the team fire action builds: slot points ahead of each
   // member, no record fixed.
-  Request MakeRequest(std::vector<CGameObject*> excluded, const Vector3* look, bool run_plan, bool busy = false) {
-    Vector3 points[Request::kSlots];
-    CAIPositionRecord records[Request::kSlots];
-    for (int slot = 0; slot < Request::kSlots; ++slot) points[slot] = Vector3{static_cast<float>(slot), 0, 5};
+  TeamGetLosActionRequest MakeRequest(std::vector<CGameObject*> excluded, const Vector3* look, bool run_plan, bool busy = false) {
+    Vector3 points[TeamGetLosActionRequest::kSlots];
+    CAIPositionRecord records[TeamGetLosActionRequest::kSlots];
+    for (int slot = 0; slot < TeamGetLosActionRequest::kSlots; ++slot) points[slot] = Vector3{static_cast<float>(slot), 0, 5};
     CAITarget goal;
     goal.point = Vector3{0, 0, 20};
-    return Request(team_, goal, points, records, excluded.data(), static_cast<int>(excluded.size()), true, look,
+    return TeamGetLosActionRequest(team_, goal, points, records, excluded.data(), static_cast<int>(excluded.size()), true, look,
                    true, nullptr, true, run_plan, false, false, busy, false, false);
   }
-  CAITeamGetLOSAction* Queue(Request& request) {
+  CAITeamGetLOSAction* Queue(TeamGetLosActionRequest& request) {
     const CAIActionHandle handle = CAITeamGetLOSAction::Queue(request);
     team_->AddAction(handle, kChannelKindCode, nullptr, false);
     return static_cast<CAITeamGetLOSAction*>(Table().Find(handle));
@@ -84,7 +84,7 @@ TEST_F(TeamGetLOSActionTest, ATeamWhoseMembersAreAllExcludedIsDoneAtStart) {
   TeamOf({1, 2, 3, 4});
   std::vector<CGameObject*> all;
   for (CAISoldier* member : members_) all.push_back(member->GetUnit());
-  Request request = MakeRequest(all, nullptr, false);
+  TeamGetLosActionRequest request = MakeRequest(all, nullptr, false);
   CAITeamGetLOSAction* action = Queue(request);
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(CAITeamGetLOSAction::ClassHash(), 0xB335E376u);
@@ -100,7 +100,7 @@ TEST_F(TeamGetLOSActionTest, ATeamWhoseMembersAreAllExcludedIsDoneAtStart) {
 
 TEST_F(TeamGetLOSActionTest, EachMemberNotExcludedGetsOneActionOnceChainedToTheOneBefore) {
   TeamOf({1, 2, 3, 4});
-  Request request = MakeRequest({members_[0]->GetUnit()}, nullptr, false);
+  TeamGetLosActionRequest request = MakeRequest({members_[0]->GetUnit()}, nullptr, false);
   CAITeamGetLOSAction* action = Queue(request);
   ASSERT_TRUE(action->Start());
   std::vector<CAISoldierGetLOSAction*> queued = MemberActions(action);
@@ -136,7 +136,7 @@ TEST_F(TeamGetLOSActionTest, AMemberCarryingItsOwnStanceValueHandsItToItsSearch)
   TeamOf({1, 2});
   members_[1]->has_stance_value = true;
   members_[1]->stance_value = 0.75f;
-  Request request = MakeRequest({}, nullptr, false);
+  TeamGetLosActionRequest request = MakeRequest({}, nullptr, false);
   CAITeamGetLOSAction* action = Queue(request);
   ASSERT_TRUE(action->Start());
   const std::vector<CAISoldierGetLOSAction*> queued = MemberActions(action);
@@ -154,7 +154,7 @@ TEST_F(TeamGetLOSActionTest, FreeMembersGoFarthestFromTheFarPointFirst) {
   // member-list order (the list holds 4, 3, 2, 1).
   TeamOf({1, 2, 3, 4});
   team_->GetLeaderSoldier()->body_yaw = 0.0f;
-  Request request = MakeRequest({}, nullptr, false);
+  TeamGetLosActionRequest request = MakeRequest({}, nullptr, false);
   CAITeamGetLOSAction* action = Queue(request);
   ASSERT_TRUE(action->Start());
   std::vector<float> xs;
@@ -166,7 +166,7 @@ TEST_F(TeamGetLOSActionTest, ASlotOutsideTheFiveOrHeldTwiceGetsNoEntryAndReports
   TeamOf({1, 2, 3, 4});
   members_[1]->order_word = members_[0]->order_word;  // a second member in the slot
   members_[2]->order_word = 7;                         // outside the five
-  Request request = MakeRequest({}, nullptr, false);
+  TeamGetLosActionRequest request = MakeRequest({}, nullptr, false);
   CAITeamGetLOSAction* action = Queue(request);
   ASSERT_TRUE(action->Start());
   EXPECT_EQ(action->member_actions.Count(), 2);
@@ -202,9 +202,9 @@ TEST_F(TeamGetLOSActionTest, ThePlanIsWorkedOutOnceEveryMemberReportedAndThenLet
     members_.clear();
     TeamOf({1, 2, 3});
     const Vector3 look{0, 7, 30};
-    Request request = MakeRequest({}, c.look_point ? &look : nullptr, true, true);
+    TeamGetLosActionRequest request = MakeRequest({}, c.look_point ? &look : nullptr, true, true);
     CAITeamGetLOSAction* action = Queue(request);
-    EXPECT_EQ(action->GetRequest().HasOption(Request::kRunPlan), c.look_point);
+    EXPECT_EQ(action->GetRequest().HasOption(TeamGetLosActionRequest::kRunPlan), c.look_point);
     // The team is marked busy from the start.
     EXPECT_NE(team_->actor_flags & CAITeamGetLOSAction::kTeamBusy, 0u);
     ASSERT_TRUE(action->Start());
@@ -270,7 +270,7 @@ bool ReadBack(CAITeamGetLOSAction& original, CAITeamGetLOSAction*& copy, uint64_
 TEST_F(TeamGetLOSActionTest, TheSavedActionReadsBackAndABadValueRefusesTheRead) {
   TeamOf({1, 2, 3});
   const Vector3 look{0, 7, 30};
-  Request request = MakeRequest({members_[2]->GetUnit()}, &look, true);
+  TeamGetLosActionRequest request = MakeRequest({members_[2]->GetUnit()}, &look, true);
   CAITeamGetLOSAction* action = Queue(request);
   ASSERT_TRUE(action->Start());
   for (CAISoldierGetLOSAction* child : MemberActions(action)) child->Update(0.1f);
@@ -309,7 +309,7 @@ TEST_F(TeamGetLOSActionTest, ARequestWithTooManyExcludedUnitsOrUnknownOptionsIsR
   } cases[] = {{"Accepted", 2, 0x35}, {"NineUnits", 9, 0x35}, {"UnknownOption", 0, 0x835}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Request request = MakeRequest({}, nullptr, false);
+    TeamGetLosActionRequest request = MakeRequest({}, nullptr, false);
     request.options = c.options;
     request.unit_count = c.units;
     CBitBuffer buffer(8192);
@@ -326,7 +326,7 @@ TEST_F(TeamGetLOSActionTest, ARequestWithTooManyExcludedUnitsOrUnknownOptionsIsR
         ASSERT_TRUE(request.Serialize(buffer, pass));
       }
     }
-    Request read;
+    TeamGetLosActionRequest read;
     ASSERT_TRUE(buffer.SetPosition(0));
     bool ok = true;
     for (int pass : {1, 3, 5}) ok = ok && read.Serialize(buffer, pass);

@@ -12,6 +12,8 @@
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/ai_team.h"
+#include "characters/soldier.h"
+#include "world/weapon.h"
 #include "world/ammo_pool.h"
 #include "core/debug/console.h"
 #include "core/serial/serializable.h"
@@ -76,6 +78,51 @@ TEST_F(TeamGetLOSReloadSampleLevelTest, TheReloadCommandReloadsTheTeamMemberByMe
   Frame(33);
   Frame(33);
   EXPECT_EQ(CAIActionManager::Get().Find(handle), nullptr);
+  Quit();
+}
+
+TEST_F(TeamGetLOSReloadSampleLevelTest, TheReloadOrderRunsTheReloadClipAndFillsTheMagazineAtItsEvent) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  QuietenSenses(team);
+  for (int kind = 0; kind < 4; ++kind) team->GetAmmoPool()->Set(kind, 300);
+  // A rifleman with an empty magazine.
+  CSoldier* rifleman = nullptr;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    CSoldier* character = static_cast<CAISoldier*>(member)->SoldierCharacter();
+    if (rifleman == nullptr && character != nullptr && character->Weapon() != nullptr &&
+        character->Weapon()->GetWeaponClip(0) == 10)
+      rifleman = character;
+  });
+  ASSERT_NE(rifleman, nullptr);
+  CWeapon* weapon = rifleman->Weapon();
+  weapon->magazineCount = 0;
+  // The player's reload order, as the game messages carry it.
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 25 Delta"));
+  int started = -1;
+  int filled = -1;
+  int ended = -1;
+  for (int frame = 1; frame <= 150 && ended < 0; ++frame) {
+    Frame(33);
+    if (started < 0 && rifleman->IsReloading()) started = frame;
+    if (filled < 0 && weapon->magazineCount > 0) {
+      filled = frame;
+      // The magazine fills inside the clip, at its event.
+      EXPECT_TRUE(rifleman->IsReloading()) << LogText();
+    }
+    if (started >= 0 && ended < 0 && !rifleman->IsReloading()) ended = frame;
+  }
+  ASSERT_GT(started, 0) << LogText();
+  ASSERT_GT(filled, started) << "the magazine waits for the clip: " << LogText();
+  EXPECT_EQ(weapon->magazineCount, weapon->GetMagazineSize());
+  // The clip runs its own time (2 s) and the event lies inside it, not at
+  // its start.
+  ASSERT_GT(ended, filled);
+  EXPECT_GE((filled - started) * 33, 400);
+  EXPECT_GE((ended - started) * 33, 1800);
+  EXPECT_LE((ended - started) * 33, 2600);
   Quit();
 }
 

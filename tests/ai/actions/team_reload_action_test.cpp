@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kTeamReloadActionAlpha = CrcStringConst("Alpha");
 constexpr float kStep = 0.25f;
 
 // A soldier character, released when it goes.
@@ -69,7 +69,7 @@ class TeamReloadActionTest : public AITest {
   // rifle rounds, the slots' stagger delays on.
   CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
     squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
-    team_ = CAIManager::Get().CreateTeam(0, kAlpha, CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"),
+    team_ = CAIManager::Get().CreateTeam(0, kTeamReloadActionAlpha, CrcString(kTeamReloadActionAlpha, "_BT0"), CrcString(kTeamReloadActionAlpha, "_BT1"),
                                          squad_.get());
     team_->team_flags &= ~kTeamNoStagger;
     pool_ = NewAmmoPool();

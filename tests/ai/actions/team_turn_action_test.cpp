@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kTeamTurnActionAlpha = CrcStringConst("Alpha");
 
 class TeamTurnActionTest : public AITest {
  protected:
@@ -28,9 +28,9 @@ class TeamTurnActionTest : public AITest {
       soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(i), 0, 0});
       soldier.fire_team_slot = slots[i];
       soldier.body_yaw = 3.0f;
-      CAIManager::Get().AddSoldierToTeam(&soldier, kAlpha, false, false, false);
+      CAIManager::Get().AddSoldierToTeam(&soldier, kTeamTurnActionAlpha, false, false, false);
     }
-    return CAIManager::Get().FindTeamByName(kAlpha);
+    return CAIManager::Get().FindTeamByName(kTeamTurnActionAlpha);
   }
   CAITeamTurnAction* Turn(CAITeam* team) {
     CAITeamTurnActionRequest request(team, Vector3{0, 0, 100});

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ai/nav/nav_test_level.h"
 #include "content/package_writer.h"
+#include "core/files/package_chain.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
 #include "foundation/level/package_image.h"
 #include "physics/physics_manager.h"
 
@@ -361,6 +364,58 @@ TEST_F(NavWorldTest, TheOutlineTableIsCheckedAgainstThePackageImage) {
   install(1);
   CNavWorld::Reset(World());
   EXPECT_EQ(NavOutlineCount(), 0);
+}
+
+// A mesh's ".bpc" file: its edges become an obstacle region; a file whose
+// count or values are out of range is refused whole.
+TEST_F(NavWorldTest, ObstacleFilesAreCheckedEdgeByEdge) {
+  auto edge = [](std::vector<uint8_t>& out, float x0, float z0, float x1, float z1, float height) {
+    for (float v : {x0, z0, x1, z1}) {
+      const size_t at = out.size();
+      out.resize(at + 4);
+      StoreLEF32(out.data() + at, v);
+    }
+    const size_t at = out.size();
+    out.resize(at + 8);
+    StoreLE32(out.data() + at, 0);
+    StoreLEF32(out.data() + at + 4, height);
+  };
+  auto file = [&](uint32_t count, float bad, int bad_at) {
+    std::vector<uint8_t> out(4);
+    StoreLE32(out.data(), count);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      const float* a = corners[i];
+      const float* b = corners[(i + 1) % 4];
+      edge(out, i == bad_at ? bad : a[0], a[1], b[0], b[1], 0.0f);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"four edges", file(4, 0.0f, -1), true},
+      {"an end that is not a number", file(4, std::numeric_limits<float>::quiet_NaN(), 2), false},
+      {"an end out of reach", file(4, 1.0e9f, 0), false},
+      {"an infinite end", file(4, std::numeric_limits<float>::infinity(), 3), false},
+      {"no edges", file(0, 0.0f, -1), false},
+      {"more edges than the file", file(5, 0.0f, -1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = c.bytes;
+    PackageEntry entry{CrcString(0, "crate.bpc"), static_cast<uint32_t>(bytes.size()), bytes.data()};
+    PackageDirectory directory{1, &entry};
+    MountPackage(&directory);
+    CNavCellRegion* region = nullptr;
+    EXPECT_EQ(CNavWorld::LoadMeshCells(World(), "crate.msh", "crate", Mat4Identity(), &region), c.loads);
+    EXPECT_EQ(region != nullptr, c.loads);
+    UnmountPackage(&directory);
+    CNavWorld::Reset(World());
+  }
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "app/level/disk_error_screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "app/exit_status.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
 #include "core/files/raw_file.h"
@@ -243,7 +243,7 @@ TEST(DiskErrorScreenDeathTest, AFailedOpenOfADiscFileHaltsNamingTheFile) {
         CRawFile file;
         file.Open("D:\\missing.pak", true, false);
       },
-      ::testing::ExitedWithCode(kDiskErrorExitStatus), "missing.pak");
+      ::testing::ExitedWithCode(kExitInputUnreadable), "missing.pak");
 }
 
 }  // namespace

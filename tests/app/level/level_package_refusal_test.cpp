@@ -1,9 +1,13 @@
 // Damaged packages are refused with nothing left mounted or allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/level/level_package.h"
+#include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "level_package_fixture.h"
 
@@ -78,15 +82,19 @@ const RefusalCase kCases[] = {
     {"SectionPastTheImage", [](PackageBytes& p) { p.SetHeader(SectionCountField(14), 0x01000000u); }},
     {"SectionOffsetPastTheImage",
      [](PackageBytes& p) { p.SetHeader(SectionOffsetField(8), p.header.ImageSize() + 1); }},
-    {"TableOffsetPastTheImage", [](PackageBytes& p) { p.SetHeader(kTextKeyTable, p.header.ImageSize() + 4); }},
+    {"TableOffsetPastTheImage",
+     [](PackageBytes& p) { p.SetHeader(kTextKeyTable, p.header.ImageSize() + 4); }},
     {"SubtitleTablePastTheImage", [](PackageBytes& p) { p.SetHeader(kSubtitleTable, 0xFFFFFFF0u); }},
     {"NegativeRelocationCount", [](PackageBytes& p) { p.SetHeader(kRelocationCount, 0x80000000u); }},
     {"RelocationTablePastTheImage", [](PackageBytes& p) { p.SetHeader(kRelocationCount, 0x40000000u); }},
-    {"DirectoryPastTheImage", [](PackageBytes& p) { p.SetHeader(kLoadingDirectory, p.header.ImageSize() - 2); }},
+    {"DirectoryPastTheImage",
+     [](PackageBytes& p) { p.SetHeader(kLoadingDirectory, p.header.ImageSize() - 2); }},
     // Truncated files.
     {"TruncatedImage", [](PackageBytes& p) { p.file.resize(kPackageSectorSize + p.header.ImageSize() - 1); }},
     {"TruncatedGraphicsBlock",
-     [](PackageBytes& p) { p.file.resize(kPackageSectorSize + p.header.ImageSize() + p.header.GraphicsSize() - 1); }},
+     [](PackageBytes& p) {
+       p.file.resize(kPackageSectorSize + p.header.ImageSize() + p.header.GraphicsSize() - 1);
+     }},
     {"HeaderSectorOnly", [](PackageBytes& p) { p.file.resize(600); }},
     // Relocation entries.
     {"RelocationEntryOutsideTheImage", [](PackageBytes& p) { p.SetRelocation(0, p.header.ImageSize() - 2); }},
@@ -100,8 +108,10 @@ const RefusalCase kCases[] = {
     {"DuplicateRelocationEntries",
      [](PackageBytes& p) { p.SetRelocation(1, p.Image(p.header.RelocationTable())); }},
     // Directory entries.
-    {"NegativeDirectoryCount", [](PackageBytes& p) { p.SetImage(p.header.ResidentDirectory(), 0xFFFFFFFFu); }},
-    {"DirectoryCountPastTheImage", [](PackageBytes& p) { p.SetImage(p.header.ResidentDirectory(), 0x10000000u); }},
+    {"NegativeDirectoryCount",
+     [](PackageBytes& p) { p.SetImage(p.header.ResidentDirectory(), 0xFFFFFFFFu); }},
+    {"DirectoryCountPastTheImage",
+     [](PackageBytes& p) { p.SetImage(p.header.ResidentDirectory(), 0x10000000u); }},
     {"EntrySizePastTheImage",
      [](PackageBytes& p) { p.SetImage(p.header.ResidentDirectory() + 4 + 4, p.header.ImageSize()); }},
     {"EntryDataNotRelocated",
@@ -112,6 +122,20 @@ const RefusalCase kCases[] = {
      }},
     {"LoadingFileBeforeItsDirectory",
      [](PackageBytes& p) { p.SetImage(p.header.LoadingDirectory() + 4 + 8, 0); }},
+    // Values the level's lights and scene records carry.
+    {"FillLightColourNotANumber", [](PackageBytes& p) { p.SetHeader(kFillLightColour, 0x7FC00000u); }},
+    {"AmbientColourNegative", [](PackageBytes& p) { p.SetHeader(kAmbientColour + 8, 0xBF800000u); }},
+    {"KeyLightColourTooBright", [](PackageBytes& p) { p.SetHeader(kKeyLightColour, 0x7F7FFFFFu); }},
+    {"KeyLightDirectionInfinite", [](PackageBytes& p) { p.SetHeader(kKeyLightDirection + 4, 0x7F800000u); }},
+    {"FillLightDirectionOutOfReach", [](PackageBytes& p) { p.SetHeader(kFillLightDirection, 0x5F000000u); }},
+    {"SceneNodeWorldMatrixNotANumber",
+     [](PackageBytes& p) { p.SetImage(p.header.SectionOffset(14) + 128 + 4 * 13, 0xFFC00000u); }},
+    {"SceneNodeFrameInfinite",
+     [](PackageBytes& p) { p.SetImage(p.header.SectionOffset(14) + 208 + 32, 0xFF800000u); }},
+    {"SceneNodeNegativeBox",
+     [](PackageBytes& p) { p.SetImage(p.header.SectionOffset(14) + 96, 0xBF800000u); }},
+    {"SceneNodeRadiusNotANumber",
+     [](PackageBytes& p) { p.SetImage(p.header.SectionOffset(14) + 108, 0x7FC00001u); }},
     {"ResidentDirectoryInTheLoadingTail",
      [](PackageBytes& p) { p.SetHeader(kResidentDirectory, p.header.LoadingDirectory()); }},
     {"SectionInTheLoadingTail",
@@ -163,6 +187,25 @@ TEST_F(LevelPackageStreamTest, DamagedCompressedStreamsAreRefused) {
     ExpectRefused(p.file);
     EXPECT_EQ(GetGraphicsBlock(), nullptr);
   }
+}
+
+TEST_F(LevelPackageStreamTest, ARecordOutOfRangeIsNamedBySectionAndOffset) {
+  std::vector<std::string> lines;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+  PackageBytes p = Sample(false);
+  const uint32_t second = p.header.SectionOffset(14) + 208;
+  p.SetImage(second + 32 + 4 * 5, 0x7FC00000u);
+  ExpectRefused(p.file);
+  p = Sample(false);
+  p.SetHeader(kFillLightColour + 4, 0x7F800000u);
+  ExpectRefused(p.file);
+  SetLogSink(nullptr);
+  const std::vector<std::string> wanted = {
+      "level package D:\\bad.pak refused: section 14, record at " + std::to_string(second) +
+          ": its frame is out of range",
+      "level package D:\\bad.pak refused: header: the fill light's colour is out of range"};
+  for (const std::string& line : wanted)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 TEST_F(LevelPackageStreamTest, RefusedPackageLeavesAGoodOneLoadable) {

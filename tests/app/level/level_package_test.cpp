@@ -11,6 +11,7 @@
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
+#include "core/files/cache_copy_check.h"
 #include "core/files/disk_error.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
@@ -157,6 +158,10 @@ TEST_F(LevelPackageTest, CampaignPackFailureMountsNothing) {
 TEST_F(LevelPackageTest, CurrentUtilityDriveCopyOfTheMainPackServes) {
   WriteHost('D', "main.tex", std::string(4096, 'm'));
   WriteHost('Z', "main.tex", std::string(4096, 'm'));
+  // Without the checksum of its bytes the copy does not count.
+  EXPECT_EQ(MainTexturePackPath(), "D:\\main.tex");
+  WriteHost('Z', "main.tex", std::string(4096, 'm'));
+  ASSERT_TRUE(WriteCacheCopySum("Z:\\main.tex", 4096));
   EXPECT_EQ(MainTexturePackPath(), "Z:\\main.tex");
 
   // Another size: the disc's pack is read.

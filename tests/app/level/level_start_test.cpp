@@ -1,23 +1,27 @@
+#include "app/level/level_start.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
-#include "foundation/level/level_object_file.h"
-#include "content/level_object_file_writer.h"
-#include "app/level/level_start.h"
 #include "app/subsystem_lifecycle.h"
+#include "content/level_object_file_writer.h"
+#include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "effects/effects_services.h"
+#include "foundation/level/level_object_file.h"
 #include "hud/hud_services.h"
 #include "render/level_render.h"
 #include "render/render_camera.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
-#include "script/npc/group_manager.h"
 #include "script/manual_trigger.h"
+#include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -117,6 +121,42 @@ TEST_F(LevelStartTest, OccluderBoxesHalveTheirHeightAndTheFixedTypeGetsAUnitWidt
   EXPECT_EQ(occluders[0].radius, std::sqrt(50.0f));
   EXPECT_EQ(occluders[1].half_extents[0], 1.0f);
   EXPECT_EQ(occluders[1].radius, std::sqrt(26.0f));
+}
+
+// A record whose placement is not finite numbers within the world's reach
+// is named and skipped; the level starts without it.
+TEST_F(LevelStartTest, PlacementsOutOfRangeAreNamedAndSkipped) {
+  std::vector<std::string> warnings;
+  SetLogSink([&](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Warning) warnings.push_back(text);
+  });
+  auto box = [](float value, uint32_t at) {
+    LevelChunkPayload p;
+    for (int i = 0; i < 16; ++i) p.F32(i % 5 == 0 ? 1.0f : 0.0f);
+    p.PutF32(4 * 13, 6.0f).PutF32(0x44, 5.0f).PutF32(0x48, 4.0f).PutU32(0x4C, 0);
+    p.PutF32(at, value);
+    return p;
+  };
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kOccluderBox, box(std::numeric_limits<float>::quiet_NaN(), 4 * 12));
+  writer.AddChunk(level_chunk::kOccluderBox, box(std::numeric_limits<float>::infinity(), 0x48));
+  writer.AddChunk(level_chunk::kOccluderBox, box(2.0e6f, 0));
+  writer.AddChunk(level_chunk::kOccluderBox, box(2.0f, 0x44));
+  LevelChunkPayload prop;
+  for (int i = 0; i < 16; ++i) prop.F32(i == 14 ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+  prop.PadTo(120);
+  writer.AddChunk(level_chunk::kProp, prop);
+  ASSERT_TRUE(Start(writer));
+  SetLogSink(nullptr);
+  EXPECT_EQ(CLevelRender::Get().occluders.size(), 1u);
+  int refused = 0;
+  for (const std::string& line : warnings) {
+    refused += line.find("'SOCC' record at offset ") != std::string::npos &&
+               line.find(" refused: its box is not finite numbers in range") != std::string::npos;
+    refused += line.find("'PROP' record at offset ") != std::string::npos &&
+               line.find(" refused: its placement is not finite numbers in range") != std::string::npos;
+  }
+  EXPECT_EQ(refused, 4);
 }
 
 TEST_F(LevelStartTest, LightColoursBecomeFloatsInRedGreenBlueAlphaOrder) {

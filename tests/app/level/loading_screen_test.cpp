@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kBackdrop = 0xFF123456u;
-constexpr uint32_t kW = platform::kDisplayWidth;
+constexpr uint32_t kLoadingScreenBackdrop = 0xFF123456u;
+constexpr uint32_t kLoadingScreenW = platform::kDisplayWidth;
 
 class LoadingScreenTest : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class LoadingScreenTest : public ::testing::Test {
     CloseLoadingScreen();
     // Both buffers hold a backdrop, so untouched pixels can be told apart.
     for (int i = 0; i < 2; ++i) {
-      device_.ClearColor(kBackdrop);
+      device_.ClearColor(kLoadingScreenBackdrop);
       device_.Present();
     }
     presentsBefore_ = device_.PresentCount();
@@ -39,7 +39,7 @@ class LoadingScreenTest : public ::testing::Test {
     platform::SetClock(previousClock_);
   }
   uint32_t Presents() const { return device_.PresentCount() - presentsBefore_; }
-  uint32_t Pixel(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y) const { return frame[y * kW + x]; }
+  uint32_t Pixel(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y) const { return frame[y * kLoadingScreenW + x]; }
 
   platform::ManualClock clock_{1000};
   platform::HeadlessGraphicsDevice device_;
@@ -106,7 +106,7 @@ TEST_F(LoadingScreenTest, CallsWhileClosedDoNothing) {
   EXPECT_EQ(GetLoadingScreenStatus().drawCount, before.drawCount);
   EXPECT_EQ(Presents(), 0u);
   const std::vector<uint32_t> frame = device_.CaptureFrame();
-  EXPECT_EQ(Pixel(frame, 0, kLoadingBarTop), kBackdrop);
+  EXPECT_EQ(Pixel(frame, 0, kLoadingBarTop), kLoadingScreenBackdrop);
 }
 
 TEST_F(LoadingScreenTest, FullScreenFormRedrawsAtMostEvery50MsAndPresents) {
@@ -129,10 +129,10 @@ TEST_F(LoadingScreenTest, FullScreenFormRedrawsAtMostEvery50MsAndPresents) {
   const std::vector<uint32_t> frame = device_.CaptureFrame();
   const int32_t width = 340;
   for (uint32_t x : {0u, 100u, 639u}) {
-    EXPECT_EQ(Pixel(frame, x, kLoadingBarTop - 1), kBackdrop);
+    EXPECT_EQ(Pixel(frame, x, kLoadingBarTop - 1), kLoadingScreenBackdrop);
     EXPECT_EQ(Pixel(frame, x, kLoadingBarTop), kLoadingLineColour);
     EXPECT_EQ(Pixel(frame, x, kLoadingBarBottom), kLoadingLineColour);
-    EXPECT_EQ(Pixel(frame, x, kLoadingBarBottom + 1), kBackdrop);
+    EXPECT_EQ(Pixel(frame, x, kLoadingBarBottom + 1), kLoadingScreenBackdrop);
   }
   for (uint32_t y = kLoadingBarTop + 1; y < kLoadingBarBottom; ++y) {
     EXPECT_EQ(Pixel(frame, 0, y), kLoadingScanColour);

@@ -241,8 +241,8 @@ TEST_F(PackageContentsTest, ATextureHeaderTheGraphicsBlockCannotHoldIsRefusedAnd
   const PackageTexture* t0 = PackageTextureAt(l.textures);
   ASSERT_NE(t0, nullptr);
   EXPECT_EQ(t0->data, nullptr);
-  const std::string named =
-      "package texture at " + std::to_string(l.textures) + " refused: texture of 64 x 64";
+  const std::string named = "level: section 1, record at " + std::to_string(l.textures) +
+                            ": the texture is refused: texture of 64 x 64";
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [&](const std::string& line) { return line.find(named) != std::string::npos; }));
   EXPECT_NE(PackageTextureAt(l.textures + 20)->data, nullptr);  // not a texture header: not checked

@@ -22,7 +22,7 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::vector<uint8_t> Pixels(uint32_t size, uint32_t seed) {
+std::vector<uint8_t> TexturePackPixels(uint32_t size, uint32_t seed) {
   std::vector<uint8_t> p(size);
   for (uint32_t i = 0; i < size; ++i) p[i] = static_cast<uint8_t>((i * 13 + seed * 101) ^ (i >> 7));
   return p;
@@ -86,7 +86,7 @@ class TexturePackTest : public TempDriveTest {
 };
 
 TEST_F(TexturePackTest, FillsEveryWaitingTextureThatCarriesAnEntrysKey) {
-  const std::vector<uint8_t> a = Pixels(5000, 1), b = Pixels(40000, 2), c = Pixels(64, 3);
+  const std::vector<uint8_t> a = TexturePackPixels(5000, 1), b = TexturePackPixels(40000, 2), c = TexturePackPixels(64, 3);
   std::vector<uint8_t> pack = BuildTexturePack({{11, a}, {22, b}, {33, c}});
   // Entry 33 matches no header: its data is damaged, which would fail the
   // load if it were read and verified.
@@ -110,7 +110,7 @@ TEST_F(TexturePackTest, FillsEveryWaitingTextureThatCarriesAnEntrysKey) {
   EXPECT_TRUE(package.Waiting(wrongSize, 11, 4000));
 
   // A filled texture is not matched again by a later pack.
-  Put("campaign.tex", BuildTexturePack({{11, Pixels(5000, 9)}}), 'T');
+  Put("campaign.tex", BuildTexturePack({{11, TexturePackPixels(5000, 9)}}), 'T');
   ASSERT_TRUE(LoadTexturePack("T:\\campaign.tex", true, package.Target()));
   EXPECT_TRUE(package.Region(ha1, 5000) == a);
 }
@@ -119,7 +119,7 @@ TEST_F(TexturePackTest, TableBeyondTheFirstSectorIsReadFromTheNextOnes) {
   for (uint32_t count : {101u, 102u, 250u}) {
     SCOPED_TRACE(count);
     std::vector<TexturePackSource> sources;
-    for (uint32_t i = 0; i < count; ++i) sources.push_back({1000 + i, Pixels(16 + i, i)});
+    for (uint32_t i = 0; i < count; ++i) sources.push_back({1000 + i, TexturePackPixels(16 + i, i)});
     const std::vector<uint8_t> pack = BuildTexturePack(sources);
     EXPECT_EQ(Get32(pack.data() + kTexturePackTableOffset + 8) % kTexturePackSector, 0u);
     Put("big.tex", pack, 'Z');  // the utility drive has smaller sectors
@@ -133,7 +133,7 @@ TEST_F(TexturePackTest, TableBeyondTheFirstSectorIsReadFromTheNextOnes) {
 }
 
 TEST_F(TexturePackTest, VerifyOnlyReadsAndChecksButLeavesThePackageAlone) {
-  std::vector<uint8_t> pack = BuildTexturePack({{1, Pixels(3000, 4)}, {2, Pixels(3000, 5)}});
+  std::vector<uint8_t> pack = BuildTexturePack({{1, TexturePackPixels(3000, 4)}, {2, TexturePackPixels(3000, 5)}});
   Put("main.tex", pack);
   Package package;
   const uint32_t h1 = package.Wait(1, 3000);
@@ -150,7 +150,7 @@ TEST_F(TexturePackTest, VerifyOnlyReadsAndChecksButLeavesThePackageAlone) {
 }
 
 TEST_F(TexturePackTest, DamagedPacksAreRefusedAndWaitingTexturesKeepTheirPlaceholder) {
-  const std::vector<uint8_t> good = BuildTexturePack({{1, Pixels(3000, 6)}, {2, Pixels(9000, 7)}});
+  const std::vector<uint8_t> good = BuildTexturePack({{1, TexturePackPixels(3000, 6)}, {2, TexturePackPixels(9000, 7)}});
   struct Case {
     const char* name;
     void (*damage)(std::vector<uint8_t>&);
@@ -199,10 +199,10 @@ TEST_F(TexturePackTest, DamagedPacksAreRefusedAndWaitingTexturesKeepTheirPlaceho
 }
 
 TEST_F(TexturePackTest, ATextureThatDoesNotInflateKeepsItsPlaceholderAndTheOthersLoad) {
-  std::vector<uint8_t> pack = BuildTexturePack({{1, Pixels(3000, 6)}, {2, Pixels(9000, 7)}, {3, Pixels(500, 8)}});
+  std::vector<uint8_t> pack = BuildTexturePack({{1, TexturePackPixels(3000, 6)}, {2, TexturePackPixels(9000, 7)}, {3, TexturePackPixels(500, 8)}});
   // The second entry's key still matches and its data pass their check, but
   // the stream inflates to fewer bytes than the entry states.
-  const std::vector<uint8_t> other = BuildTexturePack({{2, Pixels(8000, 7)}});
+  const std::vector<uint8_t> other = BuildTexturePack({{2, TexturePackPixels(8000, 7)}});
   const uint32_t size = Get32(other.data() + kTexturePackTableOffset + 12);
   const uint32_t offset = static_cast<uint32_t>(pack.size());
   pack.insert(pack.end(), other.begin() + kTexturePackSector, other.end());
@@ -223,10 +223,10 @@ TEST_F(TexturePackTest, ATextureThatDoesNotInflateKeepsItsPlaceholderAndTheOther
   EXPECT_EQ(LoadTexturePackFrom("D:\\main.tex", true, package.Target()), TexturePackResult::kLoaded);
   SetLogSink(nullptr);
   EXPECT_EQ(package.Common(h1), kTextureFilled);
-  EXPECT_EQ(package.Region(h1, 3000), Pixels(3000, 6));
+  EXPECT_EQ(package.Region(h1, 3000), TexturePackPixels(3000, 6));
   EXPECT_TRUE(package.Waiting(h2, 2, 9000));
   EXPECT_EQ(package.Common(h3), kTextureFilled);
-  EXPECT_EQ(package.Region(h3, 500), Pixels(500, 8));
+  EXPECT_EQ(package.Region(h3, 500), TexturePackPixels(500, 8));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("texture 2 does not inflate"), std::string::npos) << errors[0];
   EXPECT_EQ(diskErrors, 0);
@@ -234,7 +234,7 @@ TEST_F(TexturePackTest, ATextureThatDoesNotInflateKeepsItsPlaceholderAndTheOther
 }
 
 TEST_F(TexturePackTest, RegionOutsideTheGraphicsBlockIsRefused) {
-  Put("main.tex", BuildTexturePack({{5, Pixels(3000, 8)}}));
+  Put("main.tex", BuildTexturePack({{5, TexturePackPixels(3000, 8)}}));
   Package package;
   const uint32_t h = package.Wait(5, 3000);
   // The block as the loader is told about it ends inside the region.
@@ -263,7 +263,7 @@ TEST_F(TexturePackTest, MissingOrEmptyPackFails) {
 }
 
 TEST_F(TexturePackTest, ReportsEachEntryToTheLoadingScreen) {
-  Put("main.tex", BuildTexturePack({{1, Pixels(10, 1)}, {2, Pixels(10, 2)}, {3, Pixels(10, 3)}, {4, Pixels(10, 4)}}));
+  Put("main.tex", BuildTexturePack({{1, TexturePackPixels(10, 1)}, {2, TexturePackPixels(10, 2)}, {3, TexturePackPixels(10, 3)}, {4, TexturePackPixels(10, 4)}}));
   Package package;
   OpenLoadingScreen(true);
   LoadingScreenUpdate(60.0f, 20.0f);  // the pack's phase: 20 to 60 percent

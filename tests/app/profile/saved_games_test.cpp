@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr uint32_t kCampaign = 0x1234;
+constexpr uint32_t kSavedGamesCampaign = 0x1234;
 
 class SavedGamesTest : public ProfileTest {
  protected:
   void SetUp() override {
     ProfileTest::SetUp();
-    host_.campaigns[kCampaign] = "Campaign1";
+    host_.campaigns[kSavedGamesCampaign] = "Campaign1";
     ASSERT_TRUE(manager_->InitProfiles(false));
     MakeProfile(u"Player");
-    host_.SelectCampaign(kCampaign);  // creating a profile selects its last campaign
+    host_.SelectCampaign(kSavedGamesCampaign);  // creating a profile selects its last campaign
   }
   static void Fill(CBitBuffer& stream, uint32_t bits, uint32_t seed) {
     for (uint32_t i = 0; i < bits; ++i) stream.WriteBits((seed >> (i % 32)) & 1, 1);
@@ -114,7 +114,7 @@ TEST_F(SavedGamesTest, FullListsStillWriteTheFile) {
     ASSERT_TRUE(manager_->SaveCampaignGame(&s));
     ASSERT_TRUE(manager_->SaveCampaignCarryOver(&s));
   }
-  host_.SelectCampaign(kCampaign);
+  host_.SelectCampaign(kSavedGamesCampaign);
   CBitBuffer s(64);
   Fill(s, 8, 1);
   EXPECT_TRUE(manager_->SaveCampaignGame(&s));
@@ -131,7 +131,7 @@ TEST_F(SavedGamesTest, FullListsStillWriteTheFile) {
 }
 
 TEST_F(SavedGamesTest, PathCharactersInNamesStayInsideTheContainer) {
-  host_.campaigns[kCampaign] = "..\\..\\Default\\Profile";
+  host_.campaigns[kSavedGamesCampaign] = "..\\..\\Default\\Profile";
   CBitBuffer save(64);
   Fill(save, 16, 9);
   ASSERT_TRUE(manager_->SaveCampaignGame(&save));

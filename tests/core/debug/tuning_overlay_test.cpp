@@ -195,7 +195,7 @@ TEST_F(TuningOverlayTest, ResetClosesWithoutUnlinking) {
   EXPECT_EQ(overlay.VisibleItems().size(), 5u);
 }
 
-class RecordingCanvas : public CDebugCanvas {
+class TuningOverlayRecordingCanvas : public CDebugCanvas {
  public:
   struct Call {
     float x, y;
@@ -213,7 +213,7 @@ class RecordingCanvas : public CDebugCanvas {
 TEST_F(TuningOverlayTest, DrawsTitleAndItemsWithTheCurrentHighlighted) {
   Key(CTuningOverlay::kKeyDown);
   Key(CTuningOverlay::kKeyPadPlus);
-  RecordingCanvas canvas;
+  TuningOverlayRecordingCanvas canvas;
   overlay.Draw(canvas);
   ASSERT_EQ(canvas.calls.size(), 6u);
   EXPECT_EQ(canvas.calls[0].text, "Realtime Tuning");

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/debug/log.h"
+#include "core/files/cache_copy_check.h"
 #include "core/files/disk_error.h"
 #include "platform/fs/temp_drive_fixture.h"
 
@@ -123,6 +126,7 @@ TEST_F(AsyncFileTest, ShortCompletionAdvancesByWholeSectors) {
 TEST_F(AsyncFileTest, ReadThroughUsesACurrentCopyAndMarksItUsed) {
   WriteHost('D', "aa_lvl.pak", std::string(4096, 'S'));
   WriteHost('Z', "aa_lvl.pak", std::string(4096, 'C'));
+  ASSERT_TRUE(WriteCacheCopySum("Z:\\aa_lvl.pak", 4096));
   SetWriteTimeLike('Z', "aa_lvl.pak", 'D', "aa_lvl.pak", std::chrono::seconds(0));
   const platform::FileTime now = 133000000000000000ull;
   platform::Files().SetFixedTime(now);
@@ -134,6 +138,48 @@ TEST_F(AsyncFileTest, ReadThroughUsesACurrentCopyAndMarksItUsed) {
   EXPECT_TRUE(file.IsFromCache());
   EXPECT_EQ(std::string(buf.data(), 4096), std::string(4096, 'C'));
   EXPECT_EQ(CreationTimeOf("Z:\\aa_lvl.pak"), now);
+}
+
+// A copy of the source's size and time whose bytes changed, or that has no
+// checksum, is deleted, named in the log, and made again from the source.
+TEST_F(AsyncFileTest, ACopyWhoseBytesDoNotMatchItsChecksumIsMadeAgain) {
+  const std::string source = Pattern(4096, 3);
+  WriteHost('D', "cc_lvl.pak", source);
+  for (const bool keep_sum : {true, false}) {
+    SCOPED_TRACE(keep_sum);
+    {
+      CAsyncFile made;
+      made.Open("D:\\cc_lvl.pak");
+      std::vector<char> buf(4096);
+      ASSERT_TRUE(made.ReadThroughCache(buf.data(), 0, CAsyncFile::kWholeFile));
+      made.WaitIdle();
+    }
+    ASSERT_TRUE(IsCachedCopyCurrent("D:\\cc_lvl.pak"));
+    std::string copy = ReadHost('Z', "cc_lvl.pak");
+    copy[1000] ^= 0x5A;
+    WriteHost('Z', "cc_lvl.pak", copy);
+    if (!keep_sum) std::filesystem::remove(Host('Z', "cc_lvl.pak.sum"));
+    SetWriteTimeLike('Z', "cc_lvl.pak", 'D', "cc_lvl.pak", std::chrono::seconds(0));
+    EXPECT_FALSE(IsCachedCopyCurrent("D:\\cc_lvl.pak"));
+
+    std::vector<std::string> lines;
+    SetLogSink([&lines](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+    CAsyncFile file;
+    file.Open("D:\\cc_lvl.pak");
+    std::vector<char> buf(4096);
+    ASSERT_TRUE(file.ReadThroughCache(buf.data(), 0, CAsyncFile::kWholeFile));
+    file.WaitIdle();
+    file.Close();
+    SetLogSink(nullptr);
+    EXPECT_FALSE(file.IsFromCache());
+    EXPECT_EQ(std::string(buf.data(), buf.size()), source);
+    const std::string said = std::string("the cache copy Z:\\cc_lvl.pak of D:\\cc_lvl.pak ") +
+                             (keep_sum ? "does not match its checksum" : "has no checksum") +
+                             "; it is deleted and made again";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << said;
+    EXPECT_EQ(ReadHost('Z', "cc_lvl.pak"), source);
+    EXPECT_TRUE(IsCachedCopyCurrent("D:\\cc_lvl.pak"));
+  }
 }
 
 TEST_F(AsyncFileTest, ReadThroughRewritesAStaleCopy) {

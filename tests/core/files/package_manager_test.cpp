@@ -11,7 +11,7 @@
 
 namespace {
 
-int g_diskErrors = 0;
+int g_package_manager_diskErrors = 0;
 
 std::string Pattern(size_t size, int seed) {
   std::string s(size, '\0');
@@ -24,8 +24,8 @@ class PackageManagerTest : public TempDriveTest {
   void SetUp() override {
     TempDriveTest::SetUp();
     ResetAsyncFileSectorSizes();
-    g_diskErrors = 0;
-    previousHandler_ = SetDiskErrorHandler([] { ++g_diskErrors; });
+    g_package_manager_diskErrors = 0;
+    previousHandler_ = SetDiskErrorHandler([] { ++g_package_manager_diskErrors; });
   }
   void TearDown() override {
     SetDiskErrorHandler(previousHandler_);
@@ -82,7 +82,7 @@ TEST_F(PackageManagerTest, MissingEmptyAndCurrentFilesAreNotQueued) {
   EXPECT_EQ(manager.QueueCount(), 0u);
   EXPECT_EQ(manager.QueuedBytes(), 0u);
   EXPECT_TRUE(manager.IsIdle());
-  EXPECT_EQ(g_diskErrors, 0);  // a missing file is skipped, not a disk error
+  EXPECT_EQ(g_package_manager_diskErrors, 0);  // a missing file is skipped, not a disk error
 }
 
 TEST_F(PackageManagerTest, CopiesOneFileAtATimeInQueueOrder) {
@@ -292,7 +292,7 @@ TEST_F(PackageManagerTest, FileWhoseCopyCannotStartIsDropped) {
   EXPECT_STREQ(manager.Current()->Path(), "D:\\good.xwb");
   RunUntilIdle(manager);
   EXPECT_EQ(manager.DoneBytes(), AlignedSizeOf("D:\\good.xwb"));
-  EXPECT_EQ(g_diskErrors, 0);
+  EXPECT_EQ(g_package_manager_diskErrors, 0);
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 
 namespace {
 
-int g_diskErrors = 0;
-void CountDiskError() { ++g_diskErrors; }
+int g_raw_file_diskErrors = 0;
+void RawFileCountDiskError() { ++g_raw_file_diskErrors; }
 
 class RawFileTest : public TempDriveTest {
  protected:
   void SetUp() override {
     TempDriveTest::SetUp();
-    g_diskErrors = 0;
-    previous_ = SetDiskErrorHandler(&CountDiskError);
+    g_raw_file_diskErrors = 0;
+    previous_ = SetDiskErrorHandler(&RawFileCountDiskError);
   }
   void TearDown() override {
     SetDiskErrorHandler(previous_);
@@ -29,10 +29,10 @@ class RawFileTest : public TempDriveTest {
 TEST_F(RawFileTest, FailedOpenCallsTheHandlerOnlyForTheDisc) {
   CRawFile file;
   EXPECT_FALSE(file.Open("d:\\missing.bin", true, false));
-  EXPECT_EQ(g_diskErrors, 1);
+  EXPECT_EQ(g_raw_file_diskErrors, 1);
   EXPECT_FALSE(file.Open("Z:\\missing.bin", true, false));
   EXPECT_FALSE(file.Open("D:\\blocked.bin", false, true));  // the disc cannot be written
-  EXPECT_EQ(g_diskErrors, 2);
+  EXPECT_EQ(g_raw_file_diskErrors, 2);
 
   SetDiskErrorHandler(nullptr);
   EXPECT_FALSE(file.Open("D:\\missing.bin", true, false));  // no handler: nothing happens

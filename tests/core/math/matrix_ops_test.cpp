@@ -8,7 +8,7 @@
 
 namespace {
 
-Vector4 V(float x, float y, float z, float w = 1.0f) { return Vector4{x, y, z, w}; }
+Vector4 MatrixOpsV(float x, float y, float z, float w = 1.0f) { return Vector4{x, y, z, w}; }
 
 void ExpectMatrixNear(const Matrix44& a, const Matrix44& b, float tol = 1e-5f) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
@@ -29,7 +29,7 @@ Matrix44 SampleTransform() {
   pitch.RotationB(-0.3f);
   Matrix44 m;
   MatrixMultiply(&m, &yaw, &pitch);
-  const Vector4 scale = V(2.0f, 0.5f, 3.0f);
+  const Vector4 scale = MatrixOpsV(2.0f, 0.5f, 3.0f);
   Mat4ScaleRows(&m, &scale);
   m.m[12] = 5.0f;
   m.m[13] = -2.0f;
@@ -53,7 +53,7 @@ TEST(MatrixOps, RotationsFollowTheFrame) {
   Matrix44 yaw;
   Mat4FromYaw(&yaw, theta);
   Vector4 out{};
-  const Vector4 x = V(1, 0, 0);
+  const Vector4 x = MatrixOpsV(1, 0, 0);
   Mat4RotateVector(&out, &yaw, &x);
   EXPECT_NEAR(out.x, std::cos(theta), 1e-6f);
   EXPECT_NEAR(out.y, 0.0f, 1e-6f);
@@ -67,7 +67,7 @@ TEST(MatrixOps, RotationsFollowTheFrame) {
 
   Matrix44 about_x;
   about_x.RotationB(kPi / 2);
-  const Vector4 y = V(0, 1, 0);
+  const Vector4 y = MatrixOpsV(0, 1, 0);
   Mat4RotateVector(&out, &about_x, &y);
   EXPECT_NEAR(out.y, 0.0f, 1e-6f);
   EXPECT_NEAR(out.z, 1.0f, 1e-6f);
@@ -82,7 +82,7 @@ TEST(MatrixOps, ProductAppliesFirstOperandFirstAndMayAlias) {
   Matrix44 tm;
   MatrixMultiply(&tm, &turn, &move);
   Vector4 out{};
-  const Vector4 x = V(1, 0, 0);
+  const Vector4 x = MatrixOpsV(1, 0, 0);
   Mat4RotateVector(&out, &tm, &x);
   EXPECT_NEAR(out.x, 10.0f, 1e-5f);
   EXPECT_NEAR(out.y, 1.0f, 1e-5f);
@@ -102,7 +102,7 @@ TEST(MatrixOps, ProductAppliesFirstOperandFirstAndMayAlias) {
 TEST(MatrixOps, PointTransforms) {
   const Matrix44 m = SampleTransform();
   Vector4 out{};
-  const Vector4 origin = V(0, 0, 0);
+  const Vector4 origin = MatrixOpsV(0, 0, 0);
   Mat4RotateVector(&out, &m, &origin);
   EXPECT_EQ(out.x, m.m[12]);
   EXPECT_EQ(out.y, m.m[13]);
@@ -113,7 +113,7 @@ TEST(MatrixOps, PointTransforms) {
   Mat4FromYaw(&rigid, 1.1f);
   rigid.m[12] = 3.0f;
   rigid.m[13] = 4.0f;
-  const Vector4 p = V(1.0f, -2.0f, 0.5f);
+  const Vector4 p = MatrixOpsV(1.0f, -2.0f, 0.5f);
   Vector4 world{};
   Mat4RotateVector(&world, &rigid, &p);
   Vector4 back{};
@@ -146,7 +146,7 @@ TEST(MatrixOps, PointTransforms) {
   for (int i = 0; i < 6; ++i) in[i] = Vertex{{float(i), float(-i), float(i) * 0.5f}, 99.0f};
   Mat4TransformPoints(&m, out_xyz, sizeof out_xyz[0], in, sizeof(Vertex), 6);
   for (int i = 0; i < 6; ++i) {
-    const Vector4 vi = V(in[i].p[0], in[i].p[1], in[i].p[2]);
+    const Vector4 vi = MatrixOpsV(in[i].p[0], in[i].p[1], in[i].p[2]);
     Mat4RotateVector(&out, &m, &vi);
     EXPECT_EQ(out_xyz[i][0], out.x);
     EXPECT_EQ(out_xyz[i][1], out.y);
@@ -170,13 +170,13 @@ TEST(MatrixOps, InverseIsGeneralAndThresholdIsAbsolute) {
   // A uniform scale by 0.004 has det 6.4e-8 < 1.1920929e-7: the identity,
   // whatever the matrix's own scale.
   Matrix44 small = *Mat4Identity();
-  const Vector4 s = V(0.004f, 0.004f, 0.004f);
+  const Vector4 s = MatrixOpsV(0.004f, 0.004f, 0.004f);
   Mat4ScaleRows(&small, &s);
   small.Inverse(&inverse);
   ExpectMatrixNear(inverse, *Mat4Identity(), 0.0f);
   // A scale by 0.005 (det 1.25e-7) is inverted.
   Matrix44 larger = *Mat4Identity();
-  const Vector4 s2 = V(0.005f, 0.005f, 0.005f);
+  const Vector4 s2 = MatrixOpsV(0.005f, 0.005f, 0.005f);
   Mat4ScaleRows(&larger, &s2);
   larger.Inverse(&inverse);
   EXPECT_NEAR(inverse.m[0], 200.0f, 1e-3f);
@@ -198,11 +198,11 @@ TEST(MatrixOps, TransposeRowsAndScale) {
   MatrixTranspose4x4(&out, &out);
   ExpectMatrixNear(out, in, 0.0f);
 
-  const Vector4 r0 = V(1, 2, 3, 4), r1 = V(5, 6, 7, 8), r2 = V(9, 10, 11, 12), r3 = V(13, 14, 15, 16);
+  const Vector4 r0 = MatrixOpsV(1, 2, 3, 4), r1 = MatrixOpsV(5, 6, 7, 8), r2 = MatrixOpsV(9, 10, 11, 12), r3 = MatrixOpsV(13, 14, 15, 16);
   Matrix44 rows;
   Mat4FromRows(&rows, &r0, &r1, &r2, &r3);
   ExpectMatrixNear(rows, M({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), 0.0f);
-  const Vector4 s = V(2, 3, 4);
+  const Vector4 s = MatrixOpsV(2, 3, 4);
   Mat4ScaleRows(&rows, &s);
   ExpectMatrixNear(rows, M({2, 4, 6, 4, 15, 18, 21, 8, 36, 40, 44, 12, 13, 14, 15, 16}), 0.0f);
   Mat4Copy(&copy, &rows);
@@ -210,8 +210,8 @@ TEST(MatrixOps, TransposeRowsAndScale) {
 }
 
 TEST(MatrixOps, CrossProductMatrix) {
-  const Vector4 v = V(1, 2, 3);
-  const Vector4 u = V(-4, 0.5f, 2);
+  const Vector4 v = MatrixOpsV(1, 2, 3);
+  const Vector4 u = MatrixOpsV(-4, 0.5f, 2);
   Matrix44 c;
   Mat4CrossProductMatrix(&c, &v);
   Vector4 out{};
@@ -238,7 +238,7 @@ TEST(MatrixOps, PerspectiveMapsDepthRange) {
   // Depth n maps to 0 and f to 1 after the divide.
   for (float depth : {n, f}) {
     Vector4 clip{};
-    const Vector4 view = V(depth, 0, 0);
+    const Vector4 view = MatrixOpsV(depth, 0, 0);
     Mat4TransformPoint4(&clip, &p, &view);
     EXPECT_NEAR(clip.z / clip.w, depth == n ? 0.0f : 1.0f, 1e-6f);
   }
@@ -246,28 +246,28 @@ TEST(MatrixOps, PerspectiveMapsDepthRange) {
 
 TEST(MatrixOps, DirectionMatrices) {
   Matrix44 m;
-  const Vector4 forward = V(2, 0, 0);
-  const Vector4 up = V(0, 1, 0);
-  const Vector4 pos = V(4, 5, 6, 1);
+  const Vector4 forward = MatrixOpsV(2, 0, 0);
+  const Vector4 up = MatrixOpsV(0, 1, 0);
+  const Vector4 pos = MatrixOpsV(4, 5, 6, 1);
   MatrixFromDirection(&m, &forward, &up, &pos);
   ExpectMatrixNear(m, M({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1}));
 
   // Direction parallel to the hint: falls back to (0.1, 1, 0).
-  const Vector4 vertical = V(0, 1, 0);
-  const Vector4 pos2 = V(7, 8, 9, 3);
+  const Vector4 vertical = MatrixOpsV(0, 1, 0);
+  const Vector4 pos2 = MatrixOpsV(7, 8, 9, 3);
   MatrixFromDirection(&m, &vertical, &up, &pos2);
   ExpectMatrixNear(m, M({0, 1, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 7, 8, 9, 3}));
 
   // A direction equal to the hint plus (0.1, 0, 0) needs the second fallback.
-  const Vector4 hint = V(-0.1f, 1, 0);
-  const Vector4 dir2 = V(0, 1, 0);
+  const Vector4 hint = MatrixOpsV(-0.1f, 1, 0);
+  const Vector4 dir2 = MatrixOpsV(0, 1, 0);
   MatrixFromDirection(&m, &dir2, &hint, &pos);
   EXPECT_NEAR(m.m[8] * m.m[8] + m.m[9] * m.m[9] + m.m[10] * m.m[10], 1.0f, 1e-5f);
 
   // The y-axis form: the direction becomes row 1; rows 0 to 2 carry w = 1.
   Matrix44 y_form;
-  const Vector4 ahead = V(0, 0, 3);
-  const Vector4 hint_x = V(1, 0, 0);
+  const Vector4 ahead = MatrixOpsV(0, 0, 3);
+  const Vector4 hint_x = MatrixOpsV(1, 0, 0);
   y_form.FromDirection(&ahead, &hint_x, &pos);
   ExpectMatrixNear(y_form, M({1, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 1, 4, 5, 6, 1}));
 }
@@ -277,10 +277,10 @@ TEST(MatrixOps, AppendQuatTransformActsAfter) {
   m.m[12] = 1.0f;  // translate by +x first
   const float h = std::sqrt(0.5f);
   const Quaternion about_y{0.0f, h, 0.0f, h};  // a quarter turn about y
-  const Vector4 t = V(0, 10, 0);
+  const Vector4 t = MatrixOpsV(0, 10, 0);
   Mat4AppendQuatTransform(&m, &about_y, &t);
   Vector4 out{};
-  const Vector4 origin = V(0, 0, 0);
+  const Vector4 origin = MatrixOpsV(0, 0, 0);
   Mat4RotateVector(&out, &m, &origin);
   // (1, 0, 0) turned a quarter about y is (0, 0, -1), then moved up 10.
   EXPECT_NEAR(out.x, 0.0f, 1e-6f);
@@ -289,7 +289,7 @@ TEST(MatrixOps, AppendQuatTransformActsAfter) {
 }
 
 TEST(MatrixOps, PhysicsTransformColumnsBecomeRows) {
-  HkTransform t{{V(1, 2, 3, 9), V(4, 5, 6, 9), V(7, 8, 9, 9)}, V(10, 11, 12, 9)};
+  HkTransform t{{MatrixOpsV(1, 2, 3, 9), MatrixOpsV(4, 5, 6, 9), MatrixOpsV(7, 8, 9, 9)}, MatrixOpsV(10, 11, 12, 9)};
   Matrix44 m;
   HkTransformToMatrix(&m, &t);
   ExpectMatrixNear(m, M({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1}), 0.0f);

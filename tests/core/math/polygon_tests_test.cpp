@@ -7,7 +7,7 @@
 
 namespace {
 
-Vector4 V(float x, float y, float z) { return Vector4{x, y, z, 1.0f}; }
+Vector4 PolygonTestsV(float x, float y, float z) { return Vector4{x, y, z, 1.0f}; }
 
 void ExpectVec(const Vector4& v, const Vector4& e, float tol = 1e-5f) {
   EXPECT_NEAR(v.x, e.x, tol);
@@ -17,7 +17,7 @@ void ExpectVec(const Vector4& v, const Vector4& e, float tol = 1e-5f) {
 
 // Vertices with an extra float each (a 16-byte stride), so the stride is
 // really used.
-struct Vertex {
+struct PolygonTestsVertex {
   float p[3];
   float pad;
 };
@@ -36,7 +36,7 @@ class PolygonTests : public ::testing::Test {
     Add(0.5f, 0, 10);
   }
   uint32_t Add(float x, float y, float z) {
-    vertices_.push_back(Vertex{{x, y, z}, -99.0f});
+    vertices_.push_back(PolygonTestsVertex{{x, y, z}, -99.0f});
     return static_cast<uint32_t>(vertices_.size() - 1);
   }
   IndexedPolygon Record(const std::vector<uint32_t>& idx) const {
@@ -44,14 +44,14 @@ class PolygonTests : public ::testing::Test {
     for (size_t i = 0; i < idx.size(); ++i) p.indices[i] = idx[i];
     p.SetCount(static_cast<int32_t>(idx.size()));
     p.vertexBase = vertices_.data();
-    p.stride = sizeof(Vertex);
+    p.stride = sizeof(PolygonTestsVertex);
     return p;
   }
   bool Hit(const Vector4& o, const Vector4& e, const uint32_t* idx, int count, float* t, Vector4* n) const {
-    return SegmentHitsPolygon(&o, &e, idx, count, vertices_.data(), sizeof(Vertex), t, n);
+    return SegmentHitsPolygon(&o, &e, idx, count, vertices_.data(), sizeof(PolygonTestsVertex), t, n);
   }
 
-  std::vector<Vertex> vertices_;
+  std::vector<PolygonTestsVertex> vertices_;
   const uint32_t square_[4] = {0, 1, 2, 3};
 };
 
@@ -63,16 +63,16 @@ TEST_F(PolygonTests, SegmentHitsPolygon) {
     float t;
   };
   const Case cases[] = {
-      {"first triangle", V(0.5f, 1, 1.5f), V(0.5f, -1, 1.5f), true, 0.5f},
-      {"second triangle", V(1.5f, 1, 0.5f), V(1.5f, -1, 0.5f), true, 0.5f},
-      {"measured from the origin", V(0.5f, 3, 0.5f), V(0.5f, -1, 0.5f), true, 0.75f},
-      {"ends on the plane", V(1, 2, 1), V(1, 0, 1), true, 1.0f},
-      {"starts on the plane", V(1, 0, 1), V(1, -2, 1), true, 0.0f},
-      {"from the back", V(0.5f, -1, 1.5f), V(0.5f, 1, 1.5f), false, 0},
-      {"stops short", V(0.5f, 2, 1.5f), V(0.5f, 1, 1.5f), false, 0},
-      {"starts behind", V(0.5f, -1, 1.5f), V(0.5f, -2, 1.5f), false, 0},
-      {"beside", V(3, 1, 1), V(3, -1, 1), false, 0},
-      {"parallel", V(-1, 0, 1), V(3, 0, 1), false, 0},
+      {"first triangle", PolygonTestsV(0.5f, 1, 1.5f), PolygonTestsV(0.5f, -1, 1.5f), true, 0.5f},
+      {"second triangle", PolygonTestsV(1.5f, 1, 0.5f), PolygonTestsV(1.5f, -1, 0.5f), true, 0.5f},
+      {"measured from the origin", PolygonTestsV(0.5f, 3, 0.5f), PolygonTestsV(0.5f, -1, 0.5f), true, 0.75f},
+      {"ends on the plane", PolygonTestsV(1, 2, 1), PolygonTestsV(1, 0, 1), true, 1.0f},
+      {"starts on the plane", PolygonTestsV(1, 0, 1), PolygonTestsV(1, -2, 1), true, 0.0f},
+      {"from the back", PolygonTestsV(0.5f, -1, 1.5f), PolygonTestsV(0.5f, 1, 1.5f), false, 0},
+      {"stops short", PolygonTestsV(0.5f, 2, 1.5f), PolygonTestsV(0.5f, 1, 1.5f), false, 0},
+      {"starts behind", PolygonTestsV(0.5f, -1, 1.5f), PolygonTestsV(0.5f, -2, 1.5f), false, 0},
+      {"beside", PolygonTestsV(3, 1, 1), PolygonTestsV(3, -1, 1), false, 0},
+      {"parallel", PolygonTestsV(-1, 0, 1), PolygonTestsV(3, 0, 1), false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,7 +81,7 @@ TEST_F(PolygonTests, SegmentHitsPolygon) {
     EXPECT_EQ(Hit(c.o, c.e, square_, 4, &t, &n), c.hit);
     if (c.hit) {
       EXPECT_NEAR(t, c.t, 1e-6f);
-      ExpectVec(n, V(0, 4, 0), 0.0f);  // the first triangle's normal, unnormalised
+      ExpectVec(n, PolygonTestsV(0, 4, 0), 0.0f);  // the first triangle's normal, unnormalised
     } else {
       EXPECT_EQ(t, -7.0f);
       EXPECT_EQ(n.x, 9.0f);
@@ -96,26 +96,26 @@ TEST_F(PolygonTests, LaterTrianglesOfAFanAndDegenerateCorners) {
   const uint32_t pentagon[5] = {0, 1, a, b, c};
   float t = 0;
   Vector4 n{};
-  EXPECT_TRUE(Hit(V(3.5f, 1, 0.5f), V(3.5f, -1, 0.5f), pentagon, 5, &t, &n));
-  EXPECT_FALSE(Hit(V(3.5f, 1, 0.5f), V(3.5f, -1, 0.5f), pentagon, 4, &t, &n));
+  EXPECT_TRUE(Hit(PolygonTestsV(3.5f, 1, 0.5f), PolygonTestsV(3.5f, -1, 0.5f), pentagon, 5, &t, &n));
+  EXPECT_FALSE(Hit(PolygonTestsV(3.5f, 1, 0.5f), PolygonTestsV(3.5f, -1, 0.5f), pentagon, 4, &t, &n));
 
   // The sliver's first corner is sharper than about 5.7 degrees: refused even
   // though the segment passes through it.
   const uint32_t sliver[3] = {0, 4, 5};
-  EXPECT_FALSE(Hit(V(0.2f, 1, 9.5f), V(0.2f, -1, 9.5f), sliver, 3, &t, &n));
+  EXPECT_FALSE(Hit(PolygonTestsV(0.2f, 1, 9.5f), PolygonTestsV(0.2f, -1, 9.5f), sliver, 3, &t, &n));
   // Fewer than three vertices, or coincident first vertices, never hit.
   const uint32_t two[2] = {0, 1};
-  EXPECT_FALSE(Hit(V(0.5f, 1, 1.5f), V(0.5f, -1, 1.5f), two, 2, &t, &n));
+  EXPECT_FALSE(Hit(PolygonTestsV(0.5f, 1, 1.5f), PolygonTestsV(0.5f, -1, 1.5f), two, 2, &t, &n));
   const uint32_t repeated[4] = {0, 0, 2, 3};
-  EXPECT_FALSE(Hit(V(1.5f, 1, 0.5f), V(1.5f, -1, 0.5f), repeated, 4, &t, &n));
+  EXPECT_FALSE(Hit(PolygonTestsV(1.5f, 1, 0.5f), PolygonTestsV(1.5f, -1, 0.5f), repeated, 4, &t, &n));
 }
 
 TEST_F(PolygonTests, CheckedVariant) {
-  const Vector4 o = V(0.5f, 1, 1.5f), e = V(0.5f, -1, 1.5f);
+  const Vector4 o = PolygonTestsV(0.5f, 1, 1.5f), e = PolygonTestsV(0.5f, -1, 1.5f);
   float t = -7;
   Vector4 n{};
   EXPECT_TRUE(
-      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, nullptr));
+      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n, nullptr));
   EXPECT_FLOAT_EQ(t, 0.5f);
 
   // A first edge shorter than 0.01 is refused.
@@ -123,7 +123,7 @@ TEST_F(PolygonTests, CheckedVariant) {
   const uint32_t short_edge[4] = {0, tiny_v, 2, 3};
   t = -7;
   EXPECT_FALSE(
-      SegmentHitsPolygonChecked(&o, &e, short_edge, 4, vertices_.data(), sizeof(Vertex), &t, &n, nullptr));
+      SegmentHitsPolygonChecked(&o, &e, short_edge, 4, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n, nullptr));
   EXPECT_EQ(t, -7.0f);
 
   // The same polygon as the previous one: the hit is refused, but the outputs
@@ -131,13 +131,13 @@ TEST_F(PolygonTests, CheckedVariant) {
   const IndexedPolygon previous = Record({0, 1, 2, 3});
   t = -7;
   EXPECT_FALSE(
-      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, &previous));
+      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n, &previous));
   EXPECT_FLOAT_EQ(t, 0.5f);
   // A previous polygon elsewhere lets the hit through.
   const uint32_t f0 = Add(50, 0, 50), f1 = Add(50, 0, 52), f2 = Add(52, 0, 52);
   const IndexedPolygon far_away = Record({f0, f1, f2});
   EXPECT_TRUE(
-      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, &far_away));
+      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n, &far_away));
 }
 
 TEST_F(PolygonTests, CheckedVariantRefusesMoreVerticesThanARecordHolds) {
@@ -151,17 +151,17 @@ TEST_F(PolygonTests, CheckedVariantRefusesMoreVerticesThanARecordHolds) {
     ring.push_back(Add(10 + 3 * std::cos(a), 0, 10 + 3 * std::sin(a)));
   }
   const IndexedPolygon previous = Record({0, 1, 2});
-  const Vector4 o = V(10, 1, 10), e = V(10, -1, 10);
+  const Vector4 o = PolygonTestsV(10, 1, 10), e = PolygonTestsV(10, -1, 10);
   float t = -7;
   Vector4 n{9, 9, 9, 9};
-  EXPECT_TRUE(SegmentHitsPolygon(&o, &e, ring.data(), 70, vertices_.data(), sizeof(Vertex), &t, &n));
+  EXPECT_TRUE(SegmentHitsPolygon(&o, &e, ring.data(), 70, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n));
   EXPECT_GT(n.y, 0.0f);
   t = -7;
-  EXPECT_FALSE(SegmentHitsPolygonChecked(&o, &e, ring.data(), 70, vertices_.data(), sizeof(Vertex), &t, &n,
+  EXPECT_FALSE(SegmentHitsPolygonChecked(&o, &e, ring.data(), 70, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n,
                                          &previous));
   EXPECT_EQ(t, -7.0f);
   // Exactly 64 vertices fit.
-  EXPECT_TRUE(SegmentHitsPolygonChecked(&o, &e, ring.data(), 64, vertices_.data(), sizeof(Vertex), &t, &n,
+  EXPECT_TRUE(SegmentHitsPolygonChecked(&o, &e, ring.data(), 64, vertices_.data(), sizeof(PolygonTestsVertex), &t, &n,
                                         &previous));
 
   // A record whose count says more than 64 is read only up to its 64 indices.
@@ -207,19 +207,19 @@ TEST_F(PolygonTests, SphereTouchesPolygon) {
     Vector4 contact;
   };
   const Case cases[] = {
-      {"over the face", V(1, 0.5f, 1), 1, true, V(1, 0, 1)},
-      {"beside an edge", V(2.5f, 0.3f, 1), 1, true, V(2, 0, 1)},
-      {"in a corner region", V(2.3f, 0.2f, 2.3f), 1, true, V(2, 0, 2)},
-      {"corner out of reach", V(2.8f, 0.1f, 2.8f), 1, false, V(0, 0, 0)},
-      {"behind", V(1, -0.5f, 1), 1, false, V(0, 0, 0)},
-      {"too far above", V(1, 2, 1), 1, false, V(0, 0, 0)},
-      {"touching the plane", V(1, 1, 1), 1, true, V(1, 0, 1)},
+      {"over the face", PolygonTestsV(1, 0.5f, 1), 1, true, PolygonTestsV(1, 0, 1)},
+      {"beside an edge", PolygonTestsV(2.5f, 0.3f, 1), 1, true, PolygonTestsV(2, 0, 1)},
+      {"in a corner region", PolygonTestsV(2.3f, 0.2f, 2.3f), 1, true, PolygonTestsV(2, 0, 2)},
+      {"corner out of reach", PolygonTestsV(2.8f, 0.1f, 2.8f), 1, false, PolygonTestsV(0, 0, 0)},
+      {"behind", PolygonTestsV(1, -0.5f, 1), 1, false, PolygonTestsV(0, 0, 0)},
+      {"too far above", PolygonTestsV(1, 2, 1), 1, false, PolygonTestsV(0, 0, 0)},
+      {"touching the plane", PolygonTestsV(1, 1, 1), 1, true, PolygonTestsV(1, 0, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Vector4 contact{9, 9, 9, 9};
     EXPECT_EQ(
-        SphereTouchesPolygon(&c.centre, c.radius, square_, 4, vertices_.data(), sizeof(Vertex), &contact),
+        SphereTouchesPolygon(&c.centre, c.radius, square_, 4, vertices_.data(), sizeof(PolygonTestsVertex), &contact),
         c.touches);
     if (c.touches) ExpectVec(contact, c.contact);
   }
@@ -233,15 +233,15 @@ TEST_F(PolygonTests, SegmentNearestPolygonPoints) {
     Vector4 onSegment, onPolygon;
   };
   const Case cases[] = {
-      {"over the face", V(0.5f, 2, 0.5f), V(1.5f, 1, 1.5f), true, V(1.5f, 1, 1.5f), V(1.5f, 0, 1.5f)},
-      {"beside an edge", V(3, 1, 1), V(5, 1, 1), true, V(3, 1, 1), V(2, 0, 1)},
-      {"through the plane", V(1, 1, 1), V(1, -1, 1), true, V(1, 0.001f, 1), V(1, 0, 1)},
-      {"starts behind", V(1, -1, 1), V(1, 1, 1), false, V(0, 0, 0), V(0, 0, 0)},
+      {"over the face", PolygonTestsV(0.5f, 2, 0.5f), PolygonTestsV(1.5f, 1, 1.5f), true, PolygonTestsV(1.5f, 1, 1.5f), PolygonTestsV(1.5f, 0, 1.5f)},
+      {"beside an edge", PolygonTestsV(3, 1, 1), PolygonTestsV(5, 1, 1), true, PolygonTestsV(3, 1, 1), PolygonTestsV(2, 0, 1)},
+      {"through the plane", PolygonTestsV(1, 1, 1), PolygonTestsV(1, -1, 1), true, PolygonTestsV(1, 0.001f, 1), PolygonTestsV(1, 0, 1)},
+      {"starts behind", PolygonTestsV(1, -1, 1), PolygonTestsV(1, 1, 1), false, PolygonTestsV(0, 0, 0), PolygonTestsV(0, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Vector4 on_segment{9, 9, 9, 9}, on_polygon{9, 9, 9, 9};
-    EXPECT_EQ(SegmentNearestPolygonPoints(&c.s0, &c.s1, square_, 4, vertices_.data(), sizeof(Vertex),
+    EXPECT_EQ(SegmentNearestPolygonPoints(&c.s0, &c.s1, square_, 4, vertices_.data(), sizeof(PolygonTestsVertex),
                                           &on_segment, &on_polygon),
               c.found);
     if (!c.found) continue;

@@ -4,9 +4,9 @@
 
 namespace {
 
-Vector4 V(float x, float y, float z) { return Vector4{x, y, z, 1.0f}; }
+Vector4 SegmentTestsV(float x, float y, float z) { return Vector4{x, y, z, 1.0f}; }
 
-void ExpectVec(const Vector4& v, const Vector4& e, float tol = 1e-6f) {
+void SegmentTestsExpectVec(const Vector4& v, const Vector4& e, float tol = 1e-6f) {
   EXPECT_NEAR(v.x, e.x, tol);
   EXPECT_NEAR(v.y, e.y, tol);
   EXPECT_NEAR(v.z, e.z, tol);
@@ -17,16 +17,16 @@ TEST(SegmentTests, ClosestPointOnSegment) {
     Vector4 a, p, b, expected;
   };
   const Case cases[] = {
-      {V(0, 0, 0), V(-1, 1, 0), V(2, 0, 0), V(0, 0, 0)},  // before the start
-      {V(0, 0, 0), V(3, 1, 0), V(2, 0, 0), V(2, 0, 0)},   // beyond the end
-      {V(0, 0, 0), V(1, 5, 0), V(2, 0, 0), V(1, 0, 0)},
-      {V(0, 0, 0), V(0, 0, 0), V(2, 0, 0), V(0, 0, 0)},  // exactly at a
-      {V(1, 1, 1), V(4, 4, 4), V(1, 1, 1), V(1, 1, 1)},  // a segment of length 0 gives its start
+      {SegmentTestsV(0, 0, 0), SegmentTestsV(-1, 1, 0), SegmentTestsV(2, 0, 0), SegmentTestsV(0, 0, 0)},  // before the start
+      {SegmentTestsV(0, 0, 0), SegmentTestsV(3, 1, 0), SegmentTestsV(2, 0, 0), SegmentTestsV(2, 0, 0)},   // beyond the end
+      {SegmentTestsV(0, 0, 0), SegmentTestsV(1, 5, 0), SegmentTestsV(2, 0, 0), SegmentTestsV(1, 0, 0)},
+      {SegmentTestsV(0, 0, 0), SegmentTestsV(0, 0, 0), SegmentTestsV(2, 0, 0), SegmentTestsV(0, 0, 0)},  // exactly at a
+      {SegmentTestsV(1, 1, 1), SegmentTestsV(4, 4, 4), SegmentTestsV(1, 1, 1), SegmentTestsV(1, 1, 1)},  // a segment of length 0 gives its start
   };
   for (const Case& c : cases) {
     Vector4 out{};
     ClosestPointOnSegment(&out, &c.a, &c.p, &c.b);
-    ExpectVec(out, c.expected);
+    SegmentTestsExpectVec(out, c.expected);
   }
 }
 
@@ -37,31 +37,31 @@ TEST(SegmentTests, SegmentClosestPointsBranches) {
     Vector4 onSecond, onFirst;
   };
   const Case cases[] = {
-      {"crossing at midpoints", V(-1, 0, 0), V(1, 0, 0), V(0, -1, 0), V(0, 1, 0), V(0, 0, 0), V(0, 0, 0)},
-      {"skew, both inside", V(-1, 0, 0), V(1, 0, 0), V(0.5f, -1, 2), V(0.5f, 1, 2), V(0.5f, 0, 2),
-       V(0.5f, 0, 0)},
-      {"parallel", V(0, 0, 0), V(4, 0, 0), V(1, 1, 0), V(3, 1, 0), V(1, 1, 0), V(1, 0, 0)},
-      {"s below 0", V(0, 0, 0), V(1, 0, 0), V(-2, -1, 1), V(-2, 1, 1), V(-2, 0, 1), V(0, 0, 0)},
-      {"s above 1", V(0, 0, 0), V(1, 0, 0), V(3, -1, 1), V(3, 1, 1), V(3, 0, 1), V(1, 0, 0)},
-      {"t below 0", V(-1, 0, 0), V(1, 0, 0), V(0, 2, 1), V(0, 3, 1), V(0, 2, 1), V(0, 0, 0)},
-      {"t above 1", V(-1, 0, 0), V(1, 0, 0), V(0, -3, 1), V(0, -2, 1), V(0, -2, 1), V(0, 0, 0)},
-      {"both outside", V(0, 0, 0), V(1, 0, 0), V(-2, 2, 1), V(-2, 3, 1), V(-2, 2, 1), V(0, 0, 0)},
+      {"crossing at midpoints", SegmentTestsV(-1, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(0, -1, 0), SegmentTestsV(0, 1, 0), SegmentTestsV(0, 0, 0), SegmentTestsV(0, 0, 0)},
+      {"skew, both inside", SegmentTestsV(-1, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(0.5f, -1, 2), SegmentTestsV(0.5f, 1, 2), SegmentTestsV(0.5f, 0, 2),
+       SegmentTestsV(0.5f, 0, 0)},
+      {"parallel", SegmentTestsV(0, 0, 0), SegmentTestsV(4, 0, 0), SegmentTestsV(1, 1, 0), SegmentTestsV(3, 1, 0), SegmentTestsV(1, 1, 0), SegmentTestsV(1, 0, 0)},
+      {"s below 0", SegmentTestsV(0, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(-2, -1, 1), SegmentTestsV(-2, 1, 1), SegmentTestsV(-2, 0, 1), SegmentTestsV(0, 0, 0)},
+      {"s above 1", SegmentTestsV(0, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(3, -1, 1), SegmentTestsV(3, 1, 1), SegmentTestsV(3, 0, 1), SegmentTestsV(1, 0, 0)},
+      {"t below 0", SegmentTestsV(-1, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(0, 2, 1), SegmentTestsV(0, 3, 1), SegmentTestsV(0, 2, 1), SegmentTestsV(0, 0, 0)},
+      {"t above 1", SegmentTestsV(-1, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(0, -3, 1), SegmentTestsV(0, -2, 1), SegmentTestsV(0, -2, 1), SegmentTestsV(0, 0, 0)},
+      {"both outside", SegmentTestsV(0, 0, 0), SegmentTestsV(1, 0, 0), SegmentTestsV(-2, 2, 1), SegmentTestsV(-2, 3, 1), SegmentTestsV(-2, 2, 1), SegmentTestsV(0, 0, 0)},
       // Two segments shorter than 0.1 always take the near-parallel branch.
-      {"short", V(0, 0, 0), V(0.05f, 0, 0), V(0.025f, 1, -0.025f), V(0.025f, 1, 0.025f),
-       V(0.025f, 1, -0.025f), V(0.025f, 0, 0)},
+      {"short", SegmentTestsV(0, 0, 0), SegmentTestsV(0.05f, 0, 0), SegmentTestsV(0.025f, 1, -0.025f), SegmentTestsV(0.025f, 1, 0.025f),
+       SegmentTestsV(0.025f, 1, -0.025f), SegmentTestsV(0.025f, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Vector4 on_second{}, on_first{};
     SegmentClosestPoints(&c.p0, &c.p1, &c.q0, &c.q1, &on_second, &on_first);
-    ExpectVec(on_second, c.onSecond, 1e-5f);
-    ExpectVec(on_first, c.onFirst, 1e-5f);
+    SegmentTestsExpectVec(on_second, c.onSecond, 1e-5f);
+    SegmentTestsExpectVec(on_first, c.onFirst, 1e-5f);
   }
 }
 
 TEST(SegmentTests, SegmentCrossParameters) {
-  const Vector4 a0 = V(0, 0, 0), a1 = V(2, 0, 0);
-  const Vector4 b0 = V(1, -1, 1), b1 = V(1, 1, 1);
+  const Vector4 a0 = SegmentTestsV(0, 0, 0), a1 = SegmentTestsV(2, 0, 0);
+  const Vector4 b0 = SegmentTestsV(1, -1, 1), b1 = SegmentTestsV(1, 1, 1);
   float s = -7, t = -7;
   EXPECT_TRUE(SegmentCrossParameters(&a0, &a1, &b0, &b1, 0.1f, &s, &t));
   EXPECT_FLOAT_EQ(s, 0.5f);
@@ -74,14 +74,14 @@ TEST(SegmentTests, SegmentCrossParameters) {
   EXPECT_EQ(t, -7.0f);
 
   // tB outside: both written.
-  const Vector4 c0 = V(1, 0.5f, 1), c1 = V(1, 2.5f, 1);
+  const Vector4 c0 = SegmentTestsV(1, 0.5f, 1), c1 = SegmentTestsV(1, 2.5f, 1);
   s = t = -7;
   EXPECT_FALSE(SegmentCrossParameters(&a0, &a1, &c0, &c1, 0.1f, &s, &t));
   EXPECT_FLOAT_EQ(s, 0.5f);
   EXPECT_FLOAT_EQ(t, -0.25f);
 
   // Parallel: nothing written.
-  const Vector4 d0 = V(0, 1, 0), d1 = V(2, 1, 0);
+  const Vector4 d0 = SegmentTestsV(0, 1, 0), d1 = SegmentTestsV(2, 1, 0);
   s = t = -7;
   EXPECT_FALSE(SegmentCrossParameters(&a0, &a1, &d0, &d1, 0.0f, &s, &t));
   EXPECT_EQ(s, -7.0f);
@@ -90,10 +90,10 @@ TEST(SegmentTests, SegmentCrossParameters) {
 
 TEST(SegmentTests, ClipsNarrowTheRange) {
   SegmentRecord seg;
-  const Vector4 start = V(0, 0, 0), end = V(10, 0, 0);
+  const Vector4 start = SegmentTestsV(0, 0, 0), end = SegmentTestsV(10, 0, 0);
   MakeSegmentRecord(&seg, &start, &end);
   EXPECT_EQ(seg.direction.x, 10.0f);
-  const Vector4 at4 = V(4, 0, 0), plus_x = V(1, 0, 0), minus_x = V(-1, 0, 0);
+  const Vector4 at4 = SegmentTestsV(4, 0, 0), plus_x = SegmentTestsV(1, 0, 0), minus_x = SegmentTestsV(-1, 0, 0);
 
   float t0 = 0, t1 = 1;
   EXPECT_TRUE(ClipSegmentFront(&seg, &at4, &plus_x, &t0, &t1));  // entering the front
@@ -103,13 +103,13 @@ TEST(SegmentTests, ClipsNarrowTheRange) {
   EXPECT_TRUE(ClipSegmentFront(&seg, &at4, &minus_x, &t0, &t1));  // leaving it
   EXPECT_FLOAT_EQ(t0, 0.0f);
   EXPECT_FLOAT_EQ(t1, 0.4f);
-  const Vector4 at20 = V(20, 0, 0);
+  const Vector4 at20 = SegmentTestsV(20, 0, 0);
   t0 = 0.2f, t1 = 0.7f;
   EXPECT_FALSE(ClipSegmentFront(&seg, &at20, &plus_x, &t0, &t1));  // wholly behind: unchanged
   EXPECT_EQ(t0, 0.2f);
   EXPECT_EQ(t1, 0.7f);
   // A remainder no longer than 0.0001 counts as nothing.
-  const Vector4 near_start = V(0.0005f, 0, 0);
+  const Vector4 near_start = SegmentTestsV(0.0005f, 0, 0);
   t0 = 0, t1 = 1;
   EXPECT_FALSE(ClipSegmentFront(&seg, &near_start, &minus_x, &t0, &t1));
   EXPECT_FLOAT_EQ(t1, 0.00005f);
@@ -122,7 +122,7 @@ TEST(SegmentTests, ClipsNarrowTheRange) {
   ClipSegmentBack(&seg, &at4, &minus_x, &t0, &t1);
   EXPECT_FLOAT_EQ(t0, 0.4f);
   EXPECT_FLOAT_EQ(t1, 1.0f);
-  const Vector4 before = V(-1, 0, 0);
+  const Vector4 before = SegmentTestsV(-1, 0, 0);
   t0 = 0, t1 = 1;
   ClipSegmentBack(&seg, &before, &plus_x, &t0, &t1);  // wholly in front: emptied
   EXPECT_EQ(t0, 1.0f);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kCampaign = 0x5151;
+constexpr uint32_t kProfileSaveStoreCampaign = 0x5151;
 constexpr uint32_t kLevel = 0x2222;
 
 class ProfileSaveStoreTest : public TempDriveTest {
@@ -33,7 +33,7 @@ class ProfileSaveStoreTest : public TempDriveTest {
     ASSERT_TRUE(BootProfiles());
     CGameSetup::Create();
     CampaignFileSpec layout;
-    layout.campaignId = kCampaign;
+    layout.campaignId = kProfileSaveStoreCampaign;
     layout.fileName = "harbour";
     CampaignChapterSpec chapter;
     CampaignLevelSpec level;
@@ -45,11 +45,11 @@ class ProfileSaveStoreTest : public TempDriveTest {
     CampaignData* data = CampaignData::Create();
     ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "harbour.cam"));
     CampaignEntry entry;
-    entry.Fill(data, kCampaign, data->LevelCount(), 1, 0, 0, false, nullptr);
+    entry.Fill(data, kProfileSaveStoreCampaign, data->LevelCount(), 1, 0, 0, false, nullptr);
     data->Release();
     CCampaignList::Get().Clear();
     CCampaignList::Get().Append(entry);
-    CGameSetup::Get()->SelectCampaign(kCampaign);
+    CGameSetup::Get()->SelectCampaign(kProfileSaveStoreCampaign);
     CGameSetup::Get()->SetLevelId(kLevel);
   }
   void TearDown() override {
@@ -108,23 +108,23 @@ TEST_F(ProfileSaveStoreTest, ReplaysRoundTripThroughTheProfileAndKeepTheirLevel)
 }
 
 TEST_F(ProfileSaveStoreTest, TheCampaignsSavedGameIsWrittenUnderItsFileNameAndReadBack) {
-  EXPECT_FALSE(store_.HasCampaignSave(kCampaign));
+  EXPECT_FALSE(store_.HasCampaignSave(kProfileSaveStoreCampaign));
   const std::vector<uint8_t> bytes = Pattern(2000);
-  ASSERT_TRUE(store_.SaveCampaignGame(kCampaign, bytes.data(), bytes.size()));
-  EXPECT_TRUE(store_.HasCampaignSave(kCampaign));
+  ASSERT_TRUE(store_.SaveCampaignGame(kProfileSaveStoreCampaign, bytes.data(), bytes.size()));
+  EXPECT_TRUE(store_.HasCampaignSave(kProfileSaveStoreCampaign));
   CBitBuffer read(4096);
-  ASSERT_TRUE(store_.ReadCampaignSave(kCampaign, read));
+  ASSERT_TRUE(store_.ReadCampaignSave(kProfileSaveStoreCampaign, read));
   EXPECT_EQ(std::vector<uint8_t>(read.Data(), read.Data() + bytes.size()), bytes);
 
   ASSERT_TRUE(Damage("harbour"));
   CBitBuffer damaged(4096);
-  EXPECT_FALSE(store_.ReadCampaignSave(kCampaign, damaged));
+  EXPECT_FALSE(store_.ReadCampaignSave(kProfileSaveStoreCampaign, damaged));
 }
 
 TEST_F(ProfileSaveStoreTest, ACampaignThatIsNotListedNamesNoFile) {
   CCampaignList::Get().Clear();
   const std::vector<uint8_t> bytes = Pattern(64);
-  EXPECT_FALSE(store_.SaveCampaignGame(kCampaign, bytes.data(), bytes.size()));
+  EXPECT_FALSE(store_.SaveCampaignGame(kProfileSaveStoreCampaign, bytes.data(), bytes.size()));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Sound-bank images: cue hashes, the cue index, the "CRC" form and the
 // bounds every image is checked against.
+#include "platform/audio/bank_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "platform/audio/bank_format.h"
-#include "core/text/crc_string.h"
 #include "audio/sound_test_fixture.h"
+#include "core/debug/log.h"
+#include "core/text/crc_string.h"
 
 namespace {
 
@@ -76,6 +80,12 @@ TEST(SoundBankFormatTest, BadImagesAreRefusedWithTheReason) {
   auto cut_crc = crc;
   cut_crc.resize(cut_crc.size() - 2);
   cases.push_back({"CRC table cut", cut_crc, "CRC table"});
+  auto category = good;
+  category[0x38 + 20] = 5;  // the second cue's mixing category
+  cases.push_back({"category past the engine's", category, "cue 1: category 5"});
+  auto placement = good;
+  placement[0x38 + 1] = 3;
+  cases.push_back({"placement past the engine's", placement, "placement 3 out of range"});
   for (const Case& c : cases) {
     SoundBankLayout layout;
     std::string why;
@@ -101,10 +111,25 @@ TEST_F(SoundBankLoadTest, FirstBankWinsAndFlaggedBanksHaveNoIndex) {
   EXPECT_EQ(index, 0);
   ASSERT_TRUE(LoadBank("flagged", {Cue("z", 100)}, false, sound_bank::kFlagNoIndex));
   EXPECT_FALSE(system_->HasCue(Hash("flagged::z")));
-  // A bad image is refused by name; the others stay.
+  // A bad image is refused, named by where it lies; the others stay.
   std::vector<uint8_t> bad = BuildSoundBankImage("broken", {Cue("a", 1)}, false);
   bad.resize(0x40);
-  EXPECT_FALSE(system_->LoadSoundBankFromMemory(bad.data(), static_cast<uint32_t>(bad.size())));
+  std::vector<std::string> warnings;
+  SetLogSink([&](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Warning) warnings.push_back(text);
+  });
+  EXPECT_FALSE(system_->LoadSoundBankFromMemory(bad.data(), static_cast<uint32_t>(bad.size()),
+                                                "outpost: section 26, record at 4096 (bank 12345678)"));
+  bad[0] = 'X';
+  EXPECT_FALSE(
+      system_->LoadSoundBankFromMemory(bad.data(), static_cast<uint32_t>(bad.size()), "range: section 26"));
+  SetLogSink(nullptr);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(
+      warnings[0],
+      "sound bank image of outpost: section 26, record at 4096 (bank 12345678) refused: the cue table runs "
+      "past the end");
+  EXPECT_EQ(warnings[1], "sound bank image of range: section 26 refused: no SDBK mark");
   EXPECT_EQ(system_->SoundBanks().size(), 3u);
   system_->UnloadSoundBank(Hash("first"));
   EXPECT_EQ(system_->FindCue(shared, &index), system_->FindSoundBank(Hash("second")));
@@ -122,6 +147,20 @@ TEST_F(SoundBankLoadTest, WaveBanksInMemoryAndTheirRefusals) {
   EXPECT_FALSE(system_->LoadWaveBank("D:\\..\\outside.xwb", 250));
   EXPECT_FALSE(system_->LoadWaveBank("..\\outside.xwb", 250));
   EXPECT_TRUE(system_->LoadWaveBankFromMemory("Shell-Mem", data, sizeof data));
+  // Bytes that are no wave bank are refused by name before the engine sees
+  // them.
+  std::vector<std::string> warnings;
+  SetLogSink([&](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Warning) warnings.push_back(text);
+  });
+  const uint8_t other[16] = {'R', 'I', 'F', 'F'};
+  EXPECT_FALSE(system_->LoadWaveBankFromMemory("Other-Mem", other, sizeof other));
+  EXPECT_FALSE(system_->LoadWaveBankFromMemory("Short-Mem", data, 3));
+  SetLogSink(nullptr);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"wave bank Other-Mem refused: it has no wave bank signature",
+                                      "wave bank Short-Mem refused: it has no wave bank signature"}));
+  EXPECT_EQ(CallsWith("RegisterWaveBank"), 2u);
   system_->KeepWaveBanks(nullptr, 0);
   EXPECT_TRUE(system_->Banks().empty());
   struct Case {

@@ -29,7 +29,7 @@ namespace {
 
 using loopback_test::BuildBank;
 
-constexpr uint32_t kTwoD = 1 | 0x20000000u;
+constexpr uint32_t kLoopbackGoldenWavTwoD = 1 | 0x20000000u;
 constexpr uint32_t kPoint = 2 | 0x20000000u;
 constexpr size_t kBlock = 480;  // 10 ms
 constexpr double kFloorDb = -70.0;
@@ -226,7 +226,7 @@ TEST_F(LoopbackGoldenWavTest, AHighToneObstructedThenOnTheRadio) {
 
 TEST_F(LoopbackGoldenWavTest, ASweepAtHalfPitchOnTheTwoDimensionalMix) {
   StartRecording("sweep_half_pitch");
-  const uint32_t source = Play(3, kTwoD);
+  const uint32_t source = Play(3, kLoopbackGoldenWavTwoD);
   ASSERT_TRUE(device_.SetSourcePitch(source, PitchCode(0.5f)));
   RunFrames(21);
   Compare("sweep_half_pitch");

@@ -27,7 +27,7 @@ namespace {
 constexpr size_t kRate = 48000;         // frames a second in the WAV
 constexpr size_t kPerGameFrame = 1600;  // WAV frames a game frame
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string LoopbackLevelRunReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -83,7 +83,7 @@ class LoopbackLevelRunTest : public ::testing::Test {
                                 "' --data '" GAME_TEST_BINARY_DIR "/data' --video null --unpaced --verbose " +
                                 arguments + " > run.log 2>&1";
     const int status = std::system(command.c_str());
-    *log = ReadFile(base_ / "run.log");
+    *log = LoopbackLevelRunReadFile(base_ / "run.log");
     return status;
   }
   std::filesystem::path base_;
@@ -117,7 +117,7 @@ TEST_F(LoopbackLevelRunTest, TheOutpostIsHeardEverySecondAfterItStarts) {
   const long movie_frames = NumberAfter(log, "OutpostIntro.vid done at frame ");
   ASSERT_GT(game_frame, 0) << log;
   ASSERT_GT(movie_frames, 0) << log;
-  const std::vector<float> samples = WavSamples(ReadFile(base_ / "run.wav"));
+  const std::vector<float> samples = WavSamples(LoopbackLevelRunReadFile(base_ / "run.wav"));
   const size_t frames = samples.size() / 2;
   const size_t start = static_cast<size_t>(game_frame + movie_frames) * kPerGameFrame;
   // Well over twenty seconds of level: the music comes in five game seconds in.
@@ -149,7 +149,7 @@ TEST_F(LoopbackLevelRunTest, WithoutAPadTheControllerPulledPauseHoldsTheLevel) {
   EXPECT_LT(clock_ms, 1000) << "the game clock stopped at the pause";
   // The intro movie's pause is let go, then the controller's pause holds
   // the game's categories again.
-  const std::string calls = ReadFile(base_ / "calls.txt");
+  const std::string calls = LoopbackLevelRunReadFile(base_ / "calls.txt");
   const size_t resumed = calls.find("ResumeCategory 0\n");
   ASSERT_NE(resumed, std::string::npos) << calls.substr(0, 4000);
   EXPECT_NE(calls.find("PauseCategory 2\nPauseCategory 0\n", resumed), std::string::npos);

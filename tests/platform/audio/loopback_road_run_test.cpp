@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr uint64_t kBlock = 480;  // 10 ms at 48 kHz
+constexpr uint64_t kLoopbackRoadRunBlock = 480;  // 10 ms at 48 kHz
 // Room for a reverb tail after a cue ends (the sample levels ring shorter).
 constexpr uint64_t kTailFrames = 48000 * 2;
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string LoopbackRoadRunReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -121,9 +121,9 @@ TEST_F(LoopbackRoadRunTest, TheRoadIsSoundWhereTheLogShowsACueAndSilentElsewhere
   ASSERT_TRUE(one.exited_cleanly) << one.log;
   const ProgramRun two = RunRoad("two.wav");
   ASSERT_TRUE(two.exited_cleanly) << two.log;
-  const std::string wav = ReadFile(home_ / "one.wav");
+  const std::string wav = LoopbackRoadRunReadFile(home_ / "one.wav");
   ASSERT_GT(wav.size(), 44u);
-  EXPECT_TRUE(wav == ReadFile(home_ / "two.wav")) << "two runs of the road render the same bytes";
+  EXPECT_TRUE(wav == LoopbackRoadRunReadFile(home_ / "two.wav")) << "two runs of the road render the same bytes";
   ExpectStepsInOrder(one.log, {"audio: loopback", "screen 6 NURLogoUI", "screen 170 ConsoleStartMenuUI",
                                "screen 19 MainMenuUI", "level 'outpost' initialised", "screen 61", "M4 fires",
                                "order move: kind 1 appended", "cue Menu::hud_confirm",
@@ -149,19 +149,19 @@ TEST_F(LoopbackRoadRunTest, TheRoadIsSoundWhereTheLogShowsACueAndSilentElsewhere
     EXPECT_GT(started[bank], 0u) << bank << "\n" << one.log;
 
   // Frames covered by something playing (or its reverb tail).
-  std::vector<uint8_t> covered(frames / kBlock + 1, 0);
+  std::vector<uint8_t> covered(frames / kLoopbackRoadRunBlock + 1, 0);
   for (const Interval& interval : intervals) {
     const uint64_t last = std::min<uint64_t>(interval.to + kTailFrames, frames);
-    for (uint64_t b = interval.from / kBlock; b * kBlock < last && b < covered.size(); ++b) covered[b] = 1;
+    for (uint64_t b = interval.from / kLoopbackRoadRunBlock; b * kLoopbackRoadRunBlock < last && b < covered.size(); ++b) covered[b] = 1;
   }
   // Silent where nothing plays.
   size_t silent_blocks = 0;
   for (size_t b = 0; b + 1 < covered.size(); ++b) {
     if (covered[b] != 0) continue;
     int peak = 0;
-    for (size_t i = 2 * b * kBlock; i < 2 * (b + 1) * kBlock; ++i)
+    for (size_t i = 2 * b * kLoopbackRoadRunBlock; i < 2 * (b + 1) * kLoopbackRoadRunBlock; ++i)
       peak = std::max(peak, std::abs(int{sample(i)}));
-    EXPECT_LE(peak, 2) << "sound with nothing playing at " << static_cast<double>(b * kBlock) / 48000.0
+    EXPECT_LE(peak, 2) << "sound with nothing playing at " << static_cast<double>(b * kLoopbackRoadRunBlock) / 48000.0
                        << " s";
     if (peak > 2) break;
     ++silent_blocks;
@@ -181,7 +181,7 @@ TEST_F(LoopbackRoadRunTest, TheRoadIsSoundWhereTheLogShowsACueAndSilentElsewhere
     if (interval.paused) continue;
     const bool beep_or_shot =
         interval.what.starts_with("cue menu#") || interval.what.starts_with("cue weapons#");
-    if (!beep_or_shot || interval.to - interval.from < 2 * kBlock) continue;
+    if (!beep_or_shot || interval.to - interval.from < 2 * kLoopbackRoadRunBlock) continue;
     EXPECT_GT(rms(interval.from, std::min(interval.to, interval.from + 4800)), 30.0)
         << interval.what << " at " << static_cast<double>(interval.from) / 48000.0 << " s";
     ++heard;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kTwoD = 1 | 0x20000000u;
+constexpr uint32_t kOpenalCurvesTwoD = 1 | 0x20000000u;
 
 class OpenAlCurvesTest : public loopback_test::LoopbackEngineTest {
  protected:
@@ -30,7 +30,7 @@ class OpenAlCurvesTest : public loopback_test::LoopbackEngineTest {
   }
 
   uint32_t Play(int index) {
-    const uint32_t source = device_.CreateSource(kTwoD);
+    const uint32_t source = device_.CreateSource(kOpenalCurvesTwoD);
     const uint32_t cue = device_.PrepareCue(bank_, index);
     EXPECT_TRUE(device_.PlayCue(bank_, cue, source));
     return cue;

@@ -19,8 +19,8 @@ using loopback_test::BuildBank;
 using loopback_test::Rms;
 using platform::OpenAlAudioDevice;
 
-constexpr uint32_t kTwoD = 1 | 0x20000000u;
-constexpr uint32_t kPoint = 2 | 0x20000000u;
+constexpr uint32_t kOpenalLoopbackTwoD = 1 | 0x20000000u;
+constexpr uint32_t kOpenalLoopbackPoint = 2 | 0x20000000u;
 constexpr size_t kPerFrame = 1600;
 
 class OpenAlLoopbackTest : public loopback_test::LoopbackEngineTest {
@@ -75,7 +75,7 @@ TEST_F(OpenAlLoopbackTest, RendersSixteenHundredFramesAGameFrame) {
 
 TEST_F(OpenAlLoopbackTest, CategoryVolumeOfHalfHalvesTheAmplitude) {
   uint32_t source = 0;
-  Play(0, kTwoD, &source);
+  Play(0, kOpenalLoopbackTwoD, &source);
   const double full = Level(8, 0);
   ASSERT_GT(full, 0.1);
   ASSERT_TRUE(device_.SetCategoryVolume(2, -602));
@@ -87,7 +87,7 @@ TEST_F(OpenAlLoopbackTest, CategoryVolumeOfHalfHalvesTheAmplitude) {
 
 TEST_F(OpenAlLoopbackTest, APointSourceOnTheRightIsLouderOnTheRight) {
   uint32_t source = 0;
-  Play(3, kPoint, &source);
+  Play(3, kOpenalLoopbackPoint, &source);
   // Platform axes: x right, z forward.
   ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{3.0f, 0.0f, 0.0f}, false));
   double left = Level(6, 0), right = Level(6, 1);
@@ -110,7 +110,7 @@ TEST_F(OpenAlLoopbackTest, APointSourceOnTheRightIsLouderOnTheRight) {
 
 TEST_F(OpenAlLoopbackTest, LevelFallsInverselyWithDistance) {
   uint32_t source = 0;
-  Play(3, kPoint, &source);
+  Play(3, kOpenalLoopbackPoint, &source);
   ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{0.0f, 0.0f, 2.0f}, false));
   const double near = Level(6, 0);
   ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{0.0f, 0.0f, 8.0f}, false));
@@ -121,7 +121,7 @@ TEST_F(OpenAlLoopbackTest, LevelFallsInverselyWithDistance) {
 TEST_F(OpenAlLoopbackTest, ObstructionTakesTheHighsAndItsRatioTheLows) {
   for (int index : {1, 2}) {
     uint32_t source = 0;
-    const uint32_t cue = Play(index, kPoint, &source);
+    const uint32_t cue = Play(index, kOpenalLoopbackPoint, &source);
     ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{0.0f, 0.0f, 1.0f}, false));
     const double open = Level(6, 0);
     platform::SourceParameters p;
@@ -149,7 +149,7 @@ TEST_F(OpenAlLoopbackTest, ObstructionTakesTheHighsAndItsRatioTheLows) {
 
 TEST_F(OpenAlLoopbackTest, PitchOfHalfPlaysAnOctaveLower) {
   uint32_t source = 0;
-  Play(3, kPoint, &source);
+  Play(3, kOpenalLoopbackPoint, &source);
   ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{0.0f, 0.0f, 1.0f}, false));
   size_t first = Run(10);
   EXPECT_NEAR(loopback_test::Frequency(device_.Captured(), first + 3200, first + 16000), 1000.0, 15.0);
@@ -164,7 +164,7 @@ TEST_F(OpenAlLoopbackTest, PitchVariationDrawsTheSoundGeneratorAndRepeats) {
                           {"tone", "1000", "ms", "1000", "attack", "0", "decay", "0", "pitch-variation", "1200"}}});
   const uint32_t bank = device_.CreateSoundBank(image.data(), static_cast<uint32_t>(image.size()));
   ASSERT_NE(bank, 0u);
-  const uint32_t source = device_.CreateSource(kTwoD);
+  const uint32_t source = device_.CreateSource(kOpenalLoopbackTwoD);
   CRandom& generator = CGameRandom::Get().Generator(CGameRandom::kSound);
   auto heard = [&](uint32_t state) {
     generator.SetState(state);
@@ -193,7 +193,7 @@ TEST_F(OpenAlLoopbackTest, TheCaveRingsLongerThanTheDefault) {
     device_.SetListenerOrientation(Vector3{0.0f, 0.0f, 1.0f}, Vector3{0.0f, 1.0f, 0.0f});
     Reverb(rooms[i]);
     uint32_t source = 0;
-    Play(4, kPoint, &source);
+    Play(4, kOpenalLoopbackPoint, &source);
     ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{0.0f, 0.0f, 2.0f}, false));
     const size_t first = Run(30);
     // From 300 ms to 900 ms after the 100 ms burst began.
@@ -205,7 +205,7 @@ TEST_F(OpenAlLoopbackTest, TheCaveRingsLongerThanTheDefault) {
 
 TEST_F(OpenAlLoopbackTest, TheRadioSendHasNoDryPath) {
   uint32_t source = 0;
-  Play(3, kPoint, &source);
+  Play(3, kOpenalLoopbackPoint, &source);
   ASSERT_TRUE(device_.SetSourcePosition(source, Vector3{0.0f, 0.0f, 1.0f}, false));
   const double dry = Level(6, 0);
   const int bin = 11;
@@ -224,7 +224,7 @@ TEST_F(OpenAlLoopbackTest, TheRadioSendHasNoDryPath) {
 
 TEST_F(OpenAlLoopbackTest, AStopPlaysTheReleaseTailAndAnImmediateStopCuts) {
   uint32_t source = 0;
-  const uint32_t cue = Play(5, kTwoD, &source);
+  const uint32_t cue = Play(5, kOpenalLoopbackTwoD, &source);
   device_.NotifyWhenStopped(bank_, cue);
   const double full = Level(6, 0);
   device_.StopCue(bank_, cue, false);
@@ -268,7 +268,7 @@ TEST_F(OpenAlLoopbackTest, BadBanksAreRefusedAndABadWaveSilencesOnlyItsCue) {
   image[wave0 + 2] = 99;  // step index past 88
   const uint32_t bank = device_.CreateSoundBank(image.data(), static_cast<uint32_t>(image.size()));
   ASSERT_NE(bank, 0u);
-  const uint32_t source = device_.CreateSource(kTwoD);
+  const uint32_t source = device_.CreateSource(kOpenalLoopbackTwoD);
   const uint32_t broken = device_.PrepareCue(bank, 0);
   EXPECT_TRUE(device_.PlayCue(bank, broken, source));
   device_.NotifyWhenStopped(bank, broken);  // asked after it has already ended
@@ -283,8 +283,8 @@ TEST_F(OpenAlLoopbackTest, BadBanksAreRefusedAndABadWaveSilencesOnlyItsCue) {
 
 TEST_F(OpenAlLoopbackTest, ShutdownLeavesNoOpenAlObject) {
   uint32_t source = 0;
-  Play(0, kTwoD, &source);
-  Play(3, kPoint, &source);
+  Play(0, kOpenalLoopbackTwoD, &source);
+  Play(3, kOpenalLoopbackPoint, &source);
   Run(2);
   EXPECT_GT(device_.LiveObjects(), 4);
   EXPECT_FALSE(device_.VoiceLines().empty());

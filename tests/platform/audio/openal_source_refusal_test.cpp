@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kPoint = 2 | 0x20000000u;
+constexpr uint32_t kOpenalSourceRefusalPoint = 2 | 0x20000000u;
 
 class OpenAlSourceRefusalTest : public loopback_test::LoopbackEngineTest {
  protected:
@@ -28,8 +28,8 @@ class OpenAlSourceRefusalTest : public loopback_test::LoopbackEngineTest {
   // Takes every source OpenAL gives; their ids.
   std::vector<uint32_t> TakeEverySource() {
     std::vector<uint32_t> held;
-    for (uint32_t id = device_.CreateSource(kPoint); id != 0 && held.size() < 4096;
-         id = device_.CreateSource(kPoint))
+    for (uint32_t id = device_.CreateSource(kOpenalSourceRefusalPoint); id != 0 && held.size() < 4096;
+         id = device_.CreateSource(kOpenalSourceRefusalPoint))
       held.push_back(id);
     return held;
   }
@@ -43,11 +43,11 @@ TEST_F(OpenAlSourceRefusalTest, ARefusedSourceIsZeroAndLeavesNothingBehind) {
   ASSERT_GT(held.size(), 37u);
   ASSERT_LT(held.size(), 4096u);
   const int full = device_.LiveObjects();
-  EXPECT_EQ(device_.CreateSource(kPoint), 0u);
+  EXPECT_EQ(device_.CreateSource(kOpenalSourceRefusalPoint), 0u);
   EXPECT_EQ(device_.LiveObjects(), full) << "a refused source keeps no filter";
   for (uint32_t id : held) device_.ReleaseSource(id);
   EXPECT_EQ(device_.LiveObjects(), before);
-  EXPECT_NE(device_.CreateSource(kPoint), 0u) << "released sources are given again";
+  EXPECT_NE(device_.CreateSource(kOpenalSourceRefusalPoint), 0u) << "released sources are given again";
 }
 
 TEST_F(OpenAlSourceRefusalTest, TheSoundSystemKeepsTheVoicesItGotAndPlaysOnThem) {

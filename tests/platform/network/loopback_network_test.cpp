@@ -66,6 +66,25 @@ TEST_F(LoopbackNetworkTest, AReceiveReportsTheWholeLengthOfADatagramThatDoesNotF
   EXPECT_EQ(small[3], 4);
 }
 
+TEST_F(LoopbackNetworkTest, AnEmptyDatagramArrivesWithoutBytes) {
+  LoopbackFabric fabric;
+  LoopbackHost a(fabric, MakeAddress(10, 0, 0, 1));
+  LoopbackHost b(fabric, MakeAddress(10, 0, 0, 2));
+  const int socket = a.OpenSocket(platform::kSocketDatagram, 1000);
+  const int sender = b.OpenSocket(platform::kSocketDatagram, 1000);
+  const uint8_t nothing[1] = {0};
+  fabric.Inject(b.OwnAddress(), a.OwnAddress(), 1000, nullptr, 0);
+  EXPECT_EQ(b.SendTo(sender, a.OwnAddress(), nothing, 0), 0);
+  uint8_t buffer[4] = {9, 9, 9, 9};
+  NetAddress4 from;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(a.ReceiveFrom(socket, buffer, sizeof buffer, &from), 0);
+    EXPECT_EQ(from, b.OwnAddress());
+  }
+  EXPECT_EQ(buffer[0], 9);
+  EXPECT_EQ(a.ReceiveFrom(socket, buffer, sizeof buffer, &from), -1);
+}
+
 TEST_F(LoopbackNetworkTest, DelaysDeliverByTheClockAndReorder) {
   LoopbackConditions conditions;
   conditions.seed = 7;

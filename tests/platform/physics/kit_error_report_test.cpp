@@ -12,14 +12,18 @@ void Capture(const char* text, void* argument) {
   static_cast<std::vector<std::string>*>(argument)->push_back(text);
 }
 
-// Calls Message `depth` frames below the caller.
-__attribute__((noinline)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth) {
+// Calls Message `depth` frames below the caller. Every call here returns into
+// this function in any build: after each one comes an instruction the
+// optimiser must keep, so none becomes a jump that would leave this frame out
+// of the trace; and the optimiser may neither inline it nor make copies of it
+// for constant arguments (`noipa`), whose code would lie outside it.
+__attribute__((noipa)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth) {
   if (depth > 0) {
     MessageFromDepth(report, kind, depth - 1);
-    asm volatile("");  // keeps the call from becoming a jump
-    return;
+  } else {
+    report.Message(kind, 1, "bad", "b.cpp", 3);
   }
-  report.Message(kind, 1, "bad", "b.cpp", 3);
+  asm volatile("");
 }
 
 class KitErrorReportTest : public ::testing::Test {

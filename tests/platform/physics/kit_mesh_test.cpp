@@ -21,7 +21,7 @@ struct Square {
   kit::MeshSubpart Part() { return {vertices, 4, triangles, 2}; }
 };
 
-void Capture(const char* text, void* argument) {
+void KitMeshCapture(const char* text, void* argument) {
   static_cast<std::vector<std::string>*>(argument)->push_back(text);
 }
 
@@ -59,7 +59,7 @@ TEST(KitMeshCheck, RefusesEachKindOfUnsoundSubpart) {
 
 TEST(KitMeshShape, RefusesWithAReasonThatReachesTheReportObject) {
   std::vector<std::string> lines;
-  CKitErrorReport report(&Capture, &lines);
+  CKitErrorReport report(&KitMeshCapture, &lines);
   CKitErrorReport* previous = GetKitErrorReport();
   SetKitErrorReport(&report);
   Square square;

@@ -14,7 +14,7 @@ namespace {
 using kit::MotionType;
 using kit::Vec3;
 
-constexpr float kFrame = 0.033f;
+constexpr float kKitWorldFrame = 0.033f;
 
 class KitWorldTest : public ::testing::Test {
  protected:
@@ -45,7 +45,7 @@ class KitWorldTest : public ::testing::Test {
     return body;
   }
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) world_->StepSubsteps(kFrame, 4);
+    for (int i = 0; i < n; ++i) world_->StepSubsteps(kKitWorldFrame, 4);
   }
 
   kit::World* world_ = nullptr;
@@ -398,7 +398,7 @@ TEST_F(KitWorldTest, ActionsAndStepListenersRunBeforeEachSubstep) {
   world_->AddWorldStepListener(&listener);
   Frames(10);
   EXPECT_EQ(listener.steps, 40);
-  EXPECT_EQ(listener.last, kFrame / 4.0f);
+  EXPECT_EQ(listener.last, kKitWorldFrame / 4.0f);
   EXPECT_EQ(lift->runs, 40);
   EXPECT_NEAR(body->GetPosition().y, 5.0f, 1e-4f);
   world_->RemoveAction(lift);
@@ -644,7 +644,7 @@ TEST_F(KitWorldTest, SoftKeyframeSteersADynamicBodyToItsTarget) {
   kit::KeyFrameInfo frame;
   frame.position = {3.0f, 0.5f, 0.0f};
   for (int i = 0; i < 60; ++i) {
-    kit::ApplySoftKeyFrame(frame, kit::KeyFrameGains{}, 1.0f / kFrame, body);
+    kit::ApplySoftKeyFrame(frame, kit::KeyFrameGains{}, 1.0f / kKitWorldFrame, body);
     Frames(1);
   }
   EXPECT_NEAR(body->GetPosition().x, 3.0f, 0.2f);
@@ -791,7 +791,7 @@ TEST_F(KitWorldTest, EveryChangeThatCanAlterARayMovesTheChangeCountAndQueriesDoN
       {"list child filter", [&] { list->SetChildFilterInfo(0, 5); }},
       {"added", [&] { world_->AddEntity(loose); }},
       {"removed", [&] { world_->RemoveEntity(loose); }},
-      {"stepped", [&] { world_->StepSubsteps(kFrame, 1); }},
+      {"stepped", [&] { world_->StepSubsteps(kKitWorldFrame, 1); }},
   };
   for (const Case& c : changes) {
     const uint64_t before = kit::WorldChangeCount();

@@ -219,6 +219,9 @@ TEST(FatalExceptionDeathTest, EngineFatalExceptionShowsItsMessageAndAborts) {
         RaiseFatalException("Mission load failed");
       },
       testing::KilledBySignal(SIGABRT), "^FATAL EXCEPTION\n\nMission load failed\n$");
+  // Given a status, the same screen ends the process with it.
+  EXPECT_EXIT(RaiseFatalExceptionWithStatus("Mission load failed", 3), testing::ExitedWithCode(3),
+              "^FATAL EXCEPTION\n\nMission load failed\n$");
 }
 
 }  // namespace

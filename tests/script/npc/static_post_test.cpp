@@ -5,9 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "ai/actions/soldier_fire_action.h"
+#include "ai/actions/soldier_path_action.h"
+#include "ai/ai_manager.h"
+#include "ai/nav/nav_outlines.h"
+#include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/serial/bit_buffer.h"
 #include "script/npc/npc_post_test_support.h"
+#include "script/npc/script_fire_requests.h"
 
 namespace {
 
@@ -175,6 +184,56 @@ TEST_F(NPCPostTest, ThePointCursorIsSavedInEightBitsAndTheWalkGoesOnAfterIt) {
   EXPECT_EQ(in.GetPosition(), written);
   EXPECT_EQ(loaded->PointCursor(), 0);
   EXPECT_EQ(loaded->PathStep(), 1);
+}
+
+TEST_F(NPCPostTest, FromLowCoverTheSoldierFirstStepsOntoTheNavigationSpotWhenItIsFarther) {
+  // A room whose south edge is a low wall.
+  std::vector<uint8_t> bytes;
+  std::vector<NavOutlineSource> outlines;
+  std::string error;
+  ASSERT_TRUE(CompileNavSource("region Room\n  corner 0 0 flags 0x40 height 0.5\n  corner 10 0\n"
+                               "  corner 10 10\n  corner 0 10\nend\n",
+                               "post", &bytes, &outlines, &error))
+      << error;
+  CNavWorld::Reset(CNavWorld::Get());
+  ASSERT_EQ(CNavWorld::Get()->LoadCellFileFromMemory(bytes.data(), bytes.size()), CNavWorld::kLoaded);
+  CNavWorld::BuildLevelData(CNavWorld::Get());
+  AddPoint("field", {5, 0, 30});
+  const Vector3 spots[] = {{5, 0, 1.0f}, {5, 0, 5}};
+  int index = 0;
+  for (const Vector3& spot : spots) {
+    const std::string unit = "low" + std::to_string(index++);
+    CCore* soldier = AddSoldier(unit.c_str(), spot);
+    CAIActor* actor = soldier->GetAIActor();
+    Vector3 expected = actor->GetBodyPosition();
+    AIAdjustPositionToRegion(expected, nullptr);
+    const bool walks = !AIIsWithinReach(actor->GetBodyPosition(), expected, 0.25f);
+    CStatic* post = ReadBehaviour<CStatic>(("post" + unit).c_str(), {{"Unit", unit.c_str()}, {"Target", "field"}, {"FireMode", "LOWCOVER"}});
+    post->Activate(true);
+    Run(0.2f);
+    ASSERT_EQ(post->Cycles(), 1u) << unit;
+    CAIAction* path = FindSoldierPathAction(actor);
+    EXPECT_EQ(path != nullptr, walks) << unit;
+    if (path != nullptr) {
+      const Vector3& to = static_cast<CAISoldierPathAction*>(path)->GetRequest().destination;
+      EXPECT_FLOAT_EQ(to.x, expected.x) << unit;
+      EXPECT_FLOAT_EQ(to.z, expected.z) << unit;
+    }
+    // The fire from low cover is from the spot.
+    const ScriptFireRecord& fired = LastScriptFire();
+    EXPECT_EQ(fired.form, 2) << unit;
+    EXPECT_FLOAT_EQ(fired.from.x, expected.x) << unit;
+    EXPECT_FLOAT_EQ(fired.from.z, expected.z) << unit;
+    Idle(soldier);
+    post->ReleaseUnit();
+  }
+  // The soldier by the low wall is the one that walks.
+  {
+    Vector3 near_wall{5, 0, 1.0f};
+    AIAdjustPositionToRegion(near_wall, nullptr);
+    EXPECT_FALSE(AIIsWithinReach(Vector3{5, 0, 1.0f}, near_wall, 0.25f));
+  }
+  CNavWorld::Reset(CNavWorld::Get());
 }
 
 }  // namespace

@@ -254,10 +254,10 @@ TEST_F(UnitScriptsSampleLevelTest, TheTeamCommandsSoldiersTakeCharacterCommandsB
   CHumanScript::SetActorValueById(id, 0.75f);
   EXPECT_EQ(CHumanScript::GetActorValueById(id), 0.75f);
   // The team's actions are finished; the AI manager hears of it.
-  const uint32_t cancelled = CAIManager::Get().actions_cancelled;
+  const size_t cancelled = Logged("AI manager took an actions-cancelled notice");
   units[0]->FinishTeamActions();
   Frame(33);
-  EXPECT_GT(CAIManager::Get().actions_cancelled, cancelled);
+  EXPECT_GT(Logged("AI manager took an actions-cancelled notice"), cancelled);
   // A line goes to the voice-over manager at game time (the soldiers stop
   // sensing, so that no threat call-out joins it).
   for (CGameObject* unit : CAIManager::Get().SoldierUnitArray()) {

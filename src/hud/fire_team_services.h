@@ -1,0 +1,28 @@
+#pragma once
+// The HUD's small services of the player's fire teams: the handles of the
+// local player's four fire teams, whether a team stands ready for an order,
+// and whether the command cursor's move is a special one.
+#include <cstdint>
+
+class CCommandCursor;
+class CFactionManager;
+struct CHUDTeamRecord;
+
+// The name hash of the local player's fire team Alpha (Bravo, Charlie,
+// Delta) by the faction of the local player's record, else the faction
+// "FirstFaction"; 0 when neither exists. The answer is also written out.
+uint32_t GetPlayerFireTeamAlpha(uint32_t* out, const CFactionManager& factions);
+uint32_t GetPlayerFireTeamBravo(uint32_t* out, const CFactionManager& factions);
+uint32_t GetPlayerFireTeamCharlie(uint32_t* out, const CFactionManager& factions);
+uint32_t GetPlayerFireTeamDelta(uint32_t* out, const CFactionManager& factions);
+
+// The record's team (still alive) runs no action, counting its buddy
+// teams and members, and the record's flag 0x8 is clear.
+bool FireTeamReady(const CHUDTeamRecord& record);
+// Also no member of the team or its buddy teams walks (a front animation
+// command of kind 4 to 7).
+bool FireTeamReadyAndIdle(const CHUDTeamRecord& record);
+
+// The cursor's move is a special one: it aims at a drop (hover kinds 13 to
+// 15: evacuation, supplies, both).
+bool IsMoveModeSpecial(const CCommandCursor& cursor);
