@@ -141,8 +141,13 @@ TEST_F(ShortOrdersTest, TakeCoverOnASplitTeamMergesThenQueuesOneAction) {
   EXPECT_EQ(Queued(*team), (std::vector<std::string>{"CAITeamTakeCoverAction"}));
   EXPECT_TRUE(Queued(*team->buddy_teams[0]).empty());
   EXPECT_EQ(AI().last_move_order.voice_event, 0x5D8E2787u);
-  // A buddy team's order goes to that half.
+  // While the fire team takes cover, which no order cancels, a buddy
+  // team's order is refused.
   ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  EXPECT_EQ(AI().OnTakeCoverOrder(kShortOrdersAlpha, 1), 3);
+  EXPECT_TRUE(Queued(*team->buddy_teams[1]).empty());
+  // Once it is over, a buddy team's order goes to that half.
+  ASSERT_TRUE(team->CancelActions(false, nullptr, false, 0, 0));
   EXPECT_EQ(AI().OnTakeCoverOrder(kShortOrdersAlpha, 1), 3);
   EXPECT_EQ(Queued(*team->buddy_teams[1]), (std::vector<std::string>{"CAITeamTakeCoverAction"}));
 }
