@@ -60,8 +60,13 @@ TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) 
 
 TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The cancel goes while Alpha still walks to the cursor (a team with no
-  // order running refuses it).
-  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}}, 600);
+  // order running refuses it). The members' fire lanes leave them close to
+  // their cover, so the face press follows the take-cover order closely.
+  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
+                                             {"442 0 up CANCEL", "302"},
+                                             {"460 0 down XTRA0", "446"},
+                                             {"462 0 up XTRA0", "448"}},
+                                            600);
   ASSERT_FALSE(setup.script.empty());
   const ProgramRun run = RunGame("range_orders_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;

@@ -346,6 +346,14 @@ TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMid
 TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolAndFiresOn) {
   CAITeam* alpha = StartAlphaFiring();
   ASSERT_NE(alpha, nullptr);
+  // The reload clip takes its time: nobody falls meanwhile, so the fire
+  // goes on after it.
+  {
+    CList<CGameObject*> units;
+    CAIManager::Get().CollectSoldierUnits(units);
+    for (CGameObject* unit : units)
+      if (unit->IsType(kTypeCHuman)) static_cast<CHuman*>(unit)->SetInvincible(true);
+  }
   CAISoldier* shooter = nullptr;
   for (int frame = 0; frame < 600 && shooter == nullptr; ++frame) {
     Frame(33);
@@ -374,7 +382,7 @@ TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolA
   EXPECT_LT(pool->GetCount(kind), pooled);
   EXPECT_LE(weapon->magazineCount, weapon->GetMagazineSize());
   for (int frame = 0; frame < 150 && fire->shots_fired <= shots + 1; ++frame) Frame(33);
-  EXPECT_GT(fire->shots_fired, shots + 1);
+  EXPECT_GT(fire->shots_fired, shots + 1) << LogText();
   ReturnToShell();
   Quit();
 }

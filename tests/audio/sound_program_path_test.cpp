@@ -28,8 +28,8 @@ TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
   CSoundSystem* sound = CSoundSystem::Get();
   ASSERT_NE(sound, nullptr);
   ASSERT_TRUE(sound->Initialised());
-  EXPECT_TRUE(Logged("audio: sound bank menu: 6 cues")) << LogText();
-  EXPECT_TRUE(Logged("audio: sound bank music: 1 cues (hashes)")) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank menu of ", "): 6 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank music of ", "): 1 cues (hashes)"})) << LogText();
   EXPECT_TRUE(sound->HasCue(CrcString(0, "music::shell_music")));
   // A menu beep and the music reach the engine on two-dimensional voices.
   size_t plays = Calls("PlayCue");
@@ -40,8 +40,8 @@ TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
 
   EnterGame("outpost");
   EXPECT_TRUE(Logged("audio: sound map level.smp: 3 cells")) << LogText();
-  EXPECT_TRUE(Logged("audio: sound bank weapons: 15 cues")) << LogText();
-  EXPECT_TRUE(Logged("audio: sound bank ambient: 4 cues")) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 15 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank ambient of ", "): 4 cues"})) << LogText();
   // The cached bank streams from its utility-drive copy, or from the disc
   // when none can be made.
   EXPECT_TRUE(Logged("wave bank Ingame-HD streamed from")) << LogText();

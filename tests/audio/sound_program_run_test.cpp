@@ -58,9 +58,10 @@ TEST_F(SoundProgramRunTest, TheSilentEngineRunsTheLevelLikeTheRecorder) {
       << log;
   char shot[32];
   std::snprintf(shot, sizeof shot, "cue %08X played", CrcString(0, "weapons::wpn_m4_sshot"));
-  for (const char* line : {"audio: null", "sound bank menu: 6 cues", "sound bank weapons: 15 cues",
-                           "sound bank ambient: 4 cues", "sound map level.smp: 3 cells", "positional emitter",
-                           static_cast<const char*>(shot)})
+  for (const char* line : {"audio: null", "sound bank menu of Shell: ", "(bank E8FDC531): 6 cues",
+                           "sound bank weapons of outpost: ", "(bank C63FFCD6): 15 cues",
+                           "sound bank ambient of outpost: ", "): 4 cues", "sound map level.smp: 3 cells",
+                           "positional emitter", static_cast<const char*>(shot)})
     EXPECT_NE(log.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << log;
   // No bank, voice or cue of the sound system was refused.
   for (const char* line : {"[warning] audio", "[error] audio"})

@@ -2,6 +2,7 @@
 // A sample-level test that keeps the program's log lines ("category: text")
 // from a chosen level on (debug unless the test asks for less), for the test
 // to search; the log level and sink are put back afterwards.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ class SampleLevelLogTest : public SampleLevelDriverTest {
   size_t Logged(const std::string& text) const {
     size_t n = 0;
     for (const std::string& line : log_) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // How many kept lines hold every one of the texts (in any order).
+  size_t LoggedAll(std::initializer_list<std::string> texts) const {
+    size_t n = 0;
+    for (const std::string& line : log_) {
+      bool all = true;
+      for (const std::string& text : texts) all = all && line.find(text) != std::string::npos;
+      n += all;
+    }
     return n;
   }
   // Every kept line, one a line, for failure messages.

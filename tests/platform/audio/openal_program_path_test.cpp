@@ -54,7 +54,7 @@ TEST_F(OpenAlProgramPathTest, TheFrontEndAndTheOutpostAreHeard) {
   ASSERT_NE(sound, nullptr);
   ASSERT_TRUE(sound->Initialised());
   EXPECT_TRUE(Logged("audio: OpenAL 1.1 ALSOFT")) << LogText();
-  EXPECT_TRUE(Logged("audio: sound bank menu: 6 cues")) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank menu of ", "): 6 cues"})) << LogText();
   for (int i = 0; i < 3; ++i) Frame(33);
   // A menu beep.
   size_t from = Now();
@@ -65,7 +65,7 @@ TEST_F(OpenAlProgramPathTest, TheFrontEndAndTheOutpostAreHeard) {
   const int front_end_objects = engine_.LiveObjects();
 
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("audio: sound bank weapons: 15 cues")) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 15 cues"})) << LogText();
   for (int i = 0; i < 10; ++i) Frame(33);
   // A burst from the console: its shots on point sources.
   from = Now();
