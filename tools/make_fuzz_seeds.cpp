@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -62,6 +63,7 @@
 #include "content/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"
+#include "rules/score_keeper.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/human_head.h"
@@ -88,15 +90,22 @@
 #include "platform/physics/kit_mesh.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/casualties_trigger.h"
+#include "script/combat_state_triggers.h"
 #include "script/difficulty_trigger.h"
+#include "script/down_triggers.h"
 #include "script/expression.h"
+#include "script/gunfire_triggers.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
 #include "script/move_done_triggers.h"
+#include "script/proximity_triggers.h"
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
+#include "script/sight_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "world/ammo_pool.h"
 #include "world/anim_prop.h"
 #include "world/game_object.h"
@@ -817,6 +826,55 @@ void ScriptShareSeeds() {
     manager.Update(0.033f);
   }
   Save("script_manager_share", "move_done_triggers.bin", WriteScriptShare());
+
+  // The unit and combat triggers, every one watched by the default script
+  // and stepped three times (the line-of-sight countdown mid-way), over
+  // groups and units the level does not hold.
+  SetUpScriptLevel();
+  {
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    const uint32_t alpha = CrcStringConst("Alpha");
+    const uint32_t garrison = CrcStringConst("Garrison");
+    const Vector3 door{-4.0f, 0.0f, 3.0f};
+    const CTrigger triggers[] = {
+        CSeeTrigger::CreateGroupToGroup(garrison, alpha, 30.0f, false),
+        CSeeTrigger::CreateCoreToKind(nullptr, 3, -1.0f),
+        CLDRTrigger::CreateGroupToGroup(alpha, garrison),
+        CLDRTrigger::CreateAny(nullptr, 1),
+        CProximityTrigger::Create(CrcStringConst("building_door"), 4.0f, alpha),
+        CLocatorTrigger::CreateAtNamedPoint(CrcStringConst("east_room"), 2, 4.0f),
+        CLocatorTrigger::Create(door, 1, 2.5f),
+        CBulletSoundTrigger::CreateGroupToGroup(garrison, alpha, 30.0f),
+        CBulletSoundTrigger::Create(door, nullptr, 10.0f),
+        CGrenadeDetectTrigger::Create(door, 4.0f),
+        CThreatTrigger::CreateForGroup(garrison),
+        CPinnedTrigger::CreateForGroup(alpha),
+        CEngagedTrigger::Create(nullptr),
+        CDeathImminentTrigger::Create(nullptr, 5.0f),
+        CDownTrigger::CreateForGroup(alpha),
+        CDownTrigger::CreateForObject(CrcStringConst("jeep")),
+        CVehicleDamageTrigger::Create(nullptr, -1, 10, -1),
+        CSoldierDamageTrigger::Create(1),
+        CNearDownedTrigger::Create(nullptr, 8.0f, 1),
+        CCoverTrigger::Create(nullptr, 50.0f),
+        CFlankedTrigger::Create(nullptr),
+        CBusyTrigger::Create(nullptr, true),
+        CIdleTrigger::Create(nullptr, true),
+        CMovingTrigger::Create(nullptr),
+        COutOfAmmoTrigger::Create(nullptr),
+        CDetectedTrigger::Create(nullptr),
+        CCoreActiveTrigger::Create(nullptr, false),
+        CInRoleTrigger::Create(0, CrcStringConst("Medic")),
+        CCasualitiesTrigger::Create(0, 1, alpha, false),
+    };
+    float delay = 0.0f;
+    for (const CTrigger& trigger : triggers) {
+      script->ScheduleCallback(callback, trigger, delay);
+      delay += 0.25f;
+    }
+    for (int step = 0; step < 3; ++step) manager.Update(0.1f);
+  }
+  Save("script_manager_share", "unit_triggers.bin", WriteScriptShare());
 }
 
 // --- level_package: package files made by the package writer -----------------
@@ -1691,6 +1749,73 @@ void WeaponSeeds() {
   Save("weapon_override", "launch_speed_nan.bin", WeaponChunk(rocket));
 }
 
+namespace {
+
+// --- score_keeper_share and stat_counters_packed ---------------------------
+
+// The keeper's value and reference passes with two targets (a player and a
+// faction) and a kill and a reinforcement between them.
+Bytes ScoreShareSeed() {
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  keeper.Reset();
+  const uint32_t allies = CrcStringConst("Allies");
+  keeper.AddFactionRow(allies);
+  keeper.AddStat(kStatKilledEnemy, 2, allies);
+  keeper.winning_faction = allies;
+  keeper.SetRibbon(3, CrcStringConst("ribbon.desc"));
+  ScorePlayerKey key;
+  key.player_id = 0;
+  CScoreTarget* player = keeper.AdoptTarget(std::make_unique<CPlayerScoreTarget>(keeper.TakeTargetId(), allies, key));
+  CScoreTarget* faction =
+      keeper.AdoptTarget(std::make_unique<CScoreTarget>(static_cast<int32_t>(allies + 10000u), kTargetFaction, allies));
+  auto kill = std::make_unique<CKillScoreAction>(kScoreKill, 12.5f);
+  kill->acting = player;
+  kill->affected = faction;
+  kill->weapon = kWeaponGrenade;
+  keeper.AdoptAction(std::move(kill));
+  auto reinforcement = std::make_unique<CLocatedScoreAction>(kScoreReinforcement, 20.0f);
+  reinforcement->acting = player;
+  keeper.AdoptAction(std::move(reinforcement));
+  keeper.mission_time = 30.0f;
+  CBitBuffer stream(64 * 1024);
+  keeper.Serialize(stream, 0);
+  keeper.Serialize(stream, 2);
+  keeper.Reset();
+  return StreamBytes(stream);
+}
+
+Bytes PackedWords(std::initializer_list<uint64_t> list) {
+  Bytes bytes;
+  for (uint64_t word : list)
+    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
+  return bytes;
+}
+
+void ScoreSeeds() {
+  const Bytes share = ScoreShareSeed();
+  Save("score_keeper_share", "two_targets_two_actions.bin", share);
+  Save("score_keeper_share", "cut_in_the_targets.bin", Bytes(share.begin(), share.begin() + 60));
+  Save("score_keeper_share", "cut_in_the_statistics.bin", Bytes(share.begin(), share.begin() + 400));
+  // A byte of the first target's kind (after the flags, winner, ribbons and
+  // count) changed to a kind no build reads; the count made huge.
+  Bytes unknown = share;
+  unknown[45] ^= 0x10;
+  Save("score_keeper_share", "unknown_target_kind.bin", unknown);
+  Bytes many = share;
+  many[41] = 0xFF;
+  Save("score_keeper_share", "huge_target_count.bin", many);
+  Save("score_keeper_share", "empty.bin", Bytes());
+
+  Save("stat_counters_packed", "eight_words.bin",
+       PackedWords({0x0001000200030004ull, 0, 0x03E7000000000001ull, 0, 0, 0, 0, 0x0000000000000009ull}));
+  Save("stat_counters_packed", "all_fields_ffff.bin", PackedWords({~0ull, ~0ull}));
+  Save("stat_counters_packed", "nine_words.bin", PackedWords({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  Save("stat_counters_packed", "one_word.bin", PackedWords({0x0000000003E80001ull}));
+  Save("stat_counters_packed", "empty.bin", Bytes());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1723,6 +1848,7 @@ int main(int argc, char** argv) {
   VorbisWaveSeeds();
   FormationSeeds();
   WeaponSeeds();
+  ScoreSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

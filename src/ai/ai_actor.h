@@ -197,6 +197,26 @@ class CAIActor : public CSerializable {
   virtual bool IsDown() const { return false; }
   virtual bool IsOutOfAction() const { return IsDead() || IsDown(); }
   bool IsIncapacitated() const { return IsOutOfAction(); }
+  bool IsDownOrDead() const { return IsOutOfAction(); }
+  // One of the six lists holds a live action (its handle still names it)
+  // that is not local and not both background and yielding; whether it has
+  // finished is not asked.
+  bool HasLiveAction() const;
+  // The unit of the first actor of the threat list that is hostile, active
+  // and not down and that holds this actor in its own threat list; null
+  // when none.
+  CGameObject* FindThreateningEnemy() const;
+  // Whether the actor takes the other for a threat: the other must be
+  // hostile to it; with `need_sight` a soldier also needs a physics line of
+  // sight from its eye to the other's.
+  bool TreatsAsThreat(const CAIActor* other, bool need_sight) const;
+  // How far the actor sees: its sensing range.
+  float GetSightRange() const;
+  // The actor's view test of a point: a soldier needs the point inside its
+  // field of view (SCANNING_FOVDOT); every other actor passes.
+  bool TestView(const Vector3& point) const;
+  // The point at which the actor is seen from the eye point.
+  Vector3 GetSightedPoint(const Vector3& eye) const;
   virtual bool KeepsActionsWhenOut() const { return false; }
   // A soldier answers its fire team's actor.
   virtual CAIActor* GetTeamActor() const { return nullptr; }

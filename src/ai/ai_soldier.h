@@ -236,6 +236,9 @@ class CAISoldier : public CAIActor {
   bool IsInSquadFaction() const { return GetFactionFlag(); }
   // The held weapon's first timer is above its second.
   bool IsWeaponTimerRunning() const;
+  // A flag byte of the character that keeps a downed soldier out of the
+  // near-downed count; false when the character is no soldier.
+  bool GetCharacterFlag() const;
   // A ray (collision layer 11) from the eye point to the point hits nothing.
   bool HasLineOfFire(const Vector3& point) const;
   // The soldier's walk: stores the facing as its facing target and its

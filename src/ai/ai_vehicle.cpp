@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/memory/mem_alloc.h"
+#include "physics/vehicle.h"
 
 // The AI vehicle is made with its vehicle at the level start, as a level
 // object: it is not one of the classes that play creates, and a snapshot
@@ -16,3 +17,8 @@ CAIVehicle* CAIVehicle::CreateNamed(uint32_t name_hash) {
 }
 
 void CAIVehicle::InitVehicleFields() { armed_setting = 0.0f; }
+
+CVehicle* CAIVehicle::GetVehicle() const {
+  CGameObject* unit = GetUnit();
+  return unit != nullptr && unit->IsType(kTypeCVehicle) ? static_cast<CVehicle*>(unit) : nullptr;
+}

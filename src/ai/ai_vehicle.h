@@ -18,6 +18,8 @@ class CAIVehicle : public CAIActor {
   int GetClassIndex() const override { return -1; }
   CAIActor* AsVehicle() override { return this; }
   bool IsReady(uint32_t) const override { return true; }
+  // The vehicle the actor drives, or null.
+  class CVehicle* GetVehicle() const;
   // The vehicle fields set when the vehicle is linked.
   void InitVehicleFields();
 

@@ -36,17 +36,9 @@ namespace {
 // A cause that leaves the stored cause as it is.
 constexpr uint32_t kNoCause = 7;
 constexpr float kPendingDelay = 0.00001f;
-constexpr int kStatCarried = 18;
-constexpr int kStatVictimDown = 24;
-constexpr int kStatVictimDead = 25;
 constexpr float kShieldOnLoss = 100.0f;
 
 uint32_t IdOf(const CSerializable* object) { return object != nullptr ? CSerializable::GetId(object) : 0; }
-
-const CCore* CoreOfUnit(const CGameObject* unit) {
-  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? actor->core : nullptr;
-}
 
 uint32_t FactionOf(const CCore* core) { return core != nullptr ? core->GetFaction() : 0; }
 
@@ -169,10 +161,11 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     }
     LOG_DEBUG("ai", "soldier %08X health: kill feed", name_hash);
   };
-  auto attacker_stat = [&](int same, int hostile, int other) {
+  auto attacker_stat = [&](ScoreStat same, ScoreStat hostile, ScoreStat other) {
     if (attacker_actor == nullptr) return;
-    const int stat = attacker_faction == victim_faction ? same : attacker_actor->IsHostileTo(this) ? hostile : other;
-    score.AddStat(attacker_faction, stat, 1);
+    const ScoreStat stat =
+        attacker_faction == victim_faction ? same : attacker_actor->IsHostileTo(this) ? hostile : other;
+    score.AddStat(stat, 1, attacker_faction);
     LOG_DEBUG("ai", "soldier %08X health: attacker statistic %d", name_hash, stat);
   };
   if (state == 2) {
@@ -183,9 +176,9 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
       cinematics.OfferKillCamPair(core, attacker);
       LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
     }
-    attacker_stat(4, 1, 7);
-    score.RecordWounding(attacker, core, health_cause);
-    score.AddStat(victim_faction, kStatVictimDown, 1);
+    attacker_stat(kStatIncapacitatedFriendly, kStatIncapacitatedEnemy, kStatIncapacitatedCivilian);
+    score.RecordIncapacitation(attacker_core, core, static_cast<int32_t>(health_cause));
+    score.AddStat(kStatReceivedIncapacitation, 1, victim_faction);
     LOG_DEBUG("ai", "soldier %08X health: score", name_hash);
     kill_feed();
     PostHealthVO(*this, kVODown.hash, sender, team_handle, attacker);
@@ -196,11 +189,11 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
       cinematics.OfferKillCamPair(core, attacker);
       LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
     }
-    attacker_stat(5, 2, 8);
+    attacker_stat(kStatKilledFriendly, kStatKilledEnemy, kStatKilledCivilian);
     PostHealthVO(*this, kVODead.hash, sender, team_handle, attacker);
     LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODead.hash);
-    score.RecordKill(attacker, core, health_cause);
-    score.AddStat(victim_faction, kStatVictimDead, 1);
+    score.RecordKill(attacker_core, core, static_cast<int32_t>(health_cause));
+    score.AddStat(kStatReceivedCasualty, 1, victim_faction);
     LOG_DEBUG("ai", "soldier %08X health: score", name_hash);
     kill_feed();
     ApplyCharacterHealthState(state);
@@ -251,11 +244,11 @@ void CAISoldier::BeginCarried() {
   flag_a |= kSoldierCarried;
   saved_health_state = CharacterHealthState();
   ApplyCharacterHealthState(3);
-  CScoreKeeper::Get().AddStat(FactionOf(core), kStatCarried, 1);
+  CScoreKeeper::Get().AddStat(kStatSoldiersAided, 1, FactionOf(core));
 }
 
 void CAISoldier::EndCarried() {
   flag_a &= ~kSoldierCarried;
   ApplyCharacterHealthState(saved_health_state >= 0 && saved_health_state <= 4 ? saved_health_state : 2);
-  CScoreKeeper::Get().AddStat(FactionOf(core), kStatCarried, -1);
+  CScoreKeeper::Get().AddStat(kStatSoldiersAided, -1, FactionOf(core));
 }

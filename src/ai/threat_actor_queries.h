@@ -44,3 +44,6 @@ uint32_t ThreatTeamHandle(const CAIActor& actor);
 // The actor is a soldier whose character is busy with an animation command
 // of kind 4 to 7.
 bool ThreatCharacterBusy(const CAIActor& actor);
+// An enemy sensed the unit: its soldier character's detected flag, or its
+// vehicle's, is set.
+void MarkUnitDetected(const class CCore& unit);

@@ -285,6 +285,7 @@ void CAIThreatList::Scan(bool mark_forced) {
     candidate.Evaluate(true, (sensing_flags & kSenseNoSightPenalty) != 0, &clear);
     if (candidate.value == 0.0f || Contains(candidate)) continue;
     entries_.InsertSorted(candidate);
+    if ((candidate.flags & kThreatCurious) == 0) MarkUnitDetected(*core);
     CAITeam* team = ThreatTeamOf(*owner_);
     if (team != nullptr) team->AddThreat(candidate);
     LOG_DEBUG("ai", "%08X senses %08X, value %g", owner_->name_hash, actor->name_hash, candidate.value);

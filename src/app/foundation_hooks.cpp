@@ -15,6 +15,7 @@
 #include "foundation/class_table.h"
 #include "foundation/profile/profile_manager.h"
 #include "render/simple_shadow.h"
+#include "rules/score_keeper.h"
 #include "shell/shell_services.h"
 #include "ui/ui_callback_registration.h"
 #include "ui/ui_registry.h"
@@ -133,4 +134,7 @@ void CreateUIRegistryAndClearVariables() {
   // Created before the program's entry; clearing keeps the registrations.
   CUIRegistry::Get().ClearTextVariables();
   RegisterCheatScreenNames();
+  // The score screens' texts point into the score keeper, which outlives
+  // the state: bound again with the other texts.
+  CScoreKeeper::Get().RegisterScoreScreenVariables();
 }

@@ -5,6 +5,8 @@
 #include "core/text/fixed_text_ops.h"
 #include "net/net_session.h"
 #include "rules/rules_services.h"
+#include "rules/score_ratings.h"
+#include "shell/shell_services.h"
 
 uint32_t GameProfileHost::NetworkGameType() { return CNetSession::Get().GameType(); }
 
@@ -106,4 +108,17 @@ void GameProfileHost::CampaignText(uint32_t campaignId, uint32_t key, char16_t* 
   const char16_t* text = campaign != nullptr ? CCampaignList::GetLocalizedText(campaign->Data(), key) : u"";
   const uint16_t fits = capacity > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(capacity);
   FixedTextOps<char16_t>::Assign(out, fits, text);
+}
+
+bool GameProfileHost::LocalPlayerResult(LevelResult* result) {
+  const CPlayerRecord* local = CPlayerManager::Get().GetLocalPlayer();
+  if (local == nullptr || result == nullptr) return false;
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  keeper.AwardFeats();
+  const CScoreTarget* target = keeper.FindOrCreatePlayer(ScoreKeyOf(*local));
+  if (target == nullptr) return false;
+  result->rating = ComputePlayerRating(target, keeper);
+  for (int i = 0; i < kFeatTableSize; ++i) result->featCounts[i] = target->feat_counts[i];
+  for (int i = 0; i < kRibbonSlots; ++i) result->awards[i] = keeper.ribbons[i];
+  return true;
 }

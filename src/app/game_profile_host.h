@@ -22,4 +22,7 @@ class GameProfileHost final : public IProfileHost {
   // The campaign's own text for `key` (the list's first campaign when the
   // list does not hold the id); empty when the campaign has no such text.
   void CampaignText(uint32_t campaignId, uint32_t key, char16_t* out, size_t capacity) override;
+  // Awards the feats and gives the local player's rating, per-feat counts
+  // and the level's ribbons.
+  bool LocalPlayerResult(LevelResult* result) override;
 };

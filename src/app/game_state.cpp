@@ -353,12 +353,7 @@ void CGameState::UpdateWorld(const FrameContext& frame) {
   const float dt = frame.dt;
   CAnimPageCache::Get().AgeSlots();
   CWorldRegistry::Get().Update(dt);
-  CScoreKeeper& score = CScoreKeeper::Get();
-  if (!CScriptManager::Get().IsStopped()) {
-    score.mission_time += dt;
-    score.mission_seconds = static_cast<uint32_t>(score.mission_time);
-  }
-  UpdateScoreTotals();
+  CScoreKeeper::Get().Update(dt);
   UpdateUnitReporting();
   CObjectiveManager::Get().Update();
   Cellmap(*CNavWorld::Get());

@@ -40,7 +40,7 @@
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
-#include "rules/score_screen_data.h"
+#include "rules/score_keeper.h"
 #include "rules/unit_reporting.h"
 #include "shell/lobby_slots.h"
 
@@ -123,7 +123,8 @@ void InitEngine() {
   CreateProfileManager();
   CLobbySlots::Create();
   CreateUnitReportingState();
-  CScoreScreenData::Get();
+  // The score keeper: the statistic names and the score-screen variables.
+  CScoreKeeper::Get();
   CCheatCodeManager::Get();
 }
 

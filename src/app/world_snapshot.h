@@ -3,9 +3,12 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOI": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOL": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
-//   fired on them and the use-cover requests their shot count; the default
+//   fired on them and the use-cover requests their shot count; the score keeper
+//   its targets with the players' keys, its action log, the factions'
+//   statistics, the objectives' achieved bytes, the mission clock, end time
+//   and move orders, the cores their precision kills and rating times; the default
 //   script its ending, the lose behaviours their kept defeat settings; the roster its
 //   records, slots and units, the spawn
 //   manager its encounters, live units, queues and roster; the soldiers
@@ -59,7 +62,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F49u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F4Cu;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

@@ -61,6 +61,15 @@ class CSoldier : public CHuman {
   void Update(float dt) override;
   // The held weapon takes its rounds from the pool and has none loaded.
   bool NeedsPooledAmmo() const;
+  // The held weapon has no round loaded and none left in the pool it draws
+  // from; false without a weapon.
+  bool IsOutOfAmmo() const;
+  // Lying wounded: health state 2 or 3, past the first wounded phase.
+  bool IsDownState() const;
+  // Set when an enemy first detects the soldier; the detected trigger takes
+  // it.
+  bool IsDetected() const { return detected_ != 0; }
+  void SetDetected(bool on) { detected_ = on ? 1 : 0; }
 
   // The skeleton set-up: the body (set "soldier", model `modelHash`, node
   // "soldier"), the bone and head nodes, the head, the pose-graph tables
@@ -572,6 +581,7 @@ class CSoldier : public CHuman {
   int32_t wound_stage_ = 0;
   ClipHandle last_wounded_clip_;
   int32_t wounded_phase_ = 0;
+  uint8_t detected_ = 0;
   float phase_time_ = 0.0f;
   float phase_wait_ = 0.0f;
   int32_t lying_posture_ = 0;

@@ -34,6 +34,22 @@ bool CSoldier::NeedsPooledAmmo() const { return WeaponNeedsPooledRounds(weapon);
 
 CAmmoPool* CSoldier::TeamAmmoPool() const { return GetSquadLink(); }
 
+bool CSoldier::IsOutOfAmmo() const {
+  if (weapon == nullptr || weapon->record == nullptr) return false;
+  if (weapon->GetLoaded(0) > 0 || weapon->GetLoaded(1) > 0) return false;
+  const CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr) return true;
+  const int32_t kinds[2] = {weapon->record->bulletAmmoKind, weapon->record->launcherAmmoKind};
+  for (int32_t kind : kinds)
+    if (kind != -1 && pool->GetCount(kind) > 0) return false;
+  return true;
+}
+
+bool CSoldier::IsDownState() const {
+  const int32_t health = HealthState();
+  return (health == 2 || health == 3) && WoundedPhase() != 1;
+}
+
 void CSoldier::ForEachRecordRound(const int32_t words[7], const std::function<void(int, int32_t)>& apply) const {
   if (weapon != nullptr && weapon->record != nullptr) {
     const int32_t first = weapon->record->bulletAmmoKind;

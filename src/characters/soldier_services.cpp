@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kStatSmokeThrown = 14;
-constexpr int kStatFragThrown = 12;
 
 // The pool kind of a thrown projectile kind: smoke (1) and frag (2)
 // grenades; -1 for any other kind, which no pool holds.
@@ -51,8 +49,8 @@ bool CSoldier::RequestThrow(const Vector3* target, const Vector3& launch, const 
   if (pool == nullptr || pool->GetCount(poolKind) <= 0) return false;
   const CAISoldier* actor = AISoldierOfUnit();
   if (actor != nullptr && actor->core != nullptr)
-    CScoreKeeper::Get().AddStat(actor->core->GetFaction(),
-                                projectileKind == 1 ? kStatSmokeThrown : kStatFragThrown, 1);
+    CScoreKeeper::Get().AddStat(projectileKind == 1 ? kStatSmokeGrenadesUsed : kStatFragGrenadesUsed, 1,
+                                actor->core->GetFaction());
   has_throw_target_ = target != nullptr ? 1 : 0;
   if (target != nullptr) throw_target_ = *target;
   has_aim_point_ = aimPoint != nullptr ? 1 : 0;

@@ -102,6 +102,7 @@ void CSoldier::WriteSoldierState(CBitStream& s) {
   s.WriteBool(weapon != nullptr);
   if (weapon != nullptr) weapon->Serialize(s, 4);
   s.WriteBool(being_aided_ != 0);
+  s.WriteBool(detected_ != 0);
   // The settle and death-watch state the next frames read.
   StateWriteV(s, shot_target_);
   StateWriteV(s, last_body_position_);
@@ -166,6 +167,7 @@ bool CSoldier::ReadSoldierState(CBitStream& s) {
   if (had_weapon != (weapon != nullptr)) return false;
   if (weapon != nullptr) weapon->Serialize(s, 5);
   being_aided_ = ReadFlag(s);
+  detected_ = ReadFlag(s);
   shot_target_ = StateReadV(s);
   last_body_position_ = StateReadV(s);
   settle_window_time_ = ReadF(s, 0.0f, 0.0f);

@@ -39,7 +39,6 @@ constexpr float kDeathInVehicleSeconds = 1.0f;
 // The first overlay's start time: one frame of thirty.
 constexpr float kFiringClipStart = 0.0333333f;
 // The statistic of shots fired.
-constexpr int kStatShotFired = 17;
 // The weight of a shot for the soldiers it passes near.
 constexpr float kNearShotValue = 1.0f;
 
@@ -213,8 +212,12 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
     layer_clip_[0] = clip;
     layer_time_[0] = kFiringClipStart;
   }
-  // 4.2 The shot counts for the shooter's side.
-  if (actor != nullptr && actor->core != nullptr) CScoreKeeper::Get().AddStat(actor->core->GetFaction(), kStatShotFired, 1);
+  // 4.2 The shot counts for the shooter's side and the shooter's player.
+  if (actor != nullptr && actor->core != nullptr) {
+    CScoreKeeper& keeper = CScoreKeeper::Get();
+    keeper.AddStat(kStatBulletsUsed, 1, actor->core->GetFaction());
+    keeper.AddToUnitPlayerWord(actor->core, CPlayerScoreTarget::kBulletWord, 1);
+  }
   // 4.3 The soldiers the shot passes near hear of it.
   const Vector3 muzzle = weapon->GetMuzzlePosition();
   const bool heard = NotifyNearShot(CNearShotList::Get(), actor, targetObject, &muzzle, &target, kNearShotValue,

@@ -29,6 +29,7 @@
 #include "net/game_messages.h"
 #include "physics/vehicle_weapon_reload.h"
 #include "rules/faction_manager.h"
+#include "rules/score_keeper.h"
 #include "script/npc/recruitment.h"
 #include "shell/menu_flow.h"
 #include "ui/ui_manager.h"
@@ -76,10 +77,7 @@ CAITeam* FindFactionFireTeam(const CFaction& faction, int arm) {
 }
 }  // namespace
 
-uint32_t& CountedOrders() {
-  static uint32_t orders = 0;
-  return orders;
-}
+void CountMoveOrder() { CScoreKeeper::Get().AddToGameCounter(0, 1); }
 
 // The HUD's gameplay context takes the map the parameter names.
 bool InputActionSetInputMap(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
@@ -201,7 +199,7 @@ bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, 
     default:
       break;
   }
-  ++CountedOrders();
+  CountMoveOrder();
   selection.cancelled = 0;
   return false;
 }
@@ -473,7 +471,7 @@ bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, f
   }
   const Vector3 point = GetVehicleMoveCursor().point;
   SendGameMessage34(point, unit->entity_id);
-  ++CountedOrders();
+  CountMoveOrder();
   LOG_INFO(logcat::kInput, "order vehicle move: kind 34 for vehicle %08X to (%.2f, %.2f, %.2f)", unit->entity_id,
            static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z));
   return false;

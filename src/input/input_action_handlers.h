@@ -82,6 +82,6 @@ bool InputActionReplayOpenRadar(uint32_t control, uint32_t port, uint32_t tag, u
 bool InputActionReplayCloseRadar(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayRadarSelect(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 
-// Move orders given by the local player (each "MOVE_ORDER" press but an
-// early stop), for the player's statistics.
-uint32_t& CountedOrders();
+// One more move order given (each "MOVE_ORDER" press but an early stop): the
+// score keeper's move-order counter.
+void CountMoveOrder();

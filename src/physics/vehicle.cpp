@@ -5,11 +5,17 @@
 #include "core/debug/stand_in.h"
 #include "foundation/level/package_format.h"
 #include "render/level_render.h"
+#include "rules/score_keeper.h"
+#include "world/core.h"
 #include "world/world_services.h"
 
 void CVehicle::Update(float, bool) {
   NoteStandIn("CVehicle::Update");
   ++updates;
+}
+
+void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {
+  CScoreKeeper::Get().RecordKill(CoreOfUnit(attacker), CoreOfUnit(this), weaponKind);
 }
 
 void CVehicle::LateUpdate() {
@@ -26,6 +32,13 @@ CAISoldier* PassengerSoldier(const CGameObject* unit) {
 }
 
 }  // namespace
+
+bool CVehicle::IsMoving() const {
+  // The driving's manoeuvres come with the vehicles' physics component.
+  NoteStandIn("CVehicle::IsMoving");
+  const uint32_t kind = CurrentManoeuvreKind();
+  return kind != 0 && kind != kRestManoeuvre;
+}
 
 bool CVehicle::AddPassenger(CGameObject* unit) {
   CAISoldier* soldier = PassengerSoldier(unit);

@@ -22,6 +22,8 @@ class CVehicle : public CGameObject {
   // The early and late per-frame steps of the world registry.
   virtual void Update(float step_seconds, bool flag);
   virtual void LateUpdate();
+  // A destroyed vehicle is a kill of its unit by the attacker's.
+  void OnDestroyed(CGameObject* attacker, int32_t weaponKind) override;
   // The weapon of mounted-weapon slot 0 (null for an unarmed vehicle).
   CGameObject* MountedWeapon(int slot) const { return slot == 0 ? mounted_weapon_ : nullptr; }
   void SetMountedWeapon(CGameObject* weapon) { mounted_weapon_ = weapon; }
@@ -37,12 +39,20 @@ class CVehicle : public CGameObject {
   // own vehicle link (saved with the soldier) is the list's entry.
   bool HasPassenger(const CGameObject* unit) const;
 
-  // The vehicle's flag word: snapped to its world matrix, snapping no longer
-  // asked for by the get-in, a driver seated.
+  // A current manoeuvre of the physics component whose kind is not the rest
+  // kind; false without one (no physics component drives a vehicle yet).
+  bool IsMoving() const;
+  // The kind hash of the current manoeuvre, 0 for none.
+  uint32_t CurrentManoeuvreKind() const { return 0; }
+  static constexpr uint32_t kRestManoeuvre = 0x3C7B7E9Bu;
+
+  // The vehicle's flag word: detected (the detected trigger takes it),
+  // snapped to its world matrix, snapping no longer asked for by the get-in,
+  // a driver seated.
+  static constexpr uint32_t kFlagDetected = 0x1;
   static constexpr uint32_t kFlagSnapped = 0x40;
   static constexpr uint32_t kFlagSnapDone = 0x80;
   static constexpr uint32_t kFlagDriverSeated = 0x100;
-  uint32_t vehicle_flags = 0;
   // The node its gun turns on; null for a vehicle without a turret (a
   // vehicle frame without a rig has none), which is no threat to a soldier
   // that looks after itself.
@@ -50,6 +60,14 @@ class CVehicle : public CGameObject {
   bool HasTurretNode() const { return turret_node != nullptr; }
 
   uint32_t type_hash = 0;
+  // What the vehicle's damage handling keeps: its state (0 at rest, 1 and 2
+  // under fire), its destruction state (0 intact) and three damage tallies.
+  // Nothing changes them until the vehicles' damage comes.
+  uint32_t state_word = 0;
+  uint32_t destruction_state = 0;
+  int32_t damage_tallies[3] = {0, 0, 0};
+  // The flag word above.
+  uint32_t vehicle_flags = 0;
   uint32_t updates = 0;
   uint32_t late_updates = 0;
 

@@ -1,60 +1,86 @@
 #pragma once
-// The rules that award feats at the end of a mission: each rule tests the
-// score record of one player and adds to the record's count of its feat.
-// They exist only while the score keeper awards the feats.
+// The rules that award feats: built, run over the score target of every
+// roster player and deleted again each time the score keeper awards the
+// feats (CScoreKeeper::AwardFeats). A rule adds 1 to the target's count of
+// its feat for every occurrence it finds in the score-action log and the
+// level's end state.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "rules/feats.h"
 
-struct PlayerScoreRecord;
-
-// The record a rule tests and the faction of its player.
-struct FeatTarget {
-  PlayerScoreRecord* record = nullptr;
-  uint32_t faction = 0;
-};
+class CScoreKeeper;
+class CScoreTarget;
 
 class CFeatRule {
  public:
   explicit CFeatRule(int32_t feat = kNoFeat) : feat_(feat) {}
   virtual ~CFeatRule() = default;
   // The base tests nothing.
-  virtual void Evaluate(const FeatTarget& target) const { (void)target; }
+  virtual void Evaluate(CScoreTarget* target) { (void)target; }
   int32_t Feat() const { return feat_; }
-
- protected:
-  // One more of the rule's feat (8-bit, wrapping); nothing without a record.
-  void Award(const FeatTarget& target) const;
+  // One more of the rule's feat (8-bit, wrapping); nothing without a target.
+  void Award(CScoreTarget* target) const;
 
  private:
   int32_t feat_;
 };
 
-// "level_won_single_survivor": the player's faction won the ended mission
-// and exactly one of the AI soldiers the player commands is not out of
-// action.
-class CSingleSurvivorRule : public CFeatRule {
+class CKillStreakRule : public CFeatRule {
  public:
-  CSingleSurvivorRule();
-  void Evaluate(const FeatTarget& target) const override;
+  CKillStreakRule(int32_t feat, float shortest, float bound, float gap)
+      : CFeatRule(feat), shortest_(shortest), bound_(bound), gap_(gap) {}
+  void Evaluate(CScoreTarget* target) override;
+
+ private:
+  float shortest_ = 2.0f, bound_ = 7.0f, gap_ = 30.0f;
 };
 
-// A rule over three times in seconds (its tests are the score keeper's).
-class CFeatTimeRule : public CFeatRule {
+class CMultiKillRule : public CFeatRule {
  public:
-  explicit CFeatTimeRule(int32_t feat = kNoFeat) : CFeatRule(feat) {}
-  float times[3] = {2.0f, 7.0f, 30.0f};
+  CMultiKillRule(int32_t feat, int32_t fewest, int32_t most) : CFeatRule(feat), fewest_(fewest), most_(most) {}
+  void Evaluate(CScoreTarget* target) override;
+
+ private:
+  int32_t fewest_ = 4, most_ = 7;
 };
 
-// A rule over a run of counts from `lowest` to `highest`.
-class CFeatStreakRule : public CFeatRule {
+class CVehicleKillRule : public CFeatRule {
  public:
-  explicit CFeatStreakRule(int32_t feat = kNoFeat) : CFeatRule(feat) {}
-  int32_t lowest = 4;
-  int32_t highest = 7;
+  CVehicleKillRule(int32_t feat, int32_t weapon) : CFeatRule(feat), weapon_(weapon) {}
+  void Evaluate(CScoreTarget* target) override;
+
+ private:
+  int32_t weapon_ = 2;
 };
 
-// The rules of an evaluation, in the order they run.
+#define FEAT_RULE(Name)                  \
+  class Name : public CFeatRule {        \
+   public:                               \
+    Name();                              \
+    void Evaluate(CScoreTarget* target) override; \
+  };
+FEAT_RULE(CTeamKillRule)
+FEAT_RULE(CCivilianOverkillRule)
+FEAT_RULE(CLostWithoutKillsRule)
+FEAT_RULE(CHalfNeverFiredRule)
+FEAT_RULE(CMultiplayerOwnageRule)
+FEAT_RULE(CSingleSurvivorRule)
+FEAT_RULE(CNoCivilianDeathsRule)
+FEAT_RULE(CCrushKillRule)
+#undef FEAT_RULE
+
+// "level_won_authentic_no_losses" (difficulty 2) and "finish_sgtmajor"
+// (difficulty 1).
+class CNoLossesRule : public CFeatRule {
+ public:
+  CNoLossesRule(int32_t feat, int32_t difficulty) : CFeatRule(feat), difficulty_(difficulty) {}
+  void Evaluate(CScoreTarget* target) override;
+
+ private:
+  int32_t difficulty_;
+};
+
+// The 21 rules of an evaluation, in the order they run.
 std::vector<std::unique_ptr<CFeatRule>> BuildFeatRules();

@@ -125,15 +125,12 @@ bool LoadFeatTable(FeatTable& table, const char* file_name) {
   char line[kFeatLineBytes];
   int feats = 0;
   while (!stream.IsEOF()) {
-    // A last line without a line feed comes back as null with its
-    // characters stored; it is a line like the others.
-    line[0] = '\0';
-    const bool more = stream.ReadLine(line, sizeof line) != nullptr;
-    if (!more && line[0] == '\0') break;
+    // A line the stream cannot finish with a line feed (a last line without
+    // one) comes back as null and ends the reading.
+    if (stream.ReadLine(line, sizeof line) == nullptr) break;
     const size_t length = std::strlen(line);
     if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
     if (ApplyFeatLine(table, line)) ++feats;
-    if (!more) break;
   }
   stream.Close();
   LOG_INFO("rules", "%s: %d feat line(s)", file_name, feats);

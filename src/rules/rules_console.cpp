@@ -8,6 +8,7 @@
 #include "rules/faction_console.h"
 #include "rules/line_of_sight.h"
 #include "rules/rules_services.h"
+#include "rules/score_console.h"
 #include "rules/side_relations.h"
 #include "script/npc/default_script.h"
 #include "shell/shell_services.h"
@@ -95,4 +96,5 @@ void RegisterRulesConsoleCommands() {
                             console, Cover);
   CConsole::RegisterCommand("Mission.End", "ends the mission: Mission.End victory|defeat", console, MissionEnd);
   RegisterFactionConsoleCommands(console);
+  RegisterScoreConsoleCommands(console);
 }

@@ -9,62 +9,6 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 
-CScoreKeeper& CScoreKeeper::Get() {
-  static CScoreKeeper keeper;
-  return keeper;
-}
-void CScoreKeeper::Reset() {
-  TraceCall("CScoreKeeper::Reset");
-  NoteStandIn("CScoreKeeper::Reset");
-  mission_time = 0.0f;
-  mission_seconds = 0;
-  faction_row_count = 0;
-  for (auto& row : stats)
-    for (int32_t& value : row) value = 0;
-  woundings = 0;
-  kills = 0;
-  mission_over = 0;
-  game_over = 0;
-  winning_faction = kNoWinner;
-  mission_ended = 0;
-  match_flag = 0;
-  no_objectives = 0;
-  objective_count = 0;
-  for (int32_t& total : totals) total = 0;
-  par_count = 0;
-  ResetPlayerScores();
-}
-
-void CScoreKeeper::EndMission(uint32_t winner) {
-  TraceCall("CScoreKeeper::EndMission");
-  mission_over = 1;
-  mission_ended = 1;
-  winning_faction = winner;
-  LOG_INFO(logcat::kApp, "mission over: %s", winner == kNoWinner ? "no winner" : "won");
-}
-
-void CScoreKeeper::AddFactionRow(uint32_t faction_name) {
-  TraceCall("CScoreKeeper::AddFactionRow");
-  NoteStandIn("CScoreKeeper::AddFactionRow");
-  if (faction_row_count >= kFactionRows) {
-    LOG_WARN(logcat::kApp, "faction %08X gets no score row: all %d are taken", faction_name, kFactionRows);
-    return;
-  }
-  faction_rows[faction_row_count++] = faction_name;
-  // Each new faction reads the weights again.
-  LoadScoreWeights();
-}
-
-void CScoreKeeper::LoadFeats(const char* file_name) {
-  TraceCall("CScoreKeeper::LoadFeats");
-  feats_loaded = LoadFeatTable(feat_table, file_name) ? 1 : 0;
-}
-
-void UpdateTotals() {
-  TraceCall("UpdateTotals");
-  CScoreKeeper::Get().UpdateTotals();
-}
-
 CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
   return manager;

@@ -1,32 +1,49 @@
-// The score keeper's statistics and its records of woundings and kills. The
-// score itself (points, medals) is worked out from them at the mission's end.
-#include "core/debug/stand_in.h"
-#include "rules/rules_services.h"
+// The score keeper's statistics by faction and its two game-wide counters.
+#include "rules/score_keeper.h"
 
-void CScoreKeeper::AddStat(uint32_t faction_name, int stat, int32_t delta) {
-  if (stat < 0 || stat >= kStatCount) return;
-  for (int row = 0; row < faction_row_count; ++row) {
-    if (faction_rows[row] == faction_name) {
-      stats[row][stat] += delta;
-      return;
-    }
-  }
+namespace {
+
+bool FactionStat(ScoreStat statistic) { return statistic >= 0 && statistic < CScoreKeeper::kFactionStatCount; }
+
+}  // namespace
+
+void CScoreKeeper::AddStat(ScoreStat statistic, int32_t amount, uint32_t faction) {
+  if (!FactionStat(statistic)) return;
+  for (CFactionScore& record : factions)
+    if (record.faction == faction)
+      record.statistics[statistic] =
+          static_cast<int32_t>(static_cast<uint32_t>(record.statistics[statistic]) + static_cast<uint32_t>(amount));
 }
 
-int32_t CScoreKeeper::GetStat(uint32_t faction_name, int stat) const {
-  if (stat < 0 || stat >= kStatCount) return 0;
-  for (int row = 0; row < faction_row_count; ++row)
-    if (faction_rows[row] == faction_name) return stats[row][stat];
-  return 0;
+void CScoreKeeper::SetStat(ScoreStat statistic, int32_t value, uint32_t faction) {
+  if (!FactionStat(statistic)) return;
+  for (CFactionScore& record : factions)
+    if (record.faction == faction) record.statistics[statistic] = value;
 }
 
-void CScoreKeeper::RecordWounding(const CGameObject*, const CCore*, uint32_t) {
-  // The per-player records behind the medals come with the score screens.
-  NoteStandIn("CScoreKeeper::RecordWounding");
-  ++woundings;
+void CScoreKeeper::RaiseStat(ScoreStat statistic, int32_t value, uint32_t faction) {
+  if (!FactionStat(statistic)) return;
+  for (CFactionScore& record : factions)
+    if (record.faction == faction && value > record.statistics[statistic]) record.statistics[statistic] = value;
 }
 
-void CScoreKeeper::RecordKill(const CGameObject*, const CCore*, uint32_t) {
-  NoteStandIn("CScoreKeeper::RecordKill");
-  ++kills;
+int32_t CScoreKeeper::GetStat(ScoreStat statistic, uint32_t faction) const {
+  if (!FactionStat(statistic)) return -1;
+  for (const CFactionScore& record : factions)
+    if (record.faction == faction) return record.statistics[statistic];
+  return -1;
+}
+
+void CScoreKeeper::SetGameCounter(int counter, int32_t value) {
+  if (counter >= 0 && counter < kGameCounters) game_counters[counter] = value;
+}
+
+void CScoreKeeper::AddToGameCounter(int counter, int32_t amount) {
+  if (counter >= 0 && counter < kGameCounters)
+    game_counters[counter] =
+        static_cast<int32_t>(static_cast<uint32_t>(game_counters[counter]) + static_cast<uint32_t>(amount));
+}
+
+int32_t CScoreKeeper::GetGameCounter(int counter) const {
+  return counter >= 0 && counter < kGameCounters ? game_counters[counter] : 0;
 }

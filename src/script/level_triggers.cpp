@@ -15,7 +15,13 @@
 #include "script/manual_trigger.h"
 #include "script/npc/group_manager.h"
 #include "script/timer_trigger.h"
-#include "script/unit_triggers.h"
+#include "script/combat_state_triggers.h"
+#include "script/down_triggers.h"
+#include "script/gunfire_triggers.h"
+#include "script/proximity_triggers.h"
+#include "script/script_manager.h"
+#include "script/sight_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -31,25 +37,25 @@ struct KindInfo {
 
 // In the order the loader tests them.
 constexpr KindInfo kKinds[] = {
-    {"Down", CrcStringConst("Down"), 12, false, "CDownTrigger::CreateForCore"},
-    {"Proximity", CrcStringConst("Proximity"), 28, false, "CProximityTrigger::Create"},
+    {"Down", CrcStringConst("Down"), 12, true, nullptr},
+    {"Proximity", CrcStringConst("Proximity"), 28, true, nullptr},
     {"Timer", CrcStringConst("Timer"), 36, true, nullptr},
-    {"See", CrcStringConst("See"), 16, false, "CSeeTrigger::Create"},
-    {"Cover", CrcStringConst("Cover"), 40, false, "CCoverTrigger::Create"},
-    {"Threat", CrcStringConst("Threat"), 12, false, "CThreatTrigger::Create"},
-    {"Detected", CrcStringConst("Detected"), 12, false, "CDetectedTrigger::Create"},
+    {"See", CrcStringConst("See"), 16, true, nullptr},
+    {"Cover", CrcStringConst("Cover"), 40, true, nullptr},
+    {"Threat", CrcStringConst("Threat"), 12, true, nullptr},
+    {"Detected", CrcStringConst("Detected"), 12, true, nullptr},
     {"Manual", CrcStringConst("Manual"), 41, true, nullptr},
     {"Explosion", CrcStringConst("Explosion"), 28, false, "CExplosionTrigger::CreateForUnitFrom"},
     {"CELevel", CrcStringConst("CELevel"), 56, true, nullptr},
     {"Expression", CrcStringConst("Expression"), 60, true, nullptr},
     {"SpawnDestroyed", CrcStringConst("SpawnDestroyed"), 12, true, nullptr},
     {"SpawningDone", CrcStringConst("SpawningDone"), 12, false, "CSpawningDoneTrigger::Create"},
-    {"InRole", CrcStringConst("InRole"), 16, false, "CInRoleTrigger::Create"},
-    {"BulletSound", CrcStringConst("BulletSound"), 28, false, "CBulletSoundTrigger::CreateCoreToCore"},
+    {"InRole", CrcStringConst("InRole"), 16, true, nullptr},
+    {"BulletSound", CrcStringConst("BulletSound"), 28, true, nullptr},
     {"ExplosionFrom", CrcStringConst("ExplosionFrom"), 28, false, "CExplosionTrigger::CreateForUnitFrom"},
-    {"Engaged", CrcStringConst("Engaged"), 12, false, "CEngagedTrigger::Create"},
-    {"Pinned", CrcStringConst("Pinned"), 12, false, "CPinnedTrigger::Create"},
-    {"Grenade", CrcStringConst("Grenade"), 28, false, "CGrenadeDetectTrigger::Create"},
+    {"Engaged", CrcStringConst("Engaged"), 12, true, nullptr},
+    {"Pinned", CrcStringConst("Pinned"), 12, true, nullptr},
+    {"Grenade", CrcStringConst("Grenade"), 28, true, nullptr},
 };
 static_assert(std::size(kKinds) == kLevelTriggerKinds.size());
 
@@ -65,6 +71,29 @@ constexpr uint32_t kTimerKind = CrcStringConst("Timer");
 constexpr uint32_t kDownKind = CrcStringConst("Down");
 constexpr uint32_t kCELevelKind = CrcStringConst("CELevel");
 constexpr uint32_t kSpawnDestroyedKind = CrcStringConst("SpawnDestroyed");
+constexpr uint32_t kProximityKind = CrcStringConst("Proximity");
+constexpr uint32_t kSeeKind = CrcStringConst("See");
+constexpr uint32_t kCoverKind = CrcStringConst("Cover");
+constexpr uint32_t kThreatKind = CrcStringConst("Threat");
+constexpr uint32_t kDetectedKind = CrcStringConst("Detected");
+constexpr uint32_t kInRoleKind = CrcStringConst("InRole");
+constexpr uint32_t kBulletSoundKind = CrcStringConst("BulletSound");
+constexpr uint32_t kEngagedKind = CrcStringConst("Engaged");
+constexpr uint32_t kPinnedKind = CrcStringConst("Pinned");
+constexpr uint32_t kGrenadeKind = CrcStringConst("Grenade");
+// A "BulletSound" record's shooter that stands for any unit.
+constexpr uint32_t kAnyShooter = CrcStringConst("ANY");
+
+const CCore* RecordCore(uint32_t id) { return CSpawnManager::Get().FindCore(id); }
+bool RecordGroup(uint32_t id) { return CGroupManager::Get().FindGroup(id) != nullptr; }
+
+// The combat-state kinds: the subject as a core, else as a group, else none.
+template <class Trigger>
+CTrigger BuildCombatState(uint32_t subject) {
+  if (const CCore* core = RecordCore(subject)) return Trigger::Create(core);
+  if (RecordGroup(subject)) return Trigger::CreateForGroup(subject);
+  return CTrigger();
+}
 
 float Dot2(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
 
@@ -155,15 +184,62 @@ CTrigger CTypedTriggerRecord::BuildExpression() {
                                      Byte(kDifficulty + 1) != 0, Byte(kDifficulty + 2) != 0);
     }
     case kDownKind:
-      // A unit subject: true once it is down or dead. Group subjects come
-      // with the combat triggers.
-      if (const CCore* core = CSpawnManager::Get().FindCore(subject_)) return CDownTrigger::Create(core);
+      if (const CCore* core = RecordCore(subject_)) return CDownTrigger::CreateForCore(core);
+      if (RecordGroup(subject_)) return CDownTrigger::CreateForGroup(subject_);
+      return CDownTrigger::CreateForObject(subject_);
+    case kProximityKind: return CProximityTrigger::Create(subject_, Float(kRadius), Word(kSecondParty));
+    case kSeeKind: {
+      const uint32_t other = Word(kSecondParty);
+      const CCore* seer = RecordCore(subject_);
+      const CCore* target = RecordCore(other);
+      const bool seer_group = seer == nullptr && RecordGroup(subject_);
+      const bool target_group = target == nullptr && RecordGroup(other);
+      if (seer != nullptr && target != nullptr) return CSeeTrigger::Create(seer, target, -1.0f, true);
+      if (seer_group && target != nullptr) return CSeeTrigger::CreateGroupToCore(subject_, target, -1.0f, true);
+      if (seer != nullptr && target_group) return CSeeTrigger::CreateCoreToGroup(seer, other, -1.0f, true);
+      if (seer_group && target_group) return CSeeTrigger::CreateGroupToGroup(subject_, other, -1.0f, true);
+      break;
+    }
+    case kCoverKind:
+      // The record keeps the percentage as a whole number.
+      return CCoverTrigger::Create(RecordCore(subject_), static_cast<float>(Word(kCoverValue)));
+    case kThreatKind: return BuildCombatState<CThreatTrigger>(subject_);
+    case kEngagedKind: return BuildCombatState<CEngagedTrigger>(subject_);
+    case kPinnedKind: return BuildCombatState<CPinnedTrigger>(subject_);
+    case kDetectedKind: return CDetectedTrigger::Create(RecordCore(subject_));
+    case kInRoleKind: return CInRoleTrigger::Create(subject_, Word(kSecondParty));
+    case kBulletSoundKind: {
+      const uint32_t shooter_id = Word(kSecondParty);
+      const float radius = Float(kRadius);
+      const CCore* listener = RecordCore(subject_);
+      const bool listener_group = listener == nullptr && RecordGroup(subject_);
+      if (listener == nullptr && !listener_group) break;
+      if (shooter_id == kAnyShooter) {
+        return listener != nullptr ? CBulletSoundTrigger::CreateCoreToCore(listener, nullptr, radius)
+                                   : CBulletSoundTrigger::CreateGroupToCore(subject_, nullptr, radius);
+      }
+      const CCore* shooter = RecordCore(shooter_id);
+      const bool shooter_group = shooter == nullptr && RecordGroup(shooter_id);
+      if (shooter == nullptr && !shooter_group) break;
+      if (listener != nullptr) {
+        return shooter != nullptr ? CBulletSoundTrigger::CreateCoreToCore(listener, shooter, radius)
+                                  : CBulletSoundTrigger::CreateCoreToGroup(listener, shooter_id, radius);
+      }
+      return shooter != nullptr ? CBulletSoundTrigger::CreateGroupToCore(subject_, shooter, radius)
+                                : CBulletSoundTrigger::CreateGroupToGroup(subject_, shooter_id, radius);
+    }
+    case kGrenadeKind:
+      if (const CNamedPoint* point = CScriptManager::Get().FindNamedRecord(subject_))
+        return CGrenadeDetectTrigger::Create(point->position, Float(kRadius));
+      if (const CCore* core = RecordCore(subject_))
+        return CGrenadeDetectTrigger::CreateForCore(core, CGrenadeDetectTrigger::kPointKind, Float(kRadius), false);
       break;
     default: break;
   }
-  // The trigger classes of the other kinds come with their own subsystems.
+  // A subject that names nothing builds an empty trigger; the trigger
+  // classes of the kinds not built here come with their own subsystems.
   const KindInfo* kind = FindKind(kind_);
-  NoteStandIn(kind != nullptr ? kind->stand_in : "CLevelTriggerRecord::BuildExpression");
+  if (kind != nullptr && !kind->built) NoteStandIn(kind->stand_in);
   return CTrigger();
 }
 

@@ -53,6 +53,8 @@ class CLevelTriggerRecord {
   // Set while the record builds, so a record whose expression names itself
   // builds nothing instead of recursing.
   bool building = false;
+  // Set once the record's expression was first seen true (for the log).
+  bool reported_true = false;
 
  protected:
   explicit CLevelTriggerRecord(uint32_t kind) : kind_(kind) {}

@@ -20,6 +20,7 @@
 #include "script/script_manager.h"
 #include "script/script_callback.h"
 #include "script/script_registries.h"
+#include "world/core.h"
 
 namespace {
 
@@ -71,12 +72,21 @@ void ListTriggers(CConsole& console, uint32_t) {
   for (const auto& record : manager.Triggers()) {
     const auto* box = dynamic_cast<const CLevelBoxRecord*>(record.get());
     const char* kind = box != nullptr ? "Box" : LevelTriggerKindName(record->Kind());
-    const CExpression* built = record->cached;
+    CExpression* built = record->cached;
     char value[48] = "-";
     if (built != nullptr)
       std::snprintf(value, sizeof value, "%d (%s)", built->GetValue() ? 1 : 0, ClassName(built->GetType()));
-    console.Print("0x%08X %s subject 0x%08X value %s", record->GetName(), kind != nullptr ? kind : "?",
-                  record->Subject(), value);
+    // The units the trigger found at its last evaluation.
+    std::string units;
+    if (CList<CCore*>* found = built != nullptr ? built->GetUnitList() : nullptr) {
+      for (const CCore* core : *found) {
+        char id[16];
+        std::snprintf(id, sizeof id, " 0x%08X", core != nullptr ? core->entity_id : 0u);
+        units += id;
+      }
+    }
+    console.Print("0x%08X %s subject 0x%08X value %s units:%s", record->GetName(), kind != nullptr ? kind : "?",
+                  record->Subject(), value, units.empty() ? " none" : units.c_str());
   }
 }
 
@@ -120,6 +130,9 @@ bool OnMoveDone(CScript* script) {
     LOG_INFO("script", "script %d: move done (kind %u) at (%g, %g, %g)", script != nullptr ? script->ScriptId() : -1,
              move->LastMessage().kind, static_cast<double>(at.x), static_cast<double>(at.y),
              static_cast<double>(at.z));
+  } else if (fired != nullptr) {
+    LOG_INFO("script", "script %d: the %s it waited on is true", script != nullptr ? script->ScriptId() : -1,
+             fired->GetClassName());
   }
   return false;
 }
@@ -145,6 +158,22 @@ void WaitMoveDone(CConsole& console, uint32_t) {
   }
   WaitOn(console, CAIMoveActionDoneTrigger::Create(ScriptConsoleNameHash(team.c_str()), static_cast<uint32_t>(kind)),
          "the team's move");
+}
+
+// Script.WaitTrigger NAME: the level script waits on the level trigger of the
+// name (which is built now and evaluated every step while it waits).
+void WaitTrigger(CConsole& console, uint32_t) {
+  std::string name;
+  if (!console.GetArgString(1, name)) {
+    console.Print("usage: Script.WaitTrigger NAME");
+    return;
+  }
+  const CTrigger trigger = CScriptManager::Get().GetTrigger(ScriptConsoleNameHash(name.c_str()));
+  if (trigger.IsEmpty()) {
+    console.Print("no level trigger named %s builds a condition", name.c_str());
+    return;
+  }
+  WaitOn(console, trigger, "the level trigger");
 }
 
 // Script.WaitFormation TEAM X Y Z [RADIUS]: the team stands in formation there.
@@ -200,6 +229,8 @@ void RegisterScriptConsoleCommands() {
   CConsole::RegisterCommand("Script.WaitMoveDone",
                             "the level script waits for a team's move to end: Script.WaitMoveDone TEAM [KIND]",
                             console, WaitMoveDone);
+  CConsole::RegisterCommand("Script.WaitTrigger", "the level script waits on a level trigger: Script.WaitTrigger NAME",
+                            console, WaitTrigger);
   CConsole::RegisterCommand("Script.WaitFormation",
                             "the level script waits for a team to stand in formation at a point: "
                             "Script.WaitFormation TEAM X Y Z [RADIUS]",

@@ -236,6 +236,7 @@ void CScriptManager::Update(float step_seconds) {
   StepPendingCallbacks(step_seconds);
   AgeRecentExplosions(step_seconds);
   // 5.-7.
+  ReportTriggerChanges();
   DropUnneededTriggerCaches();
   RunReleaseCheck();
   registry_->Update(step_seconds);
@@ -249,6 +250,17 @@ void CScriptManager::DrawDebug() {
   for (const std::unique_ptr<CLevelTriggerRecord>& record : trigger_records_) {
     record->DebugDraw(nullptr);
     ++debug_draws;
+  }
+}
+
+void CScriptManager::ReportTriggerChanges() {
+  for (const std::unique_ptr<CLevelTriggerRecord>& record : trigger_records_) {
+    const CExpression* cached = record->cached;
+    if (cached == nullptr || record->reported_true || !cached->GetValue()) continue;
+    record->reported_true = true;
+    const char* kind = LevelTriggerKindName(record->Kind());
+    LOG_INFO(logcat::kScript, "level trigger 0x%08X (%s, %s) turned true", record->GetName(), kind != nullptr ? kind : "Box",
+             cached->GetClassName());
   }
 }
 

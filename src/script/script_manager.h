@@ -281,6 +281,8 @@ class CScriptManager {
 
   void StepPendingCallbacks(float step_seconds);
   void DropUnneededTriggerCaches();
+  // Logs each level trigger record's first turn to true.
+  void ReportTriggerChanges();
   void DestroyPendingCallbacks();
 
   bool SerializeExpressionTable(CBitStream& stream, int pass);

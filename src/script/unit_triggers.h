@@ -1,10 +1,7 @@
 #pragma once
-// The least of the unit triggers the NPC scripts and behaviours wait on,
-// until the combat and casualty triggers are built: each names its unit by
-// one word (a core's entity id or a script id) and is saved with it.
-//   CCoreActiveTrigger  true while the core is spawned (with the health
-//                       condition: and its AI actor is not incapacitated)
-//   CDownTrigger        true once the core's AI actor is dead or down
+// The least of the casualty triggers the NPC scripts and behaviours wait on,
+// until the casualty evacuation is built: each names its unit by one word (a
+// core's entity id or a script id) and is saved with it.
 //   CPickUpTrigger      the casualty of the script id was picked up: never
 //                       true until the casualty evacuation reports it
 //   CCasevacTrigger     the core was delivered for treatment: never true
@@ -28,34 +25,6 @@ class CUnitWordTrigger : public CExpression {
  protected:
   explicit CUnitWordTrigger(uint32_t word) : CExpression(true), word_(word) {}
   uint32_t word_;
-};
-
-class CCoreActiveTrigger final : public CUnitWordTrigger {
- public:
-  static constexpr uint32_t kTypeHash = CrcStringConst("CCoreActiveTrigger");
-  static CTrigger Create(const CCore* core, bool health_condition);
-  static CExpression* CreateForLoad(CBitStream& stream);
-  const char* GetClassName() const override { return "CCoreActiveTrigger"; }
-  uint32_t GetType() const override { return kTypeHash; }
-  bool Evaluate(float step_seconds) override;
-  void Serialize(CBitStream& stream, int pass) override;
-
- private:
-  CCoreActiveTrigger(uint32_t word, bool health) : CUnitWordTrigger(word), health_(health ? 1 : 0) {}
-  uint8_t health_;
-};
-
-class CDownTrigger final : public CUnitWordTrigger {
- public:
-  static constexpr uint32_t kTypeHash = CrcStringConst("CDownTrigger");
-  static CTrigger Create(const CCore* core);
-  static CExpression* CreateForLoad(CBitStream& stream);
-  const char* GetClassName() const override { return "CDownTrigger"; }
-  uint32_t GetType() const override { return kTypeHash; }
-  bool Evaluate(float step_seconds) override;
-
- private:
-  explicit CDownTrigger(uint32_t word) : CUnitWordTrigger(word) {}
 };
 
 class CPickUpTrigger final : public CUnitWordTrigger {

@@ -34,7 +34,7 @@ class CLevelSlotList {
 class CPlayerRecord {
  public:
   static constexpr int kNameChars = 16;
-  // The local record: the level's default faction and all its slots, named
+  // The local record (player 0): the level's default faction and all its slots, named
   // after the current profile.
   CPlayerRecord();
   // A record of a session player slot: its player, faction slots and name;

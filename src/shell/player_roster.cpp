@@ -88,6 +88,9 @@ uint8_t CLevelSlotList::IndexOf(uint32_t hash) const {
 // ---- Records ------------------------------------------------------------
 
 CPlayerRecord::CPlayerRecord() {
+  // The one player of a game without a session is player 0: the units it
+  // commands are a player's units (the score keeper logs their events).
+  player_id = 0;
   const LevelRecord* level = CurrentLevel();
   const FactionRecord* faction = level != nullptr ? level->GetDefaultFaction() : nullptr;
   if (faction != nullptr) {

@@ -190,7 +190,7 @@ void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   if (list == nullptr) return;
   list->DeleteChildren();
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  const PlayerScoreRecord* local = summary.has_local_record ? keeper.FindPlayer(summary.local_player_id) : nullptr;
+  const CScoreTarget* local = summary.has_local_record ? keeper.FindOrCreatePlayer(summary.local_player_id) : nullptr;
   if (local == nullptr) return;
   const CUIWidget* row_template = CUIWidget::GetChild(CUIWidget::GetChild(screen, 0), 13);
   uint32_t counts[kFeatTableSize] = {};

@@ -14,6 +14,7 @@
 #include "core/text/crc_string.h"
 #include "foundation/profile/profile_manager.h"
 #include "rules/rules_services.h"
+#include "rules/score_ratings.h"
 #include "shell/shell_data.h"
 #include "shell/shell_services.h"
 
@@ -33,15 +34,15 @@ void FillPlayer(CScoreSummaryPlayer& player, const SummaryRosterEntry& entry, bo
   std::memcpy(player.user_id, entry.user_id, sizeof player.user_id);
   player.user_flags = entry.user_flags;
   CopyName(player.name, entry.name);
-  if (const PlayerScoreRecord* record = keeper.FindOrCreatePlayer(entry.player_id)) {
-    player.kills = record->kill;
-    player.command = record->command;
-    player.cover = record->cover;
-    player.fire = record->fire;
-    player.tactics = record->tactics;
-    player.collateral = record->collateral;
-    player.rating = (record->kill + record->command + record->cover + record->fire + record->tactics) / 5;
-    for (int kind = 0; kind < 5; ++kind) player.feat_kinds[kind] = keeper.CountFeatsOfKind(*record, kind);
+  if (const CScoreTarget* target = keeper.FindOrCreatePlayer(entry.player_id)) {
+    player.kills = ComputeKillScore(target, keeper);
+    player.command = ComputeCommandScore(target, keeper);
+    player.cover = ComputeCoverScore(target, keeper);
+    player.fire = ComputePrecisionScore(target, keeper);
+    player.tactics = ComputeAmmoScore(target, keeper);
+    player.collateral = ComputeGenevaScore(target, keeper);
+    player.rating = ComputePlayerRating(target, keeper);
+    for (int kind = 0; kind < 5; ++kind) player.feat_kinds[kind] = keeper.CountFeatsOfKind(*target, kind);
   }
   player.ribbons = versus ? 0 : keeper.CountRibbonSlotsSet();
   FormatScorePercent(player.rating_text, kSummaryTextChars, player.rating, false);
@@ -114,7 +115,7 @@ void CScoreSummary::Rebuild(const SummaryRosterEntry* roster, int roster_count) 
     if (f.player_count > 0) ++faction_count;
   }
   // The local player: the first of the entries.
-  const PlayerScoreRecord* local = roster_count > 0 ? keeper.FindPlayer(roster[0].player_id) : nullptr;
+  const CScoreTarget* local = roster_count > 0 ? keeper.FindOrCreatePlayer(roster[0].player_id) : nullptr;
   has_local_record = local != nullptr;
   if (local == nullptr) {
     local_name[0] = 0;
@@ -157,15 +158,10 @@ int GatherRosterPlayers(SummaryRosterEntry* out, int capacity) {
 void RebuildScoreSummary() {
   SummaryRosterEntry roster[kSummaryFactions * kSummaryPlayers];
   const int count = GatherRosterPlayers(roster, kSummaryFactions * kSummaryPlayers);
-  int32_t ids[kSummaryFactions * kSummaryPlayers];
-  uint32_t factions[kSummaryFactions * kSummaryPlayers];
-  for (int i = 0; i < count; ++i) {
-    ids[i] = roster[i].player_id;
-    factions[i] = roster[i].faction;
-  }
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.ClearFeatCounts();
-  keeper.AwardFeats(ids, factions, count);
+  keeper.AwardFeats();
+  // The score lines show the local player's faction.
+  keeper.FillLineValues(count > 0 ? roster[0].faction : GetLocalPlayerFactionHash());
   CScoreSummary& summary = CScoreSummary::Get();
   summary.Rebuild(roster, count);
   LOG_INFO(logcat::kUI, "score summary: %d faction(s), local medals %d %d %d %d, reprimands %d, ribbons %d",

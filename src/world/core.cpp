@@ -136,6 +136,8 @@ void CCore::Reset() {
   despawn_count = 0;
   shot_count = 0;
   kill_count = 0;
+  precision_kills = 0;
+  for (float& seconds : score_times) seconds = 0.0f;
   spawn_delay = 0.0f;
   own_node_only = 0;
   placed_at_start = 0;
@@ -236,6 +238,8 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
       stream.WriteBits(spawn_count, 32);
       stream.WriteBits(static_cast<uint32_t>(shot_count), 32);
       stream.WriteBits(static_cast<uint32_t>(kill_count), 32);
+      stream.WriteBits(static_cast<uint32_t>(precision_kills), 32);
+      for (float seconds : score_times) stream.WriteBits(BitsOfFloat(seconds), 32);
       for (float value : work_floats) stream.WriteBits(BitsOfFloat(value), 32);
       for (uint32_t word : work_words) stream.WriteBits(word, 32);
       stream.WriteBool(work_byte != 0);
@@ -253,6 +257,8 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
       spawn_count = stream.ReadBits(32);
       shot_count = static_cast<int32_t>(stream.ReadBits(32));
       kill_count = static_cast<int32_t>(stream.ReadBits(32));
+      precision_kills = static_cast<int32_t>(stream.ReadBits(32));
+      for (float& seconds : score_times) seconds = FloatOfBits(stream.ReadBits(32));
       for (float& value : work_floats) value = FloatOfBits(stream.ReadBits(32));
       for (uint32_t& word : work_words) word = stream.ReadBits(32);
       work_byte = stream.ReadBool() ? 1 : 0;

@@ -164,10 +164,18 @@ class CCore : public CSerializable {
   int32_t player_id = -1;    // the commanding player, -1 for none
   uint32_t control_kind = 0;
   uint32_t spawn_count = 0;
-  // The unit's score counters: the shots of its player's fire orders and the
-  // kills they made.
+  // The unit's score counters: its precision shots and the kills they made,
+  // every kill it made, and the seconds the AI counts for the ratings (unit
+  // time, contact time, action time as a part of unit time, time before the
+  // first contact, cover time and the part of it lost, ammo time and the
+  // part of it lost).
   int32_t shot_count = 0;
   int32_t kill_count = 0;
+  int32_t precision_kills = 0;
+  static constexpr int kScoreTimes = 8;
+  enum ScoreTime { kUnitTime, kContactTime, kActionTime, kTimeBeforeContact, kCoverTime, kCoverLostTime, kAmmoTime,
+                   kAmmoLostTime };
+  float score_times[kScoreTimes] = {};
   float work_floats[kWorkFloats] = {};
   uint32_t work_words[kWorkWords] = {};
   uint8_t work_byte = 0;
@@ -358,5 +366,8 @@ inline constexpr uint32_t kVehicleSide = 120;
 }  // namespace core_record
 // The core whose AI actor this is, or null.
 CCore* FindCoreOfActor(const CAIActor* actor);
+// The core of a unit's AI actor (a soldier's or a vehicle's); null for no
+// unit or a unit without an AI actor.
+const CCore* CoreOfUnit(const CGameObject* unit);
 // Posts the "SpawnStart" event for the core.
 void SendSpawnStartEvent(CCore* core);

@@ -6,6 +6,7 @@
 #include "script/npc/entity_script.h"
 #include "script/script_records.h"
 #include "world/core.h"
+#include "world/game_object.h"
 #include "world/world_services.h"
 
 namespace {
@@ -43,6 +44,11 @@ CCore* FindCoreOfActor(const CAIActor* actor) {
   for (CCore* core : CSpawnManager::Get().cores)
     if (core->ai_actor == actor) return core;
   return nullptr;
+}
+
+const CCore* CoreOfUnit(const CGameObject* unit) {
+  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr ? actor->core : nullptr;
 }
 
 void SendSpawnStartEvent(CCore* core) {

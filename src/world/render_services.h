@@ -38,6 +38,9 @@ class CWorldQuery {
   // A ray with collision mask 12 from `from` to `to`: true when it hits
   // something before `to`, with the hit point.
   bool LineOfSightMask12(const Vector3& from, const Vector3& to, Vector3* hit);
+  // The line of sight from `from` to `to` through the physics world's sight
+  // layer: true when nothing stands in between.
+  bool LineOfSight(const Vector3& from, const Vector3& to);
   uint8_t tables_built = 0;
   DeferredDrawList deferred;
 

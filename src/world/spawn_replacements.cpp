@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "foundation/profile/campaign_file.h"
 #include "rules/faction_manager.h"
+#include "rules/score_keeper.h"
 #include "script/actions/level_rule_behaviours.h"
 #include "script/npc/group_manager.h"
 #include "script/waypoint_path.h"
@@ -125,6 +126,7 @@ CCore* CSpawnManager::SpawnReplacements(CCore* lost, const CWaypoint* start, con
   }
   SpawnInPlaceOf(*this, replacement, start, destination);
   Roster().RecordReplacement(lost, replacement);
+  CScoreKeeper::Get().RecordReinforcement(replacement);
   LOG_INFO("world", "replacement: core %08X takes the place of %08X", replacement->entity_id, lost->entity_id);
   return replacement;
 }

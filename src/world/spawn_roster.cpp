@@ -18,6 +18,7 @@
 #include "world/core.h"
 #include "world/spawn_node.h"
 #include "script/waypoint_path.h"
+#include "shell/shell_services.h"
 #include "world/world_services.h"
 
 namespace {
@@ -375,6 +376,8 @@ void CSpawnRoster::ApplyAtLevelStart() {
     LOG_INFO(logcat::kWorld, "roster: core %08X holds the place of %08X from the start", replacement->entity_id,
              replaced->entity_id);
   }
+  // The players take the units of their slots, now that they are spawned.
+  CPlayerManager::Get().RefreshAll();
 }
 
 void CSpawnRoster::Serialize(CBitStream& stream, int pass) {

@@ -10,11 +10,13 @@
 #include "core/debug/log.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "rules/score_keeper.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/group_member_script.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
+#include "shell/shell_services.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
@@ -75,7 +77,11 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   if (CEntityScript* script = core->GetScript()) script->SetEnabled(true);
   if (CHuman* human = core->GetHuman()) human->SetPositionAndHeading(start.position);
   if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->UpdateNavRegion();
-  if (CGroupMemberScript* member = core->GetGroupMemberScript()) member->OnSpawned(&start, destination, player, extra);
+  if (CGroupMemberScript* member = core->GetGroupMemberScript()) {
+    member->OnSpawned(&start, destination, player, extra);
+    // A group member's spawn counts for its faction.
+    CScoreKeeper::Get().AddStat(kStatUnitsSpawned, 1, core->GetFaction());
+  }
   // A soldier of a fire team (a replacement takes its place there) joins
   // the team's AI team.
   CGroupManager::Get().JoinFireTeam(core);
@@ -216,4 +222,6 @@ void SwapIntoPlace(CCore* lost_core, CCore* replacement) {
   replacement->CopyIdentityFrom(*lost_core);
   replacement->JoinTeamRecord(lost_core->team_record);
   lost_core->LeaveTeamRecord();
+  // The replacement is commanded by whoever commanded the lost soldier.
+  CPlayerManager::Get().RefreshAll();
 }

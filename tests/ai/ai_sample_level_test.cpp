@@ -137,7 +137,7 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   const uint32_t checksum = CAIManager::Get().ComputeChecksum();
 
   // The bytes outlive the level's memory.
-  std::vector<uint8_t> bytes(64 * 1024);
+  std::vector<uint8_t> bytes(128 * 1024);
   CBitBuffer snapshot(bytes.data(), bytes.size(), false);
   ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
   ReturnToShell();

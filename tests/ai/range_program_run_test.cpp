@@ -86,6 +86,10 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The answers are spoken in the range's own speech tones, the fire
   // order's among them.
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_0f9700bd"), 0u);
+  // The program's start-up registered the script manager's message handlers
+  // and member callbacks and the radial menus' callbacks.
+  EXPECT_GT(CountInLog(run.log, "member callbacks registered"), 0u);
+  EXPECT_GT(CountInLog(run.log, " radial callbacks, "), 0u);
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_97f38bc7"), 0u);
 }
 
@@ -186,7 +190,8 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
       std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
-  setup.frames = 900;
+  // The last frame falls while a round of the burst is in flight.
+  setup.frames = 899;
   setup.launch_command = "range";
   setup.arguments = "--video offscreen --screenshot fire.png";
   setup.home = home;

@@ -223,11 +223,11 @@ TEST_F(SoldierUpdateTest, CarryingSavesAndRestoresTheStateAndCountsForTheFaction
   soldier.BeginCarried();
   EXPECT_EQ(soldier.CharacterHealthState(), 3);
   EXPECT_NE(soldier.flag_a & kSoldierCarried, 0u);
-  EXPECT_EQ(CScoreKeeper::Get().GetStat(0, 18), 1);
+  EXPECT_EQ(CScoreKeeper::Get().GetStat(kStatSoldiersAided, 0), 1);
   soldier.EndCarried();
   EXPECT_EQ(soldier.CharacterHealthState(), 2);
   EXPECT_EQ(soldier.flag_a & kSoldierCarried, 0u);
-  EXPECT_EQ(CScoreKeeper::Get().GetStat(0, 18), 0);
+  EXPECT_EQ(CScoreKeeper::Get().GetStat(kStatSoldiersAided, 0), 0);
 }
 
 TEST_F(SoldierUpdateTest, AFallLeavesTheTeamQueuesItsPlaceAndStressesTheOthers) {

@@ -32,7 +32,7 @@ constexpr int kMedic = 6;
 constexpr int kElite = 7;
 constexpr int kMemberSoldier = 14;
 
-constexpr uint32_t kBufferBytes = 4096;
+constexpr uint32_t kBufferBytes = 8192;
 
 // A play object whose class the table does not know.
 class WorldSnapshotUnregisteredObject : public CPlayObjectStandIn {

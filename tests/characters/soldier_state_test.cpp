@@ -144,6 +144,7 @@ TEST_F(SoldierStateTest, TheWeaponAndTheWoundsReadBackAndABadWeaponIndexFailsThe
   EXPECT_FALSE(soldier->IsFireReady());
   EXPECT_FALSE(soldier->FireAt(Vector3{0.0f, 0.0f, 0.0f}, nullptr));
   soldier->UpdateWoundStage(0.25f);
+  soldier->SetDetected(true);
 
   CBitBuffer buffer(16384);
   soldier->Serialize(buffer, 2);
@@ -155,6 +156,8 @@ TEST_F(SoldierStateTest, TheWeaponAndTheWoundsReadBackAndABadWeaponIndexFailsThe
   copy->Serialize(buffer, 5);
   EXPECT_EQ(buffer.GetPosition(), bits);
   EXPECT_FALSE(TakeSoldierLoadFault());
+  // Detected, and not yet taken by a trigger: still detected after the load.
+  EXPECT_TRUE(copy->IsDetected());
   ASSERT_NE(copy->Weapon(), nullptr);
   EXPECT_EQ(copy->Weapon()->weaponId, m4);
   EXPECT_EQ(copy->WoundedPhase(), soldier->WoundedPhase());

@@ -389,9 +389,9 @@ TEST_F(SoldierWorldSampleTest, CanFireFollowsTheFrontCommandAndAShotIsCounted) {
   front->blend_in = blendIn;
   // A shot is counted for the side.
   const uint32_t faction = b->AISoldierOfUnit()->core->GetFaction();
-  const int32_t shots = CScoreKeeper::Get().GetStat(faction, 17);
+  const int32_t shots = CScoreKeeper::Get().GetStat(kStatBulletsUsed, faction);
   ASSERT_TRUE(b->FireAt(Named("enemy_1")->GetNeckPosition(), Named("enemy_1")));
-  EXPECT_EQ(CScoreKeeper::Get().GetStat(faction, 17), shots + 1);
+  EXPECT_EQ(CScoreKeeper::Get().GetStat(kStatBulletsUsed, faction), shots + 1);
   EXPECT_TRUE(b->HasOverlayClip());
   b->ResetWeaponState();
   EXPECT_FALSE(b->Weapon()->IsBurstRunning());

@@ -168,7 +168,7 @@ TEST_F(FactionManagerTest, WithoutRecordsTheDefaultsMakeThreeFactionsAndTheFirst
         << c.what;
     EXPECT_EQ(Manager().default_name, kFirstFaction);
     EXPECT_EQ(Manager().GetDefaultFaction(), first);
-    EXPECT_EQ(CScoreKeeper::Get().faction_row_count, 3);
+    EXPECT_EQ(CScoreKeeper::Get().faction_count, 3);
     CScoreKeeper::Get().Reset();
   }
 }

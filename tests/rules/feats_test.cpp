@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/text/crc_string.h"
-#include "rules/feat_rules.h"
+#include "rules_test_support.h"
 
 namespace {
 
@@ -73,6 +73,20 @@ TEST(FeatsFile, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
   EXPECT_EQ(table.entries[29].name_key, CrcString(0, "Tail"));
 }
 
+TEST(FeatsFile, TheFileEndsAtALineWithoutALineFeedAndEmptyLinesAreSkipped) {
+  FeatTable table;
+  {
+    MountedFiles file("feats_cut.csv", "\n , ,\nteamkill,name,<NONE>,REPRIMAND\nlevel_won,cut");
+    ASSERT_TRUE(LoadFeatTable(table, "feats_cut.csv"));
+  }
+  EXPECT_EQ(table.entries[29].name_key, CrcString(0, "name"));
+  EXPECT_EQ(table.entries[29].kind, 4);
+  // The last line has no line feed: it is not read.
+  EXPECT_EQ(table.entries[23].name_key, 0u);
+  EXPECT_FALSE(LoadFeatTable(table, "feats_missing.csv"));
+  EXPECT_EQ(table.entries[29].name_key, 0u);
+}
+
 TEST(FeatsFile, LookUpsByIndexAndKindAndTheRibbonCount) {
   FeatTable table = Parse("level_won,K,I,MEDAL_A\nteamkill,K,I,REPRIMAND\nmultikill_2,K,I,MEDAL_A\n");
   EXPECT_EQ(FindFeatIndex("Level_Won"), 23);
@@ -98,25 +112,6 @@ TEST(FeatsFile, LookUpsByIndexAndKindAndTheRibbonCount) {
   EXPECT_EQ(CountFeatsOfKind(counts, table, 2), 0);
   const uint32_t ribbons[kRibbonSlots] = {7, 0, 0, 0, 0, 9, 0, 0};
   EXPECT_EQ(CountRibbonSlotsSet(ribbons), 2);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(FeatRuleKindsTest, TimeAndStreakRulesStartWithTheirDefaultsAndDeleteThroughTheBase) {
-  CFeatTimeRule time_rule;
-  EXPECT_EQ(time_rule.Feat(), kNoFeat);
-  EXPECT_EQ(time_rule.times[0], 2.0f);
-  EXPECT_EQ(time_rule.times[1], 7.0f);
-  EXPECT_EQ(time_rule.times[2], 30.0f);
-  CFeatStreakRule streak;
-  EXPECT_EQ(streak.Feat(), 31);
-  EXPECT_EQ(streak.lowest, 4);
-  EXPECT_EQ(streak.highest, 7);
-  std::unique_ptr<CFeatRule> rule = std::make_unique<CFeatStreakRule>(5);
-  EXPECT_EQ(rule->Feat(), 5);
-  rule.reset();
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST_F(ScoreWeightsTest, TwoKeysWeighTheirStatisticsAndEveryOtherWeighsNothing) 
   // A faction with three enemy kills, one civilian kill and no achieved
   // objective scores -20.
   keeper.AddFactionRow(kScoreWeightsAllies);
-  keeper.AddStat(kScoreWeightsAllies, 2, 3);
-  keeper.AddStat(kScoreWeightsAllies, 8, 1);
+  keeper.AddStat(kStatKilledEnemy, 3, kScoreWeightsAllies);
+  keeper.AddStat(kStatKilledCivilian, 1, kScoreWeightsAllies);
   keeper.UpdateTotals();
   EXPECT_EQ(keeper.FactionTotal(kScoreWeightsAllies), -20);
 }
@@ -94,7 +94,7 @@ TEST_F(ScoreWeightsTest, EachNewFactionRowReadsTheFileAgain) {
     keeper.AddFactionRow(CrcStringConst("Axis"));
   }
   EXPECT_EQ(keeper.stat_weights[CScoreKeeper::kStatDead], -40);
-  EXPECT_EQ(keeper.faction_row_count, 2);
+  EXPECT_EQ(keeper.faction_count, 2);
 }
 
 }  // namespace

@@ -39,17 +39,25 @@ TEST(TriggerClassTest, TheSeventyThreeClassNamesHaveDistinctHashes) {
 }
 
 TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
-  for (const char* name : {"CBoundingTrigger", "CBoxTrigger", "CCELevelTrigger", "CDifficultyTrigger",
-                           "CGroupAtMissionAreaTrigger", "CManualTrigger", "CSpawnNodeDestroyedTrigger",
-                           "CTimerTrigger", "CCoreActiveTrigger", "CDownTrigger", "CPickUpTrigger",
-                           "CCasevacTrigger", "CCasualitiesTrigger", "CBusyTrigger", "CThreatTrigger",
-                           "COutOfAmmoTrigger", "CLocatorTrigger", "CActionTrigger", "CAIMoveActionDoneTrigger",
-                           "CAIMoveFormationDoneTrigger"}) {
+  const char* const built[] = {
+      "CBoundingTrigger", "CBoxTrigger", "CCELevelTrigger", "CDifficultyTrigger", "CGroupAtMissionAreaTrigger",
+      "CManualTrigger", "CSpawnNodeDestroyedTrigger", "CTimerTrigger", "CPickUpTrigger", "CCasevacTrigger",
+      "CActionTrigger", "CAIMoveActionDoneTrigger", "CAIMoveFormationDoneTrigger",
+      // The unit-state triggers.
+      "CBusyTrigger", "CIdleTrigger", "CMovingTrigger", "COutOfAmmoTrigger", "CDetectedTrigger",
+      "CGesticulatingTrigger", "CCoreActiveTrigger", "CInRoleTrigger", "CVehicleStreamTrigger",
+      // Down, damage and threat.
+      "CDownTrigger", "CVehicleDamageTrigger", "CSoldierDamageTrigger", "CNearDownedTrigger", "CCoverTrigger",
+      "CFlankedTrigger",
+      // Combat state, proximity, sight, gunfire.
+      "CThreatTrigger", "CPinnedTrigger", "CEngagedTrigger", "CDeathImminentTrigger", "CCasualitiesTrigger",
+      "CProximityTrigger", "CLocatorTrigger", "CSeeTrigger", "CLDRTrigger", "CBulletSoundTrigger",
+      "CGrenadeDetectTrigger"};
+  for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
   }
-  // The two move-done triggers joined the eighteen before them.
-  EXPECT_EQ(RegisteredTriggerClassCount(), 20u);
+  EXPECT_EQ(RegisteredTriggerClassCount(), std::size(built));
 }
 
 TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {
@@ -60,16 +68,16 @@ TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {
     bool built;
   };
   const Kind kinds[] = {
-      {"Down", 0xEF54F336u, 12, false},          {"Proximity", 0x0CC3FBF5u, 28, false},
-      {"Timer", 0x5AB44811u, 36, true},          {"See", 0x57FE19C5u, 16, false},
-      {"Cover", 0xF34C5014u, 40, false},         {"Threat", 0x98D9AF2Eu, 12, false},
-      {"Detected", 0x7C1824EFu, 12, false},      {"Manual", 0xE18C643Eu, 41, true},
+      {"Down", 0xEF54F336u, 12, true},           {"Proximity", 0x0CC3FBF5u, 28, true},
+      {"Timer", 0x5AB44811u, 36, true},          {"See", 0x57FE19C5u, 16, true},
+      {"Cover", 0xF34C5014u, 40, true},          {"Threat", 0x98D9AF2Eu, 12, true},
+      {"Detected", 0x7C1824EFu, 12, true},       {"Manual", 0xE18C643Eu, 41, true},
       {"Explosion", 0x219C4693u, 28, false},     {"CELevel", 0xF827D473u, 56, true},
       {"Expression", 0x983F39F4u, 60, true},     {"SpawnDestroyed", 0xC87D3D61u, 12, true},
-      {"SpawningDone", 0xE3A78BE6u, 12, false},  {"InRole", 0x6A6F220Eu, 16, false},
-      {"BulletSound", 0x2DB09816u, 28, false},   {"ExplosionFrom", 0x93D0D89Bu, 28, false},
-      {"Engaged", 0x777CAF31u, 12, false},       {"Pinned", 0xCAE66F87u, 12, false},
-      {"Grenade", 0x4F0A7506u, 28, false},
+      {"SpawningDone", 0xE3A78BE6u, 12, false},  {"InRole", 0x6A6F220Eu, 16, true},
+      {"BulletSound", 0x2DB09816u, 28, true},    {"ExplosionFrom", 0x93D0D89Bu, 28, false},
+      {"Engaged", 0x777CAF31u, 12, true},        {"Pinned", 0xCAE66F87u, 12, true},
+      {"Grenade", 0x4F0A7506u, 28, true},
   };
   ASSERT_EQ(std::size(kinds), kLevelTriggerKinds.size());
   for (size_t i = 0; i < std::size(kinds); ++i) {

@@ -213,7 +213,7 @@ TEST_F(MissionBehavioursTest, ObjectivePointsKeepOneRecordANameAndRefuseAnEleven
   CScoreKeeper& keeper = CScoreKeeper::Get();
   ASSERT_EQ(keeper.objective_count, 1);
   EXPECT_EQ(keeper.objectives[0].points, 100);
-  EXPECT_EQ(keeper.objectives[0].faction, kMissionBehavioursAllies);
+  EXPECT_EQ(keeper.objectives[0].owner, kMissionBehavioursAllies);
   EXPECT_EQ(keeper.objectives[0].achieved, 0);
   Set("A", true);
   Settle();
@@ -324,25 +324,11 @@ TEST_F(MissionBehavioursTest, TheParRecordKeepsOnlyGenevaMaxAndRatesAgainstIt) {
   par->SetEnabled(true);
   Step();
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  EXPECT_EQ(keeper.par_count, 1);  // the faction's earlier record went first
-  const CScoreKeeper::ParRecord* record = keeper.FindPar(kMissionBehavioursAllies);
+  EXPECT_EQ(keeper.Pars().size(), 1u);  // the faction's earlier record went first
+  const ScorePar* record = keeper.FindPar(kMissionBehavioursAllies);
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->values[CScoreKeeper::kParKill * 3 + 1], 0.015f);
-  EXPECT_EQ(record->values[CScoreKeeper::kParGeneva * 3 + 2], 12.0f);
-  struct Case {
-    int category;
-    float value;
-    bool winner;
-    int32_t score;
-  };
-  const Case cases[] = {
-      {CScoreKeeper::kParKill, 0.01f, true, 66},    {CScoreKeeper::kParKill, 0.01f, false, 33},
-      {CScoreKeeper::kParKill, 1.0f, true, 100},    {CScoreKeeper::kParKill, -1.0f, true, 0},
-      {CScoreKeeper::kParGeneva, 6.0f, false, 50},  {CScoreKeeper::kParCategories, 1.0f, true, 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CScoreKeeper::RateCategory(*record, c.category, c.value, c.winner), c.score)
-        << c.category << " " << c.value << " " << c.winner;
+  EXPECT_EQ(record->Par(ScorePar::kKill), 0.015f);
+  EXPECT_EQ(record->Max(ScorePar::kGeneva), 12.0f);
 }
 
 TEST_F(MissionBehavioursTest, LevelGlobalsSetTheSinglePlayerFactionWhenLoadedEnabled) {
@@ -626,7 +612,7 @@ TEST_F(MissionBehavioursTest, AchievedObjectivesAddTheirPointsToTheirFactionsTot
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.AddFactionRow(kMissionBehavioursAllies);
   keeper.AddFactionRow(kAxis);
-  keeper.stats[0][3] = 7;
+  keeper.AddStat(kStatInjuredFriendly, 7, kMissionBehavioursAllies);
   keeper.stat_weights[3] = 10;
   ASSERT_NE(keeper.AddObjective(CrcStringConst("one"), 100, kMissionBehavioursAllies), nullptr);
   ASSERT_NE(keeper.AddObjective(CrcStringConst("two"), 200, kMissionBehavioursAllies), nullptr);

@@ -47,7 +47,7 @@ TEST(MissionProgramRunTest, SettingTheDefeatTriggerLosesTheMission) {
                                   "objective 0x44EC7EE5 opened",
                                   "Trigger.Set tDefeat",
                                   "lose behaviour 0x8D69E7B7: defeat text 0x3762B11F, lost at once",
-                                  "mission end: lost, winner 0xFFFFFFFF, text 0x3762B11F",
+                                  "mission end: lost, winner 0x00000000, text 0x3762B11F",
                                   "mission over: no winner",
                                   "screen 80 ScoreOverviewUI",
                                   "state Shell entered",

@@ -20,6 +20,7 @@
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
 #include "script/box_trigger.h"
+#include "script/down_triggers.h"
 #include "script/level_triggers.h"
 #include "script/manual_trigger.h"
 #include "script/script_manager.h"
@@ -110,27 +111,34 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_EQ(alarm->params[0].first, "Message");
   EXPECT_EQ(alarm->params[0].second, "\"raise the alarm\"");
   EXPECT_EQ(alarm->names.Count(), 3);
-  // Level triggers: each logged with its kind; the later kinds stand in.
+  // Level triggers: each logged with its kind, every kind of the mission
+  // built.
   char alarm_line[64];
   std::snprintf(alarm_line, sizeof alarm_line, "level trigger 0x%08X: kind Manual", kAlarm);
   EXPECT_TRUE(Logged(alarm_line));
   EXPECT_TRUE(Logged("kind Timer, subject 0x00000000: built"));
   EXPECT_TRUE(Logged("kind Down, subject"));
-  EXPECT_TRUE(Logged("stand-in (never true)"));
+  EXPECT_FALSE(Logged("stand-in (never true)"));
   EXPECT_TRUE(Logged("box trigger 0x"));
   // Twenty-one of the mission's own (with the Axis encounter's pool-empty
   // trigger, the objectives', the defeat's and the squad's all-alive one,
   // the gate's boxes, alarm and opening, the posts' gunners in the gateway
   // and the gate post's gunner down) and the six status triggers of the
   // factions; four more since the command cursor's areas came in (the
-  // signal post's manual trigger and the exit, no-go and signal boxes).
-  EXPECT_EQ(scripts.Triggers().size(), 31u);
+  // signal post's manual trigger and the exit, no-go and signal boxes); six
+  // more for the garrison's alert (sight, gunfire, the door, a grenade in
+  // the east room, their latched OR and the building's area).
+  EXPECT_EQ(scripts.Triggers().size(), 37u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());
   EXPECT_EQ(timer.Get()->GetType(), CTimerTrigger::kTypeHash);
-  EXPECT_TRUE(scripts.GetTrigger(CrcStringConst("squad_down")).IsEmpty());
-  EXPECT_TRUE(Logged("stand-in: CDownTrigger::CreateForCore"));
+  // A group subject: the down trigger over Squad1's members.
+  {
+    const CTrigger squad_down = scripts.GetTrigger(CrcStringConst("squad_down"));
+    ASSERT_FALSE(squad_down.IsEmpty());
+    EXPECT_EQ(squad_down.Get()->GetType(), CDownTrigger::kTypeHash);
+  }
   EXPECT_TRUE(scripts.GetTrigger(CrcStringConst("no_such_trigger")).IsEmpty());
   // The script's list, (alarm OR pulse) AND timer, over the level's triggers.
   bool had = false;

@@ -37,7 +37,7 @@ class MissionSaveSampleLevelTest : public SampleLevelLogTest {
     return dynamic_cast<CActivateObjective*>(CScriptManager::Get().FindScriptByName(name));
   }
   static bool Achieved(uint32_t name) {
-    const CScoreKeeper::ObjectiveRecord* record = CScoreKeeper::Get().FindObjective(name);
+    const CObjectiveScore* record = CScoreKeeper::Get().FindObjective(name);
     return record != nullptr && record->achieved != 0;
   }
   static bool ManualValue(const char* name) {

@@ -59,8 +59,9 @@ TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFr
   EXPECT_EQ(CDefaultScript::Find()->ScriptId(), 1);
   EXPECT_EQ(scripts.FindScriptByName(CrcStringConst("Default")), CDefaultScript::Find());
   EXPECT_TRUE(Logged("default script \"Default\" has script id 1"));
-  // The four named points of the level file.
-  ASSERT_EQ(scripts.NamedPoints().size(), 4u);
+  // The six named points of the level file (the last two the building's
+  // door and east room, which the garrison's alert watches).
+  ASSERT_EQ(scripts.NamedPoints().size(), 6u);
   const CNamedPoint* south = scripts.FindNamedRecord(CrcStringConst("spawn_south"));
   ASSERT_NE(south, nullptr);
   EXPECT_FLOAT_EQ(south->position.x, 12.0f);

@@ -158,14 +158,10 @@ TEST_F(PlayerUnitsTest, TheSingleSurvivorOfAWonMissionEarnsItsFeat) {
     soldiers_[4].down = false;
     keeper.winning_faction = c.winner;
     keeper.mission_ended = c.ended;
-    keeper.ClearFeatCounts();
-    const int32_t ids[] = {-1};
-    const uint32_t factions[] = {kPlayerUnitsAllies};
-    keeper.AwardFeats(ids, factions, 1);
+    keeper.AwardFeats();
     // Awarding twice gives the same counts.
-    keeper.ClearFeatCounts();
-    keeper.AwardFeats(ids, factions, 1);
-    EXPECT_EQ(keeper.FindPlayer(-1)->feat_counts[FindFeatIndex("level_won_single_survivor")], c.count)
+    keeper.AwardFeats();
+    EXPECT_EQ(keeper.FindOrCreatePlayer(-1)->feat_counts[FindFeatIndex("level_won_single_survivor")], c.count)
         << c.standing << " " << static_cast<int>(c.ended);
   }
 }

@@ -17,11 +17,11 @@ TEST(ScoreScreensProgramRun, AWonMissionShowsItsSummaryPerformanceAndMedals) {
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "lobby: one row for level",
-                                  "feats.csv: 9 feat line(s)",
+                                  "feats.csv: 32 feat line(s)",
                                   "roster units: ",
                                   "roster: 1 player(s)",
                                   "screen 80 ScoreOverviewUI",
-                                  "score summary: 1 faction(s), local medals 0 0 0 1, reprimands 0, ribbons 0",
+                                  "score summary: 1 faction(s), local medals 0 1 0 0, reprimands 0, ribbons 0",
                                   "score overview: 1 faction row(s), 1 player row(s), heading \"set\"",
                                   "screen 81 ScorePerformanceUI",
                                   "screen 82 ScoreMedalsUI",

@@ -78,13 +78,10 @@ TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.feat_table.entries[23].kind = 3;
   keeper.feat_table.entries[29].kind = kFeatReprimand;
-  PlayerScoreRecord* record = keeper.FindOrCreatePlayer(4);
-  ASSERT_NE(record, nullptr);
+  auto* record = static_cast<CPlayerScoreTarget*>(keeper.AdoptTarget(
+      std::make_unique<CPlayerScoreTarget>(keeper.TakeTargetId(), kScoreSummaryAllies, ScorePlayerKey{4, {}})));
   record->feat_counts[23] = 2;
   record->feat_counts[29] = 1;
-  record->kill = 50;
-  record->command = 100;
-  record->collateral = 12;
   keeper.ribbons[0] = 1;
   keeper.ribbons[5] = 2;
 
@@ -105,8 +102,9 @@ TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
   const CScoreSummaryPlayer& local = summary.factions[0].players[0];
   EXPECT_EQ(local.feat_kinds[3], 2);
   EXPECT_EQ(local.feat_kinds[kFeatReprimand], 1);
-  EXPECT_EQ(local.rating, 30);
-  EXPECT_EQ(std::u16string(local.collateral_text), u"-12%");
+  // No par record for the faction: every category and the rating are 0.
+  EXPECT_EQ(local.rating, 0);
+  EXPECT_EQ(std::u16string(local.collateral_text), u"0%");
   EXPECT_EQ(local.ribbons, 2);
   EXPECT_EQ(summary.local_medals[3], 2);
   EXPECT_EQ(summary.local_reprimands, 1);
@@ -116,11 +114,12 @@ TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
 
 TEST_F(ScoreSummaryTest, WithoutALocalRecordTheCountsStayAndTheNameEmpties) {
   AddFaction(kScoreSummaryAllies, 0);
+  // The keeper's reset empties the overview too.
+  CScoreKeeper::Get().Reset();
   CScoreSummary& summary = CScoreSummary::Get();
   summary.local_medals[0] = 7;
   summary.local_name[0] = u'x';
   const SummaryRosterEntry roster[] = {Entry(9, kScoreSummaryAllies, u"Nobody")};
-  CScoreKeeper::Get().Reset();
   summary.Rebuild(roster, 0);
   EXPECT_EQ(summary.local_medals[0], 7);
   EXPECT_EQ(summary.local_name[0], 0);
@@ -136,13 +135,14 @@ TEST_F(ScoreSummaryTest, TheFeatsAreAwardedAnewToTheWinners) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.feat_table.entries[23].kind = 2;
   keeper.EndMission(kScoreSummaryAllies);
-  PlayerScoreRecord* record = keeper.FindOrCreatePlayer(-1);
+  CScoreTarget* record = keeper.FindOrCreatePlayer(-1);
   ASSERT_NE(record, nullptr);
   record->feat_counts[5] = 9;  // cleared before the award
   RebuildScoreSummary();
   EXPECT_EQ(record->feat_counts[5], 0);
-  EXPECT_EQ(record->feat_counts[23], 1);
-  EXPECT_EQ(CScoreSummary::Get().local_medals[2], 1);
+  // Won without losses on difficulty 0: no feat of a rule.
+  EXPECT_EQ(record->feat_counts[23], 0);
+  EXPECT_EQ(CScoreSummary::Get().local_medals[2], 0);
 }
 
 TEST_F(ScoreSummaryTest, WithNoFactionToNameTheHeadingIsEmpty) {

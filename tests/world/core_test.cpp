@@ -230,10 +230,10 @@ TEST_F(CoreTest, ASoldierWithoutCopiedIdentityWritesItsBlockABitAndNoUnit) {
   std::vector<uint8_t> bytes(256);
   CBitBuffer stream(bytes.data(), bytes.size(), false);
   core.Serialize(stream, 0);
-  // Base block: 6 words, the shot and kill counters, 9 floats, 7 words, 1
-  // bit, 7 fire-mode words, 2 bits; then the identity bit and the unit's
-  // presence bit.
-  EXPECT_EQ(stream.GetPosition(), (6 + 2 + 9 + 7 + 7) * 32u + 1 + 2 + 1 + 1);
+  // Base block: 6 words, the shot, kill and precision-kill counters, the 8
+  // rating times, 9 floats, 7 words, 1 bit, 7 fire-mode words, 2 bits; then
+  // the identity bit and the unit's presence bit.
+  EXPECT_EQ(stream.GetPosition(), (6 + 3 + 8 + 9 + 7 + 7) * 32u + 1 + 2 + 1 + 1);
   ASSERT_TRUE(stream.SetPosition(0));
   CSoldierCore read;
   read.Serialize(stream, 1);

@@ -50,17 +50,17 @@ Vector3 Unit(const Vector3& v) {
 Vector3 FlatUnit(const Vector3& v) { return Unit(Vector3{v.x, 0.0f, v.z}); }
 
 // The score statistics of a player's fire orders: shots fired and kills.
-constexpr int kStatShotsFired = 9;
-constexpr int kStatKills = 10;
+constexpr ScoreStat kStatShotsFired = kStatPrecisionShots;
+constexpr ScoreStat kStatKills = kStatPrecisionKills;
 
 // A player's shot or kill: the statistic for the shooter's faction and the
 // unit's own counter.
-void CountPlayerShot(CAISoldier* shooter, int stat) {
+void CountPlayerShot(CAISoldier* shooter, ScoreStat stat) {
   CCore* core = shooter != nullptr ? shooter->core : nullptr;
   if (core == nullptr) return;
-  CScoreKeeper::Get().AddStat(core->GetFaction(), stat, 1);
+  AddUnitStat(core, CScoreKeeper::Get(), stat, 1);
   if (stat == kStatKills) {
-    ++core->kill_count;
+    ++core->precision_kills;
   } else {
     ++core->shot_count;
   }

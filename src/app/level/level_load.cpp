@@ -317,6 +317,8 @@ void CGameState::InitLevel() {
   CPhysicsManager::Get().InitLevel();
   CSideRelations::Get().LoadSides("Sides.csv");
   Percent(49.0f, "LS 49");
+  // Every console starts the level's score counters from 0.
+  CScoreKeeper::Get().StartLevel();
 
   // 19.-21. The level's objects.
   Phase(50.0f, 66.0f, "LS 50-66");

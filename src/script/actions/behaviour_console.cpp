@@ -37,14 +37,14 @@ void ListObjectives(CConsole& console, uint32_t) {
   }
   const CScoreKeeper& keeper = CScoreKeeper::Get();
   for (int i = 0; i < keeper.objective_count; ++i) {
-    const CScoreKeeper::ObjectiveRecord& record = keeper.objectives[i];
-    console.Print("scored 0x%08X points %d faction 0x%08X achieved %d", record.name, record.points, record.faction,
+    const CObjectiveScore& record = keeper.objectives[i];
+    console.Print("scored 0x%08X points %d faction 0x%08X achieved %d", record.objective, record.points, record.owner,
                   record.achieved);
   }
-  for (int row = 0; row < keeper.faction_row_count; ++row)
-    console.Print("total faction 0x%08X %d", keeper.faction_rows[row], keeper.totals[row]);
-  for (int i = 0; i < keeper.par_count; ++i)
-    console.Print("par faction 0x%08X kill %.3f", keeper.pars[i].faction, static_cast<double>(keeper.pars[i].values[1]));
+  for (int row = 0; row < keeper.faction_count; ++row)
+    console.Print("total faction 0x%08X %d", keeper.factions[row].faction, keeper.factions[row].total);
+  for (const ScorePar& par : keeper.Pars())
+    console.Print("par faction 0x%08X kill %.3f", par.faction, static_cast<double>(par.values[1]));
   if (const CDefaultScript* script = CDefaultScript::Find(); script != nullptr && script->MissionOver())
     console.Print("mission over: winner 0x%08X text 0x%08X", script->Winner(), script->EndText());
 }

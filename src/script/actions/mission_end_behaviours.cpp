@@ -86,9 +86,10 @@ void CWinBehavior::Activate(bool on) {
   const bool group = CGroupManager::Get().FindGroup(watch_name_) != nullptr;
   LOG_INFO(logcat::kScript, "win behaviour 0x%08X watches %s 0x%08X: over %d down or dead, over %d immobile", NameHash(),
            group ? "group" : "faction", watch_name_, limit, max_immobile_);
-  ScheduleCallback(kOnOverMaxCallback, CCasualitiesTrigger::Create(watch_name_, limit, group, false), 0.0f);
+  const uint32_t mode = group ? CCasualitiesTrigger::kModeGroup : CCasualitiesTrigger::kModeStatistics;
+  ScheduleCallback(kOnOverMaxCallback, CCasualitiesTrigger::Create(limit, mode, watch_name_, false), 0.0f);
   if (max_immobile_ >= 0)
-    ScheduleCallback(kOnOverMaxCallback, CCasualitiesTrigger::Create(watch_name_, max_immobile_, group, true), 0.0f);
+    ScheduleCallback(kOnOverMaxCallback, CCasualitiesTrigger::Create(max_immobile_, mode, watch_name_, true), 0.0f);
 }
 
 bool CWinBehavior::End() {

@@ -8,7 +8,9 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "script/behaviour_params.h"
-#include "script/combat_unit_triggers.h"
+#include "script/combat_state_triggers.h"
+#include "script/proximity_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/npc_routines.h"
@@ -155,7 +157,7 @@ bool CMoveAlongPath::OnNextPoint() {
   LOG_INFO(logcat::kScript, "path walker 0x%08X: on to point %d (%.1f, %.1f, %.1f)", NameHash(),
            point_by_point ? point_index_ : point_count_ - 1, static_cast<double>(goal.position.x),
            static_cast<double>(goal.position.y), static_cast<double>(goal.position.z));
-  const CTrigger arrival = CLocatorTrigger::Create(UnitCore(), goal.position, 1.0f);
+  const CTrigger arrival = CLocatorTrigger::CreateForCore(goal.position, UnitCore(), 1.0f);
   if (reaction_ != 0) ScheduleCallback(kOnSeeThreatCallback, CThreatTrigger::Create(UnitCore()), 0.0f);
   ScheduleCallback(point_by_point ? kOnArrivedCallback : kOnFinishedCallback, arrival, 0.0f);
   return false;

@@ -8,7 +8,8 @@
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "script/behaviour_params.h"
-#include "script/combat_unit_triggers.h"
+#include "script/combat_state_triggers.h"
+#include "script/proximity_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/npc_routines.h"
@@ -92,7 +93,7 @@ bool CMoveAndFire::OnMoving() {
     LOG_INFO(logcat::kScript, "move and fire 0x%08X: clip 0x%08X %d times over %.2f", NameHash(), clip_, clip_plays_,
              static_cast<double>(distance));
   }
-  ScheduleCallback(kOnArrivedCallback, CLocatorTrigger::Create(core, named_point_->position, 1.0f), 0.0f);
+  ScheduleCallback(kOnArrivedCallback, CLocatorTrigger::CreateForCore(named_point_->position, core, 1.0f), 0.0f);
   return false;
 }
 

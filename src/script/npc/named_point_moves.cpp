@@ -8,7 +8,7 @@
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "script/behaviour_params.h"
-#include "script/combat_unit_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/npc_routines.h"
@@ -135,7 +135,7 @@ void CTeleport::Activate(bool on) {
   OnActivate();
   core = UnitCore();
   if (core == nullptr) return;
-  ReplaceHeldTrigger(busy_, CBusyTrigger::Create(core, 1));
+  ReplaceHeldTrigger(busy_, CBusyTrigger::Create(core, true));
   ScheduleCallback(kOnTeleportCallback, CTrigger(MakeNotExpression(busy_)), 0.0f);
 }
 

@@ -6,7 +6,7 @@
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
-#include "script/combat_unit_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/script_fire_requests.h"
@@ -111,4 +111,4 @@ void NPCStopSoldier(CAIActor* soldier) {
   if (soldier != nullptr) soldier->CancelActions(true, nullptr, false, 0, 1);
 }
 
-CTrigger NPCWhenIdle(const CCore* core) { return CTrigger(MakeNotExpression(CBusyTrigger::Create(core, 1))); }
+CTrigger NPCWhenIdle(const CCore* core) { return CTrigger(MakeNotExpression(CBusyTrigger::Create(core, true))); }

@@ -15,7 +15,7 @@
 #include "core/serial/bit_stream.h"
 #include "core/time/game_random.h"
 #include "script/behaviour_params.h"
-#include "script/combat_unit_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
 #include "script/npc/npc_routines.h"
@@ -235,7 +235,7 @@ bool CStatic::PickAimPoint(CAIActor* soldier, Vector3& aim) {
 }
 
 void CStatic::Lurk() {
-  const CTrigger busy = CBusyTrigger::Create(UnitCore(), 1);
+  const CTrigger busy = CBusyTrigger::Create(UnitCore(), true);
   ScheduleCallback(kOnLurkCallback, CTrigger(MakeOrExpression(busy, CTrigger(MakeNotExpression(busy)))), 0.0f);
 }
 

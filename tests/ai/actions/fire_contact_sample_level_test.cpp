@@ -110,8 +110,8 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   shooter->threat_list.Update(0.0f, true, false);
   CScoreKeeper& score = CScoreKeeper::Get();
   const uint32_t faction = shooter->core->GetFaction();
-  const int32_t shots_stat = score.GetStat(faction, 9);
-  const int32_t kills_stat = score.GetStat(faction, 10);
+  const int32_t shots_stat = score.GetStat(kStatPrecisionShots, faction);
+  const int32_t kills_stat = score.GetStat(kStatPrecisionKills, faction);
   ASSERT_EQ(shooter->core->shot_count, 0);
   ASSERT_EQ(shooter->core->kill_count, 0);
   CAISoldierFireAction* fire = QueueFire(shooter, Request::kPlayerOrder);
@@ -119,9 +119,9 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   for (int frame = 0; frame < 450 && fire->shots_fired == 0; ++frame) Frame(33);
   ASSERT_EQ(fire->shots_fired, 1) << LogText();
   EXPECT_EQ(shooter->core->shot_count, 1);
-  EXPECT_EQ(score.GetStat(faction, 9), shots_stat + 1);
+  EXPECT_EQ(score.GetStat(kStatPrecisionShots, faction), shots_stat + 1);
   EXPECT_EQ(shooter->core->kill_count, 1) << LogText();
-  EXPECT_EQ(score.GetStat(faction, 10), kills_stat + 1);
+  EXPECT_EQ(score.GetStat(kStatPrecisionKills, faction), kills_stat + 1);
   EXPECT_TRUE(guard_->IsIncapacitated());
   // The takedown's call-out.
   EXPECT_TRUE(Logged("takes its target down (report FCF7F069)")) << LogText();

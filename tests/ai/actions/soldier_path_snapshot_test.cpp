@@ -78,10 +78,12 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotUnderAMoveOrderLoadsAndTheWalkGo
   CAITeam* alpha = ai.FindTeamByName(CrcStringConst("Alpha"));
   ASSERT_NE(alpha, nullptr);
 
-  // The player's move order through the game messages.
+  // The player's move order through the game messages, to a place far
+  // enough that the members are all on their way at once (a member whose
+  // line to it crosses a friend waits for its lane a while).
   const uint32_t type = TeamMoveOrderMessageType().Id();
   const uint32_t before = ai.OrderMessagesReceived(type);
-  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -16.0 0.0 4.0 Alpha 0 -1 -1"));
   for (int frame = 0; frame < 100 && ai.OrderMessagesReceived(type) < before + 1; ++frame) Frame(33);
   ASSERT_EQ(ai.OrderMessagesReceived(type), before + 1);
   auto* move = dynamic_cast<CAITeamMoveFormationAction*>(CAIActionManager::Get().Find(ai.last_move_order.action));

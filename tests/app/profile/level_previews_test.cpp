@@ -76,7 +76,7 @@ class LevelPreviewTest : public TempDriveTest {
     CampaignLevelSpec& n1 = layout.chapters[0].levels[0];
     n1.images = {Image(0x11), Image(0x12), Image(0x13)};
     n1.soundPart1 = PreviewBank();
-    n1.soundPart2 = Bytes("wavedat");
+    n1.soundPart2 = Bytes("WBNDdat");  // a wave bank: its signature, then data
     n1.background = Bytes("BG-n1");
     CampaignLevelSpec& n2 = layout.chapters[0].levels[1];
     n2.images = {Image(0x21)};

@@ -51,8 +51,14 @@ class NPCPostTest : public UnitScriptTest {
     units_.back()->SetPosition(at);
     return core;
   }
-  // The unit's actions finished, as when they end on their own.
-  static void Idle(CCore* core) { core->GetAIActor()->CancelActions(false, nullptr, false, 0, 0); }
+  // The unit's actions finished and taken off its lists, as when they end
+  // on their own and the actor's update lets them go.
+  static void Idle(CCore* core) {
+    CAIActor* actor = core->GetAIActor();
+    actor->CancelActions(false, nullptr, false, 0, 0);
+    for (int list = 0; list < CAIActor::kListCount; ++list)
+      while (actor->List(list).Head() != nullptr) actor->PopAction(list);
+  }
   // Steps the script manager for the seconds in steps of a tenth.
   static void Run(float seconds) {
     for (float t = 0.0f; t < seconds; t += 0.1f) Step(0.1f);

@@ -10,7 +10,7 @@
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
-#include "script/unit_triggers.h"
+#include "script/down_triggers.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -72,7 +72,7 @@ void CBehaviorVehicle::Activate(bool on) {
     return;
   }
   script->SetEnabled(true);
-  ScheduleCallback(kOnDownCallbackCallback, CDownTrigger::Create(vehicle_core_), 0.0f);
+  ScheduleCallback(kOnDownCallbackCallback, CDownTrigger::CreateForCore(vehicle_core_), 0.0f);
 }
 
 void CBehaviorVehicle::Restart() {

@@ -14,7 +14,7 @@
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
-#include "script/unit_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "world/core.h"
 #include "world/world_services.h"
 

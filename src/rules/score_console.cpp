@@ -1,0 +1,51 @@
+#include "rules/score_console.h"
+
+#include "core/debug/console.h"
+#include "core/text/fixed_string.h"
+#include "rules/score_keeper.h"
+
+namespace {
+
+void Stats(CConsole& console, uint32_t) {
+  const CScoreKeeper& keeper = CScoreKeeper::Get();
+  for (int row = 0; row < keeper.faction_count; ++row) {
+    const CFactionScore& record = keeper.factions[row];
+    console.Print("Score.Stats: faction 0x%08X total %d", record.faction, record.total);
+    for (int k = 0; k < CScoreKeeper::kFactionStatCount; ++k)
+      if (record.statistics[k] != 0)
+        console.Print("Score.Stats:   %s %d", CScoreKeeper::StatisticName(k), record.statistics[k]);
+  }
+  console.Print("Score.Stats: %s %d, %s %d", CScoreKeeper::StatisticName(kStatPlayerNumberOfMoves),
+                keeper.GetGameCounter(0), CScoreKeeper::StatisticName(kStatPlayerMissionTime), keeper.GetGameCounter(1));
+}
+
+void Log(CConsole& console, uint32_t) {
+  const CScoreKeeper& keeper = CScoreKeeper::Get();
+  console.Print("Score.Log: %zu action(s)", keeper.Actions().size());
+  CFixedString<256> text;
+  for (const auto& action : keeper.Actions()) {
+    action->Describe(text);
+    console.Print("Score.Log:   %s", text.Text());
+  }
+}
+
+void Feats(CConsole& console, uint32_t) {
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  keeper.AwardFeats();
+  CFixedString<256> text;
+  for (const auto& target : keeper.Targets()) {
+    target->Describe(text);
+    console.Print("Score.Feats: target %d (%s): %d feat(s)", target->id, text.Text(), target->SumFeatCounts());
+    for (int feat = 0; feat < kFeatTableSize; ++feat)
+      if (target->feat_counts[feat] != 0)
+        console.Print("Score.Feats:   feat %d x%u", feat, static_cast<unsigned>(target->feat_counts[feat]));
+  }
+}
+
+}  // namespace
+
+void RegisterScoreConsoleCommands(CConsole& console) {
+  CConsole::RegisterCommand("Score.Stats", "the score keeper's statistics and totals", console, Stats);
+  CConsole::RegisterCommand("Score.Log", "the score-action log", console, Log);
+  CConsole::RegisterCommand("Score.Feats", "awards the feats and lists them by score target", console, Feats);
+}

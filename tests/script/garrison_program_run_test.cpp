@@ -1,0 +1,60 @@
+// The program's own run of "outpost" with the unit triggers: the group
+// "Down" record over Squad1 turns true once its two soldiers are down, and
+// the garrison's alert records turn true as a soldier fires within earshot,
+// walks past the building's door and into the east room, where the garrison
+// sees him; the garrison's hold order fires on the first of them. The hold
+// order lets go of the alert once it has fired, so the level script waits on
+// the door's and the sight's records to keep them watched after that.
+#include <cstdio>
+
+#include "core/text/crc_string.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+std::string TurnedTrue(const char* name, const char* kind, const char* class_name) {
+  char line[128];
+  std::snprintf(line, sizeof line, "level trigger 0x%08X (%s, %s) turned true", CrcString(0, name), kind,
+                class_name);
+  return line;
+}
+
+TEST(GarrisonProgramRunTest, SquadDownAndTheGarrisonsAlertTurnTrueOnTheirCauses) {
+  const ProgramRun run = RunOutpost("garrison_alert", "1 0 insert\n", 1000,
+                                    {"100:Script.WaitTrigger squad_down", "100:Script.WaitTrigger garrison_door",
+                                     "100:Script.WaitTrigger garrison_sees", "150:Char.Wound 4 soldier_a",
+                                     "160:Char.Wound 4 soldier_b", "300:Char.Fire garrison_1 soldier_c",
+                                     "400:AI.Path Alpha 3 2 0 8", "950:Script.Triggers"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string squad_down = TurnedTrue("squad_down", "Down", "CDownTrigger");
+  const std::string hears = TurnedTrue("garrison_hears", "BulletSound", "CBulletSoundTrigger");
+  const std::string alert = TurnedTrue("garrison_alert", "Expression", "CExpOr");
+  const std::string door = TurnedTrue("garrison_door", "Proximity", "CProximityTrigger");
+  const std::string sees = TurnedTrue("garrison_sees", "See", "CSeeTrigger");
+  char order[64];
+  std::snprintf(order, sizeof order, "group 0x%08X takes order", CrcString(0, "Garrison"));
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "the CDownTrigger it waited on is true",
+                                  squad_down.c_str(),
+                                  "Char.Fire: ",
+                                  order,
+                                  hears.c_str(),
+                                  alert.c_str(),
+                                  "AI.Path: unit ",
+                                  "the CProximityTrigger it waited on is true",
+                                  door.c_str(),
+                                  "the CSeeTrigger it waited on is true",
+                                  sees.c_str(),
+                              });
+  // Every kind of the mission builds its trigger class.
+  EXPECT_EQ(run.log.find("stand-in (never true)"), std::string::npos);
+  // The listing names what the door's and the sight's records found: the
+  // gunner (Alpha's slot 3) who walked in.
+  EXPECT_NE(run.log.find("(CProximityTrigger) units: 0x"), std::string::npos);
+  EXPECT_NE(run.log.find("(CSeeTrigger) units: 0x"), std::string::npos);
+}
+
+}  // namespace
