@@ -413,6 +413,12 @@ void CAISoldier::CheckPanic() {
 }
 
 void CAISoldier::UpdateSelfPreservation() {
+  // 1. A member script that holds the soldier (a cinematic, a vehicle's
+  // get-in) keeps his own reactions out.
+  if (core != nullptr) {
+    const CGroupMemberScript* script = core->GetGroupMemberScript();
+    if (script != nullptr && script->GetAIState() != CGroupMemberScript::kAIStateNormal) return;
+  }
   // 2.
   const bool bullet_near = (flag_a & kSoldierBulletNear) != 0;
   flag_a &= ~kSoldierBulletNear;
@@ -423,8 +429,8 @@ void CAISoldier::UpdateSelfPreservation() {
       team->FinishYieldingActions();
     CCinematicManager::Get().StopEventsForActor(this);
   }
-  // 4.
-  if ((flag_a & (1u << 16)) != 0 || (flag_a & kSoldierBusy) != 0 ||
+  // 4. Only a soldier whose script has no command of its own for him.
+  if (!IsUnitReady() || (flag_a & (1u << 16)) != 0 || (flag_a & kSoldierBusy) != 0 ||
       (flag_a & kSoldierSelfPreservationAllowed) == 0)
     return;
   if (linked_object != nullptr && !IsOnMountedWeapon()) return;
