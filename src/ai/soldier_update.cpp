@@ -30,6 +30,7 @@
 #include "core/time/game_random.h"
 #include "rules/cover_evaluation.h"
 #include "rules/side_relations.h"
+#include "script/npc/group_member_script.h"
 #include "ui/ui_manager.h"
 #include "world/ammo_pool.h"
 #include "world/core.h"
