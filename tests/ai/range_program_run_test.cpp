@@ -190,8 +190,10 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
       std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
-  // The last frame falls while a round of the burst is in flight.
-  setup.frames = 899;
+  // The last frame falls while a round of the burst is in flight (the squad
+  // has answered the enemy's presence on its own before the order, so the
+  // order's burst runs a little later).
+  setup.frames = 901;
   setup.launch_command = "range";
   setup.arguments = "--video offscreen --screenshot fire.png";
   setup.home = home;
