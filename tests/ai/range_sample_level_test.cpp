@@ -397,6 +397,10 @@ TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(enemy, nullptr);
   ASSERT_NE(enemy->GetTeam(), nullptr);
+  // Alpha bears the bursts without answering them: fired back at, the
+  // enemy would fall before the bursts wear Alpha down.
+  alpha->SetMembersNoSelfPreservation(true);
+  if (CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcString(0, "Bravo"))) bravo->SetMembersNoSelfPreservation(true);
   Frame(33);
   char command[96];
   std::snprintf(command, sizeof(command), "AI.TeamFire 0x%08X -6 1.5 -10", enemy->GetTeam()->name_hash);
