@@ -62,12 +62,23 @@ enum AISoldierFlagA : uint32_t {
   kSoldierLeadsTeam = 1u << 0,
   kSoldierBulletNear = 1u << 4,
   kSoldierCarried = 1u << 6,
+  // Busy: sent to cover or on its way (no pickup, no idle behaviour, no
+  // self-preservation); the take-cover orders and a walk set it, the end of
+  // the walk clears it.
   kSoldierBusy = 1u << 8,
   // The soldier is muted: its lines carry only their gestures.
   kSoldierMuted = 1u << 11,
   kSoldierTargetsAnyone = 1u << 9,
+  // Firing: no obstacle test in front of the weapon.
+  kSoldierFiring = 1u << 14,
+  // Set again when an order or a walk ends, or a take-cover keeps the soldier
+  // in place.
   kSoldierSelfPreservationAllowed = 1u << 15,
+  kSoldierNoSelfPreservation = 1u << 16,
   kSoldierSettleAllowed = 1u << 17,
+  // The aim is held (a fire zone's direction): the fire action does not
+  // turn the soldier.
+  kSoldierHoldsAim = 1u << 26,
   kSoldierTargetNeedsSight = 1u << 27,
   kSoldierFidgetReady = 1u << 28,
   kSoldierRejoin = 1u << 30,
@@ -543,9 +554,6 @@ class CAISoldier : public CAIActor {
   uint32_t follow_state = 0;
   // The actor followed while the follow state is not idle, else null.
   CAIActor* FollowedActor() const;
-  // State flags of the walk: the soldier moves, and it has come to rest.
-  static constexpr uint32_t kSoldierMoving = 0x100;
-  static constexpr uint32_t kSoldierRested = 0x8000;
   // The team-fire mark.
   static constexpr uint32_t kFlagTeamFire = 0x10000;
 

@@ -431,7 +431,7 @@ void CAISoldier::UpdateSelfPreservation() {
     CCinematicManager::Get().StopEventsForActor(this);
   }
   // 4. Only a soldier whose script has no command of its own for him.
-  if (!IsUnitReady() || (flag_a & (1u << 16)) != 0 || (flag_a & kSoldierBusy) != 0 ||
+  if (!IsUnitReady() || (flag_a & kSoldierNoSelfPreservation) != 0 || (flag_a & kSoldierBusy) != 0 ||
       (flag_a & kSoldierSelfPreservationAllowed) == 0)
     return;
   if (linked_object != nullptr && !IsOnMountedWeapon()) return;

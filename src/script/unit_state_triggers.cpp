@@ -129,7 +129,7 @@ bool CMovingTrigger::Evaluate(float) {
   CAIActor* actor = FindUnitActor(unit_);
   if (actor == nullptr) return false;
   if (const CAIActor* soldier = actor->AsSoldier())
-    return (static_cast<const CAISoldier*>(soldier)->soldier_flags & CAISoldier::kSoldierMoving) != 0;
+    return (static_cast<const CAISoldier*>(soldier)->flag_a & kSoldierBusy) != 0;
   const CVehicle* vehicle = ActorVehicle(actor);
   return vehicle != nullptr && vehicle->IsMoving();
 }

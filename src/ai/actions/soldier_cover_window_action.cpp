@@ -70,7 +70,7 @@ bool CAISoldierCoverWindowAction::ComputeWindowPoint(const CAISoldier* soldier, 
 bool CAISoldierCoverWindowAction::IsSettled() const {
   const CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return true;
-  return FindSoldierPathAction(soldier) == nullptr && (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0;
+  return FindSoldierPathAction(soldier) == nullptr && (soldier->flag_a & kSoldierBusy) == 0;
 }
 
 bool CAISoldierCoverWindowAction::Start() {

@@ -51,7 +51,7 @@ bool CAISoldierEndFireAction::Update(float dt) {
   switch (state) {
     case kLeaveStance:
       // a.
-      if ((soldier->soldier_flags & CAISoldier::kSoldierMoving) != 0 ||
+      if ((soldier->flag_a & kSoldierBusy) != 0 ||
           (character != nullptr && character->IsActionKind4to7()) || FindSoldierPathAction(soldier) != nullptr)
         return true;
       LeaveStance(soldier);

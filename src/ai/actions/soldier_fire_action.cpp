@@ -377,7 +377,7 @@ bool CAISoldierFireAction::Retarget(const Vector3& point, float sector_dot) {
     if (!sight->IsFinished()) sight->Finish(kFinishNormal);
   }
   CAISoldier* soldier = Soldier();
-  if (soldier != nullptr && ((soldier->soldier_flags & CAISoldier::kSoldierMoving) != 0 || soldier->IsPlayingActionKind4to7())) {
+  if (soldier != nullptr && ((soldier->flag_a & kSoldierBusy) != 0 || soldier->IsPlayingActionKind4to7())) {
     if (CAIAction* path = FindSoldierPathAction(soldier)) path->Finish(kFinishInterrupted);
   }
   state_flags |= kRetargetPending;
@@ -480,7 +480,7 @@ bool CAISoldierFireAction::Update(float dt) {
   // 17.
   if (request.kind == Request::kCorner && state != kWaitPosition && request.HasOption(Request::kAllowEdgeShift) &&
       request.HasOption(Request::kStanding) && entry != nullptr && shift_cooldown <= 0.0f &&
-      (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0) {
+      (soldier->flag_a & kSoldierBusy) == 0) {
     ShiftAlongEdge(entry);
   }
   // 18.
@@ -490,7 +490,7 @@ bool CAISoldierFireAction::Update(float dt) {
   }
   // 19.
   if (request.HasOption(Request::kFinishInPosition) && (state_flags & kInPosition) != 0 &&
-      (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
+      (soldier->flag_a & kSoldierBusy) == 0 &&
       (!no_positioning || (AIIsWithinReach(soldier->GetPosition(), request.stand_point, kInPlaceReach) && !clip))) {
     Finish(kFinishNormal);
     return true;
@@ -646,7 +646,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       phase_timer = UpTime();
       fire_time_left = request.fire_duration;
       state_flags &= ~kBurstSeen;
-      soldier->soldier_flags |= kSoldierFiring;
+      soldier->flag_a |= kSoldierFiring;
       state = kFire;
       if (request.kind == Request::kCorner && request.corner_cell != nullptr) {
         const Vector3 along = SegmentDirection(request.corner_cell);
@@ -701,7 +701,7 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
   if (stagger_timer > 0.0f) return;
   phase_timer -= dt;
   // 2.
-  if (!soldier->IsPlayingActionKind4to7() && (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
+  if (!soldier->IsPlayingActionKind4to7() && (soldier->flag_a & kSoldierBusy) == 0 &&
       !request.HasOption(Request::kNoPositioning)) {
     if (idle || soldier->IsWeaponTimerRunning()) {
       soldier->TurnToDirection(FlatUnit(vec3::Sub(request.aim_point, soldier->GetBodyPosition())));
@@ -909,13 +909,13 @@ bool CAISoldierFireAction::Finish(int result) {
     soldier->action_floats[0] = scan;
     soldier->action_floats[1] = 2.0f * 3.14159265f - scan;
     soldier->flag_a &= ~0x3u;
-    soldier->soldier_flags &= ~(kSoldierFiring | kSoldierHoldAim);
+    soldier->flag_a &= ~uint32_t{kSoldierFiring | kSoldierHoldsAim};
     if (player) soldier->GetLeaderRecord().EqualizeMemberStrength();
     if (result != kFinishNormal || FindOtherFireAction(soldier, this) == nullptr)
       soldier->flag_b &= ~kSoldierTracksTargets;
     if (player || request.HasOption(Request::kFinishWhenNoTarget)) {
-      soldier->soldier_flags &= ~(1u << 16);
-      soldier->soldier_flags |= 1u << 15;
+      soldier->flag_a &= ~uint32_t{kSoldierNoSelfPreservation};
+      soldier->flag_a |= kSoldierSelfPreservationAllowed;
     }
   }
   // 6.

@@ -60,7 +60,7 @@ bool CAISoldierMoveAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
-  soldier->soldier_flags |= CAISoldier::kSoldierMoving;
+  soldier->flag_a |= kSoldierBusy;
   for (int list = 0; list < CAIActor::kListCount; ++list) {
     for (const CAIActionHandle& handle : soldier->List(list)) {
       CAIAction* action = table.Find(handle);
@@ -131,6 +131,6 @@ void CAISoldierMoveAction::OnFinish(int interrupted) {
   }
   // The character lets go of what is left of the walk and settles its pose.
   if (CSoldier* character = Character()) character->StopMoving();
-  soldier->soldier_flags &= ~CAISoldier::kSoldierMoving;
-  soldier->soldier_flags |= CAISoldier::kSoldierRested;
+  soldier->flag_a &= ~uint32_t{kSoldierBusy};
+  soldier->flag_a |= kSoldierSelfPreservationAllowed;
 }

@@ -34,10 +34,6 @@
 
 namespace {
 
-// The second flags word's bit that the take-cover orders keep set (set for
-// every soldier at its start); while it is clear the action ends once out
-// of the cover cycle.
-constexpr uint32_t kSelfPreservationHoldsCover = 1u << 8;
 // Poses: the watch pose, the pinned sights, the kneel while carrying.
 constexpr int32_t kSelfPreservationWatchPose = 8;
 constexpr int32_t kSelfPreservationPinPose = 14;
@@ -456,10 +452,10 @@ void CAISoldierSelfPreservationAction::Step(float dt, CAIThreatEntry* threat, bo
         }
         state = kWatch;
       }
-      if ((soldier->flag_b & kSelfPreservationHoldsCover) == 0) Finish(kFinishNormal);
+      if ((soldier->flag_a & kSoldierBusy) == 0) Finish(kFinishNormal);
       break;
     case kMovedAway:
-      if ((soldier->flag_b & kSelfPreservationHoldsCover) == 0) Finish(kFinishNormal);
+      if ((soldier->flag_a & kSoldierBusy) == 0) Finish(kFinishNormal);
       break;
     default:
       state = kWatch;

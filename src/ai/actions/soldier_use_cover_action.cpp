@@ -43,12 +43,12 @@ bool CAISoldierUseCoverAction::Setup() {
 
 bool CAISoldierUseCoverAction::Start() {
   CAIAction::Start();
-  if (CAISoldier* soldier = Soldier()) soldier->soldier_flags |= kWorksFromCover;
+  if (CAISoldier* soldier = Soldier()) soldier->state_word |= kWorksFromCover;
   return true;
 }
 
 void CAISoldierUseCoverAction::OnFinish(int) {
-  if (CAISoldier* soldier = Soldier()) soldier->soldier_flags &= ~kWorksFromCover;
+  if (CAISoldier* soldier = Soldier()) soldier->state_word &= ~kWorksFromCover;
 }
 
 CAIThreatEntry* CAISoldierUseCoverAction::ChooseTarget(CAISoldier* soldier) const {
@@ -176,7 +176,7 @@ void CAISoldierUseCoverAction::Fight(CAISoldier* soldier, CAIThreatEntry* target
   // 9.
   fire = CAISoldierFireAction::Queue(order);
   soldier->AddAction(fire, kChannelKindCode, this, false);
-  soldier->soldier_flags |= kWorksFromCover;
+  soldier->state_word |= kWorksFromCover;
   cover_bits &= ~kNoFireYet;
   last_fire_mode = order.kind;
   LOG_DEBUG("ai", "use cover: unit %u fires in mode %d (%s)", CSerializable::GetId(owner_unit), order.kind,

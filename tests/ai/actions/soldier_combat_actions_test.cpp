@@ -237,7 +237,7 @@ TEST_F(SoldierCombatActionsTest, UseCoverWithoutTakeCoverNeverQueuesATakeCoverAn
     auto* action = QueueOn<CAISoldierUseCoverAction>(soldier, request);
     ASSERT_NE(action, nullptr);
     ASSERT_TRUE(action->Start());
-    EXPECT_NE(soldier.soldier_flags & CAISoldierUseCoverAction::kWorksFromCover, 0u);
+    EXPECT_NE(soldier.state_word & CAISoldierUseCoverAction::kWorksFromCover, 0u);
     for (int i = 0; i < 3; ++i) action->Update(0.1f);
     EXPECT_TRUE(action->take_cover.IsNone());
     auto* fire = Find<CAISoldierFireAction>(action->fire);
@@ -245,7 +245,7 @@ TEST_F(SoldierCombatActionsTest, UseCoverWithoutTakeCoverNeverQueuesATakeCoverAn
     EXPECT_EQ(fire->GetRequest().kind, c.mode) << c.at.z;
     EXPECT_EQ(fire->GetRequest().shots_left, -1);
     action->Finish(kFinishInterrupted);
-    EXPECT_EQ(soldier.soldier_flags & CAISoldierUseCoverAction::kWorksFromCover, 0u);
+    EXPECT_EQ(soldier.state_word & CAISoldierUseCoverAction::kWorksFromCover, 0u);
   }
 }
 
