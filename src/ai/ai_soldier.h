@@ -66,9 +66,15 @@ enum AISoldierFlagA : uint32_t {
   // self-preservation); the take-cover orders and a walk set it, the end of
   // the walk clears it.
   kSoldierBusy = 1u << 8,
+  kSoldierTargetsAnyone = 1u << 9,
+  // The scanner keeps looking round while the soldier runs actions.
+  kSoldierScansWhileActing = 1u << 10,
+  // The same mark as kSoldierScansWhileActing, read by the formation
+  // placement: the soldier in the anchor's slot keeps no clearance from the
+  // squad.
+  kSoldierSkipsAnchorClearance = kSoldierScansWhileActing,
   // The soldier is muted: its lines carry only their gestures.
   kSoldierMuted = 1u << 11,
-  kSoldierTargetsAnyone = 1u << 9,
   // Firing: no obstacle test in front of the weapon.
   kSoldierFiring = 1u << 14,
   // Set again when an order or a walk ends, or a take-cover keeps the soldier
@@ -76,6 +82,9 @@ enum AISoldierFlagA : uint32_t {
   kSoldierSelfPreservationAllowed = 1u << 15,
   kSoldierNoSelfPreservation = 1u << 16,
   kSoldierSettleAllowed = 1u << 17,
+  // Its fire pins the enemy down, and a team it leads is pinned down when
+  // alerted.
+  kSoldierPinsEnemy = 1u << 21,
   // The aim is held (a fire zone's direction): the fire action does not
   // turn the soldier.
   kSoldierHoldsAim = 1u << 26,
@@ -491,6 +500,13 @@ class CAISoldier : public CAIActor {
 
   // What the soldier's actions and update set and the combat rules read.
   static constexpr uint32_t kStateCoverPosture = 1u << 18;
+  // Marks of the state word that the soldier fire action keeps: the first is
+  // cleared when a fire action finishes; the soldier engages a unit; it fires
+  // standing round a corner (kept across the action and put back at its
+  // finish).
+  static constexpr uint32_t kStateFireMark = 1u << 0;
+  static constexpr uint32_t kStateEngaged = 1u << 1;
+  static constexpr uint32_t kStateStandsAtCorner = 1u << 3;
   // A hit while the shooter's weapon timer runs kills (bit 4).
   static constexpr uint32_t kFlagLethalVulnerable = 0x10;
   // The cover level the soldier claims (3 while it fires from cover), 0 for

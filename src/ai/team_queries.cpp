@@ -243,7 +243,7 @@ void CAITeam::SetMembersNeedLineOfSight(bool value) {
 }
 
 void CAITeam::ClearMembersFlagA10() {
-  ForEachMemberSoldier([](CAIActor* member) { SetBit(static_cast<CAISoldier*>(member)->flag_a, 10, false); });
+  ForEachMemberSoldier([](CAIActor* member) { static_cast<CAISoldier*>(member)->flag_a &= ~uint32_t{kSoldierScansWhileActing}; });
 }
 
 void CAITeam::SetMembersFovCosine(float cosine) {

@@ -278,7 +278,7 @@ bool CAISoldierFireAction::RunSetup() {
   }
   // A unit to engage marks the soldier engaged (the unit stays the
   // request's target object).
-  if (request.target_object != nullptr) soldier->flag_a |= 0x2u;
+  if (request.target_object != nullptr) soldier->state_word |= CAISoldier::kStateEngaged;
   bool go_on = true;
   switch (request.kind) {
     case Request::kPlain:
@@ -325,7 +325,7 @@ bool CAISoldierFireAction::Start() {
     start_direction = soldier->GetFacing();
     start_pose = soldier->CharacterPose();
   }
-  if ((soldier->flag_a & 0x8u) != 0) {
+  if ((soldier->state_word & CAISoldier::kStateStandsAtCorner) != 0) {
     state_flags |= kSavedFlag3;
   } else {
     state_flags &= ~kSavedFlag3;
@@ -421,7 +421,7 @@ bool CAISoldierFireAction::Update(float dt) {
   // 9.
   if ((state_flags & kLeanActive) != 0) UpdateLean();
   // 10.
-  const bool mark = request.HasOption(Request::kMarkEngaged) && (soldier->flag_a & 0x2u) == 0;
+  const bool mark = request.HasOption(Request::kMarkEngaged) && (soldier->state_word & CAISoldier::kStateEngaged) == 0;
   if (mark || (state_flags & kRetargetPending) != 0) {
     soldier->threat_list.Update(0.0f, true, false);
     state_flags &= ~kRetargetPending;
@@ -465,7 +465,7 @@ bool CAISoldierFireAction::Update(float dt) {
   if (!at_point) aim_point = entry->last_known;
   if (request.kind == Request::kCorner && entry == nullptr && !player) aim_point = initial_target_point;
   // 16.
-  if (mark && entry != nullptr) soldier->flag_a |= 0x2u;
+  if (mark && entry != nullptr) soldier->state_word |= CAISoldier::kStateEngaged;
   const bool leader_exception = IsLeaderException();
   const bool hold = IsHoldCondition();
   const bool was_held = (state_flags & kWasHeld) != 0;
@@ -901,14 +901,14 @@ bool CAISoldierFireAction::Finish(int result) {
     soldier->cover_offset = Vector3{0.0f, 0.0f, 0.0f};
     soldier->protection_depth = 0.0f;
     if ((state_flags & kSavedFlag3) != 0) {
-      soldier->flag_a |= 0x8u;
+      soldier->state_word |= CAISoldier::kStateStandsAtCorner;
     } else {
-      soldier->flag_a &= ~0x8u;
+      soldier->state_word &= ~CAISoldier::kStateStandsAtCorner;
     }
     const float scan = CAITuning::Get().Float(kAITuningScanningMaxScanAngle);
     soldier->action_floats[0] = scan;
     soldier->action_floats[1] = 2.0f * 3.14159265f - scan;
-    soldier->flag_a &= ~0x3u;
+    soldier->state_word &= ~(CAISoldier::kStateFireMark | CAISoldier::kStateEngaged);
     soldier->flag_a &= ~uint32_t{kSoldierFiring | kSoldierHoldsAim};
     if (player) soldier->GetLeaderRecord().EqualizeMemberStrength();
     if (result != kFinishNormal || FindOtherFireAction(soldier, this) == nullptr)

@@ -245,7 +245,7 @@ bool CAISoldierFireAction::StartAtCorner() {
   edge_direction = at_end ? Negate(along) : along;
   const Vector3 side = SegmentSideDirection(cell);
   if (request.HasOption(Request::kStanding)) {
-    soldier->flag_a |= 0x8u;
+    soldier->state_word |= CAISoldier::kStateStandsAtCorner;
     const Vector3 facing = Negate(side);
     soldier->SetFacingOverride(true, nullptr, &facing);
   }
