@@ -1,11 +1,12 @@
 // The game program on the sample level "outpost" with the pad script
-// "gate.txt": Alpha goes east along the yard towards the north gate, the
-// gate's alarm brings the Axis gunners in, and the gate gunner's post holds
-// cover and fires from it; a squad member under fire ducks into its cover
-// pose and rises again with the cover clips; a grenade order has the thrower
-// turn, throw, and the grenade detonates through the projectile code; the
-// console lists a soldier's running combat actions. The run is drawn
-// offscreen and ends in a screenshot.
+// "gate.txt": Alpha goes east along the yard, past the farmhouse, towards
+// the gateway; the gate's alarm brings the Axis gunners in, and the gate
+// gunner's post, which names no target, waits for the threat its gunner
+// senses, holds cover and fires at him from it; a squad member under fire
+// ducks into its cover pose and rises again with the cover clips; a grenade
+// order has the thrower turn, throw, and the grenade detonates through the
+// projectile code; the console lists a soldier's running combat actions.
+// The run is drawn offscreen and ends in a screenshot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,11 +28,14 @@ TEST(SoldierCombatProgramRun, TheGateRunHoldsCoverDucksAndRisesAndAGrenadeDetona
   setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
-  // The alarm the mission's console switch raises; a frag grenade order for
-  // Alpha's slot 1 (its release point and velocity as the grenade cursor
-  // sends them, the target by the gate); the soldier's combat actions.
-  setup.consoles = {"300:Trigger.Set gate_alarm", "1000:Net.Send 8 Alpha 1 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
-                    "1480:AI.Combat Alpha 2"};
+  // The alarm the mission's console switch raises, once Alpha is past the
+  // farmhouse: the gate gunner, who comes in by the farmhouse's north-east
+  // corner, senses it in the open east yard and fires along the house's east
+  // side. A frag grenade order for Alpha's slot 4 (its release point and
+  // velocity as the grenade cursor sends them, the target by the gate); the
+  // combat actions of slot 5, who ducks under the gunner's fire.
+  setup.consoles = {"600:Trigger.Set gate_alarm", "950:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
+                    "1480:AI.Combat Alpha 5"};
   setup.arguments = "--video offscreen --screenshot cover.png";
   setup.home = home;
   const ProgramRun run = RunGame("soldier_combat_run", setup);
