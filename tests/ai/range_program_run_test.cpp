@@ -97,12 +97,15 @@ TEST(RangeProgramRun, ATakeCoverOrderEndsAndTheTeamTakesAFaceOrderAfterIt) {
   // The same orders, the face press held back until Alpha's members have
   // reached their places: each member's take-cover action ends there, the
   // team's ends with the last, and the face order goes through.
-  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
-                                             {"442 0 up CANCEL", "302"},
-                                             {"460 0 down XTRA0", "1000"},
-                                             {"462 0 up XTRA0", "1002"}},
-                                            1100);
+  ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
+                                       {"442 0 up CANCEL", "302"},
+                                       {"460 0 down XTRA0", "1000"},
+                                       {"462 0 up XTRA0", "1002"}},
+                                      1100);
   ASSERT_FALSE(setup.script.empty());
+  // The squad acts only on the orders: none of its soldiers takes cover of
+  // his own accord at the sight of the enemy across the yard.
+  setup.consoles = {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off"};
   const ProgramRun run = RunGame("range_cover_face_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -191,8 +194,10 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
       std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
-  // The last frame falls while a round of the burst is in flight.
-  setup.frames = 899;
+  // The last frame falls while a round of the burst is in flight (the squad
+  // has answered the enemy's presence on its own before the order, so the
+  // order's burst runs a little later).
+  setup.frames = 901;
   setup.launch_command = "range";
   setup.arguments = "--video offscreen --screenshot fire.png";
   setup.home = home;

@@ -13,8 +13,11 @@ namespace {
 
 TEST(PostsProgramRunTest, TheSquadDownsThePostsAndTheGuardAndWins) {
   const ProgramRun run =
+      // The squad fires only on the order: left to itself it answers the
+      // posts' fire and downs the gate's guard before the order comes.
       RunOutpost("posts_win", "1 0 insert\n", 1500,
-                 {"100:Trigger.Set gate_alarm", "300:Char.Walk 26 6", "850:Char.Wound 4 enemy_2",
+                 {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off", "100:Trigger.Set gate_alarm",
+                  "300:Char.Walk 26 6", "850:Char.Wound 4 enemy_2",
                   "1050:AI.TeamFire Alpha 10 1.5 11", "1300:Char.Wound 4 enemy_1", "1320:Script.Posts"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {

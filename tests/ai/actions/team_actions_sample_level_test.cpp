@@ -717,7 +717,7 @@ TEST_F(TeamActionsSampleLevelTest, ASoldierMoveThroughTheGatewayListsHimWithTheG
   EXPECT_TRUE(cut->Finish(kFinishInterrupted));
   EXPECT_FALSE(character->IsMoving());
   EXPECT_EQ(character->CurrentPathNode(), nullptr);
-  EXPECT_NE(walker->soldier_flags & CAISoldier::kSoldierRested, 0u);
+  EXPECT_NE(walker->flag_a & kSoldierSelfPreservationAllowed, 0u);
   const float stopped_z = walker->GetPosition().z;
   Frame(60);
   EXPECT_LT(walker->GetPosition().z - stopped_z, 1.5f) << "the character walked on after the cut";
