@@ -20,7 +20,10 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
   ASSERT_FALSE(script.empty());
   const ProgramRun run =
       RunOutpost("score_run", script, 1300,
-                 {"20:Char.Fire enemy_1 soldier_a", "30:Char.Fire bravo_2 enemy_1", "40:AI.Path Alpha 1 8 0 -5",
+                 // The squad is held from answering the enemies it sees on
+                 // its own: the run counts the one kill made by the console.
+                 {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off",
+                  "20:Char.Fire enemy_1 soldier_a", "30:Char.Fire bravo_2 enemy_1", "40:AI.Path Alpha 1 8 0 -5",
                   "600:Char.Fire enemy_1 soldier_a", "700:Char.Fire enemy_1 soldier_a", "1150:Mission.End victory",
                   "1200:Score.Stats", "1210:Score.Log", "1220:Score.Feats"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
