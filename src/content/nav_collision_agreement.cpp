@@ -25,6 +25,7 @@ constexpr float kRoomHigh = 1.9f;
 constexpr float kMostStep = 0.6f;       // the highest rise between neighbouring points a soldier walks up
 constexpr float kFullWall = 9.9f;       // height values from this up stand for full walls
 constexpr float kFullWallProbe = 2.0f;  // which are solid at least this high
+constexpr int kMostSamples = 2048;      // sample points along one side or edge (700 m at the grid)
 
 struct Triangle {
   std::array<float, 9> corners;
@@ -102,6 +103,15 @@ class Findings {
   size_t count_ = 0;
 };
 
+// How many sample points `spacing` apart cover `span`; false when the span
+// is not a number or needs more than kMostSamples (a damaged or far-flung
+// record, which is reported instead of sampled).
+bool SampleCount(float span, float spacing, int* count) {
+  if (!(span >= 0.0f && span / spacing < static_cast<float>(kMostSamples))) return false;
+  *count = static_cast<int>(span / spacing) + 1;
+  return true;
+}
+
 // The distance from (x, z) to the segment from a to b.
 float DistanceToEdge(float x, float z, const NavCellRecord& cell) {
   const float dx = cell.bx - cell.ax, dz = cell.bz - cell.az;
@@ -124,6 +134,7 @@ bool InsideRegion(float x, float z, const NavRegionRecord& region, float inset) 
 }
 
 void CheckRegionFloor(const NavRegionRecord& region, const Solids& solids, Findings& findings) {
+  if (region.cells.empty()) return;
   float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
   for (const NavCellRecord& cell : region.cells) {
     low[0] = std::min({low[0], cell.ax, cell.bx});
@@ -131,8 +142,12 @@ void CheckRegionFloor(const NavRegionRecord& region, const Solids& solids, Findi
     low[1] = std::min({low[1], cell.az, cell.bz});
     high[1] = std::max({high[1], cell.az, cell.bz});
   }
-  const int columns = static_cast<int>((high[0] - low[0]) / kGrid) + 1;
-  const int rows = static_cast<int>((high[1] - low[1]) / kGrid) + 1;
+  int columns = 0, rows = 0;
+  if (!SampleCount(high[0] - low[0], kGrid, &columns) || !SampleCount(high[1] - low[1], kGrid, &rows)) {
+    findings.Add("region '%s' is too large to check: %.1f by %.1f m", region.name.c_str(),
+                 static_cast<double>(high[0] - low[0]), static_cast<double>(high[1] - low[1]));
+    return;
+  }
   // The floor of every sample point, NaN where there is none to walk on.
   std::vector<float> floors(static_cast<size_t>(columns) * static_cast<size_t>(rows), std::nanf(""));
   auto at = [&](int i, int k) -> float& { return floors[static_cast<size_t>(i) * static_cast<size_t>(rows) + static_cast<size_t>(k)]; };
@@ -194,7 +209,13 @@ void CheckRegionEdges(const NavRegionRecord& region, const Solids& solids, Findi
     if (length <= 2.0f * kEndMargin) continue;
     // Into the region: the edge's direction turned a quarter to the left.
     const float nx = -dz / length, nz = dx / length;
-    const int samples = std::max(1, static_cast<int>((length - 2.0f * kEndMargin) / kStep) + 1);
+    int samples = 0;
+    if (!SampleCount(length - 2.0f * kEndMargin, kStep, &samples)) {
+      findings.Add("region '%s' has an edge too long to check: from (%.2f, %.2f) to (%.2f, %.2f)",
+                   region.name.c_str(), static_cast<double>(cell.ax), static_cast<double>(cell.az),
+                   static_cast<double>(cell.bx), static_cast<double>(cell.bz));
+      continue;
+    }
     const float step = samples > 1 ? (length - 2.0f * kEndMargin) / static_cast<float>(samples - 1) : 0.0f;
     const bool passage = cell.neighbour >= 0;
     const bool window = (cell.flags & 0x20) != 0;

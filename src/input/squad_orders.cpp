@@ -10,6 +10,7 @@
 #include "ai/threat_list.h"
 #include "cinematics/camera_geometry.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
@@ -208,14 +209,10 @@ void LeaderFiresInstead(CAISoldier* soldier, CAITeam* fire_team, int32_t buddy, 
   } else {
     CastRayAlongDirection(view, direction, kFireOrderRayLength, target, nullptr, true, false);
   }
-  const Vector3 leader_position = leader->GetPosition();
-  aim.position = Vector3{leader_position.x + (view.x - from.x), leader_position.y + (view.y - from.y),
-                         leader_position.z + (view.z - from.z)};
-  const float dx = target.x - aim.position.x;
-  const float dy = target.y - aim.position.y;
-  const float dz = target.z - aim.position.z;
-  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (length > 0.0f) aim.direction = Vector3{dx / length, dy / length, dz / length};
+  aim.position = vec3::Add(leader->GetPosition(), vec3::Sub(view, from));
+  const Vector3 to_target = vec3::Sub(target, aim.position);
+  const float length = vec3::Length(to_target);
+  if (length > 0.0f) aim.direction = Vector3{to_target.x / length, to_target.y / length, to_target.z / length};
   LOG_INFO(logcat::kInput, "order fire: the leader of team %08X fires instead", firing->GetNameHash());
 }
 

@@ -89,6 +89,7 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The program's start-up registered the script manager's message handlers
   // and member callbacks and the radial menus' callbacks.
   EXPECT_GT(CountInLog(run.log, "member callbacks registered"), 0u);
+  EXPECT_GT(CountInLog(run.log, "script manager: 12 message handlers registered"), 0u);
   EXPECT_GT(CountInLog(run.log, " radial callbacks, "), 0u);
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_97f38bc7"), 0u);
 }

@@ -110,6 +110,11 @@ TEST(NavCollisionAgreementTest, EveryWayOfDisagreeingIsFoundAndNamed) {
        "region 'Yard', wall from (6.00, -4.00) to (6.00, 0.00): nothing solid"},
       {"a region above its floor", "region Room height 0\n", "region Room height 5\n", true,
        "region 'Room' has no floor near its height 5.00"},
+      // A damaged corner far away: reported, not sampled point by point.
+      {"a region too large to check", "  corner 6 4 flags 0x40", "  corner 60000 4 flags 0x40", true,
+       "region 'Room' is too large to check"},
+      {"an edge too long to check", "  corner 6 4 flags 0x40", "  corner 60000 4 flags 0x40", true,
+       "region 'Room' has an edge too long to check"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
