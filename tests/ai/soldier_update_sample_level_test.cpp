@@ -162,7 +162,11 @@ TEST_F(SoldierUpdateSampleLevelTest, ABurstThatHitsASoldierDownsItAndEveryListen
     ASSERT_LT(found, log_.size()) << step << "\n" << LogText().substr(0, 4000);
     at = found;
   }
-  EXPECT_EQ(bravo->members.Find(target), nullptr);
+  // Stray rounds may have downed the rest of the team too, and a team that
+  // loses its last member is destroyed: look it up again.
+  if (CAITeam* still = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo")); still != nullptr) {
+    EXPECT_EQ(still->members.Find(target), nullptr);
+  }
   ReturnToShell();
   Quit();
 }
