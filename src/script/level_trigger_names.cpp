@@ -31,7 +31,7 @@ bool ReadLevelTriggerNames(const uint8_t* payload, uint32_t length,
     std::string text(reinterpret_cast<const char*>(payload + at), size);
     at += size;
     for (const char c : text)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      if (static_cast<unsigned char>(c) < 0x20)
         return fail("name " + std::to_string(i) + " holds a control byte");
     if (text.empty() || CrcString(0, text.c_str()) != hash)
       return fail("name " + std::to_string(i) + " does not give its hash");
