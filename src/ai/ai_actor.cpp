@@ -140,12 +140,6 @@ void CAIActor::ClearStrengthChange() { record.ResetStrengthDelta(); }
 
 void CAIActor::ApplyStrengthChange() { record.ApplyStrengthDelta(); }
 
-int32_t CAIActor::GetOrderValue() const {
-  // Every actor answers the same value until the order code keeps one.
-  NoteStandIn("CAIActor::GetOrderValue");
-  return 0;
-}
-
 bool CAIActor::IsHostileToSide(uint32_t other_side) const {
   return other_side < 32 && (threat_list.hostile_mask & (1u << other_side)) != 0;
 }

@@ -437,7 +437,7 @@ uint32_t CAISoldier::GetSyncChecksum() const {
     sum ^= FloatBits(value);
   sum ^= static_cast<uint32_t>(pending_health_state) ^ static_cast<uint32_t>(saved_health_state) ^
          urgent_grenade ^ health_cause ^ static_cast<uint32_t>(self_preservation) ^ reaction_counter ^
-         recorded_attacker_id;
+         recorded_attacker_id ^ state_word;
   for (uint32_t ticket : turn_tickets) sum ^= ticket;
   return sum;
 }
@@ -534,6 +534,9 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBits(IdToWrite(recorded_attacker_id), 32);
     // The body's yaw, which the view cone's facing is made from.
     stream.WriteFloat(body_yaw);
+    // The state word: the fire marks (fire mark, engaged, at a corner), the
+    // cover posture and the marks the running actions keep.
+    stream.WriteBits(state_word, 32);
     // The aimers the last update found, which the leader record counts
     // before the next update finds them again; by their ids in the stream.
     const int32_t aimers = std::min<int32_t>(aimers_.Count(), kMaxSavedAimers);
@@ -663,6 +666,8 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   const float yaw = stream.ReadFloat();
   if (!std::isfinite(yaw)) return refuse("a soldier's body yaw");
   body_yaw = yaw;
+  if (StreamBitsLeft(stream) < 32) return refuse("a soldier's state word");
+  state_word = stream.ReadBits(32);
   if (StreamBitsLeft(stream) < 16) return refuse("a soldier's aimers");
   const uint32_t aimers = stream.ReadBits(16);
   if (aimers > static_cast<uint32_t>(kMaxSavedAimers) || StreamBitsLeft(stream) < 32ull * aimers)

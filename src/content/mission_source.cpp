@@ -14,6 +14,7 @@
 
 #include "core/text/crc_string.h"
 #include "script/behaviour_kinds.h"
+#include "script/level_trigger_names.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/script_records.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr uint32_t kGroupAllKind = 0x9C445FE9u;
+constexpr size_t kMaxTriggerNameLength = 255;
 
 struct MissionFail {
   std::string* error;
@@ -156,8 +158,8 @@ uint32_t PostfixToken(const std::string& token) {
 }
 
 bool CompileTrigger(std::istringstream& in, const MissionFail& fail, std::vector<uint8_t>& payload,
-                    std::vector<PendingList>& lists, std::set<uint32_t>& names) {
-  std::string kind_text, name;
+                    std::vector<PendingList>& lists, std::set<uint32_t>& names, std::string& name) {
+  std::string kind_text;
   if (!(in >> kind_text >> name)) return fail("a trigger needs a kind and a name");
   const uint32_t kind = CrcString(0, kind_text.c_str());
   if (LevelTriggerKindName(kind) == nullptr) return fail("unknown trigger kind '" + kind_text + "'");
@@ -223,8 +225,9 @@ bool CompileTrigger(std::istringstream& in, const MissionFail& fail, std::vector
   return true;
 }
 
-bool CompileBox(std::istringstream& in, const MissionFail& fail, std::vector<uint8_t>& payload, std::set<uint32_t>& names) {
-  std::string kind_text, name;
+bool CompileBox(std::istringstream& in, const MissionFail& fail, std::vector<uint8_t>& payload, std::set<uint32_t>& names,
+                std::string& name) {
+  std::string kind_text;
   if (!(in >> kind_text >> name)) return fail("a box needs a kind and a name");
   if (!names.insert(MissionHashOf(name)).second) return fail("the name '" + name + "' is given twice");
   payload.assign(CLevelBoxRecord::kLength, 0);
@@ -286,6 +289,8 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
   std::string header;                      // and its header
   const ScriptKindEntry* kind = nullptr;   // its kind, when this program has it
   std::set<uint32_t> test_kinds;
+  // The trigger and box names given as text, in the source's order.
+  std::vector<std::string> text_names;
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -351,12 +356,19 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
       const std::string head = header + '\0' + "Name = " + name + '\0' + "Enabled = " + std::to_string(enable) + '\0';
       chunk.payload.assign(head.begin(), head.end());
       script = &chunk.payload;
-    } else if (keyword == "trigger") {
-      chunk.tag = kMissionTriggerTag;
-      if (!CompileTrigger(in, fail, chunk.payload, lists, trigger_names)) return false;
-    } else if (keyword == "box") {
-      chunk.tag = kMissionBoxTag;
-      if (!CompileBox(in, fail, chunk.payload, trigger_names)) return false;
+    } else if (keyword == "trigger" || keyword == "box") {
+      std::string name;
+      if (keyword == "trigger") {
+        chunk.tag = kMissionTriggerTag;
+        if (!CompileTrigger(in, fail, chunk.payload, lists, trigger_names, name)) return false;
+      } else {
+        chunk.tag = kMissionBoxTag;
+        if (!CompileBox(in, fail, chunk.payload, trigger_names, name)) return false;
+      }
+      if (!IsHexHash(name)) {
+        if (name.size() > kMaxTriggerNameLength) return fail("the name '" + name + "' is longer than 255 bytes");
+        text_names.push_back(name);
+      }
     } else {
       return fail("unknown keyword '" + keyword + "'");
     }
@@ -366,6 +378,17 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
     for (const std::string& name : list.names)
       if (trigger_names.count(MissionHashOf(name)) == 0)
         return MissionFail{error, list.where}("the trigger '" + name + "' is not in the source");
+  if (!text_names.empty()) {
+    MissionChunk names{kMissionTriggerNamesTag, {}};
+    PutU32(names.payload, 0, static_cast<uint32_t>(text_names.size()));
+    for (const std::string& name : text_names) {
+      const uint32_t at = static_cast<uint32_t>(names.payload.size());
+      PutU32(names.payload, at, MissionHashOf(name));
+      PutU8(names.payload, at + 4, static_cast<uint8_t>(name.size()));
+      names.payload.insert(names.payload.end(), name.begin(), name.end());
+    }
+    chunks->push_back(std::move(names));
+  }
   return true;
 }
 
@@ -373,6 +396,17 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
   using namespace level_trigger_field;
   std::string out;
   std::set<uint32_t> test_kinds;
+  // A record's name is written as text when the names chunk gives it.
+  std::map<uint32_t, std::string> names;
+  for (const MissionChunk& chunk : chunks)
+    if (chunk.tag == kMissionTriggerNamesTag)
+      ReadLevelTriggerNames(chunk.payload.data(), static_cast<uint32_t>(chunk.payload.size()),
+                              [&names](uint32_t hash, const std::string& text) { names.emplace(hash, text); },
+                              nullptr);
+  auto name_of = [&names](uint32_t hash) {
+    const auto found = names.find(hash);
+    return found != names.end() ? found->second : Hex(hash);
+  };
   for (const MissionChunk& chunk : chunks) {
     const std::vector<uint8_t>& p = chunk.payload;
     if (chunk.tag == kMissionScriptTag) {
@@ -401,7 +435,7 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
       const uint32_t kind = GetU32(p, kKind);
       const char* kind_name = LevelTriggerKindName(kind);
       out += std::string("trigger ") + (kind_name != nullptr ? kind_name : Hex(kind).c_str()) + " " +
-             Hex(GetU32(p, kName));
+             name_of(GetU32(p, kName));
       // A field is written when it holds a value, and also when it is one of
       // those that made the record longer than its kind needs (a field given
       // as 0 in the source), so that the text compiles to the same length.
@@ -435,7 +469,7 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
       out += "\n";
     } else if (chunk.tag == kMissionBoxTag) {
       out += "box " + BoxKindText(GetU32(p, CLevelBoxRecord::kKindOffset)) + " " +
-             Hex(GetU32(p, CLevelBoxRecord::kNameOffset));
+             name_of(GetU32(p, CLevelBoxRecord::kNameOffset));
       if (GetU32(p, CLevelBoxRecord::kSubjectOffset) != 0)
         out += " word " + Hex(GetU32(p, CLevelBoxRecord::kSubjectOffset));
       out += " target " + Hex(GetU32(p, CLevelBoxRecord::kTargetOffset));

@@ -1,8 +1,8 @@
 #pragma once
 // A level's mission source: the text the data tool compiles into the level
-// object file's script records ("BEHV"), typed trigger records ("TRIG") and
-// trigger boxes ("BTRG"), and the dump of such records back to text that
-// compiles to the same bytes.
+// object file's script records ("BEHV"), typed trigger records ("TRIG"),
+// trigger boxes ("BTRG") and the names of those triggers ("TNAM"), and the
+// dump of such records back to text that compiles to the same bytes.
 //
 //   # a comment
 //   script [CSomeDescriptor] NAME ENABLE      a script record; its parameter
@@ -39,11 +39,18 @@ struct MissionChunk {
 inline constexpr uint32_t kMissionScriptTag = 0x42454856u;  // "BEHV"
 inline constexpr uint32_t kMissionTriggerTag = 0x54524947u;  // "TRIG"
 inline constexpr uint32_t kMissionBoxTag = 0x42545247u;      // "BTRG"
+// The trigger and box names given as text, so that the game's log and
+// listings say them; the records themselves hold only the hashes, and a
+// reader that does not know the chunk skips it. Payload: a 32-bit count,
+// then for each name its 32-bit hash, an 8-bit length and its bytes. It
+// follows the other records and is left out when no name is given as text.
+inline constexpr uint32_t kMissionTriggerNamesTag = 0x544E414Du;  // "TNAM"
 
 // Compiles the source; false with a message naming the file and line.
 bool CompileMissionSource(const std::string& text, const std::string& file_name, std::vector<MissionChunk>* chunks,
                           std::string* error);
-// The records as source text (hashes written as "0x" words).
+// The records as source text (hashes written as "0x" words, the names that
+// a names chunk gives as text).
 std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks);
 // Appends the records as chunks (tag, length, payload) to a level object file.
 void AppendMissionChunks(const std::vector<MissionChunk>& chunks, std::vector<uint8_t>* level_file);

@@ -183,7 +183,7 @@ CAITeam* FiringTeam(CAITeam* fire_team, int32_t buddy) {
 }
 
 // When the team that fires is not the controlled soldier's own and takes
-// its orders apart from it (another order value, or split and holding), its
+// its orders apart from it (another squad, or split and holding), its
 // leader fires instead: the aim goes to the leader's unit, seen from where
 // the leader stands as the view stands from the controlled soldier, at the
 // controlled soldier's first threat inside the sector or where the view's
@@ -196,7 +196,7 @@ void LeaderFiresInstead(CAISoldier* soldier, CAITeam* fire_team, int32_t buddy, 
   if (leader == nullptr || firing == own) return;
   const bool split_and_holding =
       (fire_team->team_flags & kTeamSplit) != 0 && (fire_team->team_flags & kTeamHold) != 0;
-  if (firing->GetOrderValue() == own->GetOrderValue() && !split_and_holding) return;
+  if (firing->GetSquad() == own->GetSquad() && !split_and_holding) return;
   CGameObject* unit = leader->GetUnit();
   aim.unit = unit;
   if (unit == nullptr || unit->GetAIActor() == nullptr) return;

@@ -1,8 +1,11 @@
 // The level start's hand-over of the "TRIG" and "BTRG" records to the
 // script manager.
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "core/debug/log.h"
+#include "script/level_trigger_names.h"
 #include "script/level_triggers.h"
 #include "script/script_manager.h"
 
@@ -42,6 +45,24 @@ bool CScriptManager::LoadLevelTrigger(const uint8_t* record, uint32_t length) {
   // script asks for it is kept.
   if (keep_now) GetTrigger(name);
   return true;
+}
+
+bool CScriptManager::LoadTriggerNames(const uint8_t* record, uint32_t length) {
+  std::string error;
+  std::map<uint32_t, std::string> names;
+  if (!ReadLevelTriggerNames(
+          record, length, [&names](uint32_t hash, const std::string& text) { names[hash] = text; }, &error)) {
+    LOG_WARN(logcat::kScript, "trigger names record refused (the log keeps the hashes): %s", error.c_str());
+    return false;
+  }
+  for (auto& [hash, text] : names) trigger_names_[hash] = std::move(text);
+  LOG_INFO(logcat::kScript, "trigger names: %zu", names.size());
+  return true;
+}
+
+const char* CScriptManager::TriggerNameOf(uint32_t name_hash) const {
+  const auto found = trigger_names_.find(name_hash);
+  return found != trigger_names_.end() ? found->second.c_str() : nullptr;
 }
 
 bool CScriptManager::LoadLevelBox(const uint8_t* record, uint32_t length) {

@@ -85,8 +85,10 @@ void ListTriggers(CConsole& console, uint32_t) {
         units += id;
       }
     }
-    console.Print("0x%08X %s subject 0x%08X value %s units:%s", record->GetName(), kind != nullptr ? kind : "?",
-                  record->Subject(), value, units.empty() ? " none" : units.c_str());
+    const char* name = manager.TriggerNameOf(record->GetName());
+    console.Print("0x%08X%s%s %s subject 0x%08X value %s units:%s", record->GetName(), name != nullptr ? " " : "",
+                  name != nullptr ? name : "", kind != nullptr ? kind : "?", record->Subject(), value,
+                  units.empty() ? " none" : units.c_str());
   }
 }
 

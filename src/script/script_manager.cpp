@@ -180,6 +180,7 @@ void CScriptManager::ResetLevelData() {
   named_points_.clear();
   paths_.clear();
   trigger_records_.clear();
+  trigger_names_.clear();
   debug_draws = 0;
   script_records_read_ = 0;
   trigger_records_read_ = 0;
@@ -260,8 +261,12 @@ void CScriptManager::ReportTriggerChanges() {
     if (cached == nullptr || record->reported_true || !cached->GetValue()) continue;
     record->reported_true = true;
     const char* kind = LevelTriggerKindName(record->Kind());
-    LOG_INFO(logcat::kScript, "level trigger 0x%08X (%s, %s) turned true", record->GetName(), kind != nullptr ? kind : "Box",
-             cached->GetClassName());
+    if (const char* name = TriggerNameOf(record->GetName()))
+      LOG_INFO(logcat::kScript, "level trigger %s (%s, %s) turned true", name, kind != nullptr ? kind : "Box",
+               cached->GetClassName());
+    else
+      LOG_INFO(logcat::kScript, "level trigger 0x%08X (%s, %s) turned true", record->GetName(),
+               kind != nullptr ? kind : "Box", cached->GetClassName());
   }
 }
 

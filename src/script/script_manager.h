@@ -20,7 +20,9 @@
 // teardown before the engine heap is reset.
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math/math_types.h"
@@ -140,6 +142,12 @@ class CScriptManager {
   bool LoadLevelTrigger(const uint8_t* record, uint32_t length);
   // A "BTRG" record.
   bool LoadLevelBox(const uint8_t* record, uint32_t length);
+  // A "TNAM" record: the trigger records' names, for the log and the
+  // listings; refused whole (with a warning) when any name is unsound.
+  bool LoadTriggerNames(const uint8_t* record, uint32_t length);
+  // The name a trigger record's hash stands for; null when the level gave
+  // none.
+  const char* TriggerNameOf(uint32_t name_hash) const;
 
   // Forwarding of the engine messages to the event expressions that are
   // watched and active (the manual-trigger message: every active one); each
@@ -310,6 +318,7 @@ class CScriptManager {
   std::vector<CNamedPoint> named_points_;
   std::vector<CWaypointPath> paths_;
   std::vector<std::unique_ptr<CLevelTriggerRecord>> trigger_records_;
+  std::map<uint32_t, std::string> trigger_names_;
   std::vector<CExpression*> expressions_;
   std::vector<CExpression*> release_queue_;
   std::vector<CExpression*> active_;

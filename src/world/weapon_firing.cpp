@@ -293,7 +293,9 @@ Vector3 CWeapon::GetMuzzlePosition() const {
     if (const VornObject* node = FindNodeInTree(const_cast<CWeapon*>(this), CrcString(0, name)))
       return NodePosition(*node);
   }
-  return Vector3{0.0f, 0.0f, 0.0f};
+  // A model without a muzzle: the shot leaves from the weapon itself, which
+  // sits in its holder's hand.
+  return NodePosition(*this);
 }
 
 CProjectile* CWeapon::LaunchProjectile(CGameObject* owner) {

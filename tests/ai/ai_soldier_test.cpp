@@ -152,6 +152,10 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   written.stack_index = -2;
   written.has_stance_value = true;
   written.stance_value = 0.5f;
+  // A soldier firing round a corner at a unit he engages, from cover.
+  written.state_word =
+      CAISoldier::kStateFireMark | CAISoldier::kStateEngaged | CAISoldier::kStateStandsAtCorner |
+      CAISoldier::kStateCoverPosture;
   // The claim names a live object by its id (one no object holds writes as
   // no claim: it would name another object once read).
   const CAISoldier& claimed = NewSoldier();
@@ -173,9 +177,14 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   EXPECT_TRUE(read.has_stance_value);
   EXPECT_FLOAT_EQ(read.stance_value, 0.5f);
   EXPECT_EQ(read.claim_id, claimed_id);
+  EXPECT_EQ(read.state_word, written.state_word);
   // The viewer travels in the reference passes.
   written.sight.viewer = nullptr;
   EXPECT_EQ(read.GetSyncChecksum(), written.GetSyncChecksum());
+  // The fire marks count in the checksum: a soldier who lost them differs.
+  read.state_word &= ~(CAISoldier::kStateFireMark | CAISoldier::kStateEngaged);
+  EXPECT_NE(read.GetSyncChecksum(), written.GetSyncChecksum());
+  read.state_word = written.state_word;
 
   // Cut short: refused.
   CAISoldier& cut = NewSoldier();

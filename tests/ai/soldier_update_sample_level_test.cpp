@@ -139,6 +139,18 @@ TEST_F(SoldierUpdateSampleLevelTest, ABurstThatHitsASoldierDownsItAndEveryListen
   CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
   ASSERT_NE(bravo, nullptr);
   const int32_t expected = CSideRelations::Get().GetLethalWoundLevel(target_ai);
+  // The soldier walks past the farmhouse into the east yard, where the enemy
+  // by the house's east wall has a clear line to him (the shots leave from
+  // the enemy's muzzle; from the start the farmhouse stands between them).
+  char walk[48];
+  std::snprintf(walk, sizeof walk, "AI.Path Bravo %d 8 0 -5", target_ai->fire_team_slot);
+  ASSERT_TRUE(ExecuteConsoleCommand(walk));
+  const auto far_from_the_yard = [&] {
+    const Vector3 at = target_ai->GetPosition();
+    return (at.x - 8.0f) * (at.x - 8.0f) + (at.z + 5.0f) * (at.z + 5.0f) > 1.0f;
+  };
+  for (int frame = 0; frame < 900 && far_from_the_yard(); ++frame) Frame();
+  ASSERT_FALSE(far_from_the_yard()) << LogText().substr(0, 4000);
   const size_t mark = log_.size();
   // The enemy fires bursts at the soldier's neck until a round strikes it.
   for (int burst = 0; burst < 8 && target_ai->CharacterHealthState() == 0; ++burst) {
@@ -162,8 +174,7 @@ TEST_F(SoldierUpdateSampleLevelTest, ABurstThatHitsASoldierDownsItAndEveryListen
     ASSERT_LT(found, log_.size()) << step << "\n" << LogText().substr(0, 4000);
     at = found;
   }
-  // Stray rounds may have downed the rest of the team too, and a team that
-  // loses its last member is destroyed: look it up again.
+  // A team that loses its last member is destroyed: look it up again.
   if (CAITeam* still = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo")); still != nullptr) {
     EXPECT_EQ(still->members.Find(target), nullptr);
   }

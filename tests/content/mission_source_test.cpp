@@ -10,6 +10,7 @@
 
 #include "content/sample_mission_names.h"
 #include "core/text/crc_string.h"
+#include "script/level_trigger_names.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
 #include "game_test_paths.h"
@@ -36,7 +37,7 @@ TEST(MissionSourceTest, RecordsAreLaidOutAsTheLevelStartReadsThem) {
       "box Group b target 0xD7E8F4E7 centre 4 0 2 half 3 1 latch 1\n"
       "testkind [CAlarmDescriptor]\n"
       "script [CAlarmDescriptor] s 1\n  Key = a b\n  Trigger = e 2\nend\n");
-  ASSERT_EQ(chunks.size(), 5u);
+  ASSERT_EQ(chunks.size(), 6u);
   EXPECT_EQ(chunks[0].tag, kMissionTriggerTag);
   EXPECT_EQ(chunks[0].payload.size(), 36u);
   EXPECT_EQ(Word(chunks[0].payload, 0), 0x5AB44811u);
@@ -66,6 +67,70 @@ TEST(MissionSourceTest, RecordsAreLaidOutAsTheLevelStartReadsThem) {
   EXPECT_FLOAT_EQ(box.HalfSize(2), 1.0f);
   const std::string script(chunks[4].payload.begin(), chunks[4].payload.end());
   EXPECT_EQ(script, std::string("[CAlarmDescriptor]\0Name = s\0Enabled = 1\0Key = a b\0Trigger = e 2\0/end\0", 69));
+  // The names of the triggers and the box close the records: count, then
+  // hash, length and text each.
+  EXPECT_EQ(chunks[5].tag, kMissionTriggerNamesTag);
+  const std::vector<uint8_t>& names = chunks[5].payload;
+  ASSERT_EQ(names.size(), 4u + 4 * 6);
+  EXPECT_EQ(Word(names, 0), 4u);
+  EXPECT_EQ(Word(names, 4), CrcStringConst("t"));
+  EXPECT_EQ(names[8], 1);
+  EXPECT_EQ(names[9], 't');
+  EXPECT_EQ(Word(names, 22), CrcStringConst("b"));
+  EXPECT_EQ(names[27], 'b');
+}
+
+// Names given as hashes have no text: no names record when none has.
+TEST(MissionSourceTest, NamesGivenAsHashesAreNotListed) {
+  const std::vector<MissionChunk> chunks = Compile("trigger Timer 0x12345678 duration 2\ntrigger Manual m\n");
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(Word(chunks[2].payload, 0), 1u);
+  EXPECT_EQ(Word(chunks[2].payload, 4), CrcStringConst("m"));
+  EXPECT_EQ(Compile("trigger Timer 0x12345678 duration 2\n").size(), 1u);
+  const std::string dump = DumpMissionChunks(chunks);
+  EXPECT_NE(dump.find("trigger Timer 0x12345678"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("trigger Manual m"), std::string::npos) << dump;
+}
+
+// A names record is read whole or not at all: a count beyond its bytes, a
+// name cut short or running on, a control byte, a name that does not give
+// its hash.
+TEST(MissionSourceTest, ANamesRecordIsReadWholeOrRefused) {
+  const std::vector<MissionChunk> chunks = Compile("trigger Manual garrison_sees\ntrigger Manual b\n");
+  ASSERT_EQ(chunks.size(), 3u);
+  const std::vector<uint8_t> good = chunks[2].payload;
+  std::vector<std::pair<uint32_t, std::string>> read;
+  const auto keep = [&read](uint32_t hash, const std::string& text) { read.emplace_back(hash, text); };
+  std::string error;
+  ASSERT_TRUE(ReadLevelTriggerNames(good.data(), uint32_t(good.size()), keep, &error)) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], (std::pair<uint32_t, std::string>{CrcStringConst("garrison_sees"), "garrison_sees"}));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+  };
+  std::vector<Case> cases;
+  auto with = [&good](uint32_t at, uint8_t value) {
+    std::vector<uint8_t> p = good;
+    p[at] = value;
+    return p;
+  };
+  cases.push_back({"a count beyond the bytes", with(0, 200)});
+  cases.push_back({"a length past the end", with(4 + 5 + 13 + 4, 2)});
+  cases.push_back({"a control byte", with(9, 0x07)});
+  cases.push_back({"a name that does not give its hash", with(10, 'q')});
+  cases.push_back({"a name cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  cases.push_back({"bytes after the last name", longer});
+  cases.push_back({"no count", std::vector<uint8_t>(good.begin(), good.begin() + 3)});
+  for (const Case& c : cases) {
+    read.clear();
+    error.clear();
+    EXPECT_FALSE(ReadLevelTriggerNames(c.payload.data(), uint32_t(c.payload.size()), keep, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_TRUE(read.empty()) << c.what;
+  }
 }
 
 TEST(MissionSourceTest, TheDumpCompilesToTheSameBytes) {
@@ -95,10 +160,10 @@ TEST(MissionSourceTest, FieldsGivenAsZeroDumpToTheSameLength) {
                              "trigger Timer t duration 2 radius 0\n"}) {
     SCOPED_TRACE(source);
     const std::vector<MissionChunk> chunks = Compile(source);
-    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks.size(), 2u);  // the record and its name
     const std::string dump = DumpMissionChunks(chunks);
     const std::vector<MissionChunk> again = Compile(dump);
-    ASSERT_EQ(again.size(), 1u) << dump;
+    ASSERT_EQ(again.size(), 2u) << dump;
     EXPECT_EQ(again[0].payload, chunks[0].payload) << dump;
   }
 }

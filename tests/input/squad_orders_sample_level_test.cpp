@@ -354,6 +354,16 @@ TEST_F(SquadOrdersSampleLevelTest, AFireOrderToTheOtherHalfOfASplitHoldingTeamHa
         << c.what;
     EXPECT_EQ(Logged("order fire: the leader of team"), 1u) << c.what;
   }
+  // Split but no longer holding: both halves are of the controlled soldier's
+  // squad, so the other half's own soldiers fire.
+  ASSERT_EQ(alpha->buddy_teams[1 - own]->GetSquad(), soldier->GetTeam()->GetSquad());
+  alpha->team_flags &= ~uint32_t{kTeamHold};
+  session.outgoing.Init(0);
+  log_.clear();
+  ASSERT_TRUE(IssueFireOrder(1 - own, false));
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(word(session.outgoing.payload, 26), ids.NetIdOf(soldier));
+  EXPECT_EQ(Logged("order fire: the leader of team"), 0u);
   session.outgoing.Init(0);
   Quit();
 }

@@ -23,7 +23,11 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                  // The squad is held from answering the enemies it sees on
                  // its own: the run counts the one kill made by the console.
                  {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off",
-                  "20:Char.Fire enemy_1 soldier_a", "30:Char.Fire bravo_2 enemy_1", "40:AI.Path Alpha 1 8 0 -5",
+                  // The guard by the farmhouse's east wall downs Alpha's second
+                  // soldier once he stands in the east yard (from the start the
+                  // farmhouse stands between them).
+                  "20:Char.Fire enemy_1 soldier_a", "40:AI.Path Alpha 1 8 0 -5", "40:AI.Path Alpha 2 6 0 -5",
+                  "450:Char.Fire soldier_b enemy_1", "520:Char.Fire soldier_b enemy_1",
                   "600:Char.Fire enemy_1 soldier_a", "700:Char.Fire enemy_1 soldier_a", "1150:Mission.End victory",
                   "1200:Score.Stats", "1210:Score.Log", "1220:Score.Feats"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -31,8 +35,9 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                                   "score.ini: 16 score weights read, 10 weigh 0",
                                   "feats.csv: 32 feat line(s)",
                                   "roster: 1 player(s), local faction E531A8FF with 1 slot(s)",
-                                  // Bravo's soldier is downed by the guard (the player's loss)
-                                  "score: action 2: Soldier killed Soldier by bullet at (-17.0, -7.0) at time",
+                                  // Alpha's second soldier is downed by the guard (the
+                                  // player's loss)
+                                  "score: action 2: Soldier killed Soldier by bullet at (6.0, -5.0) at time",
                                   // the player's rifleman kills the guard at the gate
                                   "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time",
                                   "mission over: won",

@@ -65,8 +65,10 @@ class BoxTriggerTest : public ScriptCoreTest {
     std::vector<MissionChunk> chunks;
     std::string error;
     ASSERT_TRUE(CompileMissionSource(source, "boxes", &chunks, &error)) << error;
-    for (const MissionChunk& chunk : chunks)
+    for (const MissionChunk& chunk : chunks) {
+      if (chunk.tag != kMissionBoxTag) continue;
       ASSERT_TRUE(CScriptManager::Get().LoadLevelBox(chunk.payload.data(), uint32_t(chunk.payload.size())));
+    }
   }
   PlacedSoldier& Place(const char* name, int32_t slot, Vector3 at, uint32_t group = 0) {
     soldiers_.push_back(std::make_unique<PlacedSoldier>(CrcString(0, name), slot, at));

@@ -40,8 +40,10 @@ class CursorBehavioursTest : public ScriptCoreTest {
                                      "box GPS post_box centre 20 0 0 half 2 2\n",
                                      "cursor", &chunks, &error))
         << error;
-    for (const MissionChunk& chunk : chunks)
+    for (const MissionChunk& chunk : chunks) {
+      if (chunk.tag != kMissionBoxTag) continue;
       ASSERT_TRUE(CScriptManager::Get().LoadLevelBox(chunk.payload.data(), uint32_t(chunk.payload.size())));
+    }
     AddManual("hide_now");
     AddManual("signal");
   }

@@ -12,10 +12,10 @@
 
 namespace {
 
+// The level's names record gives the triggers' names to the log.
 std::string TurnedTrue(const char* name, const char* kind, const char* class_name) {
   char line[128];
-  std::snprintf(line, sizeof line, "level trigger 0x%08X (%s, %s) turned true", CrcString(0, name), kind,
-                class_name);
+  std::snprintf(line, sizeof line, "level trigger %s (%s, %s) turned true", name, kind, class_name);
   return line;
 }
 

@@ -44,8 +44,10 @@ class GroupOrderBehavioursTest : public ScriptCoreTest {
     std::vector<MissionChunk> chunks;
     std::string error;
     ASSERT_TRUE(CompileMissionSource(source, "orders", &chunks, &error)) << error;
-    for (const MissionChunk& chunk : chunks)
+    for (const MissionChunk& chunk : chunks) {
+      if (chunk.tag != kMissionBoxTag) continue;
       ASSERT_TRUE(CScriptManager::Get().LoadLevelBox(chunk.payload.data(), uint32_t(chunk.payload.size())));
+    }
   }
   static const CGroupManager::Group& Guards() { return *CGroupManager::Get().FindGroup(kGuards); }
   static void AddPath(const char* name) {

@@ -258,6 +258,22 @@ TEST_F(WeaponFiringTest, ALauncherLoadsItsProjectileAtTheMuzzleAndFiresItOnce) {
   rifle->Release();
 }
 
+// A weapon whose model has no muzzle (no model in the level's templates)
+// fires from where it is, its holder's hand, never from the world's origin.
+TEST_F(WeaponFiringTest, AWeaponWithoutAMuzzleFiresFromItsOwnPlace) {
+  CWeapon* rifle = CWeapon::CreateByName(CrcStringConst("AK47"));
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_EQ(rifle->muzzleNode, nullptr);
+  rifle->world.m[12] = 4.0f;
+  rifle->world.m[13] = 1.5f;
+  rifle->world.m[14] = -2.0f;
+  const Vector3 muzzle = rifle->GetMuzzlePosition();
+  EXPECT_EQ(muzzle.x, 4.0f);
+  EXPECT_EQ(muzzle.y, 1.5f);
+  EXPECT_EQ(muzzle.z, -2.0f);
+  rifle->Release();
+}
+
 class SmokeLauncherSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {

@@ -183,6 +183,12 @@ TEST_F(WorldSampleLevelTest, WeaponsTakeTheirModelsFromTheOutpostsTemplates) {
   EXPECT_NE(mounted->muzzleNode, nullptr);
   // The package's masters stay as they are: the copies are the weapons' own.
   EXPECT_NE(rifle->muzzleNode, FindNodeInTree(sniper, CrcStringConst("muzzle")));
+  // The Axis rifle has its muzzle too: its shots leave from the barrel's end.
+  CWeapon* axis_rifle = CWeapon::Create(FindWeaponIdByName(CrcStringConst("AK47")));
+  ASSERT_NE(axis_rifle, nullptr);
+  ASSERT_NE(axis_rifle->muzzleNode, nullptr);
+  EXPECT_EQ(axis_rifle->GetMuzzlePosition().z, 0.55f);
+  axis_rifle->Release();
   rifle->Release();
   sniper->Release();
   mounted->Release();

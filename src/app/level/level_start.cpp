@@ -293,6 +293,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       break;
     }
     case kEventTrigger: CScriptManager::Get().LoadLevelTrigger(p, n); break;
+    case kTriggerNames: CScriptManager::Get().LoadTriggerNames(p, n); break;
     case kVehicle: CSpawnManager::Get().PlaceVehicle(p, n); break;
     case kWeapon: PlaceWeapon(p, n, WeaponChunkSource{LevelFileName(), chunk.offset}); break;
     case kWorld: StartWorld(p, n); break;

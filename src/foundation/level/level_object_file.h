@@ -46,6 +46,8 @@ inline constexpr uint32_t kSpawnPoint = LevelChunkTag("SPWN");
 inline constexpr uint32_t kControlZones = LevelChunkTag("STDA");
 inline constexpr uint32_t kWeaponProp = LevelChunkTag("SWPN");
 inline constexpr uint32_t kEventTrigger = LevelChunkTag("TRIG");
+// The names of the trigger records; older readers skip it.
+inline constexpr uint32_t kTriggerNames = LevelChunkTag("TNAM");
 inline constexpr uint32_t kVehicle = LevelChunkTag("VHCL");
 inline constexpr uint32_t kWeapon = LevelChunkTag("WEPN");
 inline constexpr uint32_t kWorld = LevelChunkTag("WRLD");
