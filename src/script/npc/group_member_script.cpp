@@ -1,6 +1,13 @@
 #include "script/npc/group_member_script.h"
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "characters/soldier.h"
+#include "core/text/crc_string.h"
+#include "script/npc/group_manager.h"
+#include "world/core.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "rules/cover_evaluation.h"
@@ -94,9 +101,68 @@ bool CGroupMemberScript::IsSafeFromVehicleAim(const Vector3& point) const {
 }
 
 bool CGroupMemberScript::IsPointInOrderArea(const Vector3& point) const {
-  // Units' orders carry no area of control yet: an order without an area
-  // takes every point.
-  (void)point;
-  NoteStandIn("CGroupMemberScript::IsPointInOrderArea");
-  return true;
+  COrderParams order;
+  GetOrder(order);
+  return order.hasArea == 0 || order.AreaContains(point);
+}
+
+bool CGroupMemberScript::IsInOrderArea() const {
+  COrderParams order;
+  GetOrder(order);
+  return order.hasArea != 0 && order.AreaContains(GetPosition());
+}
+
+CCore* CGroupMemberScript::GetUnit() const {
+  const CAIActor* actor = GetActor();
+  return actor != nullptr ? actor->core : nullptr;
+}
+
+CGroupAI* CGroupMemberScript::GetGroupAI() const {
+  const CCore* unit = GetUnit();
+  return unit != nullptr && unit->spawn_state == kCoreInWorld ? unit->group_ai : nullptr;
+}
+
+COrderParams& CGroupMemberScript::GetOrder(COrderParams& out) const {
+  if (const CCore* unit = GetUnit())
+    out = unit->order;
+  else
+    InitOrderParams(out);
+  return out;
+}
+
+uint32_t CGroupMemberScript::OwnTeamKey() const { return CrcString(NameHash(), "_FT"); }
+
+uint32_t CGroupMemberScript::GetFireTeamKey() const {
+  const CGroupAI* group = GetGroupAI();
+  return group != nullptr && group->fireTeam != 0 ? group->key : OwnTeamKey();
+}
+
+void CGroupMemberScript::JoinTeam(uint32_t key) {
+  CAIActor* actor = GetActor();
+  if (const_cast<CGroupMemberScript*>(this)->AsCivilianScript() != nullptr || actor == nullptr ||
+      actor->IsIncapacitated())
+    return;
+  auto* soldier = static_cast<CAISoldier*>(actor->AsSoldier());
+  CCore* unit = GetUnit();
+  if (soldier == nullptr || unit == nullptr) return;
+  const CGroupAI* group = GetGroupAI();
+  MoveSoldierToTeam(unit, soldier, key, group != nullptr && group->fireTeam != 0);
+}
+
+void MoveSoldierToTeam(CCore* unit, CAISoldier* soldier, uint32_t key, bool fire_team) {
+  // The soldier's record rounds leave his present team's pool with him and
+  // arrive in the new team's.
+  auto* core = dynamic_cast<CSoldierCore*>(unit);
+  CHuman* human = unit->GetHuman();
+  CSoldier* body = human != nullptr && human->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(human) : nullptr;
+  if (body != nullptr && core != nullptr) body->TakeAmmunition(core->GetLoadout());
+  if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
+  if (core != nullptr) soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
+  CAIManager::Get().AddSoldierToTeam(soldier, key, true, fire_team, fire_team);
+  if (fire_team)
+    soldier->actor_flags &= ~0x10000u;
+  else
+    soldier->actor_flags |= 0x10000u;
+  unit->SetTeamHandle(soldier->team_handle);
+  if (body != nullptr && core != nullptr && soldier->GetTeam() != nullptr) body->GiveAmmunition(core->GetLoadout());
 }

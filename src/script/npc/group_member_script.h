@@ -5,8 +5,10 @@
 // away to a spawn node, and the despawned and leaving flags.
 #include "core/math/math_types.h"
 #include "script/npc/npc_script.h"
+#include "script/npc/order_params.h"
 
 class CCore;
+class CGroupAI;
 struct CWaypoint;
 
 class CGroupMemberScript : public CNPCScript {
@@ -70,10 +72,37 @@ class CGroupMemberScript : public CNPCScript {
   // The member's courage; the member kinds answer their own.
   virtual float GetGuts() const { return 0.0f; }
 
+  // --- The unit's group and team ---
+  // The unit (null without an AI actor or a unit) and its live group (null
+  // unless the unit is in the world and has one).
+  CCore* GetUnit() const;
+  CGroupAI* GetGroupAI() const;
+  // The AI team the member fights in: its live group's key when that group
+  // is a fire team, else the hash of the script's name followed by "_FT".
+  uint32_t GetFireTeamKey() const;
+  // The hash of the script's name followed by "_FT".
+  uint32_t OwnTeamKey() const;
+  // Moves the member's soldier into the AI team of that name (nothing for a
+  // civilian or a soldier out of action).
+  void JoinTeam(uint32_t key);
+  // The unit's current order (the defaults without a unit).
+  COrderParams& GetOrder(COrderParams& out) const;
+  // Whether the order has an area and the member stands in it.
+  bool IsInOrderArea() const;
+  bool IsOfficer() const { return officer_; }
+  void SetOfficer(bool officer) { officer_ = officer; }
+
  private:
   int32_t ai_state_ = kAIStateNormal;
   bool despawned_ = false;
   bool leaving_ = false;
   bool player_spawn_ = false;
+  bool officer_ = false;
   Vector3 destination_{0.0f, 0.0f, 0.0f};
 };
+
+class CAISoldier;
+// Moves the unit's soldier out of his AI team into the team of that name: a
+// fire team's (slots shifted, with its buddy teams) or one of his own; his
+// carried rounds go with him.
+void MoveSoldierToTeam(CCore* unit, CAISoldier* soldier, uint32_t key, bool fire_team);
