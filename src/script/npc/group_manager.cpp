@@ -437,9 +437,6 @@ void CGroupManager::AddUnitToGroup(uint32_t group_id) {
   const Group* group = FindGroup(group_id);
   if (group == nullptr) return;
   commanded_groups.push_back(group_id);
-  // A fire team's live group is made now, so its members fight as one AI
-  // team from their spawn on.
-  if (group->byte != 0) BuildGroupAI(group_id);
   // The members of a fire-team group, in the world or not, belong to its
   // follow group (the replacements and the carried roster look it up); the
   // spawned ones join the AI team of the group's name.
@@ -637,11 +634,6 @@ void CGroupMemberScript::SendToDespawn(CCore* core) {
   const Vector3 at = actor != nullptr ? actor->GetPosition() : core->GetPosition();
   if (const CSpawnNode* node = spawns.FindNearestSpawnNode(at, core->GetFaction())) destination_ = node->Position();
   spawns.DespawnCore(core);
-}
-
-bool CGroupMemberScript::IsDestinationFree(const Vector3&) const {
-  NoteStandIn("CGroupMemberScript::IsDestinationFree");
-  return true;
 }
 
 bool CGroupManager::AddUnitToGroup(uint32_t group_id, const CCore* unit) {

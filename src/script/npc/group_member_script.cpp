@@ -1,5 +1,7 @@
 #include "script/npc/group_member_script.h"
 
+#include <cmath>
+
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -10,7 +12,11 @@
 #include "world/core.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "ai/ai_squad.h"
+#include "core/time/clock.h"
 #include "rules/cover_evaluation.h"
+#include "rules/line_of_sight.h"
+#include "world/world_services.h"
 #include "rules/side_relations.h"
 #include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
@@ -61,6 +67,47 @@ bool CGroupMemberScript::CheckPoint(const Vector3& point, uint32_t mask) const {
   if ((mask & 0x40u) != 0 && !IsSafeFromVehicleAim(point)) return false;
   if ((mask & 0x80u) != 0 && !IsPointInOrderArea(point)) return false;
   return true;
+}
+
+bool CGroupMemberScript::IsDestinationFree(const Vector3& point) const {
+  CAIActor* actor = GetActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr) {
+    if (CAITeam::IsPositionReserved(team->GetSquad(), soldier->unique_id, point, 0.9f)) return false;
+    if (CAIIsPositionOccupied(point, team)) return false;
+  }
+  const CCore* unit = GetUnit();
+  const CGroupAI* group = GetGroupAI();
+  if (group != nullptr && group->AnyMemberWithin(point, unit, 0.9f)) return false;
+  if (group != nullptr) {
+    const float now = CClock::GetGameClock().GetTotalSeconds();
+    for (const CGroupAI::HistoryRecord& record : group->history) {
+      if (record.kind != CGroupAI::kClaimedDestination || record.unit == unit->entity_id) continue;
+      const float dx = record.point.x - point.x;
+      const float dz = record.point.z - point.z;
+      const float flat = dx * dx + dz * dz;
+      if (!(std::sqrt(flat) < 0.9f)) continue;
+      const CCore* claimer = CSpawnManager::Get().FindCore(record.unit);
+      const CAIActor* other = claimer != nullptr ? claimer->GetAISoldier() : nullptr;
+      if (other == nullptr) continue;
+      const uint32_t flags = static_cast<const CAISoldier*>(other)->soldier_flags;
+      if ((flags & CAISoldier::kSoldierMoving) != 0 || now - record.time < 1.0f) return false;
+    }
+  }
+  return !IsPointVisibleToEnemy(point);
+}
+
+bool CGroupMemberScript::IsPointVisibleToEnemy(const Vector3& point) const {
+  CAIActor* actor = GetActor();
+  if (actor == nullptr) return false;
+  const Vector4 to{point.x, point.y, point.z, 1.0f};
+  for (CAIActor* other : CSpawnManager::Get().live_actors) {
+    if (other == nullptr || other->IsIncapacitated() || !other->IsHostileTo(actor)) continue;
+    const Vector3 at = other->GetPosition();
+    const Vector4 from{at.x, at.y, at.z, 1.0f};
+    if (CheckLineOfSight(&from, CSideRelations::Get(), &to)) return true;
+  }
+  return false;
 }
 
 bool CGroupMemberScript::IsPointCovered(const Vector3& point) const {

@@ -29,9 +29,13 @@ class CGroupMemberScript : public CNPCScript {
   CGroupMemberScript* AsGroupMemberScript() override { return this; }
   bool IsLeaving() const { return leaving_; }
   bool IsPlayerSpawn() const { return player_spawn_; }
-  // Whether the member may head for the point (no team reservation or
-  // occupant there).
+  // Whether the member may head for the point: no other soldier of his
+  // team reserved or occupies it, no other member of his live group stands
+  // or is heading within 0.9 of it (a claim stays for a second, or while
+  // its soldier still walks), and no enemy sees it.
   bool IsDestinationFree(const Vector3& point) const;
+  // Whether a hostile actor that is up has a line of sight to the point.
+  bool IsPointVisibleToEnemy(const Vector3& point) const;
   // The point the member was sent to on its spawn.
   const Vector3& SpawnDestination() const { return destination_; }
   // A move order (to a team of this one soldier) or a single soldier's

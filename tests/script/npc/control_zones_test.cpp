@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "ai/ai_graph_pools.h"
+#include "ai/ai_soldier.h"
+#include "ai/nav/nav_region.h"
+#include "foundation/class_table.h"
+#include "world/game_object.h"
+#include "world/world_services.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
@@ -190,6 +195,70 @@ TEST(ControlZonesTest, PointsTakeThePositionsOfTheNodesOnTheirWaypoints) {
   EXPECT_EQ(set.zoneList[1]->points[0]->position.x, 0.0f);
   CScriptManager::Get().ResetLevelData();
   CAIGraphPools::Get().Release();
+}
+
+// A census walks the spawn manager's live actors: a soldier up and with a
+// region counts at one point per zone that lists his region; one out of
+// action, one without a region and one of no side count nowhere.
+TEST(ControlZonesTest, TheCensusCountsTheLivingSoldiersByRegionAndSide) {
+  CNavRegion yard;
+  yard.SetId(40);
+  CNavRegion house;
+  house.SetId(41);
+  struct Body {
+    uint16_t side;
+    CNavRegion* region;
+    bool down;
+    float x;
+  };
+  const Body bodies[] = {{5, &yard, false, 1.0f}, {5, &yard, false, 9.0f}, {2, &house, false, 0.0f},
+                         {3, &yard, true, 1.0f},  {4, nullptr, false, 1.0f}, {0xFFFF, &yard, false, 1.0f}};
+  std::vector<std::unique_ptr<CGameObject>> units;
+  std::vector<CAISoldier*> soldiers;
+  for (const Body& body : bodies) {
+    units.push_back(std::make_unique<CGameObject>());
+    units.back()->SetPosition(Vector3{body.x, 0.0f, 0.0f});
+    auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+    soldier->SetUnit(units.back().get());
+    soldier->side = body.side;
+    soldier->nav_region = body.region;
+    soldier->dead = body.down;
+    soldiers.push_back(soldier);
+    CSpawnManager::Get().live_actors.push_back(soldier);
+  }
+  CControlZoneSet set;
+  // Zone 7: point 0 at x 0 and point 1 at x 10 list the yard, point 2 the
+  // house. Zone 8 lists only the yard, at one point.
+  const ZonePayload payload = ZonePayload()
+                                  .Count(2)
+                                  .Word(7)
+                                  .Count(3)
+                                  .Count(1).Word(40)
+                                  .Count(1).Word(40)
+                                  .Count(2).Word(41).Word(99)
+                                  .Word(8)
+                                  .Count(1)
+                                  .Count(1).Word(40);
+  ASSERT_TRUE(set.ReadChunk(payload.bytes.data(), uint32_t(payload.bytes.size()), nullptr));
+  set.zoneList[0]->points[1]->position = Vector3{10.0f, 0.0f, 0.0f};
+  set.Census(0.033f);
+  const CControlZone& seven = *set.zoneList[0];
+  EXPECT_EQ(seven.points[0]->sideCounts[5], 1);
+  EXPECT_EQ(seven.points[1]->sideCounts[5], 1);
+  EXPECT_EQ(seven.points[2]->sideCounts[2], 1);
+  EXPECT_EQ(set.zoneList[1]->points[0]->sideCounts[5], 2);
+  int total = 0;
+  for (const auto& zone : set.zoneList)
+    for (const auto& point : zone->points)
+      for (uint8_t n : point->sideCounts) total += n;
+  EXPECT_EQ(total, 5);
+  // Between censuses the counts stay; the next census starts them afresh.
+  set.Census(0.5f);
+  EXPECT_EQ(seven.points[0]->sideCounts[5], 1);
+  CSpawnManager::Get().live_actors.clear();
+  set.Census(0.6f);
+  EXPECT_EQ(seven.points[0]->sideCounts[5], 0);
+  for (CAISoldier* soldier : soldiers) DestroyClassTableObject(soldier);
 }
 
 // The group manager's reset empties the zones, so a level never sees an
