@@ -9,15 +9,12 @@
 #include "ai/nav/nav_graph.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "foundation/level/level_object_file.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "world/world_services.h"
 
 namespace {
-
-uint32_t ZoneWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // A count slot: its first byte as a signed number; 0 or less is none.
 int32_t ZoneCount(const uint8_t* p) {
@@ -100,7 +97,7 @@ bool CControlZoneSet::ReadChunk(const uint8_t* payload, uint32_t length, std::st
   uint32_t at = 4;
   for (int32_t z = 0; z < zones; ++z) {
     if (length - at < 8) return fail("a zone record runs past the end", at);
-    auto zone = std::make_unique<CControlZone>(ZoneWord(payload + at));
+    auto zone = std::make_unique<CControlZone>(PayloadU32(payload + at, 0));
     const int32_t point_count = ZoneCount(payload + at + 4);
     at += 8;
     for (int32_t p = 0; p < point_count; ++p) {
@@ -117,7 +114,7 @@ bool CControlZoneSet::ReadChunk(const uint8_t* payload, uint32_t length, std::st
           zoneList.push_back(std::move(zone));
           return fail("a region list runs past the end", at);
         }
-        point->regions.push_back(ZoneWord(payload + at));
+        point->regions.push_back(PayloadU32(payload + at, 0));
       }
       zone->points.push_back(std::move(point));
     }

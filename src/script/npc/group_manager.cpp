@@ -12,6 +12,7 @@
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "foundation/level/level_object_file.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -26,10 +27,6 @@
 #include "world/core.h"
 
 namespace {
-
-uint32_t GroupWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // The AI team of an actor's soldier, or null.
 CAITeam* TeamOfActor(const CAIActor* actor) {
@@ -218,7 +215,15 @@ bool CGroupAI::Serialize(CBitStream& stream, int pass) {
 
 // --- Script groups ---
 
-CAIActor* CGroupManager::Group::GetCommandingTeam() const { return CGroupManager::Get().GetGroupTeam(name_hash); }
+// The HUD's and the radial menus' question: the commanding fire team of the
+// group's live group, else the fire team of the first member unit that has
+// one, else the AI team of the group's name.
+CAIActor* CGroupManager::Group::GetCommandingTeam() const {
+  if (CAIActor* team = CGroupManager::Get().GetGroupTeam(name_hash)) return team;
+  for (const CCore* unit : units)
+    if (CAITeam* team = TeamOfActor(unit != nullptr ? unit->GetAIActor() : nullptr)) return team->GetFireTeam();
+  return CAIManager::Get().FindTeamByName(name_hash);
+}
 
 bool CGroupManager::Group::HasMember(uint32_t entity_id) const {
   return entity_id != 0 && std::find(members.begin(), members.end(), entity_id) != members.end();
@@ -295,9 +300,9 @@ bool CGroupManager::ReadGroupChunk(const uint8_t* payload, uint32_t length, std:
     if (why != nullptr) *why = "\"GRPD\": " + std::to_string(length) + " bytes, a group record needs 12";
     return false;
   }
-  Group& group = GetOrCreateGroup(GroupWord(payload));
+  Group& group = GetOrCreateGroup(PayloadU32(payload, 0));
   group.byte = payload[4] != 0 ? 1 : 0;
-  const auto listed = static_cast<int32_t>(GroupWord(payload + 8));
+  const auto listed = static_cast<int32_t>(PayloadU32(payload + 8, 0));
   const uint32_t fits = (length - 12) / 4;
   uint32_t count = listed > 0 ? static_cast<uint32_t>(listed) : 0;
   bool whole = true;
@@ -311,7 +316,7 @@ bool CGroupManager::ReadGroupChunk(const uint8_t* payload, uint32_t length, std:
     count = fits;
     whole = false;
   }
-  for (uint32_t i = 0; i < count; ++i) group.members.push_back(GroupWord(payload + 12 + 4 * i));
+  for (uint32_t i = 0; i < count; ++i) group.members.push_back(PayloadU32(payload + 12 + 4 * i, 0));
   return whole;
 }
 

@@ -110,7 +110,8 @@ class CGroupManager {
     // Set when a member was added or removed during play; the snapshot then
     // carries the member units.
     uint8_t changed = 0;
-    // The team that commands the group (CGroupManager::GetGroupTeam).
+    // The team that commands the group: GetGroupTeam, else the fire team of
+    // the first member unit with one, else the AI team of the group's name.
     CAIActor* GetCommandingTeam() const;
     // Whether the group lists the entity id among its members.
     bool HasMember(uint32_t entity_id) const;
