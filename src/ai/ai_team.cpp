@@ -378,6 +378,21 @@ bool RefuseTeam(const char* what) {
 
 bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
   if (!CAIActor::SerializeActor(stream, pass)) return false;
+  for (AIViewCone& record : member_records) {
+    if (!record.Serialize(stream, pass)) return RefuseTeam("a team's view records");
+  }
+  // The queued casualty positions: a 16-bit count, then each position.
+  if (pass == 4) {
+    stream.WriteBits(static_cast<uint32_t>(casualty_positions.Count()), 16);
+    for (const Vector3& position : casualty_positions) WritePoint(stream, position);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 16) return RefuseTeam("a team's casualty positions");
+    const uint32_t casualties = stream.ReadBits(16);
+    if (casualties > kMaxCasualtyPositions || uint64_t{casualties} * 96 > StreamBitsLeft(stream))
+      return RefuseTeam("a team's casualty positions");
+    casualty_positions.Clear();
+    for (uint32_t i = 0; i < casualties; ++i) casualty_positions.PushBack(ReadPoint(stream));
+  }
   switch (pass) {
     case 2:
       // The member count travels in 16 bits: a team is not capped at eight.
@@ -423,8 +438,6 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       stream.WriteBits(team_flags, 32);
       stream.WriteBits(static_cast<uint32_t>(corner_fire_count), 32);
       stream.WriteFloat(shared_idle_timer);
-      stream.WriteBits(static_cast<uint32_t>(casualty_positions.Count()), 8);
-      for (const Vector3& position : casualty_positions) WritePoint(stream, position);
       if (GetFireTeam() == this) {
         stream.WriteBool(ammo_pool != nullptr);
         if (ammo_pool != nullptr) ammo_pool->Serialize(stream, true);
@@ -456,13 +469,8 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       // Whether the team owns its pool follows the pool read below.
       team_flags = (flags & ~uint32_t{kTeamOwnsAmmo}) | (team_flags & kTeamOwnsAmmo);
       corner_fire_count = static_cast<int32_t>(stream.ReadBits(32));
-      if (StreamBitsLeft(stream) < 32 + 8) return RefuseTeam("a team's casualty positions");
+      if (StreamBitsLeft(stream) < 32) return RefuseTeam("a team's values");
       shared_idle_timer = stream.ReadFloat();
-      const uint32_t casualties = stream.ReadBits(8);
-      if (casualties > kMaxCasualtyPositions || uint64_t{casualties} * 96 > StreamBitsLeft(stream))
-        return RefuseTeam("a team's casualty positions");
-      casualty_positions.Clear();
-      for (uint32_t i = 0; i < casualties; ++i) casualty_positions.PushBack(ReadPoint(stream));
       if (GetFireTeam() == this) {
         if (StreamBitsLeft(stream) < 1) return RefuseTeam("a team's ammunition");
         if (stream.ReadBool()) {

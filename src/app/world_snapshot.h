@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOK": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOL": the body's length
 //   and checksum follow the tag; the score keeper
 //   its targets with the players' keys, its action log, the factions'
 //   statistics, the objectives' achieved bytes, the mission clock, end time
@@ -61,7 +61,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F4Bu;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F4Cu;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

@@ -35,6 +35,8 @@ class CUnitStateTrigger : public CExpression {
  public:
   CCore* GetWatchedCore() const;
   uint32_t WatchedId() const { return unit_; }
+  uint32_t GetChecksum() const override { return CExpression::GetChecksum() ^ UnitChecksum(); }
+  void Reset() override { unit_ = 0; }
 
  protected:
   explicit CUnitStateTrigger(uint32_t unit) : CExpression(true), unit_(unit) {}
@@ -50,7 +52,6 @@ class CBusyTrigger final : public CUnitStateTrigger {
   static CTrigger Create(const CCore* core, bool include_team);
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override;
-  uint32_t GetChecksum() const override { return CExpression::GetChecksum() ^ UnitChecksum(); }
   void Reset() override;
   bool IncludesTeam() const { return include_team_ != 0; }
 
@@ -65,7 +66,6 @@ class CIdleTrigger final : public CUnitStateTrigger {
   static CTrigger Create(const CCore* core, bool accept_idle_commands);
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override;
-  uint32_t GetChecksum() const override { return CExpression::GetChecksum() ^ UnitChecksum(); }
   void Reset() override;
 
  private:
@@ -79,8 +79,6 @@ class CMovingTrigger final : public CUnitStateTrigger {
   static CTrigger Create(const CCore* core);
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override { SerializeUnit(stream, pass, 4); }
-  uint32_t GetChecksum() const override { return CExpression::GetChecksum() ^ UnitChecksum(); }
-  void Reset() override { unit_ = 0; }
 
  private:
   explicit CMovingTrigger(uint32_t unit) : CUnitStateTrigger(unit) {}
@@ -92,8 +90,6 @@ class COutOfAmmoTrigger final : public CUnitStateTrigger {
   static CTrigger Create(const CCore* core);
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override { SerializeUnit(stream, pass, 2); }
-  uint32_t GetChecksum() const override { return CExpression::GetChecksum() ^ UnitChecksum(); }
-  void Reset() override { unit_ = 0; }
 
  private:
   explicit COutOfAmmoTrigger(uint32_t unit) : CUnitStateTrigger(unit) {}
@@ -105,8 +101,6 @@ class CDetectedTrigger final : public CUnitStateTrigger {
   static CTrigger Create(const CCore* core);
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override { SerializeUnit(stream, pass, 2); }
-  uint32_t GetChecksum() const override { return CExpression::GetChecksum() ^ UnitChecksum(); }
-  void Reset() override { unit_ = 0; }
 
  private:
   explicit CDetectedTrigger(uint32_t unit) : CUnitStateTrigger(unit) {}
@@ -124,7 +118,6 @@ class CGesticulatingTrigger final : public CUnitStateTrigger {
   // Passes 2/3: the soldier as a reference to its AI soldier.
   void Serialize(CBitStream& stream, int pass) override;
   uint32_t GetChecksum() const override;
-  void Reset() override { unit_ = 0; }
 
  private:
   explicit CGesticulatingTrigger(uint32_t unit) : CUnitStateTrigger(unit) {}
@@ -136,7 +129,6 @@ class CCoreActiveTrigger final : public CUnitStateTrigger {
   static CTrigger Create(const CCore* core, bool require_ready);
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override;
-  void Reset() override { unit_ = 0; }
   CCore* GetUnit() const override { return GetWatchedCore(); }
 
  private:

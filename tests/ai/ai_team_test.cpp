@@ -151,6 +151,11 @@ TEST_F(AITeamTest, TheTeamsValuesAndPoolReadBackAndABadMetTeamCountIsRefused) {
   CAmmoPool* pool = NewAmmoPool();
   pool->current[1] = 42;
   team->SetAmmoPool(pool, true);
+  team->member_records[2].target = Vector3{1.0f, 2.0f, 3.0f};
+  team->member_records[2].flags = 0x9u;
+  team->casualty_timer = 0.25f;
+  team->casualty_positions.PushBack(Vector3{4.0f, 0.0f, -6.5f});
+  team->casualty_positions.PushBack(Vector3{-1.0f, 0.5f, 2.0f});
   CBitBuffer buffer(4096);
   ASSERT_TRUE(team->SerializeActor(buffer, 4));
   CAITeam* copy = CActorHandle::Resolve(CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Copy")));
@@ -164,11 +169,30 @@ TEST_F(AITeamTest, TheTeamsValuesAndPoolReadBackAndABadMetTeamCountIsRefused) {
   ASSERT_NE(copy->GetAmmoPool(), nullptr);
   EXPECT_NE(copy->GetAmmoPool(), old_pool);
   EXPECT_EQ(copy->GetAmmoPool()->current[1], 42);
+  // The five view records and the queued casualty positions travel too.
+  EXPECT_EQ(copy->member_records[2].target.y, 2.0f);
+  EXPECT_EQ(copy->member_records[2].flags, 0x9u);
+  EXPECT_EQ(copy->member_records[0].flags, team->member_records[0].flags);
+  EXPECT_EQ(copy->casualty_timer, 0.25f);
+  ASSERT_EQ(copy->casualty_positions.Count(), 2);
+  EXPECT_EQ(copy->casualty_positions.Head()->value.z, -6.5f);
+
+  // A casualty count past the bound, straight after the view records.
+  CBitBuffer values(4096);
+  CAITeam plain(CrcStringConst("Plain"));
+  ASSERT_TRUE(plain.CAIActor::SerializeActor(values, 4));
+  for (AIViewCone& record : plain.member_records) ASSERT_TRUE(record.Serialize(values, 4));
+  values.WriteBits(0xFFFFu, 16);
+  ASSERT_TRUE(values.SetPosition(0));
+  EXPECT_FALSE(copy->SerializeActor(values, 5));
+  EXPECT_EQ(copy->casualty_positions.Count(), 2);
+  EXPECT_TRUE(TakeAILoadFault());
 
   // A met-teams count past what the stream holds.
   CBitBuffer refs(1024);
   CAITeam blank(CrcStringConst("Blank"));
   ASSERT_TRUE(blank.CAIActor::SerializeActor(refs, 2));
+  for (int i = 0; i < 5; ++i) refs.WriteBool(false);  // view records with no viewer
   refs.WriteBits(0, 16);  // no members
   for (int i = 0; i < 4; ++i) refs.WriteBool(false);
   refs.WriteBits(0xFFFFFFF0u, 32);

@@ -27,11 +27,8 @@ class CornerFireSampleLevelTest : public SampleDeltaTeamTest {
 };
 
 TEST_F(CornerFireSampleLevelTest, AKind38DirectionPastAWallEndGivesTheCornerPoseTowardIt) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   QuietenSenses(team);
   CAISoldier* soldier = team->FindMemberBySlot(4, false);
   ASSERT_NE(soldier, nullptr);

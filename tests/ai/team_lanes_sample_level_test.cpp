@@ -39,11 +39,8 @@ class TeamLanesSampleLevelTest : public SampleDeltaTeamTest {
 };
 
 TEST_F(TeamLanesSampleLevelTest, TeamFireHoldsACornerMemberWhileAFriendStandsInHisLineOfFire) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   QuietenSenses(team);
   CAISoldier* corner_member = team->FindMemberBySlot(2, false);
   CAISoldier* friend_soldier = team->FindMemberBySlot(4, false);
@@ -94,11 +91,8 @@ TEST_F(TeamLanesSampleLevelTest, TeamFireHoldsACornerMemberWhileAFriendStandsInH
 }
 
 TEST_F(TeamLanesSampleLevelTest, ALaneHoldsItsMemberForAtMostTheHoldTime) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   CAISoldier* member = team->FindMemberBySlot(2, false);
   CAISoldier* friend_soldier = team->FindMemberBySlot(4, false);
   ASSERT_NE(member, nullptr);

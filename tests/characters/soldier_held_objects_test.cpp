@@ -55,6 +55,11 @@ class SoldierHeldObjectsTest : public SampleLevelLogTest {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
+  // The outpost's emplacement's gun, or null.
+  static CMountedWeapon* EmplacementGun() {
+    CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
+    return emplacement != nullptr ? emplacement->GetMountedWeapon() : nullptr;
+  }
 };
 
 TEST_F(SoldierHeldObjectsTest, TheWeaponGoesOnTheBackAtItsSpinePointAndBackIntoTheHand) {
@@ -165,9 +170,7 @@ TEST_F(SoldierHeldObjectsTest, TheEmplacementsGunIsMannedAndLeftByTheClipsEvents
   EnterGame("outpost");
   CSoldier* s = Named("soldier_a");
   ASSERT_NE(s, nullptr);
-  CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
-  ASSERT_NE(emplacement, nullptr);
-  CMountedWeapon* gun = emplacement->GetMountedWeapon();
+  CMountedWeapon* gun = EmplacementGun();
   ASSERT_NE(gun, nullptr);
   // Not in a vehicle: nothing.
   s->OnAnimationEvent(kEventManGun.hash, 0);
@@ -209,9 +212,7 @@ TEST_F(SoldierHeldObjectsTest, TheGunTurnsItsGunnerByItsLocatorsTiltAndHeLeavesU
   EnterGame("outpost");
   CSoldier* s = Named("soldier_a");
   ASSERT_NE(s, nullptr);
-  CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
-  ASSERT_NE(emplacement, nullptr);
-  CMountedWeapon* gun = emplacement->GetMountedWeapon();
+  CMountedWeapon* gun = EmplacementGun();
   ASSERT_NE(gun, nullptr);
   ASSERT_TRUE(s->OrientsSelf());
   s->SetVehicleNameHash(CrcStringConst("gun_emplacement"));
@@ -247,9 +248,7 @@ TEST_F(SoldierHeldObjectsTest, TheGunnerOfAVehiclesGunRidesTheVehicleUntilHeLeav
   EnterGame("outpost");
   CSoldier* s = Named("soldier_c");
   ASSERT_NE(s, nullptr);
-  CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
-  ASSERT_NE(emplacement, nullptr);
-  CMountedWeapon* gun = emplacement->GetMountedWeapon();
+  CMountedWeapon* gun = EmplacementGun();
   ASSERT_NE(gun, nullptr);
   CGameObject* found = CWorldRegistry::Get().FindVehicle(CrcStringConst("jeep"));
   ASSERT_NE(found, nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "app/game_setup.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
@@ -155,7 +156,7 @@ TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLe
   factions.FindFaction(kFactionSampleLevelAllies)->SetReserves(3);
   factions.FindFaction(kFactionSampleLevelAllies)->reserves_mode = kReservesFirst;
   Frame(33);
-  std::vector<uint8_t> bytes(64 * 1024);
+  std::vector<uint8_t> bytes(CGameSetup::kSnapshotBytes);
   CBitBuffer snapshot(bytes.data(), bytes.size(), false);
   ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
   ReturnToShell();

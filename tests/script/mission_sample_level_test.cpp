@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
+#include "app/game_setup.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
@@ -319,7 +320,7 @@ TEST_F(MissionSampleLevelTest, ASnapshotRebindsBoxesAndKeepsTimers) {
   const uint32_t checksum = scripts.ComputeSyncChecksum();
   std::vector<uint8_t> bytes;
   {
-    CBitBuffer saved(1 << 16);
+    CBitBuffer saved(CGameSetup::kSnapshotBytes);
     ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
     bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_setup.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -110,7 +111,7 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
   // level memory).
   std::vector<uint8_t> bytes;
   {
-    CBitBuffer saved(1 << 16);
+    CBitBuffer saved(CGameSetup::kSnapshotBytes);
     ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
     bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
   }

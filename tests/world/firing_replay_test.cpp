@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
 #include "foundation/profile/save_store.h"
@@ -75,7 +76,7 @@ TEST_F(FiringReplayTest, ASnapshotTakenWhileAGrenadeFliesBringsItBackIntoTheFres
   const uint32_t checksum = CProjectileManager::Get().Checksum();
   const float life = CProjectileManager::Get().live.front()->life;
   // Memory of the test's own: the engine heap goes with the change of state.
-  std::vector<uint8_t> storage(1 << 16);
+  std::vector<uint8_t> storage(CGameSetup::kSnapshotBytes);
   CBitBuffer snapshot(storage.data(), storage.size(), false);
   ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
   ReturnToShell();

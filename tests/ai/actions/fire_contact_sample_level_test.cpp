@@ -41,11 +41,8 @@ class FireContactSampleLevelTest : public SampleDeltaTeamTest {
   // The level's start, Delta in the yard, Bravo out of the line behind the
   // wall and the guard in the open yard south of Delta, blind to it.
   CAITeam* Prepare() {
-    StartUp();
-    EnterGame("outpost");
-    CAITeam* team = BuildTeam();
+    CAITeam* team = EnterOutpostWithTeamInYard();
     if (team == nullptr) return nullptr;
-    PlaceInYard(team);
     if (CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"))) {
       float x = -16.0f;
       bravo->ForEachMemberSoldier([&x](CAIActor* member) {

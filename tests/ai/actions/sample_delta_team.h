@@ -89,6 +89,16 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
  protected:
   CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
 
+  // The program started into the outpost with Delta built and standing in
+  // the yard (see PlaceInYard); null when the team cannot be built.
+  CAITeam* EnterOutpostWithTeamInYard() {
+    StartUp();
+    EnterGame("outpost");
+    CAITeam* team = BuildTeam();
+    if (team != nullptr) PlaceInYard(team);
+    return team;
+  }
+
   // The team stands in the yard south of the west room's wall, whose west
   // end is a usable corner; slots 1 to 4 from east to west.
   static void PlaceInYard(CAITeam* team) {

@@ -69,12 +69,9 @@ class TeamActionsSampleLevelTest : public SampleDeltaTeamTest {
 };
 
 TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLevelAndSurvivesASnapshot) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
   ASSERT_EQ(team->CountMembers(false), 4);
-  PlaceInYard(team);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -6 1.5 14"));
   EXPECT_TRUE(Logged("AI.TeamFire: team DEBB99F3 queued CAITeamFireAction"));
@@ -147,11 +144,8 @@ TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLeve
 }
 
 TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   // The team senses nobody: the move runs its lead without contact.
   QuietenSenses(team);
   CAISquad* squad = team->GetSquad();
@@ -281,11 +275,8 @@ TEST_F(TeamActionsSampleLevelTest, TheProbeCommandProbesTheLevelsCollision) {
 // threshold, which itself does not count) and the corner point must lie
 // within 5.0 of the fire line (5.0 itself counts).
 TEST_F(TeamActionsSampleLevelTest, TheCornerSearchWantsTheWallAgainstTheFireAndWithinFiveOfItsLine) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   QuietenSenses(team);
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -6 1.5 14"));
   auto* fire = static_cast<CAITeamFireAction*>(TeamAction(team, "CAITeamFireAction"));
@@ -362,11 +353,8 @@ TEST_F(TeamActionsSampleLevelTest, TheCornerSearchWantsTheWallAgainstTheFireAndW
 // distance out from it (1.2 and 0.5 at the default tuning; the outpost's
 // "ai.ini" spaces its lines 1.0 apart).
 TEST_F(TeamActionsSampleLevelTest, AnExplicitPointPutsSlotTwoAlongTheWallFromTheCorner) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   QuietenSenses(team);
   const Vector3 target{-6.0f, 1.5f, 14.0f};
   CAIPositionRecord slots[CAITeamFireActionRequest::kRecords];
@@ -613,11 +601,8 @@ TEST_F(TeamActionsSampleLevelTest, TheLevelsVoiceTableHoldsTheHaltAndMoveCalls) 
 // with a slot position for each member, made without changing anything
 // kept in step. With the cursor off the preview is cleared.
 TEST_F(TeamActionsSampleLevelTest, TheCursorAimingAMoveGivesAPreviewThatChangesNothing) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
+  CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
-  PlaceInYard(team);
   QuietenSenses(team);
   Frame(33);
   CAISoldier* leader = team->GetLeaderSoldier();

@@ -12,6 +12,7 @@
 
 #include "ai/ai_team.h"
 #include "foundation/class_table.h"
+#include "app/game_setup.h"
 #include "app/world_snapshot.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
@@ -184,7 +185,7 @@ TEST_F(UnitScriptsSampleLevelTest, TheWorldSnapshotKeepsEachUnitScriptsBindingAn
   const uint32_t actor_id = CSerializable::GetId(guard->GetActor());
   std::vector<uint8_t> bytes;
   {
-    CBitBuffer saved(1 << 16);
+    CBitBuffer saved(CGameSetup::kSnapshotBytes);
     ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
     bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
   }
