@@ -354,8 +354,13 @@ bool CGroupManager::GiveOrder(uint32_t id, const COrderParams& order) {
   }
   group->ApplyOrder(order);
   const CAIActor* team = GetGroupTeam(group->key);
-  LOG_INFO("script", "%s live group 0x%08X takes order 0x%08X (kind %u): %zu members, team %s, area %s, zone %s",
-           groupAIs.size() > made_before ? "new" : "existing", group->key, order.orderName, order.orderKind,
+  LOG_INFO("script",
+           "group 0x%08X takes order 0x%08X: kind %u, move %u, flee 0x%08X, idle 0x%08X, path 0x%08X, idle path "
+           "0x%08X, area %u (%.1f, %.1f, %.1f); %s live group 0x%08X, %zu members, team %s, area %s, zone %s",
+           order.orderKind == 5 || order.orderKind == 6 ? group->key : id, order.orderName, order.orderKind,
+           order.moveType, order.flee, order.idle, order.path, order.idlePath, order.hasArea,
+           static_cast<double>(order.areaHalfExtents.x), static_cast<double>(order.areaHalfExtents.y),
+           static_cast<double>(order.areaHalfExtents.z), groupAIs.size() > made_before ? "new" : "existing", group->key,
            group->members.size(), team != nullptr ? "found" : "none", order.hasArea != 0 ? "yes" : "no",
            group->zone != nullptr ? "found" : "none");
   return true;
@@ -614,32 +619,6 @@ void CSavePointManager::Draw() {
 }
 
 void CSavePointManager::Serialize(CBitStream&, int) { TraceCall("CSavePointManager::Serialize"); }
-
-// --- What the spawn manager asks of a group member. ---
-
-void CGroupMemberScript::OnSpawned(const CWaypoint* start, const CWaypoint* destination, bool player, bool) {
-  TraceCall("CGroupMemberScript::OnSpawned");
-  NoteStandIn("CGroupMemberScript::OnSpawned");
-  despawned_ = false;
-  leaving_ = false;
-  player_spawn_ = player;
-  const CWaypoint* target = destination != nullptr ? destination : start;
-  if (target != nullptr) destination_ = target->position;
-}
-
-void CGroupMemberScript::SendToDespawn(CCore* core) {
-  TraceCall("CGroupMemberScript::SendToDespawn");
-  NoteStandIn("CGroupMemberScript::SendToDespawn");
-  if (leaving_ || core == nullptr) return;
-  leaving_ = true;
-  // Until members walk, the member leaves at once at the nearest node of
-  // its faction; without one it leaves where it stands.
-  CSpawnManager& spawns = CSpawnManager::Get();
-  const CAIActor* actor = core->GetAIActor();
-  const Vector3 at = actor != nullptr ? actor->GetPosition() : core->GetPosition();
-  if (const CSpawnNode* node = spawns.FindNearestSpawnNode(at, core->GetFaction())) destination_ = node->Position();
-  spawns.DespawnCore(core);
-}
 
 bool CGroupManager::AddUnitToGroup(uint32_t group_id, const CCore* unit) {
   TraceCall("CGroupManager::AddUnitToGroup");

@@ -179,9 +179,34 @@ COrderParams& CGroupMemberScript::GetOrder(COrderParams& out) const {
 
 uint32_t CGroupMemberScript::OwnTeamKey() const { return CrcString(NameHash(), "_FT"); }
 
+namespace {
+
+// The fire-team script group the unit's record names, or null.
+const CGroupManager::Group* RecordFireTeam(const CCore* unit) {
+  const auto* core = dynamic_cast<const CSoldierCore*>(unit);
+  const CGroupManager::Group* group = core != nullptr ? CGroupManager::Get().FindGroup(core->team_record) : nullptr;
+  return group != nullptr && group->byte != 0 ? group : nullptr;
+}
+
+}  // namespace
+
+CAITeam* CGroupMemberScript::CurrentFireTeam() const {
+  CAIActor* actor = GetActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  return team != nullptr && team->buddy_teams[0] != nullptr ? team : nullptr;
+}
+
 uint32_t CGroupMemberScript::GetFireTeamKey() const {
   const CGroupAI* group = GetGroupAI();
-  return group != nullptr && group->fireTeam != 0 ? group->key : OwnTeamKey();
+  if (group != nullptr && group->fireTeam != 0) return group->key;
+  // Before his live group exists, a soldier of a fire team (his script
+  // group's, or the one his side put him in) fights in that fire team.
+  if (group == nullptr) {
+    if (const CGroupManager::Group* fire_team = RecordFireTeam(GetUnit())) return fire_team->name_hash;
+    if (CAITeam* team = CurrentFireTeam()) return team->name_hash;
+  }
+  return OwnTeamKey();
 }
 
 void CGroupMemberScript::JoinTeam(uint32_t key) {
@@ -193,10 +218,17 @@ void CGroupMemberScript::JoinTeam(uint32_t key) {
   CCore* unit = GetUnit();
   if (soldier == nullptr || unit == nullptr) return;
   const CGroupAI* group = GetGroupAI();
-  MoveSoldierToTeam(unit, soldier, key, group != nullptr && group->fireTeam != 0);
+  const CGroupManager::Group* fire_team = RecordFireTeam(unit);
+  const CAITeam* current = CurrentFireTeam();
+  const bool into_fire_team = (group != nullptr && group->fireTeam != 0 && group->key == key) ||
+                              (fire_team != nullptr && fire_team->name_hash == key) ||
+                              (current != nullptr && current->name_hash == key);
+  MoveSoldierToTeam(unit, soldier, key, into_fire_team);
 }
 
 void MoveSoldierToTeam(CCore* unit, CAISoldier* soldier, uint32_t key, bool fire_team) {
+  // A soldier already in the team stays where he is.
+  if (const CAITeam* current = soldier->GetTeam(); current != nullptr && current->name_hash == key) return;
   // The soldier's record rounds leave his present team's pool with him and
   // arrive in the new team's.
   auto* core = dynamic_cast<CSoldierCore*>(unit);
