@@ -359,7 +359,7 @@ void ReferenceSeeds() {
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
 Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false,
-                        bool soldier_path = false) {
+                        bool soldier_path = false, bool combat = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -433,6 +433,31 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       path.target.object = &unit;
       soldier.AddAction(CAISoldierPathAction::Queue(path), kChannelKindCode, nullptr, false);
     }
+    if (combat) {
+      // The soldier's combat actions: a self-preservation with its position,
+      // a use of cover with its point and shot count, a grenade throw with
+      // both points, a map, an end of fire and a cover window made as a
+      // saved table makes it.
+      const Vector3 at{1, 0, 2};
+      CAISoldierSelfPreservationActionRequest self(&soldier, 1, 1, 0, 1, &at);
+      soldier.AddAction(CAISoldierSelfPreservationAction::Queue(self), kChannelKindCode, nullptr, false);
+      CAISoldierUseCoverActionRequest cover(&soldier, &at, 2, 0, 1, 1, 1, 0, 1, 12);
+      soldier.AddAction(CAISoldierUseCoverAction::Queue(cover), kChannelKindCode, nullptr, false);
+      const Vector3 release{0, 1.5f, 0};
+      const Vector3 velocity{0, 6, 8};
+      CAISoldierGrenadeActionRequest grenade(&soldier, 1, Vector3{4, 0, 8}, &release, &velocity, -1, 2);
+      soldier.AddAction(CAISoldierGrenadeAction::Queue(grenade), kChannelKindCode, nullptr, false);
+      CAISoldierMapActionRequest map(&soldier);
+      soldier.AddAction(CAISoldierMapAction::Queue(map), kChannelKindCode, nullptr, false);
+      CAISoldierEndFireActionRequest end(&soldier);
+      soldier.AddAction(CAISoldierEndFireAction::Queue(end), kChannelKindCode, nullptr, false);
+      const int slot = table.FindFreeSlot(false);
+      CAIAction* window = CAISoldierCoverWindowAction::Create();
+      table.Store(slot, window, table.TakeId(false));
+      CAISoldierCoverWindowActionRequest request(&soldier);
+      static_cast<CAISoldierCoverWindowAction*>(window)->Init(request);
+      soldier.AddAction(table.MakeHandle(window), kChannelSoldier, nullptr, false);
+    }
     table.Step();
     soldier.Update(0.033f);
     for (int pass : {0, 2}) table.Serialize(stream, pass);
@@ -454,6 +479,7 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "team_actions.bin", AIActionTableSeed(2, true));
   Save("ai_action_table", "sight_and_reload.bin", AIActionTableSeed(1, false, true));
   Save("ai_action_table", "soldier_path.bin", AIActionTableSeed(1, false, false, true));
+  Save("ai_action_table", "combat_actions.bin", AIActionTableSeed(0, false, false, false, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);

@@ -12,6 +12,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "core/debug/stand_in.h"
 #include "core/messages/unique_id.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -138,6 +139,12 @@ void CAIActor::Update(float dt) {
 void CAIActor::ClearStrengthChange() { record.ResetStrengthDelta(); }
 
 void CAIActor::ApplyStrengthChange() { record.ApplyStrengthDelta(); }
+
+int32_t CAIActor::GetOrderValue() const {
+  // Every actor answers the same value until the order code keeps one.
+  NoteStandIn("CAIActor::GetOrderValue");
+  return 0;
+}
 
 bool CAIActor::IsHostileToSide(uint32_t other_side) const {
   return other_side < 32 && (threat_list.hostile_mask & (1u << other_side)) != 0;

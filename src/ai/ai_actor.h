@@ -223,6 +223,9 @@ class CAIActor : public CSerializable {
   virtual bool KeepsActionsWhenOut() const { return false; }
   // A soldier answers its fire team's actor.
   virtual CAIActor* GetTeamActor() const { return nullptr; }
+  // The value the player's fire order compares between the team that fires
+  // and the controlled soldier's own team.
+  virtual int32_t GetOrderValue() const;
   virtual uint32_t GetSyncChecksum() const;
   uint32_t GetChecksum() const { return GetSyncChecksum(); }
 

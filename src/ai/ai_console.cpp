@@ -262,6 +262,24 @@ void SetStressSwitch(CConsole& console, uint32_t) {
   console.Print("AI stress switch %s", ai.stress_switch ? "on" : "off");
 }
 
+// Lets a team's members look after themselves under fire, or keeps them
+// from it (they then act only on orders).
+void SetTeamSelfPreservation(CConsole& console, uint32_t) {
+  std::string name;
+  std::string word;
+  if (!console.GetArgString(1, name) || !console.GetArgString(2, word) || (word != "on" && word != "off")) {
+    console.Print("usage: AI.SelfPreservation TEAM on|off");
+    return;
+  }
+  CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
+  if (team == nullptr) {
+    console.Print("AI.SelfPreservation: no team %s", name.c_str());
+    return;
+  }
+  team->SetMembersNoSelfPreservation(word == "off");
+  console.Print("AI.SelfPreservation: team %08X %s", team->name_hash, word.c_str());
+}
+
 void PrintVoice(CConsole& console, uint32_t) {
   const CAISoldier* soldier = SoldierNamed(console, 1);
   if (soldier == nullptr) {
@@ -294,6 +312,9 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("AI.Threats", "prints a soldier's threat list and leader record: AI.Threats NAME",
                             console, &PrintThreats);
   CConsole::RegisterCommand("AI.Voice", "lists a soldier's voice queue: AI.Voice NAME", console, &PrintVoice);
+  CConsole::RegisterCommand("AI.SelfPreservation",
+                            "lets a team's members look after themselves or not: AI.SelfPreservation TEAM on|off",
+                            console, &SetTeamSelfPreservation);
   CConsole::RegisterCommand("AI.Stress", "sets or prints the AI's stress switch: AI.Stress [on|off]", console,
                             &SetStressSwitch);
   return true;

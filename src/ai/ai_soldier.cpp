@@ -185,7 +185,15 @@ void CAISoldier::OnBulletNear(const NearShotNotice& notice) {
     const float rise = CAITuning::Get().Float(kAITuningVoStressBulletDetected) * notice.value1;
     stress = std::clamp(stress + rise, 0.0f, 100.0f);
   }
-  if (notice.shooter != nullptr && IsHostileTo(notice.shooter)) flag_a |= kSoldierBulletNear;
+  if (notice.shooter != nullptr && IsHostileTo(notice.shooter)) {
+    flag_a |= kSoldierBulletNear;
+    if (const CGameObject* unit = notice.shooter->GetUnit()) recorded_attacker_id = CSerializable::GetId(unit);
+  }
+}
+
+CGameObject* CAISoldier::RecordedAttacker() const {
+  if (recorded_attacker_id == 0) return nullptr;
+  return dynamic_cast<CGameObject*>(CSerializable::FindById(recorded_attacker_id));
 }
 
 bool CAISoldier::CanTarget(const CAIActor* actor) const {
@@ -430,7 +438,8 @@ uint32_t CAISoldier::GetSyncChecksum() const {
         idle_timer, fidget_timer, pending_health_timer, incapacitated_time, countdown})
     sum ^= FloatBits(value);
   sum ^= static_cast<uint32_t>(pending_health_state) ^ static_cast<uint32_t>(saved_health_state) ^
-         urgent_grenade ^ health_cause ^ static_cast<uint32_t>(self_preservation) ^ reaction_counter;
+         urgent_grenade ^ health_cause ^ static_cast<uint32_t>(self_preservation) ^ reaction_counter ^
+         recorded_attacker_id;
   for (uint32_t ticket : turn_tickets) sum ^= ticket;
   return sum;
 }
@@ -523,6 +532,8 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     if (has_stance_value) stream.WriteFloat(stance_value);
     // The claimed character by the id it has in the stream.
     stream.WriteBits(IdToWrite(claim_id), 32);
+    // The unit that last fired on the soldier, the same way.
+    stream.WriteBits(IdToWrite(recorded_attacker_id), 32);
     // The body's yaw, which the view cone's facing is made from.
     stream.WriteFloat(body_yaw);
     // The aimers the last update found, which the leader record counts
@@ -648,6 +659,8 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   }
   if (StreamBitsLeft(stream) < 32) return refuse("a soldier's claim");
   claim_id = stream.ReadBits(32);
+  if (StreamBitsLeft(stream) < 32) return refuse("a soldier's recorded attacker");
+  recorded_attacker_id = stream.ReadBits(32);
   if (StreamBitsLeft(stream) < 32) return refuse("a soldier's body yaw");
   const float yaw = stream.ReadFloat();
   if (!std::isfinite(yaw)) return refuse("a soldier's body yaw");

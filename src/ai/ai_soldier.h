@@ -62,12 +62,32 @@ enum AISoldierFlagA : uint32_t {
   kSoldierLeadsTeam = 1u << 0,
   kSoldierBulletNear = 1u << 4,
   kSoldierCarried = 1u << 6,
+  // Busy: sent to cover or on its way (no pickup, no idle behaviour, no
+  // self-preservation); the take-cover orders and a walk set it, the end of
+  // the walk clears it.
   kSoldierBusy = 1u << 8,
+  kSoldierTargetsAnyone = 1u << 9,
+  // The scanner keeps looking round while the soldier runs actions.
+  kSoldierScansWhileActing = 1u << 10,
+  // The same mark as kSoldierScansWhileActing, read by the formation
+  // placement: the soldier in the anchor's slot keeps no clearance from the
+  // squad.
+  kSoldierSkipsAnchorClearance = kSoldierScansWhileActing,
   // The soldier is muted: its lines carry only their gestures.
   kSoldierMuted = 1u << 11,
-  kSoldierTargetsAnyone = 1u << 9,
+  // Firing: no obstacle test in front of the weapon.
+  kSoldierFiring = 1u << 14,
+  // Set again when an order or a walk ends, or a take-cover keeps the soldier
+  // in place.
   kSoldierSelfPreservationAllowed = 1u << 15,
+  kSoldierNoSelfPreservation = 1u << 16,
   kSoldierSettleAllowed = 1u << 17,
+  // Its fire pins the enemy down, and a team it leads is pinned down when
+  // alerted.
+  kSoldierPinsEnemy = 1u << 21,
+  // The aim is held (a fire zone's direction): the fire action does not
+  // turn the soldier.
+  kSoldierHoldsAim = 1u << 26,
   kSoldierTargetNeedsSight = 1u << 27,
   kSoldierFidgetReady = 1u << 28,
   kSoldierRejoin = 1u << 30,
@@ -229,6 +249,9 @@ class CAISoldier : public CAIActor {
   // The direction override while the facing override is set, else (sin, 0,
   // cos) of the body's yaw.
   Vector3 GetFacing() const;
+  // Where the soldier's scanner looks. Until the scanner turns the head on
+  // its own, it looks along the body's facing.
+  Vector3 GetLookDirection() const { return GetFacing(); }
   bool IsCharacterInStateSetA() const { return (movement_sets & kMovementSetA) != 0; }
   bool IsCharacterInStateSetC() const { return (movement_sets & kMovementSetC) != 0; }
   // The character carries an attachment of kind 2 with sub-kind 10.
@@ -344,6 +367,8 @@ class CAISoldier : public CAIActor {
   bool IsInBasicPose() const;
   // 1 kneeling or in an unshifted cover sight while standing, else 2.
   int GetStanceClass() const;
+  // The posture class the cover clips are chosen by: 1 kneeling, 2 standing.
+  int GetPostureClass() const { return GetStanceClass(); }
   // The character's animation queue is empty or its front is an idle loop.
   bool IsAnimationFrontIdle() const;
   // The character has no queued animation command, or its front command is
@@ -479,6 +504,13 @@ class CAISoldier : public CAIActor {
 
   // What the soldier's actions and update set and the combat rules read.
   static constexpr uint32_t kStateCoverPosture = 1u << 18;
+  // Marks of the state word that the soldier fire action keeps: the first is
+  // cleared when a fire action finishes; the soldier engages a unit; it fires
+  // standing round a corner (kept across the action and put back at its
+  // finish).
+  static constexpr uint32_t kStateFireMark = 1u << 0;
+  static constexpr uint32_t kStateEngaged = 1u << 1;
+  static constexpr uint32_t kStateStandsAtCorner = 1u << 3;
   // A hit while the shooter's weapon timer runs kills (bit 4).
   static constexpr uint32_t kFlagLethalVulnerable = 0x10;
   // The cover level the soldier claims (3 while it fires from cover), 0 for
@@ -531,15 +563,17 @@ class CAISoldier : public CAIActor {
   float stance_value = 0.0f;
   // The character the soldier attends to, by object id (0 for none).
   uint32_t claim_id = 0;
+  // The unit that last fired on the soldier (a hostile shot passing near),
+  // by object id (0 for none); the self-preservation action clears it once
+  // it has ducked for it.
+  uint32_t recorded_attacker_id = 0;
+  CGameObject* RecordedAttacker() const;
   // The follow state: the unit whose actor the soldier follows and the state
   // word (0 idle). Not saved: no order of a running level sets it yet.
   CGameObject* follow_unit = nullptr;
   uint32_t follow_state = 0;
   // The actor followed while the follow state is not idle, else null.
   CAIActor* FollowedActor() const;
-  // State flags of the walk: the soldier moves, and it has come to rest.
-  static constexpr uint32_t kSoldierMoving = 0x100;
-  static constexpr uint32_t kSoldierRested = 0x8000;
   // The team-fire mark.
   static constexpr uint32_t kFlagTeamFire = 0x10000;
 

@@ -149,6 +149,12 @@ class CAITeam : public CAIActor {
   void CollectSoldierUnits(CList<CGameObject*>& out, bool append);
   // The members' count, plus the buddy teams' when asked.
   int CountMembers(bool include_buddy_teams);
+  // Every member soldier without a self-preservation action has no
+  // foreground action: the team may be ordered to fire for one of them.
+  bool IsIdleForSelfPreservation();
+  // Some member soldier has no unfinished soldier fire action, or holds its
+  // fire (the fire request's HoldFire).
+  bool HasMemberWithoutFireAction();
   // Writes the cores of the member soldiers, then of the first and second
   // buddy teams, into the array from `first` on, up to the capacity; answers
   // how many it wrote.

@@ -293,7 +293,7 @@ bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, co
       const Vector3 n = EdgeNormal(edge);
       float t = standoff;
       const CAISoldier* member = team != nullptr ? team->FindMemberByOrderWord(static_cast<uint16_t>(slot)) : nullptr;
-      if (keep_clear && (member == nullptr || (member->flag_a & 0x400u) == 0))
+      if (keep_clear && (member == nullptr || (member->flag_a & kSoldierSkipsAnchorClearance) == 0))
         t += AIFormationClearanceFromSquad(edge, formation, vec3::Add(p0, vec3::Scale(n, standoff)));
       Vector3 stand{p0.x + n.x * t, anchor.y, p0.z + n.z * t};
       if (!AIIsPositionFree(anchor, leader, stand, false, nullptr, nullptr, WallSnapDistance() - 0.1f, false, true, false,

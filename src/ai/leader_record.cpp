@@ -35,9 +35,6 @@
 namespace {
 
 constexpr float kStateSeconds = 0.5f;
-// Bit 21 of a soldier's first flag word: its fire pins the enemy down, and
-// a team it leads is pinned down when alerted.
-constexpr uint32_t kSoldierFlagPins = 1u << 21;
 // The cheat that softens the fire taken by the player's faction.
 constexpr uint32_t kCheatSoftFire = 4;
 // A strength loss that takes all of it.
@@ -171,7 +168,7 @@ void CAILeaderRecord::OnShotAt(float weight, CAIActor* shooter, bool forced) {
   if (shooter != nullptr) {
     const CAILeaderRecord& theirs = shooter->GetLeaderRecord();
     if ((theirs.flags & kRecordSuppressionPending) != 0 || theirs.state == kCommandSuppressed) {
-      mult = usable || (attacker != nullptr && (attacker->flag_a & kSoldierFlagPins) != 0)
+      mult = usable || (attacker != nullptr && (attacker->flag_a & kSoldierPinsEnemy) != 0)
                  ? 0.0f
                  : rules.shield_damage_mult_potshot;
     }
@@ -203,7 +200,7 @@ bool CAILeaderRecord::IsPinnedDown() const {
   if (!AILeaderRecordFlag1(*this) || owner == nullptr) return false;
   const CAITeam* team = owner->AsTeam();
   const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
-  return leader != nullptr && (leader->flag_a & kSoldierFlagPins) != 0;
+  return leader != nullptr && (leader->flag_a & kSoldierPinsEnemy) != 0;
 }
 
 bool CAILeaderRecord::IsSuppressed(bool include_pending) const {

@@ -190,13 +190,11 @@ int CAIManager::OnGrenadeOrder(CMessage& message) {
   // The throw goes from the thrower towards the target point: the request
   // carries it as a vector, height difference kept.
   const Vector3 from = thrower->GetPosition();
-  CAISoldierGrenadeActionRequest request(thrower);
-  request.throw_vector = Vector3{order.target.x - from.x, order.target.y - from.y, order.target.z - from.z};
-  request.release = order.release;
-  request.velocity = order.velocity;
-  request.option = static_cast<uint8_t>(order.standard_release != 0);
-  request.value = static_cast<uint32_t>(order.release_side);
-  request.grenade_kind = order.grenade_type;
+  // The cursor's release point and velocity go to the character's throw.
+  const Vector3 throw_vector{order.target.x - from.x, order.target.y - from.y, order.target.z - from.z};
+  CAISoldierGrenadeActionRequest request(thrower, order.standard_release != 0 ? 1u : 0u, throw_vector,
+                                         &order.release, &order.velocity, static_cast<int32_t>(order.release_side),
+                                         order.grenade_type);
   const CAIAction* fire = FindRunningAction(thrower, &CAIAction::AsSoldierFire);
   const int channel = fire != nullptr ? thrower->GetActionChannel(fire) : kChannelKindCode;
   HandOrderAction(thrower, CAISoldierGrenadeAction::Queue(request), channel, true, "grenade order");

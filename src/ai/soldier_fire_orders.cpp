@@ -52,7 +52,6 @@ constexpr float kRayPrecision = 0.001f;
 constexpr float kAimLineLength = 10.0f;
 constexpr float kCornerReach = 5.0f;
 constexpr float kLowCoverHeight = 1.1f;
-constexpr uint32_t kFlagAAimHeld = 1u << 16;
 
 // Fire request option bits.
 constexpr uint32_t kOptHit = 1u << 10;
@@ -343,7 +342,7 @@ int CAIManager::OnSoldierFire(CMessage& message) {
   if (order.form == 0) {
     const Vector3 from = soldier->GetPosition();
     soldier->AimAt(AIUnit(Vector3{aim.x - from.x, aim.y - from.y, aim.z - from.z}));
-    soldier->flag_a &= ~kFlagAAimHeld;
+    soldier->flag_a &= ~uint32_t{kSoldierNoSelfPreservation};
     return Answer(*this, 3, kOrder, "ceased fire");
   }
   if (soldier->GetTeamSlot() != 4) PostFireVoice(kVOSoldierFire, team_handle, soldier->GetUnit());

@@ -30,6 +30,7 @@
 #include "core/time/game_random.h"
 #include "rules/cover_evaluation.h"
 #include "rules/side_relations.h"
+#include "script/npc/group_member_script.h"
 #include "ui/ui_manager.h"
 #include "world/ammo_pool.h"
 #include "world/core.h"
@@ -413,6 +414,12 @@ void CAISoldier::CheckPanic() {
 }
 
 void CAISoldier::UpdateSelfPreservation() {
+  // 1. A member script that holds the soldier (a cinematic, a vehicle's
+  // get-in) keeps his own reactions out.
+  if (core != nullptr) {
+    const CGroupMemberScript* script = core->GetGroupMemberScript();
+    if (script != nullptr && script->GetAIState() != CGroupMemberScript::kAIStateNormal) return;
+  }
   // 2.
   const bool bullet_near = (flag_a & kSoldierBulletNear) != 0;
   flag_a &= ~kSoldierBulletNear;
@@ -423,8 +430,8 @@ void CAISoldier::UpdateSelfPreservation() {
       team->FinishYieldingActions();
     CCinematicManager::Get().StopEventsForActor(this);
   }
-  // 4.
-  if ((flag_a & (1u << 16)) != 0 || (flag_a & kSoldierBusy) != 0 ||
+  // 4. Only a soldier whose script has no command of its own for him.
+  if (!IsUnitReady() || (flag_a & kSoldierNoSelfPreservation) != 0 || (flag_a & kSoldierBusy) != 0 ||
       (flag_a & kSoldierSelfPreservationAllowed) == 0)
     return;
   if (linked_object != nullptr && !IsOnMountedWeapon()) return;
@@ -448,7 +455,9 @@ void CAISoldier::UpdateSelfPreservation() {
   }
   if (--self_preservation > 0) return;
   self_preservation = 5;
-  CAISoldierSelfPreservationActionRequest request(this);
+  // The soldier's own reaction ends with its cover cycle, or once no threat
+  // is left.
+  CAISoldierSelfPreservationActionRequest request(this, 0, 1, 0, 0, nullptr);
   const CAIActionHandle handle = CAISoldierSelfPreservationAction::Queue(request);
   AddAction(handle, kChannelKindCode, nullptr, false);
   LOG_DEBUG("ai", "soldier %08X protects itself", name_hash);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_move_formation_action.h"
 #include "ai/ai_manager.h"
@@ -52,6 +53,19 @@ const CFaction* LeaderFaction(CAITeam* team) {
 }
 
 }  // namespace
+
+bool CAITeam::IsIdleForSelfPreservation() {
+  return !WalkMembers(this, [](CAISoldier* soldier) {
+    return soldier->FindSelfPreservationAction() == nullptr && soldier->HasForegroundAction();
+  });
+}
+
+bool CAITeam::HasMemberWithoutFireAction() {
+  return WalkMembers(this, [](CAISoldier* soldier) {
+    const auto* fire = static_cast<const CAISoldierFireAction*>(soldier->FindFireAction());
+    return fire == nullptr || (fire->GetRequest().options & CAISoldierFireActionRequest::kHoldFire) != 0;
+  });
+}
 
 void CAITeam::SetMembersFireOnMove(bool value) {
   WalkMembers(this, [value](CAISoldier* soldier) {
@@ -229,7 +243,7 @@ void CAITeam::SetMembersNeedLineOfSight(bool value) {
 }
 
 void CAITeam::ClearMembersFlagA10() {
-  ForEachMemberSoldier([](CAIActor* member) { SetBit(static_cast<CAISoldier*>(member)->flag_a, 10, false); });
+  ForEachMemberSoldier([](CAIActor* member) { static_cast<CAISoldier*>(member)->flag_a &= ~uint32_t{kSoldierScansWhileActing}; });
 }
 
 void CAITeam::SetMembersFovCosine(float cosine) {

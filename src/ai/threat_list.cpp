@@ -19,6 +19,7 @@
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "rules/cover_evaluation.h"
 #include "rules/line_of_sight.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
@@ -386,6 +387,29 @@ CAIThreatEntry* CAIThreatList::FindFirstHostile() {
     if (owner_ != nullptr && owner_->IsHostileToSide(entry.TargetActor()->side)) return &entry;
   }
   return nullptr;
+}
+
+CAIThreatEntry* CAIThreatList::FindExposingThreat() {
+  for (CAIThreatEntry& entry : entries_) {
+    if ((entry.flags & (kThreatHidden | kThreatCurious)) != 0) continue;
+    const CAIActor* target = entry.TargetActor();
+    if (target == nullptr || target->IsDown()) continue;
+    const int32_t cover = EvaluateUnitCover(CSideRelations::Get(), owner_, target, nullptr, false, false);
+    if (cover != kCoverFull && cover != kCoverNone) return &entry;
+  }
+  return nullptr;
+}
+
+CAIThreatEntry* CAIThreatList::GetPrimaryTargetInRange() {
+  CAIThreatEntry* entry = GetPrimaryTarget();
+  if (entry == nullptr || owner_ == nullptr) return nullptr;
+  const CAIActor* target = entry->TargetActor();
+  if (target == nullptr) return nullptr;
+  const Vector3 eye = owner_->GetEyePosition();
+  const Vector3 other = target->GetEyePosition();
+  const Vector4 from{eye.x, eye.y, eye.z, 1.0f};
+  const Vector4 to{other.x, other.y, other.z, 1.0f};
+  return CheckLineOfSight(&from, CSideRelations::Get(), &to) ? entry : nullptr;
 }
 
 CAIThreatEntry* CAIThreatList::FindFirstUsable() {

@@ -153,6 +153,13 @@ class CAIThreatList {
   CAIThreatEntry* FindEntryForActor(const CAIActor* actor);
   bool Contains(const CAIThreatEntry& probe) const { return entries_.FindSame(probe) != nullptr; }
   CAIThreatEntry* FindFirstHostile();
+  // The first entry that is neither hidden nor curious, whose target is not
+  // down and against whose target the owner's cover is neither full nor
+  // nothing to evaluate: the threat that exposes the owner.
+  CAIThreatEntry* FindExposingThreat();
+  // The primary target while the rules' line of sight from the owner's eye
+  // reaches it, else null.
+  CAIThreatEntry* GetPrimaryTargetInRange();
   CAIThreatEntry* FindFirstUsable();
   CAIActor* GetCurrentTargetActor() const;
   void SetCurrentTarget(const CCore* core, float seconds);

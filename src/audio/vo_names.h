@@ -26,6 +26,11 @@ inline constexpr VOName kVONameSmokeOut{"smoke_out_aahgypy", kVOSmokeOut};
 inline constexpr VOName kVONameFireAck{"fire_ack_bpbbxhw", 0x97F38BC7u};
 inline constexpr VOName kVONameUnderFire{"under_fire_fy1m6tz", kVOUnderFire};
 inline constexpr VOName kVONameCoverOverlooked{"cover_overlooked_apfcf50", kVOCoverOverlooked};
+// A soldier looking after itself: firing back, ducking; a team leader's
+// fragmentation grenade.
+inline constexpr VOName kVONameFiringBack{"firing_back_bvtnnhu", 0xD5F59B03u};
+inline constexpr VOName kVONameDucking{"ducking_bkm9mdw", 0xEA3CC1ABu};
+inline constexpr VOName kVONameFragOutLeader{"frag_out_leader_g924wuz", 0x09ADA598u};
 inline constexpr VOName kVONameThreats[10] = {
     {"threat_armed_soldier_ai24bid", kVOThreatArmedSoldier},
     {"threat_heavy_tank_qdmxm2", kVOThreatHeavyTank},
@@ -69,7 +74,8 @@ constexpr bool VONamesHold(const VOName* names, int count) {
 }
 static_assert(VONameHolds(kVONameTakeCover) && VONameHolds(kVONameOrderTaken) && VONameHolds(kVONameGrenadeOut) &&
               VONameHolds(kVONameSmokeOut) && VONameHolds(kVONameFireAck) && VONameHolds(kVONameUnderFire) &&
-              VONameHolds(kVONameCoverOverlooked) && VONamesHold(kVONameThreats, 10));
+              VONameHolds(kVONameCoverOverlooked) && VONamesHold(kVONameThreats, 10) &&
+              VONameHolds(kVONameFiringBack) && VONameHolds(kVONameDucking) && VONameHolds(kVONameFragOutLeader));
 static_assert(VONameHolds(kVORoleLeader) && VONameHolds(kVORoleSoldier) && VONameHolds(kVORoleRifleman) &&
               VONameHolds(kVORoleGrenadier) && VONameHolds(kVORoleAutorifleman) && VONameHolds(kVORoleAlphaTeam) &&
               VONameHolds(kVORoleBravoTeam));

@@ -257,6 +257,9 @@ class CHuman : public CAnimObject {
   float Speed() const { return speed_; }
   int32_t Pose() const { return pose_; }
   int32_t PendingPose() const { return pending_pose_; }
+  // The pose asked for last: the pending one while a change waits, else the
+  // pose itself.
+  int32_t WantedPose() const { return pending_pose_ != -1 ? pending_pose_ : pose_; }
   void SetPendingPose(int32_t pose) { pending_pose_ = pose; }
   int32_t HealthState() const { return health_state_; }
   float TargetHeading() const { return target_heading_; }

@@ -6,6 +6,10 @@
 #include "characters/human.h"
 #include "characters/human_head.h"
 #include "core/memory/mem_alloc.h"
+#include "characters/head_skin.h"
+#include "render/material.h"
+#include "render/material_texture_setter.h"
+#include "render/vorn_mesh.h"
 
 namespace {
 
@@ -22,6 +26,11 @@ constexpr uint32_t kExtremityNames[kExtremityCount] = {
     CrcStringConst("sld1_ct_cervB"), CrcStringConst("sld1_ct_lf_wrist_eff"), CrcStringConst("sld1_ct_rt_wrist_eff"),
     CrcStringConst("sld1_ct_rt_toes_eff_root"), CrcStringConst("sld1_ct_lf_toes_eff_root")};
 constexpr uint32_t kNeckName = CrcStringConst("sld1_ct_cervB");
+// The head mesh whose texture the body's skin takes, and the material it
+// goes to.
+constexpr uint32_t kHeadMeshNames[2] = {CrcStringConst("us01_lod1_head"), CrcStringConst("head")};
+constexpr uint32_t kSkinMaterial = CrcStringConst("skin");
+constexpr uint32_t kSkinMaterialFlag = 1u << 23;
 // The big-head cheat.
 constexpr uint32_t kBigHeadCheat = 512;
 
@@ -81,10 +90,30 @@ void CHuman::SetHead(uint32_t headModelHash) {
   } else {
     head_->Create(headModelHash);
   }
+  SetHeadSkin(head_, this);
   if (CCheatCodeManager::Get().IsCheatActive(kBigHeadCheat)) {
     for (int i = 0; i < 12; ++i) head_->Local().m[i] *= 2.0f;
   }
   head_->UpdateWorldMatrix(true);
+}
+
+void SetHeadSkin(CHumanHead* head, CHuman* body) {
+  if (head == nullptr || body == nullptr) return;
+  head->box.halfExtents = Vector3{0.3f, 0.3f, 0.3f};
+  head->box.radius = 0.3f;
+  VornObject* node = head->FindInSubtree(kHeadMeshNames[0]);
+  if (node == nullptr || node->Renderable() == nullptr) node = head->FindInSubtree(kHeadMeshNames[1]);
+  if (node == nullptr || node->Renderable() == nullptr) return;
+  const VornMesh* mesh = node->Renderable();
+  const CMaterial* chosen = nullptr;
+  for (int i = 0; i < mesh->PrimitiveCount() && chosen == nullptr; ++i) {
+    const CMaterial* material = mesh->GetMaterial(i);
+    if (material != nullptr && (material->flags & kSkinMaterialFlag) != 0 && material->textures[0] != nullptr)
+      chosen = material;
+  }
+  if (chosen == nullptr) chosen = mesh->GetMaterial(0);
+  if (chosen == nullptr || chosen->textures[0] == nullptr) return;
+  SetMaterialTexture(*body, kSkinMaterial, chosen->textures[0]);
 }
 
 int32_t CHuman::DetailLevelFor(float d, int32_t current) {

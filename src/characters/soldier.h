@@ -274,6 +274,13 @@ class CSoldier : public CHuman {
   using CHuman::RequestThrow;
   bool RequestThrow(const Vector3* target, const Vector3& launch, const Vector3* aimPoint, bool aimed,
                     int32_t mode, int32_t projectileKind);
+  // The AI's grenade throw: `target` is the throw vector (from the soldier
+  // to where the grenade is to land), `first` the point it leaves the hand
+  // (or none), `second` its velocity (or none: the throw vector serves). The
+  // clip is the throw variant's when the flag is set (2 or 3; else 0), the
+  // unaimed throw otherwise. False as RequestThrow refuses.
+  bool ThrowGrenade(const Vector3* first, const Vector3& target, const Vector3* second, bool flag, int32_t variant,
+                    int32_t grenadeKind);
   int32_t ProjectileKind() const { return projectile_kind_; }
   bool HasThrowTarget() const { return has_throw_target_ != 0; }
 
@@ -440,6 +447,9 @@ class CSoldier : public CHuman {
   // fallback set's (its name kept as the scene set). True when one is set.
   using CHuman::SetHoldClip;
   bool SetHoldClip(uint32_t clipHash, uint32_t fallbackSet);
+  // The idle clip that replaces the pose's idle behind an action clip (the
+  // cover idle of a ducking soldier); 0 clears it.
+  bool SetIdleClip(uint32_t clipHash) { return SetHoldClip(clipHash, 0); }
 
   // --- Special moves: bone queries of clips and the grenade release. ---
   // The matrix of the bone `boneHash` at fraction `t` of `clip`, composed

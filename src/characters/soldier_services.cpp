@@ -60,6 +60,13 @@ bool CSoldier::RequestThrow(const Vector3* target, const Vector3& launch, const 
   return PlayWeaponClip(action, nullptr);
 }
 
+bool CSoldier::ThrowGrenade(const Vector3* first, const Vector3& target, const Vector3* second, bool flag,
+                            int32_t variant, int32_t grenadeKind) {
+  const Vector3 at = GetPosition();
+  const Vector3 landing{at.x + target.x, at.y + target.y, at.z + target.z};
+  return RequestThrow(first, second != nullptr ? *second : target, &landing, flag, variant, grenadeKind);
+}
+
 namespace {
 
 // Seconds at the start of a blend in and the end of a blend out in which the

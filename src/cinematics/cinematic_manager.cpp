@@ -158,6 +158,13 @@ bool CCinematicManager::IsActorLocked(const CAIActor* actor) const {
   return playing != 0;
 }
 
+bool CCinematicManager::IsUnitInCinematic(const CGameObject* unit) const {
+  (void)unit;
+  // Cinematic events bind no units until the cinematic command tracks do.
+  NoteStandIn("CCinematicManager::IsUnitInCinematic");
+  return false;
+}
+
 void CCinematicManager::StopEventsForActor(const CAIActor* actor) {
   (void)actor;
   // Cinematic events bind no actors until the cinematic command tracks do.

@@ -76,6 +76,8 @@ class CCinematicManager {
   // flag bit 9 is held; otherwise (and without an actor) while a cinematic
   // plays.
   bool IsActorLocked(const CAIActor* actor) const;
+  // Whether the unit takes part in a running cinematic event.
+  bool IsUnitInCinematic(const class CGameObject* unit) const;
   // Finishes the running cinematic events that bind the actor.
   void StopEventsForActor(const CAIActor* actor);
   // Starts the queued cinematic event of that id (every console starts it at

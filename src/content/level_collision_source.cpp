@@ -1,5 +1,6 @@
 #include "content/level_collision_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -82,6 +83,22 @@ class Builder {
     if (outward != nullptr && DotP(CrossP(Sub(b, a), Sub(c, a)), *outward) < 0.0f) std::swap(b, d);
     return Triangle(a, b, c, why) && Triangle(a, c, d, why);
   }
+  // The six faces of a solid, each facing out, and the solid recorded.
+  bool Solid(const LevelCollisionSolid& shape, std::string* why) {
+    LevelCollisionSolid solid = shape;
+    solid.mesh = mesh_;
+    solid.object = object_;
+    for (int f = 0; f < 6; ++f) {
+      float corners[4][3], normal[3];
+      LevelCollisionSolidFace(solid, f, corners, normal);
+      const Point outward{normal[0], normal[1], normal[2]};
+      Point p[4];
+      for (int i = 0; i < 4; ++i) p[i] = {corners[i][0], corners[i][1], corners[i][2]};
+      if (!Quad(p[0], p[1], p[2], p[3], &outward, why)) return false;
+    }
+    out_->solids.push_back(solid);
+    return true;
+  }
 
  private:
   LevelCollisionSource* out_;
@@ -116,7 +133,7 @@ bool ParseLevelCollisionSource(const std::string& text, const std::string& fileN
     if (!(in >> verb) || verb[0] == '#') continue;
     std::string why;
     bool ok = true;
-    float v[12];
+    float v[12] = {};
     if (verb == "mesh") {
       int mesh = 0;
       ok = (in >> mesh) ? builder.SelectMesh(mesh, &why) : (why = "mesh needs a number", false);
@@ -139,16 +156,44 @@ bool ParseLevelCollisionSource(const std::string& text, const std::string& fileN
         why = "box needs 6 numbers, its minimum below its maximum";
         ok = false;
       } else {
-        const float x0 = v[0], y0 = v[1], z0 = v[2], x1 = v[3], y1 = v[4], z1 = v[5];
-        const Point faces[6][5] = {
-            {{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {-1, 0, 0}},
-            {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {1, 0, 0}},
-            {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}},
-            {{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, 1, 0}},
-            {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {0, 0, -1}},
-            {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}},
-        };
-        for (const auto& f : faces) ok = ok && builder.Quad(f[0], f[1], f[2], f[3], &f[4], &why);
+        LevelCollisionSolid box;
+        for (int i = 0; i < 8; ++i)
+          for (int k = 0; k < 3; ++k) box.corners[i][k] = (i >> k) & 1 ? v[3 + k] : v[k];
+        ok = builder.Solid(box, &why);
+      }
+    } else if (verb == "wall") {
+      // X0 Z0 X1 Z1 THICK Y0 Y1 [Y2 Y3]: without the far end's heights
+      // they are the near end's.
+      std::vector<float> numbers;
+      for (float value = 0.0f; in >> value;) numbers.push_back(value);
+      const bool read = in.eof() && (numbers.size() == 7 || numbers.size() == 9) &&
+                        std::all_of(numbers.begin(), numbers.end(), [](float f) { return std::isfinite(f); });
+      if (read) {
+        std::copy(numbers.begin(), numbers.end(), v);
+        if (numbers.size() == 7) {
+          v[7] = v[5];
+          v[8] = v[6];
+        }
+      }
+      if (!read || !(v[4] > 0.0f && v[5] < v[6] && v[7] < v[8])) {
+        why = "wall needs X0 Z0 X1 Z1 THICK Y0 Y1 [Y2 Y3], a thickness above 0 and each end's bottom below its top";
+        ok = false;
+      } else if (const float ex = v[2] - v[0], ez = v[3] - v[1], length = std::sqrt(ex * ex + ez * ez);
+                 !(length > 0.0f)) {
+        why = "a wall runs between two different points";
+        ok = false;
+      } else {
+        // Across the wall: the segment's direction turned a quarter, so that
+        // along, up and across turn as x, y and z do.
+        const float nx = -ez / length * 0.5f * v[4], nz = ex / length * 0.5f * v[4];
+        LevelCollisionSolid wall;
+        for (int i = 0; i < 8; ++i) {
+          const float along = (i & 1) ? 1.0f : 0.0f, side = (i & 4) ? 1.0f : -1.0f;
+          wall.corners[i][0] = v[0] + ex * along + nx * side;
+          wall.corners[i][1] = (i & 1) ? ((i & 2) ? v[8] : v[7]) : ((i & 2) ? v[6] : v[5]);
+          wall.corners[i][2] = v[1] + ez * along + nz * side;
+        }
+        ok = builder.Solid(wall, &why);
       }
     } else if (verb == "grid") {
       if (!ReadFloats(in, v, 6) || !(v[0] < v[2] && v[1] < v[3]) || v[5] < 1.0f || v[5] > 1024.0f ||
@@ -176,6 +221,23 @@ bool ParseLevelCollisionSource(const std::string& text, const std::string& fileN
     }
   }
   return true;
+}
+
+void LevelCollisionSolidFace(const LevelCollisionSolid& solid, int f, float corners[4][3], float normal[3]) {
+  // Corner order of each face: clockwise seen from outside for a solid whose
+  // edges turn as x, y and z do (the boxes' own order).
+  static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k) corners[i][k] = solid.corners[kFaces[f][i]][k];
+  // Clockwise seen from outside: (c3 - c0) x (c1 - c0) points out.
+  const Point a = Sub({corners[3][0], corners[3][1], corners[3][2]}, {corners[0][0], corners[0][1], corners[0][2]});
+  const Point b = Sub({corners[1][0], corners[1][1], corners[1][2]}, {corners[0][0], corners[0][1], corners[0][2]});
+  Point n = CrossP(a, b);
+  const float length = std::sqrt(DotP(n, n));
+  if (length > 0.0f) n = {n.x / length, n.y / length, n.z / length};
+  normal[0] = n.x;
+  normal[1] = n.y;
+  normal[2] = n.z;
 }
 
 std::vector<uint8_t> LevelCollisionSection(const LevelCollisionSource& source) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "content/nav_collision_agreement.h"
 #include "content/nav_source.h"
 #include "content/front_end_data_root.h"
 #include "foundation/level/instruction_lines.h"
@@ -301,6 +302,25 @@ bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::
   return true;
 }
 
+// A level with both a navigation and a collision source: where soldiers
+// walk and take cover must be where the collision (and the picture drawn from
+// it) is open or solid; false with every place they disagree.
+bool CheckLevelShapesAgree(const fs::path& folder, const std::string& navigationText, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / "collision.mesh", ec)) return true;
+  NavSource navigation;
+  LevelCollisionSource collision;
+  if (!ParseNavSource(navigationText, (folder / "navigation.txt").string(), &navigation, error) ||
+      !ReadSampleCollision(folder, &collision, error))
+    return false;
+  std::vector<std::string> findings;
+  CheckNavAgainstCollision(navigation.cells, collision, &findings);
+  if (findings.empty()) return true;
+  *error = (folder / "navigation.txt").string() + " and collision.mesh disagree:";
+  for (const std::string& finding : findings) *error += "\n  " + finding;
+  return false;
+}
+
 // The level's mission source, compiled into script, trigger and box records
 // at the end of its level object file: its records must name what the level
 // has, and its spawn count limits are coded with the level's id.
@@ -362,6 +382,15 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
     std::vector<uint8_t> layout;
     if (!CompileMenuLayoutFolder(root / "shell", &layout, error)) return false;
     writer.AddResidentFile("menu.ui", layout);
+    // So do the lists and the credits the menus read as they start (the
+    // game state starts them with only its level's package mounted).
+    for (const char* name : {"battledrills.dat", "credits.dat"}) {
+      const fs::path file = root / "shell" / "resident" / name;
+      if (!fs::is_regular_file(file, layout_error)) continue;
+      std::vector<uint8_t> bytes;
+      if (!ReadBytes(file, &bytes, error)) return false;
+      writer.AddResidentFile(name, bytes);
+    }
   }
   if (!AddSampleFonts(writer, root / "fonts", error)) return false;
   // The front end's own fonts (the credits') go into its package only.
@@ -394,6 +423,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
       return false;
     writer.AddLoadingFile("level.cell", cells);
     AddNavOutlinesToPackage(writer, outlines);
+    if (!CheckLevelShapesAgree(folder, std::string(text.begin(), text.end()), error)) return false;
   }
   return WriteBytes(target, writer.Build(false), error);
 }

@@ -89,6 +89,52 @@ uint32_t Shade(uint32_t colour, float light) {
   return out;
 }
 
+// Where a corner of a body segment's face lies on the texture: the face seen
+// from outside upright (the top face seen from above with the segment's
+// front down, the bottom face from below with its front up) spans the
+// rectangle U0 V0 (its top left) to U1 V1.
+void SegmentFaceCoordinates(int face, uint16_t corner, const std::array<float, 4>& rect, float uv[2]) {
+  // For each face: the axis and sense that run to the right on the picture,
+  // and those that run down it.
+  struct Axes {
+    int right, rightSign, down, downSign;
+  };
+  static constexpr Axes kAxes[6] = {{2, 1, 1, -1},  {2, -1, 1, -1}, {0, 1, 2, -1},
+                                    {0, 1, 2, 1},   {0, -1, 1, -1}, {0, 1, 1, -1}};
+  const Axes& a = kAxes[face];
+  auto fraction = [&](int axis, int sign) {
+    const float high = (corner >> axis) & 1 ? 1.0f : 0.0f;
+    return sign > 0 ? high : 1.0f - high;
+  };
+  const float s = fraction(a.right, a.rightSign), t = fraction(a.down, a.downSign);
+  uv[0] = rect[0] + (rect[2] - rect[0]) * s;
+  uv[1] = rect[1] + (rect[3] - rect[1]) * t;
+}
+
+// A lit face: its four corners (clockwise seen from outside) with the
+// colour, the texture repeating every 4 units along the face's two edges,
+// and the light map's tile; two triangles wound the other way.
+void AppendLitFace(PieceData& d, const float corners[4][3], uint32_t colour, const float uv[4][2]) {
+  auto length = [&](int a, int b) {
+    float sum = 0.0f;
+    for (int k = 0; k < 3; ++k) sum += (corners[b][k] - corners[a][k]) * (corners[b][k] - corners[a][k]);
+    return std::sqrt(sum) / 4.0f;
+  };
+  const float across = length(0, 1), up = length(0, 3);
+  const float base[4][2] = {{0, 0}, {across, 0}, {across, up}, {0, up}};
+  const auto first = static_cast<uint16_t>(d.vertices);
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) PutFloat(d.vertexBytes, corners[i][k]);
+    Put(d.vertexBytes, colour);
+    PutFloat(d.vertexBytes, base[i][0]);
+    PutFloat(d.vertexBytes, base[i][1]);
+    PutFloat(d.vertexBytes, uv[i][0]);
+    PutFloat(d.vertexBytes, uv[i][1]);
+  }
+  d.vertices += 4;
+  for (int i : {0, 2, 1, 0, 3, 2}) d.indices.push_back(static_cast<uint16_t>(first + i));
+}
+
 PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapLayout& lightMap) {
   PieceData d;
   if (piece.kind == SampleGeometryPiece::kLitBox) {
@@ -99,26 +145,20 @@ PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapLayout& li
       float corners[4][3], normal[3], uv[4][2];
       SampleBoxFace(piece.low, piece.high, f, corners, normal);
       SampleLightMapTileCoordinates(lightMap, piece.firstTile + static_cast<uint32_t>(f), uv);
-      // The texture repeats every 4 units along the face's two edges.
-      auto length = [&](int a, int b) {
-        float sum = 0.0f;
-        for (int k = 0; k < 3; ++k) sum += (corners[b][k] - corners[a][k]) * (corners[b][k] - corners[a][k]);
-        return std::sqrt(sum) / 4.0f;
-      };
-      const float across = length(0, 1), up = length(0, 3);
-      const float base[4][2] = {{0, 0}, {across, 0}, {across, up}, {0, up}};
-      for (int i = 0; i < 4; ++i) {
-        for (float c : corners[i]) PutFloat(d.vertexBytes, c);
-        Put(d.vertexBytes, piece.colour);
-        PutFloat(d.vertexBytes, base[i][0]);
-        PutFloat(d.vertexBytes, base[i][1]);
-        PutFloat(d.vertexBytes, uv[i][0]);
-        PutFloat(d.vertexBytes, uv[i][1]);
-      }
-      const auto first = static_cast<uint16_t>(4 * f);
-      for (int i : {0, 2, 1, 0, 3, 2}) d.indices.push_back(static_cast<uint16_t>(first + i));
+      AppendLitFace(d, corners, piece.colour, uv);
     }
-    d.vertices = 24;
+  } else if (piece.kind == SampleGeometryPiece::kLitSolids) {
+    d.format = kSampleLitFormat;
+    d.type = CRenderPrimitive::kTriangleList;
+    d.mapping = 0xFFFFFF10u;  // two coordinate sets, in stream 0
+    for (size_t s = 0; s < piece.solids.size(); ++s) {
+      for (int f = 0; f < 6; ++f) {
+        float corners[4][3], normal[3], uv[4][2];
+        SampleSolidFace(piece.solids[s], f, corners, normal);
+        SampleLightMapTileCoordinates(lightMap, piece.firstTile + static_cast<uint32_t>(6 * s + f), uv);
+        AppendLitFace(d, corners, piece.colour, uv);
+      }
+    }
   } else if (piece.kind == SampleGeometryPiece::kCollision) {
     d.format = kSampleBoxFormat;
     d.type = CRenderPrimitive::kTriangleList;
@@ -185,18 +225,25 @@ PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapLayout& li
   } else if (piece.kind == SampleGeometryPiece::kSkinSegments) {
     d.format = kSampleSegmentFormat;
     d.type = CRenderPrimitive::kTriangleList;
+    d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
     // Four corners a face, so that each face has its own normal.
     for (const SampleGeometryPiece::Segment& segment : piece.segments) {
       for (int f = 0; f < 6; ++f) {
         const auto first = static_cast<uint16_t>(d.vertices);
+        const std::array<float, 4>& rect = segment.faces[static_cast<size_t>(f)];
         for (uint16_t corner : kBoxFaces[f]) {
+          float p[3];
           for (int k = 0; k < 3; ++k)
-            PutFloat(d.vertexBytes, (corner >> k) & 1 ? segment.box[static_cast<size_t>(3 + k)]
-                                                      : segment.box[static_cast<size_t>(k)]);
+            p[k] = (corner >> k) & 1 ? segment.box[static_cast<size_t>(3 + k)] : segment.box[static_cast<size_t>(k)];
+          for (float c : p) PutFloat(d.vertexBytes, c);
           // Blend data: the whole weight on the segment's bone.
           for (uint8_t b : {uint8_t{255}, uint8_t{0}, segment.bone, uint8_t{0}, uint8_t{0}}) d.vertexBytes.push_back(b);
           for (float n : kBoxNormals[f]) PutFloat(d.vertexBytes, n);
           Put(d.vertexBytes, piece.colour);
+          float uv[2];
+          SegmentFaceCoordinates(f, corner, rect, uv);
+          PutFloat(d.vertexBytes, uv[0]);
+          PutFloat(d.vertexBytes, uv[1]);
           ++d.vertices;
         }
         // The face's corners run clockwise seen from outside: the triangles
@@ -234,6 +281,13 @@ void SampleBoxFace(const float low[3], const float high[3], int f, float corners
     for (int k = 0; k < 3; ++k) corners[i][k] = (corner >> k) & 1 ? high[k] : low[k];
   }
   for (int k = 0; k < 3; ++k) normal[k] = kBoxNormals[f][k];
+}
+
+void SampleSolidFace(const std::array<float, 24>& solid, int f, float corners[4][3], float normal[3]) {
+  LevelCollisionSolid shape;
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 3; ++k) shape.corners[i][k] = solid[static_cast<size_t>(3 * i + k)];
+  LevelCollisionSolidFace(shape, f, corners, normal);
 }
 
 void SampleLightMapTileCoordinates(const SampleLightMapLayout& layout, uint32_t tile, float uv[4][2]) {
@@ -285,8 +339,39 @@ std::vector<std::array<float, 9>> SampleCollisionTriangles(const LevelCollisionS
 }
 
 bool ResolveSampleCollisionPieces(const LevelCollisionSource& collision, std::vector<SampleGeometryPiece>* pieces,
-                                  std::string* error) {
+                                  std::string* error, SampleLightMapLayout* lightMap) {
   for (SampleGeometryPiece& piece : *pieces) {
+    if (piece.kind == SampleGeometryPiece::kLitSolids) {
+      piece.solids.clear();
+      const std::vector<std::string>& names = collision.objectNames[0];
+      for (const LevelCollisionSolid& solid : collision.solids) {
+        if (solid.mesh != 0 || solid.object >= names.size() || names[solid.object] != piece.object) continue;
+        std::array<float, 24> corners{};
+        for (size_t i = 0; i < 8; ++i)
+          for (size_t k = 0; k < 3; ++k) corners[3 * i + k] = solid.corners[i][k];
+        piece.solids.push_back(corners);
+      }
+      if (piece.solids.empty()) {
+        *error = "the collision has no boxes or walls of '" + piece.object + "' in its first mesh";
+        return false;
+      }
+      if (piece.solids.size() * 24 > 0xFFFF) {
+        *error = "the collision object '" + piece.object + "' has too many solids to draw";
+        return false;
+      }
+      const uint32_t tiles = static_cast<uint32_t>(6 * piece.solids.size());
+      if (lightMap == nullptr || lightMap->name.empty()) {
+        *error = "litsolids '" + piece.object + "' needs a light map named before it";
+        return false;
+      }
+      if (lightMap->used + tiles > lightMap->TilesPerRow() * lightMap->TilesPerRow()) {
+        *error = "the light map has no tiles left for the solids of '" + piece.object + "'";
+        return false;
+      }
+      piece.firstTile = lightMap->used;
+      lightMap->used += tiles;
+      continue;
+    }
     if (piece.kind != SampleGeometryPiece::kCollision) continue;
     piece.triangles = SampleCollisionTriangles(collision, piece.object);
     if (piece.triangles.empty()) {
@@ -375,6 +460,12 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
            GeometryParseFloat(words[3], &piece.high[0]) && GeometryParseFloat(words[4], &piece.high[2]) &&
            GeometryParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
       piece.high[1] = piece.low[1];
+    } else if (words[0] == "litsolids") {
+      if (words.size() != 3) return fail("litsolids takes OBJECT COLOUR");
+      if (lightMap.name.empty()) return fail("litsolids needs a light map named before it");
+      piece.kind = SampleGeometryPiece::kLitSolids;
+      piece.object = words[1];
+      ok = ParseColour(words[2], &piece.colour);
     } else if (words[0] == "collision") {
       if (words.size() != 3) return fail("collision takes OBJECT COLOUR");
       piece.kind = SampleGeometryPiece::kCollision;
@@ -419,20 +510,43 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
         }
       }
     } else if (words[0] == "skinsegments") {
-      if (words.size() < 9 || (words.size() - 2) % 7 != 0)
-        return fail("skinsegments takes COLOUR and segments of a bone and six numbers");
-      if ((words.size() - 2) / 7 > kMaxSampleSegments)
-        return fail("a skinned body has at most " + std::to_string(kMaxSampleSegments) + " segments");
       piece.kind = SampleGeometryPiece::kSkinSegments;
-      ok = ParseColour(words[1], &piece.colour);
-      for (size_t s = 0; ok && s < (words.size() - 2) / 7; ++s) {
+      if (words.size() < 2 || !ParseColour(words[1], &piece.colour))
+        return fail("skinsegments takes COLOUR and segments of a bone and six numbers");
+      size_t w = 2;
+      while (ok && w < words.size()) {
+        if (w + 7 > words.size()) return fail("skinsegments takes COLOUR and segments of a bone and six numbers");
         SampleGeometryPiece::Segment segment;
         uint32_t bone = 0;
-        if (!ParseColour(words[2 + 7 * s], &bone) || bone > 31) return fail("a bone is 0 to 31");
+        if (!ParseColour(words[w], &bone) || bone > 31) return fail("a bone is 0 to 31");
         segment.bone = static_cast<uint8_t>(bone);
-        for (size_t k = 0; k < 6; ++k) ok = ok && GeometryParseFloat(words[3 + 7 * s + k], &segment.box[k]);
+        for (size_t k = 0; k < 6; ++k) ok = ok && GeometryParseFloat(words[w + 1 + k], &segment.box[k]);
+        w += 7;
+        // The segment's places on the texture: "uv" for every face, then
+        // "front", "back", "left", "right", "top" or "bottom" for one.
+        while (ok && w < words.size()) {
+          static constexpr const char* kFaceWords[] = {"uv", "left", "right", "bottom", "top", "back", "front"};
+          const auto named = std::find(std::begin(kFaceWords), std::end(kFaceWords), words[w]);
+          if (named == std::end(kFaceWords)) break;
+          if (w + 5 > words.size()) return fail("'" + words[w] + "' takes U0 V0 U1 V1");
+          std::array<float, 4> rect{};
+          for (size_t k = 0; k < 4; ++k) ok = ok && GeometryParseFloat(words[w + 1 + k], &rect[k]);
+          const auto face = named - std::begin(kFaceWords);
+          if (face == 0) {
+            for (auto& r : segment.faces) r = rect;
+          } else {
+            // Left and right are the segment's -x and +x faces: its own
+            // left is toward +x (it faces +z).
+            static constexpr int kFaceOf[] = {0, 1, 0, 2, 3, 4, 5};
+            segment.faces[static_cast<size_t>(kFaceOf[face])] = rect;
+          }
+          w += 5;
+        }
         piece.segments.push_back(segment);
       }
+      if (ok && piece.segments.empty()) return fail("skinsegments takes COLOUR and segments of a bone and six numbers");
+      if (piece.segments.size() > kMaxSampleSegments)
+        return fail("a skinned body has at most " + std::to_string(kMaxSampleSegments) + " segments");
       if (ok) {
         for (int k = 0; k < 3; ++k) {
           piece.low[k] = piece.segments.front().box[static_cast<size_t>(k)];
@@ -445,6 +559,7 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
     if (!ok) return fail("a number or colour cannot be read");
     pieces->push_back(piece);
   }
+  lightMap.used = tiles;
   if (lightMapOut != nullptr) *lightMapOut = lightMap;
   return true;
 }
@@ -459,8 +574,8 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceData d = Build(pieces[i], lightMap);
-    static constexpr const char* kKindNames[] = {"ground", "box",    "skin",      "palette",
-                                                 "segments", "litbox", "collision", "litground"};
+    static constexpr const char* kKindNames[] = {"ground", "box",       "skin",      "palette",  "segments",
+                                                 "litbox", "collision", "litground", "litsolids"};
     const uint32_t name = CrcString(0, (std::string(kKindNames[pieces[i].kind]) + std::to_string(i)).c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;
@@ -514,28 +629,31 @@ bool ReadSampleGeometry(const fs::path& folder, bool* present, std::vector<Sampl
   const fs::path path = folder / "geometry.txt";
   std::string text;
   if (!ReadOptionalSource(path, present, &text, error)) return false;
-  return !*present || ParseSampleGeometry(text, path.string(), pieces, error, lightMap);
-}
-
-bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
-  const fs::path path = folder / "geometry.txt";
-  bool present = false;
-  std::vector<SampleGeometryPiece> pieces;
-  SampleLightMapLayout lightMap;
-  if (!ReadSampleGeometry(folder, &present, &pieces, &lightMap, error)) return false;
-  if (!present) return true;
-  const bool drawsCollision = std::any_of(pieces.begin(), pieces.end(), [](const SampleGeometryPiece& p) {
-    return p.kind == SampleGeometryPiece::kCollision;
+  if (!*present) return true;
+  SampleLightMapLayout layout;
+  if (!ParseSampleGeometry(text, path.string(), pieces, error, &layout)) return false;
+  const bool drawsCollision = std::any_of(pieces->begin(), pieces->end(), [](const SampleGeometryPiece& p) {
+    return p.kind == SampleGeometryPiece::kCollision || p.kind == SampleGeometryPiece::kLitSolids;
   });
   if (drawsCollision) {
     LevelCollisionSource collision;
     std::string why;
     if (!ReadSampleCollision(folder, &collision, error)) return false;
-    if (!ResolveSampleCollisionPieces(collision, &pieces, &why)) {
+    if (!ResolveSampleCollisionPieces(collision, pieces, &why, &layout)) {
       *error = path.string() + ": " + why;
       return false;
     }
   }
+  if (lightMap != nullptr) *lightMap = layout;
+  return true;
+}
+
+bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  bool present = false;
+  std::vector<SampleGeometryPiece> pieces;
+  SampleLightMapLayout lightMap;
+  if (!ReadSampleGeometry(folder, &present, &pieces, &lightMap, error)) return false;
+  if (!present) return true;
   AddSampleGeometryRecords(writer, pieces, lightMap);
   return true;
 }

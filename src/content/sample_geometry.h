@@ -28,13 +28,21 @@
 //                                      piece k: an unindexed list of 36
 //                                      vertices a box (position and colour,
 //                                      the colour's alpha byte the piece)
-//   skinsegments COLOUR BONE X0 Y0 Z0 X1 Y1 Z1 [BONE X0 Y0 Z0 X1 Y1 Z1...]
+//   skinsegments COLOUR BONE X0 Y0 Z0 X1 Y1 Z1 [FACE U0 V0 U1 V1...]
+//                [BONE X0 Y0 Z0 X1 Y1 Z1 [FACE U0 V0 U1 V1...]...]
 //                                      a skinned body of boxes, segment k
 //                                      following the mesh's bone BONE
 //                                      (weight 1): an indexed list of 24
 //                                      vertices a box (position with blend
-//                                      data, a face normal, colour) and 36
-//                                      indices a box
+//                                      data, a face normal, colour and one
+//                                      coordinate set) and 36 indices a box.
+//                                      A segment's faces show the whole
+//                                      texture, or the rectangle U0 V0 (top
+//                                      left) to U1 V1 that FACE names: "uv"
+//                                      every face, "front" (+z), "back",
+//                                      "left" (+x, the body's own left),
+//                                      "right", "top" or "bottom" one, each
+//                                      seen upright from outside
 //   lightmap NAME SIZE TILE            the level's light map: the texture NAME,
 //                                      SIZE x SIZE texels of tiles TILE x TILE,
 //                                      that the data tool bakes from the
@@ -50,6 +58,14 @@
 //                                      and two coordinate sets: the texture
 //                                      repeating every 4 units of the face,
 //                                      then the face's tile of the light map)
+//   litsolids OBJECT COLOUR            the boxes and walls of the placed
+//                                      object OBJECT of the level's
+//                                      collision.mesh under the light map, so
+//                                      that what is drawn is what stands: each
+//                                      solid as a lit box (24 vertices, its
+//                                      faces' tiles taken after those of every
+//                                      litbox and litground of the source, in
+//                                      the order of the pieces)
 //   collision OBJECT COLOUR            the triangles of the placed object
 //                                      OBJECT of the level's collision.mesh,
 //                                      so that what is drawn is what rays
@@ -68,7 +84,8 @@
 class LevelPackageWriter;
 
 struct SampleGeometryPiece {
-  enum Kind { kGround, kBox, kSkinBox, kPalette, kSkinSegments, kLitBox, kCollision, kLitGround } kind = kGround;
+  enum Kind { kGround, kBox, kSkinBox, kPalette, kSkinSegments, kLitBox, kCollision, kLitGround, kLitSolids } kind =
+      kGround;
   float low[3] = {0, 0, 0};
   float high[3] = {0, 0, 0};
   uint32_t colour = 0xFFFFFFFFu;
@@ -81,6 +98,10 @@ struct SampleGeometryPiece {
   struct Segment {
     uint8_t bone = 0;
     std::array<float, 6> box{};
+    // Each face's rectangle on the texture (U0 V0 U1 V1), in the order of
+    // the faces -x, +x, -y, +y, -z, +z; the whole texture by default.
+    std::array<std::array<float, 4>, 6> faces{{{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                               {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}}};
   };
   std::vector<Segment> segments;
   // A lit box's first face on the light map (its faces take six tiles on);
@@ -91,6 +112,10 @@ struct SampleGeometryPiece {
   // corners of x, y, z each).
   std::string object;
   std::vector<std::array<float, 9>> triangles;
+  // A litsolids piece's solids once resolved: eight corners each (the
+  // collision source's order), its faces on the six tiles from firstTile +
+  // 6 x its place.
+  std::vector<std::array<float, 24>> solids;
 };
 
 // The light map a geometry source names ("lightmap"); no name: none.
@@ -98,6 +123,7 @@ struct SampleLightMapLayout {
   std::string name;
   uint32_t size = 0;  // texels a side
   uint32_t tile = 0;  // texels a tile side
+  uint32_t used = 0;  // tiles handed out so far
   uint32_t TilesPerRow() const { return tile == 0 ? 0 : size / tile; }
 };
 
@@ -106,6 +132,8 @@ struct SampleLightMapLayout {
 // light map's tile takes them (tile corners (0,0), (1,0), (1,1), (0,1)),
 // clockwise seen from outside, and its outward normal.
 void SampleBoxFace(const float low[3], const float high[3], int f, float corners[4][3], float normal[3]);
+// The same for face f of a solid of eight corners (a litsolids piece's).
+void SampleSolidFace(const std::array<float, 24>& solid, int f, float corners[4][3], float normal[3]);
 // The coordinates of a light map tile's four corners (in the order of
 // SampleBoxFace), half a texel inside the tile.
 void SampleLightMapTileCoordinates(const SampleLightMapLayout& layout, uint32_t tile, float uv[4][2]);
@@ -118,7 +146,7 @@ inline constexpr uint32_t kSampleGroundFormat = 0x110;  // position, diffuse, on
 inline constexpr uint32_t kSampleBoxFormat = 0x10;      // position, diffuse
 inline constexpr uint32_t kSampleLitFormat = 0x210;     // position, diffuse, two coordinate sets
 inline constexpr uint32_t kSampleSkinFormat = 0x12;     // position with blend data, diffuse
-inline constexpr uint32_t kSampleSegmentFormat = 0x16;  // position with blend data, normal, diffuse
+inline constexpr uint32_t kSampleSegmentFormat = 0x116;  // position with blend data, normal, diffuse, one coordinate set
 // A skinned body has at most this many segments (16-bit indices).
 inline constexpr size_t kMaxSampleSegments = 64;
 
@@ -129,10 +157,12 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
                          SampleLightMapLayout* lightMap = nullptr);
 
 struct LevelCollisionSource;
-// Fills the collision pieces' triangles from the level's collision source;
-// false, naming it, for an object without triangles in mesh 1.
+// Fills the collision pieces' triangles and the litsolids pieces' solids
+// (with their light map tiles, after those `lightMap` handed out) from the
+// level's collision source; false, naming it, for an object without
+// triangles (or solids) in mesh 1, or when the light map runs out of tiles.
 bool ResolveSampleCollisionPieces(const LevelCollisionSource& collision, std::vector<SampleGeometryPiece>* pieces,
-                                  std::string* error);
+                                  std::string* error, SampleLightMapLayout* lightMap = nullptr);
 // The triangles of mesh 1 of a collision source (those of `object` only when
 // it is not empty), three corners of x, y, z each.
 std::vector<std::array<float, 9>> SampleCollisionTriangles(const LevelCollisionSource& collision,
@@ -147,7 +177,8 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
 // missing or bad.
 bool ReadSampleCollision(const std::filesystem::path& folder, LevelCollisionSource* collision, std::string* error);
 
-// Reads and parses FOLDER/geometry.txt when there is one (`*present`).
+// Reads and parses FOLDER/geometry.txt when there is one (`*present`), its
+// collision and litsolids pieces resolved against FOLDER/collision.mesh.
 bool ReadSampleGeometry(const std::filesystem::path& folder, bool* present, std::vector<SampleGeometryPiece>* pieces,
                         SampleLightMapLayout* lightMap, std::string* error);
 

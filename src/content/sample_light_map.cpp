@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/ray_triangle.h"
 #include "content/level_collision_source.h"
 #include "content/texture_encoder.h"
 #include "platform/graphics/device_formats.h"
@@ -9,29 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether the ray from `origin` along `direction` (unit) meets the triangle
-// within `reach` (both faces count).
-bool RayMeetsTriangle(const float origin[3], const float direction[3], float reach, const std::array<float, 9>& t) {
-  const float e1[3] = {t[3] - t[0], t[4] - t[1], t[5] - t[2]};
-  const float e2[3] = {t[6] - t[0], t[7] - t[1], t[8] - t[2]};
-  const float p[3] = {direction[1] * e2[2] - direction[2] * e2[1], direction[2] * e2[0] - direction[0] * e2[2],
-                      direction[0] * e2[1] - direction[1] * e2[0]};
-  const float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-  if (std::fabs(det) < 1e-8f) return false;
-  const float inv = 1.0f / det;
-  const float s[3] = {origin[0] - t[0], origin[1] - t[1], origin[2] - t[2]};
-  const float u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv;
-  if (u < 0.0f || u > 1.0f) return false;
-  const float q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
-  const float v = (direction[0] * q[0] + direction[1] * q[1] + direction[2] * q[2]) * inv;
-  if (v < 0.0f || u + v > 1.0f) return false;
-  const float distance = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
-  return distance > 0.0f && distance < reach;
-}
-
-}  // namespace
 
 SampleTexture BakeSampleLightMap(const SampleLightMapLayout& layout, const std::vector<SampleGeometryPiece>& pieces,
                                  const std::vector<std::array<float, 9>>& blockers) {
@@ -43,8 +21,9 @@ SampleTexture BakeSampleLightMap(const SampleLightMapLayout& layout, const std::
   const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   const float toSun[3] = {-sun[0] / length, -sun[1] / length, -sun[2] / length};
   // The light of open ground in full sun, which the texels are measured by.
-  const float open = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * toSun[1];
-  const auto ambientTexel = static_cast<uint32_t>(std::fmin(255.0f, kLevelDefaultAmbient[0] / open * 255.0f));
+  const float shade = kLevelDefaultAmbient[0] + kLevelDefaultSkyLight;
+  const float open = shade + kLevelDefaultSunColour[1] * toSun[1];
+  const auto ambientTexel = static_cast<uint32_t>(std::fmin(255.0f, shade / open * 255.0f));
   texture.picture.assign(size_t{layout.size} * layout.size, 0xFF000000u | ambientTexel * 0x010101u);
   constexpr float kReach = 1000.0f;
   constexpr float kLift = 0.01f;  // off the face, so that it does not shade itself
@@ -57,9 +36,9 @@ SampleTexture BakeSampleLightMap(const SampleLightMapLayout& layout, const std::
     for (size_t b = 0; sunlit > 0.0f && b < blockers.size(); ++b) {
       const std::array<float, 9>& t = blockers[b];
       if (t[1] <= point[1] && t[4] <= point[1] && t[7] <= point[1]) continue;
-      if (RayMeetsTriangle(point, toSun, kReach, t)) sunlit = 0.0f;
+      if (RayMeetsTriangle(point, toSun, kReach, t.data())) sunlit = 0.0f;
     }
-    const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * sunlit;
+    const float light = shade + kLevelDefaultSunColour[1] * sunlit;
     return static_cast<uint32_t>(std::fmin(255.0f, light / open * 255.0f));
   };
   for (const SampleGeometryPiece& piece : pieces) {
@@ -79,12 +58,17 @@ SampleTexture BakeSampleLightMap(const SampleLightMapLayout& layout, const std::
       }
       continue;
     }
-    if (piece.kind != SampleGeometryPiece::kLitBox) continue;
-    for (int f = 0; f < 6; ++f) {
+    if (piece.kind != SampleGeometryPiece::kLitBox && piece.kind != SampleGeometryPiece::kLitSolids) continue;
+    const size_t faces = piece.kind == SampleGeometryPiece::kLitBox ? 6 : 6 * piece.solids.size();
+    for (size_t face = 0; face < faces; ++face) {
+      const int f = static_cast<int>(face % 6);
       float corners[4][3], normal[3];
-      SampleBoxFace(piece.low, piece.high, f, corners, normal);
+      if (piece.kind == SampleGeometryPiece::kLitBox)
+        SampleBoxFace(piece.low, piece.high, f, corners, normal);
+      else
+        SampleSolidFace(piece.solids[face / 6], f, corners, normal);
       const float facing = normal[0] * toSun[0] + normal[1] * toSun[1] + normal[2] * toSun[2];
-      const uint32_t tile = piece.firstTile + static_cast<uint32_t>(f);
+      const uint32_t tile = piece.firstTile + static_cast<uint32_t>(face);
       const uint32_t x0 = (tile % row) * layout.tile, y0 = (tile / row) * layout.tile;
       for (uint32_t ty = 0; ty < layout.tile; ++ty) {
         for (uint32_t tx = 0; tx < layout.tile; ++tx) {

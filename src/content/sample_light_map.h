@@ -4,10 +4,11 @@
 // content/sample_geometry.h): whole rows of tiles for each lit ground and
 // one tile a face of each lit box, in turn. A level has one light map, which
 // every light-mapped material of the level draws with.
-// Each texel holds the light the default sun and ambient light
+// Each texel holds the light the default sun, ambient light and sky light
 // (render/level_default_light.h) give the point of the face it covers: the
-// ambient light everywhere, the sun's by the face's slope toward it where
-// nothing of the level's collision stands between the point and the sun.
+// ambient and sky light everywhere, the sun's by the face's slope toward it
+// where nothing of the level's collision stands between the point and the
+// sun.
 // Stored in grey, opaque, as the share of the light open ground has in full
 // sun (255 there, at most 255), swizzled (its sides are powers of two;
 // coordinates run from 0 to 1).

@@ -1,11 +1,14 @@
 #include "content/sample_occluders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "content/package_writer.h"
 #include "foundation/level/package_format.h"
+#include "content/sample_geometry.h"
+#include "content/level_collision_source.h"
 
 namespace fs = std::filesystem;
 
@@ -55,11 +58,44 @@ bool AddSampleOccluders(LevelPackageWriter& writer, const fs::path& folder, std:
     std::istringstream words(line);
     std::string verb;
     if (!(words >> verb) || verb[0] == '#') continue;
+    if (verb == "solids") {
+      // The bounds of the collision object's solids, each a box of the
+      // world's axes.
+      std::string object;
+      if (!(words >> object)) {
+        *error = file.string() + ": line " + std::to_string(number) + ": 'solids' takes OBJECT";
+        return false;
+      }
+      LevelCollisionSource collision;
+      if (!ReadSampleCollision(folder, &collision, error)) return false;
+      size_t found = 0;
+      for (const LevelCollisionSolid& solid : collision.solids) {
+        const std::vector<std::string>& names = collision.objectNames[solid.mesh];
+        if (solid.object >= names.size() || names[solid.object] != object) continue;
+        std::vector<float> box = {solid.corners[0][0], solid.corners[0][1], solid.corners[0][2],
+                                  solid.corners[0][0], solid.corners[0][1], solid.corners[0][2]};
+        for (const auto& corner : solid.corners) {
+          for (int k = 0; k < 3; ++k) {
+            box[static_cast<size_t>(k)] = std::min(box[static_cast<size_t>(k)], corner[k]);
+            box[static_cast<size_t>(3 + k)] = std::max(box[static_cast<size_t>(3 + k)], corner[k]);
+          }
+        }
+        boxes.push_back(box);
+        ++found;
+      }
+      if (found == 0) {
+        *error = file.string() + ": line " + std::to_string(number) + ": the collision has no solids of '" +
+                 object + "'";
+        return false;
+      }
+      continue;
+    }
     std::vector<float> box(6);
     bool ok = verb == "box";
     for (float& v : box) ok = ok && static_cast<bool>(words >> v);
     if (!ok) {
-      *error = file.string() + ": line " + std::to_string(number) + ": a line is 'box X0 Y0 Z0 X1 Y1 Z1'";
+      *error = file.string() + ": line " + std::to_string(number) +
+               ": a line is 'box X0 Y0 Z0 X1 Y1 Z1' or 'solids OBJECT'";
       return false;
     }
     boxes.push_back(box);

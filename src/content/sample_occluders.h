@@ -4,6 +4,8 @@
 // a comment line),
 //
 //   box X0 Y0 Z0 X1 Y1 Z1
+//   solids OBJECT        a box of the bounds of each box and wall of the
+//                        object OBJECT of the folder's collision.mesh
 //
 // each written as the 12 triangles of its six faces into an "OCC1" file
 // among the package's loading files.

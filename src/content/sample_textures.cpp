@@ -28,6 +28,17 @@ struct TextLine {
   uint32_t colour = 0xFFFFFF;
 };
 
+// A painting step over the base picture, in the order of the source's lines.
+struct PaintStep {
+  enum Kind { kRect, kBlotches, kCloud, kEllipse, kBricks } kind = kRect;
+  int x = 0, y = 0, w = 0, h = 0;  // the area painted (kRect, kBlotches, kEllipse)
+  uint32_t colour = 0;             // RGB
+  int alpha = -1;                  // a new alpha for the painted texels; -1 keeps theirs
+  uint32_t seed = 0;               // kBlotches, kCloud
+  int count = 0;                   // kBlotches: how many
+  int low = 0, high = 0;           // kBlotches: radius range; kCloud: cell size and the least factor
+};
+
 struct TextureSource {
   uint32_t width = 0, height = 0;
   uint32_t top = 0x808080, bottom = 0x808080;
@@ -37,6 +48,7 @@ struct TextureSource {
   uint32_t checkerCell = 0, checkerColour = 0;
   uint32_t noiseSeed = 0, noiseAmount = 0;
   std::vector<TextLine> lines;
+  std::vector<PaintStep> steps;
   uint32_t format = kSampleTextureDeviceFormat;
 };
 
@@ -112,6 +124,39 @@ bool TextureReadSource(const fs::path& path, TextureSource* source, std::string*
       if (!(in >> source->noiseSeed >> amount) || amount < 1 || amount > 255)
         return fail("expected 'noise SEED AMOUNT' (amount 1 to 255)");
       source->noiseAmount = static_cast<uint32_t>(amount);
+    } else if (key == "rect" || key == "ellipse") {
+      PaintStep step;
+      step.kind = key == "rect" ? PaintStep::kRect : PaintStep::kEllipse;
+      if (!(in >> step.x >> step.y >> step.w >> step.h) || step.w < 1 || step.h < 1 ||
+          !ReadColour(in, &step.colour))
+        return fail("expected '" + key + " X Y W H R G B [A]'");
+      int a = -1;
+      if (in >> a) {
+        if (a < 0 || a > 255) return fail("an alpha is a number from 0 to 255");
+        step.alpha = a;
+      }
+      source->steps.push_back(step);
+    } else if (key == "blotches") {
+      PaintStep step;
+      step.kind = PaintStep::kBlotches;
+      if (!(in >> step.seed >> step.count >> step.x >> step.y >> step.w >> step.h >> step.low >> step.high) ||
+          step.count < 1 || step.count > 4096 || step.w < 1 || step.h < 1 || step.low < 1 ||
+          step.high < step.low || !ReadColour(in, &step.colour))
+        return fail("expected 'blotches SEED COUNT X Y W H RMIN RMAX R G B'");
+      source->steps.push_back(step);
+    } else if (key == "bricks") {
+      PaintStep step;
+      step.kind = PaintStep::kBricks;
+      if (!(in >> step.w >> step.h >> step.count) || step.w < 2 || step.h < 2 || step.count < 1 ||
+          step.count >= std::min(step.w, step.h) || !ReadColour(in, &step.colour))
+        return fail("expected 'bricks WIDTH HEIGHT LINE R G B' (LINE below both)");
+      source->steps.push_back(step);
+    } else if (key == "cloud") {
+      PaintStep step;
+      step.kind = PaintStep::kCloud;
+      if (!(in >> step.seed >> step.low >> step.high) || step.low < 1 || step.high < 0 || step.high > 255)
+        return fail("expected 'cloud SEED CELL LEAST' (LEAST 0 to 255)");
+      source->steps.push_back(step);
     } else if (key == "text") {
       TextLine text;
       if (!(in >> text.scale) || text.scale < 1 || text.scale > 8)
@@ -158,6 +203,104 @@ uint32_t DiscAlpha(const TextureSource& source, uint32_t x, uint32_t y) {
   return static_cast<uint32_t>(std::clamp(a, 0.0f, 255.0f)) & 0xFFu;
 }
 
+// Sets a texel to an RGB colour, with a new alpha unless `alpha` is -1.
+void PutTexel(uint32_t* texel, uint32_t colour, int alpha) {
+  const uint32_t a = alpha < 0 ? *texel >> 24 : static_cast<uint32_t>(alpha);
+  *texel = a << 24 | (colour & 0xFFFFFFu);
+}
+
+// Whether texel (x, y) lies in the ellipse inscribed in the area.
+bool InEllipse(int x, int y, int ex, int ey, int ew, int eh) {
+  const float rx = 0.5f * static_cast<float>(ew), ry = 0.5f * static_cast<float>(eh);
+  const float dx = (static_cast<float>(x - ex) + 0.5f - rx) / rx, dy = (static_cast<float>(y - ey) + 0.5f - ry) / ry;
+  return dx * dx + dy * dy <= 1.0f;
+}
+
+// A seeded lattice value from 0 to 1 (the cloud's smooth noise).
+float LatticeValue(uint32_t seed, int x, int y) {
+  uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(x) * 0x85EBCA77u ^ static_cast<uint32_t>(y) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+// Smooth value noise with cells of `cell` texels, 0 to 1.
+float SmoothNoise(uint32_t seed, float x, float y, int cell) {
+  const float fx = x / static_cast<float>(cell), fy = y / static_cast<float>(cell);
+  const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+  float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+  tx = tx * tx * (3.0f - 2.0f * tx);
+  ty = ty * ty * (3.0f - 2.0f * ty);
+  const float a = LatticeValue(seed, ix, iy), b = LatticeValue(seed, ix + 1, iy);
+  const float c = LatticeValue(seed, ix, iy + 1), d = LatticeValue(seed, ix + 1, iy + 1);
+  const float top = a + (b - a) * tx, bottom = c + (d - c) * tx;
+  return top + (bottom - top) * ty;
+}
+
+// One painting step over the picture (clipped to it).
+void Paint(const PaintStep& step, uint32_t width, uint32_t height, uint32_t* argb) {
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  auto area = [&](int ax, int ay, int aw, int ah, bool ellipse) {
+    for (int y = std::max(ay, 0); y < std::min(ay + ah, h); ++y)
+      for (int x = std::max(ax, 0); x < std::min(ax + aw, w); ++x)
+        if (!ellipse || InEllipse(x, y, ax, ay, aw, ah)) PutTexel(&argb[y * w + x], step.colour, step.alpha);
+  };
+  switch (step.kind) {
+    case PaintStep::kRect:
+      area(step.x, step.y, step.w, step.h, false);
+      return;
+    case PaintStep::kEllipse:
+      area(step.x, step.y, step.w, step.h, true);
+      return;
+    case PaintStep::kBlotches: {
+      // Seeded blotches: ellipses of radii RMIN to RMAX centred in the area
+      // and clipped to it (a camouflage pattern).
+      uint32_t r = step.seed * 2654435761u + 1u;
+      auto next = [&r](int n) {
+        r = r * 1103515245u + 12345u;
+        return static_cast<int>((r >> 16) % static_cast<uint32_t>(n));
+      };
+      for (int i = 0; i < step.count; ++i) {
+        const int cx = step.x + next(step.w), cy = step.y + next(step.h);
+        const int rx = step.low + next(step.high - step.low + 1), ry = step.low + next(step.high - step.low + 1);
+        for (int y = std::max({cy - ry, step.y, 0}); y < std::min({cy + ry, step.y + step.h, h}); ++y)
+          for (int x = std::max({cx - rx, step.x, 0}); x < std::min({cx + rx, step.x + step.w, w}); ++x)
+            if (InEllipse(x, y, cx - rx, cy - ry, 2 * rx, 2 * ry)) PutTexel(&argb[y * w + x], step.colour, -1);
+      }
+      return;
+    }
+    case PaintStep::kBricks: {
+      // Mortar lines between courses of bricks, every second course offset
+      // by half a brick.
+      for (int y = 0; y < h; ++y) {
+        const int course = y / step.h;
+        const int shift = course % 2 == 1 ? step.w / 2 : 0;
+        for (int x = 0; x < w; ++x) {
+          const bool joint = y % step.h < step.count || (x + shift) % step.w < step.count;
+          if (joint) PutTexel(&argb[y * w + x], step.colour, -1);
+        }
+      }
+      return;
+    }
+    case PaintStep::kCloud: {
+      // Alpha times smooth noise: from LEAST / 255 to 1, two octaves.
+      const float least = static_cast<float>(step.high) / 255.0f;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const float n = 0.65f * SmoothNoise(step.seed, static_cast<float>(x), static_cast<float>(y), step.low) +
+                          0.35f * SmoothNoise(step.seed + 7u, static_cast<float>(x), static_cast<float>(y),
+                                              std::max(1, step.low / 2));
+          const float factor = least + (1.0f - least) * n;
+          uint32_t& texel = argb[y * w + x];
+          const uint32_t a = static_cast<uint32_t>(std::clamp(static_cast<float>(texel >> 24) * factor, 0.0f, 255.0f));
+          texel = a << 24 | (texel & 0xFFFFFFu);
+        }
+      return;
+    }
+  }
+}
+
 // The picture of a source: width x height ARGB texels, row by row.
 std::vector<uint32_t> Render(const TextureSource& source) {
   const uint32_t pitch = source.width;
@@ -185,6 +328,7 @@ std::vector<uint32_t> Render(const TextureSource& source) {
       argb[size_t{y} * pitch + x] = alpha << 24 | c;
     }
   }
+  for (const PaintStep& step : source.steps) Paint(step, source.width, source.height, argb.data());
   int total = 0;
   for (const TextLine& l : source.lines) total += (kPixelFontHeight + 2) * l.scale;
   int y = (static_cast<int>(source.height) - total) / 2;

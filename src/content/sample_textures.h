@@ -15,7 +15,16 @@
 // pixel font; later lines go below), "alpha TOP BOTTOM" (a vertical gradient
 // of alpha, 255 by default), "disc CENTRE EDGE" (alpha by the distance from
 // the middle: CENTRE there, EDGE at the inscribed circle and beyond), "noise SEED AMOUNT" (each channel moved by a
-// seeded random amount up to AMOUNT either way). A package's list names one
+// seeded random amount up to AMOUNT either way). Painting steps follow, in
+// the order of their lines, before the text: "rect X Y W H R G B [A]" and
+// "ellipse X Y W H R G B [A]" fill a rectangle or the ellipse inscribed in
+// it (a new alpha when A is given), "blotches SEED COUNT X Y W H RMIN RMAX
+// R G B" scatters COUNT seeded ellipses of radii RMIN to RMAX over the area
+// (a camouflage pattern), "bricks WIDTH HEIGHT LINE R G B" draws mortar
+// lines LINE texels wide between courses of WIDTH x HEIGHT bricks (every
+// second course offset by half a brick), "cloud SEED CELL LEAST" multiplies the alpha by
+// smooth seeded noise of CELL-texel cells, from LEAST / 255 to 1 (the soft,
+// uneven rim of a puff). A package's list names one
 // texture a line. "format NAME" stores the texture in one of the device's
 // texel formats, by its name (R5G6B5, A4R4G4B4, DXT1, DXT3, DXT5, P8, L8, A8,
 // ...; content/texture_encoder.h encodes them, P8 against the stage-0

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/actions/ray_probe.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/threat_list.h"
 #include "cinematics/camera_geometry.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
@@ -29,6 +32,9 @@
 #include "ai/core_registry.h"
 
 namespace {
+
+// How far the view's ray looks for the leader's aim point.
+constexpr float kFireOrderRayLength = 100.0f;
 
 CAISoldier* SquadControlledSoldier() {
   CCore* unit = CHUDController::Get().ControlledUnit();
@@ -166,6 +172,52 @@ bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode) {
   return true;
 }
 
+namespace {
+
+// The team that fires: the selected fire team, or its buddy team of the
+// given index.
+CAITeam* FiringTeam(CAITeam* fire_team, int32_t buddy) {
+  if (buddy < 0 || buddy > 1) return fire_team;
+  CAITeam* buddy_team = fire_team->buddy_teams[buddy];
+  return buddy_team != nullptr ? buddy_team : fire_team;
+}
+
+// When the team that fires is not the controlled soldier's own and takes
+// its orders apart from it (another order value, or split and holding), its
+// leader fires instead: the aim goes to the leader's unit, seen from where
+// the leader stands as the view stands from the controlled soldier, at the
+// controlled soldier's first threat inside the sector or where the view's
+// ray ends.
+void LeaderFiresInstead(CAISoldier* soldier, CAITeam* fire_team, int32_t buddy, float cosine, FireTargetEntry& aim) {
+  CAITeam* own = soldier->GetTeam();
+  if (own == nullptr) return;
+  CAITeam* firing = FiringTeam(fire_team, buddy);
+  CAISoldier* leader = firing->GetLeaderSoldier();
+  if (leader == nullptr || firing == own) return;
+  const bool split_and_holding =
+      (fire_team->team_flags & kTeamSplit) != 0 && (fire_team->team_flags & kTeamHold) != 0;
+  if (firing->GetOrderValue() == own->GetOrderValue() && !split_and_holding) return;
+  CGameObject* unit = leader->GetUnit();
+  aim.unit = unit;
+  if (unit == nullptr || unit->GetAIActor() == nullptr) return;
+  const Vector3 view = aim.position;
+  const Vector3 direction = aim.direction;
+  const Vector3 from = soldier->GetPosition();
+  Vector3 target;
+  if (const CAIThreatEntry* entry = soldier->threat_list.FindBestTarget(cosine, &direction, &from, true, false)) {
+    target = entry->position;
+  } else {
+    CastRayAlongDirection(view, direction, kFireOrderRayLength, target, nullptr, true, false);
+  }
+  aim.position = vec3::Add(leader->GetPosition(), vec3::Sub(view, from));
+  const Vector3 to_target = vec3::Sub(target, aim.position);
+  const float length = vec3::Length(to_target);
+  if (length > 0.0f) aim.direction = Vector3{to_target.x / length, to_target.y / length, to_target.z / length};
+  LOG_INFO(logcat::kInput, "order fire: the leader of team %08X fires instead", firing->GetNameHash());
+}
+
+}  // namespace
+
 bool IssueFireOrder(int32_t buddy, bool suppress) {
   CAISoldier* soldier = nullptr;
   CAITeam* team = nullptr;
@@ -196,6 +248,7 @@ bool IssueFireOrder(int32_t buddy, bool suppress) {
     const float one = 1.0f;
     std::memcpy(&request.targets[i].word, &one, sizeof one);
   }
+  LeaderFiresInstead(soldier, selected_fire, buddy, cosine, aim);
   if (!SendGameMessage2(request)) return Dropped("fire");
   Appended("fire", 2);
   return true;

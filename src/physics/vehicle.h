@@ -45,7 +45,19 @@ class CVehicle : public CGameObject {
   // The kind hash of the current manoeuvre, 0 for none.
   uint32_t CurrentManoeuvreKind() const { return 0; }
   static constexpr uint32_t kRestManoeuvre = 0x3C7B7E9Bu;
+
+  // The vehicle's flag word: detected (the detected trigger takes it),
+  // snapped to its world matrix, snapping no longer asked for by the get-in,
+  // a driver seated.
   static constexpr uint32_t kFlagDetected = 0x1;
+  static constexpr uint32_t kFlagSnapped = 0x40;
+  static constexpr uint32_t kFlagSnapDone = 0x80;
+  static constexpr uint32_t kFlagDriverSeated = 0x100;
+  // The node its gun turns on; null for a vehicle without a turret (a
+  // vehicle frame without a rig has none), which is no threat to a soldier
+  // that looks after itself.
+  class VornObject* turret_node = nullptr;
+  bool HasTurretNode() const { return turret_node != nullptr; }
 
   uint32_t type_hash = 0;
   // The script group the vehicle was put in when an order reached it.
@@ -56,7 +68,7 @@ class CVehicle : public CGameObject {
   uint32_t state_word = 0;
   uint32_t destruction_state = 0;
   int32_t damage_tallies[3] = {0, 0, 0};
-  // Bit 0: the vehicle was detected (the detected trigger takes it).
+  // The flag word above.
   uint32_t vehicle_flags = 0;
   uint32_t updates = 0;
   uint32_t late_updates = 0;

@@ -6,3 +6,7 @@
 inline constexpr float kLevelDefaultSun[3] = {353.59457f, -462.48938f, 336.75916f};
 inline constexpr float kLevelDefaultSunColour[4] = {0.447454f, 0.4506f, 0.403287f, 1.0f};
 inline constexpr float kLevelDefaultAmbient[4] = {0.09864f, 0.09864f, 0.09864f, 0.0f};
+// The light a point takes from the open sky besides the ambient light, as
+// the data tool bakes light maps: it keeps faces out of the sun from going
+// black (the renderer's ambient colour lights the objects it draws).
+inline constexpr float kLevelDefaultSkyLight = 0.12f;

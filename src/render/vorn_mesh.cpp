@@ -134,33 +134,36 @@ bool VornMesh::UsesTexture(uint32_t nameHash) const {
   return false;
 }
 
+CMaterial* VornMesh::OwnMaterial(CMaterial* material, uint32_t textureHash) {
+  // The references this mesh holds itself (a material may serve several
+  // subsets); any beyond them belong to other users.
+  int32_t own = 0;
+  for (const Subset& subset : subsets_) own += subset.material == material ? 1 : 0;
+  if (material->RefCount() <= own) return material;
+  auto* copy = static_cast<CMaterial*>(material->Clone());
+  if (!copy) {
+    LOG_WARN(logcat::kRender, "mesh %08X: material %08X cannot be copied; its texture %08X is kept", NameHash(),
+             material->NameHash(), textureHash);
+    return nullptr;
+  }
+  // Every subset of this mesh that drew with the shared material takes the
+  // copy.
+  for (Subset& subset : subsets_) {
+    if (subset.material != material) continue;
+    copy->AddRef();
+    material->Release();
+    subset.material = copy;
+  }
+  copy->Release();
+  return copy;
+}
+
 void VornMesh::ReplaceTexture(uint32_t nameHash, CTexture* texture) {
   for (size_t i = 0; i < subsets_.size(); ++i) {
     CMaterial* material = subsets_[i].material;
     if (!material || !material->UsesTexture(nameHash)) continue;
-    // The references this mesh holds itself (a material may serve several
-    // subsets); any beyond them belong to other users.
-    int32_t own = 0;
-    for (const Subset& subset : subsets_) own += subset.material == material ? 1 : 0;
-    if (material->RefCount() > own) {
-      auto* copy = static_cast<CMaterial*>(material->Clone());
-      if (!copy) {
-        LOG_WARN(logcat::kRender, "mesh %08X: material %08X cannot be copied; its texture %08X is kept",
-                    NameHash(), material->NameHash(), nameHash);
-        continue;
-      }
-      // Every subset of this mesh that drew with the shared material takes
-      // the copy.
-      for (Subset& subset : subsets_) {
-        if (subset.material != material) continue;
-        copy->AddRef();
-        material->Release();
-        subset.material = copy;
-      }
-      copy->Release();
-      material = copy;
-    }
-    material->ReplaceTexture(nameHash, texture);
+    material = OwnMaterial(material, nameHash);
+    if (material != nullptr) material->ReplaceTexture(nameHash, texture);
   }
 }
 

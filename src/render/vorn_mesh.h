@@ -72,6 +72,11 @@ class VornMesh : public VornUnknown {
   // its copy, so that they keep the old texture; a material that cannot be
   // copied is left as it is.
   virtual void ReplaceTexture(uint32_t nameHash, CTexture* texture);
+  // `material` (one of the mesh's) as the mesh's own: when others use it
+  // too, every subset of the mesh that draws with it takes its copy, which
+  // is returned; null (the old one kept, a warning naming `textureHash`)
+  // when it cannot be copied.
+  CMaterial* OwnMaterial(CMaterial* material, uint32_t textureHash);
 
   // Draws the mesh at a matrix, through a scratch node of the frame.
   void DrawAt(const Matrix44* matrix, uint32_t mode);

@@ -111,6 +111,7 @@ void CScriptManager::RegisterHandlers() {
     handler_types_.push_back(binding.type->Id());
     dispatcher.RegisterHandler(*handlers_.back(), binding.type->Id());
   }
+  LOG_DEBUG(logcat::kScript, "script manager: %zu message handlers registered", handlers_.size());
 }
 
 // --- level start and teardown ---------------------------------------------------

@@ -73,7 +73,16 @@ bool CBusyTrigger::Evaluate(float) {
   return actor->HasLiveAction();
 }
 
-void CBusyTrigger::Serialize(CBitStream& stream, int pass) { SerializeUnit(stream, pass, 4); }
+// The team flag travels with the unit: a trigger made to follow the soldier
+// alone must not come back following his team after a load.
+void CBusyTrigger::Serialize(CBitStream& stream, int pass) {
+  SerializeUnit(stream, pass, 4);
+  if (pass == 4) {
+    stream.WriteBool(include_team_ != 0);
+  } else if (pass == 5) {
+    include_team_ = stream.ReadBool() ? 1 : 0;
+  }
+}
 
 void CBusyTrigger::Reset() {
   unit_ = 0;
@@ -129,7 +138,7 @@ bool CMovingTrigger::Evaluate(float) {
   CAIActor* actor = FindUnitActor(unit_);
   if (actor == nullptr) return false;
   if (const CAIActor* soldier = actor->AsSoldier())
-    return (static_cast<const CAISoldier*>(soldier)->soldier_flags & CAISoldier::kSoldierMoving) != 0;
+    return (static_cast<const CAISoldier*>(soldier)->flag_a & kSoldierBusy) != 0;
   const CVehicle* vehicle = ActorVehicle(actor);
   return vehicle != nullptr && vehicle->IsMoving();
 }

@@ -5,6 +5,8 @@
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
 #include "core/debug/log.h"
+#include "ui/ui_callback_registration.h"
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "foundation/profile/replay_ui_state.h"
 #include "hud/hud_map.h"
@@ -12,6 +14,7 @@
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/active_popup.h"
+#include "script/npc/default_script.h"
 #include "shell/menu_flow.h"
 #include "shell/replay_name_entry.h"
 #include "shell/shell_data.h"
@@ -36,6 +39,10 @@ constexpr int kHintTextCapacity = 512;
 const HUDSpawnPoint* g_shown_spawn_point = nullptr;
 // The storage behind "Hint".
 char16_t g_hint_text[kHintTextCapacity] = {};
+// The storage behind "GameFailedText", and the text shown when the mission
+// names no failure text of its own (or the language has none for it).
+ShellMessageText g_failed_text = {};
+constexpr uint32_t kGeneralFailureText = CrcStringConst("UI.Shell.GameFailed.Reason");
 
 CUIText* TextChild(CUIWidget* widget, int32_t n) {
   CUIWidget* child = CUIWidget::GetChild(widget, n);
@@ -75,6 +82,23 @@ bool CTSVisible(uint32_t, CUIWidget*) {
 }
 void RadapMapUpdate(uint32_t, CUIWidget*, bool, uint32_t) {}
 
+// The failure message: why the mission failed, from the text its ending
+// named (a lost mission's defeat settings), on the first update. Shown again
+// by the front end after the level has gone, it keeps the reason it had.
+void GameFailedUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
+  if (count != 0) return;
+  const CDefaultScript* mission = CDefaultScript::Find();
+  if (mission == nullptr && g_failed_text[0] != 0) {
+    PublishShellText("GameFailedText", g_failed_text, kShellMessageChars + 1);
+    return;
+  }
+  const uint32_t named = mission != nullptr ? mission->EndText() : 0;
+  const uint32_t key = named != 0 && HasLocalizedText(named) ? named : kGeneralFailureText;
+  LOG_INFO(logcat::kUI, "failure message: text 0x%08X%s", key, key == named ? "" : " (the general one)");
+  CopyRowText(g_failed_text, kShellMessageChars + 1, GetLocalizedText(key), kShellMessageChars);
+  PublishShellText("GameFailedText", g_failed_text, kShellMessageChars + 1);
+}
+
 bool RegisterInLevelScreenNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {
     RegisterUICallback(kUIKindUpdate, &g_in_level_screens_token, CrcString(0, name), CUIValue(callback));
@@ -88,6 +112,7 @@ bool RegisterInLevelScreenNames() {
   update("HintUpdate", &HintUpdate);
   update("SpawnMapUpdate", &SpawnMapUpdate);
   update("RadapMapUpdate", &RadapMapUpdate);
+  update("GameFailedUpdate", &GameFailedUpdate);
   visible("HasReports", &HasReports);
   visible("HasNoReports", &HasNoReports);
   visible("HasObjectives", &HasObjectives);

@@ -1,7 +1,8 @@
 #pragma once
 // The callbacks of the screens a level shows over the game: the pause menu,
-// the objectives and reporting overlays, the hint and the radar and spawn
-// maps. They are registered by name for the screen layout.
+// the objectives and reporting overlays, the hint, the radar and spawn maps
+// and the failure message. They are registered by name for the screen
+// layout.
 #include <cstdint>
 
 class CUIWidget;

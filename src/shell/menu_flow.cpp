@@ -20,6 +20,7 @@
 #include "input/order_cursors.h"
 #include "online/online_manager.h"
 #include "shell/bonus_movie_list.h"
+#include "shell/legend_bar.h"
 #include "shell/lobby_slots.h"
 #include "shell/score_summary.h"
 #include "shell/shell_flow.h"
@@ -292,9 +293,11 @@ void CMenuSounds::RenderMenus() {
     } else if (pages != nullptr) {
       pages->Render(&context);
     }
-    return;
+  } else {
+    DrawShellOverlay(&context);
   }
-  DrawShellOverlay(&context);
+  // The legend bar goes over the page, whose backdrop covers the screen.
+  DrawLegendBar(&context);
 }
 
 void LoadMenuLayout(const char* file_name) {

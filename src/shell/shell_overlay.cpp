@@ -59,7 +59,6 @@ bool DrawShellOverlay(CUIDrawContext* context) {
     canvas.FillRect(0.0f, 0.0f, 640.0f, overlay.bar_heights[0], 0xFF000000u);
     canvas.FillRect(0.0f, 480.0f - overlay.bar_heights[1], 640.0f, overlay.bar_heights[1], 0xFF000000u);
   }
-  DrawLegendBar(context);
   return !(overlay.visible != 0 && in_level && overlay.bar_heights[0] < ShellOverlayState::kBarHeight);
 }
 

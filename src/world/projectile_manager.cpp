@@ -61,6 +61,13 @@ CProjectile* CProjectileManager::FindById(uint32_t id) const {
   return nullptr;
 }
 
+CProjectile* CProjectileManager::FindByOwner(const CGameObject* owner) const {
+  if (owner == nullptr) return nullptr;
+  for (CProjectile* projectile : live)
+    if (projectile->holder == owner) return projectile;
+  return nullptr;
+}
+
 uint32_t CProjectileManager::Checksum() const {
   uint32_t sum = 0;
   for (const CProjectile* projectile : live) sum ^= projectile->Checksum();

@@ -419,6 +419,8 @@ class CProjectileManager {
   void Update(float dt);
   // The first listed projectile with the id, or null.
   class CProjectile* FindById(uint32_t id) const;
+  // The first listed projectile that the unit holds or launched, or null.
+  class CProjectile* FindByOwner(const class CGameObject* owner) const;
   // Exclusive-or of the listed projectiles' checksums; 0 when none.
   uint32_t Checksum() const;
   // Level start: the effect templates and the id counter.

@@ -89,6 +89,7 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The program's start-up registered the script manager's message handlers
   // and member callbacks and the radial menus' callbacks.
   EXPECT_GT(CountInLog(run.log, "member callbacks registered"), 0u);
+  EXPECT_GT(CountInLog(run.log, "script manager: 12 message handlers registered"), 0u);
   EXPECT_GT(CountInLog(run.log, " radial callbacks, "), 0u);
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_97f38bc7"), 0u);
 }
@@ -97,12 +98,15 @@ TEST(RangeProgramRun, ATakeCoverOrderEndsAndTheTeamTakesAFaceOrderAfterIt) {
   // The same orders, the face press held back until Alpha's members have
   // reached their places: each member's take-cover action ends there, the
   // team's ends with the last, and the face order goes through.
-  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
-                                             {"442 0 up CANCEL", "302"},
-                                             {"460 0 down XTRA0", "1000"},
-                                             {"462 0 up XTRA0", "1002"}},
-                                            1100);
+  ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
+                                       {"442 0 up CANCEL", "302"},
+                                       {"460 0 down XTRA0", "1000"},
+                                       {"462 0 up XTRA0", "1002"}},
+                                      1100);
   ASSERT_FALSE(setup.script.empty());
+  // The squad acts only on the orders: none of its soldiers takes cover of
+  // his own accord at the sight of the enemy across the yard.
+  setup.consoles = {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off"};
   const ProgramRun run = RunGame("range_cover_face_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -149,26 +153,27 @@ TEST(RangeProgramRun, AnOffscreenTeamFireShootsAtTheEnemyAndEndsInAScreenshot) {
   EXPECT_GT(bytes, 0u);
 }
 
-// The soldiers' bodies in the range's picture: the olive of their cloth,
-// unlit (the range has no lights), against the sand of the yard.
+// The team's bodies in the range's picture: the greens of their woodland
+// uniform, against the sand of the yard and the hut's stone (both redder
+// than green).
 bool IsBodyColour(uint32_t argb) {
   const int r = static_cast<int>((argb >> 16) & 0xFF);
   const int g = static_cast<int>((argb >> 8) & 0xFF);
   const int b = static_cast<int>(argb & 0xFF);
-  return r >= 40 && r <= 90 && g >= 55 && g <= 100 && b >= 10 && b <= 50 && g > r && r > b;
+  return g > r && g > b + 20;
 }
 
-// The hut's south wall: its stone colour, flat (a box of one colour, lit
+// The hut's south wall: its stone colour in the range's haze, flat (lit
 // alike on its face).
 bool IsWallColour(uint32_t argb) {
   const int r = static_cast<int>((argb >> 16) & 0xFF);
   const int g = static_cast<int>((argb >> 8) & 0xFF);
   const int b = static_cast<int>(argb & 0xFF);
-  return std::abs(r - 153) <= 6 && std::abs(g - 144) <= 6 && std::abs(b - 122) <= 6;
+  return std::abs(r - 117) <= 6 && std::abs(g - 107) <= 6 && std::abs(b - 88) <= 6;
 }
 
 // The marks a bullet leaves on a wall (the decal atlas's holes and chips):
-// dark brown, nothing else of the range is as dark.
+// dark brown, nothing else of the hut's face is as dark.
 bool IsBulletMark(uint32_t argb) {
   const int r = static_cast<int>((argb >> 16) & 0xFF);
   const int g = static_cast<int>((argb >> 8) & 0xFF);
@@ -190,8 +195,10 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
       std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
-  // The last frame falls while a round of the burst is in flight.
-  setup.frames = 899;
+  // The last frame falls while a round of the burst is in flight (the squad
+  // has answered the enemy's presence on its own before the order, so the
+  // order's burst runs a little later).
+  setup.frames = 901;
   setup.launch_command = "range";
   setup.arguments = "--video offscreen --screenshot fire.png";
   setup.home = home;
@@ -203,7 +210,7 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"4 meshes (skin 3", "handled by CAIManager::OnFireOrder",
+  ExpectStepsInOrder(run.log, {"11 meshes (skin 10", "handled by CAIManager::OnFireOrder",
                                "fire order: queued CAITeamAutoFireAction", "queued CAITeamFireAction",
                                " shot 1 at "});
   if (run.log.find("video: offscreen") == std::string::npos) {
@@ -215,8 +222,8 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   ASSERT_EQ(height, 480u);
   // The camera looks over the controlled soldier's shoulder towards the
   // enemy: two of the team stand large in the lower part of the picture,
-  // their backs to the camera, and the soldiers across the yard (the enemy
-  // in the open among them) stand small about the horizon.
+  // their backs to the camera, their helmets and what else of the team is
+  // across the yard small about the horizon.
   size_t near = 0, far = 0;
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -241,19 +248,24 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   // The wall stands across the picture above the horizon band's lower part;
   // the holes and chips of the strikes are dark on it, and the last tracer
   // is still in flight towards the enemy.
-  uint32_t wall_top = height, wall_bottom = 0;
+  uint32_t wall_top = height, wall_bottom = 0, wall_left = width, wall_right = 0;
   for (uint32_t y = 0; y < height; ++y) {
     size_t wall = 0;
     for (uint32_t x = 0; x < width; ++x) wall += IsWallColour(pixels[y * width + x]) ? 1 : 0;
     if (wall < 50) continue;
     wall_top = std::min(wall_top, y);
     wall_bottom = std::max(wall_bottom, y);
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!IsWallColour(pixels[y * width + x])) continue;
+      wall_left = std::min(wall_left, x);
+      wall_right = std::max(wall_right, x);
+    }
   }
   ASSERT_LT(wall_top, wall_bottom) << "the hut's wall is drawn";
   EXPECT_GT(wall_bottom - wall_top, 30u);
   size_t marks = 0, tracer = 0;
   for (uint32_t y = wall_top; y <= wall_bottom; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
+    for (uint32_t x = wall_left; x <= wall_right; ++x) {
       const uint32_t pixel = pixels[y * width + x];
       marks += IsBulletMark(pixel) ? 1 : 0;
       tracer += IsTracerColour(pixel) ? 1 : 0;

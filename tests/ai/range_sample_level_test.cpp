@@ -397,6 +397,10 @@ TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(enemy, nullptr);
   ASSERT_NE(enemy->GetTeam(), nullptr);
+  // Alpha bears the bursts without answering them: fired back at, the
+  // enemy would fall before the bursts wear Alpha down.
+  alpha->SetMembersNoSelfPreservation(true);
+  if (CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo)) bravo->SetMembersNoSelfPreservation(true);
   Frame(33);
   char command[96];
   std::snprintf(command, sizeof(command), "AI.TeamFire 0x%08X -6 1.5 -10", enemy->GetTeam()->name_hash);
@@ -416,6 +420,41 @@ TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
   // The bursts wore Alpha down (suppression itself is not reached within
   // these frames).
   EXPECT_LT(lowest, 1.0f) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
+// At the sight of the enemy across the yard Alpha's soldiers look after
+// themselves on their own; Bravo, held from it, does not, and neither does
+// the enemy, a soldier without a member script of his own.
+TEST_F(RangeSampleLevelTest, TheSquadLooksAfterItselfAtTheSightOfTheEnemyButNotAHeldTeamOrAnUnscriptedSoldier) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(enemy->core, nullptr);
+  ASSERT_EQ(enemy->core->GetGroupMemberScript(), nullptr);
+  bravo->SetMembersNoSelfPreservation(true);
+  bool alpha = false, held = false, unscripted = false, enemy_sees = false;
+  for (int frame = 0; frame < 90; ++frame) {
+    Frame(33);
+    for (const char* name : {"soldier_a", "soldier_b", "soldier_c", "soldier_d"}) {
+      const CAISoldier* member = Soldier(CrcString(0, name));
+      alpha = alpha || (member != nullptr && member->FindSelfPreservationAction() != nullptr);
+    }
+    for (const char* name : {"bravo_1", "bravo_2"}) {
+      const CAISoldier* member = Soldier(CrcString(0, name));
+      held = held || (member != nullptr && member->FindSelfPreservationAction() != nullptr);
+    }
+    unscripted = unscripted || enemy->FindSelfPreservationAction() != nullptr;
+    enemy_sees = enemy_sees || enemy->threat_list.FindFirstHostile() != nullptr;
+  }
+  EXPECT_TRUE(alpha) << LogText();
+  EXPECT_FALSE(held);
+  EXPECT_TRUE(enemy_sees);
+  EXPECT_FALSE(unscripted);
   ReturnToShell();
   Quit();
 }

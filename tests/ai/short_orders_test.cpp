@@ -197,9 +197,9 @@ TEST_F(ShortOrdersTest, AGrenadeGoesToTheSlotsMemberAsAThrowVector) {
     if (!thrower->List(list).IsEmpty()) action = Table().Find(thrower->GetListHead(list));
   ASSERT_NE(action, nullptr);
   const auto& request = static_cast<const CAISoldierGrenadeAction*>(action)->GetRequest();
-  EXPECT_FLOAT_EQ(request.throw_vector.x, 4.0f);
-  EXPECT_FLOAT_EQ(request.throw_vector.y, 1.0f - from.y);
-  EXPECT_FLOAT_EQ(request.throw_vector.z, 3.0f);
+  EXPECT_FLOAT_EQ(request.target.x, 4.0f);
+  EXPECT_FLOAT_EQ(request.target.y, 1.0f - from.y);
+  EXPECT_FLOAT_EQ(request.target.z, 3.0f);
   EXPECT_EQ(request.grenade_kind, 1);
 }
 

@@ -197,9 +197,11 @@ TEST_F(SoldierUpdateSampleLevelTest, AnInvincibleUnitKeepsItsHealthUntilABehavio
   const std::string who = "soldier " + Hex(guard_ai->name_hash) + " health";
   EXPECT_LT(Find(who + " 2 refused: invincible", mark), log_.size());
   // Nor does a burst through the firing code that strikes it (the villager
-  // steps out of the line of fire first).
+  // steps out of the line of fire first, and the guard out from behind the
+  // farmhouse into the shooter's sight).
   for (CHuman* human : CWorldRegistry::Get().characters)
     if (human->NameHash() == CrcString(0, "villager")) human->PlaceAtPoint(Vector3{-20.0f, 0.0f, 12.0f});
+  guard->PlaceAtPoint(Vector3{10.0f, 0.0f, 0.0f});
   const size_t burst_mark = log_.size();
   for (int burst = 0; burst < 8 && Logged("lethal hit on AI soldier") == 0; ++burst) {
     ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 soldier_a"));

@@ -85,13 +85,14 @@ class HostileDataProgramTest : public ::testing::Test {
 
 // The first vertex of a soldier's skinned body in the package's graphics
 // block: its blend data (two weights, three bone numbers) comes after the
-// position and is followed by the normal and the body's colour.
+// position and is followed by the normal and the body's colour (white, so
+// that its texture shows as painted).
 size_t FirstSoldierBoneIndex(const std::vector<uint8_t>& package) {
   LevelPackageHeader header;
   std::copy(package.begin(), package.begin() + kPackageHeaderSize, header.bytes);
   EXPECT_FALSE(header.IsCompressed());
   const size_t graphics = kPackageSectorSize + header.ImageSize();
-  const uint8_t colour[4] = {0x30, 0x5A, 0x4A, 0xFF};
+  const uint8_t colour[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   for (size_t p = graphics; p + 21 <= package.size(); ++p) {
     if (package[p] == 0xFF && package[p + 1] == 0 && package[p + 3] == 0 && package[p + 4] == 0 &&
         std::equal(colour, colour + 4, package.begin() + static_cast<std::ptrdiff_t>(p + 17)))
@@ -235,7 +236,7 @@ TEST_F(HostileDataProgramTest, ACacheCopyWhoseBytesChangedIsMadeAgainFromTheDisc
                       "it is deleted and made again"),
       std::string::npos)
       << second.log;
-  EXPECT_NE(second.log.find("menu layout menu.ui read: 41 pages"), std::string::npos) << second.log;
+  EXPECT_NE(second.log.find("menu layout menu.ui read: 42 pages"), std::string::npos) << second.log;
   EXPECT_EQ(ReadBytes(copy), ReadBytes(data / "Chapters" / "Shell.pak"));
 }
 

@@ -12,6 +12,8 @@
 #include "core/memory/block_pool.h"
 #include "core/memory/memory_manager.h"
 #include "platform/audio/audio_device.h"
+#include "render/index_heap.h"
+#include "render/renderer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator statistics.
@@ -41,6 +43,15 @@ void PrintTo(const EngineUse& use, std::ostream* out) {
   *out << use.blocks << " blocks, " << use.bytes << " bytes, " << use.pool_blocks << " pool blocks";
 }
 
+// The pages the renderer's frame index heap holds (blocks of the engine heap).
+size_t FrameIndexPages() {
+  const CIndexHeap& heap = GetRenderer()->IndexHeap();
+  size_t pages = 0;
+  for (int i = 0; i < CIndexHeap::kPages; ++i)
+    pages += (heap.RecordPageCapacity(i) != 0 ? 1 : 0) + (heap.IndexPageCapacity(i) != 0 ? 1 : 0);
+  return pages;
+}
+
 // Bytes the runtime heap (the C++ runtime's allocator) holds; only the
 // address sanitizer's allocator can say. The recording audio device's kept
 // lines are left out: their text grows with the lines logged up to its bound,
@@ -63,6 +74,7 @@ struct CycleUse {
   EngineUse first_game_frame;
   EngineUse last_game_frame;
   EngineUse shell;
+  size_t frame_index_pages = 0;
   size_t runtime_bytes = 0;
 };
 
@@ -82,6 +94,7 @@ class StateCycleHeapTest : public SampleLevelDriverTest {
     EXPECT_EQ(LevelLoaded, 0);
     for (uint32_t i = 1; i < kShellFrames; ++i) Frame(33);
     use.shell = CurrentEngineUse();
+    use.frame_index_pages = FrameIndexPages();
     RuntimeHeapBytes(&use.runtime_bytes);
     return use;
   }
@@ -99,6 +112,7 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
   for (int i = 0; i < 1000 && !CPackageManager::Get().IsIdle(); ++i) Frame(33);
   ASSERT_TRUE(CPackageManager::Get().IsIdle());
   const EngineUse after_start_up = CurrentEngineUse();
+  const size_t after_start_up_frame_pages = FrameIndexPages();
 
   std::vector<CycleUse> cycles;
   cycles.reserve(3);  // no allocation of the test's own between two measurements
@@ -114,9 +128,16 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
   // every measurement repeats exactly, and the front end always holds as
   // many blocks as start-up left.
   EXPECT_GT(cycles[0].first_game_frame.bytes, 0u);
+  // Two differences are the screens' own: start-up's start screen still
+  // plays its logo movie (one surface), and the page a level returns to
+  // draws its background's quads through the renderer's frame index heap,
+  // which makes its record page and index page on first use (two blocks;
+  // start-up had drawn none).
+  EXPECT_EQ(after_start_up_frame_pages, 0u);
   for (const CycleUse& cycle : cycles) {
     EXPECT_EQ(cycle.shell, cycles[0].shell);
-    EXPECT_EQ(cycle.shell.blocks, after_start_up.blocks);
+    EXPECT_EQ(cycle.frame_index_pages, 2u);
+    EXPECT_EQ(cycle.shell.blocks - cycle.frame_index_pages, after_start_up.blocks - 1);
     EXPECT_EQ(cycle.shell.pool_blocks, after_start_up.pool_blocks);
   }
   for (size_t i = 2; i < cycles.size(); ++i) {

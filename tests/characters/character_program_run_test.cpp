@@ -1,7 +1,9 @@
 // The real program on the sample level "outpost" with OpenGL offscreen and
 // the test figure of the debug console: placed at the camera's look-at point
 // it idles on the ground in the picture; dropped from 10 units and sent limp
-// it lands, goes limp, loses its motor and lies on the ground.
+// it lands, goes limp, loses its motor and lies on the ground. The camera
+// stands outside the yard looking south over open ground, where its forward
+// ray meets nothing and the look-at point is 5 units ahead.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,8 +28,11 @@ struct Picture {
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
 
-// The figure's cloth is a dark olive; the ground is a light one, the sky grey.
+// The figure's uniform is a dark camouflage; the ground is a light olive,
+// the sky grey.
 bool Cloth(uint32_t pixel) { return Channel(pixel, 8) < 0x60 && Channel(pixel, 16) < 0x60; }
+
+constexpr const char* kOpenGroundCamera = "Camera.Fixed -16 1 -25 -90 0";
 
 class CharacterProgramRun : public ::testing::Test {
  protected:
@@ -41,7 +46,8 @@ class CharacterProgramRun : public ::testing::Test {
     setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
     setup.frames = frames;
     setup.launch_command = "outpost";
-    setup.consoles = consoles;
+    setup.consoles = {kOpenGroundCamera};
+    for (const std::string& console : consoles) setup.consoles.push_back("60:" + console);
     setup.arguments = "--video offscreen --screenshot figure.png";
     setup.home = home;
     *run = RunGame(name, setup);
@@ -79,13 +85,13 @@ TEST_F(CharacterProgramRun, TheSpawnedFigureIdlesOnTheGroundAtTheLookAtPoint) {
   ExpectStepsInOrder(with_run.log, {"animation set soldier: 21 bones", "Char.Spawn: soldier at (", ", 0.000, ",
                                     "screenshot written to figure.png"});
   // The figure is the only difference: a standing shape about the centre
-  // of the picture, from the horizon down toward the ground, and nothing
-  // elsewhere changed.
-  const int centre = Differing(with, without, 280, 200, 360, 480);
+  // of the picture, about the horizon and down toward the ground, and
+  // nothing elsewhere changed.
+  const int centre = Differing(with, without, 280, 140, 360, 480);
   EXPECT_GT(centre, 1500) << centre;
   EXPECT_EQ(Differing(with, without, 0, 0, 640, 480), centre);
   int cloth = 0;
-  for (uint32_t y = 260; y < 340; ++y) cloth += Cloth(with.At(320, y)) && !Cloth(without.At(320, y));
+  for (uint32_t y = 180; y < 250; ++y) cloth += Cloth(with.At(320, y)) && !Cloth(without.At(320, y));
   EXPECT_GT(cloth, 40) << cloth;
 }
 
@@ -120,8 +126,8 @@ TEST_F(CharacterProgramRun, TheFigureDroppedAndSentLimpLandsLosesItsMotorAndLies
   // centre column at standing height shows no cloth, the ground below it
   // does (the figure lies there).
   int standing = 0, lying = 0;
-  for (uint32_t y_px = 260; y_px < 330; ++y_px) standing += Cloth(limp.At(320, y_px));
-  for (uint32_t y_px = 380; y_px < 480; ++y_px)
+  for (uint32_t y_px = 180; y_px < 250; ++y_px) standing += Cloth(limp.At(320, y_px));
+  for (uint32_t y_px = 270; y_px < 340; ++y_px)
     for (uint32_t x_px = 260; x_px < 400; x_px += 4) lying += Cloth(limp.At(x_px, y_px));
   EXPECT_LT(standing, 10) << standing;
   EXPECT_GT(lying, 200) << lying;

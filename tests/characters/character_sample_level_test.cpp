@@ -37,7 +37,7 @@ class CharacterSampleLevelTest : public SampleLevelLogTest {
 TEST_F(CharacterSampleLevelTest, TheLevelStartReadsTheSoldierSetAndTheCacheAgesAndLendsItsPool) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 184 tracks (0 missing)"));
+  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 194 tracks (0 missing)"));
   AnimSet* set = FindAnimSet(kSoldierSetHash);
   ASSERT_NE(set, nullptr);
   TrackRt* fetal = AnimSet::FindTrack(set, CrcStringConst("sld1_Fetal_idle"));
@@ -123,9 +123,13 @@ Matrix BoneLocal(const SampleAnimSet& set, const SampleClip& clip, int bone, dou
 TEST_F(CharacterSampleLevelTest, TheSpawnedFigureIdlesOnTheGroundWithTheClipsBones) {
   StartUp();
   EnterGame("outpost");
+  // The camera outside the yard looking south over open ground: its forward
+  // ray meets nothing, and the look-at point is 5 units ahead.
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -16 1 -25 -90 0"));
+  for (int i = 0; i < 60; ++i) Frame();
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
-  EXPECT_TRUE(Logged("Char.Spawn: soldier at"));
+  EXPECT_TRUE(Logged("Char.Spawn: soldier at (-16.000, 0.000, -30.000)"));
   CSoldier* figure = Figure();
   ASSERT_NE(figure, nullptr);
   ASSERT_EQ(figure->BoneCount(), 21);

@@ -54,7 +54,8 @@ class SkinnedBodiesTest : public SampleLevelLogTest {
 TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBones) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("meshes (skin 7, palette 1)")) << "the figure's and six bodies";
+  EXPECT_TRUE(Logged("meshes (skin 18, palette 1)"))
+      << "the figure's and six bodies; four heads, a helmet, four shadows and two rifles";
   for (int i = 0; i < 10; ++i) Frame(33);
   int soldiers = 0, civilians = 0, drawnBodies = 0;
   for (CHuman* human : CWorldRegistry::Get().characters) {

@@ -298,8 +298,8 @@ namespace {
 
 // The grenade's way through the clip events: a take-grenade event puts one
 // into the hand (a second drops the first, so exactly one is held), and the
-// toss clip's own "Grenade_Toss", played by the soldier's frames, throws it
-// with the stored launch vector. A toss with nothing in hand does nothing.
+// toss clip's own take-grenade event and "Grenade_Toss", played by the
+// soldier's frames, throw the one in hand with the stored launch vector. A toss with nothing in hand does nothing.
 TEST_F(SoldierWorldSampleTest, TheTossClipsReleaseThrowsTheGrenadeTakenIntoTheHand) {
   StartUp();
   EnterGame("outpost");
@@ -327,9 +327,13 @@ TEST_F(SoldierWorldSampleTest, TheTossClipsReleaseThrowsTheGrenadeTakenIntoTheHa
   ASSERT_NE(held, nullptr);
   EXPECT_NE(held, first);
   EXPECT_EQ(CProjectileManager::Get().Count(), live + 2);
-  const uint32_t heldId = held->id;
-  // The toss clip's release throws it.
-  for (int i = 0; i < 200 && a->ProjectileInHand() != nullptr; ++i) Frame();
+  // The toss clip takes its own grenade into the hand early on (the one
+  // held is dropped) and its release throws the one in hand.
+  uint32_t heldId = held->id;
+  for (int i = 0; i < 200 && a->ProjectileInHand() != nullptr; ++i) {
+    heldId = a->ProjectileInHand()->id;
+    Frame();
+  }
   EXPECT_EQ(a->ProjectileInHand(), nullptr);
   EXPECT_TRUE(Logged("throws its grenade")) << LogText();
   const CProjectile* thrown = CProjectileManager::Get().FindById(heldId);

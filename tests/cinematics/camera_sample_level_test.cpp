@@ -88,16 +88,17 @@ TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndThe
   EXPECT_TRUE(CConsole::Get().Execute("camera"));
   EXPECT_TRUE(Logged("camera: slot 0, controller 1 (soldier)"));
 
-  // The follow camera on the object inside the bunker pulls in before the
-  // bunker's west wall.
+  // The follow camera on the object inside the farmhouse pulls in before
+  // the farmhouse's west wall.
   ASSERT_TRUE(CConsole::Get().Execute("Camera.Follow CameraTarget"));
   ASSERT_TRUE(Logged("camera: following CameraTarget")) << "the outpost has no CameraTarget";
   EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
   for (int frame = 0; frame < 90; ++frame) Frame(33);
   EXPECT_LT(system.follow.distance, 3.0f);
   EXPECT_GE(system.follow.distance, 0.5f);
-  // The eye stays inside the bunker (its west wall's inner face is x 10.5).
-  EXPECT_GT(system.follow.Eye().x, 10.5f);
+  // The eye stays inside the farmhouse (its west wall's inner face is
+  // x -7.8).
+  EXPECT_GT(system.follow.Eye().x, -7.8f);
   EXPECT_NEAR(node->eye.x, system.follow.Eye().x, 0.1f);
 
   // With the game paused and the second fixed camera shown, the published

@@ -24,12 +24,14 @@ float Facing(const float n[3]) {
   const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
   return std::max(0.0f, -(n[0] * s[0] + n[1] * s[1] + n[2] * s[2]) / length);
 }
-// The grey a texel holds for a sun that falls at `facing` (0 in shade): its
-// light as a share of open ground's in full sun.
+// The grey a texel holds for a sun that falls at `facing` (0 in shade): the
+// ambient and sky light with the sun's, as a share of open ground's light in
+// full sun.
 uint32_t Grey(float facing) {
   const float up[3] = {0, 1, 0};
-  const float open = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * Facing(up);
-  const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * facing;
+  const float shade = kLevelDefaultAmbient[0] + kLevelDefaultSkyLight;
+  const float open = shade + kLevelDefaultSunColour[1] * Facing(up);
+  const float light = shade + kLevelDefaultSunColour[1] * facing;
   return static_cast<uint32_t>(std::fmin(255.0f, light / open * 255.0f));
 }
 uint32_t TexelGrey(const SampleTexture& t, const SampleLightMapLayout& layout, uint32_t tile, uint32_t x, uint32_t y) {
@@ -118,7 +120,8 @@ TEST(SampleLightMapTest, LitBoxesTakeATileAFaceAndNeedTheirLightMapFirst) {
 }
 
 // A collision piece draws the very triangles of its object: the outpost's
-// ramp, three quads; an object the collision does not have is refused.
+// stairs' ramp, a wall of six faces whose top rises from 0 to 3 m; an object
+// the collision does not have is refused.
 TEST(SampleLightMapTest, ACollisionPieceDrawsItsObjectsOwnTriangles) {
   LevelCollisionSource collision;
   std::string error;
@@ -126,10 +129,18 @@ TEST(SampleLightMapTest, ACollisionPieceDrawsItsObjectsOwnTriangles) {
   std::vector<SampleGeometryPiece> pieces;
   ASSERT_TRUE(ParseSampleGeometry("collision ramp 0xFF808080\n", "g", &pieces, &error));
   ASSERT_TRUE(ResolveSampleCollisionPieces(collision, &pieces, &error)) << error;
-  ASSERT_EQ(pieces[0].triangles.size(), 6u);
-  // The slope's first triangle, as collision.mesh has it.
-  const std::array<float, 9> slope = {0, 0, -2, 0, 0, 2, 9.5f, 4.5f, 2};
-  EXPECT_NE(std::find(pieces[0].triangles.begin(), pieces[0].triangles.end(), slope), pieces[0].triangles.end());
+  ASSERT_EQ(pieces[0].triangles.size(), 12u);
+  EXPECT_EQ(pieces[0].triangles, SampleCollisionTriangles(collision, "ramp"));
+  // The slope, as collision.mesh has it: two triangles whose corners rise
+  // 0.75 m a metre from (20, 0) to (24, 3), 8 m wide about z = -16.
+  int slope = 0;
+  for (const std::array<float, 9>& t : pieces[0].triangles) {
+    bool on = true;
+    for (int v = 0; v < 3; ++v)
+      on = on && std::fabs(t[3 * v + 1] - 0.75f * (t[3 * v] - 20.0f)) < 1e-4f && std::fabs(std::fabs(t[3 * v + 2] + 16.0f) - 4.0f) < 1e-4f;
+    slope += on;
+  }
+  EXPECT_EQ(slope, 2);
   // The jeep's hollow-metal body is a box: twelve triangles.
   EXPECT_EQ(SampleCollisionTriangles(collision, "jeep_body").size(), 12u);
 
@@ -139,10 +150,11 @@ TEST(SampleLightMapTest, ACollisionPieceDrawsItsObjectsOwnTriangles) {
   EXPECT_NE(error.find("no triangles of 'tank'"), std::string::npos) << error;
 }
 
-// The outpost's light map: the ground on its first eight rows (in the
-// open in full sun, in the bunker's shadow north-east of it in ambient light
-// only), then the bunker: the roof in full sun, the west wall half in the
-// ramp's shadow, the north wall's outside (facing away) in ambient light.
+// The outpost's light map: the ground on its first sixteen rows (in the
+// open in full sun, in the farmhouse's shadow north of it in the ambient and
+// sky light only), then the farmhouse's walls: their tops in full sun, the
+// east wall's inner face partly in the south wall's shadow, the north
+// wall's outside (facing away) out of the sun.
 TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   SampleTexture baked;
   bool made = false;
@@ -150,32 +162,36 @@ TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   ASSERT_TRUE(BakeLevelLightMap(kOutpost, &baked, &made, &error)) << error;
   ASSERT_TRUE(made);
   EXPECT_EQ(baked.name, "outpost_light");
-  ASSERT_EQ(baked.width, 256u);
+  ASSERT_EQ(baked.width, 512u);
   SampleLightMapLayout layout;
   layout.name = baked.name;
-  layout.size = 256;
+  layout.size = 512;
   layout.tile = 16;
   const float up[3] = {0, 1, 0}, west[3] = {-1, 0, 0};
-  // The ground (-100 to 100 both ways) over 256 x 128 texels: x along the
+  // The ground (-100 to 100 both ways) over 512 x 256 texels: x along the
   // rows, z across them.
   auto ground = [&](float x, float z) {
-    const auto tx = static_cast<uint32_t>((x + 100.0f) / 200.0f * 255.0f + 0.5f);
-    const auto ty = static_cast<uint32_t>((z + 100.0f) / 200.0f * 127.0f + 0.5f);
-    return baked.picture[size_t{ty} * 256 + tx] & 0xFFu;
+    const auto tx = static_cast<uint32_t>((x + 100.0f) / 200.0f * 511.0f + 0.5f);
+    const auto ty = static_cast<uint32_t>((z + 100.0f) / 200.0f * 255.0f + 0.5f);
+    return baked.picture[size_t{ty} * 512 + tx] & 0xFFu;
   };
   EXPECT_EQ(ground(-50.0f, -50.0f), Grey(Facing(up)));
   EXPECT_EQ(ground(-50.0f, -50.0f), 255u) << "open ground in full sun is the measure";
-  EXPECT_EQ(ground(21.0f, 3.0f), Grey(0.0f)) << "behind the bunker's east wall";
-  // The bunker's tiles follow the ground's 128: the roof is the seventh box,
-  // its top (face 3) on tile 128 + 6 x 6 + 3.
+  EXPECT_EQ(ground(2.0f, 13.0f), Grey(0.0f)) << "behind the farmhouse's north wall";
+  // The farmhouse's tiles follow the ground's 512, six a box in the order
+  // of collision.mesh: the north wall is the seventh box, its top (face 3)
+  // on tile 512 + 6 x 6 + 3.
+  constexpr uint32_t kFarmhouse = 512;
   for (uint32_t y = 0; y < 16; y += 5)
-    for (uint32_t x = 0; x < 16; x += 5) EXPECT_EQ(TexelGrey(baked, layout, 128 + 39, x, y), Grey(Facing(up)));
-  // The west wall is the third box, its west face on tile 128 + 12: the
-  // ramp (up to x 9.5, z -2 to 2) shades part of it, the sun reaches the rest.
+    for (uint32_t x = 0; x < 16; x += 5)
+      EXPECT_EQ(TexelGrey(baked, layout, kFarmhouse + 6 * 6 + 3, x, y), Grey(Facing(up)));
+  // The east wall is the ninth box, its inner (west) face on tile 512 +
+  // 8 x 6: the south wall shades its low southern part, the sun reaches the
+  // rest.
   int lit = 0, shaded = 0;
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
-      const uint32_t grey = TexelGrey(baked, layout, 128 + 12, x, y);
+      const uint32_t grey = TexelGrey(baked, layout, kFarmhouse + 8 * 6, x, y);
       if (grey == Grey(Facing(west))) ++lit;
       else if (grey == Grey(0.0f)) ++shaded;
       else ADD_FAILURE() << "texel " << x << "," << y << " holds " << grey;
@@ -183,8 +199,8 @@ TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   }
   EXPECT_GT(lit, 0);
   EXPECT_GT(shaded, 0);
-  // The north wall's north face (second box, face 5: +z) faces away.
-  EXPECT_EQ(TexelGrey(baked, layout, 128 + 6 + 5, 8, 8), Grey(0.0f));
+  // The north wall's north face (face 5: +z) faces away.
+  EXPECT_EQ(TexelGrey(baked, layout, kFarmhouse + 6 * 6 + 5, 8, 8), Grey(0.0f));
 }
 
 // A lit ground takes whole rows from the next free row, its coordinates

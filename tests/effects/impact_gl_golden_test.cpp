@@ -1,7 +1,7 @@
 // Bullet impacts drawn by the OpenGL backend on the program's own path: the
-// sample level "outpost" started for real, a burst fired at the bunker's
-// west wall (stone) seen from beside the shooter, and every kind of the
-// decal atlas laid on that wall; each picture is compared with its golden.
+// sample level "outpost" started for real, a burst fired across the west
+// yard at the farmhouse's west wall (stone) seen from beside the line of
+// fire, and every kind of the decal atlas laid on its south wall; each picture is compared with its golden.
 // The generators are seeded before the level starts, so the level's own
 // effects, its storm and the burst draw the same numbers whatever ran
 // before in the process.
@@ -46,12 +46,12 @@ class GlGoldenImpactsTest : public OnSoftwareGl<SampleLevelLogTest> {
 };
 
 TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
-  EnterSeededOutpost("Camera.Fixed 6 1.5 5 0 0");
+  EnterSeededOutpost("Camera.Fixed -12.2 1.5 10 0 0");
   if (HasFatalFailure()) return;
   const std::vector<uint32_t> before = gl_.device->CaptureFrame();
   const CDecalBuffer* holes = CDecalManager::Get().Buffer(CDecalManager::kHoleBuffer);
   ASSERT_NE(holes, nullptr);
-  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -18 1.5 8 -6 1.5 8"));
   for (int i = 0; i < 2; ++i) Frame(33);
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
@@ -65,12 +65,12 @@ TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
   Quit();
 }
 
-// Every kind of the atlas "decals_02" laid on the bunker's west wall in a
-// row (supply-drop mark, scorch, cracked glass, blood, the four holes, the
-// glass hole and both chips), each in the ring its kind lives in, seen
-// square on. Each kind shows its own rectangle of the atlas.
+// Every kind of the atlas "decals_02" laid on the farmhouse's south wall in
+// two rows (supply-drop mark, scorch, cracked glass, blood, the four holes,
+// the glass hole and both chips), each in the ring its kind lives in, seen
+// square on from the yard. Each kind shows its own rectangle of the atlas.
 TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
-  EnterSeededOutpost("Camera.Fixed 6.5 1.6 -0.3 0 0");
+  EnterSeededOutpost("Camera.Fixed 0 2.2 0.8 90 0");
   if (HasFatalFailure()) return;
   CDecalManager& decals = CDecalManager::Get();
   ASSERT_NE(decals.Material(), nullptr);
@@ -84,11 +84,11 @@ TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
                     {10, CDecalManager::kChipBuffer}};
   int n = 0;
   for (const Laid& l : laid) {
-    const float z = -1.8f + 0.6f * static_cast<float>(n % 6);
-    const float y = n < 6 ? 2.2f : 1.1f;
+    const float x = -1.5f + 0.6f * static_cast<float>(n % 6);
+    const float y = n < 6 ? 2.6f : 1.8f;
     ++n;
     SCOPED_TRACE(l.kind);
-    EXPECT_GE(decals.PutDecal(l.ring, Vector3{6.0f, y, z}, Vector3{11.0f, y, z}, 0.25f, l.kind, 1.0f, true), 0);
+    EXPECT_GE(decals.PutDecal(l.ring, Vector3{x, y, 1.0f}, Vector3{x, y, 6.0f}, 0.25f, l.kind, 1.0f, true), 0);
   }
   for (int i = 0; i < 2; ++i) Frame(33);
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();

@@ -1,5 +1,5 @@
 // Impacts in the game program's own run: "outpost" launched with a pad, a
-// burst from the console at the bunker's stone wall; the verbose log names
+// burst from the console at the farmhouse's stone wall; the verbose log names
 // each impact (surface, effect, cue, ring and id), the hit cue and the
 // whizz of rounds passing the camera play through the sound core to the
 // recording audio engine, and "Effects.Decals" lists the hole ring in use.
@@ -36,11 +36,11 @@ ProgramRunSetup OutpostRun(const char* name) {
 TEST(ImpactProgramRunTest, BurstsAtTheWallAreLoggedHeardAndHoled) {
   ProgramRunSetup setup = OutpostRun("impact_run_");
   const std::filesystem::path home = setup.home;
-  // Two bursts at the bunker's west wall (stone) at x = 10, north of the
-  // ramp, passing two metres before the camera: each round whizzes by it
-  // one time in three.
-  setup.consoles = {"Camera.Fixed 6 1.5 5 0 0", "40:Weapon.Fire M4 0 1.5 3 12 1.5 3",
-                    "55:Weapon.Fire M4 0 1.5 3 12 1.5 3", "80:Effects.Decals"};
+  // Two bursts across the west yard at the farmhouse's west wall (stone),
+  // its outer face at x = -8.2, passing two metres before the camera: each
+  // round whizzes by it one time in three.
+  setup.consoles = {"Camera.Fixed -12.2 1.5 10 0 0", "40:Weapon.Fire M4 -18 1.5 8 -6 1.5 8",
+                    "55:Weapon.Fire M4 -18 1.5 8 -6 1.5 8", "80:Effects.Decals"};
   setup.arguments = "--audio record --audio-log audio.log";
   const ProgramRun run = RunGame("impact_run", setup);
   EXPECT_TRUE(run.exited_cleanly) << run.log;
@@ -77,7 +77,7 @@ std::vector<std::string> LinesWith(const std::string& log, const std::string& te
 TEST(ImpactProgramRunTest, ABurstThenAPauseHoldsTheTracersPuffsAndHolesOnScreen) {
   ProgramRunSetup setup = OutpostRun("impact_pause_");
   const std::filesystem::path home = setup.home;
-  setup.consoles = {"Camera.Fixed 4 2 3 0 0",        "40:Weapon.Fire M4 0 1.5 3 12 1.5 3",
+  setup.consoles = {"Camera.Fixed -14 2 8 0 0",      "40:Weapon.Fire M4 -18 1.5 8 -6 1.5 8",
                     "42:Game.Pause",                 "43:Effects.Particles",
                     "43:Effects.Decals",             "85:Game.Pause 1",
                     "85:Effects.Particles",          "85:Effects.Decals"};

@@ -1,6 +1,6 @@
 // Bullet impacts in the program's own path: the sample level "outpost"
 // started through the real package request, bursts fired from the console
-// at the bunker's wall and the crate, a soldier struck, and the frames that
+// at the farmhouse's wall and the crate, a soldier struck, and the frames that
 // advance, fade and draw what they leave.
 #include <gtest/gtest.h>
 
@@ -67,8 +67,9 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
   const uint32_t tracers = Impacts().tracers, sounds = Impacts().hit_sounds,
                  effects = Impacts().effects_spawned;
   log_.clear();
-  // The bunker's west wall (stone) at x = 10, north of the ramp.
-  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+  // The farmhouse's west wall (stone), its outer face at x = -8.2, across
+  // the west yard.
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -18 1.5 8 -6 1.5 8"));
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_GT(Live(CDecalManager::kHoleBuffer), 0) << LogText();
   EXPECT_GT(Impacts().hit_sounds, sounds);
@@ -82,7 +83,7 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
   EXPECT_TRUE(Logged("ring 3: ")) << LogText();
   // Holes and tracers alive at the change of state go with the level; the
   // decal shader stays for the next one.
-  Impacts().SpawnImpact(Vector3{12, 1.5f, 3}, Vector3{0, 1.5f, 3}, true, 0, false);
+  Impacts().SpawnImpact(Vector3{-6, 1.5f, 8}, Vector3{-18, 1.5f, 8}, true, 0, false);
   ReturnToShell();
   EXPECT_EQ(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
   EXPECT_EQ(Impacts().first_effects.Count(), 0);
@@ -96,7 +97,7 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
 
 // The atlas hands a kind's rectangles out in turn, and each trip to the
 // outpost starts the turns again: a blood decal and a stone hole laid on
-// the bunker's wall on the second trip take the same rectangles (the same
+// the farmhouse's wall on the second trip take the same rectangles (the same
 // texture coordinates) as on the first, whatever the first trip laid after
 // them.
 TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFirstTurn) {
@@ -116,11 +117,11 @@ TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFir
   struct Laid {
     int32_t ring, kind;
   } const laid[] = {{CDecalManager::kBloodBuffer, 3}, {CDecalManager::kHoleBuffer, 4}};
-  // Each kind laid twice at one spot of the bunker's west wall (stone).
+  // Each kind laid twice at one spot of the farmhouse's west wall (stone).
   const auto layTwice = [&](const Laid& l) {
     std::vector<std::vector<std::pair<int16_t, int16_t>>> both;
     for (int i = 0; i < 2; ++i) {
-      const int32_t id = Decals().PutDecal(l.ring, Vector3{6.0f, 2.2f, -0.6f}, Vector3{11.0f, 2.2f, -0.6f},
+      const int32_t id = Decals().PutDecal(l.ring, Vector3{-12.2f, 2.2f, 8.6f}, Vector3{-7.2f, 2.2f, 8.6f},
                                            0.25f, l.kind, 1.0f, true);
       EXPECT_GE(id, 0);
       both.push_back(coordinates(l.ring, id));
@@ -268,8 +269,8 @@ TEST_F(ImpactSampleLevelTest, TheRangeTheLakeAndTheRampGiveTheirOwnStrikes) {
       {"Weapon.Fire M4_1 55 1.5 76.5 62 1.5 76.5", "surface 3, effect none", "weapons::wpn_bullet_hits_glass"},
       // The lake beyond the ground's north edge (the sky file's water level).
       {"Weapon.Fire M4 0 3 95 0 -3 115", "surface 16, effect bullet_hit_water_gun", "weapons::bullet_hits_water"},
-      // The ramp up the bunker is metal.
-      {"Weapon.Fire M4_1 5 5 -1 5 -1 -1", "surface 1, effect bullet_hit_metal", "weapons::wpn_bullet_hits_metal"},
+      // The stairs up the watch tower are metal.
+      {"Weapon.Fire M4_1 22 5 -15 22 -1 -15", "surface 1, effect bullet_hit_metal", "weapons::wpn_bullet_hits_metal"},
       // The jeep's body, north-west of the yard, is hollow metal.
       {"Weapon.Fire M4_2 -22.5 1 8 -22.5 1 20", "surface 2, effect bullet_hit_metal",
        "weapons::wpn_bullet_hits_metal_hollow"},

@@ -124,7 +124,15 @@ TEST_F(GlGoldenParticlesTest, EachRendererKindDrawsBeforeTheCamera) {
   }
   uint32_t x, y;
   ToScreen(placed[1].at, &x, &y);
-  EXPECT_GT(Luma(frame[y * 640 + x]), Luma(before[y * 640 + x])) << "additive";
+  EXPECT_GT(Luma(frame[y * 640 + x]), Luma(before[y * 640 + x]) + 90) << "additive";
+  // The spark is a round glow, not a square: its sprite (0.3 m from the
+  // middle to each side) leaves the corners of its quad as they were.
+  for (const float right : {-0.27f, 0.27f})
+    for (const float up : {-0.27f, 0.27f}) {
+      ToScreen(Before(4, -1.2f + right, 0.6f + up), &x, &y);
+      EXPECT_TRUE(platform::Near(frame[y * 640 + x], before[y * 640 + x], 8))
+          << "the spark's corner at " << x << "," << y;
+    }
   EXPECT_TRUE(platform::MatchesGolden("particles_outpost", frame, 640, 480));
   ReturnToShell();
   Quit();

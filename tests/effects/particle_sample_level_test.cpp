@@ -41,10 +41,10 @@ namespace {
 class ParticleSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest> {
  protected:
   static CParticleEffectManager& Manager() { return CParticleEffectManager::Get(); }
-  // Throws a smoke grenade down onto (0, 0, -12) and runs frames until its
+  // Throws a smoke grenade down onto (0, 0, -10) and runs frames until its
   // cloud has particles.
   void ThrowSmoke() {
-    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke 0 1.5 -20 0 0 -12"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke 0 1.5 -18 0 0 -10"));
     for (int i = 0; i < 300 && CloudParticles() < 3; ++i) Frame();
     ASSERT_GE(CloudParticles(), 3) << LogText();
   }
@@ -204,7 +204,7 @@ TEST_F(ParticleSampleLevelTest, AThrownSmokeGrenadeRaisesACloudThatBlocksSightAn
   ASSERT_EQ(Manager().Replicated().size(), 1u);
   EXPECT_EQ(ProjectileEffectCounter, 1);
   const Vector3 c = CloudCentre();
-  // The grenade lands about its target (0, 0, -12) and rolls on along the
+  // The grenade lands about its target (0, 0, -10) and rolls on along the
   // throw (+z) before the smoke starts.
   EXPECT_NEAR(c.x, 0.0f, 4.0f);
   EXPECT_GT(c.z, -16.0f);
@@ -309,7 +309,7 @@ void ParticleSampleLevelTest::ExpectSmokeRunReplays(int32_t skip_period, const c
   CGameRandom::Get().SetSeed(0x5EED0073u);
   auto act = [](uint32_t frame) {
     if (frame == 5) {
-      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke 0 1.5 -20 0 0 -12"));
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke 0 1.5 -18 0 0 -10"));
     }
     if (frame == 120) {
       ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -12 1 -12 12 1 -12"));

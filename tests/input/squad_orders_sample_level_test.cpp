@@ -285,6 +285,79 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   Quit();
 }
 
+TEST_F(SquadOrdersSampleLevelTest, AFireOrderToTheOtherHalfOfASplitHoldingTeamHasItsLeaderFire) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  // Split and holding, as the regroup order leaves a team it splits.
+  CAIManager::Get().OnRegroupOrder(CrcStringConst("Alpha"), true);
+  ASSERT_NE(alpha->buddy_teams[0], nullptr);
+  ASSERT_NE(alpha->buddy_teams[1], nullptr);
+  CCore* controlled = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(controlled, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(controlled->GetAIActor());
+  ASSERT_NE(soldier, nullptr);
+  const int own = soldier->GetBuddyTeamIndex();
+  ASSERT_TRUE(own == 0 || own == 1);
+  CAISoldier* other_leader = alpha->buddy_teams[1 - own]->GetLeaderSoldier();
+  ASSERT_NE(other_leader, nullptr);
+  ASSERT_NE(other_leader, soldier);
+  const auto word = [](const uint8_t* record, int at) {
+    uint32_t v = 0;
+    std::memcpy(&v, record + at, 4);
+    return v;
+  };
+  const auto vector = [](const uint8_t* record, int at) {
+    Vector3 v;
+    std::memcpy(&v.x, record + at, 4);
+    std::memcpy(&v.y, record + at + 4, 4);
+    std::memcpy(&v.z, record + at + 8, 4);
+    return v;
+  };
+  CNetSession& session = CNetSession::Get();
+  CNetObjectIds& ids = CNetObjectIds::Get();
+  // Entry 0 (from byte 26): its unit, its position and its direction.
+  struct Case {
+    const char* what;
+    int buddy;
+    const CAISoldier* firer;
+  } cases[] = {{"the controlled soldier's own half", own, soldier},
+               {"the other half: its leader fires", 1 - own, other_leader}};
+  Vector3 view{0.0f, 0.0f, 0.0f};
+  for (const Case& c : cases) {
+    session.outgoing.Init(0);
+    log_.clear();
+    ASSERT_TRUE(IssueFireOrder(c.buddy, false)) << c.what;
+    ASSERT_EQ(session.outgoing.record_count, 1u) << c.what;
+    const uint8_t* record = session.outgoing.payload;
+    EXPECT_EQ(record[0], 2) << c.what;
+    EXPECT_EQ(word(record, 26), ids.NetIdOf(c.firer)) << c.what;
+    const Vector3 at = vector(record, 30);
+    if (c.firer == soldier) {
+      // The order of the own half starts at the view.
+      view = at;
+      EXPECT_EQ(Logged("order fire: the leader of team"), 0u) << c.what;
+      continue;
+    }
+    // The leader's aim starts where the view stands from him as it stands
+    // from the controlled soldier, and points along a unit vector.
+    const Vector3 leader = other_leader->GetPosition();
+    const Vector3 own_position = soldier->GetPosition();
+    EXPECT_NEAR(at.x, leader.x + (view.x - own_position.x), 1e-3f) << c.what;
+    EXPECT_NEAR(at.y, leader.y + (view.y - own_position.y), 1e-3f) << c.what;
+    EXPECT_NEAR(at.z, leader.z + (view.z - own_position.z), 1e-3f) << c.what;
+    const Vector3 direction = vector(record, 42);
+    EXPECT_NEAR(std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z), 1.0f,
+                1e-4f)
+        << c.what;
+    EXPECT_EQ(Logged("order fire: the leader of team"), 1u) << c.what;
+  }
+  session.outgoing.Init(0);
+  Quit();
+}
+
 TEST_F(SquadOrdersSampleLevelTest, FallBackPrecisionShotRosterCursorPingAndVehicleHandlers) {
   StartUp();
   pads_.Plug(0, true);

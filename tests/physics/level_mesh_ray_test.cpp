@@ -267,10 +267,10 @@ TEST_F(LevelMeshRayTest, ChosenRaysNameTheirTrianglesMaterialAndObject) {
   };
   const Case cases[] = {
       {"the open ground", {-50, 5, 50}, {-50, -5, 50}, 12, "ground", -50.0f},
-      {"the bunker's east wall", {25, 2, 3}, {5, 2, 3}, 10, "bunker", 20.0f},
-      {"through the doorway to the west wall", {25, 1, 0}, {5, 1, 0}, 10, "bunker", 10.5f},
-      {"the ramp", {4, 10, 0}, {4, -1, 0}, 1, "ramp", 4.0f},
-      {"the bunker's roof", {15, 10, 0}, {15, -1, 0}, 10, "bunker", 15.0f},
+      {"the farmhouse's east wall", {15, 2, 8}, {0, 2, 8}, 10, "bunker", 8.2f},
+      {"through the rooms' opening to the west wall", {5, 1, 8}, {-15, 1, 8}, 10, "bunker", -7.8f},
+      {"the stairs' ramp", {22, 10, -16}, {22, -1, -16}, 1, "ramp", 22.0f},
+      {"the tower's top", {27, 10, -16}, {27, -1, -16}, 10, "tower", 27.0f},
   };
   for (const Case& c : cases) {
     const ClosestCollector hit = Cast(c.from, c.to, collision_layer::kWeaponRay);
@@ -285,8 +285,8 @@ TEST_F(LevelMeshRayTest, ChosenRaysNameTheirTrianglesMaterialAndObject) {
 }
 
 TEST_F(LevelMeshRayTest, LayersDecideWhichMeshesARayMeets) {
-  // Along x at shoulder height past the netting at x = -20.
-  const Vec3 a{-30.0f, 1.0f, 0.0f}, b{-10.0f, 1.0f, 0.0f};
+  // Along x over the yard wall, past the netting hung on it at x = -20.
+  const Vec3 a{-30.0f, 2.5f, 0.0f}, b{-10.0f, 2.5f, 0.0f};
   EXPECT_FALSE(Cast(a, b, collision_layer::kSightRay).Hit());
   EXPECT_FALSE(Cast(a, b, collision_layer::kWeaponRay).Hit());
   const ClosestCollector bodyRay = Cast(a, b, collision_layer::kMovingBody);
@@ -311,13 +311,13 @@ TEST_F(LevelMeshRayTest, LayersDecideWhichMeshesARayMeets) {
 }
 
 TEST_F(LevelMeshRayTest, ClosestAndFirstCollectorsWorkAsTheGameUsesThem) {
-  // Through both long walls of the bunker along z.
-  const Vec3 a{15.0f, 2.0f, -20.0f}, b{15.0f, 2.0f, 20.0f};
+  // Along z through the sandbags and both long walls of the farmhouse.
+  const Vec3 a{-6.0f, 0.5f, -15.0f}, b{-6.0f, 0.5f, 25.0f};
   ClosestCollector closest;
   world_->CastRay(Ray(a, b, collision_layer::kWeaponRay), closest);
   ASSERT_TRUE(closest.Hit());
   EXPECT_GT(closest.calls, 1);
-  EXPECT_NEAR((a + (b - a) * closest.fraction).z, -5.0f, 1e-3f);  // the nearer wall
+  EXPECT_NEAR((a + (b - a) * closest.fraction).z, -8.25f, 1e-3f);  // the sandbags
   FirstCollector first;
   world_->CastRay(Ray(a, b, collision_layer::kWeaponRay), first);
   EXPECT_EQ(first.calls, 1);  // the early-out of 0 ends the query

@@ -73,7 +73,7 @@ TEST_F(MeshQueriesSampleTest, DecalBoxesCutTheLevelsOwnTrianglesAndTheConsoleSho
     int32_t material;
     float height;  // every vertex's y
   } cases[] = {
-      {"the bunker's roof", 15, 4.5f, 0, 1, 0.25f, 1, 4.0f, 10, 4.5f},
+      {"the watch tower's top", 27, 3, -16, 1, 0.25f, 1, 4.0f, 10, 3.0f},
       {"open ground", -50, 0, -50, 2, 1, 2, 16.0f, 12, 0.0f},
       {"ground across a grid line", -37.5f, 0, 12.5f, 0.5f, 0.5f, 3, 6.0f, 12, 0.0f},
   };
@@ -94,30 +94,30 @@ TEST_F(MeshQueriesSampleTest, DecalBoxesCutTheLevelsOwnTrianglesAndTheConsoleSho
       EXPECT_LE(std::fabs(out[i].z - c.z), c.hz + 1e-4f);
     }
   }
-  // A tall box through the bunker's doorway: with the bunker's material
-  // only its lintel and roof, without it the ground too.
+  // A tall box through the farmhouse's doorway: with the farmhouse's
+  // material only its lintel (from 2.4 m up), without it the ground too.
   Vector3 out[kSmallDecalTriangleCapacity];
   int32_t bunker = 10;
-  int32_t n = CollectMoppTrianglesInBox(out, level.shape, BoxAt(22, 2, 0), Vector3{3, 3, 0.9f},
+  int32_t n = CollectMoppTrianglesInBox(out, level.shape, BoxAt(-4, 2, 4), Vector3{0.9f, 3, 3},
                                         kSmallDecalTriangleCapacity, &bunker, true);
   ASSERT_GT(n, 0);
   EXPECT_EQ(bunker, 10);
-  for (int32_t i = 0; i < n; ++i) EXPECT_GE(out[i].y, 3.0f - 1e-4f) << i;
-  n = CollectMoppTrianglesInBox(out, level.shape, BoxAt(22, 2, 0), Vector3{3, 3, 0.9f},
+  for (int32_t i = 0; i < n; ++i) EXPECT_GE(out[i].y, 2.4f - 1e-4f) << i;
+  n = CollectMoppTrianglesInBox(out, level.shape, BoxAt(-4, 2, 4), Vector3{0.9f, 3, 3},
                                 kSmallDecalTriangleCapacity, nullptr, false);
   bool ground = false;
   for (int32_t i = 0; i < n; ++i) ground = ground || out[i].y == 0.0f;
   EXPECT_TRUE(ground);
 
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("Physics.Box 15 4.5 0 1 0.25 1"));
-  EXPECT_TRUE(Logged("box at (15.000, 4.500, 0.000) cuts "));
+  ASSERT_TRUE(ExecuteConsoleCommand("Physics.Box 27 3 -16 1 0.25 1"));
+  EXPECT_TRUE(Logged("box at (27.000, 3.000, -16.000) cuts "));
   EXPECT_TRUE(Logged("level triangles, material 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Box 0 300 0 1 1 1"));
   EXPECT_TRUE(Logged("box at (0.000, 300.000, 0.000) cuts 0 level triangles, material -1"));
   ReturnToShell();
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("Physics.Box 15 4.5 0 1 0.25 1"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Physics.Box 27 3 -16 1 0.25 1"));
   EXPECT_TRUE(Logged("Physics.Box: no level collision outside a level"));
   Quit();
 }

@@ -131,11 +131,12 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   for (int i = 0; i < 5; ++i) Frame(33);
   EXPECT_EQ(physics.GetWorld()->GetSubstepsTaken() - before, 20u);
 
-  // Rays: the bunker's roof (material 10, object "bunker"), the ground, the
-  // netting only for bodies' layers, the camera screen only for cameras.
-  const Ray roof = Cast(15, 20, 0, 0, -40, 0, collision_layer::kSightRay);
+  // Rays: the top of the farmhouse's north wall (material 10, object
+  // "bunker"), the ground, the netting over the yard wall only for bodies'
+  // layers, the camera screen only for cameras.
+  const Ray roof = Cast(0, 20, 12, 0, -40, 0, collision_layer::kSightRay);
   ASSERT_TRUE(roof.struck);
-  EXPECT_NEAR(roof.hit.point.y, 4.5f, 1e-3f);
+  EXPECT_NEAR(roof.hit.point.y, 3.2f, 1e-3f);
   EXPECT_NEAR(roof.hit.normal.y, 1.0f, 1e-3f);
   EXPECT_EQ(roof.hit.material, 10);
   EXPECT_EQ(roof.hit.kind, 1);
@@ -147,9 +148,9 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_NEAR(ground.hit.point.y, 0.0f, 1e-3f);
   EXPECT_EQ(ground.hit.material, 12);
   EXPECT_EQ(ground.hit.object->NameHash(), CrcStringConst("ground"));
-  const Ray sight = Cast(-10, 1.5f, 0, -15, 0, 0, collision_layer::kSightRay);
+  const Ray sight = Cast(-10, 2.5f, 0, -15, 0, 0, collision_layer::kSightRay);
   EXPECT_FALSE(sight.struck);
-  const Ray moving = Cast(-10, 1.5f, 0, -15, 0, 0, collision_layer::kMovingBody);
+  const Ray moving = Cast(-10, 2.5f, 0, -15, 0, 0, collision_layer::kMovingBody);
   ASSERT_TRUE(moving.struck);
   EXPECT_NEAR(moving.hit.point.x, -20.0f, 1e-3f);
   EXPECT_EQ(moving.hit.material, 11);
@@ -173,7 +174,7 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_EQ(culvert.hit.kind, 1);
   EXPECT_EQ(culvert.hit.object, static_cast<VornObject*>(WorldObject("culvert")));
   // Line tests.
-  const Vector4 a{-10, 1.5f, 0, 1}, b{-25, 1.5f, 0, 1};
+  const Vector4 a{-10, 2.5f, 0, 1}, b{-25, 2.5f, 0, 1};
   EXPECT_FALSE(physics.IsLineBlocked(&a, &b, collision_layer::kSightRay, 0));
   EXPECT_TRUE(physics.IsLineBlocked(&a, &b, collision_layer::kMovingBody, 0));
   ReturnToShell();
@@ -215,8 +216,8 @@ TEST_F(PhysicsWorldSampleTest, TheDestroyedCratesPiecesFlyAndComeToRestOnTheGrou
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Bodies"));
   EXPECT_TRUE(Logged("waiting body"));
   EXPECT_TRUE(Logged("2 waiting, 146 template bodies"));
-  ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 15 20 0 0 -40 0"));
-  EXPECT_TRUE(Logged("ray on layer 11 struck (15.000, 4.500, 0.000), normal (0.000, 1.000, 0.000), material 10"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 20 12 0 -40 0"));
+  EXPECT_TRUE(Logged("ray on layer 11 struck (0.000, 3.200, 12.000), normal (0.000, 1.000, 0.000), material 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 300 0 0 1 0"));
   EXPECT_TRUE(Logged("ray on layer 11 struck nothing"));
   ReturnToShell();

@@ -88,7 +88,7 @@ TEST_F(SampleLevelPhysicsTest, EachLevelStartsTheKitAndEachChangeOfStateStopsItC
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_[0], "physics kit started (Bullet 3.24, single precision)");
     // The kit works on the engine heap: a world on the level's own collision.
-    EXPECT_NEAR(GroundHeightFromMountedSection(15.0f, 0.0f), 4.5f, 1e-4f);  // the bunker's roof
+    EXPECT_NEAR(GroundHeightFromMountedSection(27.0f, -16.0f), 3.0f, 1e-4f);  // the watch tower's top
     EXPECT_NEAR(GroundHeightFromMountedSection(-50.0f, 50.0f), 0.0f, 1e-4f);
     EXPECT_GT(kit::HookBlocksOutstanding(), 0u);
 

@@ -55,10 +55,11 @@ class LevelDeviceLogTest : public ::testing::Test {
 TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << LevelDeviceLogReadFile(base_ / "run.log");
   const std::string log = LevelDeviceLogReadFile(base_ / "run.log");
-  // 57 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
+  // 61 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
   // came after the first 23, the cursor's exit, no-exit and no-go rings'
-  // nineteen boxes after those.
-  EXPECT_NE(log.find("render: outpost: 57 vertex resources, 57 primitives, 57 geometry buffers installed"),
+  // nineteen boxes after those, the characters' head, helmet, shadow and
+  // rifle last.
+  EXPECT_NE(log.find("render: outpost: 61 vertex resources, 61 primitives, 61 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

@@ -90,13 +90,13 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
     for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
   EXPECT_EQ(first[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
-  // The level's placed pieces are drawn: the wall before the bunker, the
+  // The level's placed pieces are drawn: the wall by the yard's gateway, the
   // skinned figure and the palette prop show dark over the bright ground.
   struct Piece {
     const char* name;
     uint32_t x, y;
   };
-  for (const Piece& p : {Piece{"wall", 380, 240}, Piece{"figure", 490, 240}, Piece{"prop", 585, 335}}) {
+  for (const Piece& p : {Piece{"wall", 190, 225}, Piece{"figure", 490, 240}, Piece{"prop", 585, 335}}) {
     const uint32_t pixel = first[p.y * 640 + p.x];
     for (int shift : {16, 8, 0}) EXPECT_LT((pixel >> shift) & 0xFFu, 0x60u) << p.name << " " << std::hex << pixel;
   }
@@ -107,32 +107,46 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   Quit();
 }
 
-// The squad from close by: each soldier's skinned body of thirteen boxes
-// stands on its own animated bones, in the bodies' object material (their
-// olive vertex colour over the plain cloth, lit by the entry's light, not
-// the dark of an untextured crate material).
-TEST_F(GlGoldenLevelTest, TheSquadsSkinnedBodiesFromCloseBy) {
+// The squad from close by, in front of them: each soldier's skinned body
+// stands on its own animated bones, textured from the Allies' atlas (the
+// olive vest over the woodland camouflage, the helmet, the face under it),
+// lit by the sun and the ambient light through the material programs, and
+// with its soft shadow on the ground under its feet.
+TEST_F(GlGoldenLevelTest, ASoldierCloseUpIsTexturedLitAndShadowed) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(ExecuteConsoleCommand("Camera.Fixed -15.5 1.5 -10 90 -5"));
+  EXPECT_TRUE(ExecuteConsoleCommand("Camera.Fixed -15.5 1.7 1.5 -90 -8"));
   for (int i = 0; i < 30; ++i) Frame(33);
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
-  EXPECT_TRUE(platform::MatchesGolden("level_skinned_bodies", frame, 640, 480));
-  auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); };
-  // The two nearest soldiers' chests and thighs: olive, green over red over
-  // blue, and bright enough to be lit.
-  for (const auto& [x, y] : {std::pair{380u, 250u}, std::pair{510u, 250u}, std::pair{380u, 300u},
-                             std::pair{510u, 300u}}) {
-    const uint32_t pixel = frame[y * 640 + x];
-    EXPECT_GT(channel(pixel, 8), channel(pixel, 16)) << std::hex << pixel << " at " << std::dec << x << "," << y;
-    EXPECT_GT(channel(pixel, 16), channel(pixel, 0)) << std::hex << pixel;
-    EXPECT_GE(channel(pixel, 8), 0x40) << std::hex << pixel;
-  }
-  // Between the nearest soldier's legs the ground shows: the legs are two
-  // boxes, not one block.
-  const uint32_t between = frame[360 * 640 + 384];
-  EXPECT_GT(channel(between, 16), 0x80) << std::hex << between;
+  EXPECT_EQ(Logged("no shader for feature word"), 0u) << LogText();
+  EXPECT_TRUE(platform::MatchesGolden("soldier_close", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+}
+
+// The squad at some twenty metres down the west yard: small, but each
+// soldier's uniform, helmet and shadow still read.
+TEST_F(GlGoldenLevelTest, SoldiersAtTwentyMetres) {
+  StartUp();
+  EnterGame("outpost");
+  EXPECT_TRUE(ExecuteConsoleCommand("Camera.Fixed -15 2 16 -90 -4"));
+  for (int i = 0; i < 30; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  EXPECT_TRUE(platform::MatchesGolden("soldier_far", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+}
+
+// The outpost as the player first sees it, from the soldier camera behind
+// the first soldier: the squad where the navigation puts it in the south
+// yard, the farmhouse's west wall and the yard wall beyond.
+TEST_F(GlGoldenLevelTest, TheOutpostFromThePlayersCamera) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 60; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  EXPECT_TRUE(platform::MatchesGolden("outpost_player_view", frame, 640, 480));
   ReturnToShell();
   Quit();
 }
@@ -154,20 +168,21 @@ TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
     return std::abs(channel(pixel, 16) - 0x80) > 8 || std::abs(channel(pixel, 8) - 0x80) > 8 ||
            std::abs(channel(pixel, 0) - 0x80) > 8;
   };
-  // The bunker's sunlit walls and its roof: warm cement, red over blue, lit
-  // well above the light map's shade, never the grey of the fog colour.
-  for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{300u, 150u}}) {
+  // The farmhouse's sunlit walls: warm cement, red over blue, lit well above
+  // the light map's shade, never the grey of the fog colour.
+  for (const auto& [x, y] : {std::pair{450u, 200u}, std::pair{470u, 230u}, std::pair{550u, 190u}}) {
     const uint32_t pixel = frame[y * 640 + x];
     EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x10) << std::hex << pixel << " at " << std::dec << x << "," << y;
     EXPECT_GE(channel(pixel, 16), channel(pixel, 8)) << std::hex << pixel;
     EXPECT_GT(channel(pixel, 16), 0x90) << std::hex << pixel;
     EXPECT_TRUE(notFogGrey(pixel)) << std::hex << pixel;
   }
-  // The ramp: the collision's metal, a cool grey darker than the walls.
+  // The ramp up the tower at the view's left edge: the collision's metal, a
+  // cool grey darker than the walls.
   {
-    const uint32_t ramp = frame[180 * 640 + 350];
+    const uint32_t ramp = frame[200 * 640 + 20];
     EXPECT_GE(channel(ramp, 0), channel(ramp, 16)) << std::hex << ramp;
-    EXPECT_LT(channel(ramp, 16), channel(frame[200 * 640 + 280], 16)) << std::hex << ramp;
+    EXPECT_LT(channel(ramp, 16), channel(frame[200 * 640 + 450], 16)) << std::hex << ramp;
     EXPECT_TRUE(notFogGrey(ramp)) << std::hex << ramp;
   }
   // The ground: sand times its olive vertex colour under the light map,

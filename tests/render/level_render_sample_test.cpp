@@ -51,8 +51,7 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EnterGame("outpost");
   // Level start: the world's drawn part and the placed objects are entries.
   const std::set<uint32_t> names = EntryNames();
-  for (const char* placed : {"physics_yard", "fuel_drum", "watch_post", "rubble_wall", "supply_crate", "wall",
-                             "figure", "prop", "rifle_rack_model"})
+  for (const char* placed : {"physics_yard", "fuel_drum", "watch_post", "rubble_wall", "supply_crate", "figure", "prop", "rifle_rack_model"})
     EXPECT_EQ(names.count(CrcString(0, placed)), 1u) << placed;
   // The soldiers placed at the start are characters of the level render.
   for (const char* soldier : {"soldier_a", "bravo_2", "enemy_1"}) {
@@ -64,9 +63,9 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
     }
   }
   EXPECT_GT(Level().RecordCount(), 0u);
-  ASSERT_NE(Level().OccluderMesh(), nullptr) << "the bunker's walls as \"level.occ\"";
-  EXPECT_EQ(Level().OccluderMesh()->VertexCount(), 5u * 36u);
-  // The bunker's two long walls are occluder nodes (flag 0x2000), hidden.
+  ASSERT_NE(Level().OccluderMesh(), nullptr) << "the farmhouse's walls as \"level.occ\"";
+  EXPECT_EQ(Level().OccluderMesh()->VertexCount(), 12u * 36u);
+  // The farmhouse's two long walls are occluder nodes (flag 0x2000), hidden.
   ASSERT_EQ(Level().OccluderNodes().size(), 2u);
   for (const VornObject* node : Level().OccluderNodes()) EXPECT_NE(node->flags & VornObject::kFlagHidden, 0u);
   EXPECT_TRUE(Logged(", 2 occluder nodes, "));
@@ -82,7 +81,7 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_GT(Level().VisibleCount(), 0u);
   std::set<uint32_t> visible;
   for (uint32_t i = 0; i < Level().VisibleCount(); ++i) visible.insert(Level().VisibleEntry(i)->object->NameHash());
-  for (const char* drawn : {"physics_yard", "supply_crate", "wall", "figure", "prop", "rifle_rack_model"})
+  for (const char* drawn : {"physics_yard", "supply_crate", "figure", "prop", "rifle_rack_model"})
     EXPECT_EQ(visible.count(CrcString(0, drawn)), 1u) << drawn;
   const size_t draws = DeviceCalls(platform::DeviceOp::kDrawIndexedVertices) +
                        DeviceCalls(platform::DeviceOp::kDrawVertices);
@@ -97,11 +96,13 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kConstantOutOfTable), 0u);
   device_.SetRecordCalls(false);
 
-  // A single-node entry inside the bunker: its first ray toward the sun
-  // meets the roof, it stays in shadow, and no ray is cast while it stands.
-  marker->world.m[12] = 15.0f;
+  // A single-node entry inside the farmhouse's east room, low behind its
+  // south wall (out of reach of the west room's light):
+  // its first ray toward the sun meets the wall, it stays in shadow, and no
+  // ray is cast while it stands.
+  marker->world.m[12] = 7.5f;
   marker->world.m[13] = 0.5f;
-  marker->world.m[14] = 0.0f;
+  marker->world.m[14] = 4.35f;
   ASSERT_TRUE(Level().AddObject(marker, LevelRenderEntry::kSingleNode | LevelRenderEntry::kNoFrustumTest));
   const uint32_t rays = Level().ShadowRaysCast();
   Frame(33);

@@ -43,11 +43,12 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    // 16: the bunker's walls and roof (light-mapped), painted metal and the
-    // rack's planks came after the first 12.
-    EXPECT_TRUE(Logged("outpost: 16 materials (kinds ")) << (log_.empty() ? "" : log_.back());
+    // 26: the bunker's walls and roof, the yard wall, the sandbags and the
+    // gate posts (light-mapped), painted metal and the rack's planks came
+    // after the first 12, and the characters' skin, heads, gun and shadow.
+    EXPECT_TRUE(Logged("outpost: 26 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
-    EXPECT_EQ(totals.materials, 16u);
+    EXPECT_EQ(totals.materials, 26u);
     // Every feature word the sample materials compose has its shader.
     EXPECT_TRUE(totals.missingWords.empty());
     EXPECT_TRUE(Logged("all feature words found"));
@@ -74,7 +75,12 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
         {"sign_mtl", "DeviceFixedFunctionMaterial", 3}, {"marker_mtl", "DeviceFixedFunctionMaterial", 3},
         {"banner_mtl", "DeviceSurfaceMaterial", 3},    {"TreeMaterial", "DeviceCutoutMaterial", 6},
         {"bunker_mtl", "DeviceLayerMaterial", 0},     {"roof_mtl", "DeviceLayerMaterial", 0},
-        {"metal_mtl", "DeviceFixedFunctionMaterial", 3}, {"rack_mtl", "DeviceObjectMaterial", 3}};
+        {"metal_mtl", "DeviceFixedFunctionMaterial", 3}, {"rack_mtl", "DeviceObjectMaterial", 3},
+        {"yardwall_mtl", "DeviceLayerMaterial", 0},   {"sandbag_mtl", "DeviceLayerMaterial", 0},
+        {"post_mtl", "DeviceLayerMaterial", 0},       {"shadow_mtl", "DeviceTranslucentMaterial", 6},
+        {"skin", "DeviceLayerMaterial", 0},           {"head_woodland", "DeviceLayerMaterial", 0},
+        {"head_desert", "DeviceLayerMaterial", 0},    {"head_farmer", "DeviceLayerMaterial", 0},
+        {"head_trader", "DeviceLayerMaterial", 0},    {"gun_mtl", "DeviceLayerMaterial", 0}};
     for (const Expected& e : expected) {
       SCOPED_TRACE(e.name);
       const CMaterial* m = Named(e.name);

@@ -12,11 +12,13 @@
 #include <string>
 
 #include "core/math/matrix_ops.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "platform/graphics/device_call.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
+#include "render/material_texture_setter.h"
 #include "render/random_signed_vector.h"
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
@@ -399,6 +401,53 @@ TEST_F(MaterialsTest, AMeshReplacesATextureInACopyOfASharedMaterial) {
   second.ReplaceTexture(norm, renderer_->BlurTexture());
   EXPECT_EQ(second.GetMaterial(0), shared);
   EXPECT_EQ(shared->textureSets[0]->textures[1], renderer_->BlurTexture());
+}
+
+// The material texture setter by material name: on a node's subtree every
+// material of that name takes the texture in place of its first; the
+// subtree's meshes and materials that other nodes share are copied first, so
+// a second character keeps its own. Other materials are left alone.
+TEST_F(MaterialsTest, AMaterialOfANameTakesATextureOnOneNodesSubtreeOnly) {
+  MaterialDesc skinDesc;
+  skinDesc.nameHash = CrcStringConst("skin");
+  skinDesc.count = 1;
+  skinDesc.textures[0] = Tex();
+  CMaterial* skin = renderer_->CreateMaterial(skinDesc);
+  ASSERT_NE(skin, nullptr);
+  MaterialDesc otherDesc;
+  otherDesc.nameHash = CrcStringConst("boots");
+  otherDesc.count = 1;
+  otherDesc.textures[0] = Tex();
+  CMaterial* boots = renderer_->CreateMaterial(otherDesc);
+  ASSERT_NE(boots, nullptr);
+  auto* mesh = new VornMesh;
+  mesh->AddSubset(nullptr, skin);
+  mesh->AddSubset(nullptr, boots);
+  // Two bodies whose child nodes share the one mesh.
+  VornObject first(CrcStringConst("first")), second(CrcStringConst("second"));
+  auto* firstPart = new VornObject(CrcStringConst("part"));
+  auto* secondPart = new VornObject(CrcStringConst("part"));
+  firstPart->SetRenderable(mesh);
+  secondPart->SetRenderable(mesh);
+  firstPart->AttachTo(&first);
+  secondPart->AttachTo(&second);
+  firstPart->Release();
+  secondPart->Release();
+
+  EXPECT_TRUE(SetMaterialTexture(first, CrcStringConst("skin"), renderer_->BlurTexture()));
+  VornMesh* own = firstPart->Renderable();
+  ASSERT_NE(own, mesh);
+  EXPECT_NE(own->GetMaterial(0), skin);
+  EXPECT_EQ(own->GetMaterial(0)->textureSets[0]->textures[0], renderer_->BlurTexture());
+  EXPECT_EQ(own->GetMaterial(1), boots);  // another name: untouched
+  EXPECT_EQ(secondPart->Renderable(), mesh);
+  EXPECT_EQ(mesh->GetMaterial(0), skin);
+  EXPECT_EQ(skin->textureSets[0]->textures[0], Tex());
+  EXPECT_FALSE(SetMaterialTexture(second, CrcStringConst("face"), renderer_->BlurTexture()));
+  EXPECT_EQ(skin->textureSets[0]->textures[0], Tex());
+  mesh->Release();
+  skin->Release();
+  boots->Release();
 }
 
 // The channel mask from four channel values: 0 to 255 replaces the channel

@@ -1,10 +1,12 @@
 // The game program on the sample "outpost" driven by the pad script
 // "gate.txt": the level reads the sample "score.ini" and "feats.csv", the
 // player (player 0) commands the Allies' slot and so its fire teams;
-// the guard's fire downs a soldier of Bravo and Alpha's rifleman kills the
-// guard through the console's fire path, and both reach the score-action
-// log with their weapon and time; the shots and the kill reach the Allies'
-// statistics and total; the mission's end sets the winner, and the console
+// the guard's fire downs a soldier of Bravo; Alpha's rifleman, whose first
+// burst from the start strikes the farmhouse's south wall, walks along the
+// yard to the corner south-east of the farmhouse, where he sees the guard
+// past it, and kills him through the console's fire path; both reach the
+// score-action log with their weapon and time; the shots and the kill reach
+// the Allies' statistics and total; the mission's end sets the winner, and the console
 // lists the statistics, the log and the feats awarded to the player.
 #include <string>
 
@@ -18,9 +20,12 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
   ASSERT_FALSE(script.empty());
   const ProgramRun run =
       RunOutpost("score_run", script, 1300,
-                 {"20:Char.Fire enemy_1 soldier_a", "30:Char.Fire bravo_2 enemy_1", "95:Char.Fire enemy_1 soldier_a",
-                  "170:Char.Fire enemy_1 soldier_a", "1150:Mission.End victory", "1200:Score.Stats", "1210:Score.Log",
-                  "1220:Score.Feats"});
+                 // The squad is held from answering the enemies it sees on
+                 // its own: the run counts the one kill made by the console.
+                 {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off",
+                  "20:Char.Fire enemy_1 soldier_a", "30:Char.Fire bravo_2 enemy_1", "40:AI.Path Alpha 1 8 0 -5",
+                  "600:Char.Fire enemy_1 soldier_a", "700:Char.Fire enemy_1 soldier_a", "1150:Mission.End victory",
+                  "1200:Score.Stats", "1210:Score.Log", "1220:Score.Feats"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "score.ini: 16 score weights read, 10 weigh 0",

@@ -3,7 +3,8 @@
 // and man their posts, the line post fires its cycles along the squad's
 // line, the guard walks its beat once the yard is taken; with the gate post
 // down its line gunner leaves the line to its group's AI, the squad's fire
-// downs him, the pool is dry, and the guard's fall wins the mission: the
+// from the yard east of the farmhouse (where it sees the line past the
+// farmhouse's east wall) downs him, the pool is dry, and the guard's fall wins the mission: the
 // score screen, then the front end. A second run loses from the console
 // while the posts fire.
 #include "shell/program_run_support.h"
@@ -12,9 +13,12 @@ namespace {
 
 TEST(PostsProgramRunTest, TheSquadDownsThePostsAndTheGuardAndWins) {
   const ProgramRun run =
+      // The squad fires only on the order: left to itself it answers the
+      // posts' fire and downs the gate's guard before the order comes.
       RunOutpost("posts_win", "1 0 insert\n", 1500,
-                 {"100:Trigger.Set gate_alarm", "300:Char.Walk 18 6", "850:Char.Wound 4 enemy_2",
-                  "900:AI.TeamFire Alpha 10 1.5 11", "1300:Char.Wound 4 enemy_1", "1320:Script.Posts"});
+                 {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off", "100:Trigger.Set gate_alarm",
+                  "300:Char.Walk 26 6", "850:Char.Wound 4 enemy_2",
+                  "1050:AI.TeamFire Alpha 10 1.5 11", "1300:Char.Wound 4 enemy_1", "1320:Script.Posts"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",

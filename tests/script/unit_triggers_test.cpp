@@ -119,6 +119,12 @@ TEST_F(UnitTriggersTest, BusyFollowsTheTeamOnlyWithIncludeTeam) {
   CTrigger alone = CBusyTrigger::Create(&rifleman.core, false);
   EXPECT_TRUE(with_team.Get()->Evaluate(0.1f));
   EXPECT_FALSE(alone.Get()->Evaluate(0.1f));
+  // Each keeps its flag through a save and load.
+  const CTrigger with_team_loaded(SaveAndLoad(with_team.Get(), CBusyTrigger::CreateForLoad));
+  const CTrigger alone_loaded(SaveAndLoad(alone.Get(), CBusyTrigger::CreateForLoad));
+  EXPECT_TRUE(static_cast<const CBusyTrigger*>(with_team_loaded.Get())->IncludesTeam());
+  EXPECT_FALSE(static_cast<const CBusyTrigger*>(alone_loaded.Get())->IncludesTeam());
+  EXPECT_FALSE(alone_loaded.Get()->Evaluate(0.1f));
   // The soldier's own action makes both busy.
   CAIActionRequest own(&rifleman.soldier);
   ASSERT_NE(rifleman.soldier.AddAction(ProbeAction::Queue(own), kChannelTeam, nullptr, false), kNoActionList);

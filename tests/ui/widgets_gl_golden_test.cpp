@@ -12,10 +12,8 @@
 
 #include "app/cheat_codes.h"
 #include "core/debug/console.h"
-#include "platform/controller/controller_script.h"
-#include "render/render_golden_fixture.h"
+#include "shell/scripted_front_end_golden_fixture.h"
 #include "shell/menu_flow.h"
-#include "shell/shell_backgrounds.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget_kinds.h"
@@ -25,26 +23,9 @@ namespace {
 constexpr uint32_t kProfilesScreen = 9;
 constexpr uint32_t kCheatsScreen = 36;
 
-class GlGoldenWidgetsTest : public GlGoldenRenderFixture {
+class GlGoldenWidgetsTest : public ScriptedFrontEndGoldenFixture {
  protected:
-  void SetUp() override {
-    GlGoldenRenderFixture::SetUp();
-    if (!gl_.device) return;
-    platform::ControllerScript script;
-    std::vector<std::string> messages;
-    platform::ParseControllerScript(kScript, "widgets.txt", &script, &messages);
-    ASSERT_TRUE(messages.empty());
-    pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
-    previous_ = platform::SetControllerDevices(pads_.get());
-    // The backdrop's scroll runs on across front-end entries: the pictures
-    // start it from its first place, whatever ran before.
-    ShellBackgroundScroll() = BackgroundScroll{};
-  }
-  void TearDown() override {
-    if (gl_.device && CShellState::Get().IsActive()) Quit();
-    GlGoldenRenderFixture::TearDown();
-    if (pads_) platform::SetControllerDevices(previous_);
-  }
+  GlGoldenWidgetsTest() : ScriptedFrontEndGoldenFixture(kScript, "widgets.txt") {}
   void RunUntilEventsLeft(size_t left) {
     for (int i = 0; i < 400 && pads_->EventsLeft() > left; ++i) Frame();
     Frame();
@@ -63,9 +44,6 @@ class GlGoldenWidgetsTest : public GlGoldenRenderFixture {
       "106 0 down RIGHT\n108 0 up RIGHT\n"
       "112 0 down ACTION\n114 0 up ACTION\n";
   static constexpr size_t kTypingEvents = 6;
-
-  std::unique_ptr<platform::ScriptedControllerDevices> pads_;
-  platform::IControllerDevices* previous_ = nullptr;
 };
 
 TEST_F(GlGoldenWidgetsTest, TheProfilesListAndTheCheatKeyboardWithTypedText) {

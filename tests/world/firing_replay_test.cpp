@@ -32,7 +32,7 @@ class FiringReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
   static void Act(uint32_t frame) {
     if (frame != kFireFrame) return;
     ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 12 1 12 12 1 6"));
-    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -18 0 0 -10"));
   }
 };
 
@@ -70,7 +70,7 @@ TEST_F(FiringReplayTest, ARunWithABurstAndAGrenadeReplaysWithEverySynchronisatio
 TEST_F(FiringReplayTest, ASnapshotTakenWhileAGrenadeFliesBringsItBackIntoTheFreshLevel) {
   StartUp();
   EnterGame("outpost");
-  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -18 0 0 -10"));
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_EQ(CProjectileManager::Get().Count(), 1);
   const uint32_t checksum = CProjectileManager::Get().Checksum();

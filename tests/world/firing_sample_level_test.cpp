@@ -64,7 +64,7 @@ TEST_F(FiringSampleLevelTest, AThrownGrenadeLandsOnTheLevelAndDetonates) {
   EnterGame("outpost");
   const uint32_t explosions = CEffectsManager::Get().explosions_spawned;
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -18 0 0 -10"));
   ASSERT_EQ(CProjectileManager::Get().Count(), 1);
   const CProjectile* grenade = CProjectileManager::Get().live.front();
   EXPECT_EQ(grenade->id, CProjectileManager::kFirstId);
@@ -246,8 +246,8 @@ TEST_F(FiringSampleLevelTest, AGrenadeInFlightAtAChangeOfStateGoesWithTheLevel) 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     EnterGame("outpost");
-    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
-    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire RPG7 -5 1.5 -20 -5 1 -5"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -18 0 0 -10"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire RPG7 -5 1.5 -18 -5 1 -3"));
     Frame();
     ASSERT_EQ(CProjectileManager::Get().Count(), 2);
     // The first projectile of each level takes the level's first id.

@@ -116,8 +116,8 @@ TEST_F(WorldSampleLevelTest, TheOutpostsCrateIsBuiltFromItsImageAndBreaksIntoIts
   EXPECT_STREQ(crate->GetClassName(), "CGameObject");
   EXPECT_EQ(crate->ModelHash(), CrcStringConst("crate_supply"));
   EXPECT_EQ(crate->FlagWord(), 0x0011);
-  EXPECT_EQ(crate->WorldPosition().x, -8.0f);
-  EXPECT_EQ(crate->WorldPosition().z, 4.0f);
+  EXPECT_EQ(crate->WorldPosition().x, -10.0f);
+  EXPECT_EQ(crate->WorldPosition().z, 2.0f);
   EXPECT_EQ(crate->HitPoints(), -1);
   EXPECT_EQ(crate->MaxHitPoints(), 100);
   EXPECT_NE(model->flags & CGameObject::kNodeHasDamageStates, 0u);
@@ -201,9 +201,10 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EnterGame("outpost");
     CWorldRegistry& registry = CWorldRegistry::Get();
     EXPECT_EQ(registry.GetHealth(CrcString(0, "crate")), 250.0f);
-    // 12 records: the rifle rack's model (a drawn node, no game object) came
-    // after the first 11.
-    EXPECT_TRUE(Logged("placed objects: 12 records, 12 placed, 8 game objects, 3 destructible, 1 with regions, 0 refused"));
+    // 11 records: the rifle rack's model (a drawn node, no game object) came
+    // after the first 11, and the wall's model left them (the walls that
+    // stand are the level collision's).
+    EXPECT_TRUE(Logged("placed objects: 11 records, 11 placed, 8 game objects, 3 destructible, 1 with regions, 0 refused"));
     // The drum: class "Crate" at 40 per cent, its outline, both render flags.
     CGameObject* drum = registry.FindLevelObject(CrcString(0, "fuel_drum"));
     ASSERT_NE(drum, nullptr);

@@ -12,12 +12,17 @@
 //                               point along a planned path
 //   AI.Peek NAME SLOT X Y Z     that soldier peeks past the wall near the
 //                               point
+//   AI.Combat NAME SLOT         lists that soldier's running combat actions
+//                               (self-preservation, use of cover, end of
+//                               fire, grenade, map, cover window) and
+//                               their states
 //   AI.Probe X Y Z DX DY DZ [LENGTH]
 //                               probes a ray from the point along the
 //                               direction (length 100) and prints the point
 //                               it finds and whether the way was clear
 //
 // NAME is a team name or a hash written as 0x and eight hex digits.
+#include <cstdio>
 #include <string>
 
 #include "ai/actions/action_geometry.h"
@@ -128,8 +133,9 @@ void TakeCover(CConsole& console, uint32_t) {
   Report(console, "AI.TakeCover", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
 }
 
-// The soldier of the team's slot named by the command's second argument.
-CAISoldier* SoldierArg(CConsole& console, const char* command) {
+// The soldier of the team's slot named by the command's second argument
+// (looked for in the buddy teams too when asked).
+CAISoldier* SoldierArg(CConsole& console, const char* command, bool buddy_teams = false) {
   CAITeam* team = TeamArg(console, command);
   if (team == nullptr) return nullptr;
   float slot = 0.0f;
@@ -137,7 +143,7 @@ CAISoldier* SoldierArg(CConsole& console, const char* command) {
     console.Print("%s: name a slot", command);
     return nullptr;
   }
-  CAISoldier* soldier = team->FindMemberBySlot(static_cast<int32_t>(slot), false);
+  CAISoldier* soldier = team->FindMemberBySlot(static_cast<int32_t>(slot), buddy_teams);
   if (soldier == nullptr) console.Print("%s: no soldier in slot %d", command, static_cast<int32_t>(slot));
   return soldier;
 }
@@ -231,6 +237,51 @@ void Probe(CConsole& console, uint32_t) {
   LOG_INFO("ai", "AI.Probe: (%.3f, %.3f, %.3f), %s", out.x, out.y, out.z, clear ? "clear" : "blocked close by");
 }
 
+// One line for a running combat action of a soldier, or none for any other
+// class.
+std::string CombatLine(const CAIAction* action) {
+  char line[160] = {};
+  if (const auto* self = dynamic_cast<const CAISoldierSelfPreservationAction*>(action)) {
+    std::snprintf(line, sizeof line, "self-preservation state %u, cover timer %.2f", self->state,
+                  static_cast<double>(self->cover_timer));
+  } else if (const auto* cover = dynamic_cast<const CAISoldierUseCoverAction*>(action)) {
+    std::snprintf(line, sizeof line, "use cover state %u, cover bits %X, last fire mode %d", cover->state,
+                  cover->cover_bits, cover->last_fire_mode);
+  } else if (const auto* end = dynamic_cast<const CAISoldierEndFireAction*>(action)) {
+    std::snprintf(line, sizeof line, "end of fire state %u", end->state);
+  } else if (const auto* grenade = dynamic_cast<const CAISoldierGrenadeAction*>(action)) {
+    std::snprintf(line, sizeof line, "grenade throw bits %X", grenade->throw_bits);
+  } else if (const auto* map = dynamic_cast<const CAISoldierMapAction*>(action)) {
+    std::snprintf(line, sizeof line, "map bits %X", map->map_bits);
+  } else if (const auto* window = dynamic_cast<const CAISoldierCoverWindowAction*>(action)) {
+    std::snprintf(line, sizeof line, "cover window bits %X, %s", window->window_bits,
+                  window->IsSettled() ? "settled" : "on its way");
+  }
+  return line;
+}
+
+void Combat(CConsole& console, uint32_t) {
+  CAISoldier* soldier = SoldierArg(console, "AI.Combat", true);
+  if (soldier == nullptr) return;
+  const uint32_t unit = soldier->GetUnit() != nullptr ? CSerializable::GetId(soldier->GetUnit()) : 0;
+  int found = 0;
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : soldier->List(list)) {
+      const CAIAction* action = CAIActionManager::Get().Find(handle);
+      if (action == nullptr || action->IsFinished()) continue;
+      const std::string line = CombatLine(action);
+      if (line.empty()) continue;
+      ++found;
+      console.Print("AI.Combat: unit %u list %d: %s", unit, list, line.c_str());
+      LOG_INFO("ai", "AI.Combat: unit %u list %d: %s", unit, list, line.c_str());
+    }
+  }
+  if (found == 0) {
+    console.Print("AI.Combat: unit %u runs no combat action", unit);
+    LOG_INFO("ai", "AI.Combat: unit %u runs no combat action", unit);
+  }
+}
+
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("AI.TeamFire", "the fire team fires at a point: AI.TeamFire NAME X Y Z", console,
@@ -244,6 +295,8 @@ const bool g_registered = [] {
                             console, &TeamReload);
   CConsole::RegisterCommand("AI.Path", "a soldier walks a planned path: AI.Path NAME SLOT X Y Z", console, &Path);
   CConsole::RegisterCommand("AI.Peek", "a soldier peeks past a wall: AI.Peek NAME SLOT X Y Z", console, &Peek);
+  CConsole::RegisterCommand("AI.Combat", "a soldier's running combat actions: AI.Combat NAME SLOT", console,
+                            &Combat);
   CConsole::RegisterCommand("AI.Probe", "probes a ray: AI.Probe X Y Z DX DY DZ [LENGTH]", console, &Probe);
   return true;
 }();

@@ -40,6 +40,9 @@ enum AIActionFlag : uint32_t {
 // other values of their own.
 inline constexpr int kFinishNormal = 0;
 inline constexpr int kFinishInterrupted = 1;
+// A finish that hands the action's work over to another (a halt of a team
+// that fires: a corner fire passes to its end-fire action).
+inline constexpr int kFinishHandOver = 2;
 
 class CAIAction {
  public:

@@ -20,6 +20,15 @@ void CAIActionHandle::Serialize(CBitStream& stream, int pass) {
   }
 }
 
+bool CAIActionHandle::ReadChecked(CBitStream& stream, CAIActionHandle& out) {
+  if (StreamBitsLeft(stream) < kHandleBits) return false;
+  const auto read_slot = static_cast<int32_t>(stream.ReadBits(32));
+  const uint32_t read_id = stream.ReadBits(32);
+  if (read_slot < -1 || read_slot >= 128) return false;
+  out = CAIActionHandle{read_slot, read_id};
+  return true;
+}
+
 bool SerializeActionHandles(CList<CAIActionHandle>& list, CBitStream& stream, int pass, uint32_t limit) {
   switch (pass) {
     case 2: {

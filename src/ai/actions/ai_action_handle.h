@@ -20,6 +20,10 @@ struct CAIActionHandle {
 
   // Passes 4 / 5: the slot, then the id, 32 bits each; other passes nothing.
   void Serialize(CBitStream& stream, int pass);
+  // Pass 5 of a kept handle: the slot and the id into `out`; false (nothing
+  // kept) when the bits run short or the slot is neither -1 nor a slot of
+  // the table.
+  static bool ReadChecked(CBitStream& stream, CAIActionHandle& out);
 };
 
 // The saved form of every list of action handles (CList::SerializeActionHandles):

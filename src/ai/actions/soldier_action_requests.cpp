@@ -610,24 +610,3 @@ bool CAIVehiclePointFireActionRequest::Serialize(CBitStream& stream, int pass) {
   }
   return true;
 }
-
-bool CAISoldierGrenadeActionRequest::Serialize(CBitStream& stream, int pass) {
-  if (!CAIActionRequest::Serialize(stream, pass)) return false;
-  if (pass == 4) {
-    WritePoint(stream, throw_vector);
-    WritePoint(stream, release);
-    WritePoint(stream, velocity);
-    stream.WriteBits(option, 8);
-    stream.WriteBits(value, 32);
-    stream.WriteBits(static_cast<uint32_t>(grenade_kind), 32);
-  } else if (pass == 5) {
-    if (StreamBitsLeft(stream) < 9 * 32 + 8 + 2 * 32) return false;
-    throw_vector = ReadPoint(stream);
-    release = ReadPoint(stream);
-    velocity = ReadPoint(stream);
-    option = static_cast<uint8_t>(stream.ReadBits(8));
-    value = stream.ReadBits(32);
-    grenade_kind = static_cast<int32_t>(stream.ReadBits(32));
-  }
-  return true;
-}

@@ -110,39 +110,139 @@ class CAISoldierFireActionRequest : public CAIActionRequest {
   float steadiness = 1.0f;
 };
 
-// The request of a soldier's self-preservation action, as the team fire
-// action fills it (base saved form until the action's own issue).
+// The request of a soldier's self-preservation action: how it chooses its
+// threat and when it ends, and where the soldier is expected to be.
 class CAISoldierSelfPreservationActionRequest : public CAIActionRequest {
  public:
+  // The threat is the one that exposes the soldier (not the primary target);
+  // with kVoiceWhenFiring the firing call and the end when out of ammunition.
+  static constexpr uint32_t kExposingThreat = 0x1;
+  // Ends when there is no threat and at the end of a cover cycle.
+  static constexpr uint32_t kFinishWhenClear = 0x2;
+  // Looks for a line of sight and waits for a line of fire first.
+  static constexpr uint32_t kLookFirst = 0x4;
+  // A team fire's member keeps its place.
+  static constexpr uint32_t kKeepPlace = 0x8;
+  static constexpr uint32_t kPositionGiven = 0x10;
+  static constexpr uint32_t kVoiceWhenFiring = 0x20;
+  static constexpr uint32_t kAllFlags = 0x3F;
+
   using CAIActionRequest::CAIActionRequest;
   CAISoldierSelfPreservationActionRequest() = default;
+  // Each flag argument counts by its lowest bit; a position sets
+  // kPositionGiven, none leaves (0, 0, 0).
+  CAISoldierSelfPreservationActionRequest(const CAIActor* owner, uint32_t exposing, uint32_t finish_when_clear,
+                                          uint32_t look_first, uint32_t voice_when_firing,
+                                          const Vector3* position);
+  // The base, then (passes 4 / 5) the flags and the position, 32 bits each.
+  // A read with flags beyond kAllFlags or a position that is not finite is
+  // refused.
+  bool Serialize(CBitStream& stream, int pass) override;
+  bool Has(uint32_t flag) const { return (flags & flag) != 0; }
+
+  uint32_t flags = 0;
+  Vector3 position{0.0f, 0.0f, 0.0f};
+};
+
+// The request of the soldier's step back out of a firing stance: two
+// reserved words (the second is saved).
+class CAISoldierEndFireActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierEndFireActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+  uint32_t reserved[2] = {};
+};
+
+// The request of a soldier kneeling over the map: two reserved words (the
+// second is saved).
+class CAISoldierMapActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierMapActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+  uint32_t reserved[2] = {};
+};
+
+// The request of a soldier working from cover.
+class CAISoldierUseCoverActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kKept = 0x1;
+  // The take-cover search accepts its fallback place.
+  static constexpr uint32_t kAcceptFallback = 0x2;
+  // No take-cover step; the watch point follows the target.
+  static constexpr uint32_t kNoTakeCover = 0x4;
+  static constexpr uint32_t kPointValid = 0x8;
+  static constexpr uint32_t kAimAtPoint = 0x10;
+  static constexpr uint32_t kStanding = 0x20;
+  static constexpr uint32_t kFinishWhenEmpty = 0x40;
+  static constexpr uint32_t kHoldFire = 0x80;
+  static constexpr uint32_t kAllOptions = 0xFF;
+
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierUseCoverActionRequest() = default;
+  // A point sets kPointValid; each flag argument counts by its lowest bit.
+  CAISoldierUseCoverActionRequest(const CAIActor* owner, const Vector3* point, uint32_t cover_kind, uint32_t kept,
+                                  uint32_t accept_fallback, uint32_t no_take_cover, uint32_t aim_at_point,
+                                  uint32_t standing, uint32_t finish_when_empty, int32_t shots);
+  // The base, then (passes 4 / 5) the cover kind, the point, the options and
+  // the shot count, 32 bits each. Refused: a cover kind above 2, options
+  // beyond kAllOptions, a point that is not finite, a shot count below -1.
+  bool Serialize(CBitStream& stream, int pass) override;
+  bool Has(uint32_t option) const { return (options & option) != 0; }
+
+  uint32_t cover_kind = 0;
   Vector3 point{0.0f, 0.0f, 0.0f};
-  bool option = false;
+  int32_t shots = -1;
   uint32_t options = 0;
 };
 
-AI_BASE_REQUEST(CAISoldierCoverWindowActionRequest);
-AI_BASE_REQUEST(CAISoldierEndFireActionRequest);
-AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
-// The request of a soldier's grenade throw: the throw vector (from the
-// thrower towards the target), the release point and velocity of the
-// player's cursor, the standard-release option, the release side and the
-// grenade kind.
-class CAISoldierGrenadeActionRequest : public CAIActionRequest {
+// The request of a soldier covering a window from its fire team's
+// formation: a reserved word (not saved) and the order's target.
+class CAISoldierCoverWindowActionRequest : public CAIActionRequest {
  public:
   using CAIActionRequest::CAIActionRequest;
+  CAISoldierCoverWindowActionRequest() = default;
+  // The base, then the target.
+  bool Serialize(CBitStream& stream, int pass) override;
+  uint32_t reserved = 0;
+  CAITarget target;
+};
+
+AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
+// The request of a soldier's grenade throw. `target` is the throw vector,
+// from the thrower towards where the grenade is to land (height kept); the
+// two optional points go to the character's throw (the player's cursor
+// passes its release point and velocity).
+class CAISoldierGrenadeActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kFirstPointGiven = 0x1;
+  static constexpr uint32_t kSecondPointGiven = 0x2;
+  static constexpr uint32_t kThrowFlag = 0x4;
+  static constexpr uint32_t kAllOptions = 0x7;
+  // Grenade kinds.
+  static constexpr int32_t kSmoke = 1;
+  static constexpr int32_t kFrag = 2;
+
+  using CAIActionRequest::CAIActionRequest;
   CAISoldierGrenadeActionRequest() = default;
+  // The throw flag counts by its lowest bit; each point given sets its
+  // option, a missing one leaves (0, 0, 0).
+  CAISoldierGrenadeActionRequest(const CAIActor* owner, uint32_t throw_flag, const Vector3& target,
+                                 const Vector3* first_point, const Vector3* second_point, int32_t throw_mode,
+                                 int32_t grenade_kind);
+  // The base, then (passes 4 / 5) the first point, the target, the second
+  // point, the throw mode, the grenade kind and the options, 32 bits each.
+  // Refused: a point that is not finite, options beyond kAllOptions.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  Vector3 throw_vector{0.0f, 0.0f, 0.0f};
-  Vector3 release{0.0f, 0.0f, 0.0f};
-  Vector3 velocity{0.0f, 0.0f, 0.0f};
-  uint8_t option = 0;
-  uint32_t value = 0;
+  Vector3 first_point{0.0f, 0.0f, 0.0f};
+  Vector3 target{0.0f, 0.0f, 0.0f};
+  Vector3 second_point{0.0f, 0.0f, 0.0f};
+  int32_t throw_mode = 0;
   int32_t grenade_kind = 0;
+  uint32_t options = 0;
 };
-AI_BASE_REQUEST(CAISoldierMapActionRequest);
-AI_BASE_REQUEST(CAISoldierUseCoverActionRequest);
 AI_BASE_REQUEST(CAICivilianFollowActionRequest);
 
 class CAISoldierSmartFireActionRequest : public CAIActionRequest {

@@ -4,19 +4,24 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
+#include "ai/actions/soldier_cover_window_action.h"
+#include "ai/actions/soldier_end_fire_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
+#include "ai/actions/soldier_grenade_action.h"
+#include "ai/actions/soldier_map_action.h"
 #include "ai/actions/soldier_move_action.h"
 #include "ai/actions/soldier_path_action.h"
 #include "ai/actions/soldier_peek_action.h"
+#include "ai/actions/soldier_self_preservation_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
+#include "ai/actions/soldier_use_cover_action.h"
 
 class CAISoldierActivateObject final
     : public TAIAction<CAISoldierActivateObject, CAISoldierActivateObjectRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierActivateObject";
 };
-
 
 class CAISoldierCASEVACAction final
     : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
@@ -31,23 +36,9 @@ class CAISoldierClearAreaAction final
   CAIAction* AsClearArea() override { return this; }
 };
 
-class CAISoldierCoverWindowAction final
-    : public TAIAction<CAISoldierCoverWindowAction, CAISoldierCoverWindowActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierCoverWindowAction";
-  CAIAction* AsSoldierCoverWindow() override { return this; }
-};
-
 class CAISoldierDropAction final : public TAIAction<CAISoldierDropAction, CAISoldierDropActionRequest, 97> {
  public:
   static constexpr const char* kClassName = "CAISoldierDropAction";
-};
-
-class CAISoldierEndFireAction final
-    : public TAIAction<CAISoldierEndFireAction, CAISoldierEndFireActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierEndFireAction";
-  CAIAction* AsSoldierEndFire() override { return this; }
 };
 
 class CAISoldierEnterExitVehicleAction final
@@ -62,28 +53,10 @@ class CAISoldierEquipStationaryAction final
   static constexpr const char* kClassName = "CAISoldierEquipStationaryAction";
 };
 
-
-
-class CAISoldierGrenadeAction final
-    : public TAIAction<CAISoldierGrenadeAction, CAISoldierGrenadeActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierGrenadeAction";
-  CAIAction* AsSoldierGrenade() override { return this; }
-};
-
 class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierLDMAction";
 };
-
-class CAISoldierMapAction final : public TAIAction<CAISoldierMapAction, CAISoldierMapActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierMapAction";
-  CAIAction* AsSoldierMap() override { return this; }
-};
-
-
-
 
 // Until the carrying moves are built, the pickup action takes the soldier
 // of its request up (mode 0) or puts down the one its soldier carries
@@ -95,28 +68,10 @@ class CAISoldierPickupAction final
   bool Update(float dt) override;
 };
 
-class CAISoldierSelfPreservationAction final
-    : public TAIAction<CAISoldierSelfPreservationAction, CAISoldierSelfPreservationActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierSelfPreservationAction";
-  CAIAction* AsSoldierSelfPreservation() override { return this; }
-  // Not built yet: a team fire's request to keep a member in place ends as
-  // it starts (as the base action it never ended, and the member's
-  // line-of-sight request queued behind it never ran).
-  bool Start() override;
-};
-
 class CAISoldierSmartFireAction final
     : public TAIAction<CAISoldierSmartFireAction, CAISoldierSmartFireActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierSmartFireAction";
-};
-
-
-class CAISoldierUseCoverAction final
-    : public TAIAction<CAISoldierUseCoverAction, CAISoldierUseCoverActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierUseCoverAction";
 };
 
 class CAISoldierWallHugAction final

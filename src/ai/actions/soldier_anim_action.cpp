@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "characters/animation/anim_command.h"
@@ -79,11 +80,7 @@ bool CAISoldierAnimAction::Update(float dt) {
       soldier->TurnToDirection(request.facing);
     }
     const Vector3 facing = soldier->GetFacing();
-    if (std::fabs(facing.x - request.facing.x) > kFacingTolerance ||
-        std::fabs(facing.y - request.facing.y) > kFacingTolerance ||
-        std::fabs(facing.z - request.facing.z) > kFacingTolerance) {
-      return true;
-    }
+    if (!AIFacingReached(facing, request.facing)) return true;
     request.options |= CAISoldierAnimActionRequest::kNoTurn;
   }
   // A character getting out of a vehicle while still seated in it plays its

@@ -12,8 +12,6 @@ class CAISoldierAnimAction final : public TAIAction<CAISoldierAnimAction, CAISol
   static constexpr const char* kClassName = "CAISoldierAnimAction";
   // Anim bits: the soldier was turned to the facing.
   static constexpr uint32_t kTurned = 0x1;
-  // A facing counts as reached within this on every axis.
-  static constexpr float kFacingTolerance = 0.05f;
 
   bool Setup();
   bool Start() override;

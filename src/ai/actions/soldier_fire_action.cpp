@@ -278,7 +278,7 @@ bool CAISoldierFireAction::RunSetup() {
   }
   // A unit to engage marks the soldier engaged (the unit stays the
   // request's target object).
-  if (request.target_object != nullptr) soldier->flag_a |= 0x2u;
+  if (request.target_object != nullptr) soldier->state_word |= CAISoldier::kStateEngaged;
   bool go_on = true;
   switch (request.kind) {
     case Request::kPlain:
@@ -325,7 +325,7 @@ bool CAISoldierFireAction::Start() {
     start_direction = soldier->GetFacing();
     start_pose = soldier->CharacterPose();
   }
-  if ((soldier->flag_a & 0x8u) != 0) {
+  if ((soldier->state_word & CAISoldier::kStateStandsAtCorner) != 0) {
     state_flags |= kSavedFlag3;
   } else {
     state_flags &= ~kSavedFlag3;
@@ -377,7 +377,7 @@ bool CAISoldierFireAction::Retarget(const Vector3& point, float sector_dot) {
     if (!sight->IsFinished()) sight->Finish(kFinishNormal);
   }
   CAISoldier* soldier = Soldier();
-  if (soldier != nullptr && ((soldier->soldier_flags & CAISoldier::kSoldierMoving) != 0 || soldier->IsPlayingActionKind4to7())) {
+  if (soldier != nullptr && ((soldier->flag_a & kSoldierBusy) != 0 || soldier->IsPlayingActionKind4to7())) {
     if (CAIAction* path = FindSoldierPathAction(soldier)) path->Finish(kFinishInterrupted);
   }
   state_flags |= kRetargetPending;
@@ -421,7 +421,7 @@ bool CAISoldierFireAction::Update(float dt) {
   // 9.
   if ((state_flags & kLeanActive) != 0) UpdateLean();
   // 10.
-  const bool mark = request.HasOption(Request::kMarkEngaged) && (soldier->flag_a & 0x2u) == 0;
+  const bool mark = request.HasOption(Request::kMarkEngaged) && (soldier->state_word & CAISoldier::kStateEngaged) == 0;
   if (mark || (state_flags & kRetargetPending) != 0) {
     soldier->threat_list.Update(0.0f, true, false);
     state_flags &= ~kRetargetPending;
@@ -465,7 +465,7 @@ bool CAISoldierFireAction::Update(float dt) {
   if (!at_point) aim_point = entry->last_known;
   if (request.kind == Request::kCorner && entry == nullptr && !player) aim_point = initial_target_point;
   // 16.
-  if (mark && entry != nullptr) soldier->flag_a |= 0x2u;
+  if (mark && entry != nullptr) soldier->state_word |= CAISoldier::kStateEngaged;
   const bool leader_exception = IsLeaderException();
   const bool hold = IsHoldCondition();
   const bool was_held = (state_flags & kWasHeld) != 0;
@@ -480,7 +480,7 @@ bool CAISoldierFireAction::Update(float dt) {
   // 17.
   if (request.kind == Request::kCorner && state != kWaitPosition && request.HasOption(Request::kAllowEdgeShift) &&
       request.HasOption(Request::kStanding) && entry != nullptr && shift_cooldown <= 0.0f &&
-      (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0) {
+      (soldier->flag_a & kSoldierBusy) == 0) {
     ShiftAlongEdge(entry);
   }
   // 18.
@@ -490,7 +490,7 @@ bool CAISoldierFireAction::Update(float dt) {
   }
   // 19.
   if (request.HasOption(Request::kFinishInPosition) && (state_flags & kInPosition) != 0 &&
-      (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
+      (soldier->flag_a & kSoldierBusy) == 0 &&
       (!no_positioning || (AIIsWithinReach(soldier->GetPosition(), request.stand_point, kInPlaceReach) && !clip))) {
     Finish(kFinishNormal);
     return true;
@@ -646,7 +646,7 @@ void CAISoldierFireAction::UpdateStates(float dt, CAIThreatEntry* entry, const V
       phase_timer = UpTime();
       fire_time_left = request.fire_duration;
       state_flags &= ~kBurstSeen;
-      soldier->soldier_flags |= kSoldierFiring;
+      soldier->flag_a |= kSoldierFiring;
       state = kFire;
       if (request.kind == Request::kCorner && request.corner_cell != nullptr) {
         const Vector3 along = SegmentDirection(request.corner_cell);
@@ -701,7 +701,7 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
   if (stagger_timer > 0.0f) return;
   phase_timer -= dt;
   // 2.
-  if (!soldier->IsPlayingActionKind4to7() && (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
+  if (!soldier->IsPlayingActionKind4to7() && (soldier->flag_a & kSoldierBusy) == 0 &&
       !request.HasOption(Request::kNoPositioning)) {
     if (idle || soldier->IsWeaponTimerRunning()) {
       soldier->TurnToDirection(FlatUnit(vec3::Sub(request.aim_point, soldier->GetBodyPosition())));
@@ -901,21 +901,21 @@ bool CAISoldierFireAction::Finish(int result) {
     soldier->cover_offset = Vector3{0.0f, 0.0f, 0.0f};
     soldier->protection_depth = 0.0f;
     if ((state_flags & kSavedFlag3) != 0) {
-      soldier->flag_a |= 0x8u;
+      soldier->state_word |= CAISoldier::kStateStandsAtCorner;
     } else {
-      soldier->flag_a &= ~0x8u;
+      soldier->state_word &= ~CAISoldier::kStateStandsAtCorner;
     }
     const float scan = CAITuning::Get().Float(kAITuningScanningMaxScanAngle);
     soldier->action_floats[0] = scan;
     soldier->action_floats[1] = 2.0f * 3.14159265f - scan;
-    soldier->flag_a &= ~0x3u;
-    soldier->soldier_flags &= ~(kSoldierFiring | kSoldierHoldAim);
+    soldier->state_word &= ~(CAISoldier::kStateFireMark | CAISoldier::kStateEngaged);
+    soldier->flag_a &= ~uint32_t{kSoldierFiring | kSoldierHoldsAim};
     if (player) soldier->GetLeaderRecord().EqualizeMemberStrength();
     if (result != kFinishNormal || FindOtherFireAction(soldier, this) == nullptr)
       soldier->flag_b &= ~kSoldierTracksTargets;
     if (player || request.HasOption(Request::kFinishWhenNoTarget)) {
-      soldier->soldier_flags &= ~(1u << 16);
-      soldier->soldier_flags |= 1u << 15;
+      soldier->flag_a &= ~uint32_t{kSoldierNoSelfPreservation};
+      soldier->flag_a |= kSoldierSelfPreservationAllowed;
     }
   }
   // 6.
@@ -929,6 +929,19 @@ bool CAISoldierFireAction::Finish(int result) {
     SetAIFireOrderFlag(soldier, true);
   } else {
     SetAIFireOrderFlag(soldier, false);
+  }
+  // 11. A fire that ends in position when asked to hand over leaves the
+  // soldier's way back from the stance to the end-fire action.
+  if (result == kFinishHandOver && request.HasOption(Request::kQueueEndFire) && (state_flags & kInPosition) != 0) {
+    CAISoldierEndFireActionRequest end(soldier);
+    const CAIActionHandle handle = CAISoldierEndFireAction::Queue(end);
+    const int channel = soldier->GetActionChannel(this);
+    finish_result = result;
+    CAIAction::Finish(result);
+    soldier->AddAction(handle, channel, this, true);
+    if (CAIAction* step_back = CAIActionManager::Get().Find(handle)) step_back->flags |= kActionNoCancel;
+    LOG_DEBUG("ai", "soldier fire: unit %u hands over to its end of fire", UnitId(owner_unit));
+    return true;
   }
   // 12.
   if (soldier->HasAttachmentKind10()) return false;

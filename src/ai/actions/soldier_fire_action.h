@@ -110,6 +110,8 @@ class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISol
   int32_t ChooseFirePose(const Vector3& aim_point) const;
   int32_t ChooseCoverPose(bool force_recover, bool flag) const;
   void DuckAtCorner();
+  // The corner the soldier fires round (the request's cover point).
+  const Vector3& GetCornerPoint() const { return request_.corner_point; }
   bool FindCornerSpot(Vector3& out) const;
   void Reposition();
   bool FindEdgeFirePoint(Vector3& out_point, Vector3& out_direction);
@@ -182,8 +184,6 @@ class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISol
 // Soldier flags the action keeps: firing (bit 14) and holding the aim (bit
 // 26) of the soldier's second flag word, the fire-order mark (bit 7 of its
 // third word, kept in the soldier's action word 2).
-inline constexpr uint32_t kSoldierFiring = 1u << 14;
-inline constexpr uint32_t kSoldierHoldAim = 1u << 26;
 inline constexpr uint32_t kSoldierFireOrderBit = 1u << 7;
 bool AIFireOrderFlag(const CAISoldier* soldier);
 void SetAIFireOrderFlag(CAISoldier* soldier, bool on);

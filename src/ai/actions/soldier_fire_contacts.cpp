@@ -55,10 +55,17 @@ int CAISoldierFireAction::ReactToThreats(float dt, const Vector3& aim, float sec
   // 2. Whether the fire pins its targets down.
   const CAILeaderRecord& record = soldier->GetLeaderRecord();
   const CWeapon* weapon = soldier->GetCurrentWeapon();
+  // A soldier firing back on its own, with the firing call, reacts too.
+  const auto* self = static_cast<const CAISoldierSelfPreservationAction*>(soldier->FindSelfPreservationAction());
+  using Self = CAISoldierSelfPreservationActionRequest;
+  const bool firing_back = self != nullptr && self->state == CAISoldierSelfPreservationAction::kFiring &&
+                           self->GetRequest().Has(Self::kExposingThreat) &&
+                           self->GetRequest().Has(Self::kVoiceWhenFiring);
   const bool reacting = (request.HasOption(Request::kFinishWhenEmpty) && record.state != kCommandSuppressed &&
                          (record.flags & kRecordSuppressionPending) == 0) ||
                         (soldier->threat_list.GetPrimaryTarget() != nullptr && weapon != nullptr &&
-                         weapon->IsMounted());
+                         weapon->IsMounted()) ||
+                        firing_back;
   // 3.
   const bool entry_seen = entry != nullptr && (entry->flags & (kThreatLost | kThreatHidden)) == 0;
   return CSideRelations::Get().UpdateFireContacts(soldier, entry_seen ? entry->TargetActor() : nullptr, dt,

@@ -123,7 +123,7 @@ bool CAISoldierFireAction::CheckInPosition() {
   if ((state_flags & (kInPosition | kLeanActive)) == (kInPosition | kLeanActive)) return true;
   const float reach = request.kind == Request::kCorner ? kCornerReach : kOverCoverReach;
   if (!AIIsWithinReach(soldier->GetPosition(), request.stand_point, reach) || !idle ||
-      (soldier->soldier_flags & CAISoldier::kSoldierMoving) != 0)
+      (soldier->flag_a & kSoldierBusy) != 0)
     return false;
   state_flags |= kInPosition | kLeanActive;
   if (request.kind == Request::kCorner) return true;
@@ -245,7 +245,7 @@ bool CAISoldierFireAction::StartAtCorner() {
   edge_direction = at_end ? Negate(along) : along;
   const Vector3 side = SegmentSideDirection(cell);
   if (request.HasOption(Request::kStanding)) {
-    soldier->flag_a |= 0x8u;
+    soldier->state_word |= CAISoldier::kStateStandsAtCorner;
     const Vector3 facing = Negate(side);
     soldier->SetFacingOverride(true, nullptr, &facing);
   }

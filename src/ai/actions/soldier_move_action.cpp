@@ -15,7 +15,6 @@ constexpr int32_t kCarryMovement = 23;
 constexpr int32_t kCarryRestMovement = 24;
 constexpr int32_t kCarryLocomotion = 4;
 // The self-preservation option that keeps it going while the soldier walks.
-constexpr uint32_t kSelfPreservationKeep = 0x8;
 
 }  // namespace
 
@@ -61,13 +60,14 @@ bool CAISoldierMoveAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
-  soldier->soldier_flags |= CAISoldier::kSoldierMoving;
+  soldier->flag_a |= kSoldierBusy;
   for (int list = 0; list < CAIActor::kListCount; ++list) {
     for (const CAIActionHandle& handle : soldier->List(list)) {
       CAIAction* action = table.Find(handle);
       if (action == nullptr || action->IsFinished() || action->AsSoldierSelfPreservation() == nullptr) continue;
       const auto* keep = static_cast<const CAISoldierSelfPreservationAction*>(action);
-      if ((keep->GetRequest().options & kSelfPreservationKeep) == 0) action->Finish(kFinishInterrupted);
+      if (!keep->GetRequest().Has(CAISoldierSelfPreservationActionRequest::kKeepPlace))
+        action->Finish(kFinishInterrupted);
       return true;
     }
   }
@@ -131,6 +131,6 @@ void CAISoldierMoveAction::OnFinish(int interrupted) {
   }
   // The character lets go of what is left of the walk and settles its pose.
   if (CSoldier* character = Character()) character->StopMoving();
-  soldier->soldier_flags &= ~CAISoldier::kSoldierMoving;
-  soldier->soldier_flags |= CAISoldier::kSoldierRested;
+  soldier->flag_a &= ~uint32_t{kSoldierBusy};
+  soldier->flag_a |= kSoldierSelfPreservationAllowed;
 }

@@ -38,8 +38,6 @@ constexpr float kCoverCornerReach = 0.8f;
 constexpr float kGiveUpReach = 5.0f;
 constexpr float kRangeFactor = 1.1f;
 constexpr float kSideMargin = 4.0f;
-// The soldier's second flag word: it holds its place in cover.
-constexpr uint32_t kHoldsCover = 1u << 15;
 
 float LengthSquared(const Vector3& a) { return vec3::Dot(a, a); }
 Vector3 CoverFlatUnit(const Vector3& a) { return vec3::Unit(Vector3{a.x, 0.0f, a.z}); }
@@ -124,7 +122,7 @@ bool CAISoldierTakeCoverAction::Setup() {
       request.max_distance == 0.0f) {
     cover_point = g;
     state &= ~kMustMove;
-    if (soldier->IsUnitReady()) soldier->flag_b |= kHoldsCover;
+    if (soldier->IsUnitReady()) soldier->flag_a |= kSoldierSelfPreservationAllowed;
     chosen = true;
   } else if (!request.Has(TakeCoverRequest::kNoSearch)) {
     const Vector3* from = request.Has(TakeCoverRequest::kFromGiven) ? &request.from : nullptr;

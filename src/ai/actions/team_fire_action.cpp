@@ -41,8 +41,6 @@ constexpr float kFireLine = 10.0f;
 constexpr float kNearSlot3 = 2.0f;
 constexpr float kStandAlong = 1.5f;
 // Self-preservation request options.
-constexpr uint32_t kFireSelfPreservationKeep = 0x8;
-constexpr uint32_t kSelfPreservationAtPoint = 0x20;
 constexpr int kMaxLOSUnits = CAITeamGetLOSActionRequest::kMaxUnits;
 
 CAISoldier* FireSoldierOf(CGameObject* unit) {
@@ -311,11 +309,10 @@ bool CAITeamFireAction::Start() {
       if (!member->CanTakeOrder() || (member->state_word & kStateNoTeamOrders) != 0) return;
       if ((record.flags & kFireSlotData) == 0) {
         if ((options & kTeamFireSelfPreservation) != 0) {
-          CAISoldierSelfPreservationActionRequest keep(member);
-          keep.point = explicit_point ? request.first_point : member->GetBodyPosition();
-          keep.option = !explicit_point;
-          keep.options |= kFireSelfPreservationKeep;
-          if (explicit_point) keep.options |= kSelfPreservationAtPoint;
+          const Vector3 keep_at = explicit_point ? request.first_point : member->GetBodyPosition();
+          CAISoldierSelfPreservationActionRequest keep(member, explicit_point ? 0u : 1u, 0, 0, 0, &keep_at);
+          keep.flags |= CAISoldierSelfPreservationActionRequest::kKeepPlace;
+          if (explicit_point) keep.flags |= CAISoldierSelfPreservationActionRequest::kVoiceWhenFiring;
           QueueMemberAction(member, CAISoldierSelfPreservationAction::Queue(keep), parented);
         } else if ((options & kTeamFireLeaveIdle) == 0) {
           los_list.Add(member->GetUnit());

@@ -103,7 +103,7 @@ bool CAITeamHaltAction::Update(float dt) {
   if ((state & kCleared) == 0) {
     CAITeamFireAction* fire = FindTeamFire(team);
     const bool cover_after = fire != nullptr && (fire->GetRequest().options & 0x1) != 0;
-    if (!team->ClearActions(true, this, false, 1, 2)) {
+    if (!team->ClearActions(true, this, false, 1, kFinishHandOver)) {
       Finish(kFinishNormal);
       return true;
     }

@@ -62,7 +62,7 @@ bool CAITeamTurnAction::Finish(int interrupted) {
     });
     if (walking) return false;
     team->ForEachMemberSoldier(
-        [](CAIActor* member) { static_cast<CAISoldier*>(member)->state_word |= CAISoldier::kSoldierRested; });
+        [](CAIActor* member) { static_cast<CAISoldier*>(member)->flag_a |= kSoldierSelfPreservationAllowed; });
   }
   return CAIAction::Finish(interrupted);
 }

@@ -115,9 +115,13 @@ Vector3 CameraPosition(const VornCamera* camera) {
                            : Vector3{0.0f, 0.0f, 0.0f};
 }
 
+// The viewer's camera: the one being drawn with during a render pass, else
+// (shots and impacts come in the game's update, between passes) the main
+// camera the frame is drawn from.
 const VornCamera* CurrentCamera() {
   CRenderer* renderer = GetRenderer();
-  return renderer != nullptr ? renderer->CurrentCamera() : nullptr;
+  if (renderer == nullptr) return nullptr;
+  return renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
 }
 
 // The point of the segment a-b nearest to c.

@@ -90,8 +90,8 @@ bool CGroupMemberScript::IsDestinationFree(const Vector3& point) const {
       const CCore* claimer = CSpawnManager::Get().FindCore(record.unit);
       const CAIActor* other = claimer != nullptr ? claimer->GetAISoldier() : nullptr;
       if (other == nullptr) continue;
-      const uint32_t flags = static_cast<const CAISoldier*>(other)->soldier_flags;
-      if ((flags & CAISoldier::kSoldierMoving) != 0 || now - record.time < 1.0f) return false;
+      const uint32_t flags = static_cast<const CAISoldier*>(other)->flag_a;
+      if ((flags & kSoldierBusy) != 0 || now - record.time < 1.0f) return false;
     }
   }
   return !IsPointVisibleToEnemy(point);

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The use-cover options of a scripted post.
-constexpr uint32_t kUseCoverBits = 0x04 | 0x08;
-constexpr uint32_t kUseCoverPointGiven = 0x10;
 
 ScriptFireRecord g_last;
 
@@ -75,9 +72,10 @@ bool QueueScriptFire(CAIActor* soldier, const Vector3& from, const Vector3& at, 
 
 bool QueueScriptUseCover(CAIActor* soldier, const Vector3& at, bool point_given, int32_t shot_limit) {
   if (soldier == nullptr) return false;
-  CAISoldierUseCoverActionRequest request(soldier);
-  const uint32_t flags = kUseCoverBits | (point_given ? kUseCoverPointGiven : 0u);
-  Remember(3, soldier->GetPosition(), at, shot_limit, flags, false);
+  // At the point, no take-cover step; the fire aims at the point when the
+  // script gave one.
+  CAISoldierUseCoverActionRequest request(soldier, &at, 0, 0, 0, 1, point_given ? 1u : 0u, 0, 0, shot_limit);
+  Remember(3, soldier->GetPosition(), at, shot_limit, request.options, false);
   return AddQueued(soldier, CAISoldierUseCoverAction::Queue(request), "use of cover");
 }
 

@@ -83,6 +83,9 @@ TEST_F(ActionCatalogueTest, EachKindCastAnswersInItsOwnClass) {
   };
   for (const AIActionClassInfo& info : kAIActionClasses) {
     CAIAction* action = Table().CreateByHash(info.hash);
+    // The self-preservation action answers its cast only from the look state
+    // on (or when it watches the exposing threat).
+    if (auto* self = dynamic_cast<CAISoldierSelfPreservationAction*>(action)) self->state = 3;
     for (const auto& [name, cast] : casts) {
       const bool own =
           std::string(name) == info.name ||

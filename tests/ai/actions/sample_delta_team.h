@@ -146,6 +146,18 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
     return true;
   }
 
+  // The level's other soldiers keep from looking after themselves, so none
+  // of them engages the team on his own while a test walks it in their
+  // sight.
+  static void HoldOthersFromSelfPreservation(const CAITeam* team) {
+    for (CHuman* human : CWorldRegistry::Get().characters) {
+      CAIActor* actor = human->GetAIActor();
+      CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+      CAITeam* own = soldier != nullptr ? static_cast<CAISoldier*>(soldier)->GetTeam() : nullptr;
+      if (own != nullptr && own != team) own->SetMembersNoSelfPreservation(true);
+    }
+  }
+
   // The actor's first unfinished action of the class, or null.
   template <class Action>
   static Action* FirstAction(const CAIActor* actor) {

@@ -409,4 +409,22 @@ TEST_F(SoldierFireActionTest, ASoldierTrackingItsTargetsAimsAtItsLastTargetPoint
   }
 }
 
+TEST_F(SoldierFireActionTest, AFinishClearsTheFireMarksOfTheStateWordAndKeepsTheLeadersMark) {
+  CAISoldier& soldier = NewSoldier();
+  soldier.flag_a |= kSoldierLeadsTeam;
+  soldier.state_word |= CAISoldier::kStateFireMark | CAISoldier::kStateEngaged;
+  Request request(&soldier);
+  request.aim_point = Vector3{0.0f, 0.0f, 5.0f};
+  request.options = Request::kNoPositioning | Request::kHoldFire;
+  CAISoldierFireAction* fire = QueueFire(soldier, request);
+  ASSERT_NE(fire, nullptr);
+  // The corner-standing mark as it was at the start comes back at the
+  // finish.
+  soldier.state_word |= CAISoldier::kStateStandsAtCorner;
+  fire->Finish(kFinishNormal);
+  EXPECT_NE(soldier.flag_a & kSoldierLeadsTeam, 0u);
+  EXPECT_EQ(soldier.state_word & (CAISoldier::kStateFireMark | CAISoldier::kStateEngaged), 0u);
+  EXPECT_EQ(soldier.state_word & CAISoldier::kStateStandsAtCorner, 0u);
+}
+
 }  // namespace

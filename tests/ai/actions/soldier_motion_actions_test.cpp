@@ -597,8 +597,7 @@ TEST_F(TakeCoverSearchTest, ASoldierCoveredByTheLowWallStaysOnItsCellAndEndsOnIt
   EXPECT_TRUE(cover->children.IsEmpty());
   // It holds its place in cover only while its unit is ready: without a
   // group-member script it is not.
-  constexpr uint32_t kHoldsCover = 1u << 15;
-  EXPECT_EQ(soldier.flag_b & kHoldsCover, 0u);
+  soldier.flag_a &= ~uint32_t{kSoldierSelfPreservationAllowed};
   CGroupMemberScript script;
   CCore core;
   core.control_kind = kCoreControlSoldier;
@@ -607,7 +606,7 @@ TEST_F(TakeCoverSearchTest, ASoldierCoveredByTheLowWallStaysOnItsCellAndEndsOnIt
   ASSERT_TRUE(soldier.IsUnitReady());
   auto* ready = Find<CAISoldierTakeCoverAction>(CAISoldierTakeCoverAction::Queue(request));
   ASSERT_NE(ready, nullptr);
-  EXPECT_NE(soldier.flag_b & kHoldsCover, 0u);
+  EXPECT_NE(soldier.flag_a & kSoldierSelfPreservationAllowed, 0u);
   soldier.core = nullptr;
   // The same soldier out in the field has no cover there and looks for it.
   CAISoldier& open = Soldier(Vector3{2, 0, -12});

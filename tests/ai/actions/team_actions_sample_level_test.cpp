@@ -117,8 +117,11 @@ TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLeve
       CastRayAlongDirection(record.position, record.facing, kProbeLength, probed, nullptr, true, false);
       EXPECT_FLOAT_EQ(request.aim_point.x, probed.x);
       EXPECT_FLOAT_EQ(request.aim_point.z, probed.z);
-      // Short of the ray's whole length: it met the ground.
-      EXPECT_LT(request.aim_point.z - record.position.z, 100.0f * record.facing.z);
+      // The farmhouse's south wall stands a metre before the pair, lower
+      // than the probe raised 2 m: the aim goes over it, to the raised
+      // ray's end.
+      EXPECT_FLOAT_EQ(request.aim_point.y, probed.y);
+      EXPECT_NEAR(request.aim_point.y, record.position.y + 2.0f + kProbeLength * record.facing.y, 1e-3f);
       EXPECT_EQ(request.fire_mode, 1u);
     }
   }
@@ -263,9 +266,9 @@ TEST_F(TeamActionsSampleLevelTest, TheProbeCommandProbesTheLevelsCollision) {
   StartUp();
   EnterGame("outpost");
   log_.clear();
-  // Into the bunker's south wall (z = -5), 10 away: just off it.
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 15 1.5 -15 0 0 1"));
-  EXPECT_TRUE(Logged("AI.Probe: (15.000, 1.500, -5.100), clear")) << LogText();
+  // Into the farmhouse's south wall (z = 3.8), 9.8 away: just off it.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 6 1.5 -6 0 0 1"));
+  EXPECT_TRUE(Logged("AI.Probe: (6.000, 1.500, 3.700), clear")) << LogText();
   Quit();
 }
 
@@ -714,7 +717,7 @@ TEST_F(TeamActionsSampleLevelTest, ASoldierMoveThroughTheGatewayListsHimWithTheG
   EXPECT_TRUE(cut->Finish(kFinishInterrupted));
   EXPECT_FALSE(character->IsMoving());
   EXPECT_EQ(character->CurrentPathNode(), nullptr);
-  EXPECT_NE(walker->soldier_flags & CAISoldier::kSoldierRested, 0u);
+  EXPECT_NE(walker->flag_a & kSoldierSelfPreservationAllowed, 0u);
   const float stopped_z = walker->GetPosition().z;
   Frame(60);
   EXPECT_LT(walker->GetPosition().z - stopped_z, 1.5f) << "the character walked on after the cut";

@@ -183,7 +183,11 @@ TEST_F(TeamActionsTest, TheOptionsDecideWhoFiresWhoKeepsHimselfSafeAndWhoWaitsFo
       }
       if (child->AsSoldierSelfPreservation() != nullptr) {
         ++keeps;
-        EXPECT_EQ(static_cast<CAISoldierSelfPreservationAction*>(child)->GetRequest().options, 0x8u);
+        // Kept in place at its body position, watching the threat that
+        // exposes it.
+        using Keep = CAISoldierSelfPreservationActionRequest;
+        EXPECT_EQ(static_cast<CAISoldierSelfPreservationAction*>(child)->GetRequest().flags,
+                  Keep::kExposingThreat | Keep::kKeepPlace | Keep::kPositionGiven);
       }
       if (child->AsTeamGetLOS() != nullptr) {
         ++sights;
@@ -285,14 +289,14 @@ TEST_F(TeamActionsTest, ASoldierMoveWalksStopsWhenCutShortAndOnlyTurnsForNoWalk)
   ASSERT_TRUE(move->Start());
   EXPECT_TRUE(soldier.IsWalkingPath());
   EXPECT_EQ(soldier.movement_state, 6);
-  EXPECT_NE(soldier.soldier_flags & CAISoldier::kSoldierMoving, 0u);
+  EXPECT_NE(soldier.flag_a & kSoldierBusy, 0u);
   EXPECT_TRUE(move->Update(0.033f));
   EXPECT_FALSE(move->IsFinished());
   // Cut short: the soldier stops in state 0, facing its facing.
   move->Finish(kFinishInterrupted);
   EXPECT_EQ(soldier.movement_state, 0);
-  EXPECT_EQ(soldier.soldier_flags & CAISoldier::kSoldierMoving, 0u);
-  EXPECT_NE(soldier.soldier_flags & CAISoldier::kSoldierRested, 0u);
+  EXPECT_EQ(soldier.flag_a & kSoldierBusy, 0u);
+  EXPECT_NE(soldier.flag_a & kSoldierSelfPreservationAllowed, 0u);
   // No walk at all: the soldier only turns and the move ends in its start.
   AIPointList none;
   CAISoldierMoveActionRequest turn(&soldier, Vector3{1, 0, 0}, none, 1, 0, nullptr, 0);

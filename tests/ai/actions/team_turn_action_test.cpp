@@ -66,7 +66,7 @@ TEST_F(TeamTurnActionTest, SlotOneTurnsLastAndSlotsFourAndFiveFirst) {
   }
   EXPECT_TRUE(turn->IsFinished());
   team->ForEachMemberSoldier([](CAIActor* member) {
-    EXPECT_NE(static_cast<CAISoldier*>(member)->state_word & CAISoldier::kSoldierRested, 0u);
+    EXPECT_NE(static_cast<CAISoldier*>(member)->flag_a & kSoldierSelfPreservationAllowed, 0u);
   });
 }
 

@@ -312,7 +312,7 @@ TEST_F(PackageGeometryTest, SkinSegmentsPutEachBoxOnItsBoneWithFaceNormals) {
   EXPECT_EQ(body->indexCount, 72u);
   EXPECT_EQ(body->geometry->primitiveCount, 24u);
   const uint32_t stride = body->geometry->streams[0].stride;
-  ASSERT_EQ(stride, 33u);  // position, blend data, normal, colour
+  ASSERT_EQ(stride, 41u);  // position, blend data, normal, colour, texture coordinates
   const uint8_t* bytes = body->geometry->streams[0].block->Bytes() + body->geometry->streams[0].offset;
   for (uint32_t v = 0; v < 48; ++v) {
     SCOPED_TRACE(v);
@@ -365,26 +365,30 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  // 57 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
-  // came after the first 23, the cursor's exit, no-exit and no-go rings'
-  // nineteen boxes after those.
-  EXPECT_EQ(counts.vertexResources, 57u);
-  EXPECT_EQ(counts.primitives, 57u);
-  EXPECT_EQ(counts.geometryBuffers, 57u);
+  // 61 pieces: the ground, the seven solids drawn from the collision, the
+  // placed pieces and the bodies, the rifle rack's and the jeep's boxes, and
+  // the cursor's exit, no-exit and no-go rings.
+  EXPECT_EQ(counts.vertexResources, 61u);
+  EXPECT_EQ(counts.primitives, 61u);
+  EXPECT_EQ(counts.geometryBuffers, 61u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
   ASSERT_NE(ground, nullptr);
   ASSERT_NE(ground->geometry, nullptr);
   EXPECT_EQ(ground->geometry->primitiveCount, 2u);
-  // The boxes and the figure's skinned box twelve triangles each, the
-  // prop's two unindexed boxes twenty-four, the soldiers' and the
-  // civilians' skinned bodies of thirteen boxes 156.
+  // Twelve triangles a box: the collision's solids (the farmhouse's twelve
+  // wall pieces, the yard wall's four, the sandbags, the gateway's two
+  // posts, the tower, the parapet's four walls and the stairs' two), the
+  // crate, the wall and the figure's skinned box; the prop's two unindexed
+  // boxes twenty-four, the soldiers' and the civilians' skinned bodies of
+  // thirteen boxes 156.
+  constexpr uint32_t kTriangles[14] = {2, 144, 48, 12, 24, 12, 48, 24, 12, 12, 12, 24, 156, 156};
   for (int i = 1; i < 14; ++i) {
     CRenderPrimitive* wall = PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i));
     ASSERT_NE(wall, nullptr);
     ASSERT_NE(wall->geometry, nullptr) << i;
-    EXPECT_EQ(wall->geometry->primitiveCount, i == 11 ? 24u : i >= 12 ? 156u : 12u);
+    EXPECT_EQ(wall->geometry->primitiveCount, kTriangles[i]) << i;
   }
   // The ground's first vertex is the corner (-100, 0, -100).
   const uint8_t* first = ground->geometry->streams[0].block->Bytes() + ground->geometry->streams[0].offset;
@@ -409,7 +413,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
         triangles.push_back(k % 2 == 0 ? std::array<uint32_t, 3>{k, k + 1, k + 2}
                                        : std::array<uint32_t, 3>{k + 1, k, k + 2});
     } else if (g.indexBlock != nullptr) {
-      ASSERT_EQ(g.indexBlock->count, i >= 12 ? 13u * 36u : 36u);
+      ASSERT_EQ(g.indexBlock->count, 3 * kTriangles[i]);
       for (uint32_t k = 0; k < g.indexBlock->count; k += 3)
         triangles.push_back({g.indexBlock->data[k], g.indexBlock->data[k + 1], g.indexBlock->data[k + 2]});
     } else {
@@ -417,10 +421,11 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
       for (uint32_t k = 0; k < 3 * g.primitiveCount; k += 3) triangles.push_back({k, k + 1, k + 2});
     }
     // Each triangle's box centre: its vertices' mean (a box's eight
-    // corners, a body segment's 24, or the 36 of an unindexed box; the
-    // first eight of a light-mapped box, pieces 1 to 7, are its -x and +x
-    // faces, all eight corners too).
-    const uint32_t corners = i == 0 ? 4u : i >= 12 ? 24u : g.indexBlock != nullptr ? 8u : 36u;
+    // corners, a body segment's 24, or the 36 of an unindexed box; a
+    // light-mapped box of pieces 1 to 7 has 24 vertices, four a face, and
+    // its first eight, its -x and +x faces, are all eight corners too).
+    const bool lit = i >= 1 && i <= 7;
+    const uint32_t corners = i == 0 ? 4u : i >= 12 ? 24u : lit ? 8u : g.indexBlock != nullptr ? 8u : 36u;
     auto centreOf = [&](uint32_t first) {
       Vector4 centre{0, 0, 0, 0};
       for (uint32_t v = first; v < first + corners; ++v) {
@@ -432,7 +437,9 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
       return centre;
     };
     for (const auto& t : triangles) {
-      const Vector4 centre = centreOf((g.indexBlock != nullptr && i < 12) || i == 0 ? 0u : t[0] / corners * corners);
+      const Vector4 centre = centreOf(lit ? t[0] / 24u * 24u
+                                          : (g.indexBlock != nullptr && i < 12) || i == 0 ? 0u
+                                                                                          : t[0] / corners * corners);
       const Vector4 a = vertex(t[0]), b = vertex(t[1]), c = vertex(t[2]);
       const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
       const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
@@ -446,16 +453,18 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
     }
   }
 
-  // The ramp (piece 23) is drawn from the collision's own triangles: six,
-  // unindexed, each as collision.mesh has it.
+  // The ramp (piece 23) is drawn from the collision's own triangles: the
+  // slope between its walls of twelve, unindexed, each as collision.mesh
+  // has it.
   {
     const CGeometryBuffer& ramp = *PackagePrimitiveAt(primitives + 44 * 23u)->geometry;
     EXPECT_EQ(ramp.indexBlock, nullptr);
-    ASSERT_EQ(ramp.primitiveCount, 6u);
+    ASSERT_EQ(ramp.primitiveCount, 12u);
     const uint8_t* bytes = ramp.streams[0].block->Bytes() + ramp.streams[0].offset;
     const uint32_t stride = ramp.streams[0].stride;
-    // The slope's first triangle: (0, 0, -2), (0, 0, 2), (9.5, 4.5, 2).
-    const float slope[9] = {0, 0, -2, 0, 0, 2, 9.5f, 4.5f, 2};
+    // The slope's first triangle, on its foot's end at x = 20: (20, -0.5,
+    // -20), (20, -0.5, -12), (20, 0, -12).
+    const float slope[9] = {20, -0.5f, -20, 20, -0.5f, -12, 20, 0, -12};
     for (int k = 0; k < 9; ++k) EXPECT_EQ(LoadLEF32(bytes + stride * static_cast<uint32_t>(k / 3) + 4 * (k % 3)), slope[k]);
   }
 
@@ -473,7 +482,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 57u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 61u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -484,7 +493,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 57 vertex resources, 57 primitives, 57 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 61 vertex resources, 61 primitives, 61 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

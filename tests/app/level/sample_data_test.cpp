@@ -82,12 +82,18 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("0xBDB4E790");
   // The blob shadows' disc.
   names.push_back("simpleshadow");
-  // The bunker's wall and roof, the rifle rack's planks, and the level's
-  // light map, which the data tool bakes from the level's geometry.
+  // The farmhouse's wall, the yard wall, the sandbags, the roof, the rifle
+  // rack's planks, and the level's light map, which the data tool bakes
+  // from the level's geometry.
   names.push_back("bunker_wall");
+  names.push_back("yard_wall");
+  names.push_back("sandbags");
   names.push_back("bunker_roof");
   names.push_back("planks");
   names.push_back("outpost_light");
+  // The soldiers' and the civilians' uniforms, and the menus' focus.
+  for (const char* name : {"soldier_woodland", "soldier_desert", "civilian_farmer", "civilian_trader", "ui_focus"})
+    names.push_back(name);
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

@@ -231,6 +231,56 @@ TEST_F(SampleSourcesTest, ADiscTexturesAlphaFallsFromItsMiddleToItsRim) {
   EXPECT_EQ(p[0] & 0xFFFFFFu, 0u);             // black
 }
 
+// Painting steps over the base, in the order of their lines: rectangles and
+// ellipses fill their texels (a new alpha only when given), seeded blotches
+// stay inside their area, bricks draw mortar lines with every second course
+// offset, and a cloud takes alpha away unevenly without adding any.
+TEST_F(SampleSourcesTest, PaintingStepsDrawOverTheBaseInTheirOrder) {
+  Put("textures/painted.texture",
+      "size 16 16\ntop 10 10 10\nbottom 10 10 10\n"
+      "rect 0 0 8 8 200 0 0\nellipse 8 8 8 8 0 0 200 128\nrect 2 2 2 2 0 200 0\n"
+      "blotches 5 20 0 8 8 8 1 2 255 255 0\n");
+  Put("textures/bricks.texture", "size 16 16\ntop 100 100 100\nbottom 100 100 100\nbricks 8 4 1 0 0 0\n");
+  Put("textures/puff.texture", "size 16 16\ntop 0 0 0\nbottom 0 0 0\ncloud 7 4 100\n");
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(base_ / "textures", &textures, &error)) << error;
+  ASSERT_EQ(textures.size(), 3u);  // sorted by name: bricks, painted, puff
+  auto at = [](const SampleTexture& t, int x, int y) { return t.picture[static_cast<size_t>(y * 16 + x)]; };
+  const SampleTexture& painted = textures[1];
+  EXPECT_EQ(at(painted, 0, 0), 0xFFC80000u);   // the red rectangle, its alpha kept
+  EXPECT_EQ(at(painted, 2, 2), 0xFF00C800u);   // the green one drawn after it
+  EXPECT_EQ(at(painted, 12, 12), 0x800000C8u); // the ellipse's middle, with its alpha
+  EXPECT_EQ(at(painted, 8, 8), 0xFF0A0A0Au);   // its bounding box's corner: outside it
+  EXPECT_EQ(at(painted, 12, 4), 0xFF0A0A0Au);  // untouched
+  size_t yellow = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool isYellow = (at(painted, x, y) & 0xFFFFFFu) == 0xFFFF00u;
+      yellow += isYellow;
+      if (isYellow) {
+        EXPECT_LT(x, 8) << y;  // inside the blotches' area
+        EXPECT_GE(y, 8) << x;
+      }
+    }
+  EXPECT_GT(yellow, 10u);
+  const SampleTexture& bricks = textures[0];
+  EXPECT_EQ(at(bricks, 3, 0) & 0xFFFFFFu, 0u);         // a course's joint
+  EXPECT_EQ(at(bricks, 0, 2) & 0xFFFFFFu, 0u);         // the first course's vertical joint
+  EXPECT_EQ(at(bricks, 0, 6) & 0xFFFFFFu, 0x646464u);  // the second course is offset ...
+  EXPECT_EQ(at(bricks, 4, 6) & 0xFFFFFFu, 0u);         // ... by half a brick
+  EXPECT_EQ(at(bricks, 3, 2) & 0xFFFFFFu, 0x646464u);
+  const SampleTexture& puff = textures[2];
+  uint32_t least = 255, most = 0;
+  for (uint32_t p : puff.picture) {
+    least = std::min(least, p >> 24);
+    most = std::max(most, p >> 24);
+  }
+  EXPECT_GE(least, 99u);
+  EXPECT_LT(least, most);
+  EXPECT_LE(most, 255u);
+}
+
 TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
   const char* cases[][2] = {
       {"top 1 2 3\n", "needs its size"},
@@ -247,6 +297,11 @@ TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
       {"size 4 4\nalpha 0 256\n", "line 2: expected 'alpha TOP BOTTOM'"},
       {"size 4 4\ndisc 200\n", "line 2: expected 'disc CENTRE EDGE'"},
       {"size 4 4\nnoise 3 0\n", "line 2: expected 'noise SEED AMOUNT'"},
+      {"size 4 4\nrect 0 0 0 2 1 1 1\n", "line 2: expected 'rect X Y W H R G B [A]'"},
+      {"size 4 4\nellipse 0 0 2 2 1 1 1 300\n", "line 2: an alpha is a number from 0 to 255"},
+      {"size 4 4\nblotches 1 2 0 0 4 4 3 2 1 1 1\n", "line 2: expected 'blotches"},
+      {"size 4 4\nbricks 4 4 4 0 0 0\n", "line 2: expected 'bricks WIDTH HEIGHT LINE R G B'"},
+      {"size 4 4\ncloud 1 0 10\n", "line 2: expected 'cloud SEED CELL LEAST'"},
   };
   for (const auto& c : cases) {
     fs::remove_all(base_);

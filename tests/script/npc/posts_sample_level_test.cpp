@@ -98,9 +98,20 @@ TEST_F(PostsSampleLevelTest, ThePatrolWalksItsBeatAndThePostsFightOnceTheirGunne
   EXPECT_EQ(line->Cycles(), 0u);
 
   ASSERT_TRUE(ExecuteConsoleCommand(kEncounter));
-  ASSERT_TRUE(RunUntil(600, [&] { return gate->Cycles() > 0 && line->Cycles() > 0; }));
-  EXPECT_EQ(gate->GetTargetMode(), CStatic::kTargetPoint);
+  ASSERT_TRUE(RunUntil(600, [&] { return line->Cycles() > 0; }));
+  // The gate post names no target: it waits for a threat its gunner senses,
+  // and the squad stands at its start behind the farmhouse.
+  EXPECT_EQ(gate->GetTargetMode(), CStatic::kTargetNone);
+  EXPECT_EQ(gate->Cycles(), 0u);
   EXPECT_EQ(line->GetTargetMode(), CStatic::kTargetPath);
+  // Alpha sets off east along the yard: the gate gunner senses a soldier of
+  // it on the way and his post fights, aimed where that soldier stands, in
+  // the yard south of the farmhouse.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.BuddyMove Alpha 17 0 -4"));
+  ASSERT_TRUE(RunUntil(900, [&] { return gate->Cycles() > 0; }));
+  EXPECT_GT(gate->LastAim().x, -17.0f);
+  EXPECT_LT(gate->LastAim().x, 18.0f);
+  EXPECT_LT(gate->LastAim().z, 3.8f);
   EXPECT_TRUE(Logged("manned by"));
   // The suppressing post fires one shot a cycle at the squad's line.
   EXPECT_EQ(line->LastShotLimit(), 1);
