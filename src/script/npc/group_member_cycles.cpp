@@ -93,9 +93,14 @@ void CGroupMemberScript::CancelEverything() {
 // --- Spawning ---
 
 void CGroupMemberScript::SpawnAt(const Vector3& position, const Vector3& direction, bool announce) {
+  WalkToPlacement(position, direction, announce, true);
+}
+
+void CGroupMemberScript::WalkToPlacement(const Vector3& position, const Vector3& direction, bool announce,
+                                         bool finish_team_actions) {
   CScriptManager::Get().CancelEntriesFor(this);
   if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
-  FinishTeamActions();
+  if (finish_team_actions) FinishTeamActions();
   announce_spawn_ = announce;
   ResetSpawnFlags();
   spawning_ = true;
@@ -124,9 +129,11 @@ void CGroupMemberScript::OnSpawned(const CWaypoint* start, const CWaypoint* dest
     return;
   }
   // The unit stands at the node's entry; its placement is the stand point
-  // the spawn chose for it.
+  // the spawn chose for it. A unit just made still sits in the holding team
+  // every new soldier enters: only his own actions stop, never those of the
+  // others waiting there (a placed guard walking his beat among them).
   const CWaypoint* placement = destination != nullptr ? destination : start;
-  if (placement != nullptr) SpawnAt(placement->position, placement->direction, announce);
+  if (placement != nullptr) WalkToPlacement(placement->position, placement->direction, announce, false);
 }
 
 bool CGroupMemberScript::OnSpawn() {

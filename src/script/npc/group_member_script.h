@@ -150,6 +150,9 @@ class CGroupMemberScript : public CNPCScript {
   void SetOfficer(bool officer) { officer_ = officer; }
 
  private:
+  // SpawnAt's body; the spawn manager's hand-over leaves the team's actions
+  // alone.
+  void WalkToPlacement(const Vector3& position, const Vector3& direction, bool announce, bool finish_team_actions);
   // Walks the member to the point, facing the direction on arrival.
   void MoveMember(const Vector3& point, const Vector3& facing);
   // Schedules the callback once the unit (with its team, when asked) has
