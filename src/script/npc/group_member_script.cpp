@@ -6,6 +6,10 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/ai_vehicle.h"
+#include "core/math/vector3_arith.h"
+#include "physics/vehicle.h"
+#include "render/scene_node.h"
 #include "characters/soldier.h"
 #include "core/text/crc_string.h"
 #include "script/npc/group_manager.h"
@@ -141,9 +145,22 @@ bool CGroupMemberScript::CanFireFrom(const Vector3& from, const Vector3& target)
 }
 
 bool CGroupMemberScript::IsSafeFromVehicleAim(const Vector3& point) const {
-  // Vehicles carry no turret node yet, so none aims at the point.
-  (void)point;
-  NoteStandIn("CGroupMemberScript::IsSafeFromVehicleAim");
+  CAIActor* actor = GetActor();
+  if (actor == nullptr) return true;
+  // The first hostile vehicle up and about with a turret among the threats
+  // decides: the point is unsafe when the turret points within about 21
+  // degrees of it.
+  for (const CAIThreatEntry& entry : actor->threat_list.Entries()) {
+    CAIActor* other = entry.TargetActor();
+    CAIActor* driver = other != nullptr ? other->AsVehicle() : nullptr;
+    if (driver == nullptr || driver->IsIncapacitated() || !driver->IsHostileTo(actor)) continue;
+    const CVehicle* vehicle = static_cast<const CAIVehicle*>(driver)->GetVehicle();
+    if (vehicle == nullptr || !vehicle->HasTurretNode()) continue;
+    const Matrix44& turret = vehicle->turret_node->ComputeWorldMatrix();
+    const Vector3 aim{turret.At(0, 0), turret.At(0, 1), turret.At(0, 2)};
+    const Vector3 to = vec3::Unit(vec3::Sub(point, Vector3{turret.At(3, 0), turret.At(3, 1), turret.At(3, 2)}));
+    return vec3::Dot(aim, to) < 0.93f;
+  }
   return true;
 }
 

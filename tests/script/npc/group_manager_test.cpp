@@ -5,7 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "ai/ai_vehicle.h"
 #include "core/serial/bit_buffer.h"
+#include "physics/vehicle.h"
+#include "render/scene_node.h"
 #include "core/text/crc_string.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/unit_script_test_support.h"
@@ -266,6 +269,57 @@ TEST_F(LiveGroupTest, AMembersOwnTeamIsNamedAfterItsScript) {
   order.orderKind = 5;
   alpha->order.orderKind = 2;
   EXPECT_EQ(member->GetOrder(order).orderKind, 2u);
+  TearDownActors();
+}
+
+TEST_F(LiveGroupTest, AHostileTurretAimedAtThePointMakesItUnsafe) {
+  CCore* gunner = Soldier("Gunner", 0.0f);
+  const CGroupMemberScript* member = gunner->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  // A tank of side 1 with its turret at (10, 0, 0); the point lies 5 m
+  // along +x from it, so the direction to it is exactly (1, 0, 0) and the
+  // dot product is the first component of the turret's first row.
+  CVehicle vehicle;
+  CAIVehicle driver;
+  driver.SetUnit(&vehicle);
+  driver.side = 1;
+  CCore tank(CrcStringConst("tank"), &driver);
+  driver.core = &tank;
+  tank.spawn_state = CCore::kSpawned;
+  CSpawnManager::Get().AddCore(&tank);
+  VornObject turret;
+  turret.Local().At(3, 0) = 10.0f;
+  const Vector3 point{15.0f, 0.0f, 0.0f};
+  CAIActor* actor = gunner->GetAIActor();
+  // No threat: safe.
+  EXPECT_TRUE(member->IsSafeFromVehicleAim(point));
+  CAIThreatEntry entry;
+  entry.owner_id = gunner->entity_id;
+  entry.target_id = tank.entity_id;
+  entry.value = 1.0f;
+  actor->threat_list.Add(entry);
+  struct Case {
+    float aim_x;
+    bool hostile;
+    bool has_turret;
+    bool safe;
+  } cases[] = {
+      {0.93f, true, true, false},    // exactly the threshold: unsafe
+      {1.0f, true, true, false},     // straight at it
+      {0.9299f, true, true, true},   // just off
+      {-1.0f, true, true, true},     // turned away
+      {1.0f, false, true, true},     // a vehicle that is not hostile
+      {1.0f, true, false, true},     // a vehicle without a turret
+  };
+  for (const Case& c : cases) {
+    turret.Local().At(0, 0) = c.aim_x;
+    turret.Local().At(0, 1) = 0.5f;
+    vehicle.turret_node = c.has_turret ? &turret : nullptr;
+    actor->threat_list.hostile_mask = c.hostile ? 1u << 1 : 0u;
+    EXPECT_EQ(member->IsSafeFromVehicleAim(point), c.safe) << c.aim_x << " " << c.hostile << " " << c.has_turret;
+  }
+  vehicle.turret_node = nullptr;
+  CSpawnManager::Get().RemoveCore(&tank);
   TearDownActors();
 }
 
