@@ -21,13 +21,6 @@ namespace {
 class GroupsSampleLevelTest : public SampleLevelLogTest {
  protected:
   GroupsSampleLevelTest() : SampleLevelLogTest(LogLevel::Info) {}
-  std::string Console(const char* command) {
-    const size_t before = log_.size();
-    EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
-    std::string printed;
-    for (size_t i = before; i < log_.size(); ++i) printed += log_[i] + "\n";
-    return printed;
-  }
   static std::string Hex(uint32_t value) {
     char text[12];
     std::snprintf(text, sizeof text, "%08X", value);
