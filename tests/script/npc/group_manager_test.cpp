@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "ai/ai_soldier.h"
 #include "ai/ai_vehicle.h"
 #include "core/serial/bit_buffer.h"
 #include "physics/vehicle.h"
 #include "render/scene_node.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/unit_script_test_support.h"
 #include "world/core.h"
@@ -320,6 +322,59 @@ TEST_F(LiveGroupTest, AHostileTurretAimedAtThePointMakesItUnsafe) {
   }
   vehicle.turret_node = nullptr;
   CSpawnManager::Get().RemoveCore(&tank);
+  TearDownActors();
+}
+
+TEST_F(LiveGroupTest, AnotherMembersClaimBlocksAPointOnlyWithinItsRadiusAndAge) {
+  CGroupManager& groups = CGroupManager::Get();
+  CCore* me = Soldier("me", 0.0f);
+  CCore* other = Soldier("other", 50.0f);
+  const uint32_t squad = CrcStringConst("claims");
+  groups.GetOrCreateGroup(squad).units = {me, other};
+  CGroupAI* live = groups.BuildGroupAI(squad);
+  ASSERT_NE(live, nullptr);
+  const CGroupMemberScript* member = me->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  auto* walker = static_cast<CAISoldier*>(other->GetAIActor()->AsSoldier());
+  ASSERT_NE(walker, nullptr);
+  // At x = 0 a claim 0.9 along x lies exactly 0.9 away in float.
+  const Vector3 point{0.0f, 0.0f, 10.0f};
+  // No claim, no enemy: free; no test of the mask 0 or of the bit without
+  // a test holds anything back.
+  EXPECT_TRUE(member->IsDestinationFree(point));
+  EXPECT_TRUE(member->CheckPoint(point, 0u));
+  EXPECT_TRUE(member->CheckPoint(point, 0x08u));
+  const float now = CClock::GetGameClock().GetTotalSeconds();
+  struct Case {
+    const char* what;
+    float dx;
+    float age;
+    bool mine;
+    bool walking;
+    bool free;
+  } cases[] = {
+      {"a fresh claim on the point", 0.0f, 0.0f, false, false, false},
+      {"a fresh claim 0.89 away", 0.89f, 0.5f, false, false, false},
+      {"a claim exactly 0.9 away", 0.9f, 0.0f, false, false, true},
+      {"a claim exactly a second old", 0.0f, 1.0f, false, false, true},
+      {"a second-old claim of a soldier on his way", 0.0f, 1.0f, false, true, false},
+      {"my own fresh claim", 0.0f, 0.0f, true, false, true},
+  };
+  for (const Case& c : cases) {
+    live->history.clear();
+    CGroupAI::HistoryRecord record;
+    record.point = Vector3{point.x + c.dx, point.y, point.z};
+    record.kind = CGroupAI::kClaimedDestination;
+    record.time = now - c.age;
+    record.unit = c.mine ? me->entity_id : other->entity_id;
+    live->history.push_back(record);
+    if (c.walking)
+      walker->flag_a |= kSoldierBusy;
+    else
+      walker->flag_a &= ~uint32_t{kSoldierBusy};
+    EXPECT_EQ(member->IsDestinationFree(point), c.free) << c.what;
+    EXPECT_EQ(member->CheckPoint(point, 0x02u), c.free) << c.what;
+  }
   TearDownActors();
 }
 
