@@ -90,6 +90,9 @@ class CAIActor : public CSerializable {
   // The danger of a move from where the actor stands to the point.
   float GetMoveRisk(const Vector3& to) const;
   virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  // The point distances between soldiers and the control zones' census use:
+  // the body's position.
+  Vector3 GetNavPosition() const { return GetBodyPosition(); }
   // The point the actor senses from, and the point it sees and is seen from
   // (with its eye offset when asked). The weapon's own point comes with the
   // weapons; until then both are the eye position.

@@ -330,6 +330,8 @@ void CAISoldier::InitSoldier(uint32_t new_side, int32_t slot) {
 
 CAITeam* CAISoldier::GetTeam() const { return CActorHandle::Resolve(team_handle); }
 
+uint32_t CAISoldier::GetCurrentRegion() const { return nav_region != nullptr ? nav_region->GetId() : 0; }
+
 void CAISoldier::SetTeamHandle(uint32_t handle) {
   team_handle = handle;
   if (handle != 0) former_team_handle = 0;

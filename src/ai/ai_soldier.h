@@ -207,6 +207,10 @@ class CAISoldier : public CAIActor {
   // Queries and small operations.
   // The team actor of the handle when the handle still resolves.
   CAITeam* GetTeam() const;
+  // Whether the soldier's navigation step has found the region it stands in,
+  // and that region's id (0 while it has none).
+  bool HasNavTracker() const { return nav_region != nullptr; }
+  uint32_t GetCurrentRegion() const;
   // Stores the handle and restarts the team-distance timer.
   void SetTeamHandle(uint32_t handle);
   void ClearTeamHandle() { team_handle = 0; }

@@ -108,7 +108,7 @@ CAIActor* CommandingTeamOf(CAIActor* vehicle) {
   if (CAIActor* team = vehicle->GetTeamActor()) return team;
   const CGameObject* unit = vehicle->GetUnit();
   if (unit == nullptr || CFactionManager::Get().FindFaction(unit->faction_hash) == nullptr) return nullptr;
-  CGroupManager::Group* group = CGroupManager::Get().FindFollowGroup(unit->faction_hash);
+  CGroupAI* group = CGroupManager::Get().FindFollowGroup(unit->faction_hash);
   if (group == nullptr) return nullptr;
   if (CAIActor* team = group->GetCommandingTeam()) return team;
   if (group->members.empty()) return nullptr;

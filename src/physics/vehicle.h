@@ -60,6 +60,8 @@ class CVehicle : public CGameObject {
   bool HasTurretNode() const { return turret_node != nullptr; }
 
   uint32_t type_hash = 0;
+  // The script group the vehicle was put in when an order reached it.
+  uint32_t group_id = 0;
   // What the vehicle's damage handling keeps: its state (0 at rest, 1 and 2
   // under fire), its destruction state (0 intact) and three damage tallies.
   // Nothing changes them until the vehicles' damage comes.

@@ -70,8 +70,8 @@ bool CCELevelTrigger::Evaluate(float) {
     return false;
   }
   if (group_key_ == kGod) return false;
-  CGroupManager::Group* group = CGroupManager::Get().FindFollowGroup(group_key_);
-  if (group == nullptr) return false;
+  CGroupAI* group = CGroupManager::Get().FindFollowGroup(group_key_);
+  if (group == nullptr || !group->TestCELevel()) return false;
   group->VisitMemberThreats();
   return true;
 }
@@ -99,7 +99,7 @@ CTrigger CGroupAtMissionAreaTrigger::Create(uint32_t group_key) {
 CExpression* CGroupAtMissionAreaTrigger::CreateForLoad(CBitStream&) { return new CGroupAtMissionAreaTrigger(); }
 
 bool CGroupAtMissionAreaTrigger::Evaluate(float) {
-  const CGroupManager::Group* group = CGroupManager::Get().FindFollowGroup(group_key_);
+  const CGroupAI* group = CGroupManager::Get().FindFollowGroup(group_key_);
   return group != nullptr && group->IsAtMissionArea();
 }
 

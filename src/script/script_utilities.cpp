@@ -52,7 +52,7 @@ CCore* ScriptCollectSpecialUnits(uint32_t name_hash) {
   // commands it, named by its handle in the AI manager's team table.
   uint32_t team_handle = 0;
   if (const CFaction* faction = CFactionManager::Get().GetDefaultFaction()) {
-    if (const CGroupManager::Group* group = CGroupManager::Get().FindFollowGroup(faction->name)) {
+    if (const CGroupAI* group = CGroupManager::Get().FindFollowGroup(faction->name)) {
       if (const CAIActor* team = group->GetCommandingTeam()) {
         const CTeamTable& table = CAIManager::Get().team_table;
         const CAITeam* fire_team = team->AsTeam();

@@ -21,6 +21,7 @@
 #include "physics/vehicle.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
+#include "script/npc/group_member_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
@@ -144,6 +145,8 @@ void CCore::Reset() {
   explosive_carrier = 0;
   lost = 0;
   team_handle = 0;
+  group_ai = nullptr;
+  InitOrderParams(order);
 }
 
 bool CCore::FillFromRecord(const uint8_t*, uint32_t) { return false; }
@@ -191,6 +194,31 @@ CListNode<CGameObject*>* CCore::FindInTeamList() const {
   for (CListNode<CGameObject*>* node = team->members.Head(); node != nullptr; node = node->next)
     if (node->value == unit) return node;
   return nullptr;
+}
+
+void CCore::JoinGroup(CGroupAI* group) {
+  if (group == nullptr) return;
+  if (!group->HasMember(this)) group->members.push_back(entity_id);
+  group_ai = group;
+}
+
+void CCore::LeaveGroup() {
+  if (group_ai != nullptr) group_ai->RemoveMemberById(entity_id);
+  group_ai = nullptr;
+}
+
+void CCore::TakeOrder(const COrderParams& given) { order = given; }
+
+// A soldier in a live group fights in his group's AI team when the group is
+// a fire team, else in one of his own; leaving moves him to his own.
+void CSoldierCore::JoinGroup(CGroupAI* group) {
+  CCore::JoinGroup(group);
+  if (CGroupMemberScript* member = GetGroupMemberScript()) member->JoinTeam(member->GetFireTeamKey());
+}
+
+void CSoldierCore::LeaveGroup() {
+  CCore::LeaveGroup();
+  if (CGroupMemberScript* member = GetGroupMemberScript()) member->JoinTeam(member->GetFireTeamKey());
 }
 
 void CCore::JoinTeamRecord(uint32_t group_id) {
@@ -287,9 +315,11 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
     }
     case 4:
       stream.WriteBits(team_record, 32);
+      order.Serialize(stream, 0);
       break;
     case 5:
       team_record = stream.ReadBits(32);
+      order.Serialize(stream, 1);
       break;
     default:
       break;

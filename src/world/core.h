@@ -17,6 +17,7 @@
 #include "core/math/math_types.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "script/npc/order_params.h"
 #include "world/spawn_node.h"
 
 class CAIActor;
@@ -27,6 +28,7 @@ class CGameObject;
 class CHuman;
 class CAITeam;
 class CGroupMemberScript;
+class CGroupAI;
 
 inline constexpr uint32_t kCoreRandomNode = CrcStringConst("Random");
 inline constexpr uint32_t kCoreDefaultFaction = CrcStringConst("Default");
@@ -100,6 +102,13 @@ class CCore : public CSerializable {
   virtual void CopyIdentityFrom(const CCore&) {}
   // A short name of the kind for the console.
   virtual const char* KindName() const { return "core"; }
+  // Live groups: joining lists the unit in the group (once) and records the
+  // group; leaving takes the unit out of its group and clears it. A soldier
+  // then also moves into the AI team its member script names. Taking an
+  // order copies it into the unit.
+  virtual void JoinGroup(CGroupAI* group);
+  virtual void LeaveGroup();
+  virtual void TakeOrder(const COrderParams& given);
 
   // --- accessors (null when a link on the way is missing) ---
   CAIActor* GetAIActor() const { return ai_actor; }
@@ -203,6 +212,10 @@ class CCore : public CSerializable {
   uint16_t side = 0xFFFF;
   // The soldier's fire team: 0 Alpha, 1 Bravo.
   uint8_t fire_team_index = 0;
+  // The live group the unit acts in (null for none; live groups last to the
+  // level's end) and the order it acts under.
+  CGroupAI* group_ai = nullptr;
+  COrderParams order;
 
  protected:
   // The base's passes (every kind runs them first).
@@ -309,6 +322,8 @@ class CSoldierCore final : public CHumanCore {
   void SetFireMode(const CFireModeRecord& record) override;
   void CopyIdentityFrom(const CCore& lost_core) override;
   const char* KindName() const override { return "soldier"; }
+  void JoinGroup(CGroupAI* group) override;
+  void LeaveGroup() override;
   const int32_t* GetLoadout() const { return loadout; }
   // Stores the seven counts; a soldier in the world also carries the change
   // into his team's pool (grenades, then his weapon's rounds).

@@ -7,6 +7,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -30,6 +31,14 @@ void CSpawnNode::SetOwner(uint32_t faction) {
   owner_faction = faction;
   if (prop == 0) return;
   if (CProp* marker = CWorldRegistry::Get().FindObject(prop)) marker->SetTint(MarkerTint(faction));
+}
+
+bool CSpawnNode::ReceiveUnit(const CCore* unit) const {
+  if (unit == nullptr || !score_zone) return true;
+  // The carried item's drop and the score it counts come with the scoring
+  // rules; the node's flag already decides whether the scorer plays on.
+  NoteStandIn("CSpawnNode::ReceiveUnit's score");
+  return despawn_on_score;
 }
 
 namespace {

@@ -84,6 +84,10 @@ struct CSpawnNode {
   // The owner faction; the marker prop, when the node has one, takes the
   // owner's colour (MarkerTint).
   void SetOwner(uint32_t faction);
+  void SetOwnerFaction(uint32_t faction) { SetOwner(faction); }
+  // A unit arrives at the node to leave play: true when the node takes it;
+  // a scoring node that lets its scorers play on keeps it (false).
+  bool ReceiveUnit(const CCore* unit) const;
   // Sets the destructible flag and sets or clears kDestructibleRegionFlag
   // of the navigation region under the node's first position (none there:
   // only the flag changes).

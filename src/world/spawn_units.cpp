@@ -77,11 +77,9 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   if (CEntityScript* script = core->GetScript()) script->SetEnabled(true);
   if (CHuman* human = core->GetHuman()) human->SetPositionAndHeading(start.position);
   if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->UpdateNavRegion();
-  if (CGroupMemberScript* member = core->GetGroupMemberScript()) {
-    member->OnSpawned(&start, destination, player, extra);
-    // A group member's spawn counts for its faction.
-    CScoreKeeper::Get().AddStat(kStatUnitsSpawned, 1, core->GetFaction());
-  }
+  // A group member walks to his placement; his spawn counts for his
+  // faction.
+  if (CGroupMemberScript* member = core->GetGroupMemberScript()) member->OnSpawned(&start, destination, player, extra);
   // A soldier of a fire team (a replacement takes its place there) joins
   // the team's AI team.
   CGroupManager::Get().JoinFireTeam(core);

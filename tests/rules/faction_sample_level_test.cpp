@@ -35,13 +35,6 @@ constexpr uint32_t kAlliesSlot = CrcStringConst("AlliesSlot");
 class FactionSampleLevelTest : public SampleLevelLogTest {
  protected:
   FactionSampleLevelTest() : SampleLevelLogTest(LogLevel::Info) {}
-  std::string Console(const char* command) {
-    const size_t before = log_.size();
-    EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
-    std::string printed;
-    for (size_t i = before; i < log_.size(); ++i) printed += log_[i] + "\n";
-    return printed;
-  }
   static bool Trigger(const char* name) {
     bool value = false;
     EXPECT_TRUE(CManualTrigger::GetValueByName(CrcString(0, name), value)) << name;

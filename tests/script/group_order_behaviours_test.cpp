@@ -49,7 +49,8 @@ class GroupOrderBehavioursTest : public ScriptCoreTest {
       ASSERT_TRUE(CScriptManager::Get().LoadLevelBox(chunk.payload.data(), uint32_t(chunk.payload.size())));
     }
   }
-  static const CGroupManager::Group& Guards() { return *CGroupManager::Get().FindGroup(kGuards); }
+  // The live group the orders to the script group build.
+  static const CGroupAI& Guards() { return *CGroupManager::Get().FindGroupAI(kGuards); }
   static void AddPath(const char* name) {
     CWaypointPath path;
     path.name_hash = CrcString(0, name);
@@ -87,7 +88,7 @@ TEST_F(GroupOrderBehavioursTest, TheGroupOrderScriptFillsItsRecordAndDisablesIts
     ASSERT_NE(order, nullptr);
     order->SetEnabled(true);
     EXPECT_FALSE(order->IsEnabled()) << c.params.back();
-    ASSERT_TRUE(Guards().has_order != 0);
+    ASSERT_NE(CGroupManager::Get().FindGroupAI(kGuards), nullptr);
     const COrderParams& given = Guards().order;
     EXPECT_EQ(given.orderKind, c.kind) << c.params.back();
     EXPECT_EQ(given.moveType, c.move) << c.params.back();

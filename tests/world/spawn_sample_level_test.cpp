@@ -163,8 +163,10 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(Contains(AISoldierUnits(), second_body));
   // Thirteen places: one unit too many. The second goes (the first would
   // take the encounter below its least).
+  // He walks to the nearest node of his side and leaves play there.
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Limit 13"));
-  ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreIdle; }, 5));
+  ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreIdle; }, 900)) << LogText();
+  EXPECT_TRUE(Logged("leaving through spawn node"));
   EXPECT_EQ(patrol->spawn_state, kCoreInWorld);
   EXPECT_TRUE(Logged("cull: core"));
   EXPECT_TRUE(Logged("despawned: core"));

@@ -164,12 +164,12 @@ void AddOccluderBox(const uint8_t* p) {
 }
 
 
-void DefineGroup(const uint8_t* p) {
-  CGroupManager::Group& group = CGroupManager::Get().GetOrCreateGroup(PayloadU32(p, 0));
-  group.byte = p[4];
-  const uint32_t members = PayloadU32(p, 8);
-  for (uint32_t i = 0; i < members; ++i)
-    group.members.push_back(PayloadU32(p, level_chunk_field::kGroupMembers + 4 * i));
+const char* LevelFileName();
+
+void DefineGroup(const uint8_t* p, uint32_t length) {
+  std::string why;
+  if (!CGroupManager::Get().ReadGroupChunk(p, length, &why))
+    LOG_WARN("world", "%s: %s", LevelFileName(), why.c_str());
 }
 
 void PlaceSoldier(const uint8_t* p, uint32_t length) {
@@ -254,7 +254,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       if (!PropRecordFits(chunk)) break;
       if (!SkipBuildingChunk()) CBuilding::BuildFromRecord(p, n);
       break;
-    case kGroup: DefineGroup(p); break;
+    case kGroup: DefineGroup(p, n); break;
     case kMusic: CInteractiveMusic::Get().SetMusic(p, n); break;
     case kLight: AddLight(p); break;
     case kPath: {

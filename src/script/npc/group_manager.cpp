@@ -1,79 +1,449 @@
 #include "script/npc/group_manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/ai_vehicle.h"
 #include "ai/core_registry.h"
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "foundation/level/level_object_file.h"
 #include "core/debug/stand_in.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "core/time/clock.h"
+#include "hud/hud_services.h"
+#include "physics/vehicle.h"
+#include "shell/shell_services.h"
 #include "script/npc/group_member_script.h"
 #include "script/waypoint_path.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
 #include "world/core.h"
 
+namespace {
+
+// The AI team of an actor's soldier, or null.
+CAITeam* TeamOfActor(const CAIActor* actor) {
+  const CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  return soldier != nullptr ? static_cast<const CAISoldier*>(soldier)->GetTeam() : nullptr;
+}
+
+bool IsSpawned(const CCore* unit) { return unit != nullptr && unit->spawn_state == kCoreInWorld; }
+
+// Whether the unit belongs to the local player (its roster is the HUD's).
+bool IsLocalPlayersUnit(const CCore* unit) {
+  const CPlayerRecord* local = CPlayerManager::Get().GetLocalPlayer();
+  return unit != nullptr && local != nullptr && unit->player_id == local->player_id;
+}
+
+float FlatDistance(const Vector3& a, const Vector3& b) {
+  const float dx = a.x - b.x;
+  const float dz = a.z - b.z;
+  const float sum = dx * dx + dz * dz;
+  return std::sqrt(sum);
+}
+
+float SquaredDistance(const Vector3& a, const Vector3& b) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
+  const float dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+void WriteUnitRefs(CBitStream& stream, const std::vector<const CCore*>& units) {
+  stream.WriteBits(static_cast<uint32_t>(units.size()), 32);
+  for (const CCore* unit : units) WriteObjectRef(stream, unit);
+}
+
+bool ReadUnitRefs(CBitStream& stream, std::vector<const CCore*>& units) {
+  const uint32_t count = stream.ReadBits(32);
+  if (!object_ref_detail::CountFits(stream, count, 1)) return false;
+  for (uint32_t i = 0; i < count; ++i) units.push_back(ReadObjectRefAs<CCore>(stream));
+  return true;
+}
+
+}  // namespace
+
+// --- Live groups ---
+
+CGroupAI::CGroupAI(uint32_t group_key, bool fire_team) : key(group_key), fireTeam(fire_team ? 1 : 0) {}
+
+std::vector<CCore*> CGroupAI::MemberUnits() const {
+  std::vector<CCore*> units;
+  const CSpawnManager& spawns = CSpawnManager::Get();
+  for (const uint32_t id : members)
+    if (CCore* unit = spawns.FindCore(id)) units.push_back(unit);
+  return units;
+}
+
+void CGroupAI::ApplyOrder(const COrderParams& new_order) {
+  order = new_order;
+  zone = CGroupManager::Get().zones.FindZone(order.reserved4);
+  for (CCore* unit : MemberUnits()) unit->TakeOrder(order);
+}
+
+bool CGroupAI::HasMember(const CCore* unit) const {
+  return unit != nullptr && std::find(members.begin(), members.end(), unit->entity_id) != members.end();
+}
+
+void CGroupAI::RemoveMemberById(uint32_t entity_id) {
+  auto it = std::find(members.begin(), members.end(), entity_id);
+  if (it != members.end()) members.erase(it);
+}
+
+CAIActor* CGroupAI::GetCommandingTeam() const {
+  for (const CCore* unit : MemberUnits())
+    if (CAITeam* team = TeamOfActor(unit->GetAIActor())) return team;
+  return nullptr;
+}
+
+bool CGroupAI::HasLivingOfficer() const {
+  for (const CCore* unit : MemberUnits()) {
+    if (!IsSpawned(unit)) continue;
+    const CAIActor* soldier = unit->GetAISoldier();
+    if (soldier == nullptr || soldier->IsIncapacitated()) continue;
+    const CGroupMemberScript* script = unit->GetGroupMemberScript();
+    if (script != nullptr && script->IsOfficer()) return true;
+  }
+  return false;
+}
+
+bool CGroupAI::AnyMemberWithin(const Vector3& point, const CCore* except_unit, float radius) const {
+  for (const CCore* unit : MemberUnits()) {
+    if (unit == except_unit) continue;
+    const CAIActor* actor = unit->GetAIActor();
+    if (actor == nullptr || actor->IsIncapacitated()) continue;
+    if (FlatDistance(actor->GetPosition(), point) < radius) return true;
+  }
+  return false;
+}
+
+int32_t CGroupAI::CountMembersCloser(const CCore* asking_unit, const Vector3& point) const {
+  const CAIActor* asker = asking_unit != nullptr ? asking_unit->GetAIActor() : nullptr;
+  if (asker == nullptr) return 0;
+  const float d = SquaredDistance(asker->GetPosition(), point);
+  int32_t count = 0;
+  for (const CCore* unit : MemberUnits()) {
+    if (unit == asking_unit || !IsSpawned(unit)) continue;
+    const CAIActor* actor = unit->GetAIActor();
+    if (actor != nullptr && SquaredDistance(actor->GetPosition(), point) < d) ++count;
+  }
+  return count;
+}
+
+bool CGroupAI::AllMembersInOrderArea() const {
+  bool answer = false;
+  for (const CCore* unit : MemberUnits()) {
+    CEntityScript* script = unit->GetScript();
+    if (script == nullptr) continue;
+    const CGroupMemberScript* member = script->AsGroupMemberScript();
+    if (member != nullptr && !member->IsInOrderArea()) return false;
+    answer = true;
+  }
+  return answer;
+}
+
+void CGroupAI::VisitMemberThreats() const { NoteStandIn("CGroupAI::VisitMemberThreats"); }
+
+CAIActor* CGroupAI::FindGroupTarget(const CCore* asking_unit) const {
+  const CAIActor* asker = asking_unit != nullptr ? asking_unit->GetAIActor() : nullptr;
+  CAIActor* result = nullptr;
+  for (const CCore* unit : MemberUnits()) {
+    if (!IsSpawned(unit)) continue;
+    CAIActor* actor = unit->GetAIActor();
+    if (actor == nullptr) continue;
+    const bool near = asker != nullptr && std::sqrt(SquaredDistance(asker->GetPosition(), actor->GetPosition())) <
+                                              99999.0f;
+    if (!near && result != nullptr) continue;
+    const CAIThreatEntry* entry = actor->threat_list.GetPrimaryTarget();
+    if (entry == nullptr || entry->lost_timer != 0.0f || (entry->flags & 1u) != 0) continue;
+    if (CAIActor* target = entry->TargetActor()) result = target;
+  }
+  return result;
+}
+
+void CGroupAI::RecordGoalDestination(const CCore* unit, const Vector3& point) {
+  if (unit == nullptr) return;
+  const uint32_t id = unit->entity_id;
+  std::erase_if(history, [id](const HistoryRecord& r) { return r.unit == id && r.kind == kClaimedDestination; });
+  HistoryRecord record;
+  record.point = point;
+  record.kind = kClaimedDestination;
+  record.time = CClock::GetGameClock().GetTotalSeconds();
+  record.unit = id;
+  history.push_back(record);
+  while (history.size() > kHistoryCapacity) history.pop_back();
+}
+
+bool CGroupAI::Serialize(CBitStream& stream, int pass) {
+  switch (pass) {
+    case 2: {
+      const std::vector<CCore*> units = MemberUnits();
+      WriteUnitRefs(stream, std::vector<const CCore*>(units.begin(), units.end()));
+      stream.WriteBits(static_cast<uint32_t>(members.size()), 32);
+      for (const uint32_t id : members) stream.WriteBits(id, 32);
+      return true;
+    }
+    case 3: {
+      std::vector<const CCore*> by_reference;
+      if (!ReadUnitRefs(stream, by_reference)) return false;
+      for (CCore* unit : MemberUnits())
+        if (unit->group_ai == this) unit->group_ai = nullptr;
+      members.clear();
+      const uint32_t count = stream.ReadBits(32);
+      if (!object_ref_detail::CountFits(stream, count, 32)) return false;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t id = stream.ReadBits(32);
+        CCore* unit = CSpawnManager::Get().FindCore(id);
+        if (unit == nullptr) continue;
+        members.push_back(id);
+        unit->group_ai = this;
+      }
+      return true;
+    }
+    case 4: stream.WriteFloat(reserved); return true;
+    case 5: reserved = stream.ReadFloat(); return true;
+    default: return true;
+  }
+}
+
+// --- Script groups ---
+
+// The HUD's and the radial menus' question: the commanding fire team of the
+// group's live group, else the fire team of the first member unit that has
+// one, else the AI team of the group's name.
+CAIActor* CGroupManager::Group::GetCommandingTeam() const {
+  if (CAIActor* team = CGroupManager::Get().GetGroupTeam(name_hash)) return team;
+  for (const CCore* unit : units)
+    if (CAITeam* team = TeamOfActor(unit != nullptr ? unit->GetAIActor() : nullptr)) return team->GetFireTeam();
+  return CAIManager::Get().FindTeamByName(name_hash);
+}
+
+bool CGroupManager::Group::HasMember(uint32_t entity_id) const {
+  return entity_id != 0 && std::find(members.begin(), members.end(), entity_id) != members.end();
+}
+
+bool CGroupManager::Group::ContainsUnit(const CCore* unit) const {
+  return unit != nullptr && std::find(units.begin(), units.end(), unit) != units.end();
+}
+
+void CGroupManager::Group::AddUnit(const CCore* unit) {
+  if (unit == nullptr) return;
+  changed = 1;
+  units.push_back(unit);
+}
+
+void CGroupManager::Group::RemoveUnit(const CCore* unit) {
+  if (unit == nullptr) return;
+  changed = 1;
+  auto it = std::find(units.begin(), units.end(), unit);
+  if (it != units.end()) units.erase(it);
+}
+
+bool CGroupManager::Group::Serialize(CBitStream& stream, int pass) {
+  if (pass == 2) {
+    stream.WriteBool(changed != 0);
+    if (changed != 0) WriteUnitRefs(stream, units);
+    stream.WriteBool(byte != 0);
+    return true;
+  }
+  if (pass == 3) {
+    changed = stream.ReadBool() ? 1 : 0;
+    if (changed != 0) {
+      units.clear();
+      if (!ReadUnitRefs(stream, units)) return false;
+      std::erase(units, nullptr);
+    }
+    byte = stream.ReadBool() ? 1 : 0;
+  }
+  return true;
+}
+
+// --- The manager ---
+
 CGroupManager& CGroupManager::Get() {
   static CGroupManager manager;
   return manager;
 }
 
-void CGroupManager::Update(float) { TraceCall("CGroupManager::Update"); }
+void CGroupManager::Update(float step_seconds) {
+  TraceCall("CGroupManager::Update");
+  zones.Census(step_seconds);
+}
 
-void CGroupManager::ClearLevel() {
+void CGroupManager::DropGroupAIs() {
+  // The units' links to live groups go with the groups.
+  for (const std::unique_ptr<CGroupAI>& group : groupAIs)
+    for (CCore* unit : group->MemberUnits())
+      if (unit->group_ai == group.get()) unit->group_ai = nullptr;
+  groupAIs.clear();
+}
+
+void CGroupManager::Reset() {
   TraceCall("CGroupManager::ClearLevel");
-  script_groups = 0;
-  proximity_groups = 0;
-  current_group = 0;
-  flags[0] = flags[1] = 0;
+  DropGroupAIs();
   groups.clear();
-  zones.clear();
+  proxGroupCounter = 0;
+  zones.Clear();
   commanded_groups.clear();
   GetPlacedWeaponHolder().held.clear();
 }
 
-bool CGroupManager::AssignUnit(uint32_t group_name, const COrderParams& order) {
-  NoteStandIn("CGroupManager::AssignUnit");
-  Group* group = nullptr;
-  for (Group& g : groups)
-    if (g.name_hash == group_name) group = &g;
-  if (group == nullptr) {
-    LOG_WARN("script", "group order 0x%08X: no script group 0x%08X, the order reaches no unit", order.orderName,
-             group_name);
+bool CGroupManager::ReadGroupChunk(const uint8_t* payload, uint32_t length, std::string* why) {
+  if (payload == nullptr || length < 12) {
+    if (why != nullptr) *why = "\"GRPD\": " + std::to_string(length) + " bytes, a group record needs 12";
     return false;
   }
-  group->order = order;
-  group->has_order = 1;
+  Group& group = GetOrCreateGroup(PayloadU32(payload, 0));
+  group.byte = payload[4] != 0 ? 1 : 0;
+  const auto listed = static_cast<int32_t>(PayloadU32(payload + 8, 0));
+  const uint32_t fits = (length - 12) / 4;
+  uint32_t count = listed > 0 ? static_cast<uint32_t>(listed) : 0;
+  bool whole = true;
+  if (count > fits) {
+    if (why != nullptr) {
+      char line[128];
+      std::snprintf(line, sizeof line, "\"GRPD\" 0x%08X: %u members listed, %u fit the record", group.name_hash, count,
+                    fits);
+      *why = line;
+    }
+    count = fits;
+    whole = false;
+  }
+  for (uint32_t i = 0; i < count; ++i) group.members.push_back(PayloadU32(payload + 12 + 4 * i, 0));
+  return whole;
+}
+
+bool CGroupManager::GiveOrder(uint32_t id, const COrderParams& order) {
+  TraceCall("CGroupManager::GiveOrder");
+  const size_t made_before = groupAIs.size();
+  CGroupAI* group = nullptr;
+  CSpawnManager& spawns = CSpawnManager::Get();
+  switch (order.orderKind) {
+    case 6: {
+      CCore* target = spawns.FindCore(order.followedEntity);
+      group = target != nullptr ? target->group_ai : nullptr;
+      break;
+    }
+    case 5: {
+      CCore* target = spawns.FindCore(order.followedEntity);
+      // A unit that is not in the world has no soldier to gather around.
+      const CAIActor* soldier = IsSpawned(target) ? target->GetAISoldier() : nullptr;
+      if (soldier != nullptr) group = CreateProximityGroup(soldier->GetPosition(), target->faction);
+      break;
+    }
+    case 7: {
+      CCore* target = spawns.FindCore(order.followedEntity);
+      if (target == nullptr) break;
+      target->LeaveGroup();
+      target->TakeOrder(order);
+      LOG_INFO("script", "order 0x%08X: unit 0x%08X takes it alone", order.orderName, target->entity_id);
+      return true;
+    }
+    default: group = BuildGroupAI(id); break;
+  }
+  if (group == nullptr) {
+    LOG_WARN("script", "order 0x%08X (kind %u) for 0x%08X reaches no group", order.orderName, order.orderKind, id);
+    return false;
+  }
+  group->ApplyOrder(order);
+  const CAIActor* team = GetGroupTeam(group->key);
   LOG_INFO("script",
            "group 0x%08X takes order 0x%08X: kind %u, move %u, flee 0x%08X, idle 0x%08X, path 0x%08X, idle path "
-           "0x%08X, area %u (%.1f, %.1f, %.1f), %zu units",
-           group_name, order.orderName, order.orderKind, order.moveType, order.flee, order.idle, order.path,
-           order.idlePath, order.hasArea, order.areaHalfExtents.x, order.areaHalfExtents.y, order.areaHalfExtents.z,
-           group->units.size());
+           "0x%08X, area %u (%.1f, %.1f, %.1f); %s live group 0x%08X, %zu members, team %s, area %s, zone %s",
+           order.orderKind == 5 || order.orderKind == 6 ? group->key : id, order.orderName, order.orderKind,
+           order.moveType, order.flee, order.idle, order.path, order.idlePath, order.hasArea,
+           static_cast<double>(order.areaHalfExtents.x), static_cast<double>(order.areaHalfExtents.y),
+           static_cast<double>(order.areaHalfExtents.z), groupAIs.size() > made_before ? "new" : "existing", group->key,
+           group->members.size(), team != nullptr ? "found" : "none", order.hasArea != 0 ? "yes" : "no",
+           group->zone != nullptr ? "found" : "none");
   return true;
 }
 
+CGroupAI* CGroupManager::BuildGroupAI(uint32_t id) {
+  CGroupAI* result = nullptr;
+  for (Group& group : groups) {
+    if (group.name_hash != id) continue;
+    for (const CCore* member : group.units) {
+      auto* unit = const_cast<CCore*>(member);
+      const CAIActor* actor = unit->GetAIActor();
+      if (actor != nullptr && actor->AsVehicle() != nullptr) {
+        if (CVehicle* vehicle = static_cast<const CAIVehicle*>(actor->AsVehicle())->GetVehicle())
+          vehicle->group_id = id;
+        AddPlayerUnitToHUD(unit, IsLocalPlayersUnit(unit), 0);
+        return nullptr;
+      }
+      unit->LeaveGroup();
+    }
+    result = FindGroupAI(id);
+    if (result == nullptr) {
+      groupAIs.push_back(std::make_unique<CGroupAI>(id, group.byte != 0));
+      result = groupAIs.back().get();
+    }
+    for (const CCore* member : group.units) const_cast<CCore*>(member)->JoinGroup(result);
+  }
+  return result;
+}
+
+CGroupAI* CGroupManager::CreateGroupAI(uint32_t key, const std::vector<CCore*>& units) {
+  for (CCore* unit : units) unit->LeaveGroup();
+  groupAIs.push_back(std::make_unique<CGroupAI>(key, false));
+  CGroupAI* group = groupAIs.back().get();
+  for (CCore* unit : units) unit->JoinGroup(group);
+  return group;
+}
+
+CGroupAI* CGroupManager::CreateProximityGroup(const Vector3& point, uint32_t faction) {
+  std::vector<CCore*> near;
+  for (CAIActor* actor : CSpawnManager::Get().live_actors) {
+    CCore* unit = actor != nullptr ? actor->core : nullptr;
+    if (unit == nullptr || unit->faction != faction || !IsSpawned(unit)) continue;
+    if (std::sqrt(SquaredDistance(actor->GetPosition(), point)) < 20.0f) near.push_back(unit);
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "_ProxGroup_%u", proxGroupCounter);
+  ++proxGroupCounter;
+  if (near.empty()) return nullptr;
+  return CreateGroupAI(CrcString(0, name), near);
+}
+
+CGroupAI* CGroupManager::FindGroupAI(uint32_t key) const {
+  for (const std::unique_ptr<CGroupAI>& group : groupAIs)
+    if (group->key == key) return group.get();
+  return nullptr;
+}
+
+CAIActor* CGroupManager::GetGroupTeam(uint32_t key) const {
+  if (const CGroupAI* live = FindGroupAI(key)) {
+    if (CAIActor* team = live->GetCommandingTeam()) return team->AsTeam()->GetFireTeam();
+  }
+  const Group* group = FindGroup(key);
+  if (group == nullptr || group->units.empty()) return nullptr;
+  const CCore* first = group->units.front();
+  const CAIActor* actor = first->GetAIActor();
+  if (actor != nullptr && actor->AsVehicle() != nullptr) return nullptr;
+  if (first->control_kind != kCoreControlCivilian && first->control_kind != kCoreControlSoldier) return nullptr;
+  const CEntityScript* script = first->GetScript();
+  CAITeam* team = script != nullptr ? TeamOfActor(script->GetActor()) : nullptr;
+  return team != nullptr ? team->GetFireTeam() : nullptr;
+}
+
 CGroupManager::Group& CGroupManager::GetOrCreateGroup(uint32_t name_hash) {
-  for (Group& group : groups)
-    if (group.name_hash == name_hash) return group;
+  if (Group* group = FindGroup(name_hash)) return *group;
   Group group;
   group.name_hash = name_hash;
   groups.push_back(group);
-  ++script_groups;
   return groups.back();
-}
-
-void CGroupManager::MarkChanged(Group& group, const CCore* unit) {
-  group.changed = 1;
-  group.units.push_back(unit);
 }
 
 void CGroupManager::AddUnitToGroup(uint32_t group_id) {
   TraceCall("CGroupManager::AddUnitToGroup");
-  NoteStandIn("CGroupManager::AddUnitToGroup");
   const Group* group = FindGroup(group_id);
   if (group == nullptr) return;
   commanded_groups.push_back(group_id);
@@ -99,57 +469,16 @@ void CGroupManager::JoinFireTeam(CCore* unit) {
   auto* core = dynamic_cast<CSoldierCore*>(unit);
   const Group* group = core != nullptr ? FindGroup(core->team_record) : nullptr;
   if (group == nullptr || group->byte == 0) return;
-  // As the member script's JoinTeam does: out of the present team, the
-  // unit's team slot as the soldier's slot, into the team with its buddy
-  // teams and the slots renumbered.
   CAIActor* actor = core->GetAISoldier();
   auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
   if (soldier == nullptr || soldier->IsIncapacitated()) return;
-  // The soldier's record rounds leave its present team's pool with it and
-  // arrive in the new team's.
-  CHuman* human = core->GetHuman();
-  CSoldier* body = human != nullptr && human->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(human) : nullptr;
-  if (body != nullptr) body->TakeAmmunition(core->GetLoadout());
-  if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
-  soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
-  CAIManager::Get().AddSoldierToTeam(soldier, group->name_hash, true, true, true);
-  core->SetTeamHandle(soldier->team_handle);
-  if (body != nullptr) body->GiveAmmunition(core->GetLoadout());
+  MoveSoldierToTeam(core, soldier, group->name_hash, true);
 }
-
-namespace {
-uint32_t ReadWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int32_t ReadCount(const uint8_t* p) {
-  const int32_t n = static_cast<int8_t>(p[0]);
-  return n > 0 ? n : 0;
-}
-}  // namespace
 
 void CGroupManager::AddControlZones(const uint8_t* payload, uint32_t length) {
   TraceCall("CGroupManager::AddControlZones");
-  // Every read below is bounded by the length as well, so a payload that was
-  // not checked stops short instead of reading past its end.
-  uint32_t at = 0;
-  if (length < 4) return;
-  const int32_t entries = ReadCount(payload);
-  at = 4;
-  for (int32_t e = 0; e < entries && at + 8 <= length; ++e) {
-    ControlZone zone;
-    zone.path_hash = ReadWord(payload + at);
-    const int32_t points = ReadCount(payload + at + 4);
-    at += 8;
-    for (int32_t p = 0; p < points && at + 4 <= length; ++p) {
-      const int32_t words = ReadCount(payload + at);
-      at += 4;
-      std::vector<uint32_t> regions;
-      for (int32_t w = 0; w < words && at + 4 <= length; ++w, at += 4)
-        regions.push_back(ReadWord(payload + at));
-      zone.points.push_back(std::move(regions));
-    }
-    zones.push_back(std::move(zone));
-  }
+  std::string why;
+  if (!zones.ReadChunk(payload, length, &why)) LOG_WARN("script", "control zones: %s; the rest is left out", why.c_str());
 }
 
 void CGroupManager::ResolveGroupMembers() {
@@ -174,17 +503,63 @@ void CGroupManager::ResolveGroupMembers() {
   }
   LOG_INFO("script", "group members: %zu units joined %zu groups", joined, groups.size());
 }
-void CGroupManager::InitZones() { TraceCall("CGroupManager::InitZones"); }
+
+void CGroupManager::InitZones() {
+  TraceCall("CGroupManager::InitZones");
+  zones.InitZones();
+}
 
 bool CGroupManager::IsUnitInGroup(uint32_t group_id, const CCore* unit) const {
   if (unit == nullptr || group_id == 0) return false;
-  for (const Group& group : groups) {
-    if (group.name_hash != group_id) continue;
-    for (const CCore* member : group.units)
-      if (member == unit) return true;
-    return false;
+  const Group* group = FindGroup(group_id);
+  return group != nullptr && group->ContainsUnit(unit);
+}
+
+const CGroupManager::Group* CGroupManager::FindGroup(uint32_t group_id) const {
+  for (const Group& group : groups)
+    if (group.name_hash == group_id) return &group;
+  return nullptr;
+}
+
+CGroupManager::Group* CGroupManager::FindGroup(uint32_t group_id) {
+  for (Group& group : groups)
+    if (group.name_hash == group_id) return &group;
+  return nullptr;
+}
+
+bool CGroupManager::Serialize(CBitStream& stream, int pass) {
+  TraceCall("CGroupManager::Serialize");
+  if (pass == 0) {
+    stream.WriteBits(static_cast<uint32_t>(groupAIs.size()), 32);
+    for (const std::unique_ptr<CGroupAI>& group : groupAIs) stream.WriteBits(group->key, 32);
+    return true;
   }
-  return false;
+  if (pass == 1) {
+    // The live groups the level's start made give way to the saved ones.
+    DropGroupAIs();
+    const uint32_t count = stream.ReadBits(32);
+    if (!object_ref_detail::CountFits(stream, count, 32)) {
+      LOG_ERROR("script", "group snapshot: %u live groups do not fit the bits left", count);
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t key = stream.ReadBits(32);
+      const Group* group = FindGroup(key);
+      groupAIs.push_back(std::make_unique<CGroupAI>(key, group != nullptr && group->byte != 0));
+    }
+    return true;
+  }
+  for (Group& group : groups)
+    if (!group.Serialize(stream, pass)) {
+      LOG_ERROR("script", "group snapshot: script group 0x%08X does not fit the bits left", group.name_hash);
+      return false;
+    }
+  for (const std::unique_ptr<CGroupAI>& group : groupAIs)
+    if (!group->Serialize(stream, pass)) {
+      LOG_ERROR("script", "group snapshot: live group 0x%08X does not fit the bits left", group->key);
+      return false;
+    }
+  return true;
 }
 
 CPlacedWeaponHolder& GetPlacedWeaponHolder() {
@@ -243,40 +618,7 @@ void CSavePointManager::Draw() {
   ++draws;
 }
 
-void CGroupManager::Serialize(CBitStream&, int) { TraceCall("CGroupManager::Serialize"); }
-
 void CSavePointManager::Serialize(CBitStream&, int) { TraceCall("CSavePointManager::Serialize"); }
-
-// --- What the spawn manager asks of a group member. ---
-
-void CGroupMemberScript::OnSpawned(const CWaypoint* start, const CWaypoint* destination, bool player, bool) {
-  TraceCall("CGroupMemberScript::OnSpawned");
-  NoteStandIn("CGroupMemberScript::OnSpawned");
-  despawned_ = false;
-  leaving_ = false;
-  player_spawn_ = player;
-  const CWaypoint* target = destination != nullptr ? destination : start;
-  if (target != nullptr) destination_ = target->position;
-}
-
-void CGroupMemberScript::SendToDespawn(CCore* core) {
-  TraceCall("CGroupMemberScript::SendToDespawn");
-  NoteStandIn("CGroupMemberScript::SendToDespawn");
-  if (leaving_ || core == nullptr) return;
-  leaving_ = true;
-  // Until members walk, the member leaves at once at the nearest node of
-  // its faction; without one it leaves where it stands.
-  CSpawnManager& spawns = CSpawnManager::Get();
-  const CAIActor* actor = core->GetAIActor();
-  const Vector3 at = actor != nullptr ? actor->GetPosition() : core->GetPosition();
-  if (const CSpawnNode* node = spawns.FindNearestSpawnNode(at, core->GetFaction())) destination_ = node->Position();
-  spawns.DespawnCore(core);
-}
-
-bool CGroupMemberScript::IsDestinationFree(const Vector3&) const {
-  NoteStandIn("CGroupMemberScript::IsDestinationFree");
-  return true;
-}
 
 bool CGroupManager::AddUnitToGroup(uint32_t group_id, const CCore* unit) {
   TraceCall("CGroupManager::AddUnitToGroup");

@@ -1,61 +1,138 @@
 #pragma once
 // Group AI and the level's save points as the game flow sees them.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "core/math/math_types.h"
+#include "script/npc/control_zones.h"
 #include "script/npc/order_params.h"
 
 class CAIActor;
 class CBitStream;
 class CCore;
 
+class CControlZone;
+
+// A live group: the units that act together under one order. It is made for
+// a script group (keyed by the group's id) when an order reaches the group,
+// or around a unit for an order to the units near it (a proximity group,
+// keyed by the hash of "_ProxGroup_<n>"). A unit is in at most one live group
+// and points at it; live groups last to the level's end, empty or not.
+// Members are held by entity id and looked up when used.
+class CGroupAI {
+ public:
+  static constexpr size_t kHistoryCapacity = 50;
+  // Kind of a history record that claims a destination.
+  static constexpr uint32_t kClaimedDestination = 3;
+  struct HistoryRecord {
+    Vector3 point{0.0f, 0.0f, 0.0f};
+    uint32_t kind = 0;
+    float time = 0.0f;  // game seconds when it was added
+    uint32_t word = 0;
+    uint32_t unit = 0;  // the unit's entity id
+  };
+
+  CGroupAI(uint32_t group_key, bool fire_team);
+
+  // Takes a copy of the order (and the control zone its reserved4 word
+  // names) and hands the copy to every member.
+  void ApplyOrder(const COrderParams& new_order);
+  bool HasMember(const CCore* unit) const;
+  void RemoveMemberById(uint32_t entity_id);
+  // The AI team of the first member whose AI actor has one; null for none.
+  CAIActor* GetCommandingTeam() const;
+  bool HasLivingOfficer() const;
+  // A member other than `except_unit`, up and within `radius` of the point
+  // horizontally (strictly).
+  bool AnyMemberWithin(const Vector3& point, const CCore* except_unit, float radius) const;
+  // The spawned members other than the asker strictly nearer the point than
+  // the asker.
+  int32_t CountMembersCloser(const CCore* asking_unit, const Vector3& point) const;
+  // Whether every member with a group-member script stands in its order's
+  // area; false for a group whose members have no script.
+  bool AllMembersInOrderArea() const;
+  bool IsAtMissionArea() const { return AllMembersInOrderArea(); }
+  // The threats of the spawned members, for the combat-effectiveness
+  // trigger (the goal tree shares them).
+  void VisitMemberThreats() const;
+  // The target the group shares: the fresh, unflagged primary target of
+  // the last qualifying spawned member; null for none.
+  CAIActor* FindGroupTarget(const CCore* asking_unit) const;
+  bool TestCELevel() const { return true; }
+  // A member goal claims a destination: the unit's earlier claims go, the
+  // new record is appended, and a list over its capacity loses its newest
+  // records (so a record added to a full list is dropped at once).
+  void RecordGoalDestination(const CCore* unit, const Vector3& point);
+  // Passes 2/3 carry the members (by reference, then by entity id; the
+  // second list is the one kept), passes 4/5 `reserved`. A count the bits
+  // left cannot hold refuses the read (false).
+  bool Serialize(CBitStream& stream, int pass);
+  // The member units, looked up by entity id (units no longer found are
+  // left out).
+  std::vector<CCore*> MemberUnits() const;
+
+  float reserved = 0.0f;
+  const CControlZone* zone = nullptr;
+  std::vector<HistoryRecord> history;
+  std::vector<uint32_t> members;
+  COrderParams order;
+  uint32_t key = 0;
+  uint8_t fireTeam = 0;
+};
+
 class CGroupManager {
  public:
   static CGroupManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
+  // Whole-world snapshot share: pass 0 the live groups' keys, pass 1 makes
+  // them again; passes 2 to 5 every script group, then every live group.
+  // False (the load refused) when a count does not fit the bits left.
+  bool Serialize(CBitStream& stream, int pass);
 
-  // The per-frame group step.
+  // The per-frame group step: the control-zone census.
   void Update(float step_seconds);
-  // Level teardown: deletes the entries of both lists and clears the current
-  // group and the two flags.
-  void ClearLevel();
+  // Level start and teardown: every live group and script group goes, the
+  // proximity counter returns to 0, and the control zones go with them.
+  void Reset();
+  void ClearLevel() { Reset(); }
 
-  // A group named by its hash ("GRPD"), created when it does not exist yet:
-  // its members' entity ids as the level lists them (kept after the level
-  // start), and its member units: those ids resolved at the level start
-  // (ResolveGroupMembers) and the units that joined since.
+  // A script group named by its hash ("GRPD"), created when it does not
+  // exist yet: its members' entity ids as the level lists them (kept after
+  // the level start), and its member units: those ids resolved at the level
+  // start (ResolveGroupMembers) and the units that joined since.
   struct Group {
     uint32_t name_hash = 0;
     // The fire-team byte: the group is a fire team.
     uint8_t byte = 0;
     std::vector<uint32_t> members;
     std::vector<const CCore*> units;
-    // Set when a member was added since the group's last update.
+    // Set when a member was added or removed during play; the snapshot then
+    // carries the member units.
     uint8_t changed = 0;
-    // The order the group was given last (when `has_order` is set).
-    COrderParams order;
-    uint8_t has_order = 0;
-    // The team that commands the group, or null.
+    // The team that commands the group: GetGroupTeam, else the fire team of
+    // the first member unit with one, else the AI team of the group's name.
     CAIActor* GetCommandingTeam() const;
-    // False when no member has a script or some member is not at its
-    // mission area.
-    bool IsAtMissionArea() const;
-    // Visits the threats of the group's spawned members.
-    void VisitMemberThreats() const;
     // Whether the group lists the entity id among its members.
     bool HasMember(uint32_t entity_id) const;
+    bool ContainsUnit(const CCore* unit) const;
+    // A unit added twice is listed twice; removing takes the first entry.
+    void AddUnit(const CCore* unit);
+    void RemoveUnit(const CCore* unit);
+    bool Serialize(CBitStream& stream, int pass);
   };
   Group& GetOrCreateGroup(uint32_t name_hash);
   // Sets the group's changed byte and appends the unit to its member units.
-  void MarkChanged(Group& group, const CCore* unit);
+  void MarkChanged(Group& group, const CCore* unit) { group.AddUnit(unit); }
+  // Reads one "GRPD" payload: group id, fire-team byte, member count, member
+  // entity ids. A payload under 12 bytes is refused (false, the reason in
+  // `why`); a count larger than the payload holds is cut to what it holds.
+  bool ReadGroupChunk(const uint8_t* payload, uint32_t length, std::string* why);
   // Puts the script group with that id under command (the faction manager's
   // level set-up); an id without a group is ignored.
   void AddUnitToGroup(uint32_t group_id);
-  // A soldier unit in the world whose core's follow group is a fire-team
-  // group joins the AI team of the group's name; any other unit is left as
-  // it is.
+  // The unit's member script moves its soldier into the AI team of its fire
+  // team (the spawn hand-over).
   void JoinFireTeam(CCore* unit);
   // The unit joins the script group's member units (the group is marked
   // changed); false when there is no such group. A unit already listed is
@@ -65,43 +142,60 @@ class CGroupManager {
   bool RemoveUnitFromGroup(uint32_t group_id, const CCore* unit);
   // The ids handed to AddUnitToGroup this level, in call order.
   std::vector<uint32_t> commanded_groups;
-  // A group order: the script group of the name keeps a copy of the record
-  // for its units (stand-in: no AI group runs it yet); false, logged, when
-  // no script group has the name.
-  bool AssignUnit(uint32_t group_name, const COrderParams& order);
+
+  // --- Orders and live groups ---
+  // Hands the order to a group as its kind says: 5 a proximity group around
+  // the unit `followedEntity` names, 6 that unit's live group, 7 that unit
+  // alone (it leaves its live group), any other the script group `id`.
+  // False when nobody receives it.
+  bool GiveOrder(uint32_t id, const COrderParams& order);
+  bool AssignUnit(uint32_t group_name, const COrderParams& order) { return GiveOrder(group_name, order); }
+  // The live group of script group `id`, made when it does not exist, with
+  // the script group's members moved into it; null when there is no such
+  // group or a member is a vehicle.
+  CGroupAI* BuildGroupAI(uint32_t id);
+  // A new live group of the units (each leaves its group first).
+  CGroupAI* CreateGroupAI(uint32_t key, const std::vector<CCore*>& units);
+  // A new live group of the spawned units of the faction strictly within
+  // 20.0 of the point; the counter rises even when nobody qualifies (null).
+  CGroupAI* CreateProximityGroup(const Vector3& point, uint32_t faction);
+  CGroupAI* FindGroupAI(uint32_t key) const;
+  CGroupAI* FindFollowGroup(uint32_t key) const { return FindGroupAI(key); }
+  // The AI fire team that commands the group (its live group's, else its
+  // first member's), or null.
+  CAIActor* GetGroupTeam(uint32_t key) const;
+
   // The script group whose id (its name hash) is `group_id`, or null.
   const Group* FindGroup(uint32_t group_id) const;
-  // The follow group of a faction's group (by the group's name hash), or null.
-  Group* FindFollowGroup(uint32_t group_hash);
-  // Whether the script group with the id (its name hash) lists the unit among
-  // its member units; false for a null unit, for group id 0 and when there is
-  // no such group.
+  Group* FindGroup(uint32_t group_id);
+  // Whether the script group with the id lists the unit among its member
+  // units; false for a null unit, for group id 0 and when there is no such
+  // group.
   bool IsUnitInGroup(uint32_t group_id, const CCore* unit) const;
-  // A control zone of a "STDA" chunk: its path name hash and its points, each
-  // a list of region ids. Several chunks append to the same list.
-  struct ControlZone {
-    uint32_t path_hash = 0;
-    std::vector<std::vector<uint32_t>> points;
-  };
-  // Parses one "STDA" payload (its counts already checked against its length).
+  bool IsUnitInGroup(const CCore* unit, uint32_t group_id) const { return IsUnitInGroup(group_id, unit); }
+
+  // Parses one "STDA" payload into the control zones (bounded by its length;
+  // a record running past it is logged, naming the chunk).
   void AddControlZones(const uint8_t* payload, uint32_t length);
   // Level start, after the objects exist: every group's listed member ids
-  // whose core exists join its units (not marked changed), then the zones.
+  // whose core exists join its units (not marked changed).
   void ResolveGroupMembers();
   void SetUpGroup() { ResolveGroupMembers(); }
+  // Then the control zones' graphs and point positions.
   void InitZones();
   void SetUpMembers() { InitZones(); }
+  CControlZoneSet& Zones() { return zones; }
 
   std::vector<Group> groups;
-  std::vector<ControlZone> zones;
-  uint32_t script_groups = 0;
-  uint32_t proximity_groups = 0;
-  uint32_t current_group = 0;
-  uint8_t flags[2] = {0, 0};
+  std::vector<std::unique_ptr<CGroupAI>> groupAIs;
+  uint32_t proxGroupCounter = 0;
+  CControlZoneSet zones;
 
  private:
   CGroupManager() = default;
+  void DropGroupAIs();
 };
+using CGroup = CGroupManager::Group;
 
 // The level's save points; the game frame draws them once per frame.
 class CSavePointManager {

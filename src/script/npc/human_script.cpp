@@ -41,7 +41,9 @@ void CHumanScript::Serialize(CBitStream& stream, int pass) {
 }
 
 void CHumanScript::SetEnabled(bool enabled) {
-  if (IsEnabled() == enabled) return;
+  // The stored state decides: a script whose own enabled test also asks
+  // for a live actor is still switched off once that actor is dead.
+  if (CScript::IsEnabled() == enabled) return;
   if (GetActor() != nullptr) {
     if (CHuman* character = Character()) {
       if (enabled) {

@@ -39,6 +39,19 @@ void InitOrderParams(COrderParams& record) {
   record.goalsEnabled = 1;
 }
 
+bool COrderParams::AreaContains(const Vector3& point) const {
+  if (hasArea == 0) return false;
+  const float* centre = areaTransform.Row(3);
+  const float d[3] = {point.x - centre[0], point.y - centre[1], point.z - centre[2]};
+  const float half[3] = {areaHalfExtents.x, areaHalfExtents.y, areaHalfExtents.z};
+  for (int i = 0; i < 3; ++i) {
+    const float* axis = areaTransform.Row(i);
+    const float along = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+    if (along > half[i] || along < -half[i]) return false;
+  }
+  return true;
+}
+
 void COrderParams::Serialize(CBitStream& stream, int direction) {
   if (direction != 0 && direction != 1) return;
   const bool write = direction == 0;

@@ -63,6 +63,9 @@ struct COrderParams {
   // in the order 0, 3, 2, 1, then the half extents, the sixteen words from
   // orderKind to idlePath, and the three flags.
   void Serialize(CBitStream& stream, int direction);
+  // Whether the point lies in the area's box (its faces included); false
+  // when the record has no area.
+  bool AreaContains(const Vector3& point) const;
 };
 
 // "group G kind K move M idle I path P idle path Q [area]" for the console.

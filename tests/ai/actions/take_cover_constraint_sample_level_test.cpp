@@ -87,7 +87,9 @@ TEST_F(TakeCoverConstraintSampleLevelTest, AMemberCoveredOnlyFromTheSouthMayNotS
   // though the sandbags still cover it from the field.
   Remember(guard, north);
   EXPECT_FALSE(member->CheckPoint(at, 0x01u));
-  EXPECT_TRUE(member->CheckPoint(at, 0x02u | 0x04u | 0x40u | 0x80u));
+  EXPECT_TRUE(member->CheckPoint(at, 0x04u | 0x40u | 0x80u));
+  // Nor is the place a free destination: an enemy sees it.
+  EXPECT_FALSE(member->CheckPoint(at, 0x02u));
   CAISoldierTakeCoverAction* unmasked = TakeCover(guard, field, 0);
   ASSERT_NE(unmasked, nullptr);
   EXPECT_EQ(unmasked->state & CAISoldierTakeCoverAction::kMustMove, 0u);
@@ -95,8 +97,8 @@ TEST_F(TakeCoverConstraintSampleLevelTest, AMemberCoveredOnlyFromTheSouthMayNotS
   // With the mask it does not stay, and no spot along the wall passes: the
   // search fails and nothing is queued.
   EXPECT_EQ(TakeCover(guard, field, 0x01u), nullptr);
-  // Asking only for a free destination within its guts, it stays.
-  CAISoldierTakeCoverAction* free = TakeCover(guard, field, 0x02u | 0x04u);
+  // Asking only for a move within its guts, it stays.
+  CAISoldierTakeCoverAction* free = TakeCover(guard, field, 0x04u);
   ASSERT_NE(free, nullptr);
   EXPECT_EQ(free->state & CAISoldierTakeCoverAction::kMustMove, 0u);
   free->Finish(0);

@@ -204,14 +204,15 @@ TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {
   ASSERT_TRUE(Start(writer));
   const auto& groups = CGroupManager::Get().groups;
   ASSERT_EQ(groups.size(), 1u);
-  EXPECT_EQ(groups[0].byte, 4);
+  // Any fire-team byte but 0 makes a fire team.
+  EXPECT_EQ(groups[0].byte, 1);
   EXPECT_EQ(groups[0].members, (std::vector<uint32_t>{10, 11, 12}));
-  const auto& zones = CGroupManager::Get().zones;
+  const auto& zones = CGroupManager::Get().zones.zoneList;
   ASSERT_EQ(zones.size(), 2u);
-  EXPECT_EQ(zones[0].path_hash, 77u);
-  ASSERT_EQ(zones[0].points.size(), 2u);
-  EXPECT_EQ(zones[0].points[1], (std::vector<uint32_t>{6, 7}));
-  EXPECT_EQ(zones[1].path_hash, 78u);
+  EXPECT_EQ(zones[0]->pathName, 77u);
+  ASSERT_EQ(zones[0]->points.size(), 2u);
+  EXPECT_EQ(zones[0]->points[1]->regions, (std::vector<uint32_t>{6, 7}));
+  EXPECT_EQ(zones[1]->pathName, 78u);
   const CFactionManager& factions = CFactionManager::Get();
   ASSERT_EQ(factions.FactionCount(), 1);
   const CFaction* faction = factions.FindFaction(1);

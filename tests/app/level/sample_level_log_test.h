@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/level/sample_level_driver.h"
+#include "core/debug/console.h"
 #include "core/debug/log.h"
 
 class SampleLevelLogTest : public SampleLevelDriverTest {
@@ -27,6 +28,15 @@ class SampleLevelLogTest : public SampleLevelDriverTest {
     SampleLevelDriverTest::TearDown();
   }
 
+  // Runs the console command (it must be taken) and answers the lines it
+  // logged.
+  std::string Console(const char* command) {
+    const size_t before = log_.size();
+    EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
+    std::string printed;
+    for (size_t i = before; i < log_.size(); ++i) printed += log_[i] + "\n";
+    return printed;
+  }
   // How many kept lines hold the text (so it reads as "logged at all").
   size_t Logged(const std::string& text) const {
     size_t n = 0;

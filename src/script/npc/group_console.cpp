@@ -1,0 +1,70 @@
+// Debug-console commands of the group AI.
+//
+//   Group.List    lists the script groups (id, fire team, listed ids, member
+//                 units, changed) and the live groups (key, fire team,
+//                 members, order name and kind, area, zone, claims, team)
+//   Group.Zones   lists the control zones: name, points, regions, graph,
+//                 the census timer and each point's counts by side
+#include <cstdio>
+#include <string>
+
+#include "core/debug/console.h"
+#include "script/npc/group_manager.h"
+
+namespace {
+
+void ListGroups(CConsole& console, uint32_t) {
+  const CGroupManager& groups = CGroupManager::Get();
+  for (const CGroup& group : groups.groups)
+    console.Print("script group %08X: fire team %s, %zu listed ids, %zu member units%s", group.name_hash,
+                  group.byte != 0 ? "yes" : "no", group.members.size(), group.units.size(),
+                  group.changed != 0 ? ", changed" : "");
+  for (const auto& live : groups.groupAIs) {
+    std::string members;
+    for (const uint32_t id : live->members) {
+      char text[12];
+      std::snprintf(text, sizeof text, " %08X", id);
+      members += text;
+    }
+    console.Print("live group %08X: fire team %s, order %08X kind %u, area %s, zone %s, %zu claims, team %s, "
+                  "members:%s",
+                  live->key, live->fireTeam != 0 ? "yes" : "no", live->order.orderName, live->order.orderKind,
+                  live->order.hasArea != 0 ? "yes" : "no", live->zone != nullptr ? "yes" : "no",
+                  live->history.size(), groups.GetGroupTeam(live->key) != nullptr ? "found" : "none",
+                  members.empty() ? " none" : members.c_str());
+  }
+  console.Print("%zu script groups, %zu live groups, next proximity group %u", groups.groups.size(),
+                groups.groupAIs.size(), groups.proxGroupCounter);
+}
+
+void ListZones(CConsole& console, uint32_t) {
+  const CControlZoneSet& zones = CGroupManager::Get().zones;
+  for (const auto& zone : zones.zoneList) {
+    console.Print("zone %08X: %zu points, %s", zone->pathName, zone->points.size(),
+                  zone->hasGraph ? "graph built" : "no waypoint path");
+    int index = 0;
+    for (const auto& point : zone->points) {
+      std::string counts;
+      for (uint32_t side = 0; side < kControlZoneSides; ++side) {
+        if (point->sideCounts[side] == 0) continue;
+        char text[24];
+        std::snprintf(text, sizeof text, " side %u: %u", side, unsigned(point->sideCounts[side]));
+        counts += text;
+      }
+      console.Print("  point %d: %zu regions, node %u at (%.2f, %.2f, %.2f),%s", index++, point->regions.size(),
+                    unsigned(point->graphNode), point->position.x, point->position.y, point->position.z,
+                    counts.empty() ? " nobody" : counts.c_str());
+    }
+  }
+  console.Print("%zu zones, census timer %.3f, %u censuses", zones.zoneList.size(), zones.censusTimer,
+                zones.censuses);
+}
+
+[[maybe_unused]] const bool g_group_console_registered = [] {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("Group.List", "lists the script groups and the live groups", console, &ListGroups);
+  CConsole::RegisterCommand("Group.Zones", "lists the control zones and their counts by side", console, &ListZones);
+  return true;
+}();
+
+}  // namespace
