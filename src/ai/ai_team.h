@@ -112,6 +112,10 @@ class CAITeam : public CAIActor {
   virtual CAITeam* GetFireTeam() { return this; }
   bool IsBuddyTeam() { return GetFireTeam() != this; }
   CAISquad* GetSquad() { return GetFireTeam()->squad; }
+  // The value the player's fire order compares between the team that fires
+  // and the controlled soldier's own: the squad the team takes its orders
+  // from.
+  CAISquad* GetOrderValue() { return GetSquad(); }
   CAISquad* SetSquad(CAISquad* new_squad);
   // Unless flag 0x20 is set, clears flag 0x10.
   void ClearFlag10() {

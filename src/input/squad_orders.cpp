@@ -196,7 +196,7 @@ void LeaderFiresInstead(CAISoldier* soldier, CAITeam* fire_team, int32_t buddy, 
   if (leader == nullptr || firing == own) return;
   const bool split_and_holding =
       (fire_team->team_flags & kTeamSplit) != 0 && (fire_team->team_flags & kTeamHold) != 0;
-  if (firing->GetSquad() == own->GetSquad() && !split_and_holding) return;
+  if (firing->GetOrderValue() == own->GetOrderValue() && !split_and_holding) return;
   CGameObject* unit = leader->GetUnit();
   aim.unit = unit;
   if (unit == nullptr || unit->GetAIActor() == nullptr) return;

@@ -1,12 +1,14 @@
 // The soldiers stay in step with a recording of a move and a burst: on the
-// sample level "outpost" Alpha is sent across the yard by a move record and
-// the Axis guard fires bursts at Bravo's second soldier until one wounds
+// sample level "outpost" Alpha is sent across the yard by a move record,
+// Bravo's second soldier walks into the east yard, where the Axis guard by
+// the farmhouse sees him, and the guard fires bursts at him until one wounds
 // him. The recording replays with the walk, the shots and the wound at the
 // same frames and every synchronisation value matching frame for frame. A
 // world snapshot taken mid-walk, read into a fresh level, goes on with the
 // same values too.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,15 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 420;
+constexpr uint32_t kFrames = 680;
 constexpr uint32_t kMoveFrame = 10;
-// The guard's bursts at Bravo's second soldier, until one wounds him.
-constexpr uint32_t kBurstFrames[] = {40, 115, 190, 265, 340};
+// Bravo's second soldier sets off for the east yard (a console path, which
+// no record carries: the replay sends it again at the same frame), his team
+// holding its own answers to the enemy so that he does not down the guard
+// first.
+constexpr uint32_t kYardWalkFrame = 2;
+// The guard's bursts at him once he stands in the yard, until one wounds him.
+constexpr uint32_t kBurstFrames[] = {300, 375, 450, 525, 600};
 // The mid-walk snapshot's run.
 constexpr uint32_t kWalkFrames = 200;
 constexpr uint32_t kWalkFrame = 10;
@@ -44,17 +51,24 @@ bool IsBurstFrame(uint32_t frame) {
 class SoldierMoveAndBurstReplayTest : public SeedKeepingTest<SampleLevelLogTest> {
  protected:
   static CSoldier* Named(const char* name) { return SampleSoldierNamed(name); }
-  // Alpha's move goes as a record (the recording keeps it); the guard's
-  // burst is a console shot, which no record carries, so the replay fires
-  // it again before the same frame.
+  // Alpha's move goes as a record (the recording keeps it); Bravo's walk
+  // and the guard's bursts are console commands, which no record carries,
+  // so the replay gives them again before the same frames.
   void Send(uint32_t frame) {
     if (frame == kMoveFrame) {
       ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1"));
     }
-    Burst(frame);
+    Console(frame);
   }
-  void Burst(uint32_t frame) {
-    if (IsBurstFrame(frame) && Named("bravo_2") != nullptr && Named("bravo_2")->HealthState() == 0) {
+  void Console(uint32_t frame) {
+    const CSoldier* target = Named("bravo_2");
+    if (frame == kYardWalkFrame && target != nullptr && target->AISoldierOfUnit() != nullptr) {
+      char walk[48];
+      std::snprintf(walk, sizeof walk, "AI.Path Bravo %d 8 0 -5", target->AISoldierOfUnit()->fire_team_slot);
+      ASSERT_TRUE(ExecuteConsoleCommand(walk));
+      ASSERT_TRUE(ExecuteConsoleCommand("AI.SelfPreservation Bravo off"));
+    }
+    if (IsBurstFrame(frame) && target != nullptr && target->HealthState() == 0) {
       ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire bravo_2 enemy_1"));
     }
   }
@@ -101,7 +115,7 @@ TEST_F(SoldierMoveAndBurstReplayTest, AMoveAndABurstThatWoundsReplayFrameForFram
   const std::vector<FrameTrace> replayed = ReplayTraces("Default.move_burst.replay", recorded.size(), [&] {
     const FrameTrace trace = Trace();
     ++played;
-    Burst(played + 1);
+    Console(played + 1);
     return trace;
   });
   ASSERT_EQ(replayed.size(), recorded.size());
