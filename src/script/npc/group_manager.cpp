@@ -36,12 +36,6 @@ CAITeam* TeamOfActor(const CAIActor* actor) {
 
 bool IsSpawned(const CCore* unit) { return unit != nullptr && unit->spawn_state == kCoreInWorld; }
 
-// Whether the unit belongs to the local player (its roster is the HUD's).
-bool IsLocalPlayersUnit(const CCore* unit) {
-  const CPlayerRecord* local = CPlayerManager::Get().GetLocalPlayer();
-  return unit != nullptr && local != nullptr && unit->player_id == local->player_id;
-}
-
 float FlatDistance(const Vector3& a, const Vector3& b) {
   const float dx = a.x - b.x;
   const float dz = a.z - b.z;
@@ -69,6 +63,11 @@ bool ReadUnitRefs(CBitStream& stream, std::vector<const CCore*>& units) {
 }
 
 }  // namespace
+
+bool IsLocalPlayersUnit(const CCore* unit) {
+  const CPlayerRecord* local = CPlayerManager::Get().GetLocalPlayer();
+  return unit != nullptr && local != nullptr && unit->player_id == local->player_id;
+}
 
 // --- Live groups ---
 

@@ -21,6 +21,9 @@ class CControlZone;
 // keyed by the hash of "_ProxGroup_<n>"). A unit is in at most one live group
 // and points at it; live groups last to the level's end, empty or not.
 // Members are held by entity id and looked up when used.
+// Whether the unit belongs to the local player (its roster is the HUD's).
+bool IsLocalPlayersUnit(const CCore* unit);
+
 class CGroupAI {
  public:
   static constexpr size_t kHistoryCapacity = 50;

@@ -19,6 +19,7 @@
 #include "rules/score_keeper.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
+#include "script/npc/group_manager.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/npc_routines.h"
 #include "script/script_manager.h"
