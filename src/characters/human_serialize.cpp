@@ -22,18 +22,6 @@ bool Fits(const CBitStream& stream, uint64_t bits) { return uint64_t{stream.GetP
 void WriteF(CBitStream& s, float v) { s.WriteFloat(v); }
 void WriteU(CBitStream& s, uint32_t v) { s.WriteBits(v, 32); }
 void WriteI(CBitStream& s, int32_t v) { s.WriteBits(static_cast<uint32_t>(v), 32); }
-void WriteV(CBitStream& s, const Vector3& v) {
-  WriteF(s, v.x);
-  WriteF(s, v.y);
-  WriteF(s, v.z);
-}
-Vector3 ReadV(CBitStream& s) {
-  Vector3 v;
-  v.x = s.ReadFloat();
-  v.y = s.ReadFloat();
-  v.z = s.ReadFloat();
-  return v;
-}
 
 // The bits of one saved command.
 constexpr uint64_t kCommandBits = 32 * 2 + 32 + 32 * 2 + 32 + 32 + 32 * 5 + 32 + 32 * 2 + 32 * 3 + 32 + 32;
@@ -71,11 +59,11 @@ void CHuman::Serialize(CBitStream& stream, int pass) {
 void CHuman::WriteState(CBitStream& s) {
   // 1.
   WriteF(s, heading_);
-  WriteV(s, position_);
-  WriteV(s, previous_position_);
+  s.WriteVector3(position_);
+  s.WriteVector3(previous_position_);
   const float bounds[4] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z, box.radius};
   s.WriteVector4(bounds);
-  WriteV(s, box.centreOffset);
+  s.WriteVector3(box.centreOffset);
   WriteF(s, slope_);
   // 2.
   s.WriteBool(active_ != 0);
@@ -95,7 +83,7 @@ void CHuman::WriteState(CBitStream& s) {
   WriteI(s, movement_kind_);
   WriteF(s, final_heading_);
   WriteF(s, stairs_level_);
-  WriteV(s, last_segment_);
+  s.WriteVector3(last_segment_);
   WriteF(s, speed_);
   WriteI(s, health_state_);
   WriteF(s, settle_timer_);
@@ -105,8 +93,8 @@ void CHuman::WriteState(CBitStream& s) {
   WriteF(s, two_values_[1]);
   s.WriteBool(ragdoll_active_ != 0);
   // 4.
-  WriteV(s, centre_point_);
-  WriteV(s, neck_cache_);
+  s.WriteVector3(centre_point_);
+  s.WriteVector3(neck_cache_);
   WriteI(s, neck_cache_id_);
   WriteF(s, locomotion_speed_);
   s.WriteBool(grounded_ != 0);
@@ -118,7 +106,7 @@ void CHuman::WriteState(CBitStream& s) {
   WriteU(s, scene_set_hash_);
   // 5. The blend-source pose, as little-endian floats.
   const int32_t bones = blend_positions_ != nullptr ? BoneCount() : 0;
-  for (int32_t i = 0; i < bones; ++i) WriteV(s, blend_positions_[i]);
+  for (int32_t i = 0; i < bones; ++i) s.WriteVector3(blend_positions_[i]);
   for (int32_t i = 0; i < bones; ++i) {
     WriteF(s, blend_rotations_[i].x);
     WriteF(s, blend_rotations_[i].y);
@@ -185,7 +173,7 @@ void CHuman::WriteState(CBitStream& s) {
   // made from it, but a rotation does not come back bit for bit from one).
   const int32_t posed = BonePositions() != nullptr && BoneRotations() != nullptr ? BoneCount() : 0;
   for (int32_t i = 0; i < posed; ++i) {
-    WriteV(s, BonePositions()[i]);
+    s.WriteVector3(BonePositions()[i]);
     WriteF(s, BoneRotations()[i].x);
     WriteF(s, BoneRotations()[i].y);
     WriteF(s, BoneRotations()[i].z);
@@ -203,13 +191,13 @@ bool CHuman::ReadState(CBitStream& s) {
                                   32 * 3 + 3 + 32;
   if (!Fits(s, kFixedBits)) return false;
   heading_ = s.ReadFloat();
-  position_ = ReadV(s);
-  previous_position_ = ReadV(s);
+  position_ = s.ReadVector3();
+  previous_position_ = s.ReadVector3();
   float bounds[4];
   s.ReadVector4(bounds);
   box.halfExtents = Vector3{bounds[0], bounds[1], bounds[2]};
   box.radius = bounds[3];
-  box.centreOffset = ReadV(s);
+  box.centreOffset = s.ReadVector3();
   slope_ = s.ReadFloat();
   active_ = s.ReadBool() ? 1 : 0;
   vehicle_name_hash_ = s.ReadBits(32);
@@ -227,7 +215,7 @@ bool CHuman::ReadState(CBitStream& s) {
   const auto movementKind = static_cast<int32_t>(s.ReadBits(32));
   final_heading_ = s.ReadFloat();
   stairs_level_ = s.ReadFloat();
-  last_segment_ = ReadV(s);
+  last_segment_ = s.ReadVector3();
   speed_ = s.ReadFloat();
   const auto health = static_cast<int32_t>(s.ReadBits(32));
   settle_timer_ = s.ReadFloat();
@@ -236,8 +224,8 @@ bool CHuman::ReadState(CBitStream& s) {
   two_values_[0] = s.ReadFloat();
   two_values_[1] = s.ReadFloat();
   ragdoll_active_ = s.ReadBool() ? 1 : 0;
-  centre_point_ = ReadV(s);
-  neck_cache_ = ReadV(s);
+  centre_point_ = s.ReadVector3();
+  neck_cache_ = s.ReadVector3();
   neck_cache_id_ = static_cast<int32_t>(s.ReadBits(32));
   locomotion_speed_ = s.ReadFloat();
   grounded_ = s.ReadBool() ? 1 : 0;
@@ -278,7 +266,7 @@ bool CHuman::ReadState(CBitStream& s) {
 
   const int32_t bones = blend_positions_ != nullptr ? BoneCount() : 0;
   if (!Fits(s, uint64_t{static_cast<uint32_t>(bones)} * 7 * 32)) return false;
-  for (int32_t i = 0; i < bones; ++i) blend_positions_[i] = ReadV(s);
+  for (int32_t i = 0; i < bones; ++i) blend_positions_[i] = s.ReadVector3();
   for (int32_t i = 0; i < bones; ++i) {
     Quaternion& q = blend_rotations_[i];
     q.x = s.ReadFloat();
@@ -389,7 +377,7 @@ bool CHuman::ReadState(CBitStream& s) {
   const int32_t posed = BonePositions() != nullptr && BoneRotations() != nullptr ? BoneCount() : 0;
   if (!Fits(s, uint64_t{static_cast<uint32_t>(posed)} * 7 * 32)) return false;
   for (int32_t i = 0; i < posed; ++i) {
-    const Vector3 p = ReadV(s);
+    const Vector3 p = s.ReadVector3();
     Quaternion q;
     q.x = s.ReadFloat();
     q.y = s.ReadFloat();

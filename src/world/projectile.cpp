@@ -33,12 +33,6 @@ int g_projectile_index = -1;
 const CClassRegistrar g_projectile_registrar("CProjectile", &CProjectile::Create, g_projectile_index);
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
-void WriteVec(CBitStream& stream, const Vector3& v) { stream.WriteVector3(&v.x); }
-Vector3 ReadVec(CBitStream& stream) {
-  Vector3 v{};
-  stream.ReadVector3(&v.x);
-  return v;
-}
 
 // The surface material of the physics pieces: 5 for a rock, 1 otherwise.
 uint32_t PieceMaterial(int32_t kind) { return kind == kProjectileRock ? 5u : 1u; }
@@ -237,15 +231,15 @@ uint32_t CProjectile::Checksum() const {
 void CProjectile::WriteBody(CBitStream& stream) const {
   const kit::Vec3 v = body->GetLinearVelocity();
   const kit::Vec3 w = body->GetAngularVelocity();
-  WriteVec(stream, Vector3{v.x, v.y, v.z});
-  WriteVec(stream, Vector3{w.x, w.y, w.z});
+  stream.WriteVector3(Vector3{v.x, v.y, v.z});
+  stream.WriteVector3(Vector3{w.x, w.y, w.z});
   const Matrix44 m = body->GetTransformMatrix();
   for (float value : m.m) stream.WriteFloat(value);
 }
 
 void CProjectile::ReadBody(CBitStream& stream) {
-  const Vector3 v = ReadVec(stream);
-  const Vector3 w = ReadVec(stream);
+  const Vector3 v = stream.ReadVector3();
+  const Vector3 w = stream.ReadVector3();
   Matrix44 m;
   for (float& value : m.m) value = stream.ReadFloat();
   if (!CreateRigidBody() && body == nullptr) return;
@@ -269,7 +263,7 @@ void CProjectile::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(static_cast<uint32_t>(kind), 32);
     stream.WriteBits(modelHash, 32);
     stream.WriteBits(regionId, 32);
-    for (const Vector3* v : {&position, &velocity, &target, &pushOut, &lastNormal, &acceleration}) WriteVec(stream, *v);
+    for (const Vector3* v : {&position, &velocity, &target, &pushOut, &lastNormal, &acceleration}) stream.WriteVector3(*v);
     stream.WriteBits(collisionGroup, 32);
     for (int bit = 0; bit < kSavedFlagBits; ++bit) stream.WriteBool((flags >> bit & 1u) != 0);
     stream.WriteBits(loopCue, 32);
@@ -288,7 +282,7 @@ void CProjectile::Serialize(CBitStream& stream, int pass) {
     modelHash = stream.ReadBits(32);
     regionId = stream.ReadBits(32);
     BuildMesh(0);
-    for (Vector3* v : {&position, &velocity, &target, &pushOut, &lastNormal, &acceleration}) *v = ReadVec(stream);
+    for (Vector3* v : {&position, &velocity, &target, &pushOut, &lastNormal, &acceleration}) *v = stream.ReadVector3();
     collisionGroup = stream.ReadBits(32);
     uint32_t read = 0;
     for (int bit = 0; bit < kSavedFlagBits; ++bit) read |= (stream.ReadBool() ? 1u : 0u) << bit;

@@ -72,19 +72,9 @@ bool AITargetFlagsTest(const CAITarget& target) {
   return (flags & 0x100) != 0 || (flags & 0x15) != 0;
 }
 
-void WritePoint(CBitStream& stream, const Vector3& point) {
-  stream.WriteFloat(point.x);
-  stream.WriteFloat(point.y);
-  stream.WriteFloat(point.z);
-}
+void WritePoint(CBitStream& stream, const Vector3& point) { stream.WriteVector3(point); }
 
-Vector3 ReadPoint(CBitStream& stream) {
-  Vector3 point;
-  point.x = stream.ReadFloat();
-  point.y = stream.ReadFloat();
-  point.z = stream.ReadFloat();
-  return point;
-}
+Vector3 ReadPoint(CBitStream& stream) { return stream.ReadVector3(); }
 
 bool CAITarget::Serialize(CBitStream& stream, int pass) {
   switch (pass) {

@@ -141,6 +141,20 @@ void CBitStream::ReadVector3(float* xyz) {
   for (int i = 0; i < 3; ++i) xyz[i] = ReadFloat();
 }
 
+void CBitStream::WriteVector3(const Vector3& v) {
+  WriteFloat(v.x);
+  WriteFloat(v.y);
+  WriteFloat(v.z);
+}
+
+Vector3 CBitStream::ReadVector3() {
+  Vector3 v{};
+  v.x = ReadFloat();
+  v.y = ReadFloat();
+  v.z = ReadFloat();
+  return v;
+}
+
 void CBitStream::WriteVector4(const float* values) {
   for (int i = 0; i < 4; ++i) WriteFloat(values[i]);
 }

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/math/math_types.h"
+
 // Smallest n in 0..32 with value < 2^n (0 for 0, 32 for 2^31 and above).
 uint32_t BitsForValue(uint32_t value);
 
@@ -106,6 +108,8 @@ class CBitStream {
   // 3 floats (x, y, z).
   void WriteVector3(const float* xyz);
   void ReadVector3(float* xyz);
+  void WriteVector3(const Vector3& v);
+  Vector3 ReadVector3();
   // 4 floats in memory order (quaternions x, y, z, w; 4-vectors).
   void WriteVector4(const float* values);
   void ReadVector4(float* values);

@@ -31,19 +31,6 @@ Vector3 AlongAxes(const Matrix44& m, float a, float b, float c) {
   return vec3::Add(vec3::Add(Scale(RowOf(m, 0), a), Scale(RowOf(m, 1), b)), Scale(RowOf(m, 2), c));
 }
 
-void WriteVector(CBitStream& s, const Vector3& v) {
-  s.WriteFloat(v.x);
-  s.WriteFloat(v.y);
-  s.WriteFloat(v.z);
-}
-Vector3 ReadVector(CBitStream& s) {
-  Vector3 v;
-  v.x = s.ReadFloat();
-  v.y = s.ReadFloat();
-  v.z = s.ReadFloat();
-  return v;
-}
-
 uint32_t BitsLeft(const CBitStream& s) {
   const uint32_t size = s.GetSize(), at = s.GetPosition();
   return size > at ? size - at : 0;
@@ -427,17 +414,17 @@ void CParticleEmitter::Write(CBitStream& s) const {
     for (uint32_t i = head_; i != kNoParticle; i = pool.At(i).next) {
       const CParticle& p = pool.At(i);
       s.WriteBits(p.sequence, 32);
-      WriteVector(s, p.position);
-      WriteVector(s, p.velocity);
-      WriteVector(s, p.drift);
-      WriteVector(s, p.displacement);
+      s.WriteVector3(p.position);
+      s.WriteVector3(p.velocity);
+      s.WriteVector3(p.drift);
+      s.WriteVector3(p.displacement);
       s.WriteFloat(p.size);
       s.WriteBits(p.angle, 16);
       s.WriteBits(p.stage, 16);
       s.WriteBits(static_cast<uint32_t>(p.spin), 32);
       for (float c : p.colour) s.WriteFloat(c);
       s.WriteFloat(p.timeLeft);
-      WriteVector(s, p.acceleration);
+      s.WriteVector3(p.acceleration);
       s.WriteFloat(p.sizeRate);
       for (float c : p.colourRates) s.WriteFloat(c);
     }
@@ -471,17 +458,17 @@ bool CParticleEmitter::Read(CBitStream& s) {
     const uint32_t index = pool.Take();
     CParticle& p = pool.At(index);
     p.sequence = s.ReadBits(32) & 0x7FFFFFFFu;
-    p.position = ReadVector(s);
-    p.velocity = ReadVector(s);
-    p.drift = ReadVector(s);
-    p.displacement = ReadVector(s);
+    p.position = s.ReadVector3();
+    p.velocity = s.ReadVector3();
+    p.drift = s.ReadVector3();
+    p.displacement = s.ReadVector3();
     p.size = s.ReadFloat();
     p.angle = static_cast<uint16_t>(s.ReadBits(16));
     p.stage = static_cast<uint16_t>(s.ReadBits(16));
     p.spin = static_cast<int32_t>(s.ReadBits(32));
     for (float& c : p.colour) c = s.ReadFloat();
     p.timeLeft = s.ReadFloat();
-    p.acceleration = ReadVector(s);
+    p.acceleration = s.ReadVector3();
     p.sizeRate = s.ReadFloat();
     for (float& c : p.colourRates) c = s.ReadFloat();
     Append(index);

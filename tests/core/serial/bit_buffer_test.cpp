@@ -100,6 +100,7 @@ TEST(BitBuffer, TypedFieldsRoundTripAtAnOddOffset) {
   buffer.WriteFloat(-123.456f);
   buffer.WriteU64(0x0123456789ABCDEFull);
   buffer.WriteVector3(vec3);
+  buffer.WriteVector3(Vector3{vec3[0], vec3[1], vec3[2]});
   buffer.WriteVector4(quat);
   buffer.WriteFloat4(quat);
   buffer.WriteMatrix(matrix);
@@ -115,10 +116,13 @@ TEST(BitBuffer, TypedFieldsRoundTripAtAnOddOffset) {
   EXPECT_EQ(buffer.ReadU64(), 0x0123456789ABCDEFull);
   float v3[3], q1[4], q2[4], m[16];
   buffer.ReadVector3(v3);
+  const Vector3 as_vector = buffer.ReadVector3();
   buffer.ReadVector4(q1);
   buffer.ReadFloat4(q2);
   buffer.ReadMatrix(m);
   EXPECT_EQ(std::memcmp(v3, vec3, sizeof v3), 0);  // bit patterns, -0 and denormal included
+  const float from_vector[3] = {as_vector.x, as_vector.y, as_vector.z};
+  EXPECT_EQ(std::memcmp(from_vector, vec3, sizeof from_vector), 0);
   EXPECT_EQ(std::memcmp(q1, quat, sizeof q1), 0);
   EXPECT_EQ(std::memcmp(q2, quat, sizeof q2), 0);
   EXPECT_EQ(std::memcmp(m, matrix, sizeof m), 0);
