@@ -72,8 +72,8 @@ TEST_F(SampleTexturesTest, TheAtlasHolesAreRoundDarkMarksOnClearTexels) {
       EXPECT_LT((middle >> 16) & 0xFF, 40u);
     }
   }
-  // The wood strikes' grit: a soft round sprite, clear at its corners.
-  const SampleTexture* grit = Find(textures_, "wood_grit");
+  // The strikes' grit: a soft round sprite, clear at its corners.
+  const SampleTexture* grit = Find(textures_, "grit");
   ASSERT_NE(grit, nullptr);
   EXPECT_EQ(Alpha(*grit, 0, 0), 0u);
   EXPECT_EQ(Alpha(*grit, grit->width - 1, grit->height - 1), 0u);
