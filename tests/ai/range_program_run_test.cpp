@@ -271,7 +271,10 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
       tracer += IsTracerColour(pixel) ? 1 : 0;
     }
   }
-  EXPECT_GT(marks, 20u) << "holes and chips on the wall";
+  // Without its decals the wall's box holds 15 such dark pixels (the
+  // doorway's shade); the round holes of the strikes on its face, a pixel or
+  // two each at this distance, add to them.
+  EXPECT_GE(marks, 18u) << "holes on the wall";
   EXPECT_GT(tracer, 3u) << "a tracer in flight";
 }
 

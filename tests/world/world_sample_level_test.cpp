@@ -324,6 +324,10 @@ TEST_F(WorldSampleLevelTest, TheRangesBadUnitRecordsAreRefusedByName) {
   // The refused soldier makes no core; the range's other soldiers do.
   EXPECT_EQ(CSpawnManager::Get().FindCore(CrcString(0, "target")), nullptr);
   EXPECT_NE(CSpawnManager::Get().FindCore(CrcString(0, "soldier_a")), nullptr);
+  // The mission's unit behaviours name the range's own units.
+  EXPECT_FALSE(Logged("names no unit of the level"));
+  EXPECT_FALSE(Logged("is not in the level"));
+  EXPECT_NE(CSpawnManager::Get().FindCore(CrcString(0, "enemy_hidden")), nullptr);
   ReturnToShell();
   Quit();
 }

@@ -9,6 +9,7 @@
 
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/soldier_actions.h"
+#include "ai/ai_vehicle.h"
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
@@ -22,6 +23,8 @@
 #include "rules/cover_segment.h"
 #include "rules/rules_test_support.h"
 #include "rules/side_relations.h"
+#include "world/core.h"
+#include "world/mounted_weapon.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -221,6 +224,82 @@ TEST_F(SoldierCombatActionsTest, ATeamFiresMemberAskedToKeepItsPlaceEndsAsItStar
   EXPECT_TRUE(action->IsFinished());
 }
 
+// Engaging its threat, a soldier alone in its fire team slips away from it
+// (a take-cover search away from the threat) and fires no shot; with no
+// hidden place within 5 of him here the search has nowhere to go. A soldier
+// on a mounted weapon with a mate fires at once, in the sector -1.5 (the
+// rules' firing sector).
+TEST_F(SoldierCombatActionsTest, ALoneSoldierSlipsAwayFromItsThreatAndAMountedOneFiresInTheWidestSector) {
+  for (bool mounted : {false, true}) {
+    SCOPED_TRACE(mounted);
+    CAISoldier& soldier = Soldier(Vector3{3, 0, 1.5f});
+    CAISoldier& enemy = Soldier(Vector3{3, 0, 5.5f});
+    CCore soldier_core(0x7E570301u, &soldier);
+    CCore enemy_core(0x7E570302u, &enemy);
+    // Aboard a vehicle with a mounted gun in hand.
+    CGameObject vehicle_body;
+    CAIVehicle vehicle;
+    CMountedWeapon gun;
+    // Whatever the test's outcome, nothing keeps the test's own objects.
+    struct Restore {
+      CAISoldier& soldier;
+      CAISoldier& enemy;
+      CAIVehicle& vehicle;
+      ~Restore() {
+        soldier.linked_object = nullptr;
+        soldier.SoldierCharacter()->weapon = nullptr;
+        soldier.threat_list.Clear();
+        vehicle.SetUnit(nullptr);
+        soldier.core = nullptr;
+        enemy.core = nullptr;
+      }
+    } restore{soldier, enemy, vehicle};
+    soldier.core = &soldier_core;
+    enemy.core = &enemy_core;
+    soldier_core.control_kind = kCoreControlSoldier;
+    enemy_core.control_kind = kCoreControlSoldier;
+    const uint32_t team_name = mounted ? CrcStringConst("Gunner") : CrcStringConst("Lone");
+    CAIManager::Get().AddSoldierToTeam(&soldier, team_name, true, false, true);
+    // The gunner has a mate: not alone, he engages.
+    if (mounted) CAIManager::Get().AddSoldierToTeam(&Soldier(Vector3{1, 0, 1}), team_name, true, false, true);
+    ASSERT_NE(soldier.GetTeam(), nullptr);
+    ASSERT_EQ(soldier.GetTeam()->CountMembers(true), mounted ? 2 : 1);
+    CAIThreatEntry entry;
+    entry.Init(&soldier_core, &enemy_core);
+    soldier.threat_list.Add(entry);
+    ASSERT_NE(soldier.threat_list.GetPrimaryTargetInRange(), nullptr);
+    vehicle.SetUnit(&vehicle_body);
+    vehicle.Init(1);
+    if (mounted) {
+      soldier.linked_object = &vehicle_body;
+      Body(soldier).weapon = &gun;
+      ASSERT_TRUE(soldier.IsOnMountedWeapon());
+    }
+    SelfPreservationRequest request(&soldier, 0, 0, 0, 0, nullptr);
+    SelfPreservation* action = QueueOn<SelfPreservation>(soldier, request);
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->Start());
+    action->state = SelfPreservation::kEngage;
+    action->Update(0.1f);
+    if (!mounted) {
+      EXPECT_EQ(action->state, SelfPreservation::kMovedAway);
+      EXPECT_TRUE(action->fire.IsNone());
+      EXPECT_EQ(soldier.FindFireAction(), nullptr);
+    } else {
+      EXPECT_EQ(action->state, SelfPreservation::kFiring);
+      auto* fire = Find<CAISoldierFireAction>(action->fire);
+      ASSERT_NE(fire, nullptr);
+      // The sector -1.5 it asks for is the fire action's mark for the rules'
+      // "FIRING_SECTORDOT", which its start puts in its place.
+      EXPECT_EQ(fire->GetRequest().sector_dot, CSideRelations::Get().rules.firing_sectordot);
+      EXPECT_EQ(fire->GetRequest().kind, CAISoldierFireActionRequest::kExposed);
+      EXPECT_NE(fire->GetRequest().options & CAISoldierFireActionRequest::kHoldFire, 0u);
+      EXPECT_TRUE(action->take_cover.IsNone());
+    }
+    action->Finish(kFinishInterrupted);
+  }
+}
+
 TEST_F(SoldierCombatActionsTest, UseCoverWithoutTakeCoverNeverQueuesATakeCoverAndFiresInTheModeOfItsScreen) {
   struct Case {
     Vector3 at;        // where the soldier stands
@@ -229,9 +308,10 @@ TEST_F(SoldierCombatActionsTest, UseCoverWithoutTakeCoverNeverQueuesATakeCoverAn
   };
   // In the open of the court with the point inside it: a clear view, mode
   // 0. Behind the low wall against a point beyond it: screened by low
-  // cover, mode 2.
+  // cover, mode 2. Behind the tall east wall: screened, not low, mode 1.
   for (const Case& c : {Case{Vector3{3, 0, 3}, Vector3{3, 0, 5}, CAISoldierFireActionRequest::kPlain},
-                        Case{Vector3{3, 0, 0.6f}, Vector3{3, 0, -25}, CAISoldierFireActionRequest::kExposed}}) {
+                        Case{Vector3{3, 0, 0.6f}, Vector3{3, 0, -25}, CAISoldierFireActionRequest::kExposed},
+                        Case{Vector3{5.4f, 0, 3}, Vector3{25, 0, 3}, CAISoldierFireActionRequest::kCorner}}) {
     CAISoldier& soldier = Soldier(c.at);
     CAISoldierUseCoverActionRequest request(&soldier, &c.watch, 0, 0, 0, 1, 0, 0, 0, -1);
     auto* action = QueueOn<CAISoldierUseCoverAction>(soldier, request);

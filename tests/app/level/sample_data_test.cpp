@@ -74,8 +74,9 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("Compass_Objective");
   names.push_back("Compass_ObjectiveSecondary");
   names.push_back("Compass_Casevac");
-  // The particles' spark.
+  // The particles' spark and the strikes' grit.
   names.push_back("spark");
+  names.push_back("grit");
   // The cloth of the characters' bodies.
   names.push_back("body_cloth");
   // The trees' leaf atlas, known to the level only by its hash.
