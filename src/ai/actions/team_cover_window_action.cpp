@@ -8,6 +8,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_cell.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "rules/side_relations.h"
