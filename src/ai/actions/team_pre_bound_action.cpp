@@ -20,6 +20,12 @@ Vector3 Offset(const Vector3& at, const Vector3& side, float out, const Vector3&
 
 }  // namespace
 
+void AIPreBoundSpots(const Vector3& corner, const Vector3& along, const Vector3& side, float snap, float spacing,
+                     Vector3& first, Vector3& second) {
+  first = Offset(corner, side, snap + spacing, along, 2.0f * spacing);
+  second = Offset(corner, side, CAITeamPreBoundAction::kNearOffset, along, CAITeamPreBoundAction::kNearOffset);
+}
+
 bool AIPreBoundCorner(CAITeam* fire_team, AICornerEdge& edge, Vector3& along, Vector3& side) {
   CAISoldier* leader = fire_team != nullptr ? fire_team->GetLeaderSoldier() : nullptr;
   if (leader == nullptr) return false;
@@ -85,13 +91,16 @@ bool CAITeamPreBoundAction::Start() {
     const CAIActionHandle handle = CAIBuddyTeamMoveAction::Queue(move);
     fire->AddAction(handle, kChannelKindCode, this, false);
   };
+  Vector3 behind;
+  Vector3 near;
+  AIPreBoundSpots(edge.point, along, side, snap, spacing, behind, near);
   CAITeam* first_team = fire->buddy_teams[first_index];
   CAISoldier* first_leader = first_team != nullptr ? first_team->GetLeaderSoldier() : nullptr;
   if (first_leader != nullptr && AIHorizontalDistance(first_leader->GetBodyPosition(), edge.point) < kCornerReach) {
-    first_spot = Offset(edge.point, side, snap + spacing, along, 2.0f * spacing);
+    first_spot = behind;
     queue(first_index, first_spot, false, true, spacing);
   }
-  second_spot = Offset(edge.point, side, kNearOffset, along, kNearOffset);
+  second_spot = near;
   queue(second_index, second_spot, true, false, 0.0f);
   LOG_DEBUG("ai", "pre-bound: team %08X corner (%.2f, %.2f, %.2f), first spot (%.2f, %.2f, %.2f), second (%.2f, %.2f, %.2f)",
             fire->name_hash, edge.point.x, edge.point.y, edge.point.z, first_spot.x, first_spot.y, first_spot.z,

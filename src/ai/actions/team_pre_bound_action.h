@@ -43,6 +43,12 @@ class CAITeamPreBoundAction final
 // near no wall end.
 bool AIPreBoundCorner(CAITeam* fire_team, AICornerEdge& edge, Vector3& along, Vector3& side);
 
+// The two spots round the corner: the first buddy team's, the snap distance
+// plus the spacing out from the wall and twice the spacing back from the
+// corner; the second's, 0.5 out and 0.5 back.
+void AIPreBoundSpots(const Vector3& corner, const Vector3& along, const Vector3& side, float snap, float spacing,
+                     Vector3& first, Vector3& second);
+
 // The team a team action addresses: the fire team of its owner team for a
 // negative buddy index, else that fire team's buddy team with the index
 // (null for an index other than 0 or 1, or when the owner team is gone).
