@@ -20,7 +20,7 @@ CAITeam* SwapSide(CAITeam* fire, int32_t index) {
   return index == 0 || index == 1 ? fire->buddy_teams[index] : nullptr;
 }
 
-CAITeam* BuddyOf(CAITeam* fire, int32_t index) {
+CAITeam* SwapBuddyOf(CAITeam* fire, int32_t index) {
   return fire != nullptr && (index == 0 || index == 1) ? fire->buddy_teams[index] : nullptr;
 }
 
@@ -72,8 +72,8 @@ bool CAIBuddyTeamSwapAction::Start() {
       return true;
     }
     split_here = true;
-    a = BuddyOf(first_fire, own_index);
-    b = BuddyOf(second_fire, partner_index);
+    a = SwapBuddyOf(first_fire, own_index);
+    b = SwapBuddyOf(second_fire, partner_index);
   }
   CAISoldier* first_man = a != nullptr ? a->FindMemberByOrderWord(3) : nullptr;
   CAISoldier* second_man = b != nullptr ? b->FindMemberByOrderWord(3) : nullptr;

@@ -20,24 +20,24 @@
 namespace {
 
 // The box frame's corners, side directions and outward normals, side by side.
-struct BoxSide {
+struct ClearAreaSide {
   float corner_x, corner_z;  // in half extents
   float along_x, along_z;
   float out_x, out_z;
 };
-constexpr BoxSide kSides[4] = {
+constexpr ClearAreaSide kClearAreaSides[4] = {
     {-1.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f},
     {1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 0.0f},
     {1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
     {-1.0f, 1.0f, 0.0f, -1.0f, -1.0f, 0.0f},
 };
 // The walk out: run (mode 1), arriving in pose 2 (0 in movement-state set A).
-constexpr int32_t kWalkLocomotion = 1;
-constexpr int32_t kWalkArrival = 2;
+constexpr int32_t kExitLocomotion = 1;
+constexpr int32_t kExitArrival = 2;
 
-Vector3 Row(const Matrix44& m, int r) { return Vector3{m.At(r, 0), m.At(r, 1), m.At(r, 2)}; }
+Vector3 ClearAreaRow(const Matrix44& m, int r) { return Vector3{m.At(r, 0), m.At(r, 1), m.At(r, 2)}; }
 
-CAISoldier* SoldierOf(CAIActor* actor) {
+CAISoldier* ClearAreaSoldier(CAIActor* actor) {
   CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
   return soldier != nullptr ? static_cast<CAISoldier*>(soldier) : nullptr;
 }
@@ -56,10 +56,10 @@ bool IsExitFree(const CAISoldier* soldier, const Vector3& candidate, float spaci
 }  // namespace
 
 AIClearAreaBox::AIClearAreaBox(const CAITeamClearAreaActionRequest& request)
-    : x_axis(Row(request.area, 0)),
-      y_axis(Row(request.area, 1)),
-      z_axis(Row(request.area, 2)),
-      centre(Row(request.area, 3)),
+    : x_axis(ClearAreaRow(request.area, 0)),
+      y_axis(ClearAreaRow(request.area, 1)),
+      z_axis(ClearAreaRow(request.area, 2)),
+      centre(ClearAreaRow(request.area, 3)),
       half_x(request.point.x),
       half_z(request.point.z) {}
 
@@ -79,7 +79,7 @@ void AIClearAreaBox::SideOrder(const Vector3* direction, int (&order)[4]) const 
   int best = 0;
   float best_score = -1e36f;
   for (int i = 0; i < 4; ++i) {
-    const float score = local_x * kSides[i].out_x + local_z * kSides[i].out_z;
+    const float score = local_x * kClearAreaSides[i].out_x + local_z * kClearAreaSides[i].out_z;
     if (score > best_score) {
       best_score = score;
       best = i;
@@ -97,7 +97,7 @@ Vector3 AIClearAreaBox::ToWorld(float x, float z) const {
 }
 
 Vector3 AIClearAreaBox::Candidate(int side, float t, float spacing, float snap) const {
-  const BoxSide& s = kSides[side & 3];
+  const ClearAreaSide& s = kClearAreaSides[side & 3];
   const float along = spacing * 0.5f + t;
   const float x = s.corner_x * half_x + s.along_x * along + s.out_x * snap;
   const float z = s.corner_z * half_z + s.along_z * along + s.out_z * snap;
@@ -167,7 +167,7 @@ bool CAITeamClearAreaAction::Update(float dt) {
 bool CAISoldierClearAreaAction::Setup() {
   delay = 0.0f;
   exit_side = -1;
-  CAISoldier* soldier = SoldierOf(GetOwnerSoldier());
+  CAISoldier* soldier = ClearAreaSoldier(GetOwnerSoldier());
   if (soldier == nullptr) return false;
   CAISoldierClearAreaActionRequest& request = GetRequest();
   const AIClearAreaBox box(request);
@@ -208,8 +208,8 @@ bool CAISoldierClearAreaAction::Setup() {
     return false;
   }
   const Vector3 facing = AIHorizontalUnit(Vector3{exit_point.x - at.x, 0.0f, exit_point.z - at.z});
-  const int32_t arrival = soldier->IsCharacterInStateSetA() ? 0 : kWalkArrival;
-  CAISoldierPathActionRequest walk(soldier, exit_point, facing, kWalkLocomotion, arrival, 0, nullptr, nullptr, 0, 0,
+  const int32_t arrival = soldier->IsCharacterInStateSetA() ? 0 : kExitArrival;
+  CAISoldierPathActionRequest walk(soldier, exit_point, facing, kExitLocomotion, arrival, 0, nullptr, nullptr, 0, 0,
                                    0, 0, 0, 0, nullptr, 0.0f);
   const CAIActionHandle handle = CAISoldierPathAction::Queue(walk);
   soldier->AddAction(handle, kChannelKindCode, this, false);

@@ -11,7 +11,7 @@
 namespace {
 
 // The pose the first clip starts from (the kneeling carry).
-constexpr int32_t kKneelCarryPose = 23;
+constexpr int32_t kDropKneelCarryPose = 23;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ bool CAISoldierDropAction::Update(float dt) {
   }
   if (state == kClipsPending) {
     if (CSoldier* body = soldier->SoldierCharacter()) {
-      body->PlayActionClip(kSecureClip, 0, kKneelCarryPose, -1, false, false, nullptr);
+      body->PlayActionClip(kSecureClip, 0, kDropKneelCarryPose, -1, false, false, nullptr);
       body->PlayActionClip(kStandClip, 0, -1, 0, false, false, nullptr);
     }
     soldier->RefreshMoveState(0);

@@ -24,36 +24,36 @@
 namespace {
 
 // The cover level of a soldier in full cover.
-constexpr int32_t kFullCover = 4;
+constexpr int32_t kSightFullCover = 4;
 // The region search round a spot.
-constexpr float kSpotRegionSearch = 2.0f;
+constexpr float kSightRegionSearch = 2.0f;
 // The gap the spot keeps to the nearest wall: the snap distance less this.
-constexpr float kWallGapSlack = 0.1f;
+constexpr float kSightWallSlack = 0.1f;
 // Members keep the spacing less this between them.
-constexpr float kMemberGapSlack = 0.15f;
+constexpr float kSightMemberSlack = 0.15f;
 // Height within which the soldier counts as at the anchor point.
-constexpr float kAnchorHeightReach = 1.5f;
+constexpr float kSightAnchorHeight = 1.5f;
 // The walk: run (mode 1), no arrival pose.
-constexpr int32_t kWalkLocomotion = 1;
+constexpr int32_t kSightLocomotion = 1;
 
 // The team line-of-sight action the handle names, or null.
-CAITeamGetLOSAction* TeamActionOf(const CAIActionHandle& handle) {
+CAITeamGetLOSAction* SightTeamAction(const CAIActionHandle& handle) {
   CAIAction* action = CAIActionManager::Get().Find(handle);
   return action != nullptr && action->AsTeamGetLOS() != nullptr ? static_cast<CAITeamGetLOSAction*>(action)
                                                                  : nullptr;
 }
 
 // A live, unfinished action under the handle.
-bool IsRunning(const CAIActionHandle& handle) {
+bool IsSightChildRunning(const CAIActionHandle& handle) {
   const CAIAction* action = CAIActionManager::Get().Find(handle);
   return action != nullptr && !action->IsFinished();
 }
 
-Vector3 Above(const Vector3& p, float height) { return Vector3{p.x, p.y + height, p.z}; }
+Vector3 SightEye(const Vector3& p, float height) { return Vector3{p.x, p.y + height, p.z}; }
 
 // Every other soldier of the soldier's fire team, buddy teams included.
 template <class Visit>
-void ForEachTeammate(CAISoldier* soldier, Visit visit) {
+void ForEachSightTeammate(CAISoldier* soldier, Visit visit) {
   CAITeam* team = soldier->GetTeam();
   CAITeam* fire = team != nullptr ? team->GetFireTeam() : nullptr;
   if (fire == nullptr) return;
@@ -95,7 +95,7 @@ bool CAISoldierGetLOSAction::Setup() {
 
 void CAISoldierGetLOSAction::Report(CAISoldier* soldier, const Vector3& at, const Vector3& face, uint32_t stance) {
   chosen = at;
-  CAITeamGetLOSAction* team_action = TeamActionOf(request_.handle1);
+  CAITeamGetLOSAction* team_action = SightTeamAction(request_.handle1);
   if (team_action == nullptr) return;
   team_action->SetReport(soldier, at, face, AIStanceClassOf(stance), (request_.options & kNoLineTests) == 0);
 }
@@ -109,12 +109,12 @@ bool CAISoldierGetLOSAction::Evaluate(const Vector3& spot, bool facing_test, boo
   stance = kStanceLower;
   if (request.object != nullptr && AIDistance(spot, request.point_b) > kAnchorReach) return false;
   // 3. The upper eye; a target well below it counts as seen.
-  const Vector3 upper = Above(spot, kUpperEye);
+  const Vector3 upper = SightEye(spot, kUpperEye);
   bool sight = soldier->IsShotClear(target, &upper, (request.options & kNoTestOption) != 0);
   if (!sight && upper.y > target.y + kSeenBelow) sight = true;
   // 5. The lower eye.
   if (line_tests && stance == kStanceLower) {
-    const Vector3 lower = Above(spot, kLowerEye);
+    const Vector3 lower = SightEye(spot, kLowerEye);
     const bool three = (request.options & kLowTestOption) != 0 && (request.options & kNoTestOption) == 0;
     if (!soldier->IsShotClear(target, &lower, three)) {
       if (!sight) return rejected;
@@ -125,12 +125,12 @@ bool CAISoldierGetLOSAction::Evaluate(const Vector3& spot, bool facing_test, boo
   // region.
   CNavWorld* world = CNavWorld::Get();
   const Vector4 at{spot.x, spot.y, spot.z, 1.0f};
-  CNavRegion* region = world != nullptr ? CNavWorld::FindRegionAtPoint(world, &at, nullptr, kSpotRegionSearch) : nullptr;
+  CNavRegion* region = world != nullptr ? CNavWorld::FindRegionAtPoint(world, &at, nullptr, kSightRegionSearch) : nullptr;
   if (region == nullptr) return false;
   const CAITuning& tuning = CAITuning::Get();
   const float snap = tuning.Float(kAITuningFormationEdgeSelectionSnapDistance);
   const float spacing = tuning.Float(kAITuningFormationLineFormationSpacing);
-  if (AIIsNearWall(region, spot, snap - kWallGapSlack)) return false;
+  if (AIIsNearWall(region, spot, snap - kSightWallSlack)) return false;
   if (soldier->nav_region == nullptr || soldier->nav_region->IsIndoor() != region->IsIndoor()) return false;
   // 7. A soldier without a team takes the spot alone.
   if (soldier->GetTeam() == nullptr) {
@@ -138,9 +138,9 @@ bool CAISoldierGetLOSAction::Evaluate(const Vector3& spot, bool facing_test, boo
     return true;
   }
   // 8. Room between the members, and out of their line of fire.
-  CAITeamGetLOSAction* team_action = TeamActionOf(request.handle1);
+  CAITeamGetLOSAction* team_action = SightTeamAction(request.handle1);
   bool refused = false;
-  ForEachTeammate(soldier, [&](CAISoldier* other) {
+  ForEachSightTeammate(soldier, [&](CAISoldier* other) {
     if (refused) return;
     const bool has = team_action != nullptr && team_action->HasReport(other);
     const bool placed = has && team_action->IsReported(other);
@@ -148,7 +148,7 @@ bool CAISoldierGetLOSAction::Evaluate(const Vector3& spot, bool facing_test, boo
     const Vector3 where = placed ? team_action->GetReportPosition(other) : other->GetPosition();
     const uint32_t other_class =
         placed ? team_action->GetReportStance(other) : static_cast<uint32_t>(other->GetStanceClass());
-    if (AIHorizontalDistance(spot, where) < spacing - kMemberGapSlack) {
+    if (AIHorizontalDistance(spot, where) < spacing - kSightMemberSlack) {
       refused = true;
       return;
     }
@@ -163,7 +163,7 @@ bool CAISoldierGetLOSAction::Evaluate(const Vector3& spot, bool facing_test, boo
   if (refused) return rejected;
   // 9. Out of the cone in front of every placed member that tests lines.
   if (facing_test && team_action != nullptr) {
-    ForEachTeammate(soldier, [&](CAISoldier* other) {
+    ForEachSightTeammate(soldier, [&](CAISoldier* other) {
       if (refused || !team_action->IsReported(other) || !team_action->GetReportFixed(other)) return;
       const Vector3 where = team_action->GetReportPosition(other);
       Vector3 face = team_action->GetReportSecondPoint(other);
@@ -245,8 +245,12 @@ void CAISoldierGetLOSAction::WalkNearAnchor(CAISoldier* soldier) {
                          : anchor != nullptr                 ? anchor->GetPosition()
                                                              : soldier->GetPosition();
   const Vector3 at = soldier->GetPosition();
+  const Vector3 face = (request.options & kFacingGiven) != 0
+                           ? request.point_d
+                           : AIHorizontalUnit(Vector3{request.position.x - at.x, 0.0f, request.position.z - at.z});
+  facing = face;
   const bool given = (request.options & kPositionGiven) != 0;
-  if (!given && std::fabs(at.y - anchor_point.y) <= kAnchorHeightReach &&
+  if (!given && std::fabs(at.y - anchor_point.y) <= kSightAnchorHeight &&
       AIHorizontalDistance(at, anchor_point) <= radius) {
     // He stays: nothing to wait for, and a parent waiting on this action
     // would wait for ever.
@@ -258,15 +262,12 @@ void CAISoldierGetLOSAction::WalkNearAnchor(CAISoldier* soldier) {
   Vector3 destination = request.point_c;
   if (!given) {
     CList<Vector3> placed;
-    if (CAITeamGetLOSAction* team_action = TeamActionOf(request.handle1)) team_action->CollectReportedPositions(placed);
+    if (CAITeamGetLOSAction* team_action = SightTeamAction(request.handle1)) team_action->CollectReportedPositions(placed);
     destination = anchor_point;
     CAISoldier::FindStandPosition(soldier, destination, anchor_point, radius, &placed);
     placed.Clear();
   }
-  const Vector3 face = (request.options & kFacingGiven) != 0
-                           ? request.point_d
-                           : AIHorizontalUnit(Vector3{request.position.x - at.x, 0.0f, request.position.z - at.z});
-  CAISoldierPathActionRequest walk(soldier, destination, face, kWalkLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0,
+  CAISoldierPathActionRequest walk(soldier, destination, face, kSightLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0,
                                    0, 0, nullptr, 0.0f);
   walk.options |= CAISoldierPathActionRequest::kFormationMember;
   walk.target = request.goal;
@@ -300,7 +301,7 @@ void CAISoldierGetLOSAction::Decide() {
   bool hold_cover = false;
   if ((request.options & kAssessCover) != 0) {
     const int32_t level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false);
-    if (level == kFullCover) {
+    if (level == kSightFullCover) {
       hold_cover = true;
     } else {
       request.options &= ~kAssessCover;
@@ -347,7 +348,7 @@ void CAISoldierGetLOSAction::Decide() {
     delay = soldier->GetStaggerDelay();
     stance_code = stance;
     state |= kPositionChosen;
-    CAISoldierPathActionRequest walk(soldier, spot, facing, kWalkLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
+    CAISoldierPathActionRequest walk(soldier, spot, facing, kSightLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
                                      nullptr, 0.0f);
     walk.options |= CAISoldierPathActionRequest::kFormationMember;
     walk.target = request.goal;
@@ -358,11 +359,12 @@ void CAISoldierGetLOSAction::Decide() {
     LOG_DEBUG("ai", "get-LOS: soldier %u moves to (%.2f, %.2f, %.2f) to see the target, stance %u",
               soldier->unique_id, spot.x, spot.y, spot.z, stance);
   } else {
-    // 6.
+    // 6. A soldier who stays ends the action; his report still goes to the
+    // team.
+    const uint32_t current = static_cast<uint32_t>(soldier->GetStanceClass()) == 1 ? kStanceLower : kStanceUpper;
     WalkNearAnchor(soldier);
+    Report(soldier, chosen, facing, current);
     if (IsFinished()) return;
-    Report(soldier, chosen, facing, static_cast<uint32_t>(soldier->GetStanceClass()) == 1 ? kStanceLower
-                                                                                         : kStanceUpper);
   }
   // 7.
   state |= kDecided;
@@ -373,7 +375,7 @@ bool CAISoldierGetLOSAction::Update(float dt) {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return true;
   if (phase == kWaiting) {
-    if (IsRunning(walk_action)) return true;
+    if (IsSightChildRunning(walk_action)) return true;
     const CAIAction* partner = CAIActionManager::Get().Find(request_.handle2);
     if (partner != nullptr && partner->GetClassName() == GetClassName() &&
         !static_cast<const CAISoldierGetLOSAction*>(partner)->IsReported())
@@ -385,9 +387,9 @@ bool CAISoldierGetLOSAction::Update(float dt) {
   if ((state & kPositionChosen) == 0) return true;
   delay -= dt;
   if (delay > 0.0f || !soldier->IsAnimationFrontIdle()) return true;
-  if (IsRunning(move_action)) return true;
+  if (IsSightChildRunning(move_action)) return true;
   // The team's plan is worked out from the reports before the members go.
-  CAITeamGetLOSAction* team_action = TeamActionOf(request_.handle1);
+  CAITeamGetLOSAction* team_action = SightTeamAction(request_.handle1);
   if (team_action != nullptr && !team_action->IsFinished() &&
       (team_action->state & CAITeamGetLOSAction::kPlanRun) == 0)
     return true;

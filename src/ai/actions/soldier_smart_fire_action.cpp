@@ -17,15 +17,15 @@ namespace {
 
 // The line-of-sight child's path value and its option bits: assess cover
 // (1) and the two stored bits 0 and 6 / 7 (7: the soldier may move).
-constexpr uint32_t kSightPathValue = 12;
-constexpr uint32_t kSightStored0 = 0x1;
-constexpr uint32_t kSightAssessCover = 0x2;
-constexpr uint32_t kSightStored6 = 0x40;
-constexpr uint32_t kSightMayMove = 0x80;
+constexpr uint32_t kSmartSightPathValue = 12;
+constexpr uint32_t kSmartSightStored0 = 0x1;
+constexpr uint32_t kSmartSightAssessCover = 0x2;
+constexpr uint32_t kSmartSightStored6 = 0x40;
+constexpr uint32_t kSmartSightMayMove = 0x80;
 // The take-cover child's cover kind value in fire mode 1.
-constexpr uint32_t kCoverKindModeOne = 2;
+constexpr uint32_t kSmartCoverKindModeOne = 2;
 
-const char* VariantName(CAISoldierSmartFireAction::Variant variant) {
+const char* SmartFireVariantName(CAISoldierSmartFireAction::Variant variant) {
   switch (variant) {
     case CAISoldierSmartFireAction::kVariantA: return "A";
     case CAISoldierSmartFireAction::kVariantB: return "B";
@@ -86,7 +86,7 @@ bool CAISoldierSmartFireAction::Start() {
   if ((request.options & kOptTakeCover) != 0) {
     CAISoldierTakeCoverActionRequest cover(soldier, CAISearchRegion::Circle(kCoverSearch), 0, nullptr, nullptr,
                                            CAISoldierTakeCoverActionRequest::kAnyCover,
-                                           fire_mode == 1 ? kCoverKindModeOne : 0, 0, 0, nullptr, nullptr, 0, 1,
+                                           fire_mode == 1 ? kSmartCoverKindModeOne : 0, 0, 0, nullptr, nullptr, 0, 1,
                                            &request.aim_point, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f,
                                            0);
     const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(cover);
@@ -103,11 +103,11 @@ bool CAISoldierSmartFireAction::Start() {
   }
 
   if ((request.options & kOptGetLOS) != 0 && (request.options & kOptNoLOSChild) == 0) {
-    uint32_t bits = kSightStored0 | kSightAssessCover;
-    if (fire_mode == 0) bits |= kSightStored6;
-    if (fire_mode == 1) bits |= kSightMayMove;
+    uint32_t bits = kSmartSightStored0 | kSmartSightAssessCover;
+    if (fire_mode == 0) bits |= kSmartSightStored6;
+    if (fire_mode == 1) bits |= kSmartSightMayMove;
     CAISoldierGetLOSActionRequest sight(soldier, request.aim_point, nullptr, request.aim_point,
-                                        CAIActionHandle::None(), nullptr, 0.0f, nullptr, nullptr, kSightPathValue,
+                                        CAIActionHandle::None(), nullptr, 0.0f, nullptr, nullptr, kSmartSightPathValue,
                                         height, nullptr, bits);
     sight_action = CAISoldierGetLOSAction::Queue(sight);
     soldier->AddAction(sight_action, kChannelFire, this, false);
@@ -153,7 +153,7 @@ bool CAISoldierSmartFireAction::Start() {
             "%.2f, %.2f)",
             soldier->unique_id, request.aim_point.x, request.aim_point.y, request.aim_point.z,
             cover_state == 0 ? "none" : (cover_state == kCoverClose ? "close" : "ordinary"),
-            sight_action.IsNone() ? "no" : "yes", VariantName(variant), fire.stand_point.x, fire.stand_point.y,
+            sight_action.IsNone() ? "no" : "yes", SmartFireVariantName(variant), fire.stand_point.x, fire.stand_point.y,
             fire.stand_point.z);
   return true;
 }

@@ -16,14 +16,14 @@
 
 namespace {
 
-using Row = int32_t[CAITeamMoveFormationActionRequest::kOptions];
+using WindowRow = int32_t[CAITeamMoveFormationActionRequest::kOptions];
 // The plan probe and the move at the opening.
-constexpr Row kPlanRow = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
-constexpr Row kMoveRow = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
+constexpr WindowRow kWindowPlanRow = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
+constexpr WindowRow kWindowMoveRow = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
 
 // Each member of the team (and of its buddy teams) takes the order word of
 // its fire-team slot (slots 1 to 5).
-void RestoreOrderWords(CAITeam* team) {
+void RestoreWindowOrderWords(CAITeam* team) {
   const auto restore = [](CAIActor* member) {
     auto* soldier = static_cast<CAISoldier*>(member);
     const int32_t slot = soldier->fire_team_slot;
@@ -54,11 +54,17 @@ bool CAITeamCoverWindowAction::Setup() {
   // A buddy team that is not split off yet has no members to plan with:
   // the whole team's formation is planned and cut to the buddy team's size.
   CAITeam* planned_team = moving->CountMembers(false) > 0 ? moving : owner;
-  CAITeamMoveFormationActionRequest plan(planned_team, request.goal, kFormationKind, kPlanRow, nullptr);
+  CAITeamMoveFormationActionRequest plan(planned_team, request.goal, kFormationKind, kWindowPlanRow, nullptr);
   plan.goal.handle_slot = nullptr;
-  CAIAction* planned = CAIActionManager::Get().Find(CAITeamMoveFormationAction::Queue(plan));
-  if (planned == nullptr || planned->GetFormation() == nullptr) return false;
-  formation = *planned->GetFormation();
+  CAIActionManager& table = CAIActionManager::Get();
+  const CAIActionHandle probe = CAITeamMoveFormationAction::Queue(plan);
+  CAIAction* planned = table.Find(probe);
+  const bool planned_ok = planned != nullptr && planned->GetFormation() != nullptr;
+  if (planned_ok) formation = *planned->GetFormation();
+  // The probe's answer is read: its slot is free for the next probe of the
+  // frame.
+  table.Discard(probe);
+  if (!planned_ok) return false;
   if (request.goal.index >= 0) AIMarkBuddySlotsAbsent(formation, owner->GetFireTeam());
   if (request.goal.IsLocal()) Finish(kFinishNormal);
   return true;
@@ -102,7 +108,7 @@ bool CAITeamCoverWindowAction::Start() {
       named->order_word = kPointSlot;
     }
   }
-  CAITeamMoveFormationActionRequest move(moving, request.goal, kFormationKind, kMoveRow, &formation);
+  CAITeamMoveFormationActionRequest move(moving, request.goal, kFormationKind, kWindowMoveRow, &formation);
   move.goal.handle_slot = nullptr;
   move.flags |= CAITeamMoveFormationActionRequest::kKeepSlots;
   move_action = CAITeamMoveFormationAction::Queue(move);
@@ -161,7 +167,7 @@ bool CAITeamCoverWindowAction::Update(float dt) {
 void CAITeamCoverWindowAction::OnFinish(int) {
   CAITeam* owner = GetOwnerAITeam();
   if (owner == nullptr || GetRequest().goal.IsLocal()) return;
-  RestoreOrderWords(owner->GetFireTeam());
+  RestoreWindowOrderWords(owner->GetFireTeam());
 }
 
 bool CAITeamCoverWindowAction::SerializeOwn(CBitStream& stream, int pass) {

@@ -11,9 +11,9 @@
 namespace {
 
 // The nearest-point class of a wall end.
-constexpr int kEdgePointClass = 1;
+constexpr int kPreBoundEdgeClass = 1;
 
-Vector3 Offset(const Vector3& at, const Vector3& side, float out, const Vector3& along, float back) {
+Vector3 PreBoundOffset(const Vector3& at, const Vector3& side, float out, const Vector3& along, float back) {
   return Vector3{at.x + side.x * out - along.x * back, at.y + side.y * out - along.y * back,
                  at.z + side.z * out - along.z * back};
 }
@@ -22,15 +22,15 @@ Vector3 Offset(const Vector3& at, const Vector3& side, float out, const Vector3&
 
 void AIPreBoundSpots(const Vector3& corner, const Vector3& along, const Vector3& side, float snap, float spacing,
                      Vector3& first, Vector3& second) {
-  first = Offset(corner, side, snap + spacing, along, 2.0f * spacing);
-  second = Offset(corner, side, CAITeamPreBoundAction::kNearOffset, along, CAITeamPreBoundAction::kNearOffset);
+  first = PreBoundOffset(corner, side, snap + spacing, along, 2.0f * spacing);
+  second = PreBoundOffset(corner, side, CAITeamPreBoundAction::kNearOffset, along, CAITeamPreBoundAction::kNearOffset);
 }
 
 bool AIPreBoundCorner(CAITeam* fire_team, AICornerEdge& edge, Vector3& along, Vector3& side) {
   CAISoldier* leader = fire_team != nullptr ? fire_team->GetLeaderSoldier() : nullptr;
   if (leader == nullptr) return false;
   int code = 0;
-  if (!AINearestWallAt(leader->GetBodyPosition(), edge, code) || edge.cell == nullptr || code != kEdgePointClass)
+  if (!AINearestWallAt(leader->GetBodyPosition(), edge, code) || edge.cell == nullptr || code != kPreBoundEdgeClass)
     return false;
   along = SegmentDirection(edge.cell);
   if (!edge.at_end) along = Vector3{-along.x, -along.y, -along.z};

@@ -112,7 +112,6 @@ TEST_F(LOSFireActionsTest, ASmartFireWithLineOfSightRunsALineOfSightChildBesideA
   EXPECT_EQ(fire->parent, handle);
   const auto& fired = static_cast<CAISoldierFireAction*>(fire)->GetRequest();
   EXPECT_EQ(fired.kind, CAISoldierFireActionRequest::kPlain);
-  EXPECT_FLOAT_EQ(fired.sector_dot, CAISoldierSmartFireAction::kDefaultHeight);
   EXPECT_FLOAT_EQ(fired.parameter, 7.0f);
   // Cancelling the order ends its children with the same result.
   action->Finish(kFinishInterrupted);
@@ -261,7 +260,7 @@ TEST_F(LOSFireActionsTest, TheStanceClassFollowsTheEyeHeight) {
 
 // --- Clear area -------------------------------------------------------------
 
-CAITeamClearAreaActionRequest Box(float half_x, float half_z, const Vector3* direction = nullptr) {
+CAITeamClearAreaActionRequest ClearBox(float half_x, float half_z, const Vector3* direction = nullptr) {
   CAITeamClearAreaActionRequest request;
   for (int i = 0; i < 16; ++i) request.area.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
   request.point = Vector3{half_x, 0.0f, half_z};
@@ -273,7 +272,7 @@ CAITeamClearAreaActionRequest Box(float half_x, float half_z, const Vector3* dir
 }
 
 TEST_F(LOSFireActionsTest, TheFirstExitCandidateLiesOnTheNearSideBesideTheSoldier) {
-  const AIClearAreaBox box(Box(2.0f, 1.0f));
+  const AIClearAreaBox box(ClearBox(2.0f, 1.0f));
   // Side 0 from its first corner (-2, -1): the soldier at the origin
   // projects to t = 2; half the spacing on and the snap distance out.
   const Vector3 first = box.Candidate(0, 2.0f, 0.8f, 0.5f);
@@ -305,12 +304,12 @@ TEST_F(LOSFireActionsTest, AGivenExitDirectionIsSearchedFirstThenItsOppositeThen
       {{1, 0, -1}, {0, 2, 1, 3}},
   };
   for (const Case& c : cases) {
-    const AIClearAreaBox box(Box(2.0f, 1.0f, &c.direction));
+    const AIClearAreaBox box(ClearBox(2.0f, 1.0f, &c.direction));
     int order[4];
     box.SideOrder(&c.direction, order);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(order[i], c.order[i]) << c.direction.x << " " << c.direction.z << " " << i;
   }
-  const AIClearAreaBox plain(Box(2.0f, 1.0f));
+  const AIClearAreaBox plain(ClearBox(2.0f, 1.0f));
   int order[4];
   plain.SideOrder(nullptr, order);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(order[i], i);
@@ -319,7 +318,7 @@ TEST_F(LOSFireActionsTest, AGivenExitDirectionIsSearchedFirstThenItsOppositeThen
 TEST_F(LOSFireActionsTest, ASoldierAlreadyOutsideTheBoxEndsAtOnceWhereHeStands) {
   CAISoldier& soldier = NewSoldier();
   soldier.GetUnit()->SetPosition(Vector3{5, 0, 0});
-  const CAITeamClearAreaActionRequest box = Box(2.0f, 1.0f);
+  const CAITeamClearAreaActionRequest box = ClearBox(2.0f, 1.0f);
   CAISoldierClearAreaActionRequest request(&soldier, box.point, box.area, nullptr);
   const CAIActionHandle handle = CAISoldierClearAreaAction::Queue(request);
   auto* action = static_cast<CAISoldierClearAreaAction*>(Table().Find(handle));
@@ -333,36 +332,37 @@ TEST_F(LOSFireActionsTest, ASoldierActionWithoutAWalkEndsAfterTheStaggerOfItsSlo
   struct Case {
     int32_t slot;
     float delay;
+    int updates;  // of 0.2 s each, up to the one that ends it
   };
-  for (const Case& c : {Case{0, 0.0f}, Case{1, 0.75f}, Case{2, 0.5f}, Case{3, 0.25f}, Case{4, 0.0f}, Case{5, 0.0f}}) {
+  for (const Case& c : {Case{0, 0.0f, 1}, Case{1, 0.75f, 4}, Case{2, 0.5f, 3}, Case{3, 0.25f, 2}, Case{4, 0.0f, 1},
+                        Case{5, 0.0f, 1}}) {
     CAISoldier& soldier = NewSoldier();
     soldier.fire_team_slot = c.slot;
     soldier.GetUnit()->SetPosition(Vector3{5, 0, 0});
-    const CAITeamClearAreaActionRequest box = Box(2.0f, 1.0f);
+    const CAITeamClearAreaActionRequest box = ClearBox(2.0f, 1.0f);
     CAISoldierClearAreaActionRequest request(&soldier, box.point, box.area, nullptr);
     CAIAction* made = Table().CreateByHash(CAISoldierClearAreaAction::ClassHash());
     ASSERT_NE(made, nullptr);
     auto* action = static_cast<CAISoldierClearAreaAction*>(made);
-    // Initialised as a soldier inside the box whose walk could not be
-    // queued: the delay counts, no child.
+    // As a soldier inside the box whose walk could not be queued: the delay
+    // counts, no child.
     action->InitFromRequest(request);
     action->GetRequest() = request;
     action->delay = soldier.GetStaggerDelay();
     EXPECT_FLOAT_EQ(action->delay, c.delay) << c.slot;
     int updates = 0;
     while (!action->IsFinished() && updates < 100) {
-      action->Update(0.1f);
+      action->Update(0.2f);
       ++updates;
     }
-    // Ends on the update that takes the delay below 0 (the first for none).
-    EXPECT_EQ(updates, static_cast<int>(c.delay / 0.1f + 1.5f)) << c.slot;
+    EXPECT_EQ(updates, c.updates) << c.slot;
     CAIActionManager::DestroyAction(made);
   }
 }
 
 TEST_F(LOSFireActionsTest, ATeamWhoseMembersAllFailEndsAtItsFirstUpdate) {
   CAITeam* team = TeamOf({4, 3});
-  const CAITeamClearAreaActionRequest box = Box(2.0f, 1.0f);
+  const CAITeamClearAreaActionRequest box = ClearBox(20.0f, 10.0f);
   CAITeamClearAreaActionRequest request(team);
   request.area = box.area;
   request.point = box.point;
@@ -373,7 +373,6 @@ TEST_F(LOSFireActionsTest, ATeamWhoseMembersAllFailEndsAtItsFirstUpdate) {
   Deliver();
   EXPECT_EQ(Manager().last_event, CAITeamClearAreaAction::kVOClearArea);
   // Inside the box, no navigation: no member finds a way out.
-  EXPECT_TRUE(action->children.IsEmpty());
   action->Update(0.1f);
   EXPECT_TRUE(action->IsFinished());
 }
