@@ -152,6 +152,11 @@ bool CAITeamClearAreaAction::Setup() {
     CAISoldierClearAreaActionRequest own(member, request.point, request.area,
                                          request.second_given ? &request.second_point : nullptr);
     const CAIActionHandle handle = CAISoldierClearAreaAction::Queue(own);
+    // A member already outside has nothing to do: an action over before it
+    // starts would only make his yielding actions (a duck into cover) give
+    // way.
+    const CAIAction* action = CAIActionManager::Get().Find(handle);
+    if (action == nullptr || action->IsFinished()) return;
     if (member->AddAction(handle, kChannelKindCode, this, false) != kNoActionList) ++queued;
   });
   LOG_DEBUG("ai", "team clear-area: team %08X, %d members leave the area", team->name_hash, queued);
