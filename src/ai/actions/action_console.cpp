@@ -278,9 +278,10 @@ void LineOfSight(CConsole& console, uint32_t) {
   action->phase = CAISoldierGetLOSAction::kDecidedPhase;
   action->Decide();
   manager.watched_unit = 0;
-  const char* decision = (action->state & CAISoldierGetLOSAction::kPositionChosen) == 0 ? "no spot"
-                         : action->move_action.IsNone()                                 ? "fires from where he stands"
-                                                                                        : "moves";
+  const char* decision = !action->move_action.IsNone() ? "moves"
+                         : (action->state & CAISoldierGetLOSAction::kPositionChosen) != 0 ? "fires from where he stands"
+                         : !action->walk_action.IsNone()                                  ? "walks near his anchor"
+                                                                                          : "stays";
   console.Print("AI.LOS: %s at (%.2f, %.2f, %.2f), stance %u, %d candidates tried", decision, action->chosen.x,
                 action->chosen.y, action->chosen.z, action->stance_code, manager.watched_points.Count());
   LOG_INFO("ai", "AI.LOS: %s at (%.2f, %.2f, %.2f), stance %u, %d candidates tried", decision, action->chosen.x,

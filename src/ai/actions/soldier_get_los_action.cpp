@@ -347,7 +347,6 @@ void CAISoldierGetLOSAction::Decide() {
                                          request.position.z - spot.z});
     delay = soldier->GetStaggerDelay();
     stance_code = stance;
-    state |= kPositionChosen;
     CAISoldierPathActionRequest walk(soldier, spot, facing, kSightLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
                                      nullptr, 0.0f);
     walk.options |= CAISoldierPathActionRequest::kFormationMember;
@@ -387,7 +386,6 @@ bool CAISoldierGetLOSAction::Update(float dt) {
   if ((state & kPositionChosen) == 0) return true;
   delay -= dt;
   if (delay > 0.0f || !soldier->IsAnimationFrontIdle()) return true;
-  if (IsSightChildRunning(move_action)) return true;
   // The team's plan is worked out from the reports before the members go.
   CAITeamGetLOSAction* team_action = SightTeamAction(request_.handle1);
   if (team_action != nullptr && !team_action->IsFinished() &&
