@@ -359,7 +359,7 @@ void ReferenceSeeds() {
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
 Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false,
-                        bool soldier_path = false, bool combat = false) {
+                        bool soldier_path = false, bool combat = false, bool sight_and_fire = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -458,6 +458,61 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       static_cast<CAISoldierCoverWindowAction*>(window)->Init(request);
       soldier.AddAction(table.MakeHandle(window), kChannelSoldier, nullptr, false);
     }
+    if (sight_and_fire) {
+      // The line-of-sight and fire variants with their own saved fields: a
+      // soldier's line of sight with a partner, anchor and given points, a
+      // smart fire, a soldier's and a team's clear-area, a drop, a
+      // pre-bound, a swap and a cover window with its saved flags (the last
+      // four made as a saved table makes them).
+      const Vector3 from{1, 0, 2};
+      const Vector3 given{3, 0, 4};
+      const Vector3 facing{0, 0, 1};
+      const CAIActionHandle partner{5, 7};
+      CAISoldierGetLOSActionRequest sight(&soldier, Vector3{0, 0, 20}, &from, Vector3{2, 0, 2}, CAIActionHandle{6, 9},
+                                          &unit, 4.0f, &given, &facing, 12, -1.5f, &partner, 0x1083);
+      soldier.AddAction(CAISoldierGetLOSAction::Queue(sight), kChannelKindCode, nullptr, false);
+      const float height = 1.25f;
+      CAISoldierSmartFireActionRequest fire(&soldier, Vector3{0, 0, 20}, 3, &height, 0.5f, 1, 2, nullptr, 0x331);
+      soldier.AddAction(CAISoldierSmartFireAction::Queue(fire), kChannelKindCode, nullptr, false);
+      Matrix44 area{};
+      area.m[0] = area.m[5] = area.m[10] = area.m[15] = 1.0f;
+      area.m[12] = 40.0f;
+      const Vector3 exit{1, 0, 0};
+      CAISoldierClearAreaActionRequest clear(&soldier, Vector3{2, 0, 1}, area, &exit);
+      soldier.AddAction(CAISoldierClearAreaAction::Queue(clear), kChannelKindCode, nullptr, false);
+      CAISoldierDropActionRequest drop(&soldier);
+      soldier.AddAction(CAISoldierDropAction::Queue(drop), kChannelKindCode, nullptr, false);
+      CAITarget goal;
+      goal.point = Vector3{0, 0, 20};
+      goal.index = 1;
+      const auto made = [&](CAIAction* action, CAIActionRequest& request) {
+        table.Store(table.FindFreeSlot(false), action, table.TakeId(false));
+        action->InitFromRequest(request);
+        soldier.AddAction(table.MakeHandle(action), kChannelKindCode, nullptr, false);
+      };
+      CAITeamClearAreaActionRequest team_clear(&soldier);
+      team_clear.area = area;
+      team_clear.point = Vector3{2, 0, 1};
+      auto* team_clear_action = static_cast<CAITeamClearAreaAction*>(CAITeamClearAreaAction::Create());
+      team_clear_action->GetRequest() = team_clear;
+      made(team_clear_action, team_clear);
+      CAITeamPreBoundActionRequest bound(&soldier, 1, goal);
+      auto* bound_action = static_cast<CAITeamPreBoundAction*>(CAITeamPreBoundAction::Create());
+      bound_action->GetRequest() = bound;
+      made(bound_action, bound);
+      CAIBuddyTeamSwapActionRequest swap(&soldier, 0x103u, 1, goal);
+      auto* swap_action = static_cast<CAIBuddyTeamSwapAction*>(CAIBuddyTeamSwapAction::Create());
+      swap_action->GetRequest() = swap;
+      made(swap_action, swap);
+      CAIPositionRecord slot;
+      slot.facing = Vector3{0, 0, 1};
+      slot.last = 0.7f;
+      CAITeamCoverWindowActionRequest window(&soldier, goal, slot, true, true);
+      auto* window_action = static_cast<CAITeamCoverWindowAction*>(CAITeamCoverWindowAction::Create());
+      window_action->GetRequest() = window;
+      window_action->move_action = CAIActionHandle{8, 11};
+      made(window_action, window);
+    }
     table.Step();
     soldier.Update(0.033f);
     for (int pass : {0, 2}) table.Serialize(stream, pass);
@@ -480,6 +535,7 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "sight_and_reload.bin", AIActionTableSeed(1, false, true));
   Save("ai_action_table", "soldier_path.bin", AIActionTableSeed(1, false, false, true));
   Save("ai_action_table", "combat_actions.bin", AIActionTableSeed(0, false, false, false, true));
+  Save("ai_action_table", "sight_and_fire.bin", AIActionTableSeed(0, false, false, false, false, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);

@@ -296,6 +296,8 @@ void CAIManager::TeardownLevel() {
   // The units go with the level; the list lets go of them now.
   unassigned_.Clear();
   recheck_regions_.Clear();
+  watched_unit = 0;
+  watched_points.Clear();
   for (CProp* prop : obstacle_props_) prop->SetObstacleListed(false);
   obstacle_props_.Clear();
   obstacle_outlines_.clear();

@@ -208,6 +208,11 @@ class CAIManager {
     const char* action_class = nullptr;
   };
   FireOrderRecord last_fire_order;
+  // The unit whose searches are shown (its object id, 0 for none) and the
+  // candidate points its last line-of-sight search tried (console-local:
+  // never saved nor checksummed).
+  uint32_t watched_unit = 0;
+  CList<Vector3> watched_points;
   // Posts a fire order's voice event (at the origin) and records it.
   void PostFireVoice(uint32_t event, uint32_t team_handle, const CGameObject* first);
   // Records the action a fire order queued.

@@ -342,6 +342,9 @@ class CAISoldier : public CAIActor {
   bool UsesWeaponThroughAttachedMount() const;
   void BeginCarried();
   void EndCarried();
+  // A carrier lets go of the soldier he carries (who is then no longer
+  // carried); nothing when he carries no one.
+  void ReleaseCarried();
   // The character's health state (the AI's copy without a character).
   int32_t CharacterHealthState() const;
   // The AI's copy and the character's state (its fall or recovery).

@@ -115,11 +115,21 @@ bool CAIManager::OrderBuddyTeamMove(CAITarget& target, uint32_t team_handle, uin
   CAITeam* team = CActorHandle::Resolve(team_handle);
   CAITeam* actor = CAIManager::CommandedActor(team, target.index);
   if (actor == nullptr) return false;
-  // The pre-bound step comes with its own action; none is needed until then.
+  // Past a wall's corner the team first takes its places round it.
+  int channel = kChannelKindCode;
+  if (GetUnitAISoldier(actor->leader) != nullptr && !IsLocal(target) &&
+      CAITeamPreBoundAction::CanPreBound(team, target)) {
+    CAITeamPreBoundActionRequest pre_bound(team, target.index, target);
+    pre_bound.goal.handle_slot = nullptr;
+    const CAIActionHandle step = CAITeamPreBoundAction::Queue(pre_bound);
+    channel = team->AddAction(step, kChannelKindCode, nullptr, false);
+    if (channel == kNoActionList) channel = kChannelKindCode;
+    LOG_DEBUG("ai", "bounding move of team %08X: pre-bound step on channel %d", team->name_hash, channel);
+  }
   if (!IsLocal(target)) PostOrderVoice(kVOBounding, target.point, team_handle, nullptr, nullptr);
   CAIBuddyTeamMoveActionRequest move(actor, target, style, target.word_a == 1, false, 0.0f, false);
   const CAIActionHandle handle = CAIBuddyTeamMoveAction::Queue(move);
-  return HandOver(*this, target, actor, handle, kChannelKindCode);
+  return HandOver(*this, target, actor, handle, channel);
 }
 
 bool CAIManager::OrderCoverWindow(CAITarget& target, uint32_t team_handle) {

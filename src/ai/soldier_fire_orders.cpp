@@ -35,6 +35,10 @@
 namespace {
 
 constexpr uint32_t kVOCannotFire = 0x42941681u;
+// The smart fire options of the player's soldier fire order: take cover,
+// no line-of-sight child, get a line of sight (through the fire action),
+// aim at the point.
+constexpr uint32_t kSmartFireOrderOptions = 0x200u | 0x100u | 0x20u | 0x10u;
 constexpr uint32_t kVOLineBlocked = 0x7903df66u;
 constexpr uint32_t kVOSoldierFire = 0x97f38bc7u;
 constexpr uint32_t kVOFirstFlag = 0x7f865fdcu;
@@ -351,8 +355,10 @@ int CAIManager::OnSoldierFire(CMessage& message) {
   const float scale = order.words[12];
   Vector3 hit_point;
   CastRayAlongDirection(origin, direction, kRayLength * scale, hit_point, nullptr, true, false);
-  // Fire 1 asks for the first two options.
-  const uint32_t bits = order.form == 1 ? 0x3u : 0u;
+  // The player's order takes cover when cover is close and otherwise fires
+  // from where the soldier stands, getting its line of sight itself, aimed
+  // at the point; fire 1 also asks for the first two options.
+  const uint32_t bits = kSmartFireOrderOptions | (order.form == 1 ? 0x3u : 0u);
   CAISoldierSmartFireActionRequest request(soldier, hit_point, 0, nullptr, 0.0f, 0, 0, nullptr, bits);
   const CAIActionHandle handle = CAISoldierSmartFireAction::Queue(request);
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);

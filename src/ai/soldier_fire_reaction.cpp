@@ -27,7 +27,9 @@ void CAISoldier::ReactToFire(uint32_t word, const Vector3& point, const Matrix44
     FinishActions(false, nullptr, false, 0, 1);
     CAISoldierClearAreaActionRequest request(this, reaction, area, nullptr);
     const CAIActionHandle handle = CAISoldierClearAreaAction::Queue(request);
-    AddAction(handle, kChannelKindCode, nullptr, false);
+    // Already outside: nothing to walk, and nothing to give way to.
+    const CAIAction* action = CAIActionManager::Get().Find(handle);
+    if (action != nullptr && !action->IsFinished()) AddAction(handle, kChannelKindCode, nullptr, false);
     LOG_DEBUG("ai", "soldier %08X reacts to fire: clears the area at (%.2f, %.2f, %.2f) alone", name_hash,
               reaction.x, reaction.y, reaction.z);
     return;

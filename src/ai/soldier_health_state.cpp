@@ -247,6 +247,13 @@ void CAISoldier::BeginCarried() {
   CScoreKeeper::Get().AddStat(kStatSoldiersAided, 1, FactionOf(core));
 }
 
+void CAISoldier::ReleaseCarried() {
+  if (!IsCarrying()) return;
+  CAIActor* carried = linked_object->GetAIActor();
+  linked_object = nullptr;
+  static_cast<CAISoldier*>(carried->AsSoldier())->EndCarried();
+}
+
 void CAISoldier::EndCarried() {
   flag_a &= ~kSoldierCarried;
   ApplyCharacterHealthState(saved_health_state >= 0 && saved_health_state <= 4 ? saved_health_state : 2);

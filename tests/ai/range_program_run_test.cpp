@@ -294,3 +294,36 @@ TEST(RangeProgramRun, TheEnemyAcrossTheYardCountsAlphasFiringMembersAsItsAimers)
 }
 
 }  // namespace
+
+namespace {
+
+// The console's AI.LOS on "range" (the pad held by "smartfire.txt" so the
+// game runs): Alpha's slot-1 soldier (unit 50) is to see the enemy behind
+// the back wall, out of sight from the south yard; the search round that
+// enemy finds him a spot with sight, he walks there, and the decision and
+// the candidates tried are printed. No line-of-sight or fire variant runs as
+// a stand-in.
+TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/smartfire.txt";
+  setup.frames = 500;
+  setup.launch_command = "range";
+  setup.consoles = {"300:AI.LOS 50 -8 1.5 16"};
+  const ProgramRun run = RunGame("range_sight_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "AI.LOS: unit 50 queued CAISoldierGetLOSAction",
+                                  "get-LOS: soldier",
+                                  "to see the target, stance",
+                                  "AI.LOS: moves at (",
+                                  "candidates tried",
+                                  "path: unit 50 planned",
+                              });
+  for (const char* stand_in :
+       {"stand-in: CAISoldierGetLOSAction", "stand-in: CAISoldierSmartFireAction", "stand-in: CAITeamClearAreaAction",
+        "stand-in: CAISoldierClearAreaAction", "stand-in: CAITeamCoverWindowAction", "stand-in: CAITeamPreBoundAction",
+        "stand-in: CAIBuddyTeamSwapAction", "stand-in: CAISoldierDropAction"})
+    EXPECT_EQ(run.log.find(stand_in), std::string::npos) << stand_in;
+}
+
+}  // namespace

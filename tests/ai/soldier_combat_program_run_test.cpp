@@ -28,13 +28,16 @@ TEST(SoldierCombatProgramRun, TheGateRunHoldsCoverDucksAndRisesAndAGrenadeDetona
   setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
-  // The alarm the mission's console switch raises, once Alpha is past the
-  // farmhouse: the gate gunner, who comes in by the farmhouse's north-east
-  // corner, senses it in the open east yard and fires along the house's east
-  // side. A frag grenade order for Alpha's slot 4 (its release point and
-  // velocity as the grenade cursor sends them, the target by the gate); the
-  // combat actions of slot 5, who ducks under the gunner's fire.
-  setup.consoles = {"600:Trigger.Set gate_alarm", "950:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
+  // The alarm the mission's console switch raises, once Alpha is well past
+  // the farmhouse: the gate gunner, who comes in by the farmhouse's
+  // north-east corner, senses it in the open east yard and fires along the
+  // house's east side. (Raised earlier, the gunner's unseen fire on the east
+  // team makes it clear the area while one of its members ducks: the
+  // reaction clears every member's actions, and the duck ends unrisen.) A
+  // frag grenade order for Alpha's slot 4 (its release point and velocity as
+  // the grenade cursor sends them, the target by the gate); the combat
+  // actions of slot 5, who ducks under the gunner's fire.
+  setup.consoles = {"640:Trigger.Set gate_alarm", "950:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
                     "1480:AI.Combat Alpha 5"};
   setup.arguments = "--video offscreen --screenshot cover.png";
   setup.home = home;

@@ -40,6 +40,17 @@ class SoldierFireReactionTest : public AITest {
           found.push_back(action);
     return found;
   }
+  // The actions of the class that the table holds for the actor, whatever
+  // their state (an action no list holds stays until the table's next step).
+  template <class Action>
+  std::vector<Action*> Queued(const CAIActor& actor) {
+    std::vector<Action*> found;
+    for (int slot = 0; slot < CAIActionManager::kSlots; ++slot) {
+      auto* action = dynamic_cast<Action*>(Table().SlotAt(slot).action);
+      if (action != nullptr && action->GetOwnerSoldier() == &actor) found.push_back(action);
+    }
+    return found;
+  }
   static Matrix44 Record() {
     Matrix44 record{};
     for (int i = 0; i < 16; ++i) record.m[i] = static_cast<float>(i);
@@ -91,18 +102,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SoldierFireReactionTest, ASoldierWithoutATeamClearsTheAreaItselfOnceWithinTheInterval) {
   CAISoldier& alone = NewSoldier();
+  ProbeAction* held = QueueProbe(alone);
+  ASSERT_NE(held, nullptr);
+  alone.AddAction(Table().MakeHandle(held), kChannelKindCode, nullptr, false);
   alone.reaction_timer = 1000.0f;
   alone.ReactToFire(0, Vector3{0, 0, 0}, Record());
-  ASSERT_EQ(Running<CAISoldierClearAreaAction>(alone).size(), 1u);
+  // He drops what he did and clears the area himself.
+  EXPECT_TRUE(held->IsFinished());
+  ASSERT_EQ(Queued<CAISoldierClearAreaAction>(alone).size(), 1u);
   EXPECT_FLOAT_EQ(alone.reaction_timer, 0.0f);
-  EXPECT_FLOAT_EQ(Running<CAISoldierClearAreaAction>(alone)[0]->GetRequest().point.x, 5.0f);
+  EXPECT_FLOAT_EQ(Queued<CAISoldierClearAreaAction>(alone)[0]->GetRequest().point.x, 5.0f);
+  // He stands outside the record's area: the action is over at once, and
+  // his lists are not given an action that has nothing left to do.
+  EXPECT_TRUE(Queued<CAISoldierClearAreaAction>(alone)[0]->IsFinished());
+  EXPECT_TRUE(Running<CAISoldierClearAreaAction>(alone).empty());
   // Fired on again at once: still one reaction.
   alone.ReactToFire(0, Vector3{0, 0, 0}, Record());
-  EXPECT_EQ(Running<CAISoldierClearAreaAction>(alone).size(), 1u);
+  EXPECT_EQ(Queued<CAISoldierClearAreaAction>(alone).size(), 1u);
   alone.reaction_timer = 0.25f;
   alone.ReactToFire(0, Vector3{0, 0, 0}, Record());
-  // The new reaction finished the first.
-  EXPECT_EQ(Running<CAISoldierClearAreaAction>(alone).size(), 1u);
+  EXPECT_EQ(Queued<CAISoldierClearAreaAction>(alone).size(), 2u);
   EXPECT_FLOAT_EQ(alone.reaction_timer, 0.0f);
 }
 

@@ -16,6 +16,11 @@
 //                               (self-preservation, use of cover, end of
 //                               fire, grenade, map, cover window) and
 //                               their states
+//   AI.LOS UNIT X Y Z           the soldier of the unit (its object id) gets a
+//                               line of sight to the point: where he fires
+//                               from, his stance, and the candidates tried
+//   AI.Drop UNIT                the soldier of the unit puts down the man
+//                               he carries
 //   AI.Probe X Y Z DX DY DZ [LENGTH]
 //                               probes a ray from the point along the
 //                               direction (length 100) and prints the point
@@ -237,6 +242,66 @@ void Probe(CConsole& console, uint32_t) {
   LOG_INFO("ai", "AI.Probe: (%.3f, %.3f, %.3f), %s", out.x, out.y, out.z, clear ? "clear" : "blocked close by");
 }
 
+// The soldier of the unit whose object id is the command's first argument.
+CAISoldier* UnitArg(CConsole& console, const char* command) {
+  float id = 0.0f;
+  if (console.GetArgCount() < 2 || !console.GetArgFloat(1, id) || !(id >= 1.0f)) {
+    console.Print("%s: name a unit by its object id", command);
+    return nullptr;
+  }
+  auto* unit = dynamic_cast<CGameObject*>(CSerializable::FindById(static_cast<uint32_t>(id)));
+  CAIActor* actor = unit != nullptr && unit->GetAIActor() != nullptr ? unit->GetAIActor()->AsSoldier() : nullptr;
+  if (actor == nullptr) console.Print("%s: unit %u is no soldier", command, static_cast<uint32_t>(id));
+  return static_cast<CAISoldier*>(actor);
+}
+
+void LineOfSight(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.LOS")) return;
+  CAISoldier* soldier = UnitArg(console, "AI.LOS");
+  Vector3 point;
+  if (soldier == nullptr) return;
+  if (!PointArg(console, 2, point)) {
+    console.Print("usage: AI.LOS UNIT X Y Z");
+    return;
+  }
+  // The soldier may move when he does not see the point from where he is.
+  CAISoldierGetLOSActionRequest request(soldier, point, nullptr, point, CAIActionHandle::None(), nullptr, 0.0f,
+                                        nullptr, nullptr, 0, -1.5f, nullptr, CAISoldierGetLOSAction::kMayMove);
+  const CAIActionHandle handle = CAISoldierGetLOSAction::Queue(request);
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  ReportSoldier(console, "AI.LOS", soldier, handle);
+  auto* action = static_cast<CAISoldierGetLOSAction*>(CAIActionManager::Get().Find(handle));
+  if (action == nullptr) return;
+  // The decision is taken now, as the action's first step would take it.
+  CAIManager& manager = CAIManager::Get();
+  manager.watched_unit = CSerializable::GetId(soldier->GetUnit());
+  action->phase = CAISoldierGetLOSAction::kDecidedPhase;
+  action->Decide();
+  manager.watched_unit = 0;
+  const char* decision = !action->move_action.IsNone() ? "moves"
+                         : (action->state & CAISoldierGetLOSAction::kPositionChosen) != 0 ? "fires from where he stands"
+                         : !action->walk_action.IsNone()                                  ? "walks near his anchor"
+                                                                                          : "stays";
+  console.Print("AI.LOS: %s at (%.2f, %.2f, %.2f), stance %u, %d candidates tried", decision, action->chosen.x,
+                action->chosen.y, action->chosen.z, action->stance_code, manager.watched_points.Count());
+  LOG_INFO("ai", "AI.LOS: %s at (%.2f, %.2f, %.2f), stance %u, %d candidates tried", decision, action->chosen.x,
+           action->chosen.y, action->chosen.z, action->stance_code, manager.watched_points.Count());
+}
+
+void Drop(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.Drop")) return;
+  CAISoldier* soldier = UnitArg(console, "AI.Drop");
+  if (soldier == nullptr) return;
+  if (!soldier->IsCarrying()) {
+    console.Print("AI.Drop: unit %u carries no one", CSerializable::GetId(soldier->GetUnit()));
+    return;
+  }
+  CAISoldierDropActionRequest request(soldier);
+  const CAIActionHandle handle = CAISoldierDropAction::Queue(request);
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  ReportSoldier(console, "AI.Drop", soldier, handle);
+}
+
 // One line for a running combat action of a soldier, or none for any other
 // class.
 std::string CombatLine(const CAIAction* action) {
@@ -297,6 +362,9 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("AI.Peek", "a soldier peeks past a wall: AI.Peek NAME SLOT X Y Z", console, &Peek);
   CConsole::RegisterCommand("AI.Combat", "a soldier's running combat actions: AI.Combat NAME SLOT", console,
                             &Combat);
+  CConsole::RegisterCommand("AI.LOS", "a soldier gets a line of sight to a point: AI.LOS UNIT X Y Z", console,
+                            &LineOfSight);
+  CConsole::RegisterCommand("AI.Drop", "a soldier puts down the man he carries: AI.Drop UNIT", console, &Drop);
   CConsole::RegisterCommand("AI.Probe", "probes a ray: AI.Probe X Y Z DX DY DZ [LENGTH]", console, &Probe);
   return true;
 }();

@@ -78,6 +78,13 @@ void CAIActionManager::Store(int slot, CAIAction* action, uint32_t id) {
   slots_[slot].id = id;
 }
 
+void CAIActionManager::Discard(CAIActionHandle handle) {
+  CAIAction* action = Find(handle);
+  if (action == nullptr || action->holders != 0) return;
+  DestroyAction(action);
+  slots_[handle.slot] = Slot{};
+}
+
 int CAIActionManager::UsedSlotCount() const {
   int used = 0;
   for (const Slot& slot : slots_) used += slot.action != nullptr ? 1 : 0;

@@ -78,6 +78,10 @@ class CAIActionManager {
   uint32_t TakeId(bool local);
   // Puts the action into the slot under the id.
   void Store(int slot, CAIAction* action, uint32_t id);
+  // Deletes at once the action under the handle when no list holds it (a
+  // plan probe whose answer was read in the frame it was made), freeing its
+  // slot as the next step would.
+  void Discard(CAIActionHandle handle);
 
   // The frame step: the turn lists' cursors move on, then every action that
   // no list holds is deleted and its slot emptied.

@@ -78,6 +78,13 @@ Vector3 SlotPosition(const CAIFormation& formation, int slot) {
 
 }  // namespace
 
+void AIMarkBuddySlotsAbsent(CAIFormation& formation, CAITeam* fire) {
+  if (fire == nullptr || fire->buddy_teams[0] == nullptr) return;
+  int size = fire->buddy_teams[0]->CountMembers(false);
+  if (size > 4) size = 4;
+  for (int i = size; i < CAIFormation::kSlots; ++i) formation.active[kAbsentOrder[i]] = 0;
+}
+
 CAITeam* CAIBuddyTeamMoveAction::FireTeam() const {
   CAIActor* owner = GetOwnerTeam();
   CAITeam* team = owner != nullptr ? owner->AsTeam() : nullptr;
@@ -117,11 +124,7 @@ bool CAIBuddyTeamMoveAction::Setup() {
   CAIAction* planned = CAIActionManager::Get().Find(CAITeamMoveFormationAction::Queue(plan));
   if (planned == nullptr || planned->GetFormation() == nullptr) return false;
   formation = *planned->GetFormation();
-  if (index >= 0 && fire->buddy_teams[0] != nullptr) {
-    int size = fire->buddy_teams[0]->CountMembers(false);
-    if (size > 4) size = 4;
-    for (int i = size; i < CAIFormation::kSlots; ++i) formation.active[kAbsentOrder[i]] = 0;
-  }
+  if (index >= 0) AIMarkBuddySlotsAbsent(formation, fire);
   if (request.goal.IsLocal()) {
     Finish(kFinishNormal);
     return true;

@@ -58,3 +58,8 @@ class CAIBuddyTeamMoveAction final
   void QueueTeamMove(CAITeam* team, const CAIFormation& shape, const int32_t (&row)[19], CAIAction* parent);
   CAISoldier* PointMan() const;
 };
+
+// A formation planned for a buddy team of the fire team keeps as many slots
+// present as the first buddy team has members (at most 4); the others are
+// marked absent in the order 3, 2, 1, 0, 4.
+void AIMarkBuddySlotsAbsent(CAIFormation& formation, CAITeam* fire);

@@ -2,9 +2,11 @@
 // The action classes of soldiers. Until each class's behaviour is built it
 // runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
+#include "ai/actions/clear_area_actions.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
 #include "ai/actions/soldier_cover_window_action.h"
+#include "ai/actions/soldier_drop_action.h"
 #include "ai/actions/soldier_end_fire_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
@@ -14,6 +16,7 @@
 #include "ai/actions/soldier_path_action.h"
 #include "ai/actions/soldier_peek_action.h"
 #include "ai/actions/soldier_self_preservation_action.h"
+#include "ai/actions/soldier_smart_fire_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/actions/soldier_use_cover_action.h"
 
@@ -27,18 +30,6 @@ class CAISoldierCASEVACAction final
     : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierCASEVACAction";
-};
-
-class CAISoldierClearAreaAction final
-    : public TAIAction<CAISoldierClearAreaAction, CAISoldierClearAreaActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierClearAreaAction";
-  CAIAction* AsClearArea() override { return this; }
-};
-
-class CAISoldierDropAction final : public TAIAction<CAISoldierDropAction, CAISoldierDropActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierDropAction";
 };
 
 class CAISoldierEnterExitVehicleAction final
@@ -66,12 +57,6 @@ class CAISoldierPickupAction final
  public:
   static constexpr const char* kClassName = "CAISoldierPickupAction";
   bool Update(float dt) override;
-};
-
-class CAISoldierSmartFireAction final
-    : public TAIAction<CAISoldierSmartFireAction, CAISoldierSmartFireActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierSmartFireAction";
 };
 
 class CAISoldierWallHugAction final

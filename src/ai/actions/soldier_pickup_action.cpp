@@ -30,9 +30,7 @@ bool CAISoldierPickupAction::Update(float dt) {
         LOG_INFO("ai", "soldier picks up a comrade");
       }
     } else if (carrier->IsCarrying()) {
-      CAISoldier* carried = SoldierOfUnit(carrier->linked_object);
-      carrier->linked_object = nullptr;
-      if (carried != nullptr) carried->EndCarried();
+      carrier->ReleaseCarried();
       LOG_INFO("ai", "soldier puts a comrade down");
     }
   }

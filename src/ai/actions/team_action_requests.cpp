@@ -67,8 +67,16 @@ CAITeamCoverWindowActionRequest::CAITeamCoverWindowActionRequest(const CAIActor*
 }
 
 bool CAITeamCoverWindowActionRequest::Serialize(CBitStream& stream, int pass) {
-  return CAIActionRequest::Serialize(stream, pass) && goal.Serialize(stream, pass) &&
-         record.Serialize(stream, pass);
+  if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass) || !record.Serialize(stream, pass))
+    return false;
+  if (pass == 4) stream.WriteBits(options, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    const uint32_t read = stream.ReadBits(32);
+    if ((read & ~(kOptionA | kOptionB)) != 0) return false;
+    options = read;
+  }
+  return true;
 }
 
 CAITeamAutoFireActionRequest::CAITeamAutoFireActionRequest(const CAIActor* owner, const CAITarget& goal,
@@ -345,13 +353,14 @@ CAIBuddyTeamSwapActionRequest::CAIBuddyTeamSwapActionRequest(const CAIActor* own
 
 bool CAIBuddyTeamSwapActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
-  if (pass == 2) CActorHandle::Write(stream, other);
-  if (pass == 3) {
-    other = 0;
-    CActorHandle::Read(stream, other);
+  if (pass == 4) {
+    CActorHandle::Write(stream, other);
+    stream.WriteBits(value, 32);
   }
-  if (pass == 4) stream.WriteBits(value, 32);
   if (pass == 5) {
+    other = 0;
+    if (StreamBitsLeft(stream) < 1) return false;
+    CActorHandle::Read(stream, other);
     if (StreamBitsLeft(stream) < 32) return false;
     value = stream.ReadBits(32);
   }

@@ -203,7 +203,9 @@ class CAITeamCoverWindowActionRequest : public CAIActionRequest {
   // Local when the goal is.
   CAITeamCoverWindowActionRequest(const CAIActor* owner, const CAITarget& goal,
                                   const CAIPositionRecord& record, bool option_a, bool option_b);
-  // The goal and the position record; the option word is not saved.
+  // The goal and the position record, then (passes 4 / 5) the option word
+  // (unknown bits are refused): the fire after a load aims and shoots as
+  // the order asked.
   bool Serialize(CBitStream& stream, int pass) override;
 
   CAITarget goal;
@@ -341,7 +343,8 @@ class CAIBuddyTeamSwapActionRequest : public CAIActionRequest {
   CAIBuddyTeamSwapActionRequest() = default;
   // Local when the goal is.
   CAIBuddyTeamSwapActionRequest(const CAIActor* owner, uint32_t other, uint32_t value, const CAITarget& goal);
-  // The goal; the other actor's handle (passes 2 / 3) and the value.
+  // The goal; passes 4 / 5 the other actor's handle (a presence bit and
+  // its 8-bit slot) and the value.
   bool Serialize(CBitStream& stream, int pass) override;
 
   uint32_t other = 0;  // the other buddy team's actor handle

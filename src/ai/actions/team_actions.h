@@ -4,12 +4,16 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/buddy_team_move_action.h"
+#include "ai/actions/clear_area_actions.h"
+#include "ai/actions/buddy_team_swap_action.h"
 #include "ai/actions/team_auto_fire_action.h"
 #include "ai/actions/team_casevac_action.h"
+#include "ai/actions/team_cover_window_action.h"
 #include "ai/actions/team_fire_action.h"
 #include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_halt_action.h"
 #include "ai/actions/team_move_formation_action.h"
+#include "ai/actions/team_pre_bound_action.h"
 #include "ai/actions/team_reload_action.h"
 #include "ai/actions/team_take_cover_action.h"
 #include "ai/actions/team_turn_action.h"
@@ -19,12 +23,6 @@ class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimA
   static constexpr const char* kClassName = "CAITeamAnimAction";
 };
 
-class CAITeamClearAreaAction final
-    : public TAIAction<CAITeamClearAreaAction, CAITeamClearAreaActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamClearAreaAction";
-  CAIAction* AsClearArea() override { return this; }
-};
 
 class CAITeamClimbStairsAction final
     : public TAIAction<CAITeamClimbStairsAction, CAITeamClimbStairsActionRequest, 0> {
@@ -39,12 +37,6 @@ class CAITeamCoverPortalAction final
   CAIAction* AsTeamCoverPortal() override { return this; }
 };
 
-class CAITeamCoverWindowAction final
-    : public TAIAction<CAITeamCoverWindowAction, CAITeamCoverWindowActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamCoverWindowAction";
-  CAIAction* AsTeamCoverWindow() override { return this; }
-};
 
 
 
@@ -56,11 +48,6 @@ class CAITeamPickupAction final : public TAIAction<CAITeamPickupAction, CAITeamP
   CAIAction* AsTeamPickup() override { return this; }
 };
 
-class CAITeamPreBoundAction final
-    : public TAIAction<CAITeamPreBoundAction, CAITeamPreBoundActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamPreBoundAction";
-};
 
 class CAITeamReformAction final : public TAIAction<CAITeamReformAction, CAITeamReformActionRequest, 97> {
  public:
@@ -104,8 +91,4 @@ class CAIBuddyTeamDragAction final
 CAIBuddyTeamDragAction* FindSoldierDragAction(const CAIActor* soldier);
 
 
-class CAIBuddyTeamSwapAction final
-    : public TAIAction<CAIBuddyTeamSwapAction, CAIBuddyTeamSwapActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAIBuddyTeamSwapAction";
-};
+

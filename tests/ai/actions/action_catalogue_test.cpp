@@ -179,8 +179,9 @@ TEST_F(ActionCatalogueTest, RequestsWithAFilledInTargetReadBackWhatTheySaved) {
   EXPECT_EQ(copy.goal.word_d, 0u);
   EXPECT_EQ(copy.record.first, 2.5f);
   EXPECT_EQ(copy.record.object, soldier.GetUnit());
-  // The option word is not saved: it comes back at its default.
-  EXPECT_EQ(copy.options, 0u);
+  // The option word is saved: the fire after a load aims and shoots as
+  // the order asked.
+  EXPECT_EQ(copy.options, CAITeamCoverWindowActionRequest::kOptionA);
 }
 
 TEST_F(ActionCatalogueTest, AnEvacuationRequestKeepsItsTargetAndDropIdAndRefusesAShortRead) {

@@ -213,17 +213,35 @@ TEST_F(TeamGetLOSActionTest, ThePlanIsWorkedOutOnceEveryMemberReportedAndThenLet
     // Until every member reported the plan waits.
     ASSERT_TRUE(action->Update(0.1f));
     EXPECT_EQ(action->state, 0u);
-    for (CAISoldierGetLOSAction* child : MemberActions(action)) ASSERT_TRUE(child->Update(0.1f));
+    const std::vector<CAISoldierGetLOSAction*> children = MemberActions(action);
+    for (CAISoldierGetLOSAction* child : children) ASSERT_TRUE(child->Update(0.1f));
+    if (!c.look_point) {
+      // Each member judges the spot where he stands: with no navigation
+      // there he cannot, may not move, and ends without a report; the team
+      // action ends with its members.
+      for (CAISoldierGetLOSAction* child : children) {
+        EXPECT_TRUE(child->IsFinished());
+        EXPECT_FALSE(action->IsReported(child->GetOwnerSoldier()));
+      }
+      EXPECT_FALSE(action->Update(0.1f));
+      EXPECT_TRUE(action->IsFinished());
+      EXPECT_EQ(team_->actor_flags & CAITeamGetLOSAction::kTeamBusy, 0u);
+      continue;
+    }
     ASSERT_TRUE(action->Update(0.1f));
     EXPECT_EQ(action->state, CAITeamGetLOSAction::kPlanRun);
     EXPECT_EQ(action->plan.ready != 0, c.expect_plan);
     EXPECT_EQ(team_->IsLOSPlanReady(), c.expect_plan);
     EXPECT_TRUE(action->AcceptsMember(members_[0]->GetUnit()));
-    // Each member reported where it stands, facing the target.
-    for (CAISoldier* member : members_) {
+    // From the look point no spot round the target is searched: each member
+    // reported the spot near it that his walk heads for.
+    for (CAISoldierGetLOSAction* child : children) {
+      const CAIActor* member = child->GetOwnerSoldier();
       EXPECT_TRUE(action->IsReported(member));
-      EXPECT_EQ(action->GetReportPosition(member).x, member->GetPosition().x);
+      EXPECT_EQ(action->GetReportPosition(member).x, child->chosen.x);
+      EXPECT_EQ(action->GetReportPosition(member).z, child->chosen.z);
       EXPECT_FALSE(action->GetReportFixed(member));
+      EXPECT_NE(Table().Find(child->walk_action), nullptr);
     }
     CList<Vector3> positions;
     action->CollectReportedPositions(positions);
@@ -235,9 +253,11 @@ TEST_F(TeamGetLOSActionTest, ThePlanIsWorkedOutOnceEveryMemberReportedAndThenLet
     }
     ASSERT_GE(last, 0);
     EXPECT_EQ(positions.Head()->value.x, action->reports[last].position.x);
-    // The members go once their delay ran out; the finish lets the team go.
-    for (CAISoldierGetLOSAction* child : MemberActions(action)) child->Update(1.0f);
-    for (CAISoldierGetLOSAction* child : MemberActions(action)) EXPECT_TRUE(child->IsFinished());
+    // The members' actions end with their walks; the finish lets the team
+    // go.
+    for (CAISoldierGetLOSAction* child : children) Table().Find(child->walk_action)->Finish(kFinishNormal);
+    for (CAISoldierGetLOSAction* child : children) child->Update(1.0f);
+    for (CAISoldierGetLOSAction* child : children) EXPECT_TRUE(child->IsFinished());
     action->Finish(kFinishNormal);
     EXPECT_EQ(team_->actor_flags & CAITeamGetLOSAction::kTeamBusy, 0u);
     EXPECT_TRUE(team_->IsLOSPlanReady());

@@ -1,0 +1,67 @@
+// The searches of the line-of-sight and clear-area actions outside a level,
+// where every candidate is tried and refused: one soldier's full circle
+// search round a target 10 away (60 candidates, each with its sight tests),
+// and a team of five leaving a box by its four sides.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/ai_soldier.h"
+#include "core/debug/log.h"
+#include "placed_ai_soldier.h"
+#include "world/game_object.h"
+
+namespace {
+
+constexpr int kMembers = 5;
+
+void BM_GetLOSFullCircleSearch(benchmark::State& state) {
+  SetLogLevel(LogLevel::Off);
+  CAIActionManager& table = CAIActionManager::Get();
+  table.ResetForLevel();
+  PlacedAISoldier placed;
+  const Vector3 target{10.0f, 0.0f, 0.0f};
+  CAISoldierGetLOSActionRequest request(&placed.soldier, target, nullptr, target, CAIActionHandle::None(), nullptr,
+                                        0.0f, nullptr, nullptr, 0, -1.5f, nullptr, CAISoldierGetLOSAction::kMayMove);
+  auto* action = static_cast<CAISoldierGetLOSAction*>(table.Find(CAISoldierGetLOSAction::Queue(request)));
+  for (auto _ : state) {
+    Vector3 out;
+    uint32_t stance = 0;
+    benchmark::DoNotOptimize(action->CircleSearch(out, stance));
+  }
+  state.SetItemsProcessed(state.iterations() * 60);
+  table.Teardown();
+  table.ResetForLevel();
+}
+BENCHMARK(BM_GetLOSFullCircleSearch);
+
+void BM_ClearAreaExitSearchForFiveMembers(benchmark::State& state) {
+  SetLogLevel(LogLevel::Off);
+  CAIActionManager& table = CAIActionManager::Get();
+  table.ResetForLevel();
+  std::vector<std::unique_ptr<PlacedAISoldier>> members;
+  for (int i = 0; i < kMembers; ++i) {
+    members.push_back(std::make_unique<PlacedAISoldier>());
+    members.back()->unit.SetPosition(Vector3{static_cast<float>(i), 0.0f, 1.0f});
+  }
+  Matrix44 area{};
+  area.m[0] = area.m[5] = area.m[10] = area.m[15] = 1.0f;
+  const Vector3 half{6.0f, 0.0f, 4.0f};
+  for (auto _ : state) {
+    for (auto& member : members) {
+      CAISoldierClearAreaActionRequest request(&member->soldier, half, area, nullptr);
+      benchmark::DoNotOptimize(CAISoldierClearAreaAction::Queue(request));
+    }
+    table.Step();
+  }
+  state.SetItemsProcessed(state.iterations() * kMembers);
+  members.clear();
+  table.Teardown();
+  table.ResetForLevel();
+}
+BENCHMARK(BM_ClearAreaExitSearchForFiveMembers);
+
+}  // namespace
