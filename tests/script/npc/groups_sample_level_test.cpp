@@ -7,11 +7,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "app/recording.h"
+#include "app/world_snapshot.h"
 #include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
+#include "script/npc/group_member_script.h"
 #include "core/text/crc_string.h"
 #include "script/manual_trigger.h"
+#include "script/script_manager.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -80,6 +87,83 @@ TEST_F(GroupsSampleLevelTest, TheOutpostsGroupsResolveItsZoneIsCountedAndTheAxis
   EnterGame("outpost");
   EXPECT_EQ(groups.FindGroupAI(CrcStringConst("AxisGroup")), nullptr);
   EXPECT_EQ(groups.zones.zoneList.size(), 1u);
+  Quit();
+}
+
+// A save taken with live groups, a claimed destination in the Axis group's
+// history, and the encounter's member, come in at the gate, on his way out again
+// through the nearest spawn node, loads
+// into the level started afresh and goes on frame for frame as the level that
+// was not stopped: the same script checksum and synchronisation values.
+class GroupsSnapshotTest : public GroupsSampleLevelTest {
+ protected:
+  template <class Condition>
+  bool FramesUntil(Condition condition, int most) {
+    for (int i = 0; i < most && !condition(); ++i) Frame();
+    return condition();
+  }
+};
+
+TEST_F(GroupsSnapshotTest, ASaveWithLiveGroupsAndAMemberOnHisWayOutGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  CGroupManager& groups = CGroupManager::Get();
+  CSpawnManager& spawns = CSpawnManager::Get();
+  ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("gate_alarm"), true, 0));
+  CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+  ASSERT_NE(patrol, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 300)) << LogText();
+  CGroupAI* axis = groups.FindGroupAI(CrcStringConst("AxisGroup"));
+  ASSERT_NE(axis, nullptr);
+  CGroupMemberScript* leaving = patrol->GetGroupMemberScript();
+  ASSERT_NE(leaving, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return !leaving->IsSpawning(); }, 300)) << LogText();
+  axis->RecordGoalDestination(patrol, Vector3{10.0f, 0.0f, 9.0f});
+  leaving->DespawnAtNearestNode();
+  ASSERT_TRUE(leaving->IsLeaving()) << LogText();
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_NE(patrol->GetAIActor(), nullptr);
+
+  std::vector<uint8_t> bytes(512 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  struct Step {
+    uint32_t sync;
+    uint32_t scripts;
+    bool operator==(const Step&) const = default;
+  };
+  const auto run = [&] {
+    std::vector<Step> steps;
+    for (int i = 0; i < 150; ++i) {
+      Frame();
+      steps.push_back({ComputeRecordingSyncValue(), CScriptManager::Get().ComputeSyncChecksum()});
+    }
+    return steps;
+  };
+  const std::vector<Step> unsaved = run();
+  // He left play at the node within the frames.
+  EXPECT_EQ(patrol->GetAIActor(), nullptr) << LogText();
+  ReturnToShell();
+
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
+  axis = groups.FindGroupAI(CrcStringConst("AxisGroup"));
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->members.size(), 3u);
+  patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+  ASSERT_NE(patrol, nullptr);
+  leaving = patrol->GetGroupMemberScript();
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_TRUE(leaving->IsLeaving());
+  const std::vector<Step> loaded = run();
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    EXPECT_EQ(loaded[i].scripts, unsaved[i].scripts) << "frame " << i;
+    ASSERT_EQ(loaded[i].sync, unsaved[i].sync) << "frame " << i;
+  }
+  EXPECT_EQ(patrol->GetAIActor(), nullptr);
+  ReturnToShell();
   Quit();
 }
 
