@@ -17,6 +17,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "core/serial/serializable.h"
 #include "foundation/level/package_format.h"
 #include "physics/vehicle.h"
 #include "script/npc/entity_script.h"

@@ -19,6 +19,7 @@
 #include "core/text/crc_string.h"
 #include "script/manual_trigger.h"
 #include "script/script_manager.h"
+#include "script/npc/control_zones.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -40,8 +41,29 @@ TEST_F(GroupsSampleLevelTest, TheOutpostsGroupsResolveItsZoneIsCountedAndTheAxis
   EnterGame("outpost");
   CGroupManager& groups = CGroupManager::Get();
   EXPECT_EQ(Logged("group members: "), 1u) << LogText();
-  ASSERT_EQ(groups.zones.zoneList.size(), 1u);
+  ASSERT_EQ(groups.zones.zoneList.size(), 2u);
   EXPECT_EQ(LoggedAll({"control zone 0x" + Hex(CrcStringConst("path_east")), "path graph built"}), 1u) << LogText();
+  // The building's zone: a point in each room, at the path graph's node on
+  // that room's waypoint, counting who stands in the room's region.
+  const CControlZone* building = groups.zones.FindZone(CrcStringConst("building_rooms"));
+  ASSERT_NE(building, nullptr);
+  EXPECT_EQ(LoggedAll({"control zone 0x" + Hex(CrcStringConst("building_rooms")), "2 points, 2 regions",
+                       "path graph built (2 nodes)"}),
+            1u)
+      << LogText();
+  ASSERT_EQ(building->points.size(), 2u);
+  const struct {
+    const char* room;
+    Vector3 at;
+  } rooms[] = {{"RoomWest", {-4.0f, 0.0f, 8.0f}}, {"RoomEast", {4.0f, 0.0f, 8.0f}}};
+  for (size_t i = 0; i < 2; ++i) {
+    const CControlPoint& point = *building->points[i];
+    ASSERT_EQ(point.regions.size(), 1u);
+    EXPECT_EQ(point.regions[0], CrcString(0, rooms[i].room)) << rooms[i].room;
+    EXPECT_EQ(point.graphNode, i) << rooms[i].room;
+    EXPECT_EQ(point.position.x, rooms[i].at.x) << rooms[i].room;
+    EXPECT_EQ(point.position.z, rooms[i].at.z) << rooms[i].room;
+  }
   const CGroup* axis_group = groups.FindGroup(CrcStringConst("AxisGroup"));
   ASSERT_NE(axis_group, nullptr);
   EXPECT_EQ(axis_group->units.size(), 3u);
@@ -52,6 +74,9 @@ TEST_F(GroupsSampleLevelTest, TheOutpostsGroupsResolveItsZoneIsCountedAndTheAxis
   EXPECT_GE(censuses, 1u);
   for (int frame = 0; frame < 62; ++frame) Frame();
   EXPECT_EQ(Logged("control-zone census"), censuses + 2) << LogText();
+  // The garrison's two (side 1) stand in the east room, nobody in the west.
+  EXPECT_EQ(building->points[1]->sideCounts[1], 2u);
+  for (const uint8_t count : building->points[0]->sideCounts) EXPECT_EQ(count, 0u);
 
   // The gate's alarm opens the gate: the Axis group's hold order makes its
   // live group with the guard area, and its members take the order.
@@ -86,7 +111,7 @@ TEST_F(GroupsSampleLevelTest, TheOutpostsGroupsResolveItsZoneIsCountedAndTheAxis
   EXPECT_EQ(groups.proxGroupCounter, 0u);
   EnterGame("outpost");
   EXPECT_EQ(groups.FindGroupAI(CrcStringConst("AxisGroup")), nullptr);
-  EXPECT_EQ(groups.zones.zoneList.size(), 1u);
+  EXPECT_EQ(groups.zones.zoneList.size(), 2u);
   Quit();
 }
 
