@@ -192,4 +192,43 @@ TEST_F(GroupsSnapshotTest, ASaveWithLiveGroupsAndAMemberOnHisWayOutGoesOnFrameFo
   Quit();
 }
 
+// Shell, Game, Shell, Game with live groups (the Axis hold's, a proximity
+// group round the patrol) and the patrol on his way out through a node: the
+// level's end leaves nothing of them, and the next level starts with empty
+// lists, its own zones and the proximity counter at 0.
+TEST_F(GroupsSnapshotTest, ALevelLeftWithLiveGroupsAndAMemberOnHisWayOutLeavesNothingBehind) {
+  StartUp();
+  CGroupManager& groups = CGroupManager::Get();
+  CSpawnManager& spawns = CSpawnManager::Get();
+  for (int level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    EnterGame("outpost");
+    EXPECT_TRUE(groups.groupAIs.empty());
+    EXPECT_EQ(groups.proxGroupCounter, 0u);
+    EXPECT_EQ(groups.zones.zoneList.size(), 2u);
+    EXPECT_EQ(groups.groups.size(), 5u);
+    ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("gate_alarm"), true, 0));
+    CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+    ASSERT_NE(patrol, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 300)) << LogText();
+    COrderParams around;
+    around.orderKind = 5;
+    around.followedEntity = patrol->entity_id;
+    ASSERT_TRUE(groups.GiveOrder(0, around));
+    EXPECT_EQ(groups.proxGroupCounter, 1u);
+    CGroupMemberScript* leaving = patrol->GetGroupMemberScript();
+    ASSERT_NE(leaving, nullptr);
+    leaving->DespawnAtNearestNode();
+    ASSERT_TRUE(leaving->IsLeaving());
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(groups.groupAIs.size(), 2u);
+    ReturnToShell();
+    EXPECT_TRUE(groups.groups.empty());
+    EXPECT_TRUE(groups.groupAIs.empty());
+    EXPECT_TRUE(groups.zones.zoneList.empty());
+    EXPECT_EQ(groups.proxGroupCounter, 0u);
+  }
+  Quit();
+}
+
 }  // namespace
