@@ -4,8 +4,10 @@
 // set up at the start, the zones are counted once a second of game time,
 // the alarm's hold order makes the Axis group's live group with its area and
 // team, the encounter brings the patrol in at the gate and he walks to his
-// stand point and comes into play, and the console lists the groups and the
-// building zone's counts (the garrison's two in the east room).
+// stand point and comes into play, the console lists the groups and the
+// building zone's counts (the garrison's two in the east room), and the
+// console's despawn sends the patrol back out through the nearest node,
+// where he leaves play.
 #include <cstdio>
 #include <string>
 
@@ -31,7 +33,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
-  setup.consoles = {"300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones"};
+  setup.consoles = {"300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones", "1000:Group.Despawn enemy_2",
+                    "1000:Group.Despawn nobody"};
   const ProgramRun run = RunGame("groups_gate", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string axis = Hex(CrcString(0, "AxisGroup"));
@@ -41,6 +44,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string patrol = "group member " + Hex(CrcString(0, "enemy_2")) + ": in play";
   const std::string listed = "console: live group " + axis + ": fire team no, order " +
                              Hex(CrcString(0, "axis_hold")) + " kind 0, area yes";
+  const std::string leaves = "group member " + Hex(CrcString(0, "enemy_2")) + ": leaving through spawn node";
+  const std::string gone = "despawned: core " + Hex(CrcString(0, "enemy_2"));
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
                                   "group members: 14 units joined 5 groups",
@@ -53,6 +58,10 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
                                   listed.c_str(),
                                   "point 1: 1 regions, node 1 at (4.00, 0.00, 8.00), side 1: 2",
                                   "2 zones, census timer",
+                                  leaves.c_str(),
+                                  "Group.Despawn: enemy_2 heads for the nearest spawn node",
+                                  "Group.Despawn: no group member named nobody",
+                                  gone.c_str(),
                               });
   // Once a second of game time over the run's 50 seconds, not each frame.
   const size_t censuses = Count(run.log, "control-zone census ");
