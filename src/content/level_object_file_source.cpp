@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "content/level_object_file_writer.h"
 #include "core/text/crc_string.h"
@@ -95,10 +98,82 @@ bool ReadField(const std::vector<std::string>& words, size_t& i, LevelChunkPaylo
   return true;
 }
 
+// A chunk as written, with the line that wrote it.
+struct WrittenChunk {
+  uint32_t tag;
+  std::vector<uint8_t> bytes;
+  int line;
+};
+
+constexpr uint32_t ChunkTag(const char (&text)[5]) {
+  return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8 |
+         uint32_t(uint8_t(text[3]));
+}
+
+uint32_t PayloadWord(const std::vector<uint8_t>& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0;
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+std::string HashText(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// What the game would take wrongly or drop: two units of one entity id (the
+// second is never found by it), a script group naming an entity id no unit
+// has, and a unit whose spawn node is a waypoint path without points. The
+// first such record refuses the text, naming its line.
+bool CheckUnitRecords(const std::vector<WrittenChunk>& chunks, std::string* why, int* line) {
+  // Unit records: the entity id at 64 and, for soldiers and civilians, the
+  // spawn node's name at 128 and 88.
+  struct UnitKind {
+    uint32_t tag;
+    size_t node_at;
+  };
+  const UnitKind kinds[] = {{ChunkTag("SLDR"), 128}, {ChunkTag("CIVL"), 88}, {ChunkTag("VHCL"), 0}};
+  std::map<uint32_t, int> units;
+  std::map<uint32_t, uint32_t> path_points;
+  for (const WrittenChunk& chunk : chunks)
+    if (chunk.tag == ChunkTag("MPAT")) path_points[PayloadWord(chunk.bytes, 0)] = PayloadWord(chunk.bytes, 4);
+  for (const WrittenChunk& chunk : chunks) {
+    for (const UnitKind& kind : kinds) {
+      if (chunk.tag != kind.tag || chunk.bytes.size() < 68) continue;
+      const uint32_t id = PayloadWord(chunk.bytes, 64);
+      *line = chunk.line;
+      if (!units.emplace(id, chunk.line).second) {
+        *why = "entity id " + HashText(id) + " is already the unit of line " + std::to_string(units[id]);
+        return false;
+      }
+      if (kind.node_at == 0) continue;
+      const auto path = path_points.find(PayloadWord(chunk.bytes, kind.node_at));
+      if (path != path_points.end() && path->second == 0) {
+        *why = "unit " + HashText(id) + " spawns at waypoint path " + HashText(path->first) + ", which has no point";
+        return false;
+      }
+    }
+  }
+  for (const WrittenChunk& chunk : chunks) {
+    if (chunk.tag != ChunkTag("GRPD")) continue;
+    const int32_t count = static_cast<int32_t>(PayloadWord(chunk.bytes, 8));
+    for (int32_t i = 0; i < count && 12 + 4 * size_t(i) + 4 <= chunk.bytes.size(); ++i) {
+      const uint32_t member = PayloadWord(chunk.bytes, 12 + 4 * size_t(i));
+      if (units.count(member) != 0) continue;
+      *line = chunk.line;
+      *why = "script group " + HashText(PayloadWord(chunk.bytes, 0)) + " names entity id " + HashText(member) + ", which no unit has";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BuildLevelObjectFileFromText(const std::string& text, std::vector<uint8_t>* out, std::string* error) {
   LevelObjectFileWriter writer;
+  std::vector<WrittenChunk> chunks;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -132,7 +207,10 @@ bool BuildLevelObjectFileFromText(const std::string& text, std::vector<uint8_t>*
       if (!ReadField(words, i, payload, offset, &why)) return fail(why);
     }
     writer.AddChunk(tag, payload);
+    chunks.push_back({tag, payload.Bytes(), number});
   }
+  std::string why;
+  if (!CheckUnitRecords(chunks, &why, &number)) return fail(why);
   *out = writer.Build();
   return true;
 }

@@ -11,10 +11,15 @@
 // "place X,Y,Z" (an upright 4x4 placement matrix at the point, 64 bytes),
 // "zeros N" (N zero bytes), "pad N" (zeros up to N bytes) and "at OFFSET"
 // followed by one field (written at that payload offset).
+//
+// The unit records are checked against one another: two units ('SLDR',
+// 'CIVL', 'VHCL') of one entity id, a script group ('GRPD') naming an
+// entity id no unit has, and a soldier or civilian whose spawn node is a
+// waypoint path ('MPAT') without points are refused.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The level object file the text describes; false with a reason naming the
-// line when the text is malformed.
+// line when the text is malformed or its unit records are refused.
 bool BuildLevelObjectFileFromText(const std::string& text, std::vector<uint8_t>* out, std::string* error);

@@ -17,6 +17,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "core/serial/serializable.h"
 #include "foundation/level/package_format.h"
 #include "physics/vehicle.h"
 #include "script/npc/entity_script.h"
@@ -448,6 +449,17 @@ void CHumanCore::DespawnUnit() {
     CCameraSystem::Get().ForgetObject(CameraObjectId(human));
     human->SetHidden(true);
     human->Deactivate();
+  }
+  // Nothing reads the unit back from a snapshot: no core names it any more,
+  // and a level started from the snapshot never had it. Its character and
+  // AI soldier leave the id scheme, so a snapshot does not list them among
+  // the level's objects, and a reference to them reads back as none.
+  // The level's teardown finds its soldiers through that scheme to stop
+  // their health listeners: this one stops now.
+  if (human != nullptr) CSerializable::UnlinkFromLiveList(human);
+  if (actor != nullptr) {
+    if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->StopHealthListener();
+    CSerializable::UnlinkFromLiveList(actor);
   }
   if (actor != nullptr) LOG_INFO("world", "core %08X: its unit is out of the world", entity_id);
   ai_actor = nullptr;

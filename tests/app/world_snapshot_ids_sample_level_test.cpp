@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
+#include "app/app_state.h"
+#include "app/game_setup.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
+#include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "foundation/class_table.h"
+#include "foundation/profile/save_store.h"
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/script_records.h"
 #include "world/core.h"
@@ -33,6 +37,26 @@ class WorldSnapshotIdsSampleLevelTest : public SampleLevelLogTest {
       bytes.push_back(0);
     }
     return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+  // The player's saved game of the running level, as the game saves it.
+  static void SaveTheGame() {
+    std::vector<uint8_t> bytes(CGameSetup::kSnapshotBytes);
+    CBitBuffer stream(bytes.data(), bytes.size(), false);
+    ASSERT_TRUE(WriteGameSnapshot(stream));
+    bytes.resize((stream.GetPosition() + 7) / 8);
+    CProfileSaveStore::Get().PutCampaignSave({CGameSetup::Get()->CampaignId(), bytes});
+  }
+  // The level started again from the saved game as the program starts one:
+  // the snapshot is read while the level loads, before its first frame.
+  void StartFromTheSavedGame() {
+    ReturnToShell();
+    log_.clear();
+    CGameSetup::Get()->RequestPackage("outpost");
+    ASSERT_TRUE(CGameSetup::Get()->PrepareRecordBuffer(true));
+    ASSERT_TRUE(CGameSetup::Get()->SavedGameFlag());
+    CAppStateManager::Get().SelectState(CrcStringConst("Game"));
+    Frame(33);
+    ASSERT_EQ(Logged("level restored from its start snapshot"), 1u) << LogText();
   }
   static CAISoldier* SoldierOf(const char* name) {
     const CCore* core = CSpawnManager::Get().FindCore(CrcString(0, name));
@@ -96,6 +120,68 @@ TEST_F(WorldSnapshotIdsSampleLevelTest, APendingAttackerCreatedDuringPlayIsTheSa
   // The fall goes on with the right attacker.
   Frame(33);
   EXPECT_EQ(guard->pending_health_timer, 0.0f);
+  ReturnToShell();
+  Quit();
+}
+
+// Units came and went before the save: an encounter brought the patrol in
+// at the gate and a placed garrison soldier left play.
+class WorldSnapshotUnitsSampleLevelTest : public WorldSnapshotIdsSampleLevelTest {
+ protected:
+  void BringThePatrolInAndSendAPostAway() {
+    CSpawnManager& spawns = CSpawnManager::Get();
+    ASSERT_TRUE(ExecuteConsoleCommand(
+        "Spawn.Encounter axis_wave Group=AxisGroup MinValue=3 MaxValue=3 PoolSize=1 Delay=1 Priority=1 "
+        "AreaActivator=outpost_alarm GenericString=north_gate"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+    CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+    ASSERT_NE(patrol, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 300)) << LogText();
+    CCore* post = spawns.FindCore(CrcStringConst("garrison_2"));
+    ASSERT_NE(post, nullptr);
+    ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn garrison_2"));
+    ASSERT_TRUE(FramesUntil([&] { return post->GetAIActor() == nullptr; }, 30)) << LogText();
+    for (int i = 0; i < 10; ++i) Frame(33);
+  }
+  // The patrol is in the world and the post out of it, with nothing of his
+  // left among the objects.
+  static void ExpectThePatrolInAndThePostAway() {
+    CSpawnManager& spawns = CSpawnManager::Get();
+    const CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+    const CCore* post = spawns.FindCore(CrcStringConst("garrison_2"));
+    ASSERT_NE(patrol, nullptr);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(patrol->spawn_state, kCoreInWorld);
+    EXPECT_NE(patrol->GetAIActor(), nullptr);
+    EXPECT_EQ(post->GetAIActor(), nullptr);
+    EXPECT_EQ(post->spawn_state, kCoreIdle);
+    int posts = 0;
+    for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
+         object = CSerializable::NextObject(object)) {
+      const auto* unit = dynamic_cast<const CGameObject*>(object);
+      posts += unit != nullptr && unit->NameHash() == CrcStringConst("garrison_2");
+    }
+    EXPECT_EQ(posts, 0);
+  }
+  template <class Condition>
+  bool FramesUntil(Condition condition, int most) {
+    for (int i = 0; i < most && !condition(); ++i) Frame(33);
+    return condition();
+  }
+};
+
+// The player's saved game starts the level again: the units the level
+// placed at its start are made anew from the save, and the post who had
+// left play is not looked for.
+TEST_F(WorldSnapshotUnitsSampleLevelTest, ASavedGameAfterAUnitLeftPlayStartsTheLevelFromTheSave) {
+  StartUp();
+  EnterGame("outpost");
+  BringThePatrolInAndSendAPostAway();
+  SaveTheGame();
+  StartFromTheSavedGame();
+  EXPECT_EQ(Logged("world snapshot refused"), 0u) << LogText();
+  ExpectThePatrolInAndThePostAway();
+  for (int i = 0; i < 30; ++i) Frame(33);
   ReturnToShell();
   Quit();
 }

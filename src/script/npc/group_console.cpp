@@ -5,11 +5,18 @@
 //                 members, order name and kind, area, zone, claims, team)
 //   Group.Zones   lists the control zones: name, points, regions, graph,
 //                 the census timer and each point's counts by side
+//   Group.Despawn UNIT
+//                 sends the unit's group member to the nearest spawn node
+//                 of his faction, where he leaves play
 #include <cstdio>
 #include <string>
 
 #include "core/debug/console.h"
 #include "script/npc/group_manager.h"
+#include "script/npc/group_member_script.h"
+#include "world/console_name_hash.h"
+#include "world/core.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -60,10 +67,29 @@ void ListZones(CConsole& console, uint32_t) {
                 zones.censuses);
 }
 
+void DespawnMember(CConsole& console, uint32_t) {
+  std::string name;
+  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
+    console.Print("usage: Group.Despawn UNIT");
+    return;
+  }
+  const CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
+  CGroupMemberScript* member = core != nullptr ? core->GetGroupMemberScript() : nullptr;
+  if (member == nullptr) {
+    console.Print("Group.Despawn: no group member named %s", name.c_str());
+    return;
+  }
+  member->DespawnAtNearestNode();
+  console.Print("Group.Despawn: %s %s", name.c_str(),
+                member->IsLeaving() ? "heads for the nearest spawn node" : "cannot leave (no node, or not in play)");
+}
+
 [[maybe_unused]] const bool g_group_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Group.List", "lists the script groups and the live groups", console, &ListGroups);
   CConsole::RegisterCommand("Group.Zones", "lists the control zones and their counts by side", console, &ListZones);
+  CConsole::RegisterCommand("Group.Despawn", "sends a group member out of play through the nearest spawn node",
+                            console, &DespawnMember);
   return true;
 }();
 

@@ -136,6 +136,41 @@ TEST(LevelObjectFileSourceTest, UnitRecordFieldsWriteTextsSignedWordsHalfWordsAn
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL place 1,2\n", &out, &error));
 }
 
+// Unit records the game would take wrongly or drop are refused with the
+// line that wrote the second of them; records that fit one another build.
+TEST(LevelObjectFileSourceTest, UnitRecordsThatDoNotFitOneAnotherAreRefusedByLine) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* error;  // null: the text builds
+  } cases[] = {
+      {"two units of one entity id", "chunk SLDR at 64 hash a\nchunk CIVL at 64 hash a\n",
+       "line 2: entity id"},
+      {"a vehicle of a soldier's entity id", "chunk SLDR at 64 hash a\nchunk VHCL at 64 hash a\n",
+       "already the unit of line 1"},
+      {"a group member no unit has",
+       "chunk SLDR at 64 hash a\nchunk GRPD hash G u8 0 zeros 3 u32 2 hash a hash b\n",
+       "line 2: script group"},
+      {"a soldier spawning at a path without points",
+       "chunk MPAT hash gate u32 0 u32 0\nchunk SLDR at 64 hash a at 128 hash gate\n", "line 2: unit"},
+      {"a civilian spawning at a path without points",
+       "chunk MPAT hash gate u32 0 u32 0\nchunk CIVL at 64 hash a at 88 hash gate\n", "which has no point"},
+      {"records that fit",
+       "chunk MPAT hash gate u32 1 u32 0 pad 0x4C\nchunk SLDR at 64 hash a at 128 hash gate\n"
+       "chunk CIVL at 64 hash b at 88 hash elsewhere\nchunk GRPD hash G u8 0 zeros 3 u32 2 hash a hash b\n"
+       "chunk GRPD hash Empty u8 0 zeros 3 i32 -1\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_EQ(BuildLevelObjectFileFromText(c.text, &out, &error), c.error == nullptr) << c.what << ": " << error;
+    if (c.error != nullptr) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+  }
+}
+
 TEST(LevelObjectFileSourceTest, MalformedLinesAreReportedByNumber) {
   std::vector<uint8_t> out;
   std::string error;

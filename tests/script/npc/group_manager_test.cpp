@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "core/time/clock.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/unit_script_test_support.h"
+#include "script/waypoint_path.h"
 #include "world/core.h"
+#include "world/spawn_node.h"
 #include "world/world_services.h"
 
 namespace {
@@ -375,6 +378,69 @@ TEST_F(LiveGroupTest, AnotherMembersClaimBlocksAPointOnlyWithinItsRadiusAndAge) 
     EXPECT_EQ(member->IsDestinationFree(point), c.free) << c.what;
     EXPECT_EQ(member->CheckPoint(point, 0x02u), c.free) << c.what;
   }
+  TearDownActors();
+}
+
+// The member's flags through his cycles, step by step as the state table
+// has them: bound, despawned, spawning and the spawn node.
+TEST_F(LiveGroupTest, TheSpawnDespawnAndCaptureCyclesMoveTheFlagsAsTheirTableSays) {
+  CCore* core = Soldier("cycler", 0.0f);
+  CGroupMemberScript* member = core->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  member->SetEnabled(true);
+  ASSERT_TRUE(member->IsMemberEnabled());
+  CSpawnNode node;
+  node.name_hash = CrcStringConst("cycle_node");
+  CWaypointPath path;
+  for (const float x : {6.0f, 4.0f}) {
+    CWaypoint point;
+    point.position = Vector3{x, 0.0f, 0.0f};
+    path.waypoints.push_back(point);
+  }
+  node.SetPath(path);
+  CSpawnNode bare;
+  bare.SetPath(CWaypointPath{});
+  struct Flags {
+    bool bound;
+    bool despawned;
+    bool spawning;
+    const CSpawnNode* node;
+    bool operator==(const Flags&) const = default;
+  };
+  const auto flags = [&] {
+    return Flags{member->IsLeaving(), member->IsDespawned(), member->IsSpawning(), member->SpawnNode()};
+  };
+  const struct Step {
+    const char* what;
+    std::function<void()> run;
+    Flags after;
+  } steps[] = {
+      {"constructed", [] {}, {false, false, false, nullptr}},
+      {"SpawnAt", [&] { member->SpawnAt(Vector3{3.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 1.0f}, false); },
+       {false, false, true, nullptr}},
+      {"OnSpawn", [&] { member->OnSpawn(); }, {false, false, false, nullptr}},
+      {"DespawnAtNode, a node without points", [&] { member->DespawnAtNode(&bare); }, {false, false, false, nullptr}},
+      {"DespawnAtNode, no node", [&] { member->DespawnAtNode(nullptr); }, {false, false, false, nullptr}},
+      {"DespawnAtNode", [&] { member->DespawnAtNode(&node); }, {true, false, false, &node}},
+      {"OnPreDespawn", [&] { member->OnPreDespawn(); }, {true, true, false, &node}},
+      {"a second despawn is refused", [&] { member->DespawnAtNode(&bare); }, {true, true, false, &node}},
+      {"OnDoneScoring", [&] { member->OnDoneScoring(); }, {false, false, true, nullptr}},
+      {"OnSpawn again", [&] { member->OnSpawn(); }, {false, false, false, nullptr}},
+      {"StartCapture, no node", [&] { member->StartCapture(nullptr); }, {false, false, false, nullptr}},
+      {"StartCapture", [&] { member->StartCapture(&node); }, {true, true, false, &node}},
+      {"OnCaptureNode", [&] { member->OnCaptureNode(); }, {false, true, false, &node}},
+      {"OnDoneCapturing", [&] { member->OnDoneCapturing(); }, {false, false, true, nullptr}},
+      {"Kill", [&] { member->Kill(); }, {false, false, true, nullptr}},
+      {"OnPreDespawn once killed", [&] { member->OnPreDespawn(); }, {false, false, false, nullptr}},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(flags(), step.after) << step.what;
+  }
+  // Killed: his script no longer runs, and he is no longer sent anywhere.
+  EXPECT_FALSE(member->IsEnabled());
+  member->DespawnAtNode(&node);
+  EXPECT_EQ(member->SpawnNode(), nullptr);
   TearDownActors();
 }
 

@@ -1,0 +1,74 @@
+// The program's own run of "outpost" with the pad script "gate.txt" (Alpha
+// sent along the yard to the gate) and the gate's alarm raised from the
+// console: the level's script groups resolve and its two control zones are
+// set up at the start, the zones are counted once a second of game time,
+// the alarm's hold order makes the Axis group's live group with its area and
+// team, the encounter brings the patrol in at the gate and he walks to his
+// stand point and comes into play, the console lists the groups and the
+// building zone's counts (the garrison's two in the east room), and the
+// console's despawn sends the patrol back out through the nearest node,
+// where he leaves play.
+#include <cstdio>
+#include <string>
+
+#include "core/text/crc_string.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+std::string Hex(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+size_t Count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCountedEverySecond) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
+  setup.frames = 1500;
+  setup.launch_command = "outpost";
+  setup.consoles = {"300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones", "1000:Group.Despawn enemy_2",
+                    "1000:Group.Despawn nobody"};
+  const ProgramRun run = RunGame("groups_gate", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string axis = Hex(CrcString(0, "AxisGroup"));
+  const std::string building_zone = "control zone 0x" + Hex(CrcString(0, "building_rooms")) + ": 2 points, 2 regions";
+  const std::string live_group = "new live group 0x" + axis + ", 3 members, team found, area yes";
+  const std::string hold = "takes order 0x" + Hex(CrcString(0, "axis_hold"));
+  const std::string patrol = "group member " + Hex(CrcString(0, "enemy_2")) + ": in play";
+  const std::string listed = "console: live group " + axis + ": fire team no, order " +
+                             Hex(CrcString(0, "axis_hold")) + " kind 0, area yes";
+  const std::string leaves = "group member " + Hex(CrcString(0, "enemy_2")) + ": leaving through spawn node";
+  const std::string gone = "despawned: core " + Hex(CrcString(0, "enemy_2"));
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "group members: 14 units joined 5 groups",
+                                  building_zone.c_str(),
+                                  "control-zone census 1: ",
+                                  "manual trigger gate_alarm",
+                                  hold.c_str(),
+                                  live_group.c_str(),
+                                  patrol.c_str(),
+                                  listed.c_str(),
+                                  "point 1: 1 regions, node 1 at (4.00, 0.00, 8.00), side 1: 2",
+                                  "2 zones, census timer",
+                                  leaves.c_str(),
+                                  "Group.Despawn: enemy_2 heads for the nearest spawn node",
+                                  "Group.Despawn: no group member named nobody",
+                                  gone.c_str(),
+                              });
+  // Once a second of game time over the run's 50 seconds, not each frame.
+  const size_t censuses = Count(run.log, "control-zone census ");
+  EXPECT_GE(censuses, 40u);
+  EXPECT_LE(censuses, 51u);
+  // One live group for the Axis, however often its order is given.
+  EXPECT_EQ(Count(run.log, "new live group 0x" + axis), 1u);
+}
+
+}  // namespace
