@@ -256,7 +256,15 @@ TEST_F(AITeamTest, TheHUDEntryTheSplitPoolsAndTheCurrentOrderReadBack) {
   team->ClearCurrentOrder();
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(team->SerializeActor(buffer, 5));
-  ASSERT_NE(team->buddy_teams[0]->GetAmmoPool(), pool);
+  // The read replaced the team's own pool, so `pool` is gone and its memory
+  // may hold one of the new pools: each half now owns a pool of its own,
+  // apart from the team's.
+  for (const CAIBuddyTeam* buddy : team->buddy_teams) {
+    ASSERT_NE(buddy->GetAmmoPool(), nullptr);
+    ASSERT_NE(buddy->GetAmmoPool(), team->GetAmmoPool());
+    EXPECT_NE(buddy->team_flags & kTeamOwnsAmmo, 0u);
+  }
+  ASSERT_NE(team->buddy_teams[0]->GetAmmoPool(), team->buddy_teams[1]->GetAmmoPool());
   EXPECT_EQ(team->buddy_teams[0]->GetAmmoPool()->current[0], first);
   EXPECT_EQ(team->buddy_teams[1]->GetAmmoPool()->current[0], second);
   record = FindHUDTeamRecord(team);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstring>
@@ -184,8 +185,13 @@ TEST_F(RenderSurfacesTest, ThePoolTakesExactlyWhatIsLeftAndRefusesOneByteMore) {
 TEST_F(RenderSurfacesTest, CarvedSurfacesReadTheFillAndPagesNeverCarvedStayUntouched) {
   RenderTargetPool& pool = RenderTargetPool::Get();
   // As the program starts: a host block this large gets pages of its own.
+  // Tests that ran earlier in this process leave free blocks in the host
+  // heap that the allocator may hand out again, their pages already written;
+  // giving those pages back first leaves the block as untouched as a new
+  // program's.
   pool.Destroy();
   platform::GiveBackLargeBlocks();
+  malloc_trim(0);
   ASSERT_TRUE(pool.Create());
   CRenderSurface a(1), b(2), c(3), d(4);
   const auto readsFill = [](const CRenderSurface& s) {
