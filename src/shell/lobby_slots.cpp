@@ -54,7 +54,10 @@ void CLobbySlot::AddAssigned(uint8_t index) {
 const char16_t* CLobbySlot::GetName() {
   if (!CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
     const CProfileManager* profiles = CProfileManager::Get();
-    const char16_t* profile = profiles != nullptr ? profiles->GetCurrentName().Text() : u"";
+    // The name is copied out of the profile's own record: it must outlive
+    // the loop below.
+    const ProfileName current = profiles != nullptr ? profiles->GetCurrentName() : ProfileName{};
+    const char16_t* profile = current.Text();
     size_t i = 0;
     for (; i + 1 < std::size(name) && profile[i] != 0; ++i) name[i] = profile[i];
     for (; i < std::size(name); ++i) name[i] = 0;

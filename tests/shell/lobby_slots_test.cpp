@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "content/campaign_writer.h"
 #include "foundation/profile/campaign_file.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/locale/localized_text.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
@@ -139,6 +141,25 @@ TEST_F(LobbySlotsTest, SpectatorNamesAndRowColours) {
   EXPECT_EQ(lobby_->GetSlotColour(2, record), 0xFF112233u);
   EXPECT_EQ(lobby_->GetSlotColour(0, nullptr), 0xFFFFFFFFu);
   data->Release();
+}
+
+// Outside a network game a row's name is the current profile's, copied out
+// of the profile manager's own record (a copy read after it went would be
+// garbage, or a sanitizer's stop).
+TEST_F(LobbySlotsTest, ASinglePlayerRowIsNamedAfterTheCurrentProfile) {
+  ASSERT_FALSE(CNetSession::IsNetworkedType(CNetSession::Get().GameType()));
+  ASSERT_EQ(CProfileManager::Get(), nullptr);
+  CLobbySlot& row = Row(1, 1, {});
+  row.name[0] = u'X';
+  // Without a profile manager the name is empty.
+  EXPECT_EQ(std::u16string(row.GetName()), u"");
+  CProfileManager* profiles = CreateProfileManager();
+  ASSERT_NE(profiles, nullptr);
+  // With no profile chosen yet the manager names it "Invalid".
+  const std::u16string expected = profiles->GetCurrentName().Text();
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(std::u16string(row.GetName()), expected);
+  DestroyProfileManager();
 }
 
 // The table is read across every change of state (the front end's exit
