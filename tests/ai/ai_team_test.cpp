@@ -22,32 +22,12 @@ class AITeamTest : public AITest {
  protected:
   // A fire team with buddy teams in the "Allies" squad, its members in the
   // given slots (joined in that order).
-  CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
-    squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
-    const uint32_t alpha = CrcStringConst("Alpha");
-    CAITeam* team = CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"),
-                                                 squad_.get());
-    for (int32_t slot : slots) {
-      CAISoldier& soldier = NewSoldier();
-      soldier.fire_team_slot = slot;
-      team->AddMember(&soldier, slot == 4);
-      members_.push_back(&soldier);
-    }
-    return team;
-  }
-  void TearDown() override {
-    if (squad_ != nullptr) squad_->team_handles.Clear();
-    AITest::TearDown();
-    squad_.reset();
-  }
+  CAITeam* TeamOf(std::initializer_list<int32_t> slots) { return TeamInSlots(CrcStringConst("Alpha"), slots); }
   std::vector<int32_t> Slots() const {
     std::vector<int32_t> slots;
     for (const CAISoldier* soldier : members_) slots.push_back(soldier->fire_team_slot);
     return slots;
   }
-
-  std::unique_ptr<CAISquad> squad_;
-  std::vector<CAISoldier*> members_;
 };
 
 TEST_F(AITeamTest, InitialisationSetsFlags0x381AndTheStoredValues) {

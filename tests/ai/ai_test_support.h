@@ -4,14 +4,20 @@
 // on their own units, and a probe action class that counts its calls.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "core/math/math_types.h"
 #include "core/serial/serializable.h"
+#include "core/text/crc_string.h"
 #include "world/game_object.h"
 
 // A soldier on its own unit, initialised (active) on side 0.
@@ -87,15 +93,47 @@ class AITest : public ::testing::Test {
     CAIActionManager::Get().ResetForLevel();
   }
   void TearDown() override {
+    if (squad_ != nullptr) squad_->team_handles.Clear();
+    members_.clear();
     soldiers_.clear();
     CAIManager::Get().TeardownLevel();
     CAIActionManager::Get().ResetForLevel();
+    squad_.reset();
   }
 
   CAIActionManager& Table() { return CAIActionManager::Get(); }
   CAISoldier& NewSoldier() {
     soldiers_.push_back(std::make_unique<TestSoldier>());
     return soldiers_.back()->soldier;
+  }
+  // A fire team `name` with its buddy teams in the "Allies" squad, a member
+  // in each slot (joined in the order given) standing at its point; slot 4
+  // leads.
+  CAITeam* TeamAt(const std::vector<std::pair<int32_t, Vector3>>& members,
+                  uint32_t name = CrcStringConst("Alpha")) {
+    squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
+    CAITeam* team =
+        CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), squad_.get());
+    for (const auto& [slot, at] : members) {
+      CAISoldier& soldier = NewSoldier();
+      soldier.fire_team_slot = slot;
+      soldier.GetUnit()->SetPosition(at);
+      team->AddMember(&soldier, slot == 4);
+      members_.push_back(&soldier);
+    }
+    return team;
+  }
+  // The same with slot s standing at (s, 0, 0).
+  CAITeam* TeamInSlots(uint32_t name, std::initializer_list<int32_t> slots) {
+    std::vector<std::pair<int32_t, Vector3>> members;
+    for (int32_t slot : slots) members.emplace_back(slot, Vector3{static_cast<float>(slot), 0.0f, 0.0f});
+    return TeamAt(members, name);
+  }
+  // The team member in the slot, or null.
+  CAISoldier* Member(int32_t slot) {
+    for (CAISoldier* soldier : members_)
+      if (soldier->fire_team_slot == slot) return soldier;
+    return nullptr;
   }
   // Queues a probe action for the actor; `local` makes it a local one.
   template <class Probe = ProbeAction>
@@ -108,4 +146,6 @@ class AITest : public ::testing::Test {
   }
 
   std::vector<std::unique_ptr<TestSoldier>> soldiers_;
+  std::unique_ptr<CAISquad> squad_;
+  std::vector<CAISoldier*> members_;
 };

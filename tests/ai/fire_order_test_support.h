@@ -76,9 +76,7 @@ class FireOrderTest : public AITest {
     }
     for (kit::BoxShape* shape : shapes_) shape->RemoveReference();
     physics_.ShutdownLevel();
-    if (squad_ != nullptr) squad_->team_handles.Clear();
     AITest::TearDown();
-    squad_.reset();
     CNavWorld::Reset(CNavWorld::Get());
   }
 
@@ -108,25 +106,6 @@ class FireOrderTest : public AITest {
     bodies_.push_back(body);
   }
 
-  // A fire team in its squad with a member in each slot at its point.
-  CAITeam* TeamAt(std::initializer_list<std::pair<int32_t, Vector3>> members) {
-    squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
-    CAITeam* team = CAIManager::Get().CreateTeam(0, kAlpha, CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"),
-                                                 squad_.get());
-    for (const auto& [slot, at] : members) {
-      CAISoldier& soldier = NewSoldier();
-      soldier.fire_team_slot = slot;
-      soldier.GetUnit()->SetPosition(at);
-      team->AddMember(&soldier, slot == 4);
-      members_.push_back(&soldier);
-    }
-    return team;
-  }
-  CAISoldier* Member(int32_t slot) {
-    for (CAISoldier* soldier : members_)
-      if (soldier->fire_team_slot == slot) return soldier;
-    return nullptr;
-  }
   // The first action of the actor's lists of the class, or null.
   template <class Action>
   Action* FindOn(const CAIActor& actor) {
@@ -139,6 +118,4 @@ class FireOrderTest : public AITest {
   CPhysicsManager& physics_ = CPhysicsManager::Get();
   std::vector<kit::BoxShape*> shapes_;
   std::vector<kit::RigidBody*> bodies_;
-  std::unique_ptr<CAISquad> squad_;
-  std::vector<CAISoldier*> members_;
 };

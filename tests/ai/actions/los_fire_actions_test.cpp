@@ -36,22 +36,12 @@ class LOSFireActionsTest : public VOTest {
   void TearDown() override {
     CAIManager::Get().watched_unit = 0;
     CAIManager::Get().watched_points.Clear();
-    if (squad_ != nullptr) squad_->team_handles.Clear();
     VOTest::TearDown();
-    squad_.reset();
     CSerializable::SetIdsOn(ids_were_on_);
   }
   // A fire team with members in the slots, slot s standing at (s, 0, 0).
   CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
-    squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
-    CAITeam* team = CAIManager::Get().CreateTeam(0, kBravo, CrcString(kBravo, "_BT0"), CrcString(kBravo, "_BT1"),
-                                                 squad_.get());
-    for (int32_t slot : slots) {
-      CAISoldier& soldier = NewSoldier();
-      soldier.fire_team_slot = slot;
-      soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(slot), 0.0f, 0.0f});
-      team->AddMember(&soldier, slot == 4);
-    }
+    CAITeam* team = TeamInSlots(kBravo, slots);
     team->RenumberOrder();
     return team;
   }
@@ -66,7 +56,6 @@ class LOSFireActionsTest : public VOTest {
     return lists;
   }
 
-  std::unique_ptr<CAISquad> squad_;
   bool ids_were_on_ = false;
 };
 

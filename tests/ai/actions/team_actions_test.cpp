@@ -27,30 +27,7 @@ class TeamActionsTest : public AITest {
  protected:
   // A fire team in its squad with members in the slots, each standing at
   // (slot, 0, 0).
-  CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
-    squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
-    CAITeam* team = CAIManager::Get().CreateTeam(0, kAlpha, CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"),
-                                                 squad_.get());
-    for (int32_t slot : slots) {
-      CAISoldier& soldier = NewSoldier();
-      soldier.fire_team_slot = slot;
-      soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(slot), 0.0f, 0.0f});
-      team->AddMember(&soldier, slot == 4);
-      members_.push_back(&soldier);
-    }
-    return team;
-  }
-  void TearDown() override {
-    if (squad_ != nullptr) squad_->team_handles.Clear();
-    AITest::TearDown();
-    squad_.reset();
-  }
-  CAISoldier* Member(int32_t slot) {
-    for (CAISoldier* soldier : members_) {
-      if (soldier->fire_team_slot == slot) return soldier;
-    }
-    return nullptr;
-  }
+  CAITeam* TeamOf(std::initializer_list<int32_t> slots) { return TeamInSlots(kAlpha, slots); }
   std::vector<CAIAction*> Children(const CAIAction* action) {
     std::vector<CAIAction*> out;
     for (const CAIActionHandle& handle : action->children) {
@@ -67,9 +44,6 @@ class TeamActionsTest : public AITest {
     record.flags = kFireSlotData | kFireSlotFires;
     return record;
   }
-
-  std::unique_ptr<CAISquad> squad_;
-  std::vector<CAISoldier*> members_;
 };
 
 TEST_F(TeamActionsTest, ClassesAreFoundByTheHashOfTheirNameInAnyCase) {

@@ -195,7 +195,9 @@ TEST(HandlerTable, SizingFullTableAndEraseKeepsProbeRuns) {
   CHandlerTable table;
   ASSERT_TRUE(table.Init(block, sizeof block));
   EXPECT_EQ(table.Capacity(), 4u);
-  auto* h = reinterpret_cast<CMessageHandler*>(block);  // only compared, never called
+  // Four distinct handler addresses, only compared, never called.
+  alignas(CMessageHandler) unsigned char handlers[4 * sizeof(CMessageHandler)];
+  auto* h = reinterpret_cast<CMessageHandler*>(handlers);
   EXPECT_TRUE(table.Insert(1, 1, h));
   EXPECT_TRUE(table.Insert(2, 1, h + 1));
   EXPECT_TRUE(table.Insert(3, 1, h + 2));
