@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/device_formats.h"
+#include "game_test_paths.h"
 
 namespace {
 
