@@ -14,6 +14,7 @@
 #include "input/input_context.h"
 #include "input/input_map_table.h"
 #include "sample_level_entry.h"
+#include "game_bench_paths.h"
 
 namespace {
 

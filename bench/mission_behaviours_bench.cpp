@@ -20,6 +20,7 @@
 #include "script/npc/behaviour/behavior.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
+#include "game_bench_paths.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "game_bench_paths.h"
+
 extern char** environ;
 
 namespace bench_support {

@@ -29,6 +29,7 @@
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 #include "shell/shell_state.h"
+#include "game_bench_paths.h"
 
 namespace bench_support {
 

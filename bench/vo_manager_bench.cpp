@@ -8,6 +8,7 @@
 
 #include "audio/vo_manager.h"
 #include "core/debug/log.h"
+#include "game_bench_paths.h"
 
 namespace {
 
