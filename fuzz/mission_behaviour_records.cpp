@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as the records and saved shares of the mission's
-// objective, ending and level-rule kinds. The first byte picks a kind; the
+// objective, ending, level-rule and permanent-trigger kinds. The first byte picks a kind; the
 // bytes up to the first 0xFF are the record's parameter lines (split at line
 // feeds), behind the kind's header, name and enable lines; the rest is read
 // as the kind's saved share and as the default script's ending (pass 5).
@@ -24,7 +24,7 @@ constexpr const char* kHeaders[] = {
     "[CActivateObjectiveDescriptor]", "[CAddObjectivePointsDescriptor]", "[CWinBehaviorDescriptor]",
     "[CLoseBehaviorDescriptor]",      "[CSetParDescriptor]",             "[CSetLevelGlobalsDescriptor]",
     "[CAllUSAliveDescriptor]",        "[CReplacementsDescriptor]",       "[CSetDeathDelayDescriptor]",
-    "[CEndgameAutoHealDescriptor]",
+    "[CEndgameAutoHealDescriptor]",   "[CPermanentTriggerDescriptor]",
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The program's own run of "outpost" with the unit triggers: the group
-// "Down" record over Squad1 turns true once its two soldiers are down, and
-// the garrison's alert records turn true as a soldier fires within earshot,
-// walks past the building's door and into the east room, where the garrison
-// sees him; the garrison's hold order fires on the first of them. The hold
-// order lets go of the alert once it has fired, so the level script waits on
-// the door's and the sight's records to keep them watched after that.
+// The program's own run of "outpost" with the unit triggers: the garrison's
+// alert records turn true as a soldier fires within earshot, walks past the
+// building's door and into the east room, where the garrison sees him; the
+// garrison's hold order fires on the first of them. The hold order lets go
+// of the alert once it has fired, so the level script waits on the door's
+// and the sight's records to keep them watched after that. Last, the group
+// "Down" record over Squad1 turns true once its two soldiers are down (which
+// loses the mission, so it comes after the rest).
 #include <cstdio>
 
 #include "core/text/crc_string.h"
@@ -22,9 +23,9 @@ std::string TurnedTrue(const char* name, const char* kind, const char* class_nam
 TEST(GarrisonProgramRunTest, SquadDownAndTheGarrisonsAlertTurnTrueOnTheirCauses) {
   const ProgramRun run = RunOutpost("garrison_alert", "1 0 insert\n", 1000,
                                     {"100:Script.WaitTrigger squad_down", "100:Script.WaitTrigger garrison_door",
-                                     "100:Script.WaitTrigger garrison_sees", "150:Char.Wound 4 soldier_a",
-                                     "160:Char.Wound 4 soldier_b", "300:Char.Fire garrison_1 soldier_c",
-                                     "400:AI.Path Alpha 3 2 0 8", "950:Script.Triggers"});
+                                     "100:Script.WaitTrigger garrison_sees", "300:Char.Fire garrison_1 soldier_c",
+                                     "400:AI.Path Alpha 3 2 0 8", "900:Script.Triggers",
+                                     "930:Char.Wound 4 soldier_a", "940:Char.Wound 4 soldier_b"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string squad_down = TurnedTrue("squad_down", "Down", "CDownTrigger");
   const std::string hears = TurnedTrue("garrison_hears", "BulletSound", "CBulletSoundTrigger");
@@ -35,10 +36,6 @@ TEST(GarrisonProgramRunTest, SquadDownAndTheGarrisonsAlertTurnTrueOnTheirCauses)
   std::snprintf(order, sizeof order, "group 0x%08X takes order", CrcString(0, "Garrison"));
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "Char.Wound: 1 soldiers to health state 4",
-                                  "Char.Wound: 1 soldiers to health state 4",
-                                  "the CDownTrigger it waited on is true",
-                                  squad_down.c_str(),
                                   "Char.Fire: ",
                                   order,
                                   hears.c_str(),
@@ -48,6 +45,11 @@ TEST(GarrisonProgramRunTest, SquadDownAndTheGarrisonsAlertTurnTrueOnTheirCauses)
                                   door.c_str(),
                                   "the CSeeTrigger it waited on is true",
                                   sees.c_str(),
+                                  "console: Script.Triggers",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "the CDownTrigger it waited on is true",
+                                  squad_down.c_str(),
                               });
   // Every kind of the mission builds its trigger class.
   EXPECT_EQ(run.log.find("stand-in (never true)"), std::string::npos);

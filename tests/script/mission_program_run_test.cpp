@@ -2,8 +2,9 @@
 // records are created, the yard objective opens at the start and is done
 // once the squad walks into the yard, the guard objective opens then and is
 // done when the guard goes down, and the Allies' win ends the mission with
-// the score screen and the front end after it. A second run sets "tDefeat"
-// from the console and loses the same way.
+// the score screen and the front end after it. A guard who falls before the
+// yard is reached completes his objective only once it opens. A run sets
+// "tDefeat" from the console and loses the same way.
 #include "shell/program_run_support.h"
 
 namespace {
@@ -37,6 +38,30 @@ TEST(MissionProgramRunTest, TheSquadTakesTheYardAndTheGuardAndWins) {
                                   "state Shell entered",
                               });
   EXPECT_EQ(run.log.find("lose behaviour 0x8D69E7B7: defeat"), std::string::npos);
+}
+
+TEST(MissionProgramRunTest, AGuardDownBeforeTheYardCountsOnlyOnceHisObjectiveOpens) {
+  // The guard falls first; then the first fire team's leaders walk into the
+  // yard.
+  const ProgramRun run = RunOutpost("mission_guard_first", "1 0 insert\n", 1000,
+                                    {"300:Char.Wound 4 enemy_1", "400:AI.Path Alpha 1 4 0 2",
+                                     "400:AI.Path Alpha 2 4 0 2"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "objective 0x44EC7EE5 opened",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "level trigger guard_down (Down, CDownTrigger) turned true",
+                                  "AI.Path: unit ",
+                                  "objective 0x44EC7EE5 completed: 100 points",
+                                  "objective 0xD4FA2ED2 opened",
+                                  "objective 0xD4FA2ED2 completed: 200 points",
+                                  "mission end: won, winner 0xE531A8FF",
+                                  "state Shell entered",
+                              });
+  // Completed once, after it opened: nothing of it before the yard.
+  EXPECT_EQ(CountInLog(run.log, "objective 0xD4FA2ED2 completed"), 1u);
+  EXPECT_LT(run.log.find("objective 0xD4FA2ED2 opened"), run.log.find("objective 0xD4FA2ED2 completed"));
 }
 
 TEST(MissionProgramRunTest, SettingTheDefeatTriggerLosesTheMission) {

@@ -1,5 +1,6 @@
-// The program's own run of "outpost" with the pad script "gate.txt" (Alpha
-// sent along the yard to the gate) and the gate's alarm raised from the
+// The program's own run of "outpost" with a pad that nobody touches (the
+// squad holds at its start, out of the gunners' fire, which would down the
+// first squad and lose the mission) and the gate's alarm raised from the
 // console: the level's script groups resolve and its two control zones are
 // set up at the start, the zones are counted once a second of game time,
 // the alarm's hold order makes the Axis group's live group with its area and
@@ -30,7 +31,7 @@ size_t Count(const std::string& log, const std::string& text) {
 
 TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCountedEverySecond) {
   ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
   setup.consoles = {"300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones", "1000:Group.Despawn enemy_2",
