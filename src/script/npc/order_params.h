@@ -71,5 +71,21 @@ struct COrderParams {
 // "group G kind K move M idle I path P idle path Q [area]" for the console.
 std::string DescribeOrder(uint32_t group, const COrderParams& order);
 
-// Every default except the area's matrix and half extents.
+// Every default; the area's matrix is zeroed (its half extents are left).
 void InitOrderParams(COrderParams& record);
+
+// Reads one order key of an order script, without regard to case: the mode,
+// locator and path keys ("SelfPreservation", "Flee", "Advance", "Engage",
+// "Search", "Idle", "HostileLocator", "Path", "IdlePath") store the hash of
+// their value (0 for none); "MoveType" takes "SlowEngage", "SlowAdvance" or
+// "Sprint" and leaves any other value; "UseEmplacedWeapon" is set by the
+// integer 1 only. False for any other key.
+bool ReadOrderParam(COrderParams& record, const char* key, const char* value);
+// The movement type a "MoveType" value names; false (nothing written) for
+// any other value.
+bool ReadOrderMoveType(const char* value, uint32_t& move_type);
+// Makes the level box trigger of that name the order's area (its axes and
+// centre, its half sizes across and a height of 3.0). False, the order
+// unchanged, when no box trigger has the name; true without a change for 0
+// and "<None>".
+bool ResolveOrderArea(COrderParams& record, uint32_t area_name);
