@@ -162,3 +162,16 @@ void CMemberSoldier::OnNewOrder() {
   if (GetControlMode() != kControlOwnAI || actor == nullptr || actor->IsDead() || IsSpawning()) return;
   OnIdle();
 }
+
+void CMemberSoldier::OnAISuspended() {
+  if (GetControlMode() != kControlSuspended) {
+    if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
+  }
+  CScriptManager::Get().CancelEntriesFor(this);
+}
+
+void CMemberSoldier::OnAIResumed() {
+  if (IsLeaving() || IsDespawned() || IsSpawning()) return;
+  CScriptManager::Get().CancelEntriesFor(this);
+  ArmIdle(0.0f);
+}

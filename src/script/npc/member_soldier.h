@@ -46,6 +46,12 @@ class CMemberSoldier : public CGroupMemberScript {
   void OnNewOrder() override;
   // The member is in play: he decides once he is not busy.
   bool OnSpawn() override;
+  // A behaviour or the spawn cycles took the unit: his actions and pending
+  // decisions stop.
+  void OnAISuspended() override;
+  // The unit is his own again (unless it is leaving play or still walking
+  // to its placement): he decides once he is not busy.
+  void OnAIResumed() override;
   // One decision; false (the callback does not stay).
   virtual bool UpdateGoal();
   // The idle reaction: a decision.
@@ -59,6 +65,9 @@ class CMemberSoldier : public CGroupMemberScript {
   // 1, else 0.0. False when no action was created or the place is beyond
   // the soldier's guts (`check_guts`); else whether the action chose a place.
   virtual bool TakeCover(const Vector3& threat, int32_t count, bool arrive_standing, bool use_area, bool check_guts);
+  // The request TakeCover queues: hidden from all, able to fire, round the
+  // anchor, direction mode `count`, no constraint mask.
+  MemberCoverRequest TakeCoverRequest(const Vector3& threat, int32_t count, bool arrive_standing, bool use_area) const;
   // Cover in the slab toward the heading point, away from the threat.
   virtual bool TakeCoverAlong(const Vector3& heading, const Vector3& threat);
   // Cover within the radius of the near point, refused when an enemy sees it.

@@ -67,12 +67,8 @@ CCoverSearchArea CMemberSoldier::GetCoverSearchArea(bool use_area, bool scale_by
   return area;
 }
 
-bool CMemberSoldier::TakeCover(const Vector3& threat, int32_t count, bool arrive_standing, bool use_area,
-                               bool check_guts) {
-  CAIActor* actor = GetActor();
-  if (actor == nullptr) return false;
-  const float distance = count == 2 ? 6.0f : count == 1 ? 8.0f : 0.0f;
-  actor->CancelActions(true, nullptr, false, 0, 1);
+MemberCoverRequest CMemberSoldier::TakeCoverRequest(const Vector3& threat, int32_t count, bool arrive_standing,
+                                                    bool use_area) const {
   MemberCoverRequest request;
   request.area = GetCoverSearchArea(use_area, true);
   request.hasNearPoint = true;
@@ -83,7 +79,16 @@ bool CMemberSoldier::TakeCover(const Vector3& threat, int32_t count, bool arrive
   request.threatPoint = threat;
   request.directionMode = static_cast<uint32_t>(count);
   request.mustFireAt = true;
-  request.maxDistance = distance;
+  request.maxDistance = count == 2 ? 6.0f : count == 1 ? 8.0f : 0.0f;
+  return request;
+}
+
+bool CMemberSoldier::TakeCover(const Vector3& threat, int32_t count, bool arrive_standing, bool use_area,
+                               bool check_guts) {
+  CAIActor* actor = GetActor();
+  if (actor == nullptr) return false;
+  actor->CancelActions(true, nullptr, false, 0, 1);
+  const MemberCoverRequest request = TakeCoverRequest(threat, count, arrive_standing, use_area);
   const CAIActionHandle handle = QueueMemberTakeCover(Soldier(), request);
   CAISoldierTakeCoverAction* action = CoverAction(handle);
   if (action == nullptr) return false;

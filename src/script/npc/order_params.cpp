@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "script/behaviour_params.h"
 #include "script/level_triggers.h"
@@ -58,9 +59,17 @@ bool COrderParams::AreaContains(const Vector3& point) const {
   return true;
 }
 
-void COrderParams::Serialize(CBitStream& stream, int direction) {
-  if (direction != 0 && direction != 1) return;
+bool COrderParams::Serialize(CBitStream& stream, int direction) {
+  if (direction != 0 && direction != 1) return true;
   const bool write = direction == 0;
+  if (!write) {
+    const uint32_t left = stream.GetPosition() < stream.GetSize() ? stream.GetSize() - stream.GetPosition() : 0u;
+    if (left < kSavedBits) {
+      LOG_WARN(logcat::kScript, "order record: its saved form needs %u bits, %u are left; the record is not read",
+               kSavedBits, left);
+      return false;
+    }
+  }
   for (int row : {0, 3, 2, 1}) {
     if (write)
       stream.WriteFloat4(areaTransform.Row(row));
@@ -88,6 +97,7 @@ void COrderParams::Serialize(CBitStream& stream, int direction) {
     else
       *flag = stream.ReadBool() ? 1 : 0;
   }
+  return true;
 }
 
 bool ReadOrderMoveType(const char* value, uint32_t& move_type) {

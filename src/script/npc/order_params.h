@@ -59,10 +59,13 @@ struct COrderParams {
   uint8_t useEmplacedWeapon = 0;
   uint8_t goalsEnabled = 1;
 
+  // Bits of the saved form.
+  static constexpr uint32_t kSavedBits = 4 * 128 + 3 * 32 + 16 * 32 + 3;
   // Direction 0 writes, 1 reads; any other does nothing. The matrix rows go
   // in the order 0, 3, 2, 1, then the half extents, the sixteen words from
-  // orderKind to idlePath, and the three flags.
-  void Serialize(CBitStream& stream, int direction);
+  // orderKind to idlePath, and the three flags. A read with fewer bits left
+  // than the form holds is refused (false, logged, the record unchanged).
+  bool Serialize(CBitStream& stream, int direction);
   // Whether the point lies in the area's box (its faces included); false
   // when the record has no area.
   bool AreaContains(const Vector3& point) const;

@@ -1,0 +1,66 @@
+// The program's own run of "outpost" with the pad script "gate.txt": the
+// garrison patrols its beat round the building's east room from the start,
+// each decision in the log with the goal chosen and its destination; once
+// the gate's alarm gives the Axis group its order (random advance, holding
+// the guard area), the Axis soldiers decide through their own trees, and one
+// that a hostile soldier sees takes cover; the console prints a member's
+// tree with the branch he chose.
+#include <cstdio>
+#include <string>
+
+#include "core/text/crc_string.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+std::string Hex(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+size_t Count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST(GoalsProgramRunTest, TheGarrisonPatrolsAndTheAxisSoldiersTakeCoverWhenSeen) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
+  setup.frames = 1500;
+  setup.launch_command = "outpost";
+  setup.consoles = {"300:Trigger.Set gate_alarm", "900:Group.Goals garrison_1", "900:Group.Goals nobody"};
+  const ProgramRun run = RunGame("goals_gate", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string garrison = "member soldier " + Hex(CrcString(0, "garrison_1"));
+  const std::string patrol_tree = garrison + ": goal tree built for order " + Hex(CrcString(0, "garrison_patrol"));
+  const std::string patrols = garrison + " decides: CMemberGoalPatrol to (";
+  const std::string hold = "takes order 0x" + Hex(CrcString(0, "axis_hold"));
+  const std::string axis_tree = ": goal tree built for order " + Hex(CrcString(0, "axis_hold")) + " (advance " +
+                                Hex(CrcString(0, "RandomAdvance"));
+  const std::string takes_cover = " decides: CMemberGoalTakeCover";
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  patrol_tree.c_str(),
+                                  patrols.c_str(),
+                                  "manual trigger gate_alarm",
+                                  hold.c_str(),
+                                  axis_tree.c_str(),
+                                  takes_cover.c_str(),
+                                  "Group.Goals garrison_1: CMemberGoalRoot",
+                                  "Group.Goals garrison_1:     CMemberGoalTakeCover",
+                                  "Group.Goals nobody: no member soldier named nobody",
+                              });
+  // The beat's four corners each take their turn.
+  for (const char* corner : {"(2.00, 0.00, 10.00)", "(2.00, 0.00, 6.00)", "(6.00, 0.00, 6.00)", "(6.00, 0.00, 10.00)"})
+    EXPECT_NE(run.log.find(patrols + corner), std::string::npos) << corner;
+  // The tree marks the branch of the last decision: the idle branch.
+  EXPECT_NE(run.log.find("Group.Goals garrison_1: * CMemberGoalIdle"), std::string::npos);
+  // Decisions come when an action ends or a trigger fires, not every frame.
+  EXPECT_LT(Count(run.log, garrison + " decides:"), 200u);
+  // Every decision armed the next one.
+  EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
+}
+
+}  // namespace
