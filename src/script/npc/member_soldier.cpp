@@ -8,9 +8,11 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
 #include "foundation/class_table.h"
 #include "script/combat_state_triggers.h"
 #include "script/down_triggers.h"
+#include "script/expression.h"
 #include "script/gunfire_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
@@ -51,22 +53,32 @@ CAIActor* CMemberSoldier::Soldier() const {
 
 void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
   CGroupMemberScript::Serialize(stream, pass);
-  if (pass == 4) {
+  CTrigger* triggers[] = {&death_imminent_trigger_, &threat_trigger_, &enemy_close_trigger_,
+                          &grenade_detect_trigger_, &flanked_trigger_,  &busy_trigger_};
+  if (pass == 2) {
+    for (CTrigger* trigger : triggers) WriteObjectRef(stream, trigger->Get());
+  } else if (pass == 3) {
+    for (CTrigger* trigger : triggers) *trigger = CTrigger(ReadObjectRefAs<CExpression>(stream));
+  } else if (pass == 4) {
     reserved_action_.Serialize(stream, pass);
     move_action_.Serialize(stream, pass);
+    stream.WriteBool(triggers_ready_ != 0);
+    stream.WriteBits(conditions_, 8);
+    stream.WriteBits(target_core_, 32);
   } else if (pass == 5) {
-    OnActivated();
     if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
       NoteScriptLoadFault("CMemberSoldier's action handles");
-    // The triggers are the unit's and are made again at the next decision,
-    // which builds the tree afresh from the loaded order.
-    triggers_ready_ = 0;
+    triggers_ready_ = stream.ReadBool() ? 1 : 0;
+    conditions_ = static_cast<uint8_t>(stream.ReadBits(8));
+    target_core_ = stream.ReadBits(32);
+    rebuild_goals_ = 1;
   }
 }
 
 // --- The decision loop ---
 
 void CMemberSoldier::ResetGoals() {
+  rebuild_goals_ = 0;
   delete goal_root_;
   goal_root_ = nullptr;
   COrderParams order;
@@ -95,6 +107,7 @@ void CMemberSoldier::SetupReactionTriggers() {
 
 bool CMemberSoldier::UpdateGoal() {
   if (triggers_ready_ == 0) SetupReactionTriggers();
+  if (rebuild_goals_ != 0) ResetGoals();
   COrderParams order;
   GetOrder(order);
   const CAIActor* actor = GetActor();

@@ -33,9 +33,12 @@ class CMemberSoldier : public CGroupMemberScript {
   // The class-table factory and the index its registration received.
   static CSerializable* Create();
   static int ClassIndex();
-  // The group member's passes; pass 4/5 the reserved and move action
-  // handles. A read leaves the triggers to be set up again at the next
-  // decision, which also builds the tree afresh from the order.
+  // The group member's passes; pass 2/3 the six reaction triggers (by
+  // reference to their expressions); pass 4/5 the reserved and move action
+  // handles, whether the triggers are set up, the condition byte and the
+  // target's unit. The tree is not saved: a loaded member builds it again
+  // from his order at his next decision, as it stood (no draw, nothing
+  // scheduled), so a loaded run decides as the saved one.
   void Serialize(CBitStream& stream, int pass) override;
 
   // --- The decision loop ---
@@ -144,4 +147,6 @@ class CMemberSoldier : public CGroupMemberScript {
   // The target's unit, by entity id (0: none).
   uint32_t target_core_ = 0;
   float death_detect_ = 1.0f;
+  // Set by a load: the next decision first builds the tree from the order.
+  uint8_t rebuild_goals_ = 0;
 };
