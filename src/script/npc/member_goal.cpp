@@ -10,6 +10,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/debug/stand_in.h"
+#include "core/math/vector_ops.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/member_goals_advance.h"
 #include "script/npc/member_goals_idle.h"
@@ -19,11 +20,9 @@
 #include "world/core.h"
 
 Vector3 HorizontalDirection(const Vector3& from, const Vector3& to) {
-  const float dx = to.x - from.x;
-  const float dz = to.z - from.z;
-  const float length = std::sqrt(dx * dx + dz * dz);
-  if (!(length > 0.0f)) return Vector3{0.0f, 0.0f, 0.0f};
-  return Vector3{dx / length, 0.0f, dz / length};
+  Vector3 direction{to.x - from.x, 0.0f, to.z - from.z};
+  Vec3NormalizeInPlace(&direction);
+  return direction;
 }
 
 float HorizontalDistance(const Vector3& a, const Vector3& b) {

@@ -134,6 +134,20 @@ class CMemberGoal : public CMemObject {
   CMemberGoal* selected_ = nullptr;
 };
 
+// A leaf that sends the soldier to a place it found in its Evaluate,
+// facing a direction there.
+class CMemberGoalMove : public CMemberGoal {
+ public:
+  bool GetDestination(Vector3& out) const override {
+    out = destination_;
+    return true;
+  }
+
+ protected:
+  Vector3 destination_{0.0f, 0.0f, 0.0f};
+  Vector3 facing_{0.0f, 0.0f, 0.0f};
+};
+
 // The root of a soldier's tree.
 class CMemberGoalRoot final : public CMemberGoal {
  public:

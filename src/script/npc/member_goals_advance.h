@@ -37,41 +37,27 @@ bool IsTargetFullyCovered(CMemberSoldier* owner, const CAIActor* target);
 // anchor (direction mode 2, 6.0), and when it finds nothing and the
 // soldier cannot fire at the target from where he stands, a short one
 // (mode 0, 1.0).
-class CMemberGoalAdvanceToCover final : public CMemberGoal {
+class CMemberGoalAdvanceToCover final : public CMemberGoalMove {
  public:
   float Evaluate(uint8_t* conditions) override;
   // The move; a decision once he is not busy or an enemy comes close.
   void Execute() override;
   const char* Name() const override { return "CMemberGoalAdvanceToCover"; }
-  bool GetDestination(Vector3& out) const override {
-    out = destination_;
-    return true;
-  }
-
- private:
-  Vector3 destination_{0.0f, 0.0f, 0.0f};
-  Vector3 facing_{0.0f, 0.0f, 0.0f};
 };
 
 // In 15 evaluations of 100 (a draw of 0.85 or more from the scripts'
 // generator, made first at every evaluation), one probe (mode 0, 6.0) and a
 // move after which the soldier stays 8.0 + 4.0 r seconds unless flanked or
 // approached.
-class CMemberGoalRandomAdvanceToCover final : public CMemberGoal {
+class CMemberGoalRandomAdvanceToCover final : public CMemberGoalMove {
  public:
   float Evaluate(uint8_t* conditions) override;
   void Execute() override;
   const char* Name() const override { return "CMemberGoalRandomAdvanceToCover"; }
-  bool GetDestination(Vector3& out) const override {
-    out = destination_;
-    return true;
-  }
   // The stay after the last Execute's move, in seconds.
   float LastStay() const { return stay_; }
 
  private:
-  Vector3 destination_{0.0f, 0.0f, 0.0f};
-  Vector3 facing_{0.0f, 0.0f, 0.0f};
   float stay_ = 0.0f;
 };
 

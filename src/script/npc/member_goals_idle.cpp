@@ -61,20 +61,17 @@ void CMemberGoalIdleLeaf::ScheduleTimer(float seconds) {
   ScheduleUpdate(CTimerTrigger::Create(seconds, false, false, false), 0.0f);
 }
 
-void CMemberGoalIdleLeaf::ScheduleWaitDecisions() {
+void CMemberGoalIdleLeaf::ScheduleReactionDecisions(bool flanked) {
   if (!HasTarget()) ScheduleUpdate(owner_->ThreatTrigger(), 0.0f);
-  ScheduleUpdate(owner_->FlankedTrigger(), owner_->FlankedDelay());
+  if (flanked) ScheduleUpdate(owner_->FlankedTrigger(), owner_->FlankedDelay());
   if ((owner_->Conditions() & CMemberSoldier::kConditionGrenade) != 0)
     ScheduleUpdate(owner_->GrenadeDetectTrigger(), owner_->GrenadeDetectDelay());
   ScheduleUpdate(owner_->EnemyCloseTrigger(), 0.0f);
-  ScheduleTimer(4.0f);
 }
 
-void CMemberGoalIdleLeaf::ScheduleCommonDecisions() {
-  if (!HasTarget()) ScheduleUpdate(owner_->ThreatTrigger(), 0.0f);
-  if ((owner_->Conditions() & CMemberSoldier::kConditionGrenade) != 0)
-    ScheduleUpdate(owner_->GrenadeDetectTrigger(), owner_->GrenadeDetectDelay());
-  ScheduleUpdate(owner_->EnemyCloseTrigger(), 0.0f);
+void CMemberGoalIdleLeaf::ScheduleWaitDecisions() {
+  ScheduleReactionDecisions(true);
+  ScheduleTimer(4.0f);
 }
 
 void CMemberGoalIdleLeaf::WalkTo(const Vector3& point, const Vector3& facing, int32_t locomotion) {
@@ -131,7 +128,7 @@ void CMemberGoalPatrol::Execute() {
   StopSoldier();
   WalkTo(point.position, point.direction, run_);
   ScheduleUpdate(MakeNotExpression(owner_->BusyTrigger()), 1.0f);
-  ScheduleCommonDecisions();
+  ScheduleReactionDecisions(false);
 }
 
 // --- Wander ---
@@ -249,7 +246,7 @@ void CMemberGoalHostileLoc::Execute() {
     owner_->TakeCover(target, 0, true, true, false);
   }
   ScheduleUpdate(MakeNotExpression(owner_->BusyTrigger()), 1.0f);
-  ScheduleCommonDecisions();
+  ScheduleReactionDecisions(false);
 }
 
 // --- Follow ---
@@ -268,9 +265,7 @@ void CMemberGoalFollow::Execute() {
   StopSoldier();
   const Vector3 at = soldier->GetPosition();
   const Vector3 leader_at = leader_soldier->GetPosition();
-  const float dx = at.x - leader_at.x;
-  const float dz = at.z - leader_at.z;
-  if (std::sqrt(dx * dx + dz * dz) <= 10.0f) {
+  if (HorizontalDistance(at, leader_at) <= 10.0f) {
     ScheduleTimer(3.0f);
   } else {
     // The point to take cover from: the target's eye; without one, the eye
@@ -285,8 +280,8 @@ void CMemberGoalFollow::Execute() {
       const Vector3 nav = soldier->GetNavPosition();
       for (CAIActor* actor : CSpawnManager::Get().live_actors) {
         CAIActor* other = actor != nullptr ? actor->AsSoldier() : nullptr;
-        if (other == nullptr || other->IsIncapacitated() || !(vec3::Length(vec3::Sub(other->GetNavPosition(), nav)) < 9999.0f))
-          continue;
+        if (other == nullptr || other->IsIncapacitated()) continue;
+        if (!(vec3::Length(vec3::Sub(other->GetNavPosition(), nav)) < 9999.0f)) continue;
         threat = other->GetEyePosition();
       }
     }
@@ -313,9 +308,5 @@ void CMemberGoalFollow::Execute() {
       ScheduleTimer(3.0f);
     }
   }
-  if (!HasTarget()) ScheduleUpdate(owner_->ThreatTrigger(), 0.0f);
-  ScheduleUpdate(owner_->FlankedTrigger(), owner_->FlankedDelay());
-  if ((owner_->Conditions() & CMemberSoldier::kConditionGrenade) != 0)
-    ScheduleUpdate(owner_->GrenadeDetectTrigger(), owner_->GrenadeDetectDelay());
-  ScheduleUpdate(owner_->EnemyCloseTrigger(), 0.0f);
+  ScheduleReactionDecisions(true);
 }

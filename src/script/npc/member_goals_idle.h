@@ -34,14 +34,14 @@ class CMemberGoalIdleLeaf : public CMemberGoal {
   }
 
  protected:
-  // Wait's decisions: on a threat (while he has no target), when flanked
-  // (after the flanked delay), on a grenade (when a grenade goal was
-  // evaluated), an enemy close, and a 4.0-second timer. Every idle goal that
-  // finds nothing to do falls back on these, so the soldier always decides
-  // again.
+  // Decisions on a threat (while he has no target), when flanked (after the
+  // flanked delay; when asked), on a grenade (when a grenade goal was
+  // evaluated) and on an enemy close.
+  void ScheduleReactionDecisions(bool flanked);
+  // Wait's decisions: those, flanked included, and a 4.0-second timer.
+  // Every idle goal that finds nothing to do falls back on these, so the
+  // soldier always decides again.
   void ScheduleWaitDecisions();
-  // On a threat (no target), a grenade (bit 3) and an enemy close.
-  void ScheduleCommonDecisions();
   // A decision on a new timer of that many seconds.
   void ScheduleTimer(float seconds);
   // The path request with the move modes (locomotion, arrival pose), added

@@ -18,20 +18,12 @@ class CMemberGoalReact final : public CMemberGoal {
 // the one whose AI soldier's name hash is the smaller moves: to the nearest
 // covered, free point of the order's path more than 1.0 away, or else to
 // the cover a probe finds in front of him.
-class CMemberGoalUnstack final : public CMemberGoal {
+class CMemberGoalUnstack final : public CMemberGoalMove {
  public:
   float Evaluate(uint8_t* conditions) override;
   // The move, then a decision once he is not busy.
   void Execute() override;
   const char* Name() const override { return "CMemberGoalUnstack"; }
-  bool GetDestination(Vector3& out) const override {
-    out = destination_;
-    return true;
-  }
-
- private:
-  Vector3 destination_{0.0f, 0.0f, 0.0f};
-  Vector3 facing_{0.0f, 0.0f, 0.0f};
 };
 
 // The first hostile unit, up and in line of sight of the soldier, however
