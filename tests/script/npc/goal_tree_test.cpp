@@ -462,6 +462,11 @@ TEST_F(GoalTreeTest, AHostileInSightMakesTheSoldierTakeCoverUnlessHeIsDown) {
   CMemberSoldier* enemy = Member("intruder", Vector3{5.0f, 0.0f, 0.0f});
   auto* enemy_soldier = static_cast<CAISoldier*>(enemy->GetActor());
   enemy_soldier->side = 1;
+  // Without navigation regions a line of sight reaches as far as the
+  // rules' sight range.
+  float& reach = CSideRelations::Get().rules.range_ldr;
+  const float kept_reach = reach;
+  reach = 100.0f;
   CMemberGoalTakeCover goal;
   goal.Init(member, COrderParams());
   uint8_t conditions = 0;
@@ -472,6 +477,7 @@ TEST_F(GoalTreeTest, AHostileInSightMakesTheSoldierTakeCoverUnlessHeIsDown) {
   EXPECT_EQ(goal.EnemyId(), enemy->GetUnit()->entity_id);
   enemy_soldier->down = true;
   EXPECT_EQ(goal.Evaluate(&conditions), 0.0f);
+  reach = kept_reach;
 }
 
 TEST_F(GoalTreeTest, PatrolWanderDespawnAndFollowPickTheirPoints) {

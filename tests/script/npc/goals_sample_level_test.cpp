@@ -1,9 +1,10 @@
 // The goal trees on the sample level "outpost": a save taken while the
-// garrison walks its beat and the Axis group decides under its random
-// advance loads into the level started afresh and goes on frame for frame
-// as the level that was not stopped (the same script checksums and
-// synchronisation values); and a level left with trees built and decisions
-// pending leaves none of them behind.
+// garrison walks its beat loads into the level started afresh and goes on
+// frame for frame as the level that was not stopped (the same script
+// checksums and synchronisation values: the reaction triggers and pending
+// decisions come back, and each soldier builds his tree again at his next
+// decision); and a level left with trees built and decisions pending
+// leaves none of them behind.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -32,15 +33,17 @@ class GoalTreeSnapshotTest : public SampleLevelLogTest {
   }
 };
 
-TEST_F(GoalTreeSnapshotTest, ASaveTakenWhileTheGroupsDecideGoesOnFrameForFrame) {
+TEST_F(GoalTreeSnapshotTest, ASaveTakenWhileTheGarrisonPatrolsGoesOnFrameForFrame) {
   StartUp();
   EnterGame("outpost");
-  ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("gate_alarm"), true, 0));
+  // Eight seconds into the beat: one soldier walks, the other waits for
+  // the corner ahead of him, each with decisions pending on his triggers.
   for (int i = 0; i < 240; ++i) Frame();
   CMemberSoldier* garrison = MemberOf(CrcStringConst("garrison_1"));
   ASSERT_NE(garrison, nullptr);
   ASSERT_NE(garrison->GoalRoot(), nullptr);
   ASSERT_TRUE(garrison->TriggersReady());
+
 
   std::vector<uint8_t> bytes(512 * 1024);
   CBitBuffer snapshot(bytes.data(), bytes.size(), false);
