@@ -13,6 +13,7 @@
 #include "script/combat_state_triggers.h"
 #include "script/down_triggers.h"
 #include "script/expression.h"
+#include "script/npc/behaviour/behavior.h"
 #include "script/gunfire_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
@@ -112,6 +113,9 @@ bool CMemberSoldier::UpdateGoal() {
   GetOrder(order);
   const CAIActor* actor = GetActor();
   if (order.goalsEnabled == 0 || goal_root_ == nullptr || actor == nullptr || actor->IsIncapacitated()) return false;
+  // While a behaviour drives the unit (or it is out of play) its own AI
+  // waits: the goals act only under control mode 1.
+  if (GetControlMode() != kControlOwnAI || GetBehavior() != nullptr) return false;
   conditions_ = static_cast<uint8_t>(conditions_ & 0xF0);
   if (IsPointInOrderArea(GetPosition())) conditions_ |= kConditionInArea;
   CScriptManager& scripts = CScriptManager::Get();
@@ -166,7 +170,11 @@ void CMemberSoldier::ArmIdle(float delay) {
 bool CMemberSoldier::OnSpawn() {
   CGroupMemberScript::OnSpawn();
   target_core_ = 0;
-  ArmIdle(0.0f);
+  // A behaviour that took him over on his way in keeps driving him.
+  if (GetBehavior() != nullptr)
+    SetControlMode(kControlDriven);
+  else
+    ArmIdle(0.0f);
   return false;
 }
 
@@ -176,15 +184,30 @@ void CMemberSoldier::OnNewOrder() {
   OnIdle();
 }
 
+void CMemberSoldier::CancelDecisions() {
+  CScriptManager& scripts = CScriptManager::Get();
+  scripts.CancelCallback(this, kUpdateGoalCallback, true);
+  scripts.CancelCallback(this, kOnIdleCallback, true);
+}
+
 void CMemberSoldier::OnAISuspended() {
   if (GetControlMode() != kControlSuspended) {
     if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
   }
-  CScriptManager::Get().CancelEntriesFor(this);
+  CancelDecisions();
 }
 
 void CMemberSoldier::OnAIResumed() {
   if (IsLeaving() || IsDespawned() || IsSpawning()) return;
-  CScriptManager::Get().CancelEntriesFor(this);
+  CancelDecisions();
   ArmIdle(0.0f);
+}
+
+void CMemberSoldier::SetBehavior(CBehavior* behavior) {
+  CBehavior* previous = GetBehavior();
+  if (previous != nullptr && previous != behavior) previous->ReleaseUnit();
+  CGroupMemberScript::SetBehavior(behavior);
+  if (behavior != nullptr) SetControlMode(kControlDriven);
+  if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
+  CancelDecisions();
 }

@@ -49,6 +49,10 @@ class CMemberSoldier : public CGroupMemberScript {
   void OnNewOrder() override;
   // The member is in play: he decides once he is not busy.
   bool OnSpawn() override;
+  // A behaviour takes the unit over (null: none does): the one that drove
+  // it lets go, a new one drives it (control mode 2), and the soldier's
+  // actions and pending decisions stop (his spawn and despawn cycles go on).
+  void SetBehavior(CBehavior* behavior) override;
   // A behaviour or the spawn cycles took the unit: his actions and pending
   // decisions stop.
   void OnAISuspended() override;
@@ -123,6 +127,8 @@ class CMemberSoldier : public CGroupMemberScript {
   void SetDestination(const Vector3& point) { SetMemberDestination(point); }
 
  private:
+  // Cancels the pending decisions ("UpdateGoal" and "OnIdle").
+  void CancelDecisions();
   // The six reaction triggers of the unit, made afresh; then the tree.
   void SetupReactionTriggers();
   void ShowDecision() const;

@@ -1,10 +1,9 @@
 // The program's own run of "outpost" with the pad script "gate.txt": the
 // garrison patrols its beat round the building's east room from the start,
-// each decision in the log with the goal chosen and its destination; once
-// the gate's alarm gives the Axis group its order (random advance, holding
-// the guard area), the Axis soldiers decide through their own trees, and one
-// that a hostile soldier sees takes cover; the console prints a member's
-// tree with the branch he chose.
+// each decision in the log with the goal chosen and its destination; the
+// gate's alarm gives the Axis group its random-advance order (its gunners
+// stay with the posts that man them meanwhile); the console prints a
+// member's tree with the branch he chose.
 #include <cstdio>
 #include <string>
 
@@ -20,7 +19,7 @@ std::string HashText(const char* name) {
   return text;
 }
 
-TEST(GoalsProgramRunTest, TheGarrisonPatrolsAndTheAxisSoldiersTakeCoverWhenSeen) {
+TEST(GoalsProgramRunTest, TheGarrisonPatrolsItsBeatAndTheConsoleShowsItsTree) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
   setup.frames = 1500;
@@ -32,19 +31,15 @@ TEST(GoalsProgramRunTest, TheGarrisonPatrolsAndTheAxisSoldiersTakeCoverWhenSeen)
   const std::string patrol_tree = garrison + ": goal tree built for order " + HashText("garrison_patrol");
   const std::string patrols = garrison + " decides: CMemberGoalPatrol to (";
   const std::string hold = "takes order 0x" + HashText("axis_hold");
-  const std::string axis_tree = ": goal tree built for order " + HashText("axis_hold") + " (advance " +
-                                HashText("RandomAdvance");
-  const std::string takes_cover = " decides: CMemberGoalTakeCover";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
                                   patrol_tree.c_str(),
                                   patrols.c_str(),
                                   "manual trigger gate_alarm",
                                   hold.c_str(),
-                                  axis_tree.c_str(),
-                                  takes_cover.c_str(),
                                   "Group.Goals garrison_1: CMemberGoalRoot",
                                   "Group.Goals garrison_1:     CMemberGoalTakeCover",
+                                  "Group.Goals garrison_1:     CMemberGoalAdvanceToCover",
                                   "Group.Goals: no member soldier named nobody",
                               });
   // The garrison walks on along its beat, corner after corner.
