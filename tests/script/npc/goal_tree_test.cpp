@@ -8,7 +8,7 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_soldier.h"
-#include "core/serial/bit_stream.h"
+#include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/member_goal.h"
