@@ -1,5 +1,5 @@
 // The danger an actor runs moving to a point, which the group members weigh
-// against their courage.
+// against their courage, and the reach of a cover search their courage gives.
 #include "ai/ai_actor.h"
 #include "core/debug/stand_in.h"
 
@@ -9,4 +9,12 @@ float CAIActor::GetMoveRisk(const Vector3& to) const {
   (void)to;
   NoteStandIn("CAIActor::GetMoveRisk");
   return 0.0f;
+}
+
+float CAIActor::CoverSearchRadius(float guts) const {
+  // How courage widens the search is not built: every soldier searches the
+  // group members' usual circle.
+  (void)guts;
+  NoteStandIn("CAIActor::CoverSearchRadius");
+  return 25.0f;
 }

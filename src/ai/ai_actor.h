@@ -89,6 +89,8 @@ class CAIActor : public CSerializable {
   virtual Vector3 GetEyePosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   // The danger of a move from where the actor stands to the point.
   float GetMoveRisk(const Vector3& to) const;
+  // The radius of a cover search for a soldier of that courage.
+  float CoverSearchRadius(float guts) const;
   virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   // The point distances between soldiers and the control zones' census use:
   // the body's position.

@@ -154,6 +154,9 @@ bool CScript::TakeScriptId(int32_t script_id, uint32_t name_hash) {
   tables.listeners[from] = 0;
   tables.live[to] = this;
   if (from < tables.live.size() && tables.live[from] == this) tables.live[from] = nullptr;
+  // The callbacks the script has pending (a loaded script's, restored before
+  // it took the id) stay its own.
+  CScriptManager::Get().MovePendingCallbacks(script_id_, script_id);
   script_id_ = script_id;
   if (NameHash() == 0 && name_hash != 0) SetNameHash(name_hash);
   tables.names.emplace(NameHash(), script_id_);

@@ -109,8 +109,9 @@ class CScript : public VornUnknown, public CSerializable {
 
   int32_t ScriptId() const { return script_id_; }
   // Moves this script to the free id `script_id` (one whose script is gone),
-  // keeping its listener: the id then answers with this script. Takes the
-  // name too when the script has none. False, and nothing changes, for an
+  // keeping its listener and its pending callbacks: the id then answers with
+  // this script. Takes the name too when the script has none. False, and
+  // nothing changes, for an
   // id that is negative, never handed out or still held by a live script.
   bool TakeScriptId(int32_t script_id, uint32_t name_hash);
   // Gives the script id up: the id no longer answers and the script's

@@ -53,6 +53,11 @@ class CBoundScriptCallback {
   uint32_t GetHash() const;
   const CScriptCallback* Callback() const { return callback_; }
   int32_t ScriptId() const { return script_id_; }
+  // The script that held `from` now answers `to`: a record bound to `from`
+  // follows it.
+  void FollowScriptId(int32_t from, int32_t to) {
+    if (script_id_ == from) script_id_ = to;
+  }
 
  private:
   const CScriptCallback* callback_ = nullptr;

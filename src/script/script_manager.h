@@ -184,6 +184,9 @@ class CScriptManager {
   void RunPostLoadList();
   bool PostLoadListRunning() const { return post_load_running_; }
   void CancelEntriesFor(const CScript* object);
+  // A script took another script id (a loaded unit script taking the id of
+  // the fresh level's): its pending callbacks follow it to the new id.
+  void MovePendingCallbacks(int32_t from, int32_t to);
   // Moves every pending callback from `old_expression` to `replacement`.
   void ReplaceCallbackExpression(CExpression* old_expression, CExpression* replacement);
   void RemoveCancelledCallbacks();

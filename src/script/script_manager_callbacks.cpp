@@ -94,6 +94,10 @@ bool CScriptManager::CancelCallback(const CScript* object, uint32_t name_hash, b
   return marked;
 }
 
+void CScriptManager::MovePendingCallbacks(int32_t from, int32_t to) {
+  for (CPendingCallback* record : pending_) record->bound.FollowScriptId(from, to);
+}
+
 void CScriptManager::CancelEntriesFor(const CScript* object) {
   for (CPendingCallback* record : pending_)
     if (record->bound.IsBoundTo(object)) record->cancelled = 1;

@@ -208,7 +208,13 @@ void CCore::LeaveGroup() {
   group_ai = nullptr;
 }
 
-void CCore::TakeOrder(const COrderParams& given) { order = given; }
+void CCore::TakeOrder(const COrderParams& given) {
+  order = given;
+  CGroupMemberScript* member = GetGroupMemberScript();
+  if (member == nullptr) return;
+  member->ResetGoals();
+  if (member->GetControlMode() == kControlOwnAI) member->OnNewOrder();
+}
 
 // A soldier in a live group fights in his group's AI team when the group is
 // a fire team, else in one of his own; leaving moves him to his own.

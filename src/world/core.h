@@ -105,7 +105,8 @@ class CCore : public CSerializable {
   // Live groups: joining lists the unit in the group (once) and records the
   // group; leaving takes the unit out of its group and clears it. A soldier
   // then also moves into the AI team its member script names. Taking an
-  // order copies it into the unit.
+  // order copies it into the unit; the unit's member script rebuilds its
+  // goals from it and, while its own AI runs, decides at once.
   virtual void JoinGroup(CGroupAI* group);
   virtual void LeaveGroup();
   virtual void TakeOrder(const COrderParams& given);

@@ -30,7 +30,7 @@ constexpr int kPlayObject = 8;  // CMemberFodder
 constexpr int kMountedWeapon = 2;
 constexpr int kMedic = 6;
 constexpr int kElite = 7;
-constexpr int kMemberSoldier = 14;
+constexpr int kMemberRookie = 13;
 
 constexpr uint32_t kBufferBytes = 8192;
 
@@ -175,7 +175,7 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
   Destroy(level[2]);  // id 4
   CSerializable* soldier = Create(kElite);
   CSerializable* projectile = Create(kPlayObject);
-  CSerializable* member = Create(kMemberSoldier);
+  CSerializable* member = Create(kMemberRookie);
   AsStandIn(soldier)->value = 7001;
   AsStandIn(soldier)->link = level[0];
   AsStandIn(projectile)->value = 7002;
@@ -474,7 +474,7 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
   void WriteSnapshot() {
     std::vector<CSerializable*> level = LoadLevel(kLevelClasses);
     AsStandIn(Create(kElite))->link = level[0];
-    AsStandIn(Create(kMemberSoldier))->link = level[5];
+    AsStandIn(Create(kMemberRookie))->link = level[5];
     buffer_ = std::make_unique<CBitBuffer>(kBufferBytes);
     ASSERT_TRUE(SaveWorldSnapshot(*buffer_, CClassTable::Get()));
     written_bits_ = buffer_->GetPosition();

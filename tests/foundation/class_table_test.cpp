@@ -12,6 +12,7 @@
 #include "core/text/crc_string.h"
 #include "script/npc/civilian_script.h"
 #include "script/npc/group_member_ranks.h"
+#include "script/npc/member_soldier.h"
 #include "script/npc/medic_script.h"
 #include "script/npc/unit_script_classes.h"
 #include "world/mounted_weapon.h"

@@ -2,9 +2,10 @@
 // switches the Axis encounter on, its two soldiers come in at the gate node
 // and man their posts, the line post fires its cycles along the squad's
 // line, the guard walks its beat once the yard is taken; with the gate post
-// down its line gunner leaves the line to its group's AI, the squad's fire
-// from the yard east of the farmhouse (where it sees the line past the
-// farmhouse's east wall) downs him, the pool is dry, and the guard's fall wins the mission: the
+// down its line gunner leaves the line to its group's AI, whose goals send
+// him into cover from the squad that sees him from the yard east of the
+// farmhouse while the squad fires on the line, the pool is dry, and the
+// guard's fall wins the mission: the
 // score screen, then the front end. A second run loses from the console
 // while the posts fire.
 #include "shell/program_run_support.h"
@@ -38,9 +39,8 @@ TEST(PostsProgramRunTest, TheSquadDownsThePostsAndTheGuardAndWins) {
                                   "Char.Wound 4 enemy_2",
                                   "soldier 0x0FBC65A3 falls dead",
                                   "behaviour 0xC8FD0DF3: unit 0x0B7D7814 goes to its group AI",
+                                  "member soldier 0B7D7814 decides: CMemberGoalTakeCover",
                                   "AI.TeamFire: team 59D598FC queued CAITeamFireAction",
-                                  "bullet hits 0B7D7814",
-                                  "soldier 0x0B7D7814 falls dead",
                                   "Char.Wound 4 enemy_1",
                                   "objective 0xD4FA2ED2 completed: 200 points",
                                   "win behaviour 0x84E75DEB ends the mission: winner 0xE531A8FF",

@@ -191,9 +191,9 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   for (const char* command : {"Spawn.Nodes", "Spawn.Encounters", "Spawn.Queues", "Spawn.Live"})
     ASSERT_TRUE(ExecuteConsoleCommand(command));
   // One for each of the level's path records with waypoints: the road, the
-  // north gate, the path through the building's rooms, the squad's line and
-  // the guard's beat.
-  EXPECT_TRUE(Logged("5 spawn nodes"));
+  // north gate, the path through the building's rooms, the squad's line,
+  // the guard's beat and the garrison's beat.
+  EXPECT_TRUE(Logged("6 spawn nodes"));
   // The mission's own at the gate and the console's.
   EXPECT_TRUE(Logged("2 encounters"));
   EXPECT_TRUE(Logged("0 queued, 0 despawning, 0 despawning later"));

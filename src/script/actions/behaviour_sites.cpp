@@ -41,6 +41,7 @@ constexpr BehaviourSiteEntry kSites[] = {
     {"[COrderDespawnDescriptor]", kSiteOnActivate, false},
     // Unit behaviours built later (kept last, so the positions above stay).
     {"[CPickupDescriptor]", kSiteActivate, false},
+    {"[CCustomOrderDescriptor]", kSiteOnActivate, false},
 };
 
 }  // namespace

@@ -90,10 +90,7 @@ void CGroupOrderScript::ReadParam(const char* key, const char* value) {
       order_.orderKind = order_kind::kHoldSteal;
     }
   } else if (ParamKeyIs(key, "MoveType")) {
-    const uint32_t word = ReadNameValue(value);
-    if (word == kSlowEngage) order_.moveType = order_move::kSlowEngage;
-    if (word == kSlowAdvance) order_.moveType = order_move::kSlowAdvance;
-    if (word == kSprint) order_.moveType = order_move::kSprint;
+    ReadOrderMoveType(value, order_.moveType);
   }
 }
 
@@ -126,28 +123,7 @@ bool CGroupOrderScript::OnGiveOrder() {
     order_.idle = kIdleWanderRun;
   }
   order_.orderName = NameHash();
-  if (area_ != kNone && area_ != 0) {
-    const auto* box = dynamic_cast<const CLevelBoxRecord*>(scripts.FindLevelTriggerRecord(area_));
-    if (box != nullptr) {
-      for (int i = 0; i < 3; ++i) {
-        const Vector3& axis = box->Axis(i);
-        float* row = order_.areaTransform.Row(i);
-        row[0] = axis.x;
-        row[1] = axis.y;
-        row[2] = axis.z;
-        row[3] = 0.0f;
-      }
-      float* centre = order_.areaTransform.Row(3);
-      centre[0] = box->Centre().x;
-      centre[1] = box->Centre().y;
-      centre[2] = box->Centre().z;
-      centre[3] = 1.0f;
-      order_.areaHalfExtents = Vector3{box->HalfSize(0), 3.0f, box->HalfSize(2)};
-      order_.hasArea = 1;
-    } else {
-      LogUnresolvedName(*this, "AreaOfControl", area_, "box trigger");
-    }
-  }
+  if (!ResolveOrderArea(order_, area_)) LogUnresolvedName(*this, "AreaOfControl", area_, "box trigger");
   if (order_.hasArea != 0) ScheduleCallback(kOnAtAreaCallback, CGroupAtMissionAreaTrigger::Create(group_), 0.0f);
   CGroupManager::Get().AssignUnit(group_, order_);
   SetEnabled(false);

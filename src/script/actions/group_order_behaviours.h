@@ -35,9 +35,6 @@ class CGroupOrderScript final : public CBehavior {
   static constexpr uint32_t kHold = CrcStringConst("HOLD");
   static constexpr uint32_t kFollow = CrcStringConst("FOLLOW");
   static constexpr uint32_t kHoldSteal = CrcStringConst("HOLD_STEAL");
-  static constexpr uint32_t kSlowAdvance = CrcStringConst("SlowAdvance");
-  static constexpr uint32_t kSlowEngage = CrcStringConst("SlowEngage");
-  static constexpr uint32_t kSprint = CrcStringConst("Sprint");
 
   const char* GetClassName() const override { return "CGroupOrderScript"; }
   void ReadParam(const char* key, const char* value) override;

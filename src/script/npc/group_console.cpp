@@ -8,12 +8,16 @@
 //   Group.Despawn UNIT
 //                 sends the unit's group member to the nearest spawn node
 //                 of his faction, where he leaves play
+//   Group.Goals UNIT
+//                 prints the unit's goal tree, one goal a line, the branch
+//                 his last decision chose marked "*"
 #include <cstdio>
 #include <string>
 
 #include "core/debug/console.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/group_member_script.h"
+#include "script/npc/member_soldier.h"
 #include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -84,12 +88,37 @@ void DespawnMember(CConsole& console, uint32_t) {
                 member->IsLeaving() ? "heads for the nearest spawn node" : "cannot leave (no node, or not in play)");
 }
 
+void PrintGoals(CConsole& console, uint32_t) {
+  std::string name;
+  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
+    console.Print("usage: Group.Goals UNIT");
+    return;
+  }
+  const CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
+  const auto* member = core != nullptr ? dynamic_cast<const CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;
+  if (member == nullptr) {
+    console.Print("Group.Goals: no member soldier named %s", name.c_str());
+    return;
+  }
+  const std::string tree = member->DescribeGoals();
+  size_t start = 0;
+  while (start < tree.size()) {
+    const size_t end = tree.find('\n', start);
+    const std::string line = tree.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    console.Print("Group.Goals %s: %s", name.c_str(), line.c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 [[maybe_unused]] const bool g_group_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Group.List", "lists the script groups and the live groups", console, &ListGroups);
   CConsole::RegisterCommand("Group.Zones", "lists the control zones and their counts by side", console, &ListZones);
   CConsole::RegisterCommand("Group.Despawn", "sends a group member out of play through the nearest spawn node",
                             console, &DespawnMember);
+  CConsole::RegisterCommand("Group.Goals", "prints a member soldier's goal tree with the branch he chose", console,
+                            &PrintGoals);
   return true;
 }();
 

@@ -21,6 +21,7 @@
 #include "physics/vehicle.h"
 #include "shell/shell_services.h"
 #include "script/npc/group_member_script.h"
+#include "script/npc/member_soldier.h"
 #include "script/waypoint_path.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
@@ -148,7 +149,11 @@ bool CGroupAI::AllMembersInOrderArea() const {
   return answer;
 }
 
-void CGroupAI::VisitMemberThreats() const { NoteStandIn("CGroupAI::VisitMemberThreats"); }
+void CGroupAI::VisitMemberThreats() const {
+  for (CCore* unit : MemberUnits()) {
+    if (auto* member = dynamic_cast<CMemberSoldier*>(unit->GetGroupMemberScript())) member->ShareGroupThreats();
+  }
+}
 
 CAIActor* CGroupAI::FindGroupTarget(const CCore* asking_unit) const {
   const CAIActor* asker = asking_unit != nullptr ? asking_unit->GetAIActor() : nullptr;

@@ -57,8 +57,8 @@ class CGroupAI {
   // area; false for a group whose members have no script.
   bool AllMembersInOrderArea() const;
   bool IsAtMissionArea() const { return AllMembersInOrderArea(); }
-  // The threats of the spawned members, for the combat-effectiveness
-  // trigger (the goal tree shares them).
+  // The combat-effectiveness trigger's visit: each member soldier takes the
+  // targets the others know (CMemberSoldier::ShareGroupThreats).
   void VisitMemberThreats() const;
   // The target the group shares: the fresh, unflagged primary target of
   // the last qualifying spawned member; null for none.

@@ -62,12 +62,3 @@ const CClassRegistrar g_member_rookie_registrar("CMemberRookie", &CMemberRookie:
 
 CSerializable* CMemberRookie::Create() { return CreateClassTableObject<CMemberRookie>(); }
 int CMemberRookie::ClassIndex() { return g_member_rookie_index; }
-
-namespace {
-int g_member_soldier_index = -1;
-const CClassRegistrar g_member_soldier_registrar("CMemberSoldier", &CMemberSoldier::Create,
-                                                 g_member_soldier_index);
-}  // namespace
-
-CSerializable* CMemberSoldier::Create() { return CreateClassTableObject<CMemberSoldier>(); }
-int CMemberSoldier::ClassIndex() { return g_member_soldier_index; }

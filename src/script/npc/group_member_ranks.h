@@ -1,8 +1,9 @@
 #pragma once
 // The group-member kinds (ranks) of the NPC scripts' groups: classes of the
 // class table, so that a loaded snapshot can create them again. Until the
-// group AI is built each carries the stand-in serialised state of
-// CPlayObjectStandIn.
+// member kinds are built each carries the stand-in serialised state of
+// CPlayObjectStandIn; the member soldier they derive from is
+// member_soldier.h.
 #include "foundation/play_object_stand_in.h"
 
 class CMemberElite : public CPlayObjectStandIn {
@@ -72,15 +73,5 @@ class CMemberRookie : public CPlayObjectStandIn {
   // The index the class-table registration stored; -1 before it ran.
   static int ClassIndex();
   const char* GetClassName() const override { return "CMemberRookie"; }
-  int GetClassIndex() const override { return ClassIndex(); }
-};
-
-class CMemberSoldier : public CPlayObjectStandIn {
- public:
-  // The class-table factory.
-  static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
-  static int ClassIndex();
-  const char* GetClassName() const override { return "CMemberSoldier"; }
   int GetClassIndex() const override { return ClassIndex(); }
 };

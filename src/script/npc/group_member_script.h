@@ -93,6 +93,11 @@ class CGroupMemberScript : public CNPCScript {
   // take-cover reached the member. The plain member script only notes it;
   // the member kinds act on it.
   virtual void NotifyOrder();
+  // The unit took a new order: a member with a goal tree builds it again
+  // from the order (ResetGoals) and, while his own AI runs, decides at once
+  // (OnNewOrder). The plain member script has no tree.
+  virtual void ResetGoals() {}
+  virtual void OnNewOrder() {}
   // The member's two state questions: a despawn at a spawn node has begun
   // (the member leaves), and the member follows a leader as a posse member
   // (the member kinds answer that; the plain member script never does).
@@ -162,6 +167,11 @@ class CGroupMemberScript : public CNPCScript {
   void CancelEverything();
 
   int32_t ai_state_ = kAIStateNormal;
+
+ protected:
+  void SetMemberDestination(const Vector3& point) { destination_ = point; }
+
+ private:
   Vector3 destination_{0.0f, 0.0f, -1000.0f};
   uint32_t word_a_ = 0;
   CSpawnNode* spawn_node_ = nullptr;

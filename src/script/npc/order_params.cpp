@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
+#include "script/behaviour_params.h"
+#include "script/level_triggers.h"
+#include "script/script_manager.h"
 
 std::string DescribeOrder(uint32_t group, const COrderParams& order) {
   char line[192];
@@ -18,6 +22,9 @@ COrderParams::COrderParams() {
 }
 
 void InitOrderParams(COrderParams& record) {
+  // The matrix is written whenever the record is saved: an order without an
+  // area saves zeros, not what the memory held before.
+  record.areaTransform = Matrix44{};
   record.orderKind = order_kind::kHold;
   record.moveType = order_move::kSprint;
   record.selfPreservation = kOrderModeNormal;
@@ -52,9 +59,17 @@ bool COrderParams::AreaContains(const Vector3& point) const {
   return true;
 }
 
-void COrderParams::Serialize(CBitStream& stream, int direction) {
-  if (direction != 0 && direction != 1) return;
+bool COrderParams::Serialize(CBitStream& stream, int direction) {
+  if (direction != 0 && direction != 1) return true;
   const bool write = direction == 0;
+  if (!write) {
+    const uint32_t left = stream.GetPosition() < stream.GetSize() ? stream.GetSize() - stream.GetPosition() : 0u;
+    if (left < kSavedBits) {
+      LOG_WARN(logcat::kScript, "order record: its saved form needs %u bits, %u are left; the record is not read",
+               kSavedBits, left);
+      return false;
+    }
+  }
   for (int row : {0, 3, 2, 1}) {
     if (write)
       stream.WriteFloat4(areaTransform.Row(row));
@@ -82,4 +97,61 @@ void COrderParams::Serialize(CBitStream& stream, int direction) {
     else
       *flag = stream.ReadBool() ? 1 : 0;
   }
+  return true;
+}
+
+bool ReadOrderMoveType(const char* value, uint32_t& move_type) {
+  uint32_t word = 0;
+  ReadParamValue(ParamKind::kHash, &word, 0, value);
+  if (word == CrcStringConst("SlowEngage")) {
+    move_type = order_move::kSlowEngage;
+  } else if (word == CrcStringConst("SlowAdvance")) {
+    move_type = order_move::kSlowAdvance;
+  } else if (word == CrcStringConst("Sprint")) {
+    move_type = order_move::kSprint;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ReadOrderParam(COrderParams& record, const char* key, const char* value) {
+  static const ParamKey<COrderParams> kKeys[] = {
+      {"SelfPreservation", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, selfPreservation)},
+      {"Flee", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, flee)},
+      {"Advance", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, advance)},
+      {"Engage", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, engage)},
+      {"Search", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, search)},
+      {"Idle", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, idle)},
+      {"HostileLocator", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, hostileLocator)},
+      {"Path", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, path)},
+      {"IdlePath", ParamKind::kHash, BEHAVIOUR_PARAM(COrderParams, idlePath)},
+      {"UseEmplacedWeapon", ParamKind::kFlagOne, BEHAVIOUR_PARAM(COrderParams, useEmplacedWeapon)},
+  };
+  if (ReadParamTable(record, kKeys, key, value)) return true;
+  if (!ParamKeyIs(key, "MoveType")) return false;
+  if (value != nullptr) ReadOrderMoveType(value, record.moveType);
+  return true;
+}
+
+bool ResolveOrderArea(COrderParams& record, uint32_t area_name) {
+  if (area_name == 0 || area_name == CrcStringConst("<None>")) return true;
+  const auto* box = dynamic_cast<const CLevelBoxRecord*>(CScriptManager::Get().FindLevelTriggerRecord(area_name));
+  if (box == nullptr) return false;
+  for (int i = 0; i < 3; ++i) {
+    const Vector3& axis = box->Axis(i);
+    float* row = record.areaTransform.Row(i);
+    row[0] = axis.x;
+    row[1] = axis.y;
+    row[2] = axis.z;
+    row[3] = 0.0f;
+  }
+  float* centre = record.areaTransform.Row(3);
+  centre[0] = box->Centre().x;
+  centre[1] = box->Centre().y;
+  centre[2] = box->Centre().z;
+  centre[3] = 1.0f;
+  record.areaHalfExtents = Vector3{box->HalfSize(0), 3.0f, box->HalfSize(2)};
+  record.hasArea = 1;
+  return true;
 }

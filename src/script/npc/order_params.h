@@ -59,10 +59,13 @@ struct COrderParams {
   uint8_t useEmplacedWeapon = 0;
   uint8_t goalsEnabled = 1;
 
+  // Bits of the saved form.
+  static constexpr uint32_t kSavedBits = 4 * 128 + 3 * 32 + 16 * 32 + 3;
   // Direction 0 writes, 1 reads; any other does nothing. The matrix rows go
   // in the order 0, 3, 2, 1, then the half extents, the sixteen words from
-  // orderKind to idlePath, and the three flags.
-  void Serialize(CBitStream& stream, int direction);
+  // orderKind to idlePath, and the three flags. A read with fewer bits left
+  // than the form holds is refused (false, logged, the record unchanged).
+  bool Serialize(CBitStream& stream, int direction);
   // Whether the point lies in the area's box (its faces included); false
   // when the record has no area.
   bool AreaContains(const Vector3& point) const;
@@ -71,5 +74,21 @@ struct COrderParams {
 // "group G kind K move M idle I path P idle path Q [area]" for the console.
 std::string DescribeOrder(uint32_t group, const COrderParams& order);
 
-// Every default except the area's matrix and half extents.
+// Every default; the area's matrix is zeroed (its half extents are left).
 void InitOrderParams(COrderParams& record);
+
+// Reads one order key of an order script, without regard to case: the mode,
+// locator and path keys ("SelfPreservation", "Flee", "Advance", "Engage",
+// "Search", "Idle", "HostileLocator", "Path", "IdlePath") store the hash of
+// their value (0 for none); "MoveType" takes "SlowEngage", "SlowAdvance" or
+// "Sprint" and leaves any other value; "UseEmplacedWeapon" is set by the
+// integer 1 only. False for any other key.
+bool ReadOrderParam(COrderParams& record, const char* key, const char* value);
+// The movement type a "MoveType" value names; false (nothing written) for
+// any other value.
+bool ReadOrderMoveType(const char* value, uint32_t& move_type);
+// Makes the level box trigger of that name the order's area (its axes and
+// centre, its half sizes across and a height of 3.0). False, the order
+// unchanged, when no box trigger has the name; true without a change for 0
+// and "<None>".
+bool ResolveOrderArea(COrderParams& record, uint32_t area_name);

@@ -221,7 +221,8 @@ TEST_F(GroupsSnapshotTest, ALevelLeftWithLiveGroupsAndAMemberOnHisWayOutLeavesNo
     leaving->DespawnAtNearestNode();
     ASSERT_TRUE(leaving->IsLeaving());
     for (int i = 0; i < 3; ++i) Frame();
-    EXPECT_EQ(groups.groupAIs.size(), 2u);
+    // The Axis hold's, the garrison's patrol's and the proximity group.
+    EXPECT_EQ(groups.groupAIs.size(), 3u);
     ReturnToShell();
     EXPECT_TRUE(groups.groups.empty());
     EXPECT_TRUE(groups.groupAIs.empty());

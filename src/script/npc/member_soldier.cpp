@@ -1,0 +1,213 @@
+#include "script/npc/member_soldier.h"
+
+#include <cstdio>
+
+#include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_tuning.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "foundation/class_table.h"
+#include "script/combat_state_triggers.h"
+#include "script/down_triggers.h"
+#include "script/expression.h"
+#include "script/npc/behaviour/behavior.h"
+#include "script/gunfire_triggers.h"
+#include "script/logical_expressions.h"
+#include "script/npc/entity_script.h"
+#include "script/script_callback.h"
+#include "script/script_manager.h"
+#include "script/script_records.h"
+#include "script/sight_triggers.h"
+#include "script/unit_state_triggers.h"
+#include "world/core.h"
+
+REGISTER_SCRIPT_TYPE(CMemberSoldier, "CMemberSoldier")
+SCRIPT_MEMBER_CALLBACK(CMemberSoldier, UpdateGoal);
+SCRIPT_MEMBER_CALLBACK(CMemberSoldier, OnIdle);
+
+namespace {
+int g_member_soldier_index = -1;
+const CClassRegistrar g_member_soldier_registrar("CMemberSoldier", &CMemberSoldier::Create, g_member_soldier_index);
+}  // namespace
+
+CSerializable* CMemberSoldier::Create() { return CreateLoadedUnitScript<CMemberSoldier>(); }
+int CMemberSoldier::ClassIndex() { return g_member_soldier_index; }
+
+CMemberSoldier::CMemberSoldier() { SetMemberDestination(Vector3{0.0f, -1000.0f, 0.0f}); }
+
+CMemberSoldier::~CMemberSoldier() {
+  delete goal_root_;
+  goal_root_ = nullptr;
+}
+
+float CMemberSoldier::GetGuts() const { return CAITuning::Get().Float(kAITuningGrpEliteGuts); }
+
+CAIActor* CMemberSoldier::Soldier() const {
+  CAIActor* actor = GetActor();
+  return actor != nullptr ? actor->AsSoldier() : nullptr;
+}
+
+// --- Saving ---
+
+void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
+  CGroupMemberScript::Serialize(stream, pass);
+  CTrigger* triggers[] = {&death_imminent_trigger_, &threat_trigger_, &enemy_close_trigger_,
+                          &grenade_detect_trigger_, &flanked_trigger_,  &busy_trigger_};
+  if (pass == 2) {
+    for (CTrigger* trigger : triggers) WriteObjectRef(stream, trigger->Get());
+  } else if (pass == 3) {
+    for (CTrigger* trigger : triggers) *trigger = CTrigger(ReadObjectRefAs<CExpression>(stream));
+  } else if (pass == 4) {
+    reserved_action_.Serialize(stream, pass);
+    move_action_.Serialize(stream, pass);
+    stream.WriteBool(triggers_ready_ != 0);
+    stream.WriteBits(conditions_, 8);
+    stream.WriteBits(target_core_, 32);
+  } else if (pass == 5) {
+    if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
+      NoteScriptLoadFault("CMemberSoldier's action handles");
+    triggers_ready_ = stream.ReadBool() ? 1 : 0;
+    conditions_ = static_cast<uint8_t>(stream.ReadBits(8));
+    target_core_ = stream.ReadBits(32);
+    rebuild_goals_ = 1;
+  }
+}
+
+// --- The decision loop ---
+
+void CMemberSoldier::ResetGoals() {
+  rebuild_goals_ = 0;
+  delete goal_root_;
+  goal_root_ = nullptr;
+  COrderParams order;
+  GetOrder(order);
+  if (order.goalsEnabled == 0) return;
+  goal_root_ = new CMemberGoalRoot();
+  goal_root_->Init(this, order);
+  LOG_DEBUG(logcat::kScript, "member soldier %08X: goal tree built for order %08X (advance %08X, idle %08X)",
+            NameHash(), order.orderName, order.advance, order.idle);
+}
+
+void CMemberSoldier::SetupReactionTriggers() {
+  const CCore* unit = GetUnit();
+  flanked_trigger_ = CFlankedTrigger::Create(unit);
+  grenade_detect_trigger_ = CGrenadeDetectTrigger::CreateForCore(unit, 1, grenade_detect_radius_, false);
+  enemy_close_trigger_ = CLDRTrigger::CreateAny(unit, CLDRTrigger::kSkipFriendly);
+  busy_trigger_ = CBusyTrigger::Create(unit, true);
+  threat_trigger_ = CThreatTrigger::Create(unit);
+  death_imminent_trigger_ = CDeathImminentTrigger::Create(unit, death_detect_);
+  if (CAIActor* actor = GetActor()) actor->threat_list.sensing_flags |= kSensePeople | kSenseVehicles;
+  COrderParams order;
+  GetOrder(order);
+  if (order.goalsEnabled != 0) ResetGoals();
+  triggers_ready_ = 1;
+}
+
+bool CMemberSoldier::UpdateGoal() {
+  if (triggers_ready_ == 0) SetupReactionTriggers();
+  if (rebuild_goals_ != 0) ResetGoals();
+  COrderParams order;
+  GetOrder(order);
+  const CAIActor* actor = GetActor();
+  if (order.goalsEnabled == 0 || goal_root_ == nullptr || actor == nullptr || actor->IsIncapacitated()) return false;
+  // While a behaviour drives the unit (or it is out of play) its own AI
+  // waits: the goals act only under control mode 1.
+  if (GetControlMode() != kControlOwnAI || GetBehavior() != nullptr) return false;
+  conditions_ = static_cast<uint8_t>(conditions_ & 0xF0);
+  if (IsPointInOrderArea(GetPosition())) conditions_ |= kConditionInArea;
+  CScriptManager& scripts = CScriptManager::Get();
+  scripts.CancelEntriesFor(this);
+  goal_root_->Evaluate(&conditions_);
+  goal_root_->Execute();
+  ShowDecision();
+  // Every decision leaves the next one armed, unless the soldier left play.
+  bool armed = IsDespawned();
+  for (const CPendingCallback* pending = scripts.NextPendingCallbackOf(nullptr, this); pending != nullptr && !armed;
+       pending = scripts.NextPendingCallbackOf(pending, this))
+    armed = pending->cancelled == 0;
+  if (!armed) LOG_ERROR(logcat::kScript, "member soldier %08X: a decision armed no next decision", NameHash());
+  return false;
+}
+
+void CMemberSoldier::ShowDecision() const {
+  const CMemberGoal* leaf = goal_root_ != nullptr ? goal_root_->SelectedLeaf() : nullptr;
+  if (leaf == nullptr) {
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: nothing applies", NameHash());
+    return;
+  }
+  Vector3 at;
+  if (leaf->GetDestination(at))
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s to (%.2f, %.2f, %.2f)", NameHash(), leaf->Name(),
+              static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+  else
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s", NameHash(), leaf->Name());
+}
+
+std::string CMemberSoldier::DescribeGoals() const {
+  if (goal_root_ == nullptr) return "no goal tree\n";
+  std::string out;
+  goal_root_->Describe(out, 0);
+  return out;
+}
+
+bool CMemberSoldier::OnIdle() {
+  // The other reactions (flanked, an enemy close, a grenade, down) come
+  // with the member soldier's reaction handlers; idle only decides.
+  NoteStandIn("CMemberSoldier::HandleIdle");
+  const CAIActor* actor = GetActor();
+  if (actor == nullptr || actor->IsIncapacitated()) return false;
+  return UpdateGoal();
+}
+
+void CMemberSoldier::ArmIdle(float delay) {
+  busy_trigger_ = CBusyTrigger::Create(GetUnit(), true);
+  ScheduleCallback(kOnIdleCallback, MakeNotExpression(busy_trigger_), delay);
+}
+
+bool CMemberSoldier::OnSpawn() {
+  CGroupMemberScript::OnSpawn();
+  target_core_ = 0;
+  // A behaviour that took him over on his way in keeps driving him.
+  if (GetBehavior() != nullptr)
+    SetControlMode(kControlDriven);
+  else
+    ArmIdle(0.0f);
+  return false;
+}
+
+void CMemberSoldier::OnNewOrder() {
+  const CAIActor* actor = GetActor();
+  if (GetControlMode() != kControlOwnAI || actor == nullptr || actor->IsDead() || IsSpawning()) return;
+  OnIdle();
+}
+
+void CMemberSoldier::CancelDecisions() {
+  CScriptManager& scripts = CScriptManager::Get();
+  scripts.CancelCallback(this, kUpdateGoalCallback, true);
+  scripts.CancelCallback(this, kOnIdleCallback, true);
+}
+
+void CMemberSoldier::OnAISuspended() {
+  if (GetControlMode() != kControlSuspended) {
+    if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
+  }
+  CancelDecisions();
+}
+
+void CMemberSoldier::OnAIResumed() {
+  if (IsLeaving() || IsDespawned() || IsSpawning()) return;
+  CancelDecisions();
+  ArmIdle(0.0f);
+}
+
+void CMemberSoldier::SetBehavior(CBehavior* behavior) {
+  CBehavior* previous = GetBehavior();
+  if (previous != nullptr && previous != behavior) previous->ReleaseUnit();
+  CGroupMemberScript::SetBehavior(behavior);
+  if (behavior != nullptr) SetControlMode(kControlDriven);
+  if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
+  CancelDecisions();
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The script of an AI soldier of a group: a group member that decides what
+// to do with a goal tree built from his group's order. Each decision
+// ("CMemberSoldier::UpdateGoal") cancels his pending callbacks, evaluates
+// the tree once and runs the chosen goal, which queues his AI actions and
+// schedules the next decision on his own triggers (not busy, an enemy
+// close, flanked, a threat, a grenade, a timer).
+#include <cstdint>
+#include <string>
+
+#include "ai/actions/ai_action_handle.h"
+#include "core/math/math_types.h"
+#include "script/npc/group_member_script.h"
+#include "script/npc/member_goal.h"
+#include "script/trigger.h"
+
+class CProjectile;
+struct CWaypointPath;
+
+class CMemberSoldier : public CGroupMemberScript {
+ public:
+  static const uint32_t kUpdateGoalCallback;
+  static const uint32_t kOnIdleCallback;
+  // Condition bits the tree reads: inside the order's area (or the order
+  // has none), and a grenade-evading goal was evaluated.
+  static constexpr uint8_t kConditionInArea = 0x4;
+  static constexpr uint8_t kConditionGrenade = 0x8;
+
+  CMemberSoldier();
+  ~CMemberSoldier() override;
+  const char* GetClassName() const override { return "CMemberSoldier"; }
+  int GetClassIndex() const override { return ClassIndex(); }
+  // The class-table factory and the index its registration received.
+  static CSerializable* Create();
+  static int ClassIndex();
+  // The group member's passes; pass 2/3 the six reaction triggers (by
+  // reference to their expressions); pass 4/5 the reserved and move action
+  // handles, whether the triggers are set up, the condition byte and the
+  // target's unit. The tree is not saved: a loaded member builds it again
+  // from his order at his next decision, as it stood (no draw, nothing
+  // scheduled), so a loaded run decides as the saved one.
+  void Serialize(CBitStream& stream, int pass) override;
+
+  // --- The decision loop ---
+  // Deletes the tree and, when the order runs goals, builds a new one.
+  void ResetGoals() override;
+  // A new order reached the unit: while the script's own AI runs and the
+  // soldier is up and not still walking to his placement, he decides at once.
+  void OnNewOrder() override;
+  // The member is in play: he decides once he is not busy.
+  bool OnSpawn() override;
+  // A behaviour takes the unit over (null: none does): the one that drove
+  // it lets go, a new one drives it (control mode 2), and the soldier's
+  // actions and pending decisions stop (his spawn and despawn cycles go on).
+  void SetBehavior(CBehavior* behavior) override;
+  // A behaviour or the spawn cycles took the unit: his actions and pending
+  // decisions stop.
+  void OnAISuspended() override;
+  // The unit is his own again (unless it is leaving play or still walking
+  // to its placement): he decides once he is not busy.
+  void OnAIResumed() override;
+  // One decision; false (the callback does not stay).
+  virtual bool UpdateGoal();
+  // The idle reaction: a decision.
+  bool OnIdle();
+  // "When not busy" decides once the soldier and his team have nothing running.
+  void ArmIdle(float delay);
+
+  // --- Cover and search moves ---
+  // Takes cover from the threat point round the anchor (the order's area
+  // when `use_area` allows it): distance 6.0 for direction mode 2, 8.0 for
+  // 1, else 0.0. False when no action was created or the place is beyond
+  // the soldier's guts (`check_guts`); else whether the action chose a place.
+  virtual bool TakeCover(const Vector3& threat, int32_t count, bool arrive_standing, bool use_area, bool check_guts);
+  // The request TakeCover queues: hidden from all, able to fire, round the
+  // anchor, direction mode `count`, no constraint mask.
+  MemberCoverRequest TakeCoverRequest(const Vector3& threat, int32_t count, bool arrive_standing, bool use_area) const;
+  // Cover in the slab toward the heading point, away from the threat.
+  virtual bool TakeCoverAlong(const Vector3& heading, const Vector3& threat);
+  // Cover within the radius of the near point, refused when an enemy sees it.
+  virtual bool TakeCoverAround(const Vector3& near, const Vector3& threat, float radius);
+  // The order's area centre when it may be used, else the soldier's position.
+  Vector3 GetAnchorPosition(bool use_area) const;
+  // The order's box when it may be used, else a circle round the soldier:
+  // 25.0, or the radius his guts give.
+  CCoverSearchArea GetCoverSearchArea(bool use_area, bool scale_by_guts) const;
+  // No threat of the soldier sees the point.
+  bool IsPointSafe(const Vector3& point) const;
+  // The soldier's target from his threat list (a soldier), kept while that
+  // soldier is up.
+  void UpdateTarget();
+  CCore* TargetCore() const;
+  // The index of the path point nearest the soldier across, within the
+  // radius (bounds included); -1 for none or no path.
+  int32_t FindNearestPathPoint(const CWaypointPath* path, float radius) const;
+  // Of the points covered, free and able to fire at the target, the nearest
+  // (the first on ties); null for none.
+  const Vector3* FindNearestFreePoint(const CList<Vector3>* points, const Vector3& target) const;
+  // One of those points drawn from the scripts' generator (the fire test
+  // made from 0.5 above each); null for none.
+  const Vector3* PickRandomFreePoint(const CList<Vector3>* points, const Vector3& target) const;
+  // The nearest falling enemy grenade or shell within 20.0 (strictly).
+  const CProjectile* FindIncomingProjectile() const;
+  // The targets the members of the live group have, that the soldier is
+  // hostile to and does not know, enter his threat list and his team's.
+  void ShareGroupThreats();
+
+  // --- What the goals read ---
+  CTrigger& BusyTrigger() { return busy_trigger_; }
+  CTrigger& ThreatTrigger() { return threat_trigger_; }
+  CTrigger& EnemyCloseTrigger() { return enemy_close_trigger_; }
+  CTrigger& FlankedTrigger() { return flanked_trigger_; }
+  CTrigger& GrenadeDetectTrigger() { return grenade_detect_trigger_; }
+  float FlankedDelay() const { return flanked_delay_; }
+  float GrenadeDetectDelay() const { return grenade_detect_delay_; }
+  uint8_t Conditions() const { return conditions_; }
+  void SetConditions(uint8_t conditions) { conditions_ = conditions; }
+  CMemberGoal* GoalRoot() const { return goal_root_; }
+  bool TriggersReady() const { return triggers_ready_ != 0; }
+  // The tree, one goal a line, the selected branch marked.
+  std::string DescribeGoals() const;
+  float GetGuts() const override;
+  bool IsPosse() const override { return false; }
+  // The soldier's AI actor as an AI soldier, or null.
+  CAIActor* Soldier() const;
+  // Sets the destination the moves chose last.
+  void SetDestination(const Vector3& point) { SetMemberDestination(point); }
+
+ private:
+  // Cancels the pending decisions ("UpdateGoal" and "OnIdle").
+  void CancelDecisions();
+  // The six reaction triggers of the unit, made afresh; then the tree.
+  void SetupReactionTriggers();
+  void ShowDecision() const;
+  // Whether the order's area may be used for cover (see the .cpp).
+  bool MayUseArea(const COrderParams& order) const;
+
+  CTrigger death_imminent_trigger_;
+  CTrigger threat_trigger_;
+  CTrigger enemy_close_trigger_;
+  CTrigger grenade_detect_trigger_;
+  CTrigger flanked_trigger_;
+  CTrigger busy_trigger_;
+  CMemberGoal* goal_root_ = nullptr;
+  uint8_t can_throw_grenades_ = 1;
+  float grenade_detect_radius_ = 20.0f;
+  float grenade_detect_delay_ = 0.0f;
+  float flanked_delay_ = 0.0f;
+  uint8_t triggers_ready_ = 0;
+  CAIActionHandle reserved_action_ = CAIActionHandle::None();
+  CAIActionHandle move_action_ = CAIActionHandle::None();
+  uint8_t conditions_ = 0;
+  // The target's unit, by entity id (0: none).
+  uint32_t target_core_ = 0;
+  float death_detect_ = 1.0f;
+  // Set by a load: the next decision first builds the tree from the order.
+  uint8_t rebuild_goals_ = 0;
+};
