@@ -146,9 +146,8 @@ void BuildTable(CUIWidget* screen, PlayerCells cells) {
 
 // The values the overview's statistics block shows, as one log line.
 void LogShownStatistics(const CScoreKeeper& keeper) {
-  static constexpr int kShownLines[] = {kStatKilledEnemy,  kStatIncapacitatedEnemy,    kStatInjuredEnemy,
-                                        kStatBulletsUsed,  kStatPrecisionShots,        kStatReceivedIncapacitation,
-                                        kStatReceivedCasualty};
+  static constexpr int kShownLines[] = {kStatKilledEnemy, kStatInjuredEnemy, kStatBulletsUsed,
+                                        kStatReceivedIncapacitation, kStatReceivedCasualty};
   std::string text;
   char part[96];
   for (int id : kShownLines) {
@@ -196,7 +195,7 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   for (int f = 0; f < summary.faction_count; ++f) players += summary.factions[f].player_count;
   LOG_INFO(logcat::kUI, "score overview: %d faction row(s), %d player row(s), heading \"%s\"", summary.faction_count,
            players, g_heading[0] != 0 ? "set" : "empty");
-  LogShownStatistics(keeper);
+  if (keeper.mission_ended != 0) LogShownStatistics(keeper);
 }
 
 void ScorePerformanceUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
@@ -259,10 +258,12 @@ bool RibbonVisible(uint32_t, CUIWidget* icon) {
 bool GameAbortVisible(uint32_t, CUIWidget*) { return CScoreKeeper::Get().Aborted(); }
 bool GameEndVisible(uint32_t, CUIWidget*) { return !CScoreKeeper::Get().Aborted(); }
 bool DemoScoreFootNoteVisible(uint32_t, CUIWidget*) { return false; }
-// The statistics block stands below the table's third row: it shows only
-// while the table holds no more rows than that.
+// The statistics block shows the mission the keeper still holds (not one
+// a level's reset has cleared) and stands below the table's third row: it
+// shows only while the table holds no more rows than that.
 bool ScoreStatisticsVisible(uint32_t, CUIWidget*) {
-  if (CScoreKeeper::Get().Aborted()) return false;
+  const CScoreKeeper& keeper = CScoreKeeper::Get();
+  if (keeper.Aborted() || keeper.mission_ended == 0) return false;
   const CScoreSummary& summary = CScoreSummary::Get();
   int rows = summary.faction_count;
   for (int f = 0; f < summary.faction_count; ++f) rows += summary.factions[f].player_count;

@@ -53,8 +53,7 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                                   // the statistics block: the Allies' lines, the
                                   // guard objective's points, the squad's move
                                   // order and the mission's whole seconds
-                                  "score statistics: KILLED_ENEMY 1, INCAPACITATED_ENEMY 0, INJURED_ENEMY 0, "
-                                  "BULLETS_USED ",
+                                  "score statistics: KILLED_ENEMY 1, INJURED_ENEMY 0, BULLETS_USED ",
                                   "RECEIVED_INCAPACITATION 1, RECEIVED_CASUALTY 0, ",
                                   "objective 2 200 point(s) achieved, PLAYER_NUMBER_OF_MOVES 1, PLAYER_MISSION_TIME ",
                                   "Score.Stats: faction 0xE531A8FF total",
