@@ -99,4 +99,24 @@ TEST(AdvanceProgramRun, ThePadMovesTheTeamFarAimsItsFireAndThrowsAGrenade) {
                            "grenade order: queued CAISoldierGrenadeAction", "throws its grenade"});
 }
 
+// Holding the buddy button as ACTION gives the move sends the first buddy
+// team alone: the team splits and only that half's two soldiers take
+// formation slots and walk.
+TEST(AdvanceProgramRun, TheBuddyButtonHeldWithActionMovesThatBuddyTeamAlone) {
+  ProgramRunSetup setup;
+  setup.script =
+      "1 0 insert\n150 0 down RIGHT\n152 0 up RIGHT\n160 0 down UP\n162 0 up UP\n"
+      "180 0 axis LSTICK_X -32767\n190 0 axis LSTICK_X 0\n"
+      "226 0 down XTRA1\n230 0 down ACTION\n232 0 up ACTION\n236 0 up XTRA1\n";
+  setup.frames = 420;
+  setup.launch_command = "outpost";
+  const ProgramRun run = RunGame("advance_buddy_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"InputActionTeamMoveOrder 50339BB2 (team 00000101, buddy 0)",
+                               "move order: team 59D598FC (buddy 0, mode 0)", "AI team 59D598FC split: 2 and 3 members"});
+  const size_t order_at = run.log.find("move order: team 59D598FC (buddy 0");
+  EXPECT_EQ(Count(run.log, "move formation: unit", order_at), 2u) << run.log.substr(order_at, 6000);
+  EXPECT_EQ(Count(run.log, "done after", order_at), 2u);
+}
+
 }  // namespace
