@@ -258,6 +258,92 @@ TEST_F(LOSFireActionsTest, TheStanceClassFollowsTheEyeHeight) {
   EXPECT_EQ(AIStanceClassOf(7), 0u);
 }
 
+// A get-LOS from a given point toward (10, 0, 0) with a given spot at
+// (0, 0, 3): without navigation the search finds nothing and the soldier
+// walks to the given spot.
+CAISoldierGetLOSAction* GivenSpotSight(CAISoldier& soldier, uint32_t path_value, uint32_t extra) {
+  const Vector3 from{0, 0, 0};
+  const Vector3 spot{0, 0, 3};
+  CAISoldierGetLOSActionRequest request(&soldier, Vector3{10, 0, 0}, &from, from, CAIActionHandle::None(), nullptr,
+                                        0.0f, &spot, nullptr, path_value, -1.5f, nullptr,
+                                        CAISoldierGetLOSAction::kMayMove);
+  request.options |= extra;
+  const CAIActionHandle handle = CAISoldierGetLOSAction::Queue(request);
+  soldier.AddAction(handle, kChannelKindCode, nullptr, false);
+  return static_cast<CAISoldierGetLOSAction*>(CAIActionManager::Get().Find(handle));
+}
+
+TEST_F(LOSFireActionsTest, TheWalkTakesThePathValueAndRunsWithoutLineTests) {
+  struct Case {
+    uint32_t path_value;
+    uint32_t extra;
+    int32_t movement_word;
+  };
+  const Case cases[] = {
+      {12, 0, 12},
+      {12, CAISoldierGetLOSAction::kNoLineTests, 1},
+      {0xFFFFFFFFu, 0, -1},
+      {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CAISoldier& soldier = NewSoldier();
+    CAISoldierGetLOSAction* action = GivenSpotSight(soldier, c.path_value, c.extra);
+    ASSERT_NE(action, nullptr);
+    action->Update(0.1f);
+    const auto* walk = static_cast<const CAISoldierPathAction*>(Table().Find(action->walk_action));
+    ASSERT_NE(walk, nullptr) << c.path_value;
+    EXPECT_EQ(walk->GetRequest().locomotion, c.movement_word) << c.path_value << " " << c.extra;
+    EXPECT_FLOAT_EQ(walk->GetRequest().destination.z, 3.0f);
+    EXPECT_TRUE(action->IsReported());
+  }
+}
+
+TEST_F(LOSFireActionsTest, SupportingFireGoesWithTheDecisionOnlyFromAGivenPoint) {
+  struct Case {
+    bool from_given;
+    bool support;
+    bool fires;
+  };
+  const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    CAISoldier& soldier = NewSoldier();
+    soldier.GetUnit()->SetPosition(Vector3{0, 0, 0});
+    CAISoldierGetLOSAction* action =
+        GivenSpotSight(soldier, 12, c.support ? CAISoldierGetLOSAction::kSupportingFire : 0u);
+    ASSERT_NE(action, nullptr);
+    if (!c.from_given) action->GetRequest().options &= ~CAISoldierGetLOSAction::kFromGiven;
+    action->Update(0.1f);
+    const auto* fire = static_cast<const CAISoldierFireAction*>(soldier.FindFireAction());
+    ASSERT_EQ(fire != nullptr, c.fires) << c.from_given << " " << c.support;
+    if (fire == nullptr) continue;
+    EXPECT_EQ(Table().Find(fire->parent), action);
+    const CAISoldierFireActionRequest& request = fire->GetRequest();
+    EXPECT_FLOAT_EQ(request.aim_point.x, 10.0f);
+    EXPECT_FLOAT_EQ(request.sector_dot, -1.5f);
+    EXPECT_TRUE(request.HasOption(CAISoldierFireActionRequest::kNoPositioning));
+    EXPECT_TRUE(request.HasOption(CAISoldierFireActionRequest::kFinishInPosition));
+    EXPECT_TRUE(request.HasOption(1u << 29));
+    EXPECT_FALSE(request.HasOption(CAISoldierFireActionRequest::kRequirePosition));
+  }
+}
+
+TEST_F(LOSFireActionsTest, SupportingFireGoesInFrontOfTheFireTheSoldierIsAt) {
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierFireActionRequest running_request(&soldier);
+  running_request.aim_point = Vector3{0, 0, 10};
+  const CAIActionHandle running_handle = CAISoldierFireAction::Queue(running_request);
+  const int list = soldier.AddAction(running_handle, kChannelKindCode, nullptr, false);
+  ASSERT_NE(list, kNoActionList);
+  CAISoldierGetLOSAction* action = GivenSpotSight(soldier, 12, CAISoldierGetLOSAction::kSupportingFire);
+  ASSERT_NE(action, nullptr);
+  action->Update(0.1f);
+  const CAIAction* support = soldier.FindFireAction();
+  ASSERT_NE(support, nullptr);
+  EXPECT_NE(support, Table().Find(running_handle));
+  EXPECT_EQ(ListsHolding(soldier, support), std::vector<int>{list});
+  EXPECT_EQ(Table().Find(soldier.List(list).Head()->value), support);
+}
+
 // --- Clear area -------------------------------------------------------------
 
 CAITeamClearAreaActionRequest ClearBox(float half_x, float half_z, const Vector3* direction = nullptr) {
