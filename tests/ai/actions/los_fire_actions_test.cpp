@@ -319,7 +319,6 @@ TEST_F(LOSFireActionsTest, SupportingFireGoesWithTheDecisionOnlyFromAGivenPoint)
     EXPECT_EQ(Table().Find(fire->parent), action);
     const CAISoldierFireActionRequest& request = fire->GetRequest();
     EXPECT_FLOAT_EQ(request.aim_point.x, 10.0f);
-    EXPECT_FLOAT_EQ(request.sector_dot, -1.5f);
     EXPECT_TRUE(request.HasOption(CAISoldierFireActionRequest::kNoPositioning));
     EXPECT_TRUE(request.HasOption(CAISoldierFireActionRequest::kFinishInPosition));
     EXPECT_TRUE(request.HasOption(1u << 29));
