@@ -343,6 +343,65 @@ TEST_F(LOSFireActionsTest, SupportingFireGoesInFrontOfTheFireTheSoldierIsAt) {
   EXPECT_EQ(Table().Find(soldier.List(list).Head()->value), support);
 }
 
+// Writes the action's passes 0, 2 and 4 (the last 32 bits replaced by
+// `last_word` when given) and reads them into a fresh action; null when the
+// read is refused.
+CAISoldierGetLOSAction* SightReadBack(CAISoldierGetLOSAction& original, const uint32_t* last_word) {
+  CBitBuffer writer(16384);
+  for (int pass : {0, 2, 4}) {
+    if (!original.Serialize(writer, pass)) return nullptr;
+  }
+  const uint32_t end = writer.GetPosition();
+  if (last_word != nullptr) {
+    writer.SetPosition(end - 32);
+    writer.WriteBits(*last_word, 32);
+  }
+  CBitBuffer reader(writer.Data(), (end + 7) / 8, false);
+  CAIAction* made = CAIActionManager::Get().CreateByHash(CAISoldierGetLOSAction::ClassHash());
+  auto* copy = static_cast<CAISoldierGetLOSAction*>(made);
+  bool read = copy != nullptr;
+  for (int pass : {1, 3, 5}) read = read && copy->Serialize(reader, pass);
+  if (!read && made != nullptr) CAIActionManager::DestroyAction(made);
+  return read ? copy : nullptr;
+}
+
+TEST_F(LOSFireActionsTest, AWalkingLineOfSightActionIsSavedWithItsDecision) {
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierGetLOSAction* action =
+      GivenSpotSight(soldier, 12, CAISoldierGetLOSAction::kSupportingFire | CAISoldierGetLOSAction::kNoLineTests);
+  ASSERT_NE(action, nullptr);
+  action->Update(0.1f);
+  ASSERT_FALSE(action->walk_action.IsNone());
+  CAISoldierGetLOSAction* copy = SightReadBack(*action, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->walk_action.slot, action->walk_action.slot);
+  EXPECT_EQ(copy->walk_action.id, action->walk_action.id);
+  EXPECT_TRUE(copy->move_action.IsNone());
+  EXPECT_EQ(copy->phase, CAISoldierGetLOSAction::kDecidedPhase);
+  EXPECT_EQ(copy->state, action->state);
+  EXPECT_EQ(copy->stance_code, action->stance_code);
+  EXPECT_FLOAT_EQ(copy->facing.x, action->facing.x);
+  EXPECT_FLOAT_EQ(copy->delay, action->delay);
+  const CAISoldierGetLOSActionRequest& read = copy->GetRequest();
+  EXPECT_EQ(read.value, 12u);
+  EXPECT_EQ(read.options, action->GetRequest().options);
+  EXPECT_FLOAT_EQ(read.point_c.z, 3.0f);
+  EXPECT_FLOAT_EQ(read.position.x, 10.0f);
+  CAIActionManager::DestroyAction(copy);
+}
+
+TEST_F(LOSFireActionsTest, ASavedLineOfSightStateOutsideItsBitsRefusesTheRead) {
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierGetLOSAction* action = GivenSpotSight(soldier, 12, 0);
+  ASSERT_NE(action, nullptr);
+  action->Update(0.1f);
+  for (uint32_t state : {0u, 1u, 3u, 4u, 0x80000000u}) {
+    CAISoldierGetLOSAction* copy = SightReadBack(*action, &state);
+    EXPECT_EQ(copy != nullptr, state <= 3) << state;
+    if (copy != nullptr) CAIActionManager::DestroyAction(copy);
+  }
+}
+
 // --- Clear area -------------------------------------------------------------
 
 CAITeamClearAreaActionRequest ClearBox(float half_x, float half_z, const Vector3* direction = nullptr) {
