@@ -6,8 +6,10 @@
 // clips and release, and the saved forms of the new fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/actions/soldier_actions.h"
@@ -19,6 +21,7 @@
 #include "audio/vo_test_support.h"
 #include "ai/actions/segment_probe.h"
 #include "ai/actor_handle.h"
+#include "core/debug/stand_in.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -279,6 +282,7 @@ TEST_F(LOSFireActionsTest, TheWalkTakesThePathValueAndRunsWithoutLineTests) {
     uint32_t extra;
     int32_t movement_word;
   };
+  ClearStandInsNoted();
   const Case cases[] = {
       {12, 0, 12},
       {12, CAISoldierGetLOSAction::kNoLineTests, 1},
@@ -296,6 +300,9 @@ TEST_F(LOSFireActionsTest, TheWalkTakesThePathValueAndRunsWithoutLineTests) {
     EXPECT_FLOAT_EQ(walk->GetRequest().destination.z, 3.0f);
     EXPECT_TRUE(action->IsReported());
   }
+  // The soldier is told of the walk's destination first.
+  const std::vector<std::string>& noted = StandInsNoted();
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "CAISoldier::NoticeDestination"), noted.end());
 }
 
 TEST_F(LOSFireActionsTest, SupportingFireGoesWithTheDecisionOnlyFromAGivenPoint) {
