@@ -23,6 +23,15 @@ VornObject* CHuman::WeaponHandNode() {
   return node;
 }
 
+void CHuman::GetWeaponPosition(Vector3* out) const {
+  if (out == nullptr) return;
+  if (weapon != nullptr) {
+    *out = Vector3{weapon->world.m[12], weapon->world.m[13], weapon->world.m[14]};
+    return;
+  }
+  *out = position_;
+}
+
 void CHuman::SetWeaponCarry(int32_t mode) {
   if (weapon == nullptr) return;
   if (weapon_carry_mode_ != 0) weapon->Detach();
