@@ -297,8 +297,8 @@ class CHuman : public CAnimObject {
   // The node a weapon in the hand hangs under: the gun joint, else the grab
   // bone, else the right wrist.
   VornObject* WeaponHandNode();
-  // The world position of the character's weapon; the character's own
-  // position without one. Explosions measure soldiers from it.
+  // The world position of the character's weapon; without one its chest (a
+  // metre above its position). Explosions measure soldiers from it.
   void GetWeaponPosition(Vector3* out) const;
   // While set, explosions do not damage the character.
   bool IsBlastExempt() const { return blast_exempt_ != 0; }

@@ -29,7 +29,9 @@ void CHuman::GetWeaponPosition(Vector3* out) const {
     *out = Vector3{weapon->world.m[12], weapon->world.m[13], weapon->world.m[14]};
     return;
   }
-  *out = position_;
+  // Without a weapon: the chest, a metre above the character's position.
+  constexpr float kChestHeight = 1.0f;
+  *out = Vector3{position_.x, position_.y + kChestHeight, position_.z};
 }
 
 void CHuman::SetWeaponCarry(int32_t mode) {
