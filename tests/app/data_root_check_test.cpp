@@ -43,12 +43,12 @@ TEST_F(DataRootCheckTest, OnlyAFolderWithTheFrontEndsPackageIsADataRoot) {
     bool root;
   };
   const Case cases[] = {
-      {nullptr, "", false},                      // an empty folder
-      {"Chapters/Shell.pak", "", false},         // an empty package
-      {"Chapters/outpost.pak", "pak", false},    // a level but no front end
-      {"Shell.pak", "pak", false},               // not in its folder
-      {"Chapters/Shell.pak", "pak", true},       // the package
-      {"chapters/SHELL.PAK", "pak", true},       // names match without regard to case
+      {nullptr, "", false},                    // an empty folder
+      {"Chapters/Shell.pak", "", false},       // an empty package
+      {"Chapters/outpost.pak", "pak", false},  // a level but no front end
+      {"Shell.pak", "pak", false},             // not in its folder
+      {"Chapters/Shell.pak", "pak", true},     // the package
+      {"chapters/SHELL.PAK", "pak", true},     // names match without regard to case
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file != nullptr ? c.file : "(nothing)");
@@ -73,8 +73,9 @@ TEST_F(DataRootCheckTest, TheProgramOnAnEmptyFolderEndsWithItsMessage) {
   setup.frames = 30;
   const ProgramRun run = RunGame("data_root_empty", setup);
   EXPECT_EQ(run.status, kExitInputUnreadable) << run.log;
-  EXPECT_NE(run.log.find("is not a game data root: it lacks D:\\Chapters\\Shell.pak (the front end's package)"),
-            std::string::npos)
+  EXPECT_NE(
+      run.log.find("is not a game data root: it lacks D:\\Chapters\\Shell.pak (the front end's package)"),
+      std::string::npos)
       << run.log;
   // Nothing of the front end started.
   EXPECT_EQ(run.log.find("shell.pak requested"), std::string::npos) << run.log;

@@ -67,8 +67,8 @@ TEST(ExplosionSoldierVerdictTest, TheFalloffDecidesTheFlagsAndTheSightTest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.distance << " m of " << c.radius);
-    const ExplosionSoldierHit verdict = ExplosionSoldierVerdict(c.distance * c.distance, c.radius, c.falloff,
-                                                                c.close_skips);
+    const ExplosionSoldierHit verdict =
+        ExplosionSoldierVerdict(c.distance * c.distance, c.radius, c.falloff, c.close_skips);
     EXPECT_EQ(verdict.in_radius, c.in_radius);
     if (!c.in_radius) continue;
     EXPECT_EQ(verdict.needs_sight, c.needs_sight);
@@ -84,7 +84,7 @@ TEST(ExplosionObjectDamageTest, FullAtTheCentreHalfwayAtHalfTheReachNeverBelowOn
     int32_t amount;
   };
   // Kind 0: reach 9 x 0.5 = 4.5, scale 2.
-  const Case cases[] = {{0.0f, 4.5f, 2.0f, 200}, {2.25f, 4.5f, 2.0f, 100}, {4.5f, 4.5f, 2.0f, 1},
+  const Case cases[] = {{0.0f, 4.5f, 2.0f, 200}, {2.25f, 4.5f, 2.0f, 100},  {4.5f, 4.5f, 2.0f, 1},
                         {6.0f, 4.5f, 2.0f, 1},   {0.0f, 5.0f, 10.0f, 1000}, {2.5f, 5.0f, 3.0f, 150}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.outside << " of " << c.reach);
@@ -98,8 +98,9 @@ TEST(ExplosionObjectDamageTest, TheOutsideDistanceIsTheLargestExcessOverTheHalfE
     Vector3 local;
     float outside;
   };
-  const Case cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f},  {{0.5f, -1.5f, 2.9f}, 0.0f}, {{2.0f, 0.0f, 0.0f}, 1.0f},
-                        {{-2.5f, 0.0f, 0.0f}, 1.5f}, {{1.5f, -4.0f, 0.0f}, 2.0f}, {{0.0f, 0.0f, -3.25f}, 0.25f}};
+  const Case cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f},  {{0.5f, -1.5f, 2.9f}, 0.0f},
+                        {{2.0f, 0.0f, 0.0f}, 1.0f},  {{-2.5f, 0.0f, 0.0f}, 1.5f},
+                        {{1.5f, -4.0f, 0.0f}, 2.0f}, {{0.0f, 0.0f, -3.25f}, 0.25f}};
   for (const Case& c : cases) EXPECT_EQ(ExplosionOutsideDistance(c.local, half), c.outside);
 }
 
@@ -128,7 +129,8 @@ TEST_F(ExplosionSpawnTest, AKindOutsideTheTableLeavesNothingBehind) {
   const uint32_t lights = CLevelRender::Get().dynamic_lights_added;
   const size_t records = RecentExplosionCount();
   for (int32_t kind : {10, 13, -5}) {
-    EXPECT_FALSE(effects.SpawnExplosion(explosion_part::kAll, Vector3{1, 2, 3}, kind, nullptr, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(
+        effects.SpawnExplosion(explosion_part::kAll, Vector3{1, 2, 3}, kind, nullptr, 0, 0, 0, 0, 0));
   }
   EXPECT_EQ(impacts.first_effects.Count(), 0);
   EXPECT_EQ(RecentExplosionCount(), records);

@@ -27,9 +27,9 @@ TEST(ExplosionProgramRun, AGrenadeOnTheOutpostHitsTheSoldierBesideIt) {
   setup.consoles = {"100:Weapon.Throw frag 12 1.5 8 10.5 0 8.5"};
   const ProgramRun run = RunGame("explosion_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"(kind 1) thrown", "explosion of kind 0 at",
-                               "(frag grenade) detonates at", "lethal hit on AI soldier",
-                               "explosion hits soldier 02FF437A at", "soldiers in radius 9.0, 1 hit"});
+  ExpectStepsInOrder(run.log, {"(kind 1) thrown", "explosion of kind 0 at", "(frag grenade) detonates at",
+                               "lethal hit on AI soldier", "explosion hits soldier 02FF437A at",
+                               "soldiers in radius 9.0, 1 hit"});
   // Within a quarter of the radius the hit is certain (flags 9).
   const size_t hit = run.log.find("explosion hits soldier 02FF437A at");
   ASSERT_NE(hit, std::string::npos);

@@ -29,7 +29,8 @@ TEST(FrontEndFilesTest, ALevelReadsTheListsOnlyFromAPackageThatCarriesThem) {
                         {"credits.dat", true, true},       {"CREDITS.DAT", true, true},
                         {"battledrills.dat", true, false}, {nullptr, true, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.name != nullptr ? c.name : "(null)") << (c.mounted ? " mounted" : ""));
+    SCOPED_TRACE(testing::Message() << (c.name != nullptr ? c.name : "(null)")
+                                    << (c.mounted ? " mounted" : ""));
     if (c.mounted) MountPackage(&directory);
     EXPECT_EQ(ShouldReadFrontEndFile(c.name), c.read);
     if (c.mounted) UnmountPackage(&directory);

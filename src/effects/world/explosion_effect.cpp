@@ -79,12 +79,6 @@ bool LineBlocked(const Vector3& from, const Vector3& to, int layer) {
   return CPhysicsManager::Get().IsLineBlocked(&a, &b, static_cast<uint32_t>(layer), 0);
 }
 
-CAISoldier* SoldierOfUnitActor(const CGameObject* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
-  return soldier != nullptr ? static_cast<CAISoldier*>(soldier) : nullptr;
-}
-
 }  // namespace
 
 ExplosionSoldierHit ExplosionSoldierVerdict(float ground_distance_squared, float radius, float falloff_scale,
@@ -141,7 +135,8 @@ bool CExplosionEffect::Update(float seconds) {
     if ((parts & explosion_part::kSoldiers) != 0) BlastSoldiers();
     if ((parts & explosion_part::kShake) != 0) ShakeCamera(own_vehicle);
     LOG_DEBUG("effects",
-              "explosion of kind %d at (%.2f, %.2f, %.2f): parts %03X, %d soldiers in radius %.1f, %d hit, %d objects "
+              "explosion of kind %d at (%.2f, %.2f, %.2f): parts %03X, %d soldiers in radius %.1f, %d hit, "
+              "%d objects "
               "damaged",
               kind, static_cast<double>(position.x), static_cast<double>(position.y),
               static_cast<double>(position.z), parts & 0x1FFu, outcome.soldiers_in_radius,
@@ -209,8 +204,8 @@ bool CExplosionEffect::DamageObjects() {
     const Vector3 local{d.x * m[0] + d.y * m[1] + d.z * m[2], d.x * m[4] + d.y * m[5] + d.z * m[6],
                         d.x * m[8] + d.y * m[9] + d.z * m[10]};
     const float outside = ExplosionOutsideDistance(local, volume.half_extents);
-    if (outside > reach * 0.25f &&
-        LineBlocked(Vector3{position.x, position.y + kRaisedSight, position.z}, c, collision_layer::kGroundProbe))
+    if (outside > reach * 0.25f && LineBlocked(Vector3{position.x, position.y + kRaisedSight, position.z}, c,
+                                               collision_layer::kGroundProbe))
       return;
     const int32_t amount = ExplosionObjectDamage(outside, reach, object_damage_scale);
     object->DamageAt(damage_mask, amount, position, damage_class, instigator);
@@ -232,14 +227,14 @@ void CExplosionEffect::BlastSoldiers() {
   CAIManager::Get().CollectSoldierUnits(units);
   int32_t hits = 0;
   for (CGameObject* unit : units) {
-    CAISoldier* soldier = SoldierOfUnitActor(unit);
+    CAISoldier* soldier = GetUnitAISoldier(unit);
     if (soldier == nullptr || !soldier->IsActive() || soldier->IsDownOrDead()) continue;
     const CHuman* character = soldier->Character();
     if (character == nullptr) continue;
     Vector3 at{0.0f, 0.0f, 0.0f};
     character->GetWeaponPosition(&at);
-    const ExplosionSoldierHit verdict =
-        ExplosionSoldierVerdict(GroundDistanceSquared(at, position), radius, falloff_scale, close_blast_skips_sight);
+    const ExplosionSoldierHit verdict = ExplosionSoldierVerdict(GroundDistanceSquared(at, position), radius,
+                                                                falloff_scale, close_blast_skips_sight);
     if (!verdict.in_radius) continue;
     ++outcome.soldiers_in_radius;
     soldier->stress = std::clamp(soldier->stress + stress_rise, 0.0f, kMaxStress);
@@ -247,8 +242,9 @@ void CExplosionEffect::BlastSoldiers() {
     if (verdict.needs_sight) {
       const Vector3 from{position.x, position.y + (raised_sight_start ? kRaisedSight : 0.0f), position.z};
       if (LineBlocked(from, at, collision_layer::kSightRay)) {
-        LOG_DEBUG("effects", "explosion: soldier %08X at (%.2f, %.2f, %.2f) is behind cover", soldier->name_hash,
-                  static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+        LOG_DEBUG("effects", "explosion: soldier %08X at (%.2f, %.2f, %.2f) is behind cover",
+                  soldier->name_hash, static_cast<double>(at.x), static_cast<double>(at.y),
+                  static_cast<double>(at.z));
         continue;
       }
     }
@@ -269,7 +265,8 @@ void CExplosionEffect::BlastSoldiers() {
   units.Clear();
   outcome.soldiers_hit = hits;
   const Vector4 point{position.x, position.y, position.z, 1.0f};
-  CAIArea::OnExplosion(CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, kBlastRegionTolerance));
+  CAIArea::OnExplosion(
+      CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, kBlastRegionTolerance));
   if (instigator != nullptr) {
     if (const CCore* core = CoreOfUnit(instigator))
       CScoreKeeper::Get().RaiseStat(kStatMostKillsSingleGrenade, hits, core->GetFaction());
@@ -299,7 +296,7 @@ void CExplosionEffect::Gib() {
   CList<CGameObject*> units;
   CAIManager::Get().CollectSoldierUnits(units);
   for (CGameObject* unit : units) {
-    CAISoldier* soldier = SoldierOfUnitActor(unit);
+    CAISoldier* soldier = GetUnitAISoldier(unit);
     if (soldier == nullptr || !soldier->IsActive() || !soldier->IsDead()) continue;
     const CHuman* character = soldier->Character();
     if (character == nullptr) continue;
@@ -341,7 +338,8 @@ void CExplosionEffect::PushBodies(float seconds, float s) {
     // A body whose centre lies at the explosion has no direction to go.
     if (d2 < kMinPushDistanceSquared) continue;
     const kit::Aabb bounds = body->GetShape()->GetAabb(body->GetTransform(), kPushBoxTolerance);
-    const float ex = bounds.max.x - bounds.min.x, ey = bounds.max.y - bounds.min.y, ez = bounds.max.z - bounds.min.z;
+    const float ex = bounds.max.x - bounds.min.x, ey = bounds.max.y - bounds.min.y,
+                ez = bounds.max.z - bounds.min.z;
     const float r = 0.5f * std::sqrt(ex * ex + ey * ey + ez * ez);
     const float e = d2 - r * r;
     if (e > reach * reach) continue;

@@ -51,7 +51,7 @@ const ExplosionKind* FindExplosionKind(int32_t kind);
 // The soldier blast's verdict for one soldier, from the ground-plane
 // distance fraction f (distance / radius) and the kind's falloff scale.
 struct ExplosionSoldierHit {
-  bool in_radius = false;  // d2 <= R2
+  bool in_radius = false;   // d2 <= R2
   bool needs_sight = true;  // the sight line is tested
   uint32_t flags = 0;       // 9 always counted, 8 counted by the hit's kind
 };

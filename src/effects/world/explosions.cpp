@@ -38,8 +38,8 @@ constexpr ExplosionKind kExplosionKinds[kExplosionKindCount] = {
     {false, 9.0f, "m67_explosion_air", kGrenadeCue, 1, 2, 2.0f, 2.0f, 2.0f, 5.0f, false, false},
     {true, 9.0f, "m67_explosion_air", kGrenadeCue, 1, 2, 2.0f, 2.0f, 2.0f, 5.0f, false, false},
     {true, 10.0f, "tank_building_explosion", kGrenadeCue, 2, 4, 3.0f, 4.0f, 3.0f, 10.0f, false, true},
-    {true, 9.0f, "bradley_explosion", "Weapons::wpn_bradley_maingun_explosion", 2, 4, 2.0f, 4.0f, 0.6f, 5.0f, false,
-     false},
+    {true, 9.0f, "bradley_explosion", "Weapons::wpn_bradley_maingun_explosion", 2, 4, 2.0f, 4.0f, 0.6f, 5.0f,
+     false, false},
     {true, 10.0f, "Mortar_explosion_ground", kGrenadeCue, 2, 7, 4.0f, 2.0f, 10.0f, 10.0f, false, true},
     {true, 10.0f, "Mortar_explosion_ground", kGrenadeCue, 2, 7, 4.0f, 2.0f, 10.0f, 10.0f, false, true},
     {true, 10.0f, "RPG_explosion_air", kGrenadeCue, 2, 3, 4.0f, 3.0f, 2.5f, 10.0f, false, false},
@@ -63,8 +63,8 @@ const ExplosionKind* FindExplosionKind(int32_t kind) {
 }
 
 bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position, int32_t kind,
-                                     CGameObject* instigator, float dx, float dy, float dz, uint32_t effect_override,
-                                     uint32_t sound_override) {
+                                     CGameObject* instigator, float dx, float dy, float dz,
+                                     uint32_t effect_override, uint32_t sound_override) {
   // 2. A kind outside the table leaves nothing behind.
   const ExplosionKind* row = FindExplosionKind(kind);
   if (row == nullptr) {
@@ -125,7 +125,8 @@ bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position
   ScareBirdsAtExplosion(at);
   // 8.
   const Vector4 point{at.x, at.y, at.z, 1.0f};
-  if (CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, kSpawnRegionTolerance);
+  if (CNavRegion* region =
+          CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, kSpawnRegionTolerance);
       region != nullptr && (region->Flags() & kRegionHasCubbyholes) != 0)
     CSpawnManager::Get().HandleExplosionInRegion(region, instigator);
   LOG_DEBUG("effects", "explosion of kind %d at (%.2f, %.2f, %.2f), radius %.1f, parts %03X", kind,
