@@ -53,8 +53,8 @@ class CEffectsManager {
   // overrides (name hashes, 0 for none) replace the kind's particle effect
   // and sound cue (world/explosions.cpp). False, and nothing made, for a
   // kind outside the table.
-  bool SpawnExplosion(uint32_t part_mask, const Vector3& position, int32_t kind, CGameObject* instigator, float dx,
-                      float dy, float dz, uint32_t effect_override, uint32_t sound_override);
+  bool SpawnExplosion(uint32_t part_mask, const Vector3& position, int32_t kind, CGameObject* instigator,
+                      float dx, float dy, float dz, uint32_t effect_override, uint32_t sound_override);
   // Explosions made since the program started.
   uint32_t explosions_spawned = 0;
 

@@ -150,7 +150,8 @@ bool LoadCreditsFile(CCreditsScroll& scroll) {
       TakeLines(scroll, bytes.data(), read);
       LOG_INFO(logcat::kFiles, "credits credits.dat read: %u lines", scroll.line_count);
     } else {
-      LOG_WARN(logcat::kFiles, "credits credits.dat: %s; no credits", stream.IsOpen() ? "empty" : "not found");
+      LOG_WARN(logcat::kFiles, "credits credits.dat: %s; no credits",
+               stream.IsOpen() ? "empty" : "not found");
     }
   } else {
     LOG_DEBUG(logcat::kFiles, "credits credits.dat: the level's package has none; no credits");

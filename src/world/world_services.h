@@ -166,7 +166,8 @@ class CWorldRegistry {
   // key order.
   template <class Visit>
   void ForEachDestructible(Visit&& visit) const {
-    for (auto* node = destructibles_.First(); node != nullptr; node = decltype(destructibles_)::Successor(node))
+    for (auto* node = destructibles_.First(); node != nullptr;
+         node = decltype(destructibles_)::Successor(node))
       visit(node->value);
   }
   // Calls `visit` with every level object in key order.

@@ -147,7 +147,8 @@ TEST_F(LoopbackLevelRunTest, WithoutAPadTheControllerPulledPauseHoldsTheLevel) {
     std::ofstream script(base_ / "pulled.txt");
     script << "1 0 insert\n2 0 remove\n";
   }
-  ASSERT_EQ(Run("--audio record --audio-log calls.txt --launch-command outpost --frames 150 --input-script pulled.txt",
+  ASSERT_EQ(Run("--audio record --audio-log calls.txt --launch-command outpost --frames 150 "
+                "--input-script pulled.txt",
                 &log),
             0)
       << log;
