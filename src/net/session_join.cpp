@@ -20,6 +20,7 @@
 #include "net/online_error.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
+#include "platform/clock/clock.h"
 #include "platform/network/network.h"
 #include "platform/network/session_keys.h"
 #include "ui/ui_manager.h"
@@ -37,6 +38,19 @@ uint64_t MsSince(JoinClock::time_point start) {
 // acknowledgement.
 constexpr uint32_t kFarewellMs = 1000;
 
+// Waits up to `max_ms` of real time for a datagram on the endpoint. A
+// virtual clock (an unpaced run) stands still meanwhile; it is moved on by
+// the real time the wait took, so that resends keep their timing.
+void WaitOnEndpoint(CNetEndpoint& endpoint, uint32_t max_ms) {
+  platform::IClock& clock = platform::Clock();
+  const JoinClock::time_point start = JoinClock::now();
+  const uint32_t before = clock.TickCount();
+  endpoint.Wait(max_ms);
+  const uint64_t real = MsSince(start);
+  const uint32_t moved = clock.TickCount() - before;
+  if (moved < real) clock.Sleep(static_cast<uint32_t>(real - moved));
+}
+
 const char* PeerText(const platform::NetAddress4& address, char (&text)[32]) {
   FormatPeer(address, kControlPort, text, sizeof text);
   return text;
@@ -50,7 +64,7 @@ bool CNetSession::WaitForControlPacket(uint8_t* packet, platform::NetAddress4* f
     if (control_endpoint.Receive(packet, from, slots, GateState())) return true;
     control_endpoint.Pump();
     if (MsSince(start) >= max_ms) return false;
-    control_endpoint.Wait(20);
+    WaitOnEndpoint(control_endpoint, 20);
   }
 }
 
@@ -61,7 +75,7 @@ void CNetSession::FlushControlPackets(uint32_t max_ms) {
   while (control_endpoint.Queued() > 0 && MsSince(start) < max_ms) {
     if (control_endpoint.Receive(packet, &from, slots, GateState())) DispatchControlPacket(packet, from);
     control_endpoint.Pump();
-    control_endpoint.Wait(20);
+    WaitOnEndpoint(control_endpoint, 20);
   }
 }
 
@@ -170,7 +184,8 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
   mode = kModeJoinRequested;
   awaiting_answer = 1;
   asked_host = host;
-  LOG_INFO("net", "join: asking %s from %s", PeerText(host, text), PeerText(own, text));
+  char own_text[32];
+  LOG_INFO("net", "join: asking %s from %s", PeerText(host, text), PeerText(own, own_text));
   uint8_t packet[kControlPacketBytes];
   BuildControlPacket(kPacketJoin, packet);
   NetPlayerSlot record;
