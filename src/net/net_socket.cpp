@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/debug/log.h"
 #include "net/control_packets.h"
 #include "net/game_message_block.h"
 #include "net/slot_table.h"
@@ -103,6 +104,12 @@ bool CNetSocket::ReceiveBlockDatagram(CNetSlotTable& slots, CGameMessageBlock& f
                         ? ParseBlockDatagram(buffer, static_cast<size_t>(received), first_read, second_read)
                         : 0;
   if (count == 0) {
+    char peer[32];
+    FormatPeer(from, port_, peer, sizeof peer);
+    LOG_INFO("net", "block datagram dropped: %d bytes from %s: %s", received, peer,
+             slot == nullptr                                          ? "the source holds no slot"
+             : static_cast<size_t>(received) > kBlockDatagramBytes ? "longer than a block datagram"
+                                                                      : "its blocks do not read whole");
     ++datagrams_refused;
     if (refused != nullptr) *refused = true;
     return false;

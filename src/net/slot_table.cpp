@@ -310,7 +310,9 @@ void CNetSlotTable::Encode(uint8_t* out) const {
 }
 
 void CNetSlotTable::Decode(const uint8_t* in) {
-  key_registered = in[0];
+  // Whether the key is registered is this console's own state (ConnectToHost
+  // registers it), never the sender's.
+  key_registered = 0;
   std::memcpy(key_id, in + 1, sizeof key_id);
   std::memcpy(key, in + 9, sizeof key);
   std::memcpy(host_platform_address, in + 25, sizeof host_platform_address);
