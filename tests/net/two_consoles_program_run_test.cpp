@@ -59,18 +59,19 @@ std::string ConsoleCommand(const std::filesystem::path& folder, const std::strin
          " > run.log 2>&1; echo $? > status.txt";
 }
 
-// Runs host and joiner side by side until both end.
+// Runs host and joiner side by side until both end; `extra` options go to
+// both.
 void RunTwoConsoles(const std::string& host_script, const std::string& join_script, int frames, ConsoleRun* host,
-                    ConsoleRun* joiner) {
+                    ConsoleRun* joiner, const std::string& extra = "") {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("two_consoles_" + std::to_string(std::random_device{}()));
   const std::string host_address = Address(11);
   const std::string join_address = Address(12);
   const std::string command =
-      "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host") +
+      "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host " + extra) +
       ") & (" +
       ConsoleCommand(home / "join", join_script, frames,
-                     "--net-address " + join_address + " --net-join " + host_address) +
+                     "--net-address " + join_address + " --net-join " + host_address + " " + extra) +
       ") & wait";
   std::system(command.c_str());
   for (auto [run, name] : {std::pair{host, "host"}, std::pair{joiner, "join"}}) {
@@ -236,7 +237,8 @@ TEST(TwoConsolesProgramRun, ForgedPacketsFromAThirdMachineAreDroppedAndTheTurnsG
   });
   ConsoleRun host;
   ConsoleRun joiner;
-  RunTwoConsoles("1 0 insert\n", "1 0 insert\n", 700, &host, &joiner);
+  RunTwoConsoles("1 0 insert\n", "1 0 insert\n", 700, &host, &joiner,
+                 "--console '600:Net.Slots' --console '601:Net.Packets'");
   running = false;
   forger.join();
   ASSERT_EQ(host.status, 0) << host.log;
@@ -248,6 +250,13 @@ TEST(TwoConsolesProgramRun, ForgedPacketsFromAThirdMachineAreDroppedAndTheTurnsG
     EXPECT_GT(CountInLog(run->log, "block datagram dropped: "), 0u);
     EXPECT_EQ(CountInLog(run->log, "kicked by the host"), 0u);
     EXPECT_EQ(CountInLog(run->log, "leaves the session"), 0u);
+    // The console's counts: both players in the table, the forged kicks
+    // counted as dropped by sender.
+    EXPECT_NE(run->log.find("Net.Slots: 2 player(s)"), std::string::npos);
+    std::smatch kicks;
+    const std::regex kick_counts(R"(type 8: 0 sent, 0 received, 0 dropped by size, (\d+) dropped by sender)");
+    ASSERT_TRUE(std::regex_search(run->log, kicks, kick_counts));
+    EXPECT_GT(std::stoul(kicks[1].str()), 0u);
   }
   const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
   const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
