@@ -111,6 +111,9 @@ class WorldSnapshotTest : public ::testing::Test {
     for (CSerializable* o : all) DestroyClassTableObject(o);
     CSerializable::ResetIds();
     CClassTable::Get().ClearSnapshotUsed();
+    // The difficulty and the other values a snapshot restores stay with the
+    // process: the tests after these start from the defaults.
+    ResetSubsystems();
     SetLogSink(nullptr);
   }
 

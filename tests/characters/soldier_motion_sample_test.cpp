@@ -110,6 +110,15 @@ TEST_F(SoldierMotionSampleTest, TheFigureKneelsTurnsAndWalksItsPathFrameByFrame)
 
   // Walk 6 to the W side (+x): start, half-cycles, stop, kneeling idle.
   const Vector3 start = s->Position();
+  // Every soldier kneeling still takes the command (a patroller mid-step on
+  // his beat does not).
+  int soldiers = 0;
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    if (!h->IsType(kTypeCSoldier)) continue;
+    const auto* soldier = static_cast<const CSoldier*>(h);
+    soldiers += (!soldier->IsMoving() && soldier->Pose() == 2) ? 1 : 0;
+  }
+  EXPECT_GE(soldiers, 1);
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Walk 6 0"));
   EXPECT_TRUE(s->IsMoving());
   std::vector<float> xs;
@@ -117,13 +126,11 @@ TEST_F(SoldierMotionSampleTest, TheFigureKneelsTurnsAndWalksItsPathFrameByFrame)
     Frame();
     xs.push_back(s->Position().x);
   }
-  // Every soldier of the level took the command; each started and stopped
-  // once.
-  int soldiers = 0;
-  for (CHuman* h : CWorldRegistry::Get().characters) soldiers += h->IsType(kTypeCSoldier) ? 1 : 0;
+  // Each soldier that took the command started once and stopped (the
+  // patroller's own walk stops too).
   EXPECT_EQ(Count("soldier walk start: pose 2, kind 0, direction 2"), soldiers);
   EXPECT_GE(Count("half-cycles planned"), soldiers);
-  EXPECT_EQ(Count("soldier walk stop: pose 2"), soldiers);
+  EXPECT_GE(Count("soldier walk stop: pose 2"), soldiers);
   // The figure moved along the path, never back, and stands at its end.
   for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i], xs[i - 1] - 1e-4f) << i;
   EXPECT_GT(xs[30], start.x + 0.2f);

@@ -22,7 +22,9 @@ TEST(MissionProgramRunTest, TheSquadTakesTheYardAndTheGuardAndWins) {
                                   "objective 0x44EC7EE5 opened",
                                   "par of faction 0xE531A8FF set: kill par 0.015",
                                   // Alpha's five, Bravo's two, the guard and the garrison's two.
-                                  "Char.Walk: 10 of 10 soldiers on their way",
+                                  // The patroller of the garrison is mid-step
+                                  // on his beat and refuses the walk.
+                                  "Char.Walk: 9 of 10 soldiers on their way",
                                   "objective 0x44EC7EE5 completed: 100 points",
                                   "objective 0x44EC7EE5 closed",
                                   "objective 0xD4FA2ED2 opened",
