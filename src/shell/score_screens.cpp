@@ -3,6 +3,7 @@
 // visibility callbacks show the rows of a window, the arrows, the ribbons
 // and the abort message.
 #include <cstdio>
+#include <string>
 
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
@@ -27,6 +28,7 @@ namespace {
 unsigned char g_score_screens_token;
 constexpr int32_t kTableWindow = 6;
 constexpr int32_t kMedalWindow = 3;
+constexpr int kStatisticsAfterRows = 3;
 constexpr int kHeadingCapacity = 128;
 constexpr int kFactionNameCapacity = 64;
 constexpr uint32_t kRibbonImage = CrcStringConst("SHL_Ribbon_01");
@@ -142,6 +144,28 @@ void BuildTable(CUIWidget* screen, PlayerCells cells) {
   CUIWidget::FocusChild(templates.list, 1);
 }
 
+// The values the overview's statistics block shows, as one log line.
+void LogShownStatistics(const CScoreKeeper& keeper) {
+  static constexpr int kShownLines[] = {kStatKilledEnemy, kStatInjuredEnemy, kStatBulletsUsed,
+                                        kStatReceivedIncapacitation, kStatReceivedCasualty};
+  std::string text;
+  char part[96];
+  for (int id : kShownLines) {
+    std::snprintf(part, sizeof part, "%s %d, ", CScoreKeeper::StatisticName(id), keeper.line_values[id]);
+    text += part;
+  }
+  for (int n = 0; n < 2 && n < keeper.objective_count; ++n) {
+    std::snprintf(part, sizeof part, "objective %d %d point(s)%s, ", n + 1, keeper.objectives[n].points,
+                  keeper.objectives[n].achieved != 0 ? " achieved" : "");
+    text += part;
+  }
+  std::snprintf(part, sizeof part, "%s %d, %s %d, total %d", CScoreKeeper::StatisticName(kStatPlayerNumberOfMoves),
+                keeper.GetGameCounter(0), CScoreKeeper::StatisticName(kStatPlayerMissionTime),
+                keeper.GetGameCounter(1), keeper.factions[0].total);
+  text += part;
+  LOG_INFO(logcat::kUI, "score statistics: %s", text.c_str());
+}
+
 void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   if (count != 0 || screen == nullptr) return;
   CLobbySlots* lobby = CLobbySlots::Get();
@@ -171,6 +195,7 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   for (int f = 0; f < summary.faction_count; ++f) players += summary.factions[f].player_count;
   LOG_INFO(logcat::kUI, "score overview: %d faction row(s), %d player row(s), heading \"%s\"", summary.faction_count,
            players, g_heading[0] != 0 ? "set" : "empty");
+  if (keeper.mission_ended != 0) LogShownStatistics(keeper);
 }
 
 void ScorePerformanceUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
@@ -233,6 +258,17 @@ bool RibbonVisible(uint32_t, CUIWidget* icon) {
 bool GameAbortVisible(uint32_t, CUIWidget*) { return CScoreKeeper::Get().Aborted(); }
 bool GameEndVisible(uint32_t, CUIWidget*) { return !CScoreKeeper::Get().Aborted(); }
 bool DemoScoreFootNoteVisible(uint32_t, CUIWidget*) { return false; }
+// The statistics block shows the mission the keeper still holds (not one
+// a level's reset has cleared) and stands below the table's third row: it
+// shows only while the table holds no more rows than that.
+bool ScoreStatisticsVisible(uint32_t, CUIWidget*) {
+  const CScoreKeeper& keeper = CScoreKeeper::Get();
+  if (keeper.Aborted() || keeper.mission_ended == 0) return false;
+  const CScoreSummary& summary = CScoreSummary::Get();
+  int rows = summary.faction_count;
+  for (int f = 0; f < summary.faction_count; ++f) rows += summary.factions[f].player_count;
+  return rows <= kStatisticsAfterRows;
+}
 
 bool RegisterScoreScreenNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {
@@ -258,6 +294,7 @@ bool RegisterScoreScreenNames() {
   visible("GameAbortVisible", &GameAbortVisible);
   visible("GameEndVisible", &GameEndVisible);
   visible("DemoScoreFootNoteVisible", &DemoScoreFootNoteVisible);
+  visible("ScoreStatisticsVisible", &ScoreStatisticsVisible);
   return true;
 }
 

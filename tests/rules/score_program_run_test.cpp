@@ -7,7 +7,10 @@
 // past it, and kills him through the console's fire path; both reach the
 // score-action log with their weapon and time; the shots and the kill reach
 // the Allies' statistics and total; the mission's end sets the winner, and the console
-// lists the statistics, the log and the feats awarded to the player.
+// lists the statistics, the log and the feats awarded to the player. The
+// pad then turns the score screens: the overview's statistics block shows
+// the Allies' lines, the objective's points, the move order, the mission
+// time and the total; the medal page lists the feat awarded.
 #include <string>
 
 #include "game_test_paths.h"
@@ -16,10 +19,15 @@
 namespace {
 
 TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
-  const std::string script = SampleScriptWithMoves("gate.txt", {});
+  std::string script = SampleScriptWithMoves("gate.txt", {});
   ASSERT_FALSE(script.empty());
+  // The score screens: overview, performance, medals, then away.
+  script +=
+      "1250 0 down RTRIG\n1252 0 up RTRIG\n"
+      "1280 0 down RTRIG\n1282 0 up RTRIG\n"
+      "1310 0 down START\n1312 0 up START\n";
   const ProgramRun run =
-      RunOutpost("score_run", script, 1300,
+      RunOutpost("score_run", script, 1400,
                  // The squad is held from answering the enemies it sees on
                  // its own: the run counts the one kill made by the console.
                  {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off",
@@ -41,6 +49,13 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                                   // the player's rifleman kills the guard at the gate
                                   "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time",
                                   "mission over: won",
+                                  "screen 80 ScoreOverviewUI",
+                                  // the statistics block: the Allies' lines, the
+                                  // guard objective's points, the squad's move
+                                  // order and the mission's whole seconds
+                                  "score statistics: KILLED_ENEMY 1, INJURED_ENEMY 0, BULLETS_USED ",
+                                  "RECEIVED_INCAPACITATION 1, RECEIVED_CASUALTY 0, ",
+                                  "objective 2 200 point(s) achieved, PLAYER_NUMBER_OF_MOVES 1, PLAYER_MISSION_TIME ",
                                   "Score.Stats: faction 0xE531A8FF total",
                                   "Score.Stats:   KILLED_ENEMY 1",
                                   "Score.Stats:   BULLETS_USED",
@@ -49,7 +64,20 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                                   "Score.Log: ",
                                   "Score.Log:   Soldier killed Soldier by bullet at (10.0, 8.0)",
                                   "Score.Feats: target 0 (Default...Kills: ",
+                                  "screen 82 ScoreMedalsUI",
+                                  "score medals: 1 row(s)",
+                                  "scores left: mission won",
                               });
+  // The shown values are the run's own: bullets fired, seconds played and a
+  // total that holds the objective's 200 points.
+  const size_t shown = run.log.find("score statistics: ");
+  ASSERT_NE(shown, std::string::npos);
+  const std::string line = run.log.substr(shown, run.log.find('\n', shown) - shown);
+  EXPECT_EQ(line.find("BULLETS_USED 0,"), std::string::npos) << line;
+  EXPECT_EQ(line.find("PLAYER_MISSION_TIME 0,"), std::string::npos) << line;
+  const size_t total = line.find("total ");
+  ASSERT_NE(total, std::string::npos) << line;
+  EXPECT_GE(std::stoi(line.substr(total + 6)), 200) << line;
   // The player's target counts the bullets its soldiers fired.
   EXPECT_EQ(run.log.find("Kills: 0, BulletsUsed: 0"), std::string::npos) << run.log;
   EXPECT_EQ(CountInLog(run.log, "stand-in: CScoreKeeper"), 0u);

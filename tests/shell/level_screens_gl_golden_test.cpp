@@ -120,6 +120,10 @@ TEST_F(GlGoldenLevelScreensTest, TheScoresOfAWonMissionStandInTheirColumns) {
     EXPECT_GT(Differing(score, x - 12, 186, x + 12, 206, ground), 4u) << x;
   EXPECT_EQ(Differing(score, 0, 120, 36, 240, ground), 0u);
   EXPECT_EQ(Differing(score, 604, 120, 640, 240, ground), 0u);
+  // Below the table the statistics block: the lines' names at the left, the
+  // objectives' and total's headings at the right.
+  EXPECT_GT(Differing(score, 50, 236, 330, 380, ground), 100u);
+  EXPECT_GT(Differing(score, 440, 236, 600, 340, ground), 20u);
   EXPECT_TRUE(platform::MatchesGolden("score_won", score.pixels, 640, 480));
 }
 
