@@ -399,6 +399,10 @@ class CAISoldier : public CAIActor {
                                      const CList<Vector3>* reserved, CAISoldier* soldier);
   static void FindStandPosition(CAISoldier* soldier, Vector3& out, const Vector3& target, float distance,
                                 const CList<Vector3>* reserved);
+  // Tells the soldier where he is about to walk (a kind and a word with the
+  // point); what he makes of it is not settled, so it only notes the call
+  // (soldier_destination_notice.cpp).
+  void NoticeDestination(const Vector3& point, int32_t kind, int32_t word);
   bool IsFireLineClearOfFriends(const Vector3& target, const Vector3* from, const int32_t* posture,
                                 bool skip_ray) const;
 

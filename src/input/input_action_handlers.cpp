@@ -163,10 +163,9 @@ bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, 
   HUDMoveSelection& selection = GetMoveSelection();
   uint32_t handle = selection.team_handle;
   int32_t buddy = selection.buddy;
-  if (CActorHandle::Resolve(handle) == nullptr) {
-    handle = CActorHandle::FromActor(GetSelectedTeam());
-    buddy = -1;
-  }
+  // No team chosen for the move yet: the selected fire team, with the buddy
+  // team the player holds chosen (the buddy button sets only the index).
+  if (CActorHandle::Resolve(handle) == nullptr) handle = CActorHandle::FromActor(GetSelectedTeam());
   LOG_INFO(logcat::kInput, "InputActionTeamMoveOrder %08X (team %08X, buddy %d)", parameter, handle, buddy);
   switch (parameter) {
     case CrcStringConst("tight"):
@@ -263,7 +262,9 @@ bool InputActionTeamFireOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, 
       break;
     case CrcStringConst("team"): {
       CAISoldier* soldier = ControlledSoldierOfHUD();
-      const bool apart = team != nullptr && (team->team_flags & kTeamHold) != 0;
+      // Buddy teams act apart only while the team is split: bit 0x400 alone
+      // is also the mark a formation move leaves on the fire team.
+      const bool apart = team != nullptr && team->GetFlag10();
       IssueFireOrder(members <= 1 || !apart || soldier == nullptr ? -1 : soldier->GetBuddyTeamIndex(), false);
       break;
     }

@@ -326,4 +326,26 @@ TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall)
     EXPECT_EQ(run.log.find(stand_in), std::string::npos) << stand_in;
 }
 
+// The soldier fire order on "range" as the HUD's target order sends it (a
+// record of kind 19 naming the soldier by his network id, with the target
+// cursor's fire cone, from Alpha's line toward the yard): the AI manager
+// queues the smart fire order, the soldier acknowledges it, and the order
+// decides between cover and a line of sight and hands him his fire.
+TEST(RangeProgramRun, ASoldierFireOrderReachesTheSmartFireAndItsFire) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/smartfire.txt";
+  setup.frames = 400;
+  setup.launch_command = "range";
+  setup.consoles = {"150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"};
+  const ProgramRun run = RunGame("range_smart_fire_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "handled by CAIManager::OnSoldierFire",
+                                  "soldier fire: answer 3 (fire queued)",
+                                  "smart fire: soldier",
+                                  ", variant ",
+                              });
+  EXPECT_EQ(run.log.find("smart fire: unit"), std::string::npos) << "the order was refused";
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
+#include "hud/move_selection.h"
 #include "hud/precision_cursor.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
@@ -72,7 +73,7 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   ASSERT_TRUE(ControllerMapsPacked());
   EXPECT_GE(Logged("console_controls.ini: 19 input maps"), 1u) << LogText();
   EXPECT_GE(Logged("input maps packed: 19 maps"), 1u);
-  EXPECT_GE(Logged("button and 10 axis bindings, 0 lines refused"), 1u);
+  EXPECT_GE(Logged("button and 14 axis bindings, 0 lines refused"), 1u);
   // The HUD's context dispatches through the map chain ending in GAMEPLAY_COMMON.
   CInputContext& context = HUDInputContext();
   ASSERT_EQ(CInputSystem::Get().Stacks().main.Top(), &context);
@@ -365,6 +366,78 @@ TEST_F(SquadOrdersSampleLevelTest, AFireOrderToTheOtherHalfOfASplitHoldingTeamHa
   EXPECT_EQ(word(session.outgoing.payload, 26), ids.NetIdOf(soldier));
   EXPECT_EQ(Logged("order fire: the leader of team"), 0u);
   session.outgoing.Init(0);
+  Quit();
+}
+
+// X's "team" fire order and ACTION's move name the buddy team the team's
+// flags and the held buddy button ask for: a fire order goes to the
+// controlled soldier's half only while the team is split with its halves
+// acting apart (bit 0x400 alone is the mark a formation move leaves), and a
+// move with the buddy button held goes to that buddy team even before any
+// team was chosen for moves.
+TEST_F(SquadOrdersSampleLevelTest, TheFireAndMoveInputsNameTheBuddyTeamTheFlagsAndTheButtonAskFor) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_EQ(GetSelectedTeam(), alpha);
+  CCore* controlled = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(controlled, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(controlled->GetAIActor());
+  ASSERT_NE(soldier, nullptr);
+  CNetSession& session = CNetSession::Get();
+  const auto buddy_at = [&session](int at) {
+    int32_t v = 0;
+    std::memcpy(&v, session.outgoing.payload + at, 4);
+    return v;
+  };
+  const uint32_t team = CrcStringConst("team");
+  // The fire order: the record's buddy index (byte 1).
+  struct FireCase {
+    const char* what;
+    uint32_t flags;
+    bool own_half;
+  } fire_cases[] = {{"whole and idle", 0u, false},
+                    {"whole, marked by a formation move", kTeamHold, false},
+                    {"split, the halves together", kTeamSplit, false},
+                    {"split, the halves apart", kTeamSplit | kTeamHold, true}};
+  for (const FireCase& c : fire_cases) {
+    if ((c.flags & kTeamSplit) != 0) {
+      CAIManager::Get().OnRegroupOrder(CrcStringConst("Alpha"), true);
+      ASSERT_NE(alpha->buddy_teams[0], nullptr) << c.what;
+    } else {
+      alpha->MergeBuddyTeams();
+    }
+    alpha->team_flags = (alpha->team_flags & ~uint32_t{kTeamSplit | kTeamHold}) | c.flags;
+    session.outgoing.Init(0);
+    InputActionTeamFireOrder(0, 0, 0, team, false, 0.0f);
+    ASSERT_EQ(session.outgoing.record_count, 1u) << c.what;
+    ASSERT_EQ(session.outgoing.payload[0], 2) << c.what;
+    EXPECT_EQ(buddy_at(1), c.own_half ? soldier->GetBuddyTeamIndex() : -1) << c.what;
+  }
+  alpha->MergeBuddyTeams();
+  alpha->team_flags &= ~uint32_t{kTeamSplit | kTeamHold};
+  // The move: the record's buddy index (byte 45), with no team chosen for
+  // moves (the selection's handle resolves to nothing).
+  CCommandCursor::Get().on_navigation = 1;
+  struct MoveCase {
+    const char* what;
+    int32_t held;
+  } move_cases[] = {{"no buddy button", -1}, {"first buddy button", 0}, {"second buddy button", 1}};
+  for (const MoveCase& c : move_cases) {
+    HUDMoveSelection& selection = GetMoveSelection();
+    selection.team_handle = 0;
+    selection.buddy = c.held;
+    session.outgoing.Init(0);
+    InputActionTeamMoveOrder(0, 0, 0, CrcStringConst("tight"), false, 0.0f);
+    ASSERT_EQ(session.outgoing.record_count, 1u) << c.what;
+    ASSERT_EQ(session.outgoing.payload[0], 1) << c.what;
+    EXPECT_EQ(buddy_at(45), c.held) << c.what;
+  }
+  session.outgoing.Init(0);
+  ResetMoveSelection();
   Quit();
 }
 

@@ -465,7 +465,10 @@ void CAISoldierFireAction::UpdateCallouts() {
       if (!soldier->HasLineOfFire(member->GetEyePosition())) return;
       CAITeam* member_team = member->GetTeam();
       CAITeam* member_fire_team = member_team != nullptr ? member_team->GetFireTeam() : nullptr;
-      if (member_fire_team != own_fire_team || (own_fire_team != nullptr && (own_fire_team->team_flags & 0x400) != 0)) {
+      // A soldier of the own fire team counts only while the team's halves
+      // act apart (split, with 0x400): a formation move or a fire at an
+      // explicit point leaves 0x400 on a whole team too.
+      if (member_fire_team != own_fire_team || (own_fire_team != nullptr && own_fire_team->GetFlag10())) {
         callouts.PushBack(member->GetUnit());
         VOEventPayload payload;
         payload.event = kVOFriendInLine;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/actions/action_geometry.h"
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_path_action.h"
 #include "ai/actions/team_get_los_action.h"
 #include "ai/ai_manager.h"
@@ -33,8 +34,14 @@ constexpr float kSightWallSlack = 0.1f;
 constexpr float kSightMemberSlack = 0.15f;
 // Height within which the soldier counts as at the anchor point.
 constexpr float kSightAnchorHeight = 1.5f;
-// The walk: run (mode 1), no arrival pose.
-constexpr int32_t kSightLocomotion = 1;
+// The fallback walk's movement word when no line tests are made: run.
+constexpr int32_t kSightRunWord = 1;
+// The supporting fire: the rules' sector, no positioning of its own, ends
+// in position, and option bit 29 as the callers of the fire set it.
+constexpr float kSupportSector = -1.5f;
+// What the destination notice before the fallback walk passes.
+constexpr int32_t kSightNoticeKind = 4;
+constexpr uint32_t kSupportFireBit29 = 1u << 29;
 
 // The team line-of-sight action the handle names, or null.
 CAITeamGetLOSAction* SightTeamAction(const CAIActionHandle& handle) {
@@ -267,8 +274,10 @@ void CAISoldierGetLOSAction::WalkNearAnchor(CAISoldier* soldier) {
     CAISoldier::FindStandPosition(soldier, destination, anchor_point, radius, &placed);
     placed.Clear();
   }
-  CAISoldierPathActionRequest walk(soldier, destination, face, kSightLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0,
-                                   0, 0, nullptr, 0.0f);
+  soldier->NoticeDestination(destination, kSightNoticeKind, 0);
+  const int32_t word = (request.options & kNoLineTests) != 0 ? kSightRunWord : static_cast<int32_t>(request.value);
+  CAISoldierPathActionRequest walk(soldier, destination, face, word, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr,
+                                   0.0f);
   walk.options |= CAISoldierPathActionRequest::kFormationMember;
   walk.target = request.goal;
   walk.target.handle_slot = nullptr;
@@ -347,8 +356,8 @@ void CAISoldierGetLOSAction::Decide() {
                                          request.position.z - spot.z});
     delay = soldier->GetStaggerDelay();
     stance_code = stance;
-    CAISoldierPathActionRequest walk(soldier, spot, facing, kSightLocomotion, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
-                                     nullptr, 0.0f);
+    CAISoldierPathActionRequest walk(soldier, spot, facing, static_cast<int32_t>(request.value), 0, 0, nullptr, nullptr,
+                                     0, 0, 0, 0, 0, 0, nullptr, 0.0f);
     walk.options |= CAISoldierPathActionRequest::kFormationMember;
     walk.target = request.goal;
     walk.target.handle_slot = nullptr;
@@ -367,6 +376,32 @@ void CAISoldierGetLOSAction::Decide() {
   }
   // 7.
   state |= kDecided;
+  // 8.
+  if ((request.options & (kFromGiven | kSupportingFire)) == (kFromGiven | kSupportingFire) && !IsFinished())
+    QueueSupportingFire(soldier);
+}
+
+void CAISoldierGetLOSAction::QueueSupportingFire(CAISoldier* soldier) {
+  using FireRequest = CAISoldierFireActionRequest;
+  FireRequest fire(soldier);
+  fire.aim_point = request_.position;
+  fire.sector_dot = kSupportSector;
+  fire.options = (fire.options | FireRequest::kNoPositioning | FireRequest::kFinishInPosition | kSupportFireBit29) &
+                 ~FireRequest::kRequirePosition;
+  fire.target = request_.goal;
+  fire.target.handle_slot = nullptr;
+  const CAIActionHandle support_action = CAISoldierFireAction::Queue(fire);
+  // In front of the fire he is already at, which it interrupts; else in the
+  // fire's own lists.
+  CAIAction* running = soldier->FindFireAction();
+  if (running != nullptr) {
+    soldier->AddAction(support_action, soldier->GetActionChannel(running), this, true);
+  } else {
+    soldier->AddAction(support_action, kChannelKindCode, this, false);
+  }
+  LOG_DEBUG("ai", "get-LOS: soldier %u gives supporting fire at (%.2f, %.2f, %.2f)%s", soldier->unique_id,
+            request_.position.x, request_.position.y, request_.position.z,
+            running != nullptr ? " in front of his fire" : "");
 }
 
 bool CAISoldierGetLOSAction::Update(float dt) {

@@ -99,6 +99,9 @@ class CAISoldierGetLOSAction final
   CAISoldier* Soldier() const;
   void Report(CAISoldier* soldier, const Vector3& at, const Vector3& face, uint32_t stance);
   void WalkNearAnchor(CAISoldier* soldier);
+  // Fire toward the target while the decision's walk goes on (flag bit 14
+  // with a given from point), in front of the fire the soldier is at.
+  void QueueSupportingFire(CAISoldier* soldier);
 };
 
 // The stance class a member reports: 2 for the upper eye, 1 for the lower,

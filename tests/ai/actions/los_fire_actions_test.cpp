@@ -6,8 +6,10 @@
 // clips and release, and the saved forms of the new fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/actions/soldier_actions.h"
@@ -19,6 +21,7 @@
 #include "audio/vo_test_support.h"
 #include "ai/actions/segment_probe.h"
 #include "ai/actor_handle.h"
+#include "core/debug/stand_in.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -245,6 +248,154 @@ TEST_F(LOSFireActionsTest, TheStanceClassFollowsTheEyeHeight) {
   EXPECT_EQ(AIStanceClassOf(CAISoldierGetLOSAction::kStanceLower), 1u);
   EXPECT_EQ(AIStanceClassOf(0), 0u);
   EXPECT_EQ(AIStanceClassOf(7), 0u);
+}
+
+// A get-LOS from a given point toward (10, 0, 0) with a given spot at
+// (0, 0, 3): without navigation the search finds nothing and the soldier
+// walks to the given spot.
+CAISoldierGetLOSAction* GivenSpotSight(CAISoldier& soldier, uint32_t path_value, uint32_t extra) {
+  const Vector3 from{0, 0, 0};
+  const Vector3 spot{0, 0, 3};
+  CAISoldierGetLOSActionRequest request(&soldier, Vector3{10, 0, 0}, &from, from, CAIActionHandle::None(), nullptr,
+                                        0.0f, &spot, nullptr, path_value, -1.5f, nullptr,
+                                        CAISoldierGetLOSAction::kMayMove);
+  request.options |= extra;
+  const CAIActionHandle handle = CAISoldierGetLOSAction::Queue(request);
+  soldier.AddAction(handle, kChannelKindCode, nullptr, false);
+  return static_cast<CAISoldierGetLOSAction*>(CAIActionManager::Get().Find(handle));
+}
+
+TEST_F(LOSFireActionsTest, TheWalkTakesThePathValueAndRunsWithoutLineTests) {
+  struct Case {
+    uint32_t path_value;
+    uint32_t extra;
+    int32_t movement_word;
+  };
+  ClearStandInsNoted();
+  const Case cases[] = {
+      {12, 0, 12},
+      {12, CAISoldierGetLOSAction::kNoLineTests, 1},
+      {0xFFFFFFFFu, 0, -1},
+      {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CAISoldier& soldier = NewSoldier();
+    CAISoldierGetLOSAction* action = GivenSpotSight(soldier, c.path_value, c.extra);
+    ASSERT_NE(action, nullptr);
+    action->Update(0.1f);
+    const auto* walk = static_cast<const CAISoldierPathAction*>(Table().Find(action->walk_action));
+    ASSERT_NE(walk, nullptr) << c.path_value;
+    EXPECT_EQ(walk->GetRequest().locomotion, c.movement_word) << c.path_value << " " << c.extra;
+    EXPECT_FLOAT_EQ(walk->GetRequest().destination.z, 3.0f);
+    EXPECT_TRUE(action->IsReported());
+  }
+  // The soldier is told of the walk's destination first.
+  const std::vector<std::string>& noted = StandInsNoted();
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "CAISoldier::NoticeDestination"), noted.end());
+}
+
+TEST_F(LOSFireActionsTest, SupportingFireGoesWithTheDecisionOnlyFromAGivenPoint) {
+  struct Case {
+    bool from_given;
+    bool support;
+    bool fires;
+  };
+  const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    CAISoldier& soldier = NewSoldier();
+    soldier.GetUnit()->SetPosition(Vector3{0, 0, 0});
+    CAISoldierGetLOSAction* action =
+        GivenSpotSight(soldier, 12, c.support ? CAISoldierGetLOSAction::kSupportingFire : 0u);
+    ASSERT_NE(action, nullptr);
+    if (!c.from_given) action->GetRequest().options &= ~CAISoldierGetLOSAction::kFromGiven;
+    action->Update(0.1f);
+    const auto* fire = static_cast<const CAISoldierFireAction*>(soldier.FindFireAction());
+    ASSERT_EQ(fire != nullptr, c.fires) << c.from_given << " " << c.support;
+    if (fire == nullptr) continue;
+    EXPECT_EQ(Table().Find(fire->parent), action);
+    const CAISoldierFireActionRequest& request = fire->GetRequest();
+    EXPECT_FLOAT_EQ(request.aim_point.x, 10.0f);
+    EXPECT_TRUE(request.HasOption(CAISoldierFireActionRequest::kNoPositioning));
+    EXPECT_TRUE(request.HasOption(CAISoldierFireActionRequest::kFinishInPosition));
+    EXPECT_TRUE(request.HasOption(1u << 29));
+    EXPECT_FALSE(request.HasOption(CAISoldierFireActionRequest::kRequirePosition));
+  }
+}
+
+TEST_F(LOSFireActionsTest, SupportingFireGoesInFrontOfTheFireTheSoldierIsAt) {
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierFireActionRequest running_request(&soldier);
+  running_request.aim_point = Vector3{0, 0, 10};
+  const CAIActionHandle running_handle = CAISoldierFireAction::Queue(running_request);
+  const int list = soldier.AddAction(running_handle, kChannelKindCode, nullptr, false);
+  ASSERT_NE(list, kNoActionList);
+  CAISoldierGetLOSAction* action = GivenSpotSight(soldier, 12, CAISoldierGetLOSAction::kSupportingFire);
+  ASSERT_NE(action, nullptr);
+  action->Update(0.1f);
+  const CAIAction* support = soldier.FindFireAction();
+  ASSERT_NE(support, nullptr);
+  EXPECT_NE(support, Table().Find(running_handle));
+  EXPECT_EQ(ListsHolding(soldier, support), std::vector<int>{list});
+  EXPECT_EQ(Table().Find(soldier.List(list).Head()->value), support);
+}
+
+// Writes the action's passes 0, 2 and 4 (the last 32 bits replaced by
+// `last_word` when given) and reads them into a fresh action; null when the
+// read is refused.
+CAISoldierGetLOSAction* SightReadBack(CAISoldierGetLOSAction& original, const uint32_t* last_word) {
+  CBitBuffer writer(16384);
+  for (int pass : {0, 2, 4}) {
+    if (!original.Serialize(writer, pass)) return nullptr;
+  }
+  const uint32_t end = writer.GetPosition();
+  if (last_word != nullptr) {
+    writer.SetPosition(end - 32);
+    writer.WriteBits(*last_word, 32);
+  }
+  CBitBuffer reader(writer.Data(), (end + 7) / 8, false);
+  CAIAction* made = CAIActionManager::Get().CreateByHash(CAISoldierGetLOSAction::ClassHash());
+  auto* copy = static_cast<CAISoldierGetLOSAction*>(made);
+  bool read = copy != nullptr;
+  for (int pass : {1, 3, 5}) read = read && copy->Serialize(reader, pass);
+  if (!read && made != nullptr) CAIActionManager::DestroyAction(made);
+  return read ? copy : nullptr;
+}
+
+TEST_F(LOSFireActionsTest, AWalkingLineOfSightActionIsSavedWithItsDecision) {
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierGetLOSAction* action =
+      GivenSpotSight(soldier, 12, CAISoldierGetLOSAction::kSupportingFire | CAISoldierGetLOSAction::kNoLineTests);
+  ASSERT_NE(action, nullptr);
+  action->Update(0.1f);
+  ASSERT_FALSE(action->walk_action.IsNone());
+  CAISoldierGetLOSAction* copy = SightReadBack(*action, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->walk_action.slot, action->walk_action.slot);
+  EXPECT_EQ(copy->walk_action.id, action->walk_action.id);
+  EXPECT_TRUE(copy->move_action.IsNone());
+  EXPECT_EQ(copy->phase, CAISoldierGetLOSAction::kDecidedPhase);
+  EXPECT_EQ(copy->state, action->state);
+  EXPECT_EQ(copy->stance_code, action->stance_code);
+  EXPECT_FLOAT_EQ(copy->facing.x, action->facing.x);
+  EXPECT_FLOAT_EQ(copy->delay, action->delay);
+  const CAISoldierGetLOSActionRequest& read = copy->GetRequest();
+  EXPECT_EQ(read.value, 12u);
+  EXPECT_EQ(read.options, action->GetRequest().options);
+  EXPECT_FLOAT_EQ(read.point_c.z, 3.0f);
+  EXPECT_FLOAT_EQ(read.position.x, 10.0f);
+  CAIActionManager::DestroyAction(copy);
+}
+
+TEST_F(LOSFireActionsTest, ASavedLineOfSightStateOutsideItsBitsRefusesTheRead) {
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierGetLOSAction* action = GivenSpotSight(soldier, 12, 0);
+  ASSERT_NE(action, nullptr);
+  action->Update(0.1f);
+  for (uint32_t state : {0u, 1u, 3u, 4u, 0x80000000u}) {
+    CAISoldierGetLOSAction* copy = SightReadBack(*action, &state);
+    EXPECT_EQ(copy != nullptr, state <= 3) << state;
+    if (copy != nullptr) CAIActionManager::DestroyAction(copy);
+  }
 }
 
 // --- Clear area -------------------------------------------------------------

@@ -332,6 +332,45 @@ TEST_F(SoldierFireActionTest, AFriendOfAnotherTeamIsCalledOutAtTwentyButNotAtThi
   }
 }
 
+// A soldier of the shooter's own fire team in the line is called out only
+// while the team is split with its halves apart; bit 0x400 alone (the mark a
+// formation move or a fire at an explicit point leaves) calls out nobody.
+TEST_F(SoldierFireActionTest, AFriendOfTheOwnFireTeamIsCalledOutOnlyWhileItsHalvesActApart) {
+  CSideRelations::Get().rules_sets[0] = 0;
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    size_t called;
+  };
+  for (const Case& c : {Case{"whole", 0u, 0}, Case{"whole, marked 0x400", kTeamHold, 0},
+                        Case{"split, together", kTeamSplit, 0}, Case{"split, apart", kTeamSplit | kTeamHold, 1}}) {
+    SCOPED_TRACE(c.what);
+    CAIManager::Get().TeardownLevel();
+    Table().ResetForLevel();
+    CAISoldier& shooter = NewSoldier();
+    CAISoldier& friend_ahead = NewSoldier();
+    for (CAISoldier* s : {&shooter, &friend_ahead, &NewSoldier()})
+      CAIManager::Get().AddSoldierToTeam(s, CrcStringConst("FireA"), true, false, true);
+    for (CAISoldier* s : {&shooter, &friend_ahead}) {
+      s->threat_list.hostile_mask = 0;
+      s->threat_list.curious_mask = 0;
+    }
+    CAITeam* team = shooter.GetTeam();
+    ASSERT_NE(team, nullptr);
+    ASSERT_EQ(friend_ahead.GetTeam(), team);
+    team->team_flags = (team->team_flags & ~uint32_t{kTeamSplit | kTeamHold}) | c.flags;
+    shooter.GetUnit()->SetPosition(Vector3{0.0f, 0.0f, 0.0f});
+    friend_ahead.GetUnit()->SetPosition(Vector3{0.0f, 0.0f, 10.0f});
+    shooter.view_direction = Vector3{0.0f, 0.0f, 1.0f};
+    shooter.sight.cone_cosine = 0.9f;
+    Request request(&shooter);
+    CAISoldierFireAction* fire = QueueFire(shooter, request);
+    ASSERT_NE(fire, nullptr);
+    fire->UpdateCallouts();
+    EXPECT_EQ(static_cast<size_t>(fire->callouts.Count()), c.called);
+  }
+}
+
 TEST_F(SoldierFireActionTest, NoStartWhileTheTeamsLineOfSightPlanIsNotReady) {
   CAISoldier& soldier = NewSoldier();
   CAIManager::Get().AddSoldierToTeam(&soldier, CrcStringConst("FireA"), true, false, true);
