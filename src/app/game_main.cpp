@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/console_schedule.h"
+#include "app/data_root_check.h"
 #include "app/exit_status.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
@@ -170,6 +171,10 @@ int GameMain(int argc, char** argv) {
   platform::DriveMap& drives = platform::Drives();
   drives.Reset();
   drives.SetRoot('D', data_dir);
+  if (!CheckDataRoot(drives, data_dir, error)) {
+    LOG_ERROR(logcat::kApp, "%s", error.c_str());
+    return kExitInputUnreadable;
+  }
   const std::pair<char, const std::string*> writable[] = {{'U', &save_dir}, {'T', &content_dir}, {'Z', &cache_dir}};
   for (const auto& [letter, dir] : writable) {
     std::error_code ec;

@@ -297,6 +297,12 @@ class CHuman : public CAnimObject {
   // The node a weapon in the hand hangs under: the gun joint, else the grab
   // bone, else the right wrist.
   VornObject* WeaponHandNode();
+  // The world position of the character's weapon; without one its chest (a
+  // metre above its position). Explosions measure soldiers from it.
+  void GetWeaponPosition(Vector3* out) const;
+  // While set, explosions do not damage the character.
+  bool IsBlastExempt() const { return blast_exempt_ != 0; }
+  void SetBlastExempt(bool exempt) { blast_exempt_ = exempt ? 1 : 0; }
   // Swings the door node `doorHash` of the character's vehicle through
   // `angle` (radians) at `speed`; false without the vehicle or the node, or
   // while that door still swings.
@@ -358,6 +364,7 @@ class CHuman : public CAnimObject {
   uint8_t state_flag1_ = 0;
   uint8_t script_flag_ = 0;
   uint8_t attached_ = 0;
+  uint8_t blast_exempt_ = 0;
   uint8_t events_off_ = 0;
   VornObject* body_lod_[3] = {};
   VornObject* body_shadow_[2] = {};

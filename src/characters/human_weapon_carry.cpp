@@ -23,6 +23,17 @@ VornObject* CHuman::WeaponHandNode() {
   return node;
 }
 
+void CHuman::GetWeaponPosition(Vector3* out) const {
+  if (out == nullptr) return;
+  if (weapon != nullptr) {
+    *out = Vector3{weapon->world.m[12], weapon->world.m[13], weapon->world.m[14]};
+    return;
+  }
+  // Without a weapon: the chest, a metre above the character's position.
+  constexpr float kChestHeight = 1.0f;
+  *out = Vector3{position_.x, position_.y + kChestHeight, position_.z};
+}
+
 void CHuman::SetWeaponCarry(int32_t mode) {
   if (weapon == nullptr) return;
   if (weapon_carry_mode_ != 0) weapon->Detach();

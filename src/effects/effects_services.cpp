@@ -43,11 +43,10 @@ CEffectsManager& CEffectsManager::Get() {
 }
 void CEffectsManager::FreeAll() {
   TraceCall("CEffectsManager::FreeAll");
-  // The manager's own list: the environment-emitter records and the
-  // explosions it keeps, memory and all.
+  // The manager's own list: the environment-emitter records, memory and
+  // all. Explosions live in the impact manager's first effect list.
   entries = 0;
   std::vector<std::vector<uint8_t>>().swap(emitters);
-  std::vector<Explosion>().swap(explosions);
 }
 void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length) {
   TraceCall("CEffectsManager::CreateEnvironmentEmitter");

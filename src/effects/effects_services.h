@@ -47,20 +47,15 @@ class CEffectsManager {
   uint32_t entries = 0;
   uint8_t flags[2] = {0, 0};
 
-  // An explosion of a type at a point toward a direction, caused by
-  // `source` (may be null), with the parts of `part_flags` (-1 all parts)
-  // (explosions.cpp). Until explosions are built the manager keeps what it
-  // is given, newest last.
-  struct Explosion {
-    int32_t type;
-    Vector3 position;
-    Vector3 direction;
-    CGameObject* source;  // not counted: compare only
-    int32_t part_flags;
-  };
-  void SpawnExplosion(int32_t type, const Vector3& position, const Vector3& direction, CGameObject* source,
-                      int32_t arg_a, int32_t arg_b, int32_t part_flags);
-  std::vector<Explosion> explosions;
+  // An explosion of a kind (0 to 12) at a point, credited to `instigator`
+  // (a unit; may be null), playing the parts of `part_mask`, toward the
+  // direction (dx, dy, dz) for the kinds that take the caller's; the two
+  // overrides (name hashes, 0 for none) replace the kind's particle effect
+  // and sound cue (world/explosions.cpp). False, and nothing made, for a
+  // kind outside the table.
+  bool SpawnExplosion(uint32_t part_mask, const Vector3& position, int32_t kind, CGameObject* instigator,
+                      float dx, float dy, float dz, uint32_t effect_override, uint32_t sound_override);
+  // Explosions made since the program started.
   uint32_t explosions_spawned = 0;
 
  private:

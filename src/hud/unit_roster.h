@@ -71,6 +71,9 @@ class CUnitRoster {
   int32_t lit_team = -1;
   CHUDWidget team_labels[kSlots];
   uint32_t draws = 0;
+  // Seconds the vehicle-hit warning still shows (an explosion that damaged
+  // the controlled unit's vehicle sets it).
+  float vehicle_hit_seconds = 0.0f;
 
  private:
   CUnitRoster() = default;

@@ -234,7 +234,7 @@ bool ScriptSetObjectFlagByName(const char* name, bool value) {
 }
 
 void ScriptSpawnExplosion(const Vector3& position) {
-  CEffectsManager::Get().SpawnExplosion(0, position, Vector3{0.0f, 0.0f, 0.0f}, nullptr, 0, 0, 0);
+  CEffectsManager::Get().SpawnExplosion(0, position, 0, nullptr, 0.0f, 0.0f, 0.0f, 0, 0);
 }
 
 int ScriptFaceTwelve(const Vector3& point, const Vector3& facing) {

@@ -8,6 +8,7 @@
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "render/font.h"
+#include "shell/front_end_files.h"
 #include "ui/button_latches.h"
 #include "ui/ui_callback_registration.h"
 #include "ui/ui_image.h"
@@ -139,16 +140,21 @@ const char* CCreditsScroll::LineAt(uint32_t index) const {
 bool LoadCreditsFile(CCreditsScroll& scroll) {
   FreeCreditsText(scroll);
   scroll.mode = CCreditsScroll::kCredits;
-  CFileStream stream("credits.dat", "rt");
-  const uint32_t size = stream.IsOpen() ? stream.GetSize() : 0;
-  if (size >= 1) {
-    std::vector<char> bytes(size);
-    const size_t read = stream.Read(bytes.data(), 1, size);
-    // The text ends at the bytes read, whatever the size said.
-    TakeLines(scroll, bytes.data(), read);
-    LOG_INFO(logcat::kFiles, "credits credits.dat read: %u lines", scroll.line_count);
+  if (ShouldReadFrontEndFile("credits.dat")) {
+    CFileStream stream("credits.dat", "rt");
+    const uint32_t size = stream.IsOpen() ? stream.GetSize() : 0;
+    if (size >= 1) {
+      std::vector<char> bytes(size);
+      const size_t read = stream.Read(bytes.data(), 1, size);
+      // The text ends at the bytes read, whatever the size said.
+      TakeLines(scroll, bytes.data(), read);
+      LOG_INFO(logcat::kFiles, "credits credits.dat read: %u lines", scroll.line_count);
+    } else {
+      LOG_WARN(logcat::kFiles, "credits credits.dat: %s; no credits",
+               stream.IsOpen() ? "empty" : "not found");
+    }
   } else {
-    LOG_WARN(logcat::kFiles, "credits credits.dat: %s; no credits", stream.IsOpen() ? "empty" : "not found");
+    LOG_DEBUG(logcat::kFiles, "credits credits.dat: the level's package has none; no credits");
   }
   scroll.body_font = CFontManager::Find(CrcStringConst("MyriadWebBold12"));
   scroll.heading_font = CFontManager::Find(CrcStringConst("MyriadWebBold14"));

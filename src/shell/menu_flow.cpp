@@ -20,6 +20,7 @@
 #include "input/order_cursors.h"
 #include "online/online_manager.h"
 #include "shell/bonus_movie_list.h"
+#include "shell/front_end_files.h"
 #include "shell/legend_bar.h"
 #include "shell/lobby_slots.h"
 #include "shell/score_summary.h"
@@ -180,7 +181,12 @@ CMenuSounds* CMenuSounds::StartMenus() {
   BuildShellOverlay();
   CMenuPages::Create();
   if (CButtonLatches::Get() == nullptr) CButtonLatches::Create();
-  CBattleDrillList::Get().Load("battledrills.dat");
+  if (ShouldReadFrontEndFile("battledrills.dat")) {
+    CBattleDrillList::Get().Load("battledrills.dat");
+  } else {
+    CBattleDrillList::Get().Clear();
+    LOG_DEBUG(logcat::kFiles, "battle drill list battledrills.dat: the level's package has none");
+  }
   g_menu->menu_context.Init(CrcStringConst("MENU_COMMON"), &MenuTagHandler, nullptr, nullptr);
   g_menu->attract_context.Init(CrcStringConst("ATTRACT"), nullptr, nullptr, nullptr);
   g_menu->keyboard_handler.SetCallback(&ShellKeyboardHandler, g_menu);

@@ -332,7 +332,8 @@ void CProjectile::Detonate() {
   CEffectsManager& effects = CEffectsManager::Get();
   bool exploded = false;
   auto explode = [&](int32_t type, const Vector3& direction, int32_t part_flags) {
-    effects.SpawnExplosion(type, position, direction, holder, 0, 0, part_flags);
+    effects.SpawnExplosion(static_cast<uint32_t>(part_flags), position, type, holder, direction.x,
+                           direction.y, direction.z, 0, 0);
     exploded = true;
   };
   const bool floor = lastNormal.y > kFloorNormalY;

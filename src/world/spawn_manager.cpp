@@ -120,6 +120,11 @@ void CSpawnManager::HandleExplosionInRegion(CNavRegion*, CGameObject*) {
   ++explosions_in_regions;
 }
 
+void CSpawnManager::AddCoreWithDelay(const CCore*, int32_t) {
+  NoteStandIn("CSpawnGroup::AddCoreWithDelay");
+  ++delayed_cores;
+}
+
 CSpawnNode* CSpawnManager::FindSpawnNode(uint32_t name_hash) const {
   for (CSpawnNode* node : spawn_nodes)
     if (node->name_hash == name_hash) return node;

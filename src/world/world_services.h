@@ -162,6 +162,14 @@ class CWorldRegistry {
     for (auto* node = props_.First(); node != nullptr; node = decltype(props_)::Successor(node))
       visit(node->value);
   }
+  // Calls `visit` with every damageable volume (a destructible's bounds) in
+  // key order.
+  template <class Visit>
+  void ForEachDestructible(Visit&& visit) const {
+    for (auto* node = destructibles_.First(); node != nullptr;
+         node = decltype(destructibles_)::Successor(node))
+      visit(node->value);
+  }
   // Calls `visit` with every level object in key order.
   template <class Visit>
   void ForEachLevelObject(Visit&& visit) const {
@@ -245,6 +253,10 @@ class CSpawnManager {
   // detonation): the region's cubbyhole and the cause.
   void HandleExplosionInRegion(class CNavRegion* region, class CGameObject* cause);
   uint32_t explosions_in_regions = 0;
+  // A dead unit blown apart waits `delay` turns more before its core may
+  // spawn again.
+  void AddCoreWithDelay(const CCore* core, int32_t delay);
+  uint32_t delayed_cores = 0;
 
   // --- Look-ups (first match in list order; null when none) ---
   CCore* FindCore(uint32_t name_hash) const;

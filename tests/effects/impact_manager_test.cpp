@@ -288,20 +288,16 @@ TEST(EffectsClockTest, TheClockAddsGameStepsAndResets) {
 }
 
 // The subsystems' teardown frees what the manager keeps: its emitter
-// records and explosions, with their memory.
+// records, with their memory.
 TEST(EffectsClockTest, FreeAllEmptiesTheManagersList) {
   CEffectsManager& manager = CEffectsManager::Get();
   const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   manager.CreateEnvironmentEmitter(record, sizeof record);
-  manager.SpawnExplosion(2, Vector3{1, 0, 1}, Vector3{0, 1, 0}, nullptr, 0, 0, -1);
   ASSERT_FALSE(manager.emitters.empty());
-  ASSERT_FALSE(manager.explosions.empty());
   manager.FreeAll();
   EXPECT_EQ(manager.entries, 0u);
   EXPECT_TRUE(manager.emitters.empty());
   EXPECT_EQ(manager.emitters.capacity(), 0u);
-  EXPECT_TRUE(manager.explosions.empty());
-  EXPECT_EQ(manager.explosions.capacity(), 0u);
 }
 
 }  // namespace

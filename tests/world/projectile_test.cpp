@@ -17,6 +17,7 @@
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_world.h"
 #include "render/scene_node.h"
+#include "script/recent_explosions.h"
 #include "world/fixed_box_body.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
@@ -227,14 +228,16 @@ TEST_F(ProjectileTest, AStillProjectileKeepsItsFuseRunningAndDetonatesWhereItLie
   EXPECT_EQ(p->position.y, 5.0f);
   EXPECT_EQ(p->life, 0.5f);
   EXPECT_FALSE(p->Has(CProjectile::kFlagAtRest));
-  // Without a camera the blast still goes off, pointing down.
+  // Without a camera the blast still goes off: a grenade's explosion (kind
+  // 0) where it lies, recorded for the mission's explosion triggers.
   EXPECT_FALSE(p->Update(0.5f));
   EXPECT_TRUE(p->Has(CProjectile::kFlagDetonated));
   ASSERT_EQ(CEffectsManager::Get().explosions_spawned, explosions + 1);
-  const CEffectsManager::Explosion& e = CEffectsManager::Get().explosions.back();
-  EXPECT_EQ(e.type, 0);
-  EXPECT_EQ(e.position.y, 5.0f);
-  EXPECT_EQ(e.direction.y, -1.0f);
+  ASSERT_GT(RecentExplosionCount(), 0u);
+  const CRecentExplosion* e = RecentExplosion(RecentExplosionCount() - 1);
+  EXPECT_EQ(e->kind, 0);
+  EXPECT_EQ(e->position.y, 5.0f);
+  EXPECT_EQ(e->radius_squared, 81.0f);
 }
 
 TEST_F(ProjectileTest, FixedStepKindsIntegrateAtMostOneSecondAFrame) {
@@ -289,7 +292,7 @@ TEST_F(ProjectileTest, RocketsDetonateShortOfTheGroundAndSplashThroughWater) {
   EXPECT_FALSE(down->Update(0.5f));
   EXPECT_NEAR(down->position.y, 0.02f, 1e-4f);
   ASSERT_EQ(CEffectsManager::Get().explosions_spawned, explosions + 1);
-  EXPECT_EQ(CEffectsManager::Get().explosions.back().type, 9);
+  EXPECT_EQ(RecentExplosion(RecentExplosionCount() - 1)->kind, 9);
   // Down through the water: a splash, and it flies on.
   CProjectile* wet = Make(kProjectileRocket, {20.0f, 1.5f, 0.0f});
   wet->Launch({}, {}, {}, {0.0f, -1.0f, 0.0f});
@@ -319,7 +322,7 @@ TEST_F(ProjectileTest, EachKindDetonatesIntoItsExplosion) {
       EXPECT_EQ(CEffectsManager::Get().explosions_spawned, before);
     } else {
       ASSERT_EQ(CEffectsManager::Get().explosions_spawned, before + 1);
-      EXPECT_EQ(CEffectsManager::Get().explosions.back().type, c.type);
+      EXPECT_EQ(RecentExplosion(RecentExplosionCount() - 1)->kind, c.type);
     }
   }
 }

@@ -18,6 +18,10 @@ void ScareBirdsAtImpact(const Vector3&) {
   NoteStandIn("ScareBirdsAtImpact");
   ++PointsThisFrame;
 }
+void ScareBirdsAtExplosion(const Vector3&) {
+  NoteStandIn("ScareBirdsAtExplosion");
+  ++PointsThisFrame;
+}
 void ScareBirdsAtHit(const Vector3&) {
   NoteStandIn("ScareBirdsAtHit");
   ++PointsThisFrame;

@@ -9,6 +9,8 @@
 void CollectBirdScarers();
 // A shot's effect point and a bullet's hit point scare birds near them.
 void ScareBirdsAtImpact(const Vector3& point);
+// An explosion scares the birds near it.
+void ScareBirdsAtExplosion(const Vector3& point);
 void ScareBirdsAtHit(const Vector3& point);
 // What the birds were told: points since the last collection, in total.
 uint32_t BirdScarePointsThisFrame();

@@ -28,3 +28,9 @@ void ReleaseGoreProp(GoreRecord& record) {
   record.prop->Release();
   record.prop = nullptr;
 }
+
+int32_t GibCorpsesNear(const Vector3&, float) {
+  // Corpses are not kept yet: there is none to gib.
+  NoteStandIn("CCorpse::IsHeld");
+  return 0;
+}

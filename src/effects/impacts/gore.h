@@ -24,3 +24,7 @@ class CGoreChunks {
 // Drops a record's prop: out of the level render, its bodies released, its
 // reference dropped.
 void ReleaseGoreProp(GoreRecord& record);
+// An explosion's gibbing of the corpses within `radius` of `position` that
+// the corpse code does not hold back: blood, body parts, the corpse gone.
+// The number of corpses gibbed.
+int32_t GibCorpsesNear(const Vector3& position, float radius);

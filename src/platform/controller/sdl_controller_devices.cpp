@@ -201,19 +201,21 @@ void SdlControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* remo
         out |= 1u << index;
       }
     }
-    // The keyboard is a pad while a window exists.
-    const bool keyboard = SDL_WasInit(SDL_INIT_VIDEO) != 0 && !keys_.bindings.empty();
-    if (keyboard && keyboard_port_ < 0) {
-      keyboard_port_ = FirstFreePort();
-      if (keyboard_port_ >= 0) in |= 1u << keyboard_port_;
-    } else if (!keyboard && keyboard_port_ >= 0) {
-      out |= 1u << keyboard_port_;
-      keyboard_port_ = -1;
-      keyboard_open_ = false;
-    }
     // Without a window nothing else takes the controllers' events off the
     // queue; the watch has seen them.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
+  }
+  // The keyboard is a pad whenever its map has bindings. Without a window
+  // no key reaches it, so it is a pad that is never pressed: a program run
+  // headless has the controller a start command makes active.
+  const bool keyboard = started_ && !keys_.bindings.empty();
+  if (keyboard && keyboard_port_ < 0) {
+    keyboard_port_ = FirstFreePort();
+    if (keyboard_port_ >= 0) in |= 1u << keyboard_port_;
+  } else if (!keyboard && keyboard_port_ >= 0) {
+    out |= 1u << keyboard_port_;
+    keyboard_port_ = -1;
+    keyboard_open_ = false;
   }
   if (insertions != nullptr) *insertions = in;
   if (removals != nullptr) *removals = out;

@@ -1,6 +1,6 @@
 #pragma once
 // The controller library on SDL2's game controllers, with the keyboard as
-// one more pad while a window is open.
+// one more pad.
 //
 // Ports are given in the order controllers connect and kept while a
 // controller stays; insertions and removals are gathered between polls (a
@@ -12,8 +12,9 @@
 // positive; -32768 becomes 32767). Rumble goes to SDL's rumble with the two
 // speeds at every change, (0, 0) to stop; a request is never pending.
 //
-// The keyboard takes the first free port while the video subsystem is up
-// (a window exists) and its map has bindings. The system's key repeat is
+// The keyboard takes the first free port while its map has bindings, with
+// a window or without one (then no key reaches it: a pad never pressed, so
+// that a run without a display has a controller). The system's key repeat is
 // ignored; a window losing the keyboard focus lets every key go. Every key
 // press and release is also handed out as a key event.
 #include <cstdint>

@@ -6,6 +6,8 @@
 // A pad sits in port 0 ("pad.txt"): without one a run with a start command
 // stops at the "controller pulled" screen, whose pause stops the game clock,
 // so no emitter restarts and the music, five game seconds in, never starts.
+// (Without a pad script the keyboard, never pressed without a window, is that
+// pad.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,13 +136,21 @@ TEST_F(LoopbackLevelRunTest, TheOutpostIsHeardEverySecondAfterItStarts) {
   EXPECT_GT(Rms(samples, music, frames), 0.05);
 }
 
-// Without a pad the same start stops at the "controller pulled" screen: its
-// pause holds the game's categories in the engine and stops the game clock,
-// so the level's music never starts. This is the console's behaviour, not a
-// fault of the sound path; the test above needs its pad for that reason.
+// Without a pad (the script's pad is pulled at once) the same start stops at
+// the "controller pulled" screen: its pause holds the game's categories in
+// the engine and stops the game clock, so the level's music never starts.
+// This is the console's behaviour, not a fault of the sound path; the test
+// above needs its pad for that reason.
 TEST_F(LoopbackLevelRunTest, WithoutAPadTheControllerPulledPauseHoldsTheLevel) {
   std::string log;
-  ASSERT_EQ(Run("--audio record --audio-log calls.txt --launch-command outpost --frames 150", &log), 0)
+  {
+    std::ofstream script(base_ / "pulled.txt");
+    script << "1 0 insert\n2 0 remove\n";
+  }
+  ASSERT_EQ(Run("--audio record --audio-log calls.txt --launch-command outpost --frames 150 "
+                "--input-script pulled.txt",
+                &log),
+            0)
       << log;
   ASSERT_NE(log.find("intro movie over: the level starts"), std::string::npos) << log;
   EXPECT_NE(log.find("controller 0 pulled"), std::string::npos) << log;

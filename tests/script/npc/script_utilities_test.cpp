@@ -21,6 +21,7 @@
 #include "script/npc/human_script.h"
 #include "script/npc/soldier_script.h"
 #include "script/npc/unit_script_test_support.h"
+#include "script/recent_explosions.h"
 #include "script/script_messages.h"
 #include "script/script_records.h"
 
@@ -196,14 +197,15 @@ TEST_F(ScriptUtilitiesTest, TheUtilitiesWithoutWhatTheyNeedAnswerFalseAndChangeN
 
 TEST_F(ScriptUtilitiesTest, ExplosionsAndUnitReportsGoToTheirManagers) {
   CEffectsManager& effects = CEffectsManager::Get();
-  const size_t explosions = effects.explosions.size();
+  const uint32_t explosions = effects.explosions_spawned;
+  const size_t records = RecentExplosionCount();
   ScriptSpawnExplosion(Vector3{1, 2, 3});
-  ASSERT_EQ(effects.explosions.size(), explosions + 1);
-  const CEffectsManager::Explosion& made = effects.explosions.back();
-  EXPECT_EQ(made.type, 0);
-  EXPECT_EQ(made.position.y, 2.0f);
-  EXPECT_EQ(made.source, nullptr);
-  EXPECT_EQ(made.part_flags, 0);
+  ASSERT_EQ(effects.explosions_spawned, explosions + 1);
+  ASSERT_EQ(RecentExplosionCount(), records + 1);
+  const CRecentExplosion* made = RecentExplosion(records);
+  EXPECT_EQ(made->kind, 0);
+  EXPECT_EQ(made->position.y, 2.0f);
+  EXPECT_EQ(made->source, nullptr);
   const uint32_t starts = CReportList::Get().unit_report_starts;
   ScriptStartReportsOfUnit(42);
   EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);

@@ -1,0 +1,173 @@
+// Explosions: the kinds table, the spawn's refusals and records, the soldier
+// blast's falloff, the object damage, the push and the effect's life.
+#include "effects/world/explosion_effect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "effects/effects_services.h"
+#include "effects/impacts/impact_manager.h"
+#include "render/level_render.h"
+#include "script/recent_explosions.h"
+
+namespace {
+
+TEST(ExplosionKindsTest, TenAndEveryValueOutsideTheTableAreNoKind) {
+  for (int32_t kind : {10, 13, -1, -2147483647 - 1, 2147483647}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(FindExplosionKind(kind), nullptr);
+  }
+  struct Row {
+    int32_t kind;
+    float radius;
+    int32_t damage_class;
+    float shake_range_scale;
+    bool close_blast_skips_sight;
+  };
+  const Row rows[] = {{0, 9.0f, 2, 5.0f, false},  {4, 10.0f, 4, 10.0f, true}, {6, 10.0f, 7, 10.0f, true},
+                      {7, 10.0f, 7, 10.0f, true}, {11, 10.0f, 7, 0.0f, true}, {12, 9.0f, 2, 5.0f, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    const ExplosionKind* kind = FindExplosionKind(row.kind);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->radius, row.radius);
+    EXPECT_EQ(kind->damage_class, row.damage_class);
+    EXPECT_EQ(kind->shake_range_scale, row.shake_range_scale);
+    EXPECT_EQ(kind->close_blast_skips_sight, row.close_blast_skips_sight);
+  }
+  EXPECT_EQ(FindExplosionKind(11)->effect_name, nullptr);
+  EXPECT_EQ(FindExplosionKind(11)->sound_name, nullptr);
+}
+
+// The soldier blast measures in the ground plane: the inner quarter of the
+// radius is a certain hit (flags 9), the rest a hit whose kind decides
+// (flags 8); a kind that skips the sight test does so in the inner half.
+TEST(ExplosionSoldierVerdictTest, TheFalloffDecidesTheFlagsAndTheSightTest) {
+  struct Case {
+    float distance;
+    float radius;
+    float falloff;
+    bool close_skips;
+    bool in_radius;
+    bool needs_sight;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {0.0f, 9.0f, 1.0f, false, true, true, 9},    // at the centre
+      {2.0f, 9.0f, 1.0f, false, true, true, 9},    // kind 0 at 2 m: f = 0.22
+      {4.0f, 9.0f, 1.0f, false, true, true, 8},    // kind 0 at 4 m: f = 0.44
+      {9.0f, 9.0f, 1.0f, false, true, true, 8},    // on the rim
+      {9.01f, 9.0f, 1.0f, false, false, true, 0},  // outside
+      {4.0f, 10.0f, 1.0f, true, true, false, 8},   // kind 4 at 4 m: no sight test
+      {6.0f, 10.0f, 1.0f, true, true, true, 8},    // kind 4 at 6 m: the wall protects
+      {2.0f, 9.0f, 2.0f, false, true, true, 8},    // a falloff scale of 2 halves the inner ring
+      {1.0f, 0.0f, 1.0f, false, false, true, 0},   // no radius, no blast
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " m of " << c.radius);
+    const ExplosionSoldierHit verdict =
+        ExplosionSoldierVerdict(c.distance * c.distance, c.radius, c.falloff, c.close_skips);
+    EXPECT_EQ(verdict.in_radius, c.in_radius);
+    if (!c.in_radius) continue;
+    EXPECT_EQ(verdict.needs_sight, c.needs_sight);
+    EXPECT_EQ(verdict.flags, c.flags);
+  }
+}
+
+TEST(ExplosionObjectDamageTest, FullAtTheCentreHalfwayAtHalfTheReachNeverBelowOne) {
+  struct Case {
+    float outside;
+    float reach;
+    float scale;
+    int32_t amount;
+  };
+  // Kind 0: reach 9 x 0.5 = 4.5, scale 2.
+  const Case cases[] = {{0.0f, 4.5f, 2.0f, 200}, {2.25f, 4.5f, 2.0f, 100},  {4.5f, 4.5f, 2.0f, 1},
+                        {6.0f, 4.5f, 2.0f, 1},   {0.0f, 5.0f, 10.0f, 1000}, {2.5f, 5.0f, 3.0f, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.outside << " of " << c.reach);
+    EXPECT_EQ(ExplosionObjectDamage(c.outside, c.reach, c.scale), c.amount);
+  }
+}
+
+TEST(ExplosionObjectDamageTest, TheOutsideDistanceIsTheLargestExcessOverTheHalfExtents) {
+  const Vector3 half{1.0f, 2.0f, 3.0f};
+  struct Case {
+    Vector3 local;
+    float outside;
+  };
+  const Case cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f},  {{0.5f, -1.5f, 2.9f}, 0.0f},
+                        {{2.0f, 0.0f, 0.0f}, 1.0f},  {{-2.5f, 0.0f, 0.0f}, 1.5f},
+                        {{1.5f, -4.0f, 0.0f}, 2.0f}, {{0.0f, 0.0f, -3.25f}, 0.25f}};
+  for (const Case& c : cases) EXPECT_EQ(ExplosionOutsideDistance(c.local, half), c.outside);
+}
+
+TEST(ExplosionPushTest, TheForceFallsWithTheCubeOfTheRemainingTime) {
+  // Mass 10, at the centre (e <= 0 counts as 0), reach 4.5, strength 4.
+  EXPECT_FLOAT_EQ(ExplosionPushForce(10.0f, -1.0f, 4.5f, 4.0f, 1.0f), 50.0f + 600.0f);
+  EXPECT_FLOAT_EQ(ExplosionPushForce(10.0f, 0.0f, 4.5f, 4.0f, 0.5f), 650.0f * 0.125f);
+  // On the rim only the mass term is left.
+  EXPECT_FLOAT_EQ(ExplosionPushForce(10.0f, 4.5f * 4.5f, 4.5f, 4.0f, 1.0f), 50.0f);
+  EXPECT_EQ(ExplosionPushForce(10.0f, 1.0f, 4.5f, 4.0f, 0.0f), 0.0f);
+}
+
+class ExplosionSpawnTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CLevelRender::Get().dynamic_lights.clear(); }
+  void TearDown() override {
+    CLevelRender::Get().dynamic_lights.clear();
+    CImpactManager::Get().Teardown();
+    ClearRecentExplosions();
+  }
+};
+
+TEST_F(ExplosionSpawnTest, AKindOutsideTheTableLeavesNothingBehind) {
+  CEffectsManager& effects = CEffectsManager::Get();
+  CImpactManager& impacts = CImpactManager::Get();
+  const uint32_t lights = CLevelRender::Get().dynamic_lights_added;
+  const size_t records = RecentExplosionCount();
+  for (int32_t kind : {10, 13, -5}) {
+    EXPECT_FALSE(
+        effects.SpawnExplosion(explosion_part::kAll, Vector3{1, 2, 3}, kind, nullptr, 0, 0, 0, 0, 0));
+  }
+  EXPECT_EQ(impacts.first_effects.Count(), 0);
+  EXPECT_EQ(RecentExplosionCount(), records);
+  EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights);
+}
+
+TEST_F(ExplosionSpawnTest, AGrenadeIsRecordedLitAndListed) {
+  CEffectsManager& effects = CEffectsManager::Get();
+  const uint32_t lights = CLevelRender::Get().dynamic_lights_added;
+  const size_t records = RecentExplosionCount();
+  ASSERT_TRUE(effects.SpawnExplosion(explosion_part::kAll, Vector3{1, 2, 3}, 0, nullptr, 0, 0, 0, 0, 0));
+  EXPECT_EQ(CImpactManager::Get().first_effects.Count(), 1);
+  ASSERT_EQ(RecentExplosionCount(), records + 1);
+  const CRecentExplosion* record = RecentExplosion(records);
+  EXPECT_EQ(record->kind, 0);
+  EXPECT_EQ(record->radius_squared, 81.0f);
+  EXPECT_EQ(record->lifetime, 0.5f);
+  EXPECT_EQ(record->position.z, 3.0f);
+  EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights + 1);
+  const CLevelRender::DynamicLight& light = CLevelRender::Get().dynamic_lights.back();
+  EXPECT_EQ(light.radius, 5.0f);
+  EXPECT_EQ(light.lifetime, 1.0f);
+  EXPECT_EQ(light.flags & 0xC0000u, 0xC0000u);
+  // Kind 11 pushes and hits but shows no light.
+  ASSERT_TRUE(effects.SpawnExplosion(explosion_part::kAll, Vector3{0, 0, 0}, 11, nullptr, 1, 0, 0, 0, 0));
+  EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights + 1);
+}
+
+// The effect plays its parts on the first update, gibs on the second, then
+// ages: half a second at 33 ms steps ends on the 19th update.
+TEST(ExplosionEffectTest, ItEndsOnTheUpdateThatSeesItsAgeReachHalfASecond) {
+  CExplosionEffect effect(Vector3{0, 0, 0});
+  effect.parts = 0;
+  int updates = 0;
+  while (effect.Update(0.033f) && updates < 100) ++updates;
+  EXPECT_EQ(updates + 1, 19);
+  EXPECT_EQ(effect.update_count, 19);
+}
+
+}  // namespace
