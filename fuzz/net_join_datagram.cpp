@@ -1,17 +1,18 @@
-// Reads untrusted bytes as the datagrams that reach a console's join port
+// Reads untrusted bytes as the datagrams that reach a console's control port
 // before a session: the first byte picks the side (even: the host waiting
 // for a console, odd: a console waiting for the host's answer), then each
 // datagram is a length byte and that many bytes, sent from the other
 // console's address (a length byte with its top bit set sends it from a
-// third address). A console joins only on a well-formed request or answer
-// that names its start command, and only with the console it asked.
+// third address). A console joins only through the receive gate, with a
+// valid table image that names its start command, and only with the console
+// it asked.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/debug/log.h"
+#include "net/control_packets.h"
 #include "net/net_session.h"
-#include "net/net_socket.h"
 #include "platform/network/loopback_network.h"
 #include "ui/ui_manager.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const platform::NetAddress4& from = (data[at] & 0x80u) != 0 ? stranger : other;
     ++at;
     const size_t take = length < size - at ? length : size - at;
-    fabric.Inject(from, self.OwnAddress(), kJoinPort, data + at, take);
+    fabric.Inject(from, self.OwnAddress(), kControlPort, data + at, take);
     at += take;
   }
   const bool joined =

@@ -80,6 +80,8 @@
 #include "net/game_message_block.h"
 #include "net/game_message_kinds.h"
 #include "net/game_messages.h"
+#include "net/control_packets.h"
+#include "net/slot_table.h"
 #include "net/wire_bytes.h"
 #include "content/level_collision_source.h"
 #include "physics/physics_records.h"
@@ -1123,6 +1125,132 @@ void NetSeeds() {
        Bytes(overlong.Data(), overlong.Data() + (overlong.GetPosition() + 7) / 8));
 }
 
+// A control packet of `type` at its size, with the u32 at offset 5 (when the
+// packet has one) set to `id`.
+Bytes ControlPacket(uint8_t type, uint32_t sequence, uint32_t id) {
+  Bytes packet(ControlPacketSizeOfType(type), 0);
+  packet[0] = type;
+  wire::PutU32(packet.data() + 1, sequence);
+  if (packet.size() >= 9) wire::PutU32(packet.data() + 5, id);
+  return packet;
+}
+
+// The table of a three-player session: the host 10.0.0.1 (id 1), 10.0.0.2
+// (id 2) and 10.0.0.3 (id 3).
+Bytes ThreePlayerImage() {
+  CNetSlotTable table;
+  NetPlayerSlot record;
+  for (uint8_t last = 1; last <= 3; ++last) {
+    record.address.bytes[0] = 10;
+    record.address.bytes[3] = last;
+    if (last == 1)
+      table.AddHostPlayer(record, false);
+    else
+      table.AddPlayer(record, false);
+  }
+  table.max_players = 4;
+  Bytes image(CNetSlotTable::kBytes, 0);
+  table.WriteImage(image.data());
+  return image;
+}
+
+// net_control_packet: framed datagrams (source byte, u16 length, bytes) to a
+// client of a three-player session; net_slot_table_image: table images;
+// net_endpoint: endpoint runs; net_join_datagram: join exchanges.
+void NetControlSeeds() {
+  auto frame = [](Bytes* out, uint8_t source, const Bytes& packet) {
+    out->push_back(source);
+    out->push_back(static_cast<uint8_t>(packet.size()));
+    out->push_back(static_cast<uint8_t>(packet.size() >> 8));
+    out->insert(out->end(), packet.begin(), packet.end());
+  };
+  Bytes all;
+  for (uint8_t type = 0; type < kControlPacketTypes; ++type) {
+    Bytes one;
+    frame(&one, type == 11 || type == 15 || type == 9 ? 1 : 0, ControlPacket(type, 100 + type, 3));
+    char name[32];
+    std::snprintf(name, sizeof name, "type_%02u.bin", type);
+    Save("net_control_packet", name, one);
+    frame(&all, 0, ControlPacket(type, 1000 + type, 1));
+  }
+  Save("net_control_packet", "every_type_from_the_host.bin", all);
+  Bytes forged;
+  frame(&forged, 2, ControlPacket(kPacketKick, 5, 0));
+  frame(&forged, 1, ControlPacket(kPacketKick, 6, 0));
+  frame(&forged, 1, ControlPacket(kPacketLeave, 7, 1));
+  frame(&forged, 1, ControlPacket(kPacketDropPlayer, 8, 2));
+  frame(&forged, 1, ControlPacket(kPacketContact, 9, 2));
+  frame(&forged, 2, ControlPacket(kPacketLobbyState, 10, 1));
+  frame(&forged, 3, ControlPacket(kPacketLeave, 11, 2));
+  frame(&forged, 0, ControlPacket(kPacketDropPlayer, 12, 2));
+  Save("net_control_packet", "forged_senders.bin", forged);
+  Bytes sizes;
+  Bytes chunk = ControlPacket(kPacketChunk, 20, 0);
+  chunk.pop_back();
+  frame(&sizes, 0, chunk);
+  Bytes announce(13, 0);
+  announce[0] = kPacketAnnounce;
+  frame(&sizes, 0, announce);
+  frame(&sizes, 0, Bytes(2000, kPacketAccept));
+  frame(&sizes, 0, Bytes{1, 2});
+  Save("net_control_packet", "bad_sizes.bin", sizes);
+  Bytes repeats;
+  for (int i = 0; i < 3; ++i) frame(&repeats, 1, ControlPacket(kPacketText, 77, 3));
+  Save("net_control_packet", "repeats.bin", repeats);
+
+  const Bytes image = ThreePlayerImage();
+  Save("net_slot_table_image", "three_players.bin", image);
+  Save("net_slot_table_image", "empty.bin", Bytes(CNetSlotTable::kBytes, 0));
+  Bytes bad = image;
+  wire::PutU32(bad.data() + 872, (wire::GetU32(bad.data() + 872) & ~0xFu) | 9u);
+  Save("net_slot_table_image", "host_index_9.bin", bad);
+  bad = image;
+  wire::PutU32(bad.data() + 872, wire::GetU32(bad.data() + 872) + 0x50u);
+  Save("net_slot_table_image", "count_too_high.bin", bad);
+  bad = image;
+  std::memset(bad.data() + 64 + 92 + 64, 'A', 16);
+  Save("net_slot_table_image", "name_unterminated.bin", bad);
+  bad = image;
+  bad[64 + 92 + 88] |= kSlotLocal;
+  Save("net_slot_table_image", "local_slot.bin", bad);
+  bad = image;
+  wire::PutI32(bad.data() + 64 + 2 * 92 + 80, 7);
+  Save("net_slot_table_image", "index_not_position.bin", bad);
+  bad = image;
+  wire::PutU32(bad.data() + 864, 1);
+  Save("net_slot_table_image", "id_counter_low.bin", bad);
+
+  // Endpoint runs: sends, an acknowledgement run, duplicates, time.
+  Bytes run;
+  for (int i = 0; i < 5; ++i) run.push_back(static_cast<uint8_t>(4 * (i + 1)));  // sends
+  for (int i = 0; i < 4; ++i) {
+    const Bytes ack = ControlPacket(kPacketAck, 4u * (i + 1) * (i + 2) / 2, 0);
+    run.push_back(1);
+    run.push_back(static_cast<uint8_t>(ack.size()));
+    run.insert(run.end(), ack.begin(), ack.end());
+  }
+  const Bytes leave = ControlPacket(kPacketLeave, 900, 2);
+  for (int i = 0; i < 2; ++i) {
+    run.push_back(1);
+    run.push_back(static_cast<uint8_t>(leave.size()));
+    run.insert(run.end(), leave.begin(), leave.end());
+  }
+  for (int i = 0; i < 30; ++i) run.push_back(static_cast<uint8_t>(2 | (255u << 2)));  // time passes
+  run.push_back(3);
+  Save("net_endpoint", "sends_acks_repeats.bin", run);
+
+  // Join exchanges: the host's side (even first byte) gets a join request
+  // and then a joined report.
+  Bytes join = {0};
+  const Bytes request = ControlPacket(kPacketJoin, 40, 0);
+  join.push_back(static_cast<uint8_t>(request.size()));
+  join.insert(join.end(), request.begin(), request.end());
+  const Bytes joined = ControlPacket(kPacketJoined, 41, 0);
+  join.push_back(static_cast<uint8_t>(joined.size()));
+  join.insert(join.end(), joined.begin(), joined.end());
+  Save("net_join_datagram", "host_request_then_joined.bin", join);
+}
+
 void CollisionSeeds() {
   auto seed = [](const char* name, const Bytes& mopp, const Bytes& section) {
     Bytes b;
@@ -1895,6 +2023,7 @@ int main(int argc, char** argv) {
   FactionSeeds();
   ScriptShareSeeds();
   NetSeeds();
+  NetControlSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
   SoldierStateSeeds();

@@ -10,6 +10,12 @@
 //                              which stands for its name hash (a fire team
 //                              "Alpha"). Given before a level runs, the
 //                              record waits for the level's first frame.
+//   Net.Slots                  the session's player slots: id, address,
+//                              flags and voice flags of each used slot, the
+//                              host slot and the counts.
+//   Net.Packets                per control-packet type: sent, received and
+//                              dropped by size or by sender; the endpoint's
+//                              queue and duplicate filter.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +24,7 @@
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "net/control_packets.h"
 #include "net/game_message_kinds.h"
 #include "net/net_session.h"
 #include "net/wire_bytes.h"
@@ -63,9 +70,39 @@ void RunSendCommand(CConsole& console, uint32_t) {
   CNetSession::Get().SendConsoleRecord(record, size);
 }
 
+void RunSlotsCommand(CConsole& console, uint32_t) {
+  const CNetSlotTable& slots = CNetSession::Get().slots;
+  console.Print("Net.Slots: %d player(s) of at most %d, host slot %d, id counter %u", slots.PlayerCount(),
+                slots.max_players, slots.host_index, slots.id_counter);
+  for (int i = 0; i < CNetSlotTable::kSlots; ++i) {
+    const NetPlayerSlot& slot = slots.slots[i];
+    if (!slot.IsUsed()) continue;
+    char peer[32];
+    FormatPeer(slot.address, kControlPort, peer, sizeof peer);
+    console.Print("  slot %d: player %u at %s, flags %02X, voice %02X%s%s", i, slot.player_id, peer, slot.flags,
+                  slot.voice_flags, (slot.flags & kSlotHost) != 0 ? ", host" : "", slot.IsLocal() ? ", local" : "");
+  }
+}
+
+void RunPacketsCommand(CConsole& console, uint32_t) {
+  const CNetEndpoint& endpoint = CNetSession::Get().control_endpoint;
+  console.Print("Net.Packets: %zu queued, %zu in the duplicate filter, %u resends, %u given up", endpoint.Queued(),
+                endpoint.FilterSize(), endpoint.resends, endpoint.given_up);
+  console.Print("  acknowledgements: %u received, %u sent", endpoint.acks_received, endpoint.acks_sent);
+  for (uint8_t type = 0; type < kControlPacketTypes; ++type) {
+    const CNetEndpoint::TypeCounts& counts = endpoint.Counts(type);
+    if (counts.sent == 0 && counts.received == 0 && counts.dropped_size == 0 && counts.dropped_sender == 0) continue;
+    console.Print("  type %u: %u sent, %u received, %u dropped by size, %u dropped by sender", type, counts.sent,
+                  counts.received, counts.dropped_size, counts.dropped_sender);
+  }
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Net.Send", "Net.Send KIND [WORD...]: sends a game-message record of that kind",
                             CConsole::Get(), &RunSendCommand);
+  CConsole::RegisterCommand("Net.Slots", "Net.Slots: the session's player slots", CConsole::Get(), &RunSlotsCommand);
+  CConsole::RegisterCommand("Net.Packets", "Net.Packets: control packets by type and the endpoint's queues",
+                            CConsole::Get(), &RunPacketsCommand);
   return true;
 }();
 

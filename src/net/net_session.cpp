@@ -49,6 +49,10 @@ bool CNetSession::StartNetwork() {
   platform::INetwork& network = Network();
   if (!network.LinkActive() || network.Startup() != 0) return false;
   if (!game_socket.Open(network, platform::kSocketDatagram, kGamePort)) return false;
+  if (!control_endpoint.Open(network)) {
+    game_socket.Close();
+    return false;
+  }
   network_started = 1;
   return true;
 }
@@ -170,6 +174,7 @@ bool CNetSession::Update() {
 
 void CNetSession::StepGameMessages() {
   if (!held_console_records_.empty()) AppendHeldConsoleRecords();
+  if (mode != kModeIdle) ReceiveControlPackets();
   if (NetworkGameRuns() && HoldCondition()) return;
   if (mode == kModeIdle) {
     if (!CGameStatus::Get().Paused()) RunLocalMessageTurns();

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "net/checksum_list.h"
+#include "net/control_packets.h"
 #include "net/game_message_block.h"
 #include "net/game_message_queue.h"
+#include "net/net_endpoint.h"
 #include "net/net_object_ids.h"
 #include "net/net_socket.h"
 #include "net/perf_timer.h"
@@ -103,12 +105,12 @@ class CNetSession {
   bool StartNetwork();
 
   // The least join of two consoles (session_join.cpp), run before the main
-  // loop: the host waits for one console's join request on the join port,
-  // the joiner asks the host until it answers. Both name the same start
-  // command (its CRC must agree). Each then holds the same two-slot table
-  // (the host first, so both number the players alike), is in session, with
-  // the UI manager's network-game flag set and the game socket open. Waits
-  // at most `timeout_ms` of real time; false when no session was formed.
+  // loop, through control packets 4, 5, 6 and 10 on the control endpoint.
+  // Both name the same start command (its CRC must agree). Each then holds
+  // the same two-slot table (the host first, so both number the players
+  // alike), is in session, with the UI manager's network-game flag set and
+  // the game socket open. Waits at most `timeout_ms` of real time; false
+  // when no session was formed.
   bool HostSession(uint32_t start_command_crc, uint32_t timeout_ms);
   bool JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms);
 
@@ -166,7 +168,49 @@ class CNetSession {
 
   CNetSlotTable slots;
   CNetSocket game_socket;
+  CNetEndpoint control_endpoint;
   uint8_t network_started = 0;
+
+  // Control packets (session_control.cpp).
+  // Writes the type and the next sequence number into `buffer` (889 bytes)
+  // and prepares the type's payload; returns the buffer.
+  uint8_t* BuildControlPacket(uint8_t type, uint8_t* buffer) const;
+  // Handles a packet that passed the receive gate; false for types the
+  // session does not handle.
+  bool DispatchControlPacket(const uint8_t* packet, const platform::NetAddress4& from);
+  // Takes every new control packet of the frame through the gate and
+  // dispatch, then resends what waits for an acknowledgement.
+  void ReceiveControlPackets();
+  // What the receive gate is told of this console.
+  ControlGateState GateState() const;
+  // Packet 13 to every other player; the game-started-by-host flag set.
+  bool SendStartGame();
+  // Sends the packet to every used slot that is not local; true when every
+  // send succeeded.
+  bool SendToAllPlayers(const uint8_t* packet);
+  // Removes the player of the id (never the local one) and its queued
+  // packets; false when no such player is in the table.
+  bool DropPlayer(uint32_t player_id);
+  // The leave packet (9) with the local player's id to every other player.
+  bool SendLeavePacket();
+  // Handles what arrives until every queued control packet is acknowledged
+  // or `max_ms` of real time have passed.
+  void FlushControlPackets(uint32_t max_ms);
+  // The end-of-session sequence: the leave packet to every other player,
+  // then Reset and StartNetwork.
+  void EndSession();
+
+  // Set by packet 13 (the host started the game); the front end reads it.
+  uint8_t game_started_by_host = 0;
+  // Set when this console was kicked by the host.
+  uint8_t kicked = 0;
+  // The lobby's roster-changed flag; the front end reads and clears it.
+  uint8_t roster_changed = 0;
+  // A host takes join requests while this is set.
+  uint8_t accepting_joins = 0;
+  // The host a join request went to, while its answer is awaited.
+  uint8_t awaiting_answer = 0;
+  platform::NetAddress4 asked_host;
 
   CPerfTimer resend_timer{kResendMs};
   CPerfTimer wait_timer{kWaitMs};
@@ -232,8 +276,21 @@ class CNetSession {
 
   // Appends the records the console held.
   void AppendHeldConsoleRecords();
-  // The session both consoles of a join enter: the host's slot first.
-  bool EnterJoinedSession(const platform::NetAddress4& host, const platform::NetAddress4& joiner, bool hosting);
+  // The join's steps (session_join.cpp).
+  // The next new control packet within `max_ms` of real time, resending
+  // what waits meanwhile.
+  bool WaitForControlPacket(uint8_t* packet, platform::NetAddress4* from, uint32_t max_ms);
+  // The system-link host's table: a new registered key, this console's
+  // player as the host's.
+  bool CreateHostTable(uint32_t level_id);
+  // The host's answer to a join request: the table image (5) with the
+  // joiner added, or a refusal (6).
+  void AnswerJoinRequest(const uint8_t* request, const platform::NetAddress4& from);
+  // The joiner takes the host's image: validated, its own slot marked local,
+  // connected to the host.
+  bool TakeHostTable(const uint8_t* image, const platform::NetAddress4& own);
+  // Both consoles of a join enter the session with the table built.
+  bool EnterJoinedSession(bool hosting);
 
   platform::INetwork* network_ = nullptr;
   std::vector<std::vector<uint8_t>> held_console_records_;

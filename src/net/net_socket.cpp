@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/debug/log.h"
+#include "net/control_packets.h"
 #include "net/game_message_block.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
@@ -102,6 +104,12 @@ bool CNetSocket::ReceiveBlockDatagram(CNetSlotTable& slots, CGameMessageBlock& f
                         ? ParseBlockDatagram(buffer, static_cast<size_t>(received), first_read, second_read)
                         : 0;
   if (count == 0) {
+    char peer[32];
+    FormatPeer(from, port_, peer, sizeof peer);
+    LOG_INFO("net", "block datagram dropped: %d bytes from %s: %s", received, peer,
+             slot == nullptr                                          ? "the source holds no slot"
+             : static_cast<size_t>(received) > kBlockDatagramBytes ? "longer than a block datagram"
+                                                                      : "its blocks do not read whole");
     ++datagrams_refused;
     if (refused != nullptr) *refused = true;
     return false;
@@ -114,4 +122,20 @@ bool CNetSocket::ReceiveBlockDatagram(CNetSlotTable& slots, CGameMessageBlock& f
   }
   if (blocks != nullptr) *blocks = count;
   return true;
+}
+
+bool CNetSocket::SendControlPacket(const platform::NetAddress4& to, const uint8_t* packet) {
+  if (handle_ < 0 || network_ == nullptr || packet == nullptr) return false;
+  const size_t size = ControlPacketSize(packet);
+  if (size == 0) return false;
+  return network_->SendTo(handle_, to, packet, size) == static_cast<int>(size);
+}
+
+int CNetSocket::ReceiveControlPacket(uint8_t* buffer, platform::NetAddress4* from) {
+  if (handle_ < 0 || network_ == nullptr || buffer == nullptr) return -1;
+  std::memset(buffer, 0, kControlPacketBytes);
+  const int received = network_->ReceiveFrom(handle_, buffer, kControlPacketBytes, from);
+  if (received < 0 && network_->LastError() == platform::kNetErrorWouldBlock)
+    network_->SetLastError(platform::kNetErrorNone);
+  return received;
 }

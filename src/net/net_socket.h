@@ -17,8 +17,6 @@ class CNetSlotTable;
 
 // The session's game socket.
 inline constexpr uint16_t kGamePort = 1000;
-// The socket a join request and its answer use.
-inline constexpr uint16_t kJoinPort = 1001;
 inline constexpr size_t kBlockDatagramBytes = 1304;
 
 class CNetSocket {
@@ -43,6 +41,15 @@ class CNetSocket {
   // when nothing waits or the datagram is refused (`refused` then true).
   bool ReceiveBlockDatagram(CNetSlotTable& slots, CGameMessageBlock& first, CGameMessageBlock& second,
                             int* blocks, bool* refused);
+
+  // Sends the control packet (its type's size) to `to`; true when the whole
+  // packet went out.
+  bool SendControlPacket(const platform::NetAddress4& to, const uint8_t* packet);
+  // Reads one datagram into the 889-byte `buffer` (cleared first, so a short
+  // datagram leaves a blank packet behind it): its full length, which may
+  // exceed the buffer (the receive gate refuses it by its size), or -1 when
+  // nothing waits.
+  int ReceiveControlPacket(uint8_t* buffer, platform::NetAddress4* from);
 
   // Waits at most `max_ms` of real time for a datagram (see
   // platform::INetwork::WaitForDatagram).

@@ -1,74 +1,31 @@
-// The least join of two consoles into one session, before the main loop: a
-// join request and its answer on the join port, then the same two-slot
-// table on both. The lobby's own steps (match search, slot choices, ready
-// flags) stay the stand-ins of session_lobby.cpp.
+// The least join of two consoles into one session, before the main loop,
+// through the session's control packets on the reliable control endpoint:
+// the joiner sends its slot record (4) to the host; the host answers with
+// its table image (5), or refuses (6) when its table is full or closed; the
+// joiner takes the image through the validator, marks its own slot, connects
+// to the host and tells it that it joined (10).
 //
-// Both datagrams are 12 bytes: a 4-byte tag, the join version and the CRC
-// of the start command, each little-endian 32 bits. Anything else that
-// reaches the join socket is ignored.
+// Both consoles name the same start command: the host keeps its CRC as the
+// table's level id, and a joiner whose command differs leaves (9) at once.
+// The lobby's own steps (match search, slot choices, ready flags) stay the
+// stand-ins of session_lobby.cpp.
 #include <chrono>
 #include <cstring>
-#include <string>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "net/control_packets.h"
 #include "net/net_session.h"
-#include "net/net_socket.h"
+#include "net/online_error.h"
+#include "net/slot_table.h"
 #include "net/wire_bytes.h"
+#include "platform/clock/clock.h"
 #include "platform/network/network.h"
+#include "platform/network/session_keys.h"
 #include "ui/ui_manager.h"
 
 namespace {
-
-constexpr uint32_t kJoinRequestTag = 0x4E4A5153u;  // "SQJN"
-constexpr uint32_t kJoinAcceptTag = 0x43415153u;   // "SQAC"
-constexpr uint32_t kJoinRefuseTag = 0x4F4E5153u;   // "SQNO": another start command
-constexpr uint32_t kJoinVersion = 1;
-constexpr size_t kJoinDatagramBytes = 12;
-// The joiner asks again after this long without an answer.
-constexpr uint32_t kRequestRepeatMs = 250;
-// The host answers a request this many times (a lost answer leaves the
-// joiner waiting alone).
-constexpr int kAcceptCopies = 3;
-
-struct JoinDatagram {
-  uint32_t tag = 0;
-  uint32_t version = 0;
-  uint32_t crc = 0;
-};
-
-void SendJoinDatagram(platform::INetwork& network, int handle, const platform::NetAddress4& to, uint32_t tag,
-                      uint32_t crc) {
-  uint8_t bytes[kJoinDatagramBytes];
-  wire::PutU32(bytes, tag);
-  wire::PutU32(bytes + 4, kJoinVersion);
-  wire::PutU32(bytes + 8, crc);
-  network.SendTo(handle, to, bytes, sizeof bytes);
-}
-
-// The next join datagram waiting for the socket, or false when none does.
-// Datagrams of another size are dropped unread.
-bool ReceiveJoinDatagram(platform::INetwork& network, int handle, JoinDatagram* out, platform::NetAddress4* from) {
-  for (;;) {
-    uint8_t bytes[kJoinDatagramBytes + 1];
-    const int received = network.ReceiveFrom(handle, bytes, sizeof bytes, from);
-    if (received < 0) return false;
-    if (static_cast<size_t>(received) != kJoinDatagramBytes) {
-      LOG_DEBUG("net", "join: a datagram of %d bytes is ignored", received);
-      continue;
-    }
-    out->tag = wire::GetU32(bytes);
-    out->version = wire::GetU32(bytes + 4);
-    out->crc = wire::GetU32(bytes + 8);
-    return true;
-  }
-}
-
-std::string AddressText(const platform::NetAddress4& address) {
-  return std::to_string(address.bytes[0]) + "." + std::to_string(address.bytes[1]) + "." +
-         std::to_string(address.bytes[2]) + "." + std::to_string(address.bytes[3]);
-}
 
 using JoinClock = std::chrono::steady_clock;
 
@@ -77,116 +34,225 @@ uint64_t MsSince(JoinClock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(JoinClock::now() - start).count());
 }
 
+// How long a console that ends a join attempt waits for its last packet's
+// acknowledgement.
+constexpr uint32_t kFarewellMs = 1000;
+
+// Waits up to `max_ms` of real time for a datagram on the endpoint. A
+// virtual clock (an unpaced run) stands still meanwhile; it is moved on by
+// the real time the wait took, so that resends keep their timing.
+void WaitOnEndpoint(CNetEndpoint& endpoint, uint32_t max_ms) {
+  platform::IClock& clock = platform::Clock();
+  const JoinClock::time_point start = JoinClock::now();
+  const uint32_t before = clock.TickCount();
+  endpoint.Wait(max_ms);
+  const uint64_t real = MsSince(start);
+  const uint32_t moved = clock.TickCount() - before;
+  if (moved < real) clock.Sleep(static_cast<uint32_t>(real - moved));
+}
+
+const char* PeerText(const platform::NetAddress4& address, char (&text)[32]) {
+  FormatPeer(address, kControlPort, text, sizeof text);
+  return text;
+}
+
 }  // namespace
+
+bool CNetSession::WaitForControlPacket(uint8_t* packet, platform::NetAddress4* from, uint32_t max_ms) {
+  const JoinClock::time_point start = JoinClock::now();
+  for (;;) {
+    if (control_endpoint.Receive(packet, from, slots, GateState())) return true;
+    control_endpoint.Pump();
+    if (MsSince(start) >= max_ms) return false;
+    WaitOnEndpoint(control_endpoint, 20);
+  }
+}
+
+void CNetSession::FlushControlPackets(uint32_t max_ms) {
+  const JoinClock::time_point start = JoinClock::now();
+  uint8_t packet[kControlPacketBytes];
+  platform::NetAddress4 from;
+  while (control_endpoint.Queued() > 0 && MsSince(start) < max_ms) {
+    if (control_endpoint.Receive(packet, &from, slots, GateState())) DispatchControlPacket(packet, from);
+    control_endpoint.Pump();
+    WaitOnEndpoint(control_endpoint, 20);
+  }
+}
+
+bool CNetSession::CreateHostTable(uint32_t level_id) {
+  slots.Clear();
+  platform::SessionKey key;
+  if (platform::CreateSessionKey(&key) != platform::kNetErrorNone) return false;
+  const int registered = platform::RegisterSessionKey(key);
+  if (registered != platform::kNetErrorNone) {
+    RecordOnlineError(static_cast<uint32_t>(registered));
+    return false;
+  }
+  std::memcpy(slots.key_id, key.id, sizeof key.id);
+  std::memcpy(slots.key, key.key, sizeof key.key);
+  slots.key_registered = 1;
+  const platform::NetAddress4 own = Network().OwnAddress();
+  platform::MakeAddressRecord(own, 0, slots.host_platform_address);
+  NetPlayerSlot record;
+  record.address = own;
+  std::memcpy(record.platform_address, slots.host_platform_address, sizeof record.platform_address);
+  std::strncpy(record.name, "Host", NetPlayerSlot::kNameBytes - 1);
+  slots.max_players = 2;
+  slots.level_id = level_id;
+  return slots.AddHostPlayer(record, true) != nullptr;
+}
 
 bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms) {
   TraceCall("CNetSession::HostSession");
-  platform::INetwork& network = Network();
-  if (!network.LinkActive() || network.Startup() != 0) return false;
-  const int handle = network.OpenSocket(platform::kSocketDatagram, kJoinPort);
-  if (handle < 0) {
-    LOG_ERROR("net", "join: the join port cannot be opened (error %d)", network.LastError());
+  if (!StartNetwork()) {
+    LOG_ERROR("net", "join: the session's ports cannot be opened (error %d)", Network().LastError());
     return false;
   }
-  const platform::NetAddress4 own = network.OwnAddress();
-  LOG_INFO("net", "join: hosting at %s, waiting for a console", AddressText(own).c_str());
+  if (!CreateHostTable(start_command_crc)) {
+    LOG_ERROR("net", "join: the session's table cannot be made");
+    Reset();
+    return false;
+  }
+  host_flag = 1;
+  accepting_joins = 1;
+  mode = kModeHosting;
+  char text[32];
+  LOG_INFO("net", "join: hosting at %s, waiting for a console", PeerText(Network().OwnAddress(), text));
   const JoinClock::time_point start = JoinClock::now();
-  bool joined = false;
-  platform::NetAddress4 joiner;
-  while (!joined && MsSince(start) < timeout_ms) {
-    network.WaitForDatagram(handle, 50);
-    JoinDatagram datagram;
-    platform::NetAddress4 from;
-    while (!joined && ReceiveJoinDatagram(network, handle, &datagram, &from)) {
-      if (datagram.tag != kJoinRequestTag || datagram.version != kJoinVersion || from == own) continue;
-      if (datagram.crc != start_command_crc) {
-        LOG_WARN("net", "join: %s starts another command (%08X, here %08X); refused", AddressText(from).c_str(),
-                 datagram.crc, start_command_crc);
-        SendJoinDatagram(network, handle, from, kJoinRefuseTag, start_command_crc);
-        continue;
-      }
-      for (int copy = 0; copy < kAcceptCopies; ++copy)
-        SendJoinDatagram(network, handle, from, kJoinAcceptTag, start_command_crc);
-      joiner = from;
-      joined = true;
+  const NetPlayerSlot* joined = nullptr;
+  uint8_t packet[kControlPacketBytes];
+  platform::NetAddress4 from;
+  while (joined == nullptr && MsSince(start) < timeout_ms) {
+    if (!WaitForControlPacket(packet, &from, 50)) continue;
+    if (packet[0] == kPacketJoin) {
+      AnswerJoinRequest(packet, from);
+      continue;
+    }
+    if (packet[0] == kPacketJoined) {
+      joined = slots.FindByAddress(from);
+      continue;
+    }
+    DispatchControlPacket(packet, from);
+  }
+  if (joined == nullptr) {
+    LOG_ERROR("net", "join: no console joined within %u ms", timeout_ms);
+    Reset();
+    return false;
+  }
+  accepting_joins = 0;
+  LOG_INFO("net", "join: %s joined", PeerText(from, text));
+  return EnterJoinedSession(true);
+}
+
+void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetAddress4& from) {
+  char text[32];
+  uint8_t packet[kControlPacketBytes];
+  if (slots.FindByAddress(from) == nullptr) {
+    NetPlayerSlot record;
+    record.Decode(request + kControlHeaderBytes);
+    // Nothing a joiner claims about itself but its voice state is taken.
+    record.flags = 0;
+    record.voice_flags = static_cast<uint8_t>(record.voice_flags & (kVoiceOn | kVoiceSpeakers | kVoiceContent));
+    record.player_id = 0xFFFFFFFFu;
+    record.address = from;
+    const bool full = slots.PlayerCount() >= slots.max_players || (slots.options & 0x01) != 0;
+    if (full || slots.AddPlayer(record, false) == nullptr) {
+      LOG_WARN("net", "join: %s refused: the session is full", PeerText(from, text));
+      control_endpoint.SendToAddress(from, BuildControlPacket(kPacketRefuse, packet));
+      return;
     }
   }
-  network.CloseSocket(handle);
-  network.SetLastError(platform::kNetErrorNone);
-  if (!joined) {
-    LOG_ERROR("net", "join: no console joined within %u ms", timeout_ms);
-    return false;
-  }
-  LOG_INFO("net", "join: %s joined", AddressText(joiner).c_str());
-  return EnterJoinedSession(own, joiner, true);
+  BuildControlPacket(kPacketAccept, packet);
+  slots.WriteImage(packet + kControlHeaderBytes);
+  control_endpoint.SendToAddress(from, packet);
+  LOG_INFO("net", "join: %s takes slot of player %u", PeerText(from, text), slots.FindByAddress(from)->player_id);
 }
 
 bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms) {
   TraceCall("CNetSession::JoinSession");
-  platform::INetwork& network = Network();
-  if (!network.LinkActive() || network.Startup() != 0) return false;
-  const platform::NetAddress4 own = network.OwnAddress();
+  char text[32];
+  const platform::NetAddress4 own = Network().OwnAddress();
   if (host == own) {
-    LOG_ERROR("net", "join: %s is this console's own address", AddressText(host).c_str());
+    LOG_ERROR("net", "join: %s is this console's own address", PeerText(host, text));
     return false;
   }
-  const int handle = network.OpenSocket(platform::kSocketDatagram, kJoinPort);
-  if (handle < 0) {
-    LOG_ERROR("net", "join: the join port cannot be opened (error %d)", network.LastError());
+  if (!StartNetwork()) {
+    LOG_ERROR("net", "join: the session's ports cannot be opened (error %d)", Network().LastError());
     return false;
   }
-  LOG_INFO("net", "join: asking %s from %s", AddressText(host).c_str(), AddressText(own).c_str());
+  slots.Clear();
+  mode = kModeJoinRequested;
+  awaiting_answer = 1;
+  asked_host = host;
+  char own_text[32];
+  LOG_INFO("net", "join: asking %s from %s", PeerText(host, text), PeerText(own, own_text));
+  uint8_t packet[kControlPacketBytes];
+  BuildControlPacket(kPacketJoin, packet);
+  NetPlayerSlot record;
+  record.Decode(packet + kControlHeaderBytes);
+  record.address = own;
+  record.flags = 0;
+  std::strncpy(record.name, "Joiner", NetPlayerSlot::kNameBytes - 1);
+  record.Encode(packet + kControlHeaderBytes);
+  if (!control_endpoint.SendToAddress(host, packet)) {
+    LOG_ERROR("net", "join: the request to %s cannot be sent", PeerText(host, text));
+    Reset();
+    return false;
+  }
   const JoinClock::time_point start = JoinClock::now();
-  JoinClock::time_point last_request;
-  bool asked = false;
   int answer = 0;  // 1 accepted, -1 refused
+  platform::NetAddress4 from;
   while (answer == 0 && MsSince(start) < timeout_ms) {
-    if (!asked || MsSince(last_request) >= kRequestRepeatMs) {
-      SendJoinDatagram(network, handle, host, kJoinRequestTag, start_command_crc);
-      last_request = JoinClock::now();
-      asked = true;
-    }
-    network.WaitForDatagram(handle, 50);
-    JoinDatagram datagram;
-    platform::NetAddress4 from;
-    while (answer == 0 && ReceiveJoinDatagram(network, handle, &datagram, &from)) {
-      // Only the host's answer counts.
-      if (from != host || datagram.version != kJoinVersion) continue;
-      if (datagram.tag == kJoinAcceptTag && datagram.crc == start_command_crc) answer = 1;
-      if (datagram.tag == kJoinRefuseTag) answer = -1;
-    }
+    if (!WaitForControlPacket(packet, &from, 50)) continue;
+    if (packet[0] == kPacketRefuse) answer = -1;
+    if (packet[0] == kPacketAccept) answer = TakeHostTable(packet + kControlHeaderBytes, own) ? 1 : -1;
   }
-  network.CloseSocket(handle);
-  network.SetLastError(platform::kNetErrorNone);
-  if (answer < 0) {
-    LOG_ERROR("net", "join: %s refused: it starts another command", AddressText(host).c_str());
-    return false;
-  }
+  awaiting_answer = 0;
   if (answer == 0) {
-    LOG_ERROR("net", "join: %s did not answer within %u ms", AddressText(host).c_str(), timeout_ms);
+    LOG_ERROR("net", "join: %s did not answer within %u ms", PeerText(host, text), timeout_ms);
+    Reset();
     return false;
   }
-  LOG_INFO("net", "join: %s accepted", AddressText(host).c_str());
-  return EnterJoinedSession(host, own, false);
+  if (answer < 0) {
+    LOG_ERROR("net", "join: %s refused", PeerText(host, text));
+    Reset();
+    return false;
+  }
+  if (slots.level_id != start_command_crc) {
+    LOG_ERROR("net", "join: %s starts another command (%08X, here %08X); leaving", PeerText(host, text),
+              slots.level_id, start_command_crc);
+    SendLeavePacket();
+    FlushControlPackets(kFarewellMs);
+    Reset();
+    return false;
+  }
+  control_endpoint.SendToHost(slots, BuildControlPacket(kPacketJoined, packet));
+  return EnterJoinedSession(false);
 }
 
-bool CNetSession::EnterJoinedSession(const platform::NetAddress4& host, const platform::NetAddress4& joiner,
-                                     bool hosting) {
-  slots.Clear();
-  slots.max_players = 2;
-  NetPlayerSlot record;
-  record.address = host;
-  NetPlayerSlot* host_slot = slots.AddPlayer(record, hosting);
-  record.address = joiner;
-  NetPlayerSlot* joiner_slot = slots.AddPlayer(record, !hosting);
-  if (host_slot == nullptr || joiner_slot == nullptr) return false;
-  host_slot->flags |= kSlotHost;
-  slots.host_index = 0;
-  if (!StartNetwork()) {
-    LOG_ERROR("net", "join: the game port cannot be opened (error %d)", Network().LastError());
+bool CNetSession::TakeHostTable(const uint8_t* image, const platform::NetAddress4& own) {
+  const char* fault = SlotTableImageFault(image, CNetSlotTable::kBytes);
+  if (fault != nullptr) {
+    LOG_WARN("net", "join: the host's table is refused (%s)", fault);
+    return false;
+  }
+  slots.Decode(image);
+  NetPlayerSlot* mine = slots.FindByAddress(own);
+  if (mine == nullptr) {
+    LOG_WARN("net", "join: the host's table holds no slot of this console");
     slots.Clear();
     return false;
   }
+  mine->flags = static_cast<uint8_t>(mine->flags | kSlotLocal);
+  if (!slots.ConnectToHost()) {
+    LOG_WARN("net", "join: the host cannot be reached under the session's key");
+    slots.Clear();
+    return false;
+  }
+  return true;
+}
+
+bool CNetSession::EnterJoinedSession(bool hosting) {
   mode = kModeInSession;
   host_flag = hosting ? 1 : 0;
   lan_session = 1;
@@ -196,7 +262,9 @@ bool CNetSession::EnterJoinedSession(const platform::NetAddress4& host, const pl
   // the host's start) is not built: both consoles start their start
   // command's level at once.
   NoteStandIn("CNetSession::Lobby");
-  LOG_INFO("net", "join: in session as player %u of %d (host player %u)",
-           (hosting ? host_slot : joiner_slot)->player_id, slots.PlayerCount(), host_slot->player_id);
-  return true;
+  const NetPlayerSlot* local = slots.GetLocalSlot();
+  const NetPlayerSlot* host = slots.GetHostSlot();
+  LOG_INFO("net", "join: in session as player %u of %d (host player %u)", local != nullptr ? local->player_id : 0u,
+           slots.PlayerCount(), host != nullptr ? host->player_id : 0u);
+  return local != nullptr && host != nullptr;
 }

@@ -10,6 +10,7 @@
 void CNetSession::Reset() {
   TraceCall("CNetSession::Reset");
   game_socket.Close();
+  control_endpoint.Close();
   network_started = 0;
   mode = kModeIdle;
   slots.Clear();
@@ -19,6 +20,8 @@ void CNetSession::Reset() {
   lobby_change = 0;
   end_of_match = 0;
   selected_level = 0;
+  accepting_joins = 0;
+  awaiting_answer = 0;
   ResetGameMessageState();
 }
 

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "core/debug/call_trace.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
+#include "net/online_error.h"
 #include "net/wire_bytes.h"
+#include "platform/network/session_keys.h"
 
 namespace {
 constexpr size_t kOffsetSlots = 64;
@@ -62,19 +64,68 @@ void NetPlayerSlot::Decode(const uint8_t* in) {
   voice_flags = static_cast<uint8_t>(in[89] & 0x0F);
 }
 
+namespace {
+bool AllZero(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+}  // namespace
+
+const char* SlotTableImageFault(const uint8_t* image, size_t size) {
+  if (image == nullptr || size != static_cast<size_t>(CNetSlotTable::kBytes)) return "not 880 bytes";
+  const uint32_t counts = wire::GetU32(image + kOffsetCounts);
+  const uint32_t host_index = counts & 0xFu;
+  const uint32_t player_count = (counts >> 4) & 0xFu;
+  const uint32_t max_players = (counts >> 8) & 0xFu;
+  const uint32_t id_counter = wire::GetU32(image + kOffsetIdCounter);
+  if (max_players > static_cast<uint32_t>(CNetSlotTable::kSlots)) return "maximum above 8";
+  uint32_t used = 0;
+  for (int i = 0; i < CNetSlotTable::kSlots; ++i) {
+    const uint8_t* slot = image + kOffsetSlots + i * NetPlayerSlot::kBytes;
+    const uint8_t flags = slot[88];
+    const int32_t index = wire::GetI32(slot + 80);
+    if (std::memchr(slot + 64, 0, NetPlayerSlot::kNameBytes) == nullptr) return "player name not terminated";
+    if ((flags & kSlotFree) != 0) {
+      if (index != -1) return "free slot with an index";
+      continue;
+    }
+    ++used;
+    if (index != i) return "slot index differs from its position";
+    if ((flags & kSlotLocal) != 0) return "slot marked local";
+    if (wire::GetU32(slot) > id_counter) return "player id above the id counter";
+  }
+  if (player_count != used) return "player count differs from the used slots";
+  if (used > 0) {
+    if (host_index >= static_cast<uint32_t>(CNetSlotTable::kSlots)) return "host index outside the table";
+    const uint8_t host_flags = image[kOffsetSlots + host_index * NetPlayerSlot::kBytes + 88];
+    if ((host_flags & kSlotFree) != 0 || (host_flags & kSlotHost) == 0) return "host index names no host slot";
+  }
+  bool name_ended = false;
+  for (int i = 0; i < 32 && !name_ended; ++i) name_ended = wire::GetU16(image + kOffsetName + 2 * i) == 0;
+  if (!name_ended) return "session name not terminated";
+  return nullptr;
+}
+
 CNetSlotTable::CNetSlotTable(const uint8_t* image) {
   Clear();
-  if (image != nullptr) Decode(image);
+  // An all-zero image is a game without a session: the empty table.
+  if (image == nullptr || AllZero(image, kBytes)) return;
+  image_fault = SlotTableImageFault(image, kBytes);
+  if (image_fault == nullptr) Decode(image);
 }
 
 void CNetSlotTable::Init() {
   TraceCall("CNetSlotTable::Init");
-  // What a recorded session's table sets up comes with the session's players.
-  NoteStandIn("CNetSlotTable::Init");
+  if (image_fault != nullptr)
+    LOG_WARN("net", "the recorded slot table is refused (%s); the replay has no session players", image_fault);
+  else
+    LOG_INFO("net", "slot table of %d players, host slot %d", player_count, host_index);
   initialised = 1;
 }
 
 void CNetSlotTable::Clear() {
+  if (key_registered != 0) platform::UnregisterSessionKey(key_id);
   key_registered = 0;
   std::memset(key_id, 0, sizeof key_id);
   std::memset(key, 0, sizeof key);
@@ -87,10 +138,14 @@ void CNetSlotTable::Clear() {
   std::memset(session_name, 0, sizeof session_name);
 }
 
-NetPlayerSlot* CNetSlotTable::FindByAddress(const platform::NetAddress4& address) {
-  for (NetPlayerSlot& slot : slots)
+const NetPlayerSlot* CNetSlotTable::FindByAddress(const platform::NetAddress4& address) const {
+  for (const NetPlayerSlot& slot : slots)
     if (slot.IsUsed() && slot.address == address) return &slot;
   return nullptr;
+}
+
+NetPlayerSlot* CNetSlotTable::FindByAddress(const platform::NetAddress4& address) {
+  return const_cast<NetPlayerSlot*>(static_cast<const CNetSlotTable*>(this)->FindByAddress(address));
 }
 
 const NetPlayerSlot* CNetSlotTable::FindById(uint32_t player_id) const {
@@ -134,8 +189,10 @@ const NetPlayerSlot* CNetSlotTable::GetHostSlot() const {
 
 NetPlayerSlot* CNetSlotTable::AddPlayer(const NetPlayerSlot& record, bool local) {
   NetPlayerSlot* slot = nullptr;
-  for (int i = 0; i < player_count && i < kSlots; ++i) {
-    if (slots[i].player_id == record.player_id && slots[i].address == record.address) {
+  // Every position: slots are not compacted, so a present player may stand
+  // past a hole.
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots[i].IsUsed() && slots[i].player_id == record.player_id && slots[i].address == record.address) {
       slot = &slots[i];
       break;
     }
@@ -158,6 +215,72 @@ NetPlayerSlot* CNetSlotTable::AddPlayer(const NetPlayerSlot& record, bool local)
   ++id_counter;
   slot->player_id = id_counter;
   return slot;
+}
+
+const NetPlayerSlot* CNetSlotTable::FindByUser(const uint8_t* user_id, uint32_t user_flags) const {
+  for (const NetPlayerSlot& slot : slots)
+    if (slot.IsUsed() && std::memcmp(slot.user_id, user_id, sizeof slot.user_id) == 0 &&
+        (slot.user_flags & 3u) == (user_flags & 3u))
+      return &slot;
+  return nullptr;
+}
+
+NetPlayerSlot* CNetSlotTable::AddHostPlayer(const NetPlayerSlot& record, bool local) {
+  NetPlayerSlot* slot = AddPlayer(record, local);
+  if (slot == nullptr) return nullptr;
+  host_index = slot->slot_index;
+  std::memcpy(slot->user_id, record.user_id, sizeof slot->user_id);
+  slot->user_flags = record.user_flags;
+  slot->flags = static_cast<uint8_t>(slot->flags | kSlotHost | kSlotInGame);
+  return slot;
+}
+
+bool CNetSlotTable::ConnectToHost() {
+  platform::SessionKey session_key;
+  std::memcpy(session_key.id, key_id, sizeof key_id);
+  std::memcpy(session_key.key, key, sizeof key);
+  const int registered = platform::RegisterSessionKey(session_key);
+  if (registered != platform::kNetErrorNone) {
+    RecordOnlineError(static_cast<uint32_t>(registered));
+    return false;
+  }
+  key_registered = 1;
+  if (host_index < 0 || host_index >= kSlots) return false;
+  NetPlayerSlot& host = slots[host_index];
+  platform::NetAddress4 address;
+  const int translated = platform::AddressRecordToAddress(host_platform_address, key_id, &address);
+  if (translated != platform::kNetErrorNone) {
+    RecordOnlineError(static_cast<uint32_t>(translated));
+    return false;
+  }
+  host.address = address;
+  host.flags = static_cast<uint8_t>(host.flags & ~kSlotFree);
+  return true;
+}
+
+bool CNetSlotTable::AreAllPlayersReady() const {
+  if (player_count <= 1) return false;
+  for (const NetPlayerSlot& slot : slots) {
+    if (!slot.IsUsed() || (slot.flags & kSlotHost) != 0) continue;
+    if ((slot.flags & kSlotReady) == 0) return false;
+  }
+  return true;
+}
+
+bool CNetSlotTable::AllPlayersHaveContent() const {
+  for (const NetPlayerSlot& slot : slots)
+    if (slot.IsUsed() && (slot.voice_flags & kVoiceContent) == 0) return false;
+  return true;
+}
+
+void CNetSlotTable::ClearReadyFlags() {
+  for (NetPlayerSlot& slot : slots)
+    if (slot.IsUsed() && (slot.flags & kSlotHost) == 0) slot.flags = static_cast<uint8_t>(slot.flags & ~kSlotReady);
+}
+
+void CNetSlotTable::WriteImage(uint8_t* out) const {
+  Encode(out);
+  for (int i = 0; i < kSlots; ++i) out[kOffsetSlots + i * NetPlayerSlot::kBytes + 88] &= static_cast<uint8_t>(~kSlotLocal);
 }
 
 void CNetSlotTable::RemoveSlot(int index) {
@@ -187,7 +310,9 @@ void CNetSlotTable::Encode(uint8_t* out) const {
 }
 
 void CNetSlotTable::Decode(const uint8_t* in) {
-  key_registered = in[0];
+  // Whether the key is registered is this console's own state (ConnectToHost
+  // registers it), never the sender's.
+  key_registered = 0;
   std::memcpy(key_id, in + 1, sizeof key_id);
   std::memcpy(key, in + 9, sizeof key);
   std::memcpy(host_platform_address, in + 25, sizeof host_platform_address);

@@ -15,6 +15,11 @@ inline constexpr uint8_t kSlotLocal = 0x08;
 inline constexpr uint8_t kSlotFree = 0x10;
 inline constexpr uint8_t kSlotReady = 0x20;
 inline constexpr uint8_t kSlotLobby = 0x80;
+// Voice and connection flags (byte 89 of a slot).
+inline constexpr uint8_t kVoiceOn = 0x01;
+inline constexpr uint8_t kVoiceSpeakers = 0x02;
+inline constexpr uint8_t kVoiceConnected = 0x04;
+inline constexpr uint8_t kVoiceContent = 0x08;
 
 struct NetPlayerSlot {
   static constexpr size_t kBytes = 92;
@@ -50,7 +55,8 @@ class CNetSlotTable {
   static constexpr int kBytes = 880;
 
   CNetSlotTable() { Clear(); }
-  // Reads a table image (see Decode).
+  // Reads a table image through the validator: a refused image leaves the
+  // table empty, with `image_fault` set.
   explicit CNetSlotTable(const uint8_t* image);
 
   // Key fields and the host's address cleared, every slot reset, host index
@@ -59,6 +65,7 @@ class CNetSlotTable {
   void Clear();
   // The used slot whose 4-byte address is `address`, or null.
   NetPlayerSlot* FindByAddress(const platform::NetAddress4& address);
+  const NetPlayerSlot* FindByAddress(const platform::NetAddress4& address) const;
   // The used slot of the player id, or null.
   NetPlayerSlot* FindById(uint32_t player_id);
   const NetPlayerSlot* FindById(uint32_t player_id) const;
@@ -70,7 +77,10 @@ class CNetSlotTable {
   const NetPlayerSlot* GetLocalSlot() const;
   // The slot at the host index when it is used, or null.
   const NetPlayerSlot* GetHostSlot() const;
-  // Adds a player: a slot among the first player-count positions with the
+  // The used slot with the same user id and the same low two user-flag
+  // bits, or null.
+  const NetPlayerSlot* FindByUser(const uint8_t* user_id, uint32_t user_flags) const;
+  // Adds a player: a used slot (at any of the eight positions) with the
   // same player id and address is reused; otherwise the record takes the
   // first free slot (null when the table is full). The slot's index becomes
   // its position, its local flag follows `local`, and it takes the next
@@ -80,14 +90,38 @@ class CNetSlotTable {
   // whole table; any other slot is reset and the count goes down.
   void RemoveSlot(int index);
 
+  // Adds the host's own player: `record` through AddPlayer, made the host
+  // slot with flags host and in game (and local when `local`).
+  NetPlayerSlot* AddHostPlayer(const NetPlayerSlot& record, bool local);
+  // Registers the session key with the network library and gives the host
+  // slot the address its record translates to under the key id. A failing
+  // library call is recorded as an online error and gives false.
+  bool ConnectToHost();
+
+  // True when more than one player is in the table and every used slot but
+  // the host's own player is ready.
+  bool AreAllPlayersReady() const;
+  // True when every used slot has the content flag.
+  bool AllPlayersHaveContent() const;
+  // Every used slot but the host's own player loses its ready flag.
+  void ClearReadyFlags();
+
   int PlayerCount() const { return player_count; }
+  // Takes a table read from a recording's header: an image the validator
+  // refuses leaves the table empty (logged); an all-zero image is a game
+  // without a session.
   void Init();
+  // Why the image this table was built from was refused, or null.
+  const char* image_fault = nullptr;
 
   // The 880-byte image, field by field. Decode never takes the local flag
   // from an image (each console marks its own slot), and keeps counts and
   // the host index within the table.
   void Encode(uint8_t* out) const;
   void Decode(const uint8_t* in);
+  // The image sent to other consoles (packets 3 and 5): as Encode, with no
+  // slot marked local.
+  void WriteImage(uint8_t* out) const;
 
   uint8_t key_registered = 0;
   uint8_t key_id[8] = {};
@@ -104,3 +138,11 @@ class CNetSlotTable {
   uint8_t options = 0;     // bit 0 closed
   uint8_t initialised = 0;
 };
+
+// Why an 880-byte table image cannot be taken, or null when it can: the host
+// index must name a used slot with the host flag (a table with no used slot
+// has none), the player count must equal the used slots, the maximum be at
+// most 8, each slot's index equal its position (-1 when free), the names be
+// terminated, no slot be local and the id counter cover every used id.
+// Packets 3 and 5 and the recordings go through this one check.
+const char* SlotTableImageFault(const uint8_t* image, size_t size);

@@ -267,7 +267,7 @@ void CUIManager::SetVoiceThroughSpeakers(bool on) {
 
 void CUIManager::TakeLobbySnapshot(const CNetSlotTable& table) {
   uint8_t image[CNetSlotTable::kBytes];
-  table.Encode(image);
+  table.WriteImage(image);
   ReadLobbySnapshot(image);
 }
 

@@ -1,19 +1,24 @@
-// The join of two consoles over UDP sockets: a session hosting or joining,
-// against a peer this test plays on its own thread with a socket of its
-// own. Addresses 127.A.B.21 and 127.A.B.22 come from the process id, so
-// test processes side by side never share them.
+// The join of two consoles over UDP sockets through control packets: a
+// session hosting or joining, against a peer this test plays on its own
+// thread with a control socket of its own. Addresses 127.A.B.21 and
+// 127.A.B.22 come from the process id, so test processes side by side never
+// share them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "net/control_packets.h"
 #include "net/net_session.h"
-#include "net/net_socket.h"
+#include "net/slot_table.h"
 #include "net/wire_bytes.h"
-#include "platform/network/loopback_network.h"
+#include "platform/network/session_keys.h"
 #include "platform/network/udp_network.h"
 #include "ui/ui_manager.h"
 
@@ -21,6 +26,7 @@ namespace {
 
 using platform::NetAddress4;
 using platform::UdpNetwork;
+using Packet = std::vector<uint8_t>;
 
 NetAddress4 TestAddress(uint8_t last) {
   const unsigned pid = static_cast<unsigned>(::getpid());
@@ -28,49 +34,54 @@ NetAddress4 TestAddress(uint8_t last) {
                                last);
 }
 
-constexpr uint32_t kRequest = 0x4E4A5153u;  // "SQJN"
-constexpr uint32_t kAccept = 0x43415153u;   // "SQAC"
-constexpr uint32_t kRefuse = 0x4F4E5153u;   // "SQNO"
 constexpr uint32_t kCrc = 0x12345678u;
 
-std::vector<uint8_t> JoinDatagram(uint32_t tag, uint32_t crc) {
-  std::vector<uint8_t> bytes(12);
-  wire::PutU32(bytes.data(), tag);
-  wire::PutU32(bytes.data() + 4, 1);
-  wire::PutU32(bytes.data() + 8, crc);
-  return bytes;
+Packet MakePacket(uint8_t type, uint32_t sequence) {
+  Packet packet(ControlPacketSizeOfType(type), 0);
+  packet[0] = type;
+  wire::PutU32(packet.data() + 1, sequence);
+  return packet;
 }
 
-// A peer on its own thread: it sends `sends` to `to`'s join port every
-// 50 ms (nothing when empty), answers a request with `answer_tag` and
-// `answer_crc` (no answer when the tag is 0) and keeps the first 12-byte
-// datagram it gets from `to`, for at most `ms`.
+// A peer on its own thread, speaking control packets with `to` on its own
+// control socket: it sends `first` (and whatever `react` adds) every 50 ms
+// until acknowledged, acknowledges what it receives and keeps the first
+// packet of each type, for at most `ms` or until `done` says so.
 class Peer {
  public:
-  Peer(const NetAddress4& own, const NetAddress4& to, std::vector<std::vector<uint8_t>> sends, uint32_t answer_tag,
-       uint32_t answer_crc, uint32_t ms)
+  using React = std::function<void(const Packet& in, std::vector<Packet>* out)>;
+  Peer(const NetAddress4& own, const NetAddress4& to, std::vector<Packet> first, React react, uint32_t ms,
+       uint8_t done_type)
       : network_(own) {
-    socket_ = network_.OpenSocket(platform::kSocketDatagram, kJoinPort);
+    socket_ = network_.OpenSocket(platform::kSocketDatagram, kControlPort);
     thread_ = std::thread([=, this] {
+      std::vector<Packet> pending = first;
+      bool finished = false;
       const auto start = std::chrono::steady_clock::now();
-      while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms) && !got_.load()) {
-        for (const std::vector<uint8_t>& bytes : sends) network_.SendTo(socket_, to, bytes.data(), bytes.size());
+      while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
+        for (const Packet& packet : pending) network_.SendTo(socket_, to, packet.data(), packet.size());
         network_.WaitForDatagram(socket_, 50);
-        uint8_t in[64];
+        uint8_t in[kControlPacketBytes + 1];
         NetAddress4 from;
         int n = 0;
         while ((n = network_.ReceiveFrom(socket_, in, sizeof in, &from)) >= 0) {
-          if (from != to || n != 12) continue;
-          const uint32_t tag = wire::GetU32(in);
-          if (answer_tag != 0 && tag == kRequest) {
-            const std::vector<uint8_t> reply = JoinDatagram(answer_tag, answer_crc);
-            network_.SendTo(socket_, from, reply.data(), reply.size());
+          if (from != to || n < 5 || static_cast<size_t>(n) != ControlPacketSizeOfType(in[0])) continue;
+          const Packet packet(in, in + n);
+          const uint32_t sequence = ControlPacketSequence(in);
+          if (in[0] == kPacketAck) {
+            std::erase_if(pending, [&](const Packet& p) { return p.size() >= 5 && ControlPacketSequence(p.data()) == sequence; });
+            continue;
           }
-          received_tag = tag;
-          received_crc = wire::GetU32(in + 8);
-          got_ = true;
-          break;
+          Packet ack = MakePacket(kPacketAck, sequence);
+          network_.SendTo(socket_, from, ack.data(), ack.size());
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (received_.count(in[0]) == 0) {
+            received_[in[0]] = packet;
+            if (react) react(packet, &pending);
+          }
+          if (in[0] == done_type) finished = true;
         }
+        if (finished && pending.empty()) break;
       }
     });
   }
@@ -79,37 +90,79 @@ class Peer {
     if (thread_.joinable()) thread_.join();
   }
   bool Opened() const { return socket_ >= 0; }
-
-  uint32_t received_tag = 0;
-  uint32_t received_crc = 0;
+  bool Got(uint8_t type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_.count(type) != 0;
+  }
+  Packet Received(uint8_t type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_.count(type) != 0 ? received_[type] : Packet{};
+  }
 
  private:
   UdpNetwork network_;
   int socket_ = -1;
-  std::atomic<bool> got_{false};
+  std::mutex mutex_;
+  std::map<uint8_t, Packet> received_;
   std::thread thread_;
 };
 
+// The host's answer a peer host gives: its table with the joiner added.
+Packet HostAnswer(const NetAddress4& host, const NetAddress4& joiner, uint32_t level, bool spoil) {
+  CNetSlotTable table;
+  platform::SessionKey key;
+  platform::CreateSessionKey(&key);
+  std::memcpy(table.key_id, key.id, sizeof key.id);
+  std::memcpy(table.key, key.key, sizeof key.key);
+  platform::MakeAddressRecord(host, 0, table.host_platform_address);
+  NetPlayerSlot record;
+  record.address = host;
+  table.AddHostPlayer(record, false);
+  record.address = joiner;
+  table.AddPlayer(record, false);
+  table.max_players = 2;
+  table.level_id = level;
+  Packet packet = MakePacket(kPacketAccept, 700);
+  table.WriteImage(packet.data() + 5);
+  if (spoil) wire::PutU32(packet.data() + 5 + 872, 0x29u);  // host index 9
+  return packet;
+}
+
 class SessionJoinTest : public ::testing::Test {
  protected:
-  void TearDown() override { CUIManager::Get().in_multiplayer = 0; }
+  void TearDown() override {
+    CUIManager::Get().in_multiplayer = 0;
+    platform::ClearSessionKeys();
+  }
   NetAddress4 host_ = TestAddress(21);
   NetAddress4 joiner_ = TestAddress(22);
 };
 
-TEST_F(SessionJoinTest, TheHostTakesAJoinerOfTheSameStartCommandAndIgnoresStrayDatagrams) {
+TEST_F(SessionJoinTest, TheHostTakesAJoinerAndIgnoresStrayDatagrams) {
   UdpNetwork network(host_);
   CNetSession session(&network);
-  // Before the request: a short datagram and one of another tag, which the
-  // host ignores.
-  Peer joiner(joiner_, host_,
-              {std::vector<uint8_t>{1, 2, 3, 4, 5}, JoinDatagram(kAccept, kCrc), JoinDatagram(kRequest, kCrc)}, 0, 0,
-              5000);
+  // Before the request: a short datagram and a kick, which the gate drops.
+  Packet stray = {4, 1, 2};
+  Packet join = MakePacket(kPacketJoin, 100);
+  Peer joiner(joiner_, host_, {stray, MakePacket(kPacketKick, 50), join},
+              [](const Packet& in, std::vector<Packet>* out) {
+                if (in[0] != kPacketAccept) return;
+                out->clear();
+                out->push_back(MakePacket(kPacketJoined, 200));
+              },
+              5000, kPacketAccept);
   ASSERT_TRUE(joiner.Opened());
   ASSERT_TRUE(session.HostSession(kCrc, 5000));
   joiner.Join();
-  EXPECT_EQ(joiner.received_tag, kAccept);
-  EXPECT_EQ(joiner.received_crc, kCrc);
+  ASSERT_TRUE(joiner.Got(kPacketAccept));
+
+  // The image the joiner got: valid, nobody local, the joiner in slot 1.
+  const Packet image = joiner.Received(kPacketAccept);
+  ASSERT_EQ(SlotTableImageFault(image.data() + 5, CNetSlotTable::kBytes), nullptr);
+  const CNetSlotTable copy(image.data() + 5);
+  EXPECT_EQ(copy.GetLocalSlot(), nullptr);
+  EXPECT_EQ(copy.level_id, kCrc);
+  ASSERT_NE(copy.FindByAddress(joiner_), nullptr);
 
   // One table, the host first: its slot is local and flagged host.
   EXPECT_EQ(session.mode, CNetSession::kModeInSession);
@@ -118,27 +171,53 @@ TEST_F(SessionJoinTest, TheHostTakesAJoinerOfTheSameStartCommandAndIgnoresStrayD
   ASSERT_EQ(session.slots.PlayerCount(), 2);
   const NetPlayerSlot* first = session.slots.GetNthUsed(0);
   const NetPlayerSlot* second = session.slots.GetNthUsed(1);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
   EXPECT_EQ(first->address, host_);
   EXPECT_TRUE(first->IsLocal());
   EXPECT_NE(first->flags & kSlotHost, 0);
   EXPECT_EQ(second->address, joiner_);
   EXPECT_FALSE(second->IsLocal());
-  EXPECT_NE(first->player_id, second->player_id);
+  EXPECT_LT(first->player_id, second->player_id);
   EXPECT_TRUE(session.game_socket.IsOpen());
-  EXPECT_EQ(session.game_socket.Port(), kGamePort);
+  EXPECT_GE(session.control_endpoint.Counts(kPacketKick).dropped_sender, 1u);
+  EXPECT_GE(session.control_endpoint.Counts(kPacketJoin).dropped_size, 1u);
 }
 
-TEST_F(SessionJoinTest, TheJoinerBuildsTheSameTableWithItsOwnSlotLocal) {
+TEST_F(SessionJoinTest, AJoinersClaimedFlagsAreCleared) {
+  UdpNetwork network(host_);
+  CNetSession session(&network);
+  Packet join = MakePacket(kPacketJoin, 100);
+  join[5 + 88] = kSlotHost | kSlotReady | kSlotInGame;
+  join[5 + 89] = kVoiceConnected | kVoiceOn;
+  Peer joiner(joiner_, host_, {join},
+              [](const Packet& in, std::vector<Packet>* out) {
+                if (in[0] == kPacketAccept) out->push_back(MakePacket(kPacketJoined, 200));
+              },
+              5000, kPacketAccept);
+  ASSERT_TRUE(session.HostSession(kCrc, 5000));
+  joiner.Join();
+  const NetPlayerSlot* slot = session.slots.FindByAddress(joiner_);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->flags, 0);
+  EXPECT_EQ(slot->voice_flags, kVoiceOn);
+  EXPECT_EQ(session.slots.GetHostSlot()->address, host_);
+}
+
+TEST_F(SessionJoinTest, TheJoinerTakesTheHostsTableWithItsOwnSlotLocal) {
   UdpNetwork network(joiner_);
   CNetSession session(&network);
-  Peer host(host_, joiner_, {}, kAccept, kCrc, 5000);
+  const Packet answer = HostAnswer(host_, joiner_, kCrc, false);
+  Peer host(host_, joiner_, {},
+            [answer](const Packet& in, std::vector<Packet>* out) {
+              if (in[0] == kPacketJoin) out->push_back(answer);
+            },
+            5000, kPacketJoined);
   ASSERT_TRUE(host.Opened());
   ASSERT_TRUE(session.JoinSession(host_, kCrc, 5000));
+  session.FlushControlPackets(2000);
   host.Join();
-  EXPECT_EQ(host.received_tag, kRequest);
-  EXPECT_EQ(host.received_crc, kCrc);
+  EXPECT_TRUE(host.Got(kPacketJoin));
+  EXPECT_TRUE(host.Got(kPacketJoined));
+  EXPECT_EQ(wire::GetU32(host.Received(kPacketJoin).data() + 97), kControlMarker);
   EXPECT_EQ(session.mode, CNetSession::kModeInSession);
   EXPECT_EQ(session.host_flag, 0);
   ASSERT_EQ(session.slots.PlayerCount(), 2);
@@ -147,34 +226,57 @@ TEST_F(SessionJoinTest, TheJoinerBuildsTheSameTableWithItsOwnSlotLocal) {
   EXPECT_NE(session.slots.GetNthUsed(0)->flags & kSlotHost, 0);
   EXPECT_EQ(session.slots.GetNthUsed(1)->address, joiner_);
   EXPECT_TRUE(session.slots.GetNthUsed(1)->IsLocal());
-  // Numbered as the host numbers them: the host's player first.
+  EXPECT_EQ(session.slots.key_registered, 1);
   EXPECT_LT(session.slots.GetNthUsed(0)->player_id, session.slots.GetNthUsed(1)->player_id);
 }
 
-TEST_F(SessionJoinTest, AnotherStartCommandIsRefusedAndNoSessionForms) {
-  // The host refuses a request of another start command.
-  {
-    UdpNetwork network(host_);
-    CNetSession session(&network);
-    Peer joiner(joiner_, host_, {JoinDatagram(kRequest, kCrc + 1)}, 0, 0, 3000);
-    EXPECT_FALSE(session.HostSession(kCrc, 600));
-    joiner.Join();
-    EXPECT_EQ(joiner.received_tag, kRefuse);
-    EXPECT_EQ(session.mode, CNetSession::kModeIdle);
-    EXPECT_EQ(session.slots.PlayerCount(), 0);
-    EXPECT_FALSE(session.game_socket.IsOpen());
-  }
-  // The joiner gives up on a refusal, and on an accept of another command.
-  for (const uint32_t tag : {kRefuse, kAccept}) {
+TEST_F(SessionJoinTest, AnotherCommandARefusalOrABadImageFormsNoSession) {
+  struct Case {
+    const char* what;
+    Packet answer;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"another start command", HostAnswer(host_, joiner_, kCrc + 1, false), true},
+      {"a refusal", MakePacket(kPacketRefuse, 700), false},
+      {"a bad table image", HostAnswer(host_, joiner_, kCrc, true), false},
+  };
+  for (const Case& c : cases) {
     UdpNetwork network(joiner_);
     CNetSession session(&network);
-    Peer host(host_, joiner_, {}, tag, kCrc + 1, 3000);
-    EXPECT_FALSE(session.JoinSession(host_, kCrc, 600)) << tag;
+    const Packet answer = c.answer;
+    Peer host(host_, joiner_, {},
+              [answer](const Packet& in, std::vector<Packet>* out) {
+                if (in[0] == kPacketJoin) out->push_back(answer);
+              },
+              1500, c.leaves ? kPacketLeave : kPacketJoin);
+    EXPECT_FALSE(session.JoinSession(host_, kCrc, 1000)) << c.what;
     host.Join();
-    EXPECT_EQ(session.mode, CNetSession::kModeIdle);
-    EXPECT_EQ(session.slots.PlayerCount(), 0);
+    EXPECT_EQ(host.Got(kPacketLeave), c.leaves) << c.what;
+    EXPECT_EQ(session.mode, CNetSession::kModeIdle) << c.what;
+    EXPECT_EQ(session.slots.PlayerCount(), 0) << c.what;
   }
   EXPECT_EQ(CUIManager::Get().in_multiplayer, 0);
+}
+
+TEST_F(SessionJoinTest, AJoinerThatLeavesAtOnceFormsNoSessionOnTheHost) {
+  UdpNetwork network(host_);
+  CNetSession session(&network);
+  Peer joiner(joiner_, host_, {MakePacket(kPacketJoin, 100)},
+              [](const Packet& in, std::vector<Packet>* out) {
+                if (in[0] != kPacketAccept) return;
+                const CNetSlotTable table(in.data() + 5);
+                const NetPlayerSlot* mine = table.GetNthUsed(1);
+                Packet leave = MakePacket(kPacketLeave, 300);
+                wire::PutU32(leave.data() + 5, mine != nullptr ? mine->player_id : 0);
+                out->push_back(leave);
+              },
+              1500, kPacketAccept);
+  EXPECT_FALSE(session.HostSession(kCrc, 1000));
+  joiner.Join();
+  EXPECT_EQ(session.mode, CNetSession::kModeIdle);
+  EXPECT_EQ(session.slots.PlayerCount(), 0);
+  EXPECT_FALSE(session.game_socket.IsOpen());
 }
 
 TEST_F(SessionJoinTest, NobodyAnsweringEndsTheWaitAndJoiningItselfIsRefused) {
@@ -183,8 +285,8 @@ TEST_F(SessionJoinTest, NobodyAnsweringEndsTheWaitAndJoiningItselfIsRefused) {
   EXPECT_FALSE(session.JoinSession(host_, kCrc, 200));
   EXPECT_FALSE(session.JoinSession(joiner_, kCrc, 200));
   EXPECT_EQ(session.mode, CNetSession::kModeIdle);
-  // The join port is free again after each attempt.
-  const int socket = network.OpenSocket(platform::kSocketDatagram, kJoinPort);
+  // The control port is free again after each attempt.
+  const int socket = network.OpenSocket(platform::kSocketDatagram, kControlPort);
   EXPECT_GE(socket, 0);
 }
 

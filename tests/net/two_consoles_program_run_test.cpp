@@ -6,16 +6,27 @@
 // fire on both, and every turn both confirmed carries the same world
 // checksum. A console that waits for the other spends main-loop frames, so
 // each runs more frames than the turns it needs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "game_test_paths.h"
+#include "net/control_packets.h"
+#include "net/slot_table.h"
+#include "net/wire_bytes.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -48,18 +59,19 @@ std::string ConsoleCommand(const std::filesystem::path& folder, const std::strin
          " > run.log 2>&1; echo $? > status.txt";
 }
 
-// Runs host and joiner side by side until both end.
+// Runs host and joiner side by side until both end; `extra` options go to
+// both.
 void RunTwoConsoles(const std::string& host_script, const std::string& join_script, int frames, ConsoleRun* host,
-                    ConsoleRun* joiner) {
+                    ConsoleRun* joiner, const std::string& extra = "") {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("two_consoles_" + std::to_string(std::random_device{}()));
   const std::string host_address = Address(11);
   const std::string join_address = Address(12);
   const std::string command =
-      "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host") +
+      "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host " + extra) +
       ") & (" +
       ConsoleCommand(home / "join", join_script, frames,
-                     "--net-address " + join_address + " --net-join " + host_address) +
+                     "--net-address " + join_address + " --net-join " + host_address + " " + extra) +
       ") & wait";
   std::system(command.c_str());
   for (auto [run, name] : {std::pair{host, "host"}, std::pair{joiner, "join"}}) {
@@ -146,4 +158,114 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
   EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
 }
 
+// A UDP socket of a third machine at `address`, bound to the physical port
+// of logical `port`, so that the consoles' sockets take what it sends as
+// coming from a console's socket of that port.
+class ForgingSocket {
+ public:
+  ForgingSocket(const std::string& address, uint16_t port) : port_(port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    own.sin_port = htons(static_cast<uint16_t>(40000 + port));
+    ::inet_pton(AF_INET, address.c_str(), &own.sin_addr);
+    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&own), sizeof own) == 0;
+  }
+  ~ForgingSocket() { ::close(fd_); }
+  bool Bound() const { return bound_; }
+  void Send(const std::string& to, const std::vector<uint8_t>& bytes) const {
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(static_cast<uint16_t>(40000 + port_));
+    ::inet_pton(AF_INET, to.c_str(), &destination.sin_addr);
+    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  bool bound_ = false;
+};
+
+std::vector<uint8_t> Forged(uint8_t type, uint32_t sequence, uint32_t id) {
+  std::vector<uint8_t> packet(ControlPacketSizeOfType(type), 0);
+  packet[0] = type;
+  wire::PutU32(packet.data() + 1, sequence);
+  if (packet.size() >= 9) wire::PutU32(packet.data() + 5, id);
+  return packet;
+}
+
+TEST(TwoConsolesProgramRun, ForgedPacketsFromAThirdMachineAreDroppedAndTheTurnsGoOn) {
+  const std::string host_address = Address(11);
+  const std::string join_address = Address(12);
+  ForgingSocket control(Address(13), kControlPort);
+  ForgingSocket game(Address(13), 1000);
+  ASSERT_TRUE(control.Bound());
+  ASSERT_TRUE(game.Bound());
+  std::vector<std::vector<uint8_t>> control_packets;
+  for (uint8_t type : {kPacketKick, kPacketLeave, kPacketDropPlayer, kPacketContact, kPacketLobbyState,
+                       kPacketStartGame, kPacketAck, kPacketVoice})
+    control_packets.push_back(Forged(type, 1000u + type, type == kPacketLeave ? 1u : 2u));
+  control_packets.push_back(std::vector<uint8_t>(1400, kPacketAccept));  // oversized
+  std::vector<uint8_t> short_announce(13, 0);
+  short_announce[0] = kPacketAnnounce;
+  control_packets.push_back(short_announce);
+  // A table image naming host slot 9.
+  std::vector<uint8_t> image = Forged(kPacketAccept, 3000, 0);
+  wire::PutU32(image.data() + 5 + 872, 0x29u);
+  control_packets.push_back(image);
+  std::vector<std::vector<uint8_t>> block_datagrams;
+  std::vector<uint8_t> bad_length(40, 0);
+  wire::PutU16(bad_length.data(), 1300);
+  block_datagrams.push_back(bad_length);
+  std::vector<uint8_t> lone(19 + 1284, 0);  // a lone block above the append limit
+  wire::PutU16(lone.data(), 1284);
+  block_datagrams.push_back(lone);
+  block_datagrams.push_back(std::vector<uint8_t>(1500, 0x11));  // oversized
+
+  std::atomic<bool> running{true};
+  std::thread forger([&] {
+    // Through the join and well into the level.
+    const auto start = std::chrono::steady_clock::now();
+    while (running.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+      for (const std::string& to : {host_address, join_address}) {
+        for (const std::vector<uint8_t>& packet : control_packets) control.Send(to, packet);
+        for (const std::vector<uint8_t>& datagram : block_datagrams) game.Send(to, datagram);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  ConsoleRun host;
+  ConsoleRun joiner;
+  RunTwoConsoles("1 0 insert\n", "1 0 insert\n", 700, &host, &joiner,
+                 "--console '600:Net.Slots' --console '601:Net.Packets'");
+  running = false;
+  forger.join();
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    EXPECT_NE(run->log.find("join: in session as player"), std::string::npos) << run->log;
+    EXPECT_GT(CountInLog(run->log, "control packet dropped: type 8, 6 bytes, from 127."), 0u);
+    EXPECT_GT(CountInLog(run->log, "the source holds no slot"), 0u);
+    EXPECT_GT(CountInLog(run->log, "block datagram dropped: "), 0u);
+    EXPECT_EQ(CountInLog(run->log, "kicked by the host"), 0u);
+    EXPECT_EQ(CountInLog(run->log, "leaves the session"), 0u);
+    // The console's counts: both players in the table, the forged kicks
+    // counted as dropped by sender.
+    EXPECT_NE(run->log.find("Net.Slots: 2 player(s)"), std::string::npos);
+    std::smatch kicks;
+    const std::regex kick_counts(R"(type 8: 0 sent, 0 received, 0 dropped by size, (\d+) dropped by sender)");
+    ASSERT_TRUE(std::regex_search(run->log, kicks, kick_counts));
+    EXPECT_GT(std::stoul(kicks[1].str()), 0u);
+  }
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
+  uint32_t last_common = 0;
+  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
+  EXPECT_GT(last_common, 20u);
+  for (uint32_t turn = 1; turn <= last_common; ++turn)
+    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+}
+
 }  // namespace
+

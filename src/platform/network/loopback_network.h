@@ -102,14 +102,4 @@ class LoopbackHost final : public INetwork {
   int last_error_ = kNetErrorNone;
 };
 
-// An address from its four bytes.
-inline NetAddress4 MakeAddress(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  NetAddress4 address;
-  address.bytes[0] = a;
-  address.bytes[1] = b;
-  address.bytes[2] = c;
-  address.bytes[3] = d;
-  return address;
-}
-
 }  // namespace platform

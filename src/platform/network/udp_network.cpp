@@ -87,8 +87,14 @@ int UdpNetwork::SendTo(int handle, const NetAddress4& to, const uint8_t* data, s
     return -1;
   }
   const sockaddr_in destination = SocketAddress(to, socket->udp_port);
-  const ssize_t sent =
+  ssize_t sent =
       ::sendto(socket->fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+  // A refusal reported here belongs to an earlier datagram (a port that was
+  // not yet bound); the failed call took it off the socket, so this datagram
+  // is sent again once.
+  if (sent < 0 && errno == ECONNREFUSED)
+    sent = ::sendto(socket->fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination),
+                    sizeof destination);
   if (sent < 0) {
     switch (errno) {
       case EAGAIN:

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,22 +10,10 @@
 #include <system_error>
 
 #include "core/debug/log.h"
+#include "platform/system/random_bytes.h"
 
 namespace platform {
 namespace {
-
-// Fills `bytes` from the host's cryptographic random source (the kernel's
-// generator, which waits only until it is first seeded).
-bool RandomBytes(uint8_t* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = getrandom(bytes + done, size - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
 
 std::string Describe(const char* what, const std::filesystem::path& path, int error) {
   return std::string(what) + " '" + path.string() + "': " + std::strerror(error);

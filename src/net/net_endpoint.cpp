@@ -1,0 +1,149 @@
+#include "net/net_endpoint.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/debug/log.h"
+#include "net/slot_table.h"
+#include "net/wire_bytes.h"
+#include "platform/clock/clock.h"
+
+namespace {
+uint32_t NowMs() { return platform::Clock().TickCount(); }
+
+void LogPacket(const char* what, const uint8_t* packet, const platform::NetAddress4& peer) {
+  char text[32];
+  FormatPeer(peer, kControlPort, text, sizeof text);
+  LOG_DEBUG("net", "control packet %s: type %u, %zu bytes, sequence %u, peer %s", what, packet[0],
+            ControlPacketSize(packet), ControlPacketSequence(packet), text);
+}
+}  // namespace
+
+bool CNetEndpoint::Open(platform::INetwork& network) {
+  Flush();
+  return socket_.Open(network, platform::kSocketDatagram, kControlPort);
+}
+
+void CNetEndpoint::Close() {
+  Flush();
+  socket_.Close();
+}
+
+void CNetEndpoint::Flush() {
+  queue_.clear();
+  filter_.clear();
+}
+
+bool CNetEndpoint::SendToAddress(const platform::NetAddress4& to, const uint8_t* packet) {
+  if (packet == nullptr || queue_.size() >= kQueueLimit) return false;
+  if (!socket_.SendControlPacket(to, packet)) return false;
+  ++counts_[packet[0] < kControlPacketTypes ? packet[0] : 0].sent;
+  LogPacket("sent", packet, to);
+  Record& record = queue_.emplace_back();
+  std::memset(record.packet, 0, sizeof record.packet);
+  std::memcpy(record.packet, packet, ControlPacketSize(packet));
+  record.to = to;
+  record.first_sent = record.last_sent = NowMs();
+  return true;
+}
+
+bool CNetEndpoint::SendTo(const NetPlayerSlot& slot, const uint8_t* packet) {
+  return SendToAddress(slot.address, packet);
+}
+
+bool CNetEndpoint::SendToHost(const CNetSlotTable& slots, const uint8_t* packet) {
+  const NetPlayerSlot* host = slots.GetHostSlot();
+  return host != nullptr && SendTo(*host, packet);
+}
+
+void CNetEndpoint::SendAck(const platform::NetAddress4& to, uint32_t sequence) {
+  uint8_t ack[6] = {kPacketAck, 0, 0, 0, 0, 0};
+  wire::PutU32(ack + 1, sequence);
+  if (socket_.SendControlPacket(to, ack)) ++acks_sent;
+}
+
+void CNetEndpoint::Acknowledged(const platform::NetAddress4& from, uint32_t sequence) {
+  ++acks_received;
+  const auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Record& record) {
+    return record.to == from && ControlPacketSequence(record.packet) == sequence;
+  });
+  if (it != queue_.end()) queue_.erase(it);
+}
+
+bool CNetEndpoint::Receive(uint8_t* packet, platform::NetAddress4* from, const CNetSlotTable& slots,
+                           const ControlGateState& gate) {
+  if (packet == nullptr || from == nullptr) return false;
+  for (int pass = 0; pass < kAcksPerReceive; ++pass) {
+    const int received = socket_.ReceiveControlPacket(packet, from);
+    if (received < 0) return false;
+    const char* reason = ControlPacketDropReason(packet, static_cast<size_t>(received), *from, slots, gate);
+    if (reason != nullptr) {
+      const uint8_t type = packet[0] < kControlPacketTypes ? packet[0] : 0;
+      if (IsSizeDropReason(reason))
+        ++counts_[type].dropped_size;
+      else
+        ++counts_[type].dropped_sender;
+      char text[32];
+      FormatPeer(*from, kControlPort, text, sizeof text);
+      LOG_INFO("net", "control packet dropped: type %u, %d bytes, from %s: %s", packet[0], received, text, reason);
+      continue;
+    }
+    const uint32_t sequence = ControlPacketSequence(packet);
+    if (packet[0] == kPacketAck) {
+      Acknowledged(*from, sequence);
+      continue;
+    }
+    SendAck(*from, sequence);
+    const platform::NetAddress4 source = *from;
+    const bool seen = std::any_of(filter_.begin(), filter_.end(), [&](const Seen& entry) {
+      return entry.sequence == sequence && entry.from == source;
+    });
+    if (seen) {
+      LogPacket("repeated", packet, *from);
+      return false;
+    }
+    if (filter_.size() >= kDuplicateFilter) filter_.pop_front();
+    filter_.push_back(Seen{*from, sequence, packet[0]});
+    ++counts_[packet[0]].received;
+    LogPacket("received", packet, *from);
+    return true;
+  }
+  return false;
+}
+
+void CNetEndpoint::Pump() {
+  const uint32_t now = NowMs();
+  for (size_t i = 0; i < queue_.size();) {
+    Record& record = queue_[i];
+    if (now - record.first_sent >= kGiveUpMs) {
+      ++given_up;
+      LogPacket("given up unacknowledged", record.packet, record.to);
+      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (now - record.last_sent >= kResendMs) {
+      record.last_sent = now;
+      if (!socket_.SendControlPacket(record.to, record.packet)) {
+        // The destination is unreachable: nothing queued for it goes out.
+        PurgeAddress(record.to);
+        i = 0;
+        continue;
+      }
+      ++resends;
+    }
+    ++i;
+  }
+}
+
+void CNetEndpoint::PurgeAddress(const platform::NetAddress4& to) {
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Record& record) { return record.to == to; }),
+               queue_.end());
+}
+
+bool CNetEndpoint::HasNoQueued(uint8_t type) const {
+  return std::none_of(queue_.begin(), queue_.end(), [&](const Record& record) { return record.packet[0] == type; });
+}
+
+bool CNetEndpoint::FilterHolds(uint8_t type) const {
+  return std::any_of(filter_.begin(), filter_.end(), [&](const Seen& entry) { return entry.type == type; });
+}

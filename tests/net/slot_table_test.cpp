@@ -1,0 +1,220 @@
+#include "net/slot_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "net/wire_bytes.h"
+#include "platform/network/session_keys.h"
+
+namespace {
+
+NetPlayerSlot Record(uint8_t last_address_byte) {
+  NetPlayerSlot record;
+  record.address.bytes[0] = 127;
+  record.address.bytes[3] = last_address_byte;
+  record.flags = 0;
+  return record;
+}
+
+// A host table of `players` players: the host (local) first.
+CNetSlotTable HostTable(int players) {
+  CNetSlotTable table;
+  table.max_players = 8;
+  table.AddHostPlayer(Record(1), true);
+  for (int i = 1; i < players; ++i) table.AddPlayer(Record(static_cast<uint8_t>(i + 1)), false);
+  return table;
+}
+
+TEST(SlotTable, ResetSlotKeepsOnlyTheUserIdentity) {
+  NetPlayerSlot slot = Record(9);
+  slot.player_id = 5;
+  slot.user_id[0] = 0xAB;
+  slot.user_flags = 2;
+  std::strcpy(slot.name, "Rook");
+  slot.slot_index = 3;
+  slot.online_value = 7;
+  slot.flags = kSlotReady;
+  slot.voice_flags = 0x0E;
+  slot.selections_a[0] = 1;
+  slot.Reset();
+  EXPECT_EQ(slot.player_id, 0xFFFFFFFFu);
+  EXPECT_EQ(slot.flags, kSlotFree);
+  EXPECT_EQ(slot.voice_flags, kVoiceOn);
+  EXPECT_EQ(slot.slot_index, -1);
+  EXPECT_EQ(slot.online_value, -1);
+  EXPECT_EQ(slot.name[0], '\0');
+  EXPECT_EQ(slot.address, platform::NetAddress4{});
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(slot.selections_a[i], 0xFF);
+    EXPECT_EQ(slot.selections_b[i], 0xFF);
+  }
+  EXPECT_EQ(slot.user_id[0], 0xAB);
+  EXPECT_EQ(slot.user_flags, 2u);
+}
+
+TEST(SlotTable, PackedCountsOfHostZeroCountTwoMaximumFour) {
+  CNetSlotTable table = HostTable(2);
+  table.max_players = 4;
+  uint8_t image[CNetSlotTable::kBytes];
+  table.WriteImage(image);
+  EXPECT_EQ(wire::GetU32(image + 872), 0x00000420u);
+}
+
+TEST(SlotTable, NinthPlayerIsRefusedAndChangesNothing) {
+  CNetSlotTable table = HostTable(8);
+  uint8_t before[CNetSlotTable::kBytes];
+  table.Encode(before);
+  EXPECT_EQ(table.AddPlayer(Record(50), false), nullptr);
+  uint8_t after[CNetSlotTable::kBytes];
+  table.Encode(after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+  EXPECT_EQ(table.PlayerCount(), 8);
+}
+
+TEST(SlotTable, PresentPlayerReAddedKeepsItsSlotWithANewId) {
+  CNetSlotTable table = HostTable(3);
+  const NetPlayerSlot present = table.slots[2];
+  NetPlayerSlot* again = table.AddPlayer(present, false);
+  ASSERT_EQ(again, &table.slots[2]);
+  EXPECT_EQ(table.PlayerCount(), 3);
+  EXPECT_EQ(again->player_id, 4u);
+  EXPECT_EQ(table.id_counter, 4u);
+}
+
+TEST(SlotTable, PresentPlayerPastAHoleIsNotAddedTwice) {
+  CNetSlotTable table = HostTable(4);
+  table.RemoveSlot(1);
+  ASSERT_EQ(table.PlayerCount(), 3);
+  // Slot 3 lies past the hole and past the first player-count positions.
+  const NetPlayerSlot present = table.slots[3];
+  NetPlayerSlot* again = table.AddPlayer(present, false);
+  EXPECT_EQ(again, &table.slots[3]);
+  EXPECT_EQ(table.PlayerCount(), 3);
+  EXPECT_FALSE(table.slots[1].IsUsed());
+}
+
+TEST(SlotTable, RemovingTheLocalSlotClearsTheTableAndAnotherLeavesAHole) {
+  CNetSlotTable table = HostTable(3);
+  table.RemoveSlot(1);
+  EXPECT_EQ(table.PlayerCount(), 2);
+  EXPECT_TRUE(table.slots[2].IsUsed());
+  EXPECT_EQ(table.GetNthUsed(1), &table.slots[2]);
+  EXPECT_EQ(table.GetNthUsed(2), nullptr);
+  table.RemoveSlot(5);  // free: nothing
+  EXPECT_EQ(table.PlayerCount(), 2);
+  table.RemoveSlot(0);  // the local host
+  EXPECT_EQ(table.PlayerCount(), 0);
+  EXPECT_EQ(table.GetNthUsed(0), nullptr);
+  EXPECT_EQ(table.id_counter, 0u);
+}
+
+TEST(SlotTable, AllPlayersReadyNeedsMoreThanOnePlayer) {
+  struct Case {
+    int players;
+    bool ready_others;
+    bool expected;
+  };
+  const Case cases[] = {{1, true, false}, {2, false, false}, {2, true, true}, {4, true, true}};
+  for (const Case& c : cases) {
+    CNetSlotTable table = HostTable(c.players);
+    table.slots[0].flags |= kSlotReady;
+    for (int i = 1; i < c.players; ++i)
+      if (c.ready_others) table.slots[i].flags |= kSlotReady;
+    EXPECT_EQ(table.AreAllPlayersReady(), c.expected) << c.players << " players";
+    table.ClearReadyFlags();
+    EXPECT_NE(table.slots[0].flags & kSlotReady, 0) << "the host keeps its flag";
+    if (c.players > 1) {
+      EXPECT_EQ(table.slots[1].flags & kSlotReady, 0);
+    }
+  }
+}
+
+TEST(SlotTable, ImageNeverMarksASlotLocalAndRoundTrips) {
+  CNetSlotTable table = HostTable(3);
+  std::strcpy(table.slots[1].name, "Second");
+  table.session_name[0] = u'S';
+  table.level_id = 0x1234;
+  uint8_t image[CNetSlotTable::kBytes];
+  table.WriteImage(image);
+  for (int i = 0; i < CNetSlotTable::kSlots; ++i) EXPECT_EQ(image[64 + i * 92 + 88] & kSlotLocal, 0);
+  ASSERT_EQ(SlotTableImageFault(image, sizeof image), nullptr);
+  const CNetSlotTable copy(image);
+  EXPECT_EQ(copy.image_fault, nullptr);
+  EXPECT_EQ(copy.PlayerCount(), 3);
+  EXPECT_EQ(copy.GetLocalSlot(), nullptr);
+  EXPECT_STREQ(copy.slots[1].name, "Second");
+  EXPECT_EQ(copy.level_id, 0x1234u);
+  EXPECT_EQ(copy.GetHostSlot(), &copy.slots[0]);
+}
+
+TEST(SlotTable, ValidatorRefusesHostileImages) {
+  using Mutate = void (*)(uint8_t*);
+  struct Case {
+    const char* what;
+    Mutate mutate;
+  };
+  const Case cases[] = {
+      {"host index 9", [](uint8_t* i) { wire::PutU32(i + 872, (wire::GetU32(i + 872) & ~0xFu) | 9u); }},
+      {"host index names a free slot", [](uint8_t* i) { wire::PutU32(i + 872, (wire::GetU32(i + 872) & ~0xFu) | 5u); }},
+      {"host index names a slot without the host flag",
+       [](uint8_t* i) { wire::PutU32(i + 872, (wire::GetU32(i + 872) & ~0xFu) | 1u); }},
+      {"count above the used slots", [](uint8_t* i) { wire::PutU32(i + 872, wire::GetU32(i + 872) + 0x10u); }},
+      {"maximum 9", [](uint8_t* i) { wire::PutU32(i + 872, (wire::GetU32(i + 872) & ~0xF00u) | 0x900u); }},
+      {"index differs from position", [](uint8_t* i) { wire::PutI32(i + 64 + 92 + 80, 4); }},
+      {"free slot with an index", [](uint8_t* i) { wire::PutI32(i + 64 + 6 * 92 + 80, 6); }},
+      {"unterminated player name", [](uint8_t* i) { std::memset(i + 64 + 92 + 64, 'A', 16); }},
+      {"unterminated free slot name", [](uint8_t* i) { std::memset(i + 64 + 7 * 92 + 64, 'A', 16); }},
+      {"unterminated session name",
+       [](uint8_t* i) {
+         for (int k = 0; k < 32; ++k) wire::PutU16(i + 800 + 2 * k, u'A');
+       }},
+      {"a local slot", [](uint8_t* i) { i[64 + 92 + 88] |= kSlotLocal; }},
+      {"id above the counter", [](uint8_t* i) { wire::PutU32(i + 64 + 92, 99); }},
+  };
+  const CNetSlotTable table = HostTable(3);
+  uint8_t valid[CNetSlotTable::kBytes];
+  table.WriteImage(valid);
+  ASSERT_EQ(SlotTableImageFault(valid, sizeof valid), nullptr);
+  EXPECT_NE(SlotTableImageFault(valid, sizeof valid - 1), nullptr);
+  for (const Case& c : cases) {
+    uint8_t image[CNetSlotTable::kBytes];
+    std::memcpy(image, valid, sizeof image);
+    c.mutate(image);
+    EXPECT_NE(SlotTableImageFault(image, sizeof image), nullptr) << c.what;
+    const CNetSlotTable refused(image);
+    EXPECT_NE(refused.image_fault, nullptr) << c.what;
+    EXPECT_EQ(refused.PlayerCount(), 0) << c.what;
+  }
+}
+
+TEST(SlotTable, AllZeroImageIsAnEmptyTable) {
+  const uint8_t zero[CNetSlotTable::kBytes] = {};
+  const CNetSlotTable table(zero);
+  EXPECT_EQ(table.image_fault, nullptr);
+  EXPECT_EQ(table.PlayerCount(), 0);
+}
+
+TEST(SlotTable, ConnectToHostRegistersTheKeyAndClearUnregistersIt) {
+  platform::ClearSessionKeys();
+  CNetSlotTable table;
+  platform::SessionKey key;
+  ASSERT_EQ(platform::CreateSessionKey(&key), 0);
+  std::memcpy(table.key_id, key.id, sizeof key.id);
+  std::memcpy(table.key, key.key, sizeof key.key);
+  const platform::NetAddress4 host = platform::MakeAddress(127, 0, 0, 7);
+  platform::MakeAddressRecord(host, 40000, table.host_platform_address);
+  table.slots[0].flags = kSlotHost;
+  table.host_index = 0;
+  ASSERT_TRUE(table.ConnectToHost());
+  EXPECT_EQ(table.key_registered, 1);
+  EXPECT_TRUE(platform::IsSessionKeyRegistered(key.id));
+  EXPECT_EQ(table.slots[0].address, host);
+  EXPECT_TRUE(table.slots[0].IsUsed());
+  table.Clear();
+  EXPECT_FALSE(platform::IsSessionKeyRegistered(key.id));
+  EXPECT_EQ(table.key_registered, 0);
+}
+
+}  // namespace
