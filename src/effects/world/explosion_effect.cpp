@@ -300,9 +300,11 @@ void CExplosionEffect::Gib() {
     if (soldier == nullptr || !soldier->IsActive() || !soldier->IsDead()) continue;
     const CHuman* character = soldier->Character();
     if (character == nullptr) continue;
+    // Only the bodies the blast hits for certain come apart.
     const Vector3& at = character->Position();
-    const float d2 = GroundDistanceSquared(at, position);
-    if (d2 > radius * radius || falloff_scale * std::sqrt(d2) / radius > kCertainFraction) continue;
+    const ExplosionSoldierHit verdict =
+        ExplosionSoldierVerdict(GroundDistanceSquared(at, position), radius, falloff_scale, false);
+    if (!verdict.in_radius || verdict.flags != kCertainHitFlags) continue;
     // The body parts are presentation; the respawn delay is game state and
     // never depends on the gore option.
     if (WorldGoreEnabled != 0) CImpactManager::Get().SpawnBodyParts(at);
