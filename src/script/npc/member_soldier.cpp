@@ -6,7 +6,6 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "foundation/class_table.h"
@@ -69,9 +68,12 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
       NoteScriptLoadFault("CMemberSoldier's action handles");
-    triggers_ready_ = stream.ReadBool() ? 1 : 0;
+    stream.ReadBool();
     conditions_ = static_cast<uint8_t>(stream.ReadBits(8));
     target_core_ = stream.ReadBits(32);
+    // Only a read changes the live state: the next decision makes the six
+    // triggers afresh and builds the tree again from the order.
+    triggers_ready_ = 0;
     rebuild_goals_ = 1;
   }
 }
@@ -146,6 +148,23 @@ void CMemberSoldier::ShowDecision() const {
     LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s", NameHash(), leaf->Name());
 }
 
+std::string CMemberSoldier::DescribeMember() const {
+  const CTrigger* triggers[] = {&death_imminent_trigger_, &threat_trigger_, &enemy_close_trigger_,
+                                &grenade_detect_trigger_, &flanked_trigger_,  &busy_trigger_};
+  int set_up = 0;
+  for (const CTrigger* trigger : triggers) set_up += trigger->Get() != nullptr ? 1 : 0;
+  CScriptManager& scripts = CScriptManager::Get();
+  int pending = 0;
+  for (const CPendingCallback* entry = scripts.NextPendingCallbackOf(nullptr, this); entry != nullptr;
+       entry = scripts.NextPendingCallbackOf(entry, this))
+    pending += entry->cancelled == 0 ? 1 : 0;
+  char line[192];
+  std::snprintf(line, sizeof line, "%s guts %.2f triggers %d/6%s pending %d grenades %s\n", GetClassName(),
+                static_cast<double>(GetGuts()), set_up, triggers_ready_ != 0 ? " ready" : "", pending,
+                can_throw_grenades_ != 0 ? "thrown" : "used up");
+  return line;
+}
+
 std::string CMemberSoldier::DescribeGoals() const {
   if (goal_root_ == nullptr) return "no goal tree\n";
   std::string out;
@@ -154,12 +173,9 @@ std::string CMemberSoldier::DescribeGoals() const {
 }
 
 bool CMemberSoldier::OnIdle() {
-  // The other reactions (flanked, an enemy close, a grenade, down) come
-  // with the member soldier's reaction handlers; idle only decides.
-  NoteStandIn("CMemberSoldier::HandleIdle");
   const CAIActor* actor = GetActor();
   if (actor == nullptr || actor->IsIncapacitated()) return false;
-  return UpdateGoal();
+  return HandleIdle();
 }
 
 void CMemberSoldier::ArmIdle(float delay) {
@@ -175,6 +191,7 @@ bool CMemberSoldier::OnSpawn() {
     SetControlMode(kControlDriven);
   else
     ArmIdle(0.0f);
+  ArmEnemyClose();
   return false;
 }
 
