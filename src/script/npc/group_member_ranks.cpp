@@ -142,6 +142,8 @@ bool CMemberPlayer::HandleEnemyClose() {
   const auto* soldier = static_cast<const CAISoldier*>(Soldier());
   const bool sent_to_cover = soldier != nullptr && (soldier->flag_b & 0x100u) != 0;
   if (soldier != nullptr && (!sent_to_cover || soldier->HasActiveAction())) {
+    LOG_DEBUG(logcat::kScript, "member soldier %08X (player) reacts: enemy %08X close, keeps to his orders",
+              NameHash(), enemy != nullptr ? enemy->entity_id : 0u);
     ArmIdle(0.5f);
     return false;
   }
@@ -150,6 +152,8 @@ bool CMemberPlayer::HandleEnemyClose() {
     ArmIdle(0.5f);
     return false;
   }
+  LOG_DEBUG(logcat::kScript, "member soldier %08X (player) reacts: enemy %08X close, fires", NameHash(),
+            enemy->entity_id);
   CScriptManager::Get().CancelEntriesFor(this);
   StopActions();
   FireAt(enemy_actor->GetNavPosition());

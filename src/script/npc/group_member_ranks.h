@@ -78,6 +78,7 @@ class CMemberOfficer : public CMemberSoldier {
 // enemy who comes close.
 class CMemberPlayer : public CMemberSoldier {
  public:
+  CMemberPlayer() { SetInitialControlMode(kControlSuspended); }
   static CSerializable* Create();
   static int ClassIndex();
   const char* GetClassName() const override { return "CMemberPlayer"; }

@@ -68,12 +68,16 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
       NoteScriptLoadFault("CMemberSoldier's action handles");
-    stream.ReadBool();
+    const bool saved_ready = stream.ReadBool();
     conditions_ = static_cast<uint8_t>(stream.ReadBits(8));
     target_core_ = stream.ReadBits(32);
-    // Only a read changes the live state: the next decision makes the six
-    // triggers afresh and builds the tree again from the order.
-    triggers_ready_ = 0;
+    // The six triggers came back with their references (passes 2/3), so the
+    // loaded member goes on with them as the saved one did; one that did not
+    // come back makes the next decision set all six up afresh. Only the read
+    // changes live state: writing leaves the member as it was.
+    bool restored = saved_ready;
+    for (const CTrigger* trigger : triggers) restored = restored && trigger->Get() != nullptr;
+    triggers_ready_ = restored ? 1 : 0;
     rebuild_goals_ = 1;
   }
 }
@@ -161,7 +165,7 @@ std::string CMemberSoldier::DescribeMember() const {
   char line[192];
   std::snprintf(line, sizeof line, "%s guts %.2f triggers %d/6%s pending %d grenades %s\n", GetClassName(),
                 static_cast<double>(GetGuts()), set_up, triggers_ready_ != 0 ? " ready" : "", pending,
-                can_throw_grenades_ != 0 ? "thrown" : "used up");
+                can_throw_grenades_ != 0 ? "thrown" : "never thrown");
   return line;
 }
 
@@ -186,12 +190,16 @@ void CMemberSoldier::ArmIdle(float delay) {
 bool CMemberSoldier::OnSpawn() {
   CGroupMemberScript::OnSpawn();
   target_core_ = 0;
+  LOG_DEBUG(logcat::kScript, "member soldier %08X comes up as %s, guts %.2f", NameHash(), GetClassName(),
+            static_cast<double>(GetGuts()));
   // A behaviour that took him over on his way in keeps driving him.
-  if (GetBehavior() != nullptr)
+  // His reactions wait as his decisions do while a behaviour drives him.
+  if (GetBehavior() != nullptr) {
     SetControlMode(kControlDriven);
-  else
+  } else {
     ArmIdle(0.0f);
-  ArmEnemyClose();
+    ArmEnemyClose();
+  }
   return false;
 }
 

@@ -148,7 +148,7 @@ bool CMemberSoldier::HandleFlanked() {
   if (flanker_actor != nullptr) {
     UpdateTarget();
     const Vector3 at = flanker_actor->GetNavPosition();
-    LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: flanked by unit %u at (%.2f, %.2f, %.2f)", NameHash(),
+    LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: flanked by %08X at (%.2f, %.2f, %.2f)", NameHash(),
               flanker->entity_id, D(at.x), D(at.y), D(at.z));
     const Vector3 eye_level{at.x, GetActor()->GetEyePosition().y, at.z};
     if (!TakeCover(eye_level, 0, true, false, false) && !TakeCover(at, 0, false, false, false)) {
@@ -192,7 +192,7 @@ bool CMemberSoldier::HandleEnemyClose() {
   if (soldier->HasUsableWeapon()) {
     // A soldier who can use his weapon meets the enemy with it. (A blast at
     // his own eye would hit him first: he fires instead.)
-    LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy unit %u close, fires at (%.2f, %.2f, %.2f)",
+    LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy %08X close, fires at (%.2f, %.2f, %.2f)",
               NameHash(), enemy->entity_id, D(at.x), D(at.y), D(at.z));
     scripts.CancelEntriesFor(this);
     StopActions();
@@ -207,14 +207,14 @@ bool CMemberSoldier::HandleEnemyClose() {
   scripts.CancelEntriesFor(this);
   StopActions();
   if (level == 4 && (soldier->flag_a & kSoldierBusy) != 0) {
-    LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy unit %u close, takes cover", NameHash(),
+    LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy %08X close, takes cover", NameHash(),
               enemy->entity_id);
     TakeCover(at, 1, false, false, false);
     ArmIdle(0.5f);
     ArmDown();
     return false;
   }
-  LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy unit %u close, fires at (%.2f, %.2f, %.2f)",
+  LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy %08X close, fires at (%.2f, %.2f, %.2f)",
             NameHash(), enemy->entity_id, D(at.x), D(at.y), D(at.z));
   FireAt(at);
   ArmIdleTimer(5.0f);

@@ -245,19 +245,30 @@ TEST_F(MemberSoldierTest, APlayerSoldierStaysUnderThePlayerWhateverIsAsked) {
   EXPECT_TRUE(IsPending(member, CMemberSoldier::kOnEnemyCloseCallback));
 }
 
-TEST_F(MemberSoldierTest, ALoadRebuildsTheTriggersAtTheNextDecisionAndTheWriteChangesNothing) {
+TEST_F(MemberSoldierTest, ALoadKeepsTheRestoredTriggersAndTheWriteChangesNothing) {
   CMemberSoldier* member = Member("saver", "Regular");
   member->GetUnit()->order = COrderParams();
   member->UpdateGoal();
   ASSERT_TRUE(member->TriggersReady());
+  ASSERT_NE(member->GoalRoot(), nullptr);
   CBitBuffer buffer(4096);
   member->Serialize(buffer, 4);
   EXPECT_TRUE(member->TriggersReady());
+  EXPECT_NE(member->GoalRoot(), nullptr);
+  // Read back with every trigger in place: the member goes on with them.
+  ASSERT_TRUE(buffer.SetPosition(0));
+  member->Serialize(buffer, 5);
+  EXPECT_TRUE(member->TriggersReady());
+  // A trigger that did not come back: the next decision sets all six up
+  // afresh, and builds the tree again.
+  member->DownTrigger() = CTrigger();
+  member->DeathImminentTrigger() = CTrigger();
   ASSERT_TRUE(buffer.SetPosition(0));
   member->Serialize(buffer, 5);
   EXPECT_FALSE(member->TriggersReady());
   member->UpdateGoal();
   EXPECT_TRUE(member->TriggersReady());
+  EXPECT_NE(member->DeathImminentTrigger().Get(), nullptr);
   EXPECT_NE(member->GoalRoot(), nullptr);
 }
 
