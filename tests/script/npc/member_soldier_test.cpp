@@ -18,34 +18,16 @@
 #include "script/npc/member_goals_advance.h"
 #include "script/npc/member_goals_idle.h"
 #include "script/npc/member_soldier.h"
+#include "script/npc/member_soldier_test_support.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_manager.h"
 
 namespace {
 
-class MemberSoldierTest : public UnitScriptTest {
+class MemberSoldierTest : public MemberSoldierFixture {
  protected:
-  void SetUp() override {
-    UnitScriptTest::SetUp();
-    CGroupManager::Get().Reset();
-    ASSERT_TRUE(CAIActionManager::Get().ResetForLevel());
-    CGameRandom::Get().ClearGenerators();
-  }
-  void TearDown() override {
-    CSpawnManager::Get().live_actors.clear();
-    CAIActionManager::Get().Teardown();
-    CGroupManager::Get().Reset();
-    CGameRandom::Get().ClearGenerators();
-    UnitScriptTest::TearDown();
-  }
-  // A spawned soldier whose script is of the kind (its script-type name).
   CMemberSoldier* Member(const char* name, const char* kind, const Vector3& at = Vector3{0.0f, 0.0f, 0.0f}) {
-    CCore* core = AddUnit(name, kind);
-    core->GetAIActor()->core = core;
-    core->GetAIActor()->name_hash = core->entity_id;
-    units_.back()->SetPosition(at);
-    CSpawnManager::Get().live_actors.push_back(core->GetAIActor());
-    return dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript());
+    return MemberOfKind(name, kind, at);
   }
   static void Group(const char* name, std::vector<const CCore*> units) {
     CGroup& group = CGroupManager::Get().GetOrCreateGroup(CrcString(0, name));
