@@ -169,9 +169,9 @@ TEST_F(HandOverTest, AMembersAIStateIsHeldOnlyWhileDrivenAndAHeldMemberIsNotRead
     unit->core = other;
     EXPECT_FALSE(unit->IsUnitReady());
   }
-  // A player's soldier (script kind "Player") gets his member kind, which
-  // never holds a script command, so he is ready. The same kind on a
-  // vehicle's core is not.
+  // A player's soldier (script kind "Player") has no script made here; his
+  // member kind never holds a script command, so he is ready. The same
+  // kind on a vehicle's core is not.
   for (uint32_t control : {kCoreControlSoldier, kCoreControlVehicle}) {
     CCore* player = AddUnit(control == kCoreControlSoldier ? "player" : "player_truck", "Player", control);
     ASSERT_EQ(player->script_kind, kPlayerScriptKind);
