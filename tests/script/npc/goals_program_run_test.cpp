@@ -68,7 +68,6 @@ TEST(GoalsProgramRunTest, TheMembersComeUpByRankAndARegularLosesHeartWhenHisOffi
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string elite = "member soldier " + HashText("enemy_2") + " comes up as CMemberElite, guts 10.00";
   ExpectStepsInOrder(run.log, {
-                                  "unit script CMemberPlayer (type Player)",
                                   "manual trigger gate_alarm",
                                   elite.c_str(),
                                   "Group.Member garrison_1: CMemberOfficer guts 3.00 triggers 6/6 ready",

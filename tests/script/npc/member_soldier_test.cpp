@@ -14,6 +14,7 @@
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "script/npc/group_manager.h"
+#include "foundation/class_table.h"
 #include "script/npc/group_member_ranks.h"
 #include "script/npc/member_goals_advance.h"
 #include "script/npc/member_goals_idle.h"
@@ -54,7 +55,7 @@ TEST_F(MemberSoldierTest, EachKindHasItsCourageAndTheOfficersBonusIsAskedEachTim
       {"Elite", "CMemberElite", 10.0f, 16.0f},     {"Regular", "CMemberRegular", 5.0f, 11.0f},
       {"Rookie", "CMemberRookie", 3.0f, 9.0f},     {"Fodder", "CMemberFodder", 4.5f, 4.5f},
       {"MP", "CMemberMP", 0.0f, 0.0f},             {"Officer", "CMemberOfficer", 3.0f, 3.0f},
-      {"Player", "CMemberPlayer", 10.0f, 10.0f},   {"CMemberSoldier", "CMemberSoldier", 10.0f, 10.0f},
+      {"CMemberSoldier", "CMemberSoldier", 10.0f, 10.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -215,16 +216,20 @@ TEST_F(MemberSoldierTest, CallbacksOnADownSoldierDoNothingAndOnHACKNeverDoesAnyt
 }
 
 TEST_F(MemberSoldierTest, APlayerSoldierStaysUnderThePlayerWhateverIsAsked) {
-  CMemberSoldier* member = Member("private", "Player");
+  auto* member = static_cast<CMemberPlayer*>(CMemberPlayer::Create());
+  EXPECT_EQ(member->GetControlMode(), kControlSuspended);
+  EXPECT_FLOAT_EQ(member->GetGuts(), CAITuning::Get().Float(kAITuningGrpEliteGuts));
   for (int32_t mode : {0, 1, 2, 7}) {
     EXPECT_TRUE(member->SetControlMode(mode)) << mode;
     EXPECT_EQ(member->GetControlMode(), kControlSuspended) << mode;
   }
   // A decision only puts him back under the player and re-arms the close
   // enemy.
-  member->UpdateGoal();
+  EXPECT_FALSE(member->UpdateGoal());
   EXPECT_EQ(member->GoalRoot(), nullptr);
   EXPECT_TRUE(IsPending(member, CMemberSoldier::kOnEnemyCloseCallback));
+  CScriptManager::Get().CancelEntriesFor(member);
+  DestroyClassTableObject(member);
 }
 
 TEST_F(MemberSoldierTest, ALoadKeepsTheRestoredTriggersAndTheWriteChangesNothing) {
