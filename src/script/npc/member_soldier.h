@@ -190,6 +190,9 @@ class CMemberSoldier : public CGroupMemberScript {
   bool IsElite() const { return is_elite_ != 0; }
   float DeathDetect() const { return death_detect_; }
   float GrenadeThrowRange() const { return gren_throw_range_; }
+  // The point of the order's path a search for a lost target heads for; -1
+  // for none.
+  int32_t PathPointIndex() const { return path_point_index_; }
   // A line: kind, guts, the six triggers set up or not, pending callbacks.
   std::string DescribeMember() const;
   float FlankedDelay() const { return flanked_delay_; }
@@ -224,6 +227,8 @@ class CMemberSoldier : public CGroupMemberScript {
   void FireAt(const Vector3& point);
   // "OnIdle" on a timer of that many seconds.
   void ArmIdleTimer(float seconds);
+  // A walk to the point of the path at the index, facing its direction.
+  void WalkToWaypoint(const CWaypointPath& path, int32_t index);
 
  private:
   // Cancels the pending decisions ("UpdateGoal" and "OnIdle").

@@ -7,6 +7,7 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_grenade_action.h"
+#include "ai/actions/soldier_path_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
@@ -56,6 +57,20 @@ double D(float value) { return static_cast<double>(value); }
 CAISoldier* AISoldierOf(const CMemberSoldier& member) { return static_cast<CAISoldier*>(member.Soldier()); }
 
 }  // namespace
+
+// The soldier walks to the path's point, facing the point's direction
+// there (a run, as the scripts' waypoint moves).
+void CMemberSoldier::WalkToWaypoint(const CWaypointPath& path, int32_t index) {
+  CAIActor* actor = GetActor();
+  if (actor == nullptr || index < 0 || index >= path.WaypointCount()) return;
+  const CWaypoint& point = path.waypoints[static_cast<size_t>(index)];
+  actor->CancelActions(true, nullptr, false, 0, 1);
+  const Vector3 facing{point.direction.x, 0.0f, point.direction.z};
+  CAISoldierPathActionRequest walk(actor, point.position, facing, 1, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
+                                   nullptr, 0.0f);
+  const CAIActionHandle handle = CAISoldierPathAction::Queue(walk);
+  if (!handle.IsNone()) actor->AddAction(handle, kChannelKindCode, nullptr, false);
+}
 
 // --- The callbacks ---
 
@@ -249,11 +264,12 @@ bool CMemberSoldier::HandleKeepMoving(bool check_area) {
               target->name_hash);
     if (steady) {
       if (!TakeCover(at, 2, true, order.hasArea != 0, check_area) && InGrenadeWindow(distance)) ThrowGrenadeAt(at);
+      if (!IsPointInOrderArea(Destination())) StopActions();
     } else {
       const bool covered = TakeCover(at, 2, true, true, check_area);
-      if (!IsPointInOrderArea(Destination()) || !covered) {
-        if (InGrenadeWindow(distance)) ThrowGrenadeAt(at);
-      }
+      const bool inside = IsPointInOrderArea(Destination());
+      if (!inside) StopActions();
+      if ((!inside || !covered) && InGrenadeWindow(distance)) ThrowGrenadeAt(at);
     }
   } else {
     lost = true;
@@ -284,7 +300,7 @@ bool CMemberSoldier::HandleKeepMoving(bool check_area) {
           const Vector3 here = GetPosition();
           const Vector3 d = vec3::Unit(Vector3{p.x - here.x, p.y + 2.0f, p.z - here.z});
           const Vector3 q{p.x + 10.0f * d.x, p.y + 10.0f * d.y, p.z + 10.0f * d.z};
-          TakeCoverAround(p, q, 5.0f);
+          if (!TakeCoverAround(p, q, 5.0f) && own != nullptr) WalkToWaypoint(*path, path_point_index_);
         }
       }
     }

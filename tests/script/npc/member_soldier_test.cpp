@@ -22,6 +22,7 @@
 #include "script/npc/member_soldier_test_support.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_manager.h"
+#include "script/waypoint_path.h"
 
 namespace {
 
@@ -135,6 +136,31 @@ TEST(SearchWalkTest, TheWalkStopsAtAWallEndPastFiveAndNeverBeyondThirty) {
               c.stop)
         << c.xs.size();
     EXPECT_EQ(last, c.last);
+  }
+}
+
+TEST_F(MemberSoldierTest, ALostTargetIsSearchedAtAPathPointOnlyWhenItIsFartherThanFive) {
+  struct Case {
+    float x;
+    int32_t index;
+  } cases[] = {{4.0f, -1}, {4.99f, -1}, {20.0f, 0}};
+  for (const Case& c : cases) {
+    CWaypointPath lane;
+    lane.name_hash = CrcStringConst("lane");
+    lane.waypoints.push_back(CWaypoint{Vector3{c.x, 0.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0});
+    CScriptManager::Get().AddPath(std::move(lane));
+    CMemberSoldier* member = Member("searcher", "Regular");
+    COrderParams order;
+    order.path = CrcStringConst("lane");
+    member->GetUnit()->order = order;
+    EXPECT_FALSE(member->HandleKeepMoving(true));
+    EXPECT_EQ(member->PathPointIndex(), c.index) << c.x;
+    // Lost: the reaction re-arms idle, down and an enemy close, and arms the
+    // flanked callback.
+    EXPECT_TRUE(IsPending(member, CMemberSoldier::kOnIdleCallback));
+    EXPECT_TRUE(IsPending(member, CMemberSoldier::kOnFlankedCallback));
+    TearDown();
+    SetUp();
   }
 }
 
