@@ -23,18 +23,9 @@ void CGroupOrderScriptEx::ReadParam(const char* key, const char* value) {
   ReadParamTable(*this, kKeys, key, value);
 }
 
-void CGroupOrderScriptEx::OnEnabledChanged(bool enabled) {
-  if (enabled) Activate(true);
-}
-
 void CGroupOrderScriptEx::Activate(bool on) {
   (void)on;
-  if (!UsesTrigger()) {
-    OnGiveOrder();
-    return;
-  }
-  ReplaceHeldTrigger(order_trigger_, BuildListTrigger());
-  ScheduleCallback(kOnGiveOrderCallback, order_trigger_, 0.0f);
+  GiveNowOrOnTrigger(*this, &CGroupOrderScriptEx::OnGiveOrder, kOnGiveOrderCallback);
 }
 
 bool CGroupOrderScriptEx::OnGiveOrder() {
@@ -50,5 +41,3 @@ bool CGroupOrderScriptEx::OnAtArea() {
   CManualTrigger::SetByName(at_area_trigger_, true, 0);
   return false;
 }
-
-std::string CGroupOrderScriptEx::DescribeState() const { return DescribeOrder(group_, order_); }
