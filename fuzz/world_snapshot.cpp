@@ -21,13 +21,14 @@
 #include "core/serial/serializable.h"
 #include "foundation/class_table.h"
 #include "foundation/play_object_stand_in.h"
+#include "script/script.h"
 
 namespace {
 
 // Class indices of classes with the plain play-object state: medic script,
-// civilian script, elite member, civilian script, medic script, elite member;
-// ids 2 to 7, each linked to the one before.
-constexpr int kLevelClasses[] = {6, 5, 7, 5, 6, 7};
+// civilian script, civilian script, civilian script, medic script, civilian
+// script; ids 2 to 7, each linked to the one before.
+constexpr int kLevelClasses[] = {6, 5, 5, 5, 6, 5};
 
 }  // namespace
 
@@ -86,7 +87,7 @@ void LoadInto(const uint8_t* data, size_t size) {
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
     if (dynamic_cast<CAITeam*>(o) != nullptr || dynamic_cast<CAISquad*>(o) != nullptr) continue;
     if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr && dynamic_cast<CAISoldier*>(o) == nullptr &&
-        dynamic_cast<CHuman*>(o) == nullptr)
+        dynamic_cast<CHuman*>(o) == nullptr && dynamic_cast<CScript*>(o) == nullptr)
       __builtin_trap();
     all.insert(o);
   }

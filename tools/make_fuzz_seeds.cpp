@@ -687,21 +687,21 @@ Bytes WorldSnapshotSeed(bool team) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CClassTable& table = CClassTable::Get();
-  // The first four classes whose objects keep the plain play-object state
+  // The first two classes whose objects keep the plain play-object state
   // (the others' state is their own).
   std::vector<int> plain;
-  for (int index = 0; index < table.Count() && plain.size() < 4; ++index) {
+  for (int index = 0; index < table.Count() && plain.size() < 2; ++index) {
     CSerializable* probe = table.Create(index);
     if (dynamic_cast<CPlayObjectStandIn*>(probe) != nullptr) plain.push_back(index);
     if (probe != nullptr) DestroyClassTableObject(probe);
   }
-  if (plain.size() < 4) {
-    std::fprintf(stderr, "make_fuzz_seeds: fewer than four play-object classes\n");
+  if (plain.size() < 2) {
+    std::fprintf(stderr, "make_fuzz_seeds: fewer than two play-object classes\n");
     ++g_failures;
     return {};
   }
   std::vector<CSerializable*> level;
-  for (int index : {plain[1], plain[0], plain[2], plain[3], plain[1], plain[2]}) {
+  for (int index : {plain[1], plain[0], plain[0], plain[0], plain[1], plain[0]}) {
     CSerializable* object = table.Create(index);
     auto* stand_in = dynamic_cast<CPlayObjectStandIn*>(object);
     stand_in->value = 100 + static_cast<uint32_t>(level.size());

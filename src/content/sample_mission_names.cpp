@@ -64,6 +64,8 @@ constexpr NamedKey kNamedKeys[] = {
     {"[CActivateGroupAIDescriptor]", "Unit"},
     {"[CGroupOrderScriptDescriptor]", "Group"},
     {"[CGroupOrderScriptDescriptor]", "AreaOfControl"},
+    {"[CGroupOrderScriptExDescriptor]", "Group"},
+    {"[CGroupOrderScriptExDescriptor]", "AreaOfControl"},
     {"[CCustomOrderDescriptor]", "Group"},
     {"[CCustomOrderDescriptor]", "AreaOfControl"},
     {"[CCustomOrderDescriptor]", "Path"},

@@ -261,6 +261,8 @@ constexpr const char* kCallbacks[] = {
     "CEndGame::OnUnsetLose",
     "CGroupOrderScript::OnGiveOrder",
     "CGroupOrderScript::OnAtArea",
+    "CGroupOrderScriptEx::OnGiveOrder",
+    "CGroupOrderScriptEx::OnAtArea",
     "CLoseToAttacker::OnAddAttacker",
     "CLoseToAttacker::OnRemoveAttacker",
     "CMoveAlongPath::OnSeeThreat",

@@ -26,11 +26,9 @@ namespace {
 constexpr int kCivilianScript = 5;
 // A class of play-created objects that still carries the shared stand-in
 // state (a link and a value).
-constexpr int kPlayObject = 8;  // CMemberFodder
+constexpr int kPlayObject = 6;  // CMedicScript
 constexpr int kMountedWeapon = 2;
 constexpr int kMedic = 6;
-constexpr int kElite = 7;
-constexpr int kMemberRookie = 13;
 
 constexpr uint32_t kBufferBytes = 8192;
 
@@ -169,16 +167,16 @@ class WorldSnapshotTest : public ::testing::Test {
   std::vector<CSerializable*> owned_;
 };
 
-const std::vector<int> kLevelClasses = {kMedic, kCivilianScript, kElite, kCivilianScript, kMedic, kElite};
+const std::vector<int> kLevelClasses = {kMedic, kCivilianScript, kCivilianScript, kCivilianScript, kMedic, kCivilianScript};
 
 TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAndState) {
   std::vector<CSerializable*> level = LoadLevel(kLevelClasses);  // ids 2..7
   // Play: a level object is destroyed, objects appear, state moves on.
   AsStandIn(level[3])->link = nullptr;
   Destroy(level[2]);  // id 4
-  CSerializable* soldier = Create(kElite);
+  CSerializable* soldier = Create(kCivilianScript);
   CSerializable* projectile = Create(kPlayObject);
-  CSerializable* member = Create(kMemberRookie);
+  CSerializable* member = Create(kCivilianScript);
   AsStandIn(soldier)->value = 7001;
   AsStandIn(soldier)->link = level[0];
   AsStandIn(projectile)->value = 7002;
@@ -225,8 +223,8 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
   EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
   EXPECT_EQ(CSerializable::FindById(4), nullptr);
   EXPECT_EQ(CSerializable::FindById(2), fresh[0]);
-  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "CMemberElite");
-  EXPECT_EQ(CSerializable::FindById(8)->GetClassIndex(), kElite);
+  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "CCivilianScript");
+  EXPECT_EQ(CSerializable::FindById(8)->GetClassIndex(), kCivilianScript);
 
   EXPECT_EQ(CSideRelations::Get().difficulty, 2u);
   EXPECT_EQ(ProjectileEffectCounter, -3);
@@ -290,7 +288,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
 }
 
 TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectIsGone) {
-  std::vector<CSerializable*> level = LoadLevel({kMedic, kElite, kMedic});  // ids 2..4
+  std::vector<CSerializable*> level = LoadLevel({kMedic, kCivilianScript, kMedic});  // ids 2..4
   Destroy(level[2]);
   CSerializable* play = Create(kPlayObject);  // id 4 again in the running level
   ASSERT_EQ(CSerializable::GetId(play), 4u);
@@ -302,7 +300,7 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
 
   ChangeState();
-  std::vector<CSerializable*> fresh = LoadLevel({kMedic, kElite, kMedic});
+  std::vector<CSerializable*> fresh = LoadLevel({kMedic, kCivilianScript, kMedic});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   // The fresh level's object 4 (destroyed before the save) is out; the play
@@ -311,13 +309,13 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
   EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
   CSerializable* restored = CSerializable::FindById(5);
   ASSERT_NE(restored, nullptr);
-  EXPECT_STREQ(restored->GetClassName(), "CMemberFodder");
+  EXPECT_STREQ(restored->GetClassName(), "CMedicScript");
   EXPECT_EQ(AsStandIn(restored)->value, 9u);
   EXPECT_EQ(AsStandIn(fresh[0])->link, restored);
 }
 
 TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
-  std::vector<CSerializable*> level = LoadLevel({kMedic, kElite});  // ids 2..3
+  std::vector<CSerializable*> level = LoadLevel({kMedic, kCivilianScript});  // ids 2..3
   auto* weapon = dynamic_cast<CMountedWeapon*>(Create(kMountedWeapon));
   ASSERT_NE(weapon, nullptr);
   weapon->magazineCount = 17;
@@ -330,7 +328,7 @@ TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
 
   ChangeState();
-  LoadLevel({kMedic, kElite});
+  LoadLevel({kMedic, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   auto* restored = dynamic_cast<CMountedWeapon*>(CSerializable::FindById(4));
@@ -342,7 +340,7 @@ TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
 }
 
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
-  LoadLevel({kMedic, kElite, kCivilianScript});
+  LoadLevel({kMedic, kCivilianScript, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
   ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 80 + WorldStatePass0Bits()));
@@ -352,7 +350,7 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   }
 
   ChangeState();
-  const std::vector<CSerializable*> fresh = LoadLevel({kMedic, kElite, kCivilianScript});
+  const std::vector<CSerializable*> fresh = LoadLevel({kMedic, kCivilianScript, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveList(), fresh);
@@ -376,7 +374,7 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
 }
 
 TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAsNull) {
-  std::vector<CSerializable*> level = LoadLevel({kMedic, kElite});
+  std::vector<CSerializable*> level = LoadLevel({kMedic, kCivilianScript});
   // An unflagged object of an unregistered class, and one built with ids off.
   auto unregistered = std::make_unique<WorldSnapshotUnregisteredObject>();
   std::unique_ptr<WorldSnapshotUnregisteredObject> outside;
@@ -397,12 +395,12 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   unregistered.reset();
 
   ChangeState();
-  LoadLevel({kMedic, kElite});
+  LoadLevel({kMedic, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
   const std::vector<ObjectView> expected = {
-      {"CMedicScript", true, 100, -1}, {"CMemberElite", true, 101, -1}, {"CMemberFodder", false, 0, 1}};
+      {"CMedicScript", true, 100, -1}, {"CCivilianScript", true, 101, -1}, {"CMedicScript", false, 0, 1}};
   EXPECT_EQ(DescribeWorld(), expected);
 }
 
@@ -431,7 +429,7 @@ TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagI
 }
 
 TEST_F(WorldSnapshotTest, WriterReportsAStreamTooSmallAndKeepsItsIds) {
-  LoadLevel({kMedic, kElite});
+  LoadLevel({kMedic, kCivilianScript});
   Create(kPlayObject);
   const std::vector<uint32_t> ids = LiveIds();
   CBitBuffer buffer(16);
@@ -476,8 +474,8 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
   // position of its object table.
   void WriteSnapshot() {
     std::vector<CSerializable*> level = LoadLevel(kLevelClasses);
-    AsStandIn(Create(kElite))->link = level[0];
-    AsStandIn(Create(kMemberRookie))->link = level[5];
+    AsStandIn(Create(kCivilianScript))->link = level[0];
+    AsStandIn(Create(kCivilianScript))->link = level[5];
     buffer_ = std::make_unique<CBitBuffer>(kBufferBytes);
     ASSERT_TRUE(SaveWorldSnapshot(*buffer_, CClassTable::Get()));
     written_bits_ = buffer_->GetPosition();
@@ -605,7 +603,7 @@ TEST_F(WorldSnapshotRefusalTest, AnotherVersionACutAndADamagedSnapshotAreRefused
 
 TEST_F(WorldSnapshotRefusalTest, FreshLevelWithoutASavedLevelObjectIsRefused) {
   WriteSnapshot();
-  EXPECT_FALSE(Load({kMedic, kCivilianScript, kElite}, kBufferBytes));
+  EXPECT_FALSE(Load({kMedic, kCivilianScript, kCivilianScript}, kBufferBytes));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
 }
 

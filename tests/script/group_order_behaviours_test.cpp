@@ -15,6 +15,9 @@
 #include "script/actions/group_order_behaviours.h"
 #include "script/actions/unit_behaviours.h"
 #include "content/mission_source.h"
+#include "rules/side_relations.h"
+#include "script/npc/behaviour/custom_order.h"
+#include "script/npc/behaviour/group_order_ex.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/order_behaviours.h"
 #include "script/npc/order_params.h"
@@ -123,6 +126,56 @@ TEST_F(GroupOrderBehavioursTest, AnAreaOfControlBecomesTheRecordsBox) {
   EXPECT_EQ(Guards().order.orderName, CrcStringConst("hold_none"));
   // A group that does not exist gets no order.
   EXPECT_FALSE(CGroupManager::Get().AssignUnit(CrcStringConst("nobody"), given));
+}
+
+TEST_F(GroupOrderBehavioursTest, TheExtendedOrderGivesItsOrderWhenEnabledOrOnItsTriggerAndDisablesItself) {
+  struct Case {
+    std::vector<std::string> params;
+    bool at_once;
+    uint8_t area;
+  } cases[] = {
+      {{"Group = guards", "UseTrigger = 0", "AreaOfControl = yard"}, true, 1},
+      {{"Group = guards", "AreaOfControl = nothing"}, true, 0},
+      {{"Group = guards", "UseTrigger = 1", "Trigger = never_set"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    CGroupManager::Get().ClearLevel();
+    CGroupManager::Get().GetOrCreateGroup(kGuards);
+    auto* order = LoadBehaviourRecord<CGroupOrderScriptEx>("[CGroupOrderScriptExDescriptor]", "order_ex", c.params);
+    ASSERT_NE(order, nullptr);
+    order->SetEnabled(true);
+    const CGroupAI* live = CGroupManager::Get().FindGroupAI(kGuards);
+    EXPECT_EQ(live != nullptr, c.at_once) << c.params.back();
+    EXPECT_EQ(order->IsEnabled(), !c.at_once) << c.params.back();
+    if (live == nullptr) continue;
+    EXPECT_EQ(live->order.orderName, CrcStringConst("order_ex"));
+    EXPECT_EQ(live->order.hasArea, c.area);
+    // The order keeps the record's defaults otherwise.
+    EXPECT_EQ(live->order.goalsEnabled, 1);
+    EXPECT_EQ(live->order.moveType, order_move::kSprint);
+  }
+}
+
+TEST_F(GroupOrderBehavioursTest, ACustomOrderReadsEveryOrderKeyAndKeepsToItsDifficultyGate) {
+  auto* order = LoadBehaviourRecord<CCustomOrder>(
+      "[CCustomOrderDescriptor]", "custom",
+      {"Group = guards", "MoveType = sprint", "Idle = Patrol", "AreaOfControl = gate", "Easy = 0"});
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->Order().moveType, order_move::kSprint);
+  EXPECT_EQ(order->Order().idle, CrcStringConst("Patrol"));
+  CSideRelations::Get().difficulty = 0;
+  order->SetEnabled(true);
+  for (int i = 0; i < 3; ++i) Step();
+  // Scheduled and activated, but no order at the easy level.
+  EXPECT_EQ(CGroupManager::Get().FindGroupAI(kGuards), nullptr);
+  CSideRelations::Get().difficulty = 1;
+  order->Activate(true);
+  ASSERT_NE(CGroupManager::Get().FindGroupAI(kGuards), nullptr);
+  const COrderParams& given = Guards().order;
+  EXPECT_EQ(given.orderName, CrcStringConst("custom"));
+  EXPECT_EQ(given.hasArea, 1);
+  EXPECT_FLOAT_EQ(given.areaHalfExtents.y, 3.0f);
+  CSideRelations::Get().difficulty = 0;
 }
 
 TEST_F(GroupOrderBehavioursTest, TheFixedOrdersReachTheGroupAndSaveTheirShare) {

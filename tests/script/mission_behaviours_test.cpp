@@ -122,7 +122,7 @@ TEST_F(MissionBehavioursTest, HeadersAreKnownInAnyCaseAndUnknownOnesCreateNothin
   EXPECT_STREQ(FindBehaviourHeader(CrcStringConst("[cactivateexplosionDESCRIPTOR]")), "[CActivateExplosionDescriptor]");
   EXPECT_EQ(FindBehaviourHeader(CrcStringConst("[CNoSuchDescriptor]")), nullptr);
   EXPECT_EQ(BehaviourHeaderCount(), 132u);
-  EXPECT_EQ(BehaviourCallbackNameCount(), 189u);
+  EXPECT_EQ(BehaviourCallbackNameCount(), 191u);
   // A known kind that is not built here and an unknown header both create nothing.
   EXPECT_EQ(Load("[CActivateExplosionDescriptor]", "boom", {}), nullptr);
   EXPECT_EQ(Load("[CNoSuchDescriptor]", "none", {}), nullptr);

@@ -32,8 +32,6 @@ std::string CActivateGroupAI::DescribeState() const {
   return line;
 }
 
-std::string CGroupOrderScript::DescribeState() const { return DescribeOrder(group_, order_); }
-
 // --- CActivateGroupAI -------------------------------------------------------------
 
 void CActivateGroupAI::Activate(bool on) {
@@ -94,18 +92,9 @@ void CGroupOrderScript::ReadParam(const char* key, const char* value) {
   }
 }
 
-void CGroupOrderScript::OnEnabledChanged(bool enabled) {
-  if (enabled) Activate(true);
-}
-
 void CGroupOrderScript::Activate(bool on) {
   if (!on || !PassesDifficultyGates(*this)) return;
-  if (!UsesTrigger()) {
-    OnGiveOrder();
-    return;
-  }
-  ReplaceHeldTrigger(order_trigger_, BuildListTrigger());
-  ScheduleCallback(kOnGiveOrderCallback, order_trigger_, 0.0f);
+  GiveNowOrOnTrigger(*this, &CGroupOrderScript::OnGiveOrder, kOnGiveOrderCallback);
 }
 
 bool CGroupOrderScript::OnGiveOrder() {

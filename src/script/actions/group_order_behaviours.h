@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "script/npc/behaviour/npc_combat_behavior.h"
+#include "script/npc/behaviour/triggered_group_order.h"
 #include "script/npc/order_params.h"
 #include "script/trigger.h"
 
@@ -28,7 +29,7 @@ class CActivateGroupAI final : public CNPCCombatBehavior {
   std::string DescribeState() const override;
 };
 
-class CGroupOrderScript final : public CBehavior {
+class CGroupOrderScript final : public CTriggeredGroupOrder {
  public:
   static const uint32_t kOnGiveOrderCallback;
   static const uint32_t kOnAtAreaCallback;
@@ -38,24 +39,12 @@ class CGroupOrderScript final : public CBehavior {
 
   const char* GetClassName() const override { return "CGroupOrderScript"; }
   void ReadParam(const char* key, const char* value) override;
-  // Enabling gives the order (Activate(true)); disabling does nothing.
-  void OnEnabledChanged(bool enabled) override;
   // The gates; then the order on the trigger list ("UseTrigger") or at once.
   void Activate(bool on) override;
-  // Nothing is saved, not even the base's fields.
-  void Serialize(CBitStream&, int) override {}
 
   bool OnGiveOrder();
   bool OnAtArea();
-  std::string DescribeState() const override;
-
-  const COrderParams& Order() const { return order_; }
-  uint32_t Group() const { return group_; }
 
  private:
-  CTrigger order_trigger_;
-  uint32_t area_ = 0;
   uint32_t manual_trigger_ = 0;
-  uint32_t group_ = 0;
-  COrderParams order_;
 };

@@ -11,6 +11,9 @@
 //   Group.Goals UNIT
 //                 prints the unit's goal tree, one goal a line, the branch
 //                 his last decision chose marked "*"
+//   Group.Member UNIT
+//                 prints the member soldier's kind, guts, how many of his six
+//                 reaction triggers are made and his pending callbacks
 #include <cstdio>
 #include <string>
 
@@ -88,18 +91,32 @@ void DespawnMember(CConsole& console, uint32_t) {
                 member->IsLeaving() ? "heads for the nearest spawn node" : "cannot leave (no node, or not in play)");
 }
 
-void PrintGoals(CConsole& console, uint32_t) {
-  std::string name;
+// The member soldier the command's first argument names; null (and a line
+// saying why) when there is none.
+const CMemberSoldier* NamedMember(CConsole& console, const char* command, std::string& name) {
   if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
-    console.Print("usage: Group.Goals UNIT");
-    return;
+    console.Print("usage: %s UNIT", command);
+    return nullptr;
   }
   const CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
   const auto* member = core != nullptr ? dynamic_cast<const CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;
-  if (member == nullptr) {
-    console.Print("Group.Goals: no member soldier named %s", name.c_str());
-    return;
-  }
+  if (member == nullptr) console.Print("%s: no member soldier named %s", command, name.c_str());
+  return member;
+}
+
+void PrintMember(CConsole& console, uint32_t) {
+  std::string name;
+  const CMemberSoldier* member = NamedMember(console, "Group.Member", name);
+  if (member == nullptr) return;
+  std::string line = member->DescribeMember();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  console.Print("Group.Member %s: %s", name.c_str(), line.c_str());
+}
+
+void PrintGoals(CConsole& console, uint32_t) {
+  std::string name;
+  const CMemberSoldier* member = NamedMember(console, "Group.Goals", name);
+  if (member == nullptr) return;
   const std::string tree = member->DescribeGoals();
   size_t start = 0;
   while (start < tree.size()) {
@@ -119,6 +136,8 @@ void PrintGoals(CConsole& console, uint32_t) {
                             console, &DespawnMember);
   CConsole::RegisterCommand("Group.Goals", "prints a member soldier's goal tree with the branch he chose", console,
                             &PrintGoals);
+  CConsole::RegisterCommand("Group.Member", "prints a member soldier's kind, guts, triggers and pending callbacks",
+                            console, &PrintMember);
   return true;
 }();
 

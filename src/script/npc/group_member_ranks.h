@@ -1,77 +1,99 @@
 #pragma once
-// The group-member kinds (ranks) of the NPC scripts' groups: classes of the
-// class table, so that a loaded snapshot can create them again. Until the
-// member kinds are built each carries the stand-in serialised state of
-// CPlayObjectStandIn; the member soldier they derive from is
-// member_soldier.h.
-#include "foundation/play_object_stand_in.h"
+// The group-member kinds (ranks): member soldiers whose courage, orders
+// obeyed and reactions follow their rank. Each copies its rank's values
+// from the AI tuning ("ai.ini" "[AI]", the GRP_* keys) when it is made;
+// the courage of the ranks an officer steadies is asked afresh each time
+// (an officer that falls takes his bonus with him).
+#include "script/npc/member_soldier.h"
 
-class CMemberElite : public CPlayObjectStandIn {
+class CMemberElite : public CMemberSoldier {
  public:
-  // The class-table factory.
+  CMemberElite();
   static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
   static int ClassIndex();
   const char* GetClassName() const override { return "CMemberElite"; }
   int GetClassIndex() const override { return ClassIndex(); }
+  float GetGuts() const override;
 };
 
-class CMemberFodder : public CPlayObjectStandIn {
+class CMemberRegular : public CMemberSoldier {
  public:
-  // The class-table factory.
+  CMemberRegular();
   static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
-  static int ClassIndex();
-  const char* GetClassName() const override { return "CMemberFodder"; }
-  int GetClassIndex() const override { return ClassIndex(); }
-};
-
-class CMemberMP : public CPlayObjectStandIn {
- public:
-  // The class-table factory.
-  static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
-  static int ClassIndex();
-  const char* GetClassName() const override { return "CMemberMP"; }
-  int GetClassIndex() const override { return ClassIndex(); }
-};
-
-class CMemberOfficer : public CPlayObjectStandIn {
- public:
-  // The class-table factory.
-  static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
-  static int ClassIndex();
-  const char* GetClassName() const override { return "CMemberOfficer"; }
-  int GetClassIndex() const override { return ClassIndex(); }
-};
-
-class CMemberPlayer : public CPlayObjectStandIn {
- public:
-  // The class-table factory.
-  static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
-  static int ClassIndex();
-  const char* GetClassName() const override { return "CMemberPlayer"; }
-  int GetClassIndex() const override { return ClassIndex(); }
-};
-
-class CMemberRegular : public CPlayObjectStandIn {
- public:
-  // The class-table factory.
-  static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
   static int ClassIndex();
   const char* GetClassName() const override { return "CMemberRegular"; }
   int GetClassIndex() const override { return ClassIndex(); }
+  float GetGuts() const override;
 };
 
-class CMemberRookie : public CPlayObjectStandIn {
+class CMemberRookie : public CMemberSoldier {
  public:
-  // The class-table factory.
+  CMemberRookie();
   static CSerializable* Create();
-  // The index the class-table registration stored; -1 before it ran.
   static int ClassIndex();
   const char* GetClassName() const override { return "CMemberRookie"; }
   int GetClassIndex() const override { return ClassIndex(); }
+  float GetGuts() const override;
+};
+
+// Cannon fodder: never throws (a grenade he reaches for is used up all the
+// same), and obeys neither self-preservation, flight, advance nor idle
+// modes of his order.
+class CMemberFodder : public CMemberSoldier {
+ public:
+  CMemberFodder();
+  static CSerializable* Create();
+  static int ClassIndex();
+  const char* GetClassName() const override { return "CMemberFodder"; }
+  int GetClassIndex() const override { return ClassIndex(); }
+  float GetGuts() const override;
+  COrderParams& GetOrder(COrderParams& out) const override;
+};
+
+// Military police: never throws; obeys no advance or idle mode.
+class CMemberMP : public CMemberSoldier {
+ public:
+  CMemberMP();
+  static CSerializable* Create();
+  static int ClassIndex();
+  const char* GetClassName() const override { return "CMemberMP"; }
+  int GetClassIndex() const override { return ClassIndex(); }
+  float GetGuts() const override;
+  COrderParams& GetOrder(COrderParams& out) const override;
+};
+
+// An officer: his living presence steadies the ranks of his group.
+class CMemberOfficer : public CMemberSoldier {
+ public:
+  CMemberOfficer();
+  static CSerializable* Create();
+  static int ClassIndex();
+  const char* GetClassName() const override { return "CMemberOfficer"; }
+  int GetClassIndex() const override { return ClassIndex(); }
+  float GetGuts() const override;
+};
+
+// A soldier of the player's squad: he stays under the player's control
+// (control mode 0 whatever is asked), runs no goal tree and only answers an
+// enemy who comes close. The class table makes him; the player's soldiers
+// are not given him yet.
+class CMemberPlayer : public CMemberSoldier {
+ public:
+  CMemberPlayer() { SetInitialControlMode(kControlSuspended); }
+  static CSerializable* Create();
+  static int ClassIndex();
+  const char* GetClassName() const override { return "CMemberPlayer"; }
+  int GetClassIndex() const override { return ClassIndex(); }
+  bool SetControlMode(int32_t mode) override;
+  bool OnSpawn() override;
+  // Back under the player: flags cleared, control mode 0, callbacks
+  // cancelled, "OnEnemyClose" armed again.
+  bool Reset();
+  bool UpdateGoal() override { return Reset(); }
+  bool HandleFlanked() override { return Reset(); }
+  bool HandleGrenadeDetected() override { return Reset(); }
+  bool HandleKeepMoving(bool) override { return Reset(); }
+  // Fires at the close enemy once the soldier stands idle and sent to
+  // cover; otherwise (or with no enemy named) looks again in 0.5 s.
+  bool HandleEnemyClose() override;
 };

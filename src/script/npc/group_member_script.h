@@ -148,7 +148,9 @@ class CGroupMemberScript : public CNPCScript {
   // civilian or a soldier out of action).
   void JoinTeam(uint32_t key);
   // The unit's current order (the defaults without a unit).
-  COrderParams& GetOrder(COrderParams& out) const;
+  // The unit's current order (the defaults without a unit); a member kind
+  // may obey only part of it.
+  virtual COrderParams& GetOrder(COrderParams& out) const;
   // Whether the order has an area and the member stands in it.
   bool IsInOrderArea() const;
   bool IsOfficer() const override { return officer_; }

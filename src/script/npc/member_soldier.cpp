@@ -6,7 +6,6 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "foundation/class_table.h"
@@ -69,9 +68,16 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
       NoteScriptLoadFault("CMemberSoldier's action handles");
-    triggers_ready_ = stream.ReadBool() ? 1 : 0;
+    const bool saved_ready = stream.ReadBool();
     conditions_ = static_cast<uint8_t>(stream.ReadBits(8));
     target_core_ = stream.ReadBits(32);
+    // The six triggers came back with their references (passes 2/3), so the
+    // loaded member goes on with them as the saved one did; one that did not
+    // come back makes the next decision set all six up afresh. Only the read
+    // changes live state: writing leaves the member as it was.
+    bool restored = saved_ready;
+    for (const CTrigger* trigger : triggers) restored = restored && trigger->Get() != nullptr;
+    triggers_ready_ = restored ? 1 : 0;
     rebuild_goals_ = 1;
   }
 }
@@ -146,6 +152,23 @@ void CMemberSoldier::ShowDecision() const {
     LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s", NameHash(), leaf->Name());
 }
 
+std::string CMemberSoldier::DescribeMember() const {
+  const CTrigger* triggers[] = {&death_imminent_trigger_, &threat_trigger_, &enemy_close_trigger_,
+                                &grenade_detect_trigger_, &flanked_trigger_,  &busy_trigger_};
+  int set_up = 0;
+  for (const CTrigger* trigger : triggers) set_up += trigger->Get() != nullptr ? 1 : 0;
+  CScriptManager& scripts = CScriptManager::Get();
+  int pending = 0;
+  for (const CPendingCallback* entry = scripts.NextPendingCallbackOf(nullptr, this); entry != nullptr;
+       entry = scripts.NextPendingCallbackOf(entry, this))
+    pending += entry->cancelled == 0 ? 1 : 0;
+  char line[192];
+  std::snprintf(line, sizeof line, "%s guts %.2f triggers %d/6%s pending %d grenades %s\n", GetClassName(),
+                static_cast<double>(GetGuts()), set_up, triggers_ready_ != 0 ? " ready" : "", pending,
+                can_throw_grenades_ != 0 ? "thrown" : "never thrown");
+  return line;
+}
+
 std::string CMemberSoldier::DescribeGoals() const {
   if (goal_root_ == nullptr) return "no goal tree\n";
   std::string out;
@@ -154,12 +177,9 @@ std::string CMemberSoldier::DescribeGoals() const {
 }
 
 bool CMemberSoldier::OnIdle() {
-  // The other reactions (flanked, an enemy close, a grenade, down) come
-  // with the member soldier's reaction handlers; idle only decides.
-  NoteStandIn("CMemberSoldier::HandleIdle");
   const CAIActor* actor = GetActor();
   if (actor == nullptr || actor->IsIncapacitated()) return false;
-  return UpdateGoal();
+  return HandleIdle();
 }
 
 void CMemberSoldier::ArmIdle(float delay) {
@@ -170,11 +190,16 @@ void CMemberSoldier::ArmIdle(float delay) {
 bool CMemberSoldier::OnSpawn() {
   CGroupMemberScript::OnSpawn();
   target_core_ = 0;
+  LOG_DEBUG(logcat::kScript, "member soldier %08X comes up as %s, guts %.2f", NameHash(), GetClassName(),
+            static_cast<double>(GetGuts()));
   // A behaviour that took him over on his way in keeps driving him.
-  if (GetBehavior() != nullptr)
+  // His reactions wait as his decisions do while a behaviour drives him.
+  if (GetBehavior() != nullptr) {
     SetControlMode(kControlDriven);
-  else
+  } else {
     ArmIdle(0.0f);
+    ArmEnemyClose();
+  }
   return false;
 }
 

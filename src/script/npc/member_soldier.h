@@ -14,13 +14,34 @@
 #include "script/npc/member_goal.h"
 #include "script/trigger.h"
 
+class CAmmoPool;
 class CProjectile;
 struct CWaypointPath;
+
+// The search walk's stop over a path's points from the start: each point's
+// wall class (-1: no wall there, the class before it stands) and the walked
+// length decide. The index of the first point of class 1 past 5.0 of walk,
+// or -1 when none comes before the walk exceeds 30.0 or the points end;
+// `last` is the last point walked (the first past 30.0 included).
+int32_t SearchWalkStop(const Vector3& start, const Vector3* points, const int32_t* classes, int32_t count,
+                       int32_t* last);
 
 class CMemberSoldier : public CGroupMemberScript {
  public:
   static const uint32_t kUpdateGoalCallback;
   static const uint32_t kOnIdleCallback;
+  static const uint32_t kOnFlankedCallback;
+  static const uint32_t kOnGrenadeDetectedCallback;
+  static const uint32_t kOnEnemyCloseCallback;
+  static const uint32_t kOnKeepMovingCallback;
+  static const uint32_t kOnMoveToSearchAreaCallback;
+  static const uint32_t kOnDownCallback;
+  static const uint32_t kOnFallbackCallback;
+  static const uint32_t kOnDeathImminentCallback;
+  static const uint32_t kOnHACKCallback;
+  // A grenade is thrown only at a target strictly between these distances.
+  static constexpr float kGrenadeNearest = 10.0f;
+  static constexpr float kGrenadeFarthest = 30.0f;
   // Condition bits the tree reads: inside the order's area (or the order
   // has none), and a grenade-evading goal was evaluated.
   static constexpr uint8_t kConditionInArea = 0x4;
@@ -61,10 +82,55 @@ class CMemberSoldier : public CGroupMemberScript {
   void OnAIResumed() override;
   // One decision; false (the callback does not stay).
   virtual bool UpdateGoal();
-  // The idle reaction: a decision.
+  // The reaction callbacks: each does nothing (and is consumed) while the
+  // soldier is dead, down or without an AI actor; "OnHACK" never does
+  // anything.
   bool OnIdle();
+  bool OnFlanked();
+  bool OnGrenadeDetected();
+  bool OnEnemyClose();
+  bool OnKeepMoving();
+  bool OnMoveToSearchArea();
+  bool OnDown();
+  bool OnFallback();
+  bool OnDeathImminent();
+  bool OnHACK() { return false; }
   // "When not busy" decides once the soldier and his team have nothing running.
   void ArmIdle(float delay);
+  // The soldier goes down: "OnDown".
+  void ArmDown();
+  // An enemy comes close: "OnEnemyClose".
+  void ArmEnemyClose();
+  // An enemy flanks him: "OnFlanked" after the flanked delay.
+  void ArmFlanked();
+
+  // --- Reactions (each returns false: its callback does not stay) ---
+  virtual bool HandleIdle();
+  // Cover from the flanker (from his nav position at eye height, then from
+  // it), else a grenade at him when he stands 10 to 30 away; then re-armed.
+  virtual bool HandleFlanked();
+  // Cover from the grenade, then a pause of 1.0 + 4.0 u before deciding.
+  virtual bool HandleGrenadeDetected();
+  // Fire at the close enemy, or cover from him while sent to cover and
+  // fully covered; cover from nowhere in particular when no enemy is named.
+  virtual bool HandleEnemyClose();
+  // Cover from his target (a grenade when none is found), or a search for a
+  // lost one along the order's path.
+  virtual bool HandleKeepMoving(bool check_area);
+  virtual bool HandleMoveToSearchArea();
+  virtual bool HandleDown();
+  virtual bool HandleFallback();
+  // Takes one frag grenade from his squad's pool (true when one was taken)
+  // and, when his kind may throw, throws it at the point.
+  bool ThrowGrenadeAt(const Vector3& target);
+  // One frag grenade out of the pool: nothing is taken under the unlimited
+  // rule; false for no pool or an empty one.
+  static bool TakeGrenade(CAmmoPool* pool);
+  // Whether a target at that distance is in grenade reach (both ends out).
+  static bool InGrenadeWindow(float distance) { return distance > kGrenadeNearest && distance < kGrenadeFarthest; }
+  // The delay "OnIdle" waits after a grenade was detected: 1.0 + 4.0 u, u
+  // drawn from the scripts' generator.
+  static float DrawGrenadeRearmDelay();
 
   // --- Cover and search moves ---
   // Takes cover from the threat point round the anchor (the order's area
@@ -79,6 +145,13 @@ class CMemberSoldier : public CGroupMemberScript {
   virtual bool TakeCoverAlong(const Vector3& heading, const Vector3& threat);
   // Cover within the radius of the near point, refused when an enemy sees it.
   virtual bool TakeCoverAround(const Vector3& near, const Vector3& threat, float radius);
+  // Walks toward the point along the navigation path and stops at the first
+  // path point past 5.0 of walk that stands at the end of a wall (its class
+  // 1), to look round from there (a path on channel 99, then a peek). No
+  // such point within 30.0: false for a straight path or a walk that ended
+  // within 10.0 of the point, else cover round the last point walked (15.0)
+  // from the look point. True once the walk was given to the soldier.
+  bool SearchToward(const Vector3& point);
   // The order's area centre when it may be used, else the soldier's position.
   Vector3 GetAnchorPosition(bool use_area) const;
   // The order's box when it may be used, else a circle round the soldier:
@@ -111,6 +184,17 @@ class CMemberSoldier : public CGroupMemberScript {
   CTrigger& EnemyCloseTrigger() { return enemy_close_trigger_; }
   CTrigger& FlankedTrigger() { return flanked_trigger_; }
   CTrigger& GrenadeDetectTrigger() { return grenade_detect_trigger_; }
+  CTrigger& DownTrigger() { return down_trigger_; }
+  CTrigger& DeathImminentTrigger() { return death_imminent_trigger_; }
+  bool CanThrowGrenades() const { return can_throw_grenades_ != 0; }
+  bool IsElite() const { return is_elite_ != 0; }
+  float DeathDetect() const { return death_detect_; }
+  float GrenadeThrowRange() const { return gren_throw_range_; }
+  // The point of the order's path a search for a lost target heads for; -1
+  // for none.
+  int32_t PathPointIndex() const { return path_point_index_; }
+  // A line: kind, guts, the six triggers set up or not, pending callbacks.
+  std::string DescribeMember() const;
   float FlankedDelay() const { return flanked_delay_; }
   float GrenadeDetectDelay() const { return grenade_detect_delay_; }
   uint8_t Conditions() const { return conditions_; }
@@ -125,6 +209,26 @@ class CMemberSoldier : public CGroupMemberScript {
   CAIActor* Soldier() const;
   // Sets the destination the moves chose last.
   void SetDestination(const Vector3& point) { SetMemberDestination(point); }
+
+ protected:
+  // The values a member kind copies from the tuning at construction.
+  void SetKindValues(float death_detect, float throw_range, float flanked_delay, bool elite, bool can_throw) {
+    death_detect_ = death_detect;
+    gren_throw_range_ = throw_range;
+    flanked_delay_ = flanked_delay;
+    is_elite_ = elite ? 1 : 0;
+    can_throw_grenades_ = can_throw ? 1 : 0;
+  }
+  // The soldier's actions cancelled (asking first, nothing spared).
+  void StopActions();
+  // Pending callbacks cancelled, then OnIdle (0.5), OnDown, OnEnemyClose.
+  void Rearm();
+  // Fire at the point from his eye (the low fire of the scripts).
+  void FireAt(const Vector3& point);
+  // "OnIdle" on a timer of that many seconds.
+  void ArmIdleTimer(float seconds);
+  // A walk to the point of the path at the index, facing its direction.
+  void WalkToWaypoint(const CWaypointPath& path, int32_t index);
 
  private:
   // Cancels the pending decisions ("UpdateGoal" and "OnIdle").
@@ -141,6 +245,7 @@ class CMemberSoldier : public CGroupMemberScript {
   CTrigger grenade_detect_trigger_;
   CTrigger flanked_trigger_;
   CTrigger busy_trigger_;
+  CTrigger down_trigger_;
   CMemberGoal* goal_root_ = nullptr;
   uint8_t can_throw_grenades_ = 1;
   float grenade_detect_radius_ = 20.0f;
@@ -153,6 +258,9 @@ class CMemberSoldier : public CGroupMemberScript {
   // The target's unit, by entity id (0: none).
   uint32_t target_core_ = 0;
   float death_detect_ = 1.0f;
+  float gren_throw_range_ = 30.0f;
+  int32_t path_point_index_ = -1;
+  uint8_t is_elite_ = 0;
   // Set by a load: the next decision first builds the tree from the order.
   uint8_t rebuild_goals_ = 0;
 };

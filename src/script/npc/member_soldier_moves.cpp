@@ -1,11 +1,19 @@
 // The member soldier's moves into cover and the point, target, path,
 // projectile and threat queries his reactions and goals share.
 #include <cmath>
+#include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/segment_probe.h"
+#include "ai/actions/soldier_path_action.h"
+#include "ai/actions/soldier_peek_action.h"
+#include "ai/ai_manager.h"
+#include "ai/nav/nav_path.h"
+#include "ai/nav/nav_world.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/math/vector3_arith.h"
 #include "core/time/game_random.h"
@@ -13,6 +21,7 @@
 #include "rules/side_relations.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/member_soldier.h"
+#include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "world/core.h"
 #include "world/projectile.h"
@@ -148,6 +157,90 @@ bool CMemberSoldier::TakeCoverAlong(const Vector3& heading, const Vector3& threa
   request.directionMode = 4;
   request.maxDistance = 2.0f;
   return TakeCoverRefusingSeen(*this, request);
+}
+
+int32_t SearchWalkStop(const Vector3& start, const Vector3* points, const int32_t* classes, int32_t count,
+                       int32_t* last) {
+  constexpr float kLookPastWalk = 5.0f;
+  constexpr float kLongestWalk = 30.0f;
+  constexpr int32_t kWallEnd = 1;
+  Vector3 prev = start;
+  float length = 0.0f;
+  int32_t current = -1;
+  if (last != nullptr) *last = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    length = length + vec3::Length(vec3::Sub(points[i], prev));
+    if (classes[i] >= 0) current = classes[i];
+    if (last != nullptr) *last = i;
+    if (length > kLongestWalk) return -1;
+    if (current == kWallEnd && length > kLookPastWalk) return i;
+    prev = points[i];
+  }
+  return -1;
+}
+
+bool CMemberSoldier::SearchToward(const Vector3& point) {
+  CAIActor* actor = GetActor();
+  if (actor == nullptr) return false;
+  actor->CancelActions(true, nullptr, false, 0, 1);
+  Vector3 look = actor->GetEyePosition();
+  COrderParams order;
+  GetOrder(order);
+  if (const CNamedPoint* locator = CScriptManager::Get().FindNamedRecord(order.hostileLocator))
+    look = Vector3{locator->position.x, locator->position.y + 3.0f, locator->position.z};
+  const Vector3 start = GetPosition();
+  const Vector4 from = vec3::Point(start);
+  const Vector4 to = vec3::Point(point);
+  CNavPath path;
+  const uint32_t result = CNavWorld::FindPath(&CNavSearchParams::Get(), &from, &path, GetUnit(), true, false, nullptr,
+                                              nullptr, 0.0f, 0, true, nullptr, nullptr, &to);
+  std::vector<Vector3> points;
+  std::vector<int32_t> classes;
+  std::vector<AICornerEdge> edges;
+  for (const CNavPathPoint& at : path.points) {
+    AICornerEdge edge;
+    int32_t code = -1;
+    int found_code = 0;
+    if (AINearestWallAt(at.position, edge, found_code) && edge.cell != nullptr) code = found_code;
+    points.push_back(at.position);
+    classes.push_back(code);
+    edges.push_back(edge);
+  }
+  CNavPath::Release(&path);
+  int32_t last = -1;
+  const int32_t stop =
+      SearchWalkStop(start, points.data(), classes.data(), static_cast<int32_t>(points.size()), &last);
+  if (stop < 0) {
+    const Vector3 walked = last >= 0 ? points[static_cast<size_t>(last)] : point;
+    LOG_DEBUG(logcat::kScript, "member soldier %08X: no place to look round on the way to (%.2f, %.2f, %.2f)",
+              NameHash(), static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z));
+    if (result == 2 || vec3::Length(vec3::Sub(walked, point)) < 10.0f) return false;
+    return TakeCoverAround(walked, look, 15.0f);
+  }
+  Vector3 stand = points[static_cast<size_t>(stop)];
+  const AICornerEdge& edge = edges[static_cast<size_t>(stop)];
+  Vector3 facing{1.0f, 0.0f, 0.0f};
+  if (edge.cell != nullptr) {
+    facing = SegmentDirection(edge.cell);
+    if (!edge.at_end) facing = Vector3{-facing.x, -facing.y, -facing.z};
+  }
+  SetDestination(stand);
+  const Vector4 stand4 = vec3::Point(stand);
+  AIAdjustPositionToRegion(stand, CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &stand4, nullptr, 2.0f));
+  actor->CancelActions(true, nullptr, false, 0, 1);
+  CAISoldierPathActionRequest walk(actor, stand, facing, 1, 2, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr, 0.0f);
+  const CAIActionHandle walk_handle = CAISoldierPathAction::Queue(walk);
+  // The search counts as under way only once the walk is on one of the
+  // soldier's lists; the look round follows it on that list.
+  const int list = walk_handle.IsNone() ? kNoActionList : actor->AddAction(walk_handle, kChannelKindCode, nullptr, false);
+  if (list == kNoActionList) return false;
+  CAISoldierPeekActionRequest look_round(actor, stand);
+  const CAIActionHandle peek = CAISoldierPeekAction::Queue(look_round);
+  if (!peek.IsNone()) actor->AddAction(peek, list, nullptr, false);
+  LOG_DEBUG(logcat::kScript, "member soldier %08X searches toward (%.2f, %.2f, %.2f): looks round from (%.2f, %.2f, %.2f)",
+            NameHash(), static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z),
+            static_cast<double>(stand.x), static_cast<double>(stand.y), static_cast<double>(stand.z));
+  return true;
 }
 
 bool CMemberSoldier::IsPointSafe(const Vector3& point) const {

@@ -16,6 +16,7 @@
 #include "script/npc/member_goals_idle.h"
 #include "script/npc/member_goals_react.h"
 #include "script/npc/member_soldier.h"
+#include "script/npc/member_soldier_test_support.h"
 #include "script/npc/order_params.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_manager.h"
@@ -206,31 +207,9 @@ std::vector<std::string> ChildNames(const CMemberGoal& goal) {
   return names;
 }
 
-class GoalTreeTest : public UnitScriptTest {
+class GoalTreeTest : public MemberSoldierFixture {
  protected:
-  void SetUp() override {
-    UnitScriptTest::SetUp();
-    CGroupManager::Get().Reset();
-    ASSERT_TRUE(CAIActionManager::Get().ResetForLevel());
-    CGameRandom::Get().ClearGenerators();
-  }
-  void TearDown() override {
-    CSpawnManager::Get().live_actors.clear();
-    CAIActionManager::Get().Teardown();
-    CGroupManager::Get().Reset();
-    CGameRandom::Get().ClearGenerators();
-    UnitScriptTest::TearDown();
-  }
-  // A spawned soldier with a member-soldier script at the point; his AI
-  // soldier carries his name's hash.
-  CMemberSoldier* Member(const char* name, const Vector3& at) {
-    CCore* core = AddUnit(name, "CMemberSoldier");
-    core->GetAIActor()->core = core;
-    core->GetAIActor()->name_hash = core->entity_id;
-    units_.back()->SetPosition(at);
-    CSpawnManager::Get().live_actors.push_back(core->GetAIActor());
-    return dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript());
-  }
+  CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }
   static void AddPath(const char* name, const std::vector<Vector3>& points) {
     CWaypointPath path;
     path.name_hash = CrcString(0, name);

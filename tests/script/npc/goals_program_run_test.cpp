@@ -3,7 +3,8 @@
 // each decision in the log with the goal chosen and its destination; the
 // gate's alarm gives the Axis group its random-advance order (its gunners
 // stay with the posts that man them meanwhile); the console prints a
-// member's tree with the branch he chose.
+// member's tree with the branch he chose. The members come up with their
+// kinds; a regular's courage falls when his officer dies.
 #include <cstdio>
 #include <string>
 
@@ -53,6 +54,29 @@ TEST(GoalsProgramRunTest, TheGarrisonPatrolsItsBeatAndTheConsoleShowsItsTree) {
   EXPECT_LT(CountInLog(run.log, garrison + " decides:"), 200u);
   // Every decision armed the next one.
   EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
+}
+
+TEST(GoalsProgramRunTest, TheMembersComeUpByRankAndARegularLosesHeartWhenHisOfficerFalls) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
+  setup.frames = 1500;
+  setup.launch_command = "outpost";
+  setup.consoles = {"300:Trigger.Set gate_alarm",     "600:Group.Member garrison_1", "600:Group.Member garrison_2",
+                    "610:AI.Health garrison_1 4",     "620:Group.Member garrison_2", "1400:Group.Member enemy_2",
+                    "1400:Group.Member nobody"};
+  const ProgramRun run = RunGame("members_gate", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string elite = "member soldier " + HashText("enemy_2") + " comes up as CMemberElite, guts 10.00";
+  ExpectStepsInOrder(run.log, {
+                                  "manual trigger gate_alarm",
+                                  elite.c_str(),
+                                  "Group.Member garrison_1: CMemberOfficer guts 3.00 triggers 6/6 ready",
+                                  "Group.Member garrison_2: CMemberRegular guts 11.00 triggers 6/6 ready",
+                                  "AI.Health: soldier",
+                                  "Group.Member garrison_2: CMemberRegular guts 5.00",
+                                  "Group.Member enemy_2: CMemberElite guts 10.00",
+                                  "Group.Member: no member soldier named nobody",
+                              });
 }
 
 }  // namespace

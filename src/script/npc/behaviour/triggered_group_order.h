@@ -1,0 +1,42 @@
+#pragma once
+// The base of the group orders that wait on their own trigger list: an
+// order record, its script group and area of control. Enabling activates
+// it; it gives its order at once without "UseTrigger", else once the list
+// holds. Nothing is saved, not even the behaviour base's fields.
+#include <cstdint>
+#include <string>
+
+#include "script/behaviour_params.h"
+#include "script/npc/behaviour/behavior.h"
+#include "script/npc/order_params.h"
+#include "script/trigger.h"
+
+class CTriggeredGroupOrder : public CBehavior {
+ public:
+  void OnEnabledChanged(bool enabled) override {
+    if (enabled) Activate(true);
+  }
+  void Serialize(CBitStream&, int) override {}
+  std::string DescribeState() const override { return DescribeOrder(group_, order_); }
+
+  const COrderParams& Order() const { return order_; }
+  uint32_t Group() const { return group_; }
+
+ protected:
+  // Runs `give_order` now without "UseTrigger"; else schedules the callback
+  // (the order's giving) on a fresh trigger of the list.
+  template <class Order>
+  void GiveNowOrOnTrigger(Order& self, bool (Order::*give_order)(), uint32_t callback) {
+    if (!UsesTrigger()) {
+      (self.*give_order)();
+      return;
+    }
+    ReplaceHeldTrigger(order_trigger_, BuildListTrigger());
+    ScheduleCallback(callback, order_trigger_, 0.0f);
+  }
+
+  CTrigger order_trigger_;
+  uint32_t area_ = 0;
+  uint32_t group_ = 0;
+  COrderParams order_;
+};

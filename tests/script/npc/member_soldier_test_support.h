@@ -1,0 +1,38 @@
+#pragma once
+// A fixture for the member soldiers' tests: an empty level with its group
+// manager and AI action table reset, the generators cleared, and spawned
+// soldiers whose scripts are member kinds.
+#include <gtest/gtest.h>
+
+#include "ai/actions/ai_action_manager.h"
+#include "core/time/game_random.h"
+#include "script/npc/group_manager.h"
+#include "script/npc/member_soldier.h"
+#include "script/npc/unit_script_test_support.h"
+
+class MemberSoldierFixture : public UnitScriptTest {
+ protected:
+  void SetUp() override {
+    UnitScriptTest::SetUp();
+    CGroupManager::Get().Reset();
+    ASSERT_TRUE(CAIActionManager::Get().ResetForLevel());
+    CGameRandom::Get().ClearGenerators();
+  }
+  void TearDown() override {
+    CSpawnManager::Get().live_actors.clear();
+    CAIActionManager::Get().Teardown();
+    CGroupManager::Get().Reset();
+    CGameRandom::Get().ClearGenerators();
+    UnitScriptTest::TearDown();
+  }
+  // A spawned soldier at the point whose script is of the kind (its
+  // script-type name); his AI soldier carries his name's hash.
+  CMemberSoldier* MemberOfKind(const char* name, const char* kind, const Vector3& at) {
+    CCore* core = AddUnit(name, kind);
+    core->GetAIActor()->core = core;
+    core->GetAIActor()->name_hash = core->entity_id;
+    units_.back()->SetPosition(at);
+    CSpawnManager::Get().live_actors.push_back(core->GetAIActor());
+    return dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript());
+  }
+};
