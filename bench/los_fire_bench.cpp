@@ -7,6 +7,7 @@
 // and its slots freed.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,12 @@ void BM_SmartFireOrderOnTheRange(benchmark::State& state) {
     state.SkipWithError("no start soldier");
     return;
   }
+  // He stands 3 south of the yard's low wall, within the cover search's
+  // reach of it.
+  auto* human = static_cast<CHuman*>(soldier->GetUnit());
+  const Vector3 at{-1.0f, 0.0f, -3.0f};
+  human->SetPositionAndHeading(at);
+  human->SnapToGround(at);
   // The player's order at the enemy across the yard: cover first, the fire
   // at the point.
   const Vector3 enemy{2.0f, 1.5f, 8.0f};
@@ -90,17 +97,23 @@ void BM_SmartFireOrderOnTheRange(benchmark::State& state) {
                                      CAISoldierSmartFireAction::kOptNoLOSChild |
                                      CAISoldierSmartFireAction::kOptGetLOS | CAISoldierSmartFireAction::kOptAimAtPoint;
   CAIActionManager& table = CAIActionManager::Get();
+  int64_t covered = 0;
   for (auto _ : state) {
     CCoverQueryCache::Get().Clear();
     CAISoldierSmartFireActionRequest request(soldier, enemy, 0, nullptr, 0.0f, 0, 0, nullptr, kPlayersOrder);
     const CAIActionHandle handle = CAISoldierSmartFireAction::Queue(request);
-    CAIAction* action = table.Find(handle);
+    auto* action = static_cast<CAISoldierSmartFireAction*>(table.Find(handle));
     if (action == nullptr) {
       state.SkipWithError("the order was refused");
       break;
     }
     soldier->AddAction(handle, kChannelKindCode, nullptr, false);
     benchmark::DoNotOptimize(action->Start());
+    if (action->fire_action.IsNone()) {
+      state.SkipWithError("no fire was queued");
+      break;
+    }
+    covered += action->cover_state != 0 ? 1 : 0;
     action->Finish(kFinishInterrupted);
     // The lists let go of the order and its children, so the table frees
     // their slots.
@@ -109,6 +122,8 @@ void BM_SmartFireOrderOnTheRange(benchmark::State& state) {
     }
     table.Step();
   }
+  // The share of the orders that found cover first.
+  state.counters["covered"] = benchmark::Counter(static_cast<double>(covered), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SmartFireOrderOnTheRange);
 

@@ -1,12 +1,13 @@
 // A cover segment's cells as threats to a line of fire: the cell nearest a
 // point, and whether a line passes through the opening of the cell nearest
 // its start.
+#include "rules/threat_regions.h"
+
 #include <gtest/gtest.h>
 
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_flags.h"
 #include "rules/cover_segment.h"
-#include "rules/threat_regions.h"
 
 namespace {
 
@@ -47,15 +48,15 @@ TEST_F(ThreatRegionsTest, TheLinePassesTheOpeningOnlyThroughTheCellNearestItsSta
     bool through;
   };
   const Case cases[] = {
-      {P(1, 1), P(1, -5), true},          // straight through the west cell
-      {P(1, 1), P(0.5f, -30), true},      // slanting, still through it
-      {P(1, -1), P(1, 5), true},          // from the other side
-      {P(3, 1), P(3.5f, -2), true},       // the east cell, nearest its start
-      {P(1, 1), P(9, -1), false},         // crosses the line of the wall past its end
-      {P(1, 0.5f), P(5, -0.5f), false},   // crosses the east cell, not the nearest one
-      {P(1, 1), P(1, 0.2f), false},       // stops short of the wall
-      {P(1, 1), P(3, 1), false},          // runs along it
-      {P(0.5f, 0), P(1.5f, 0), false},    // lies on the edge
+      {P(1, 1), P(1, -5), true},         // straight through the west cell
+      {P(1, 1), P(0.5f, -30), true},     // slanting, still through it
+      {P(1, -1), P(1, 5), true},         // from the other side
+      {P(3, 1), P(3.5f, -2), true},      // the east cell, nearest its start
+      {P(1, 1), P(9, -1), false},        // crosses the line of the wall past its end
+      {P(1, 0.5f), P(5, -0.5f), false},  // crosses the east cell, not the nearest one
+      {P(1, 1), P(1, 0.2f), false},      // stops short of the wall
+      {P(1, 1), P(3, 1), false},         // runs along it
+      {P(0.5f, 0), P(1.5f, 0), false},   // lies on the edge
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TestThreatWindowLine(&wall_, &c.from, &c.to), c.through)

@@ -15,7 +15,6 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "app/recording.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -24,22 +23,6 @@ constexpr int kSightFireFramesAfterSnapshot = 90;
 
 class LOSFireSnapshotTest : public SampleDeltaTeamTest {
  protected:
-  struct FrameTrace {
-    uint32_t sync = 0;
-    uint32_t ai = 0;
-  };
-  std::vector<FrameTrace> Run() {
-    std::vector<FrameTrace> traces;
-    for (int frame = 0; frame < kSightFireFramesAfterSnapshot; ++frame) {
-      Frame(33);
-      traces.push_back(FrameTrace{ComputeRecordingSyncValue(), CAIManager::Get().ComputeChecksum()});
-    }
-    return traces;
-  }
-  static CAISoldier* Member(int slot) {
-    CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
-    return alpha != nullptr ? alpha->FindMemberBySlot(slot, false) : nullptr;
-  }
   template <class Action>
   static Action* Find(const CAIActionHandle& handle) {
     return dynamic_cast<Action*>(CAIActionManager::Get().Find(handle));
@@ -52,30 +35,31 @@ TEST_F(LOSFireSnapshotTest, ALineOfSightWalkAndASmartFireLoadAndRunOnInStep) {
   Frame(33);
   // Alpha stands in a line from (-5, 0, -10) (slot 1) west to (-8, 0, -10)
   // (slot 4).
-  CAISoldier* walker = Member(4);
-  CAISoldier* shooter = Member(1);
+  CAISoldier* walker = AlphaMember(4);
+  CAISoldier* shooter = AlphaMember(1);
   ASSERT_NE(walker, nullptr);
   ASSERT_NE(shooter, nullptr);
   // A point due east along the line: the team-mates stand in front of the
   // westernmost, so he searches a spot round the point and walks to it.
   const Vector3 east{10.0f, 1.5f, -10.0f};
-  CAISoldierGetLOSActionRequest request(walker, east, nullptr, east, CAIActionHandle::None(), nullptr, 0.0f, nullptr,
-                                        nullptr, 0, -1.5f, nullptr, CAISoldierGetLOSAction::kMayMove);
+  CAISoldierGetLOSActionRequest request(walker, east, nullptr, east, CAIActionHandle::None(), nullptr, 0.0f,
+                                        nullptr, nullptr, 0, -1.5f, nullptr,
+                                        CAISoldierGetLOSAction::kMayMove);
   const CAIActionHandle sight = CAISoldierGetLOSAction::Queue(request);
   walker->AddAction(sight, kChannelKindCode, nullptr, false);
   // The player's order at the enemy across the yard: cover first, then the
   // fire at the point.
-  CAISoldierSmartFireActionRequest order(shooter, Vector3{2.0f, 1.5f, 8.0f}, 0, nullptr, 0.0f, 0, 0, nullptr,
-                                         CAISoldierSmartFireAction::kOptTakeCover |
-                                             CAISoldierSmartFireAction::kOptNoLOSChild |
-                                             CAISoldierSmartFireAction::kOptGetLOS |
-                                             CAISoldierSmartFireAction::kOptAimAtPoint);
+  CAISoldierSmartFireActionRequest order(
+      shooter, Vector3{2.0f, 1.5f, 8.0f}, 0, nullptr, 0.0f, 0, 0, nullptr,
+      CAISoldierSmartFireAction::kOptTakeCover | CAISoldierSmartFireAction::kOptNoLOSChild |
+          CAISoldierSmartFireAction::kOptGetLOS | CAISoldierSmartFireAction::kOptAimAtPoint);
   const CAIActionHandle smart = CAISoldierSmartFireAction::Queue(order);
   ASSERT_FALSE(smart.IsNone());
   shooter->AddAction(smart, kChannelKindCode, nullptr, false);
   auto* sight_action = Find<CAISoldierGetLOSAction>(sight);
   ASSERT_NE(sight_action, nullptr);
-  for (int frame = 0; frame < 10 && sight_action->phase == CAISoldierGetLOSAction::kWaiting; ++frame) Frame(33);
+  for (int frame = 0; frame < 10 && sight_action->phase == CAISoldierGetLOSAction::kWaiting; ++frame)
+    Frame(33);
   Frame(33);
   ASSERT_NE(Find<CAISoldierGetLOSAction>(sight), nullptr);
   ASSERT_FALSE(sight_action->IsFinished()) << LogText();
@@ -89,7 +73,7 @@ TEST_F(LOSFireSnapshotTest, ALineOfSightWalkAndASmartFireLoadAndRunOnInStep) {
 
   Snapshot snapshot;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
-  const std::vector<FrameTrace> uninterrupted = Run();
+  const std::vector<SyncTrace> uninterrupted = RunTraced(kSightFireFramesAfterSnapshot);
   log_.clear();
   ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot, "range"));
   EXPECT_FALSE(Logged("saved action table refused")) << LogText();
@@ -103,12 +87,7 @@ TEST_F(LOSFireSnapshotTest, ALineOfSightWalkAndASmartFireLoadAndRunOnInStep) {
   auto* read_smart = Find<CAISoldierSmartFireAction>(smart);
   ASSERT_NE(read_smart, nullptr);
   EXPECT_EQ(read_smart->cover_state, cover_state);
-  const std::vector<FrameTrace> resumed = Run();
-  ASSERT_EQ(resumed.size(), uninterrupted.size());
-  for (size_t i = 0; i < resumed.size(); ++i) {
-    EXPECT_EQ(resumed[i].sync, uninterrupted[i].sync) << "frame " << i + 1;
-    EXPECT_EQ(resumed[i].ai, uninterrupted[i].ai) << "frame " << i + 1;
-  }
+  ExpectSameTraces(RunTraced(kSightFireFramesAfterSnapshot), uninterrupted);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
   Quit();
