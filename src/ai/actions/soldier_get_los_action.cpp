@@ -378,6 +378,8 @@ void CAISoldierGetLOSAction::Decide() {
   if ((request.options & kAssessCover) != 0) {
     hold_cover = HoldsCover(soldier);
     if (!hold_cover) request.options &= ~kAssessCover;
+    LOG_DEBUG("ai", "get-LOS: soldier %u %s", soldier->unique_id,
+              hold_cover ? "keeps his cover and fires from it" : "has no cover to fire from");
   }
   // 4. Where he stands.
   if ((request.options & kFromGiven) == 0) {
