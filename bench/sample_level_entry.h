@@ -1,7 +1,7 @@
 #pragma once
-// Entering the sample level "outpost" for a benchmark: the program started
-// (SampleProgram), the level entered as "Game" with its physics world; the
-// benchmark is skipped with the reason when either fails.
+// Entering a sample level ("outpost" unless named) for a benchmark: the
+// program started (SampleProgram), the level entered as "Game" with its
+// physics world; the benchmark is skipped with the reason when either fails.
 #include <benchmark/benchmark.h>
 
 #include "app/level/level_start.h"
@@ -10,12 +10,12 @@
 
 namespace bench_support {
 
-inline bool EnterSampleLevel(benchmark::State& state, SampleProgram& program) {
+inline bool EnterSampleLevel(benchmark::State& state, SampleProgram& program, const char* level = "outpost") {
   if (!program.Ok()) {
     state.SkipWithError(program.Error().c_str());
     return false;
   }
-  SampleProgram::Enter("outpost", "Game");
+  SampleProgram::Enter(level, "Game");
   if (LevelLoaded == 0 || CPhysicsManager::Get().GetWorld() == nullptr) {
     state.SkipWithError("the level did not load");
     return false;

@@ -12,13 +12,18 @@
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
 #include "ai/free_positions.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "ai/threat_list.h"
+#include "core/containers/list.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "rules/cover_evaluation.h"
+#include "rules/cover_segment.h"
 #include "rules/side_relations.h"
+#include "rules/threat_regions.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
 
@@ -43,6 +48,14 @@ constexpr float kSupportSector = -1.5f;
 constexpr int32_t kSightNoticeKind = 4;
 constexpr uint32_t kSupportFireBit29 = 1u << 29;
 
+// Exposure levels from this one up mean something stands between the point
+// and the target.
+constexpr int32_t kSightCovered = 3;
+// A window's sill: a low wall higher than the floor mark and lower than the
+// tall-cover mark.
+constexpr float kSillFloor = 1.0f;
+constexpr float kSillTop = 9.9f;
+
 // The team line-of-sight action the handle names, or null.
 CAITeamGetLOSAction* SightTeamAction(const CAIActionHandle& handle) {
   CAIAction* action = CAIActionManager::Get().Find(handle);
@@ -57,6 +70,19 @@ bool IsSightChildRunning(const CAIActionHandle& handle) {
 }
 
 Vector3 SightEye(const Vector3& p, float height) { return Vector3{p.x, p.y + height, p.z}; }
+
+Vector4 SightPoint(const Vector3& p) { return Vector4{p.x, p.y, p.z, 1.0f}; }
+
+}  // namespace
+
+bool AIIsSightWindow(const CNavCell* region, bool with_low_sills) {
+  if (region == nullptr) return false;
+  if (with_low_sills) return region->IsLowWall();
+  const float h = region->HeightValue();
+  return (region->CellFlags() & nav_cell_flag::kLowWall) != 0 && h > kSillFloor && h < kSillTop;
+}
+
+namespace {
 
 // Every other soldier of the soldier's fire team, buddy teams included.
 template <class Visit>
@@ -121,6 +147,17 @@ bool CAISoldierGetLOSAction::Evaluate(const Vector3& spot, bool facing_test, boo
   if (!sight && upper.y > target.y + kSeenBelow) sight = true;
   // 5. The lower eye.
   if (line_tests && stance == kStanceLower) {
+  // 4. Covered toward the target: he stands to fire over a window's sill
+  // and kneels behind anything else.
+  const CSideRelations& rules = CSideRelations::Get();
+  const Vector4 at_spot = SightPoint(spot);
+  const Vector4 at_target = SightPoint(target);
+  CCoverSegment* threat = nullptr;
+  if (EvaluatePointExposure(&at_spot, rules, &at_target, soldier, &threat, false, false) >= kSightCovered) {
+    const bool window = AIIsSightWindow(FindNearestThreatRegion(threat, &at_spot), false);
+    if (line_tests && sight)
+      stance = static_cast<uint32_t>(soldier->ChooseSightPose(window, !window, false, false, false));
+  }
     const Vector3 lower = SightEye(spot, kLowerEye);
     const bool three = (request.options & kLowTestOption) != 0 && (request.options & kNoTestOption) == 0;
     if (!soldier->IsShotClear(target, &lower, three)) {
@@ -288,6 +325,36 @@ void CAISoldierGetLOSAction::WalkNearAnchor(CAISoldier* soldier) {
             destination.x, destination.y, destination.z);
 }
 
+bool CAISoldierGetLOSAction::HoldsCover(CAISoldier* soldier) const {
+  const CSideRelations& rules = CSideRelations::Get();
+  const int32_t level = GetSoldierCoverLevel(rules, soldier, nullptr, nullptr, false);
+  // In full cover against everyone who tracks him he keeps it.
+  if (level == kSightFullCover) return true;
+  const Vector4 aim = SightPoint(soldier->GetPosition());
+  const Vector4 target = SightPoint(request_.position);
+  CCoverSegment* exposing = nullptr;
+  // Nothing between him and the target: nothing to hold.
+  if (EvaluatePointExposure(&aim, rules, &target, soldier, &exposing, false, false) < kSightCovered)
+    return false;
+  // A window round him that the line to the target passes through.
+  bool window_found = false;
+  CList<CCoverSegment*> threats;
+  CollectSoldierCoverSegments(soldier, rules, &threats, false);
+  for (CCoverSegment* threat : threats) {
+    if (AIIsSightWindow(FindNearestThreatRegion(threat, &aim), true) &&
+        TestThreatWindowLine(threat, &aim, &target)) {
+      window_found = true;
+      break;
+    }
+  }
+  threats.Clear();
+  // What stands toward the target is an opening he fires through.
+  const CNavCell* region = FindNearestThreatRegion(exposing, &aim);
+  const bool opening = region != nullptr &&
+                       (AIIsSightWindow(region, true) || (region->CellFlags() & nav_cell_flag::kWindow) != 0);
+  return (opening || window_found) && TestThreatWindowLine(exposing, &aim, &target);
+}
+
 void CAISoldierGetLOSAction::Decide() {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return;
@@ -306,15 +373,13 @@ void CAISoldierGetLOSAction::Decide() {
           soldier->threat_list.FindBestTarget(request.parameter, &toward, &request.point_a, true, false)) {
     if (const CAIActor* actor = threat->TargetActor()) request.position = actor->GetPosition();
   }
-  // 3. A soldier in full cover holds it when he may fire from it.
+  // 3. A soldier in cover holds it when he may fire from it.
   bool hold_cover = false;
   if ((request.options & kAssessCover) != 0) {
-    const int32_t level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false);
-    if (level == kSightFullCover) {
-      hold_cover = true;
-    } else {
-      request.options &= ~kAssessCover;
-    }
+    hold_cover = HoldsCover(soldier);
+    if (!hold_cover) request.options &= ~kAssessCover;
+    LOG_DEBUG("ai", "get-LOS: soldier %u %s", soldier->unique_id,
+              hold_cover ? "keeps his cover and fires from it" : "has no cover to fire from");
   }
   // 4. Where he stands.
   if ((request.options & kFromGiven) == 0) {

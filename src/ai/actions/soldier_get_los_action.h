@@ -18,6 +18,7 @@
 #include "ai/actions/soldier_action_requests.h"
 
 class CAISoldier;
+class CNavCell;
 class CAITeamGetLOSAction;
 
 class CAISoldierGetLOSAction final
@@ -81,6 +82,10 @@ class CAISoldierGetLOSAction final
   // The angular step and the largest angle of the circle search at radius
   // r; false when r is below 1.0 or the spacing gives no step.
   static bool CircleAngles(float r, float spacing, float& step, float& largest);
+  // The cover assessment: whether the soldier keeps the cover he is in and
+  // fires from it (full cover, or cover toward the target with an opening
+  // that the line to the target passes through).
+  bool HoldsCover(CAISoldier* soldier) const;
 
   CAIActionHandle walk_action;
   CAIActionHandle move_action;
@@ -103,6 +108,12 @@ class CAISoldierGetLOSAction final
   // with a given from point), in front of the fire the soldier is at.
   void QueueSupportingFire(CAISoldier* soldier);
 };
+
+// A window for the line of sight: a low wall cell whose height lies between
+// the floor and tall-cover marks (1.0 and 9.9, both exclusive); with
+// `with_low_sills` any low wall (CNavCell::IsLowWall), sills below the lower
+// eye included.
+bool AIIsSightWindow(const CNavCell* region, bool with_low_sills);
 
 // The stance class a member reports: 2 for the upper eye, 1 for the lower,
 // 0 for any other stance code.

@@ -22,6 +22,7 @@
 #include "ai/actor_handle.h"
 #include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
+#include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
 #include "characters/soldier.h"
@@ -181,6 +182,34 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
     return frames;
   }
   static float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+  // The synchronisation value and the AI checksum after one frame.
+  struct SyncTrace {
+    uint32_t sync = 0;
+    uint32_t ai = 0;
+  };
+  // Runs frames of 33 ms, noting each one's values.
+  std::vector<SyncTrace> RunTraced(int frames) {
+    std::vector<SyncTrace> traces;
+    for (int frame = 0; frame < frames; ++frame) {
+      Frame(33);
+      traces.push_back(SyncTrace{ComputeRecordingSyncValue(), CAIManager::Get().ComputeChecksum()});
+    }
+    return traces;
+  }
+  // The resumed run gives the uninterrupted run's values frame for frame.
+  static void ExpectSameTraces(const std::vector<SyncTrace>& resumed, const std::vector<SyncTrace>& uninterrupted) {
+    ASSERT_EQ(resumed.size(), uninterrupted.size());
+    for (size_t i = 0; i < resumed.size(); ++i) {
+      EXPECT_EQ(resumed[i].sync, uninterrupted[i].sync) << "frame " << i + 1;
+      EXPECT_EQ(resumed[i].ai, uninterrupted[i].ai) << "frame " << i + 1;
+    }
+  }
+  // Alpha's member in the fire-team slot, or null.
+  static CAISoldier* AlphaMember(int slot) {
+    CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+    return alpha != nullptr ? alpha->FindMemberBySlot(slot, false) : nullptr;
+  }
 
   // A world snapshot and the AI checksum when it was taken. Its bytes are
   // the test's own: engine memory goes with the level.

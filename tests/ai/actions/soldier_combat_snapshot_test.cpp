@@ -15,7 +15,6 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "app/recording.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -24,22 +23,8 @@ constexpr int kCombatFramesAfterSnapshot = 90;
 
 class SoldierCombatActionsSnapshotTest : public SampleDeltaTeamTest {
  protected:
-  struct FrameTrace {
-    uint32_t sync = 0;
-    uint32_t ai = 0;
-  };
-  std::vector<FrameTrace> Run() {
-    std::vector<FrameTrace> traces;
-    for (int frame = 0; frame < kCombatFramesAfterSnapshot; ++frame) {
-      Frame(33);
-      traces.push_back(FrameTrace{ComputeRecordingSyncValue(), CAIManager::Get().ComputeChecksum()});
-    }
-    return traces;
-  }
-  static CAISoldier* Member(int slot) {
-    CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
-    return alpha != nullptr ? alpha->FindMemberBySlot(slot, false) : nullptr;
-  }
+  std::vector<SyncTrace> Run() { return RunTraced(kCombatFramesAfterSnapshot); }
+  static CAISoldier* Member(int slot) { return AlphaMember(slot); }
 };
 
 TEST_F(SoldierCombatActionsSnapshotTest, MidDuckMidUseCoverAndAGrenadeInHandLoadAndRunOnInStep) {
@@ -83,7 +68,7 @@ TEST_F(SoldierCombatActionsSnapshotTest, MidDuckMidUseCoverAndAGrenadeInHandLoad
   const bool throwing_now = held != nullptr && !held->IsFinished();
   Snapshot snapshot;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
-  const std::vector<FrameTrace> uninterrupted = Run();
+  const std::vector<SyncTrace> uninterrupted = Run();
   log_.clear();
   ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
   EXPECT_FALSE(Logged("saved action table refused")) << LogText();
@@ -91,12 +76,7 @@ TEST_F(SoldierCombatActionsSnapshotTest, MidDuckMidUseCoverAndAGrenadeInHandLoad
   ASSERT_NE(read_duck, nullptr);
   EXPECT_EQ(read_duck->state, CAISoldierSelfPreservationAction::kInCover);
   EXPECT_EQ(dynamic_cast<CAISoldierGrenadeAction*>(CAIActionManager::Get().Find(toss)) != nullptr, throwing_now);
-  const std::vector<FrameTrace> resumed = Run();
-  ASSERT_EQ(resumed.size(), uninterrupted.size());
-  for (size_t i = 0; i < resumed.size(); ++i) {
-    EXPECT_EQ(resumed[i].sync, uninterrupted[i].sync) << "frame " << i + 1;
-    EXPECT_EQ(resumed[i].ai, uninterrupted[i].ai) << "frame " << i + 1;
-  }
+  ExpectSameTraces(Run(), uninterrupted);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
   Quit();
