@@ -15,6 +15,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_test_paths.h"
@@ -297,6 +298,17 @@ TEST(RangeProgramRun, TheEnemyAcrossTheYardCountsAlphasFiringMembersAsItsAimers)
 
 namespace {
 
+// A run on "range" with the pad held by "smartfire.txt" (so that the game
+// runs) and the console's commands at their frames.
+ProgramRunSetup HeldPadRangeRun(int frames, std::vector<std::string> consoles) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/smartfire.txt";
+  setup.frames = frames;
+  setup.launch_command = "range";
+  setup.consoles = std::move(consoles);
+  return setup;
+}
+
 // The console's AI.LOS on "range" (the pad held by "smartfire.txt" so the
 // game runs): Alpha's slot-1 soldier (unit 50) is to see the enemy behind
 // the back wall, out of sight from the south yard; the search round that
@@ -304,12 +316,7 @@ namespace {
 // the candidates tried are printed. No line-of-sight or fire variant runs as
 // a stand-in.
 TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/smartfire.txt";
-  setup.frames = 500;
-  setup.launch_command = "range";
-  setup.consoles = {"300:AI.LOS 50 -8 1.5 16"};
-  const ProgramRun run = RunGame("range_sight_run", setup);
+  const ProgramRun run = RunGame("range_sight_run", HeldPadRangeRun(500, {"300:AI.LOS 50 -8 1.5 16"}));
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "AI.LOS: unit 50 queued CAISoldierGetLOSAction",
@@ -332,12 +339,9 @@ TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall)
 // queues the smart fire order, the soldier acknowledges it, and the order
 // decides between cover and a line of sight and hands him his fire.
 TEST(RangeProgramRun, ASoldierFireOrderReachesTheSmartFireAndItsFire) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/smartfire.txt";
-  setup.frames = 400;
-  setup.launch_command = "range";
-  setup.consoles = {"150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"};
-  const ProgramRun run = RunGame("range_smart_fire_run", setup);
+  const ProgramRun run = RunGame(
+      "range_smart_fire_run",
+      HeldPadRangeRun(400, {"150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"}));
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "handled by CAIManager::OnSoldierFire",
@@ -346,6 +350,48 @@ TEST(RangeProgramRun, ASoldierFireOrderReachesTheSmartFireAndItsFire) {
                                   ", variant ",
                               });
   EXPECT_EQ(run.log.find("smart fire: unit"), std::string::npos) << "the order was refused";
+}
+
+// Corner fire on "range" (the pad held by "smartfire.txt"): Alpha's slot-2
+// soldier walks to the east side of the hut's doorway, the team fires at the
+// hut's inside, and he, standing by the doorway's edge, gets the corner fire
+// (its options ask for the end of fire). The halt ends the team's fire with
+// the hand-over result: his fire, in position, hands over to its end of fire,
+// which ducks him at the corner and settles him out of his stance.
+TEST(RangeProgramRun, AHaltEndsACornerFireThroughItsEndOfFire) {
+  const ProgramRun run =
+      RunGame("range_corner_end_run", HeldPadRangeRun(1000, {"10:AI.SelfPreservation Alpha off",
+                                                             "100:AI.Path Alpha 2 3 0 11",
+                                                             "500:AI.TeamFire Alpha 8 1.5 16", "800:AI.Halt Alpha"}));
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  std::smatch walker;
+  ASSERT_TRUE(std::regex_search(run.log, walker, std::regex(R"(AI\.Path: unit (\d+) queued)"))) << run.log;
+  const std::string unit = "unit " + walker[1].str();
+  const std::vector<std::string> steps = {
+      "path: " + unit + " done",
+      "AI.TeamFire: team 59D598FC queued CAITeamFireAction",
+      "team fire: " + unit + " gets CAISoldierFireAction",
+      "soldier fire: " + unit + " starts in mode 1",
+      "AI.Halt: team 59D598FC queued CAITeamHaltAction",
+      "soldier fire: " + unit + " hands over to its end of fire",
+      "end fire: " + unit + " ducks at the corner",
+      "end fire: " + unit + " settles in pose ",
+  };
+  std::vector<const char*> in_order;
+  for (const std::string& step : steps) in_order.push_back(step.c_str());
+  ExpectStepsInOrder(run.log, in_order);
+  // He settles out of the standing stance: kneeling, with or without his
+  // sight up, or in the recover pose the duck asked for.
+  std::smatch settled;
+  ASSERT_TRUE(std::regex_search(run.log, settled, std::regex("end fire: " + unit + R"( settles in pose (\d+))")));
+  const int pose = std::stoi(settled[1].str());
+  EXPECT_TRUE(pose == 2 || pose == 3 || pose == 22) << settled[0].str();
+  // The corner fire ends only through the hand-over; the members that fired
+  // where they stood end as usual.
+  EXPECT_EQ(CountInLog(run.log, "soldier fire: " + unit + " ends after"), 0u) << run.log;
+  EXPECT_EQ(CountInLog(run.log, " hands over to its end of fire"), 1u) << run.log;
+  EXPECT_GT(CountInLog(run.log, " ends after "), 0u) << run.log;
+  EXPECT_EQ(CountInLog(run.log, "stand-in: CAISoldierEndFireAction"), 0u);
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ bool CAISoldierEndFireAction::Update(float dt) {
       break;
     case kSettle:
       if (soldier->IsAnimationFrontIdle()) {
-        LOG_DEBUG("ai", "end fire: unit %u settles", CSerializable::GetId(owner_unit));
+        LOG_DEBUG("ai", "end fire: unit %u settles in pose %d", CSerializable::GetId(owner_unit),
+                  soldier->CharacterPose());
         Finish(kFinishNormal);
       }
       break;
