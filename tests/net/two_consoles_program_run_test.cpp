@@ -99,6 +99,18 @@ std::map<uint32_t, std::string> ConfirmedChecksums(const std::string& log) {
   return out;
 }
 
+// Both consoles confirmed more than `turns` turns from the first on, each
+// with the same world checksum on both.
+void ExpectEqualChecksumsFromTheFirstTurn(const ConsoleRun& host, const ConsoleRun& joiner, uint32_t turns) {
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
+  uint32_t last_common = 0;
+  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
+  EXPECT_GT(last_common, turns);
+  for (uint32_t turn = 1; turn <= last_common; ++turn)
+    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+}
+
 // The turn at which the fire order's block was applied, or -1.
 long FireOrderAppliedTurn(const std::string& log) {
   std::smatch match;
@@ -265,13 +277,7 @@ TEST(TwoConsolesProgramRun, ForgedPacketsFromAThirdMachineAreDroppedAndTheTurnsG
     ASSERT_TRUE(std::regex_search(run->log, kicks, kick_counts));
     EXPECT_GT(std::stoul(kicks[1].str()), 0u);
   }
-  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
-  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
-  uint32_t last_common = 0;
-  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
-  EXPECT_GT(last_common, 20u);
-  for (uint32_t turn = 1; turn <= last_common; ++turn)
-    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
 }
 
 // The joiner finds the host by a search of the local link (queries on port
@@ -302,13 +308,7 @@ TEST(TwoConsolesProgramRun, TheJoinerFindsTheHostByASearchAndBothKeepTheSessionA
     EXPECT_EQ(CountInLog(run->log, "is dropped: silent"), 0u);
     EXPECT_EQ(CountInLog(run->log, "the session is lost"), 0u);
   }
-  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
-  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
-  uint32_t last_common = 0;
-  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
-  EXPECT_GT(last_common, 20u);
-  for (uint32_t turn = 1; turn <= last_common; ++turn)
-    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
 }
 
 }  // namespace

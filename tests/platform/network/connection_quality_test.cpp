@@ -180,44 +180,43 @@ void RunLookup(QualityListener& listener, QualityLookup& lookup) {
   }
 }
 
-TEST(ConnectionQualityUdp, ALookupOfEightProbesMeasuresARoundTripOnTheLoopback) {
-  platform::UdpNetwork host(QualityTestAddress(31));
-  platform::UdpNetwork prober(QualityTestAddress(32));
+// A lookup of the listener at 127.A.B.`first` from 127.A.B.`first`+1 over
+// UDP, run to its end: the host's entry and the listener's answers.
+QualityEntry LookUpOverUdp(uint8_t first, int probes, uint32_t* answered) {
+  platform::UdpNetwork host(QualityTestAddress(first));
+  platform::UdpNetwork prober(QualityTestAddress(static_cast<uint8_t>(first + 1)));
   QualityListener listener;
   const std::vector<uint8_t> data = ReplyData();
-  ASSERT_TRUE(listener.Enable(host, data.data(), data.size()));
+  EXPECT_TRUE(listener.Enable(host, data.data(), data.size()));
   QualityLookup lookup;
   const NetAddress4 hosts[1] = {host.OwnAddress()};
-  ASSERT_TRUE(lookup.Start(prober, hosts, 1, platform::kLookupProbes, platform::kLookupBitsPerSecond));
+  EXPECT_TRUE(lookup.Start(prober, hosts, 1, probes, platform::kLookupBitsPerSecond));
   RunLookup(listener, lookup);
-  ASSERT_EQ(lookup.Pending(), 0);
-  const QualityEntry& entry = lookup.Entry(0);
+  EXPECT_EQ(lookup.Pending(), 0);
+  *answered = listener.answered;
+  return lookup.Entry(0);
+}
+
+TEST(ConnectionQualityUdp, ALookupOfEightProbesMeasuresARoundTripOnTheLoopback) {
+  uint32_t answered = 0;
+  const QualityEntry entry = LookUpOverUdp(31, platform::kLookupProbes, &answered);
   EXPECT_EQ(entry.flags, QualityEntry::kMeasured | QualityEntry::kReplyData);
   EXPECT_EQ(entry.answers, platform::kLookupProbes);
   EXPECT_LE(entry.rtt_min_ms, entry.rtt_median_ms);
   EXPECT_LT(entry.rtt_median_ms, 1000);
   EXPECT_EQ(entry.up_bits_per_second, platform::kLookupBitsPerSecond);
-  EXPECT_EQ(std::vector<uint8_t>(entry.reply_data, entry.reply_data + entry.reply_size), data);
-  EXPECT_EQ(listener.answered, static_cast<uint32_t>(platform::kLookupProbes));
+  EXPECT_EQ(std::vector<uint8_t>(entry.reply_data, entry.reply_data + entry.reply_size), ReplyData());
+  EXPECT_EQ(answered, static_cast<uint32_t>(platform::kLookupProbes));
 }
 
 TEST(ConnectionQualityUdp, ALookupWithoutProbesFetchesOnlyTheReplyData) {
-  platform::UdpNetwork host(QualityTestAddress(33));
-  platform::UdpNetwork prober(QualityTestAddress(34));
-  QualityListener listener;
-  const std::vector<uint8_t> data = ReplyData();
-  ASSERT_TRUE(listener.Enable(host, data.data(), data.size()));
-  QualityLookup lookup;
-  const NetAddress4 hosts[1] = {host.OwnAddress()};
-  ASSERT_TRUE(lookup.Start(prober, hosts, 1, 0, platform::kLookupBitsPerSecond));
-  RunLookup(listener, lookup);
-  ASSERT_EQ(lookup.Pending(), 0);
-  const QualityEntry& entry = lookup.Entry(0);
+  uint32_t answered = 0;
+  const QualityEntry entry = LookUpOverUdp(33, 0, &answered);
   EXPECT_EQ(entry.flags, QualityEntry::kReplyData);
   EXPECT_EQ(entry.sent, 1);
   EXPECT_EQ(entry.rtt_median_ms, platform::kNoRoundTrip);
   EXPECT_EQ(entry.reply_size, 19);
-  EXPECT_EQ(listener.answered, 1u);
+  EXPECT_EQ(answered, 1u);
 }
 
 }  // namespace
