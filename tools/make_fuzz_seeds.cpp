@@ -1279,6 +1279,29 @@ void NetControlSeeds() {
   for (int i = 0; i < 40; ++i) datagram(static_cast<uint8_t>(63u << 2), Bytes{});  // time passes
   Save("net_quality_datagram", "probe_and_replies.bin", quality);
 
+  // Search datagrams: a query with the marker to the host, one without, an
+  // announcementment of the three-player table from its host (another search's
+  // nonce: the client's is random) and from a stranger, a short one.
+  Bytes search;
+  Bytes query = ControlPacket(kPacketSearch, 60, 0);
+  wire::PutU32(query.data() + 9, kControlMarker);
+  frame(&search, 0, query);
+  frame(&search, 0, ControlPacket(kPacketSearch, 61, 0));
+  Bytes announcement = ControlPacket(kPacketAnnounce, 62, 0);
+  const Bytes table_image = ThreePlayerImage();
+  std::copy(table_image.begin(), table_image.end(), announcement.begin() + 9);
+  frame(&search, 3, announcement);
+  frame(&search, 1, announcement);
+  frame(&search, 3, Bytes(announcement.begin(), announcement.begin() + 13));
+  Save("net_search_datagram", "queries_and_announcements.bin", search);
+
+  // Voice datagrams from each source, a full payload, one too long.
+  Bytes voice;
+  for (uint8_t op = 0; op < 8; ++op) frame(&voice, op, Bytes(40, op));
+  frame(&voice, 0, Bytes(1304, 7));
+  frame(&voice, 0, Bytes(1400, 8));
+  Save("net_voice_datagram", "each_source.bin", voice);
+
   // Join exchanges: the host's side (even first byte) gets a join request
   // and then a joined report.
   Bytes join = {0};

@@ -243,12 +243,12 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
 
 bool CNetSession::JoinBySearch(uint32_t start_command_crc, uint32_t timeout_ms) {
   TraceCall("CNetSession::JoinBySearch");
+  LOG_INFO("net", "join: searching the local link for a session");
   if (!StartSearch(true)) {
     LOG_ERROR("net", "join: the search cannot be sent (error %d)", Network().LastError());
     Reset();
     return false;
   }
-  LOG_INFO("net", "join: searching the local link for a session");
   const JoinClock::time_point start = JoinClock::now();
   JoinClock::time_point last_query = start;
   while (session_found == 0 && MsSince(start) < timeout_ms) {
