@@ -82,6 +82,7 @@
 #include "net/game_messages.h"
 #include "net/control_packets.h"
 #include "net/slot_table.h"
+#include "platform/network/connection_quality.h"
 #include "net/wire_bytes.h"
 #include "content/level_collision_source.h"
 #include "physics/physics_records.h"
@@ -1238,6 +1239,68 @@ void NetControlSeeds() {
   for (int i = 0; i < 30; ++i) run.push_back(static_cast<uint8_t>(2 | (255u << 2)));  // time passes
   run.push_back(3);
   Save("net_endpoint", "sends_acks_repeats.bin", run);
+
+  // Transfer endpoint runs: chunks to the host, its acknowledgements, a
+  // repeated chunk, a short chunk, a stranger's acknowledgement, time.
+  Bytes transfer;
+  for (int i = 0; i < 3; ++i) transfer.push_back(static_cast<uint8_t>(8 * (i + 1)));  // sends
+  auto inject = [&transfer](bool stranger, const Bytes& packet) {
+    transfer.push_back(stranger ? 5 : 1);
+    transfer.push_back(static_cast<uint8_t>(packet.size() > 255 ? 255 : packet.size()));
+    transfer.insert(transfer.end(), packet.begin(), packet.begin() + (packet.size() > 255 ? 255 : packet.size()));
+  };
+  inject(false, ControlPacket(kPacketAck, 8, 0));
+  inject(true, ControlPacket(kPacketAck, 24, 0));
+  for (int i = 0; i < 2; ++i) inject(false, ControlPacket(kPacketSenderChecksum, 500, 0));
+  inject(false, ControlPacket(kPacketTransferSize, 501, 0));
+  inject(false, ControlPacket(kPacketChunk, 502, 0));  // cut to 255 bytes
+  for (int i = 0; i < 12; ++i) transfer.push_back(static_cast<uint8_t>(2 | (63u << 2)));  // time passes
+  transfer.push_back(3);
+  Save("net_transfer_endpoint", "chunks_acks_repeats.bin", transfer);
+
+  // Quality datagrams: a probe to the host, a short one, a reply from the
+  // probed peer (19 data bytes), one that claims more data than it holds.
+  Bytes quality;
+  auto datagram = [&quality](uint8_t op, const Bytes& bytes) {
+    quality.push_back(op);
+    quality.push_back(static_cast<uint8_t>(bytes.size()));
+    quality.insert(quality.end(), bytes.begin(), bytes.end());
+  };
+  Bytes probe(platform::kProbeBytes, 0);
+  probe[0] = platform::kQualityProbe;
+  datagram(1 | (4u << 2), probe);
+  datagram(1, Bytes(probe.begin(), probe.begin() + 20));
+  Bytes reply(platform::kReplyHeaderBytes + 19, 0);
+  reply[0] = platform::kQualityReply;
+  reply[2] = 19;
+  datagram(3 | (2u << 2), reply);
+  reply[2] = 24;
+  datagram(3, reply);
+  for (int i = 0; i < 40; ++i) datagram(static_cast<uint8_t>(63u << 2), Bytes{});  // time passes
+  Save("net_quality_datagram", "probe_and_replies.bin", quality);
+
+  // Search datagrams: a query with the marker to the host, one without, an
+  // announcementment of the three-player table from its host (another search's
+  // nonce: the client's is random) and from a stranger, a short one.
+  Bytes search;
+  Bytes query = ControlPacket(kPacketSearch, 60, 0);
+  wire::PutU32(query.data() + 9, kControlMarker);
+  frame(&search, 0, query);
+  frame(&search, 0, ControlPacket(kPacketSearch, 61, 0));
+  Bytes announcement = ControlPacket(kPacketAnnounce, 62, 0);
+  const Bytes table_image = ThreePlayerImage();
+  std::copy(table_image.begin(), table_image.end(), announcement.begin() + 9);
+  frame(&search, 3, announcement);
+  frame(&search, 1, announcement);
+  frame(&search, 3, Bytes(announcement.begin(), announcement.begin() + 13));
+  Save("net_search_datagram", "queries_and_announcements.bin", search);
+
+  // Voice datagrams from each source, a full payload, one too long.
+  Bytes voice;
+  for (uint8_t op = 0; op < 8; ++op) frame(&voice, op, Bytes(40, op));
+  frame(&voice, 0, Bytes(1304, 7));
+  frame(&voice, 0, Bytes(1400, 8));
+  Save("net_voice_datagram", "each_source.bin", voice);
 
   // Join exchanges: the host's side (even first byte) gets a join request
   // and then a joined report.

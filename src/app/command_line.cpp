@@ -80,7 +80,8 @@ std::string HelpText() {
       "  --net-host            with --net-address: wait for one console to join, then play the\n"
       "                        start command's level together\n"
       "  --net-join ADDRESS    with --net-address: join the console hosting at ADDRESS (both\n"
-      "                        name the same --launch-command)\n"
+      "                        name the same --launch-command); 'search' finds the host by a\n"
+      "                        search of the local link (on the loopback, 127.0.0.1 to .8)\n"
       "  --net-wait MS         how long --net-host or --net-join waits (default 60000)\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
@@ -245,8 +246,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     error = "option --net-address needs an IPv4 address, not '" + options.net_address + "'";
     return false;
   }
-  if (!options.net_join.empty() && !platform::ParseNetAddress(options.net_join.c_str(), &address)) {
-    error = "option --net-join needs an IPv4 address, not '" + options.net_join + "'";
+  if (!options.net_join.empty() && options.net_join != kNetJoinSearch &&
+      !platform::ParseNetAddress(options.net_join.c_str(), &address)) {
+    error = "option --net-join needs an IPv4 address or 'search', not '" + options.net_join + "'";
     return false;
   }
   return true;

@@ -7,6 +7,9 @@
 
 #include "core/debug/log.h"
 
+// The --net-join value that searches the local link for the host.
+inline constexpr const char* kNetJoinSearch = "search";
+
 struct CommandLineOptions {
   bool help = false;
   bool version = false;
@@ -41,7 +44,8 @@ struct CommandLineOptions {
   // the in-process loopback, a console alone).
   std::string net_address;
   // Form a two-console session before the main loop: host it, or join the
-  // host at this address.
+  // host at this address (kNetJoinSearch: the host a local-link search
+  // finds).
   bool net_host = false;
   std::string net_join;
   uint32_t net_wait_ms = 60000;  // how long the join may take

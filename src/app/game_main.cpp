@@ -296,6 +296,8 @@ int GameMain(int argc, char** argv) {
     bool joined = false;
     if (options.net_host) {
       joined = CNetSession::Get().HostSession(crc, options.net_wait_ms);
+    } else if (options.net_join == kNetJoinSearch) {
+      joined = CNetSession::Get().JoinBySearch(crc, options.net_wait_ms);
     } else {
       platform::NetAddress4 host;
       platform::ParseNetAddress(options.net_join.c_str(), &host);

@@ -36,6 +36,10 @@ const CNetChecksumRecord* CNetChecksumList::Find(uint32_t turn) const {
 }
 
 CNetChecksumRecord* CNetChecksumList::FindOrAdd(uint32_t turn) {
+  // A turn at or below the acknowledged one is behind the window: every
+  // console has reported it already, so a late report could never complete
+  // a record of it and would only hold a place.
+  if (turn <= acknowledged_turn_) return nullptr;
   for (int i = 0; i < count_; ++i)
     if (records_[i].turn == turn) return &records_[i];
   if (count_ >= kMaxRecords) return nullptr;
@@ -52,6 +56,7 @@ void CNetChecksumList::RemoveAt(int index) {
 
 bool CNetChecksumList::PutLocal(uint32_t turn, uint32_t value) {
   CNetChecksumRecord* record = FindOrAdd(turn);
+  if (record == nullptr && turn <= acknowledged_turn_) return false;
   if (record == nullptr) {
     LOG_WARN("net", "turn %u: the checksum list is full; the local report is not kept", turn);
     return false;
@@ -92,6 +97,10 @@ bool CNetChecksumList::Check(int required, const CNetSlotTable& slots) {
         }
       }
       RemoveAt(i);
+      // Records left at or below the confirmed turn can no longer be
+      // confirmed in order; they go with it.
+      for (int j = count_ - 1; j >= 0; --j)
+        if (records_[j].turn <= confirmed_turn_) RemoveAt(j);
       i = 0;
       continue;
     }

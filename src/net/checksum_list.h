@@ -5,9 +5,11 @@
 // number of players have reported it; the lockstep's turn window follows the
 // acknowledged turn.
 //
-// The records live in a fixed table outside the engine heap; the receive
-// window keeps honest play within a few turns of the acknowledged one, and a
-// table that is full refuses further turns.
+// The records live in a fixed table outside the engine heap, for turns above
+// the acknowledged one only: a report of a turn at or below it is refused,
+// and a confirmation takes every record it leaves behind. The receive window
+// keeps honest play within a few turns of the acknowledged one, and a table
+// that is full refuses further turns.
 #include <cstdint>
 
 class CNetSlotTable;
@@ -35,13 +37,16 @@ class CNetChecksumList {
  public:
   static constexpr int kMaxRecords = 32;
 
+  CNetChecksumList() { Clear(); }
+
   // Confirmed and acknowledged turn 0, no records.
   void Clear();
-  // The local value of a turn; false when a new record was needed and the
-  // table is full.
+  // The local value of a turn; false when the turn is at or below the
+  // acknowledged one, or a new record was needed and the table is full.
   bool PutLocal(uint32_t turn, uint32_t value);
   // A player's reported value of a turn: the entry that already holds this
   // player's report, else the first entry without a report, else entry 0.
+  // False as PutLocal.
   bool PutRemote(uint32_t turn, uint32_t player_id, uint32_t value);
   // Walks the records from the oldest: a complete record of a turn at most
   // one above the confirmed turn is confirmed (confirmed and acknowledged

@@ -79,16 +79,21 @@ void RunSlotsCommand(CConsole& console, uint32_t) {
     if (!slot.IsUsed()) continue;
     char peer[32];
     FormatPeer(slot.address, kControlPort, peer, sizeof peer);
-    console.Print("  slot %d: player %u at %s, flags %02X, voice %02X%s%s", i, slot.player_id, peer, slot.flags,
-                  slot.voice_flags, (slot.flags & kSlotHost) != 0 ? ", host" : "", slot.IsLocal() ? ", local" : "");
+    // The name came from another console: printed up to its field's end.
+    console.Print("  slot %d: player %u \"%.*s\" at %s, flags %02X, voice %02X%s%s", i, slot.player_id,
+                  static_cast<int>(NetPlayerSlot::kNameBytes), slot.name, peer, slot.flags, slot.voice_flags,
+                  (slot.flags & kSlotHost) != 0 ? ", host" : "", slot.IsLocal() ? ", local" : "");
   }
 }
 
 void RunPacketsCommand(CConsole& console, uint32_t) {
-  const CNetEndpoint& endpoint = CNetSession::Get().control_endpoint;
+  const CNetSession& session = CNetSession::Get();
+  const CNetEndpoint& endpoint = session.control_endpoint;
   console.Print("Net.Packets: %zu queued, %zu in the duplicate filter, %u resends, %u given up", endpoint.Queued(),
                 endpoint.FilterSize(), endpoint.resends, endpoint.given_up);
   console.Print("  acknowledgements: %u received, %u sent", endpoint.acks_received, endpoint.acks_sent);
+  console.Print("  keepalive rounds sent: %u; players dropped for silence: %u; search queries answered: %u",
+                session.keepalives_sent, session.players_timed_out, session.search_answers);
   for (uint8_t type = 0; type < kControlPacketTypes; ++type) {
     const CNetEndpoint::TypeCounts& counts = endpoint.Counts(type);
     if (counts.sent == 0 && counts.received == 0 && counts.dropped_size == 0 && counts.dropped_sender == 0) continue;

@@ -1,11 +1,9 @@
 #include "net/net_endpoint.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/debug/log.h"
 #include "net/slot_table.h"
-#include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
 
 namespace {
@@ -39,11 +37,7 @@ bool CNetEndpoint::SendToAddress(const platform::NetAddress4& to, const uint8_t*
   if (!socket_.SendControlPacket(to, packet)) return false;
   ++counts_[packet[0] < kControlPacketTypes ? packet[0] : 0].sent;
   LogPacket("sent", packet, to);
-  Record& record = queue_.emplace_back();
-  std::memset(record.packet, 0, sizeof record.packet);
-  std::memcpy(record.packet, packet, ControlPacketSize(packet));
-  record.to = to;
-  record.first_sent = record.last_sent = NowMs();
+  QueueControlPacket(queue_, to, packet, NowMs());
   return true;
 }
 
@@ -57,17 +51,9 @@ bool CNetEndpoint::SendToHost(const CNetSlotTable& slots, const uint8_t* packet)
 }
 
 void CNetEndpoint::SendAck(const platform::NetAddress4& to, uint32_t sequence) {
-  uint8_t ack[6] = {kPacketAck, 0, 0, 0, 0, 0};
-  wire::PutU32(ack + 1, sequence);
+  uint8_t ack[6];
+  BuildAcknowledgement(sequence, ack);
   if (socket_.SendControlPacket(to, ack)) ++acks_sent;
-}
-
-void CNetEndpoint::Acknowledged(const platform::NetAddress4& from, uint32_t sequence) {
-  ++acks_received;
-  const auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Record& record) {
-    return record.to == from && ControlPacketSequence(record.packet) == sequence;
-  });
-  if (it != queue_.end()) queue_.erase(it);
 }
 
 bool CNetEndpoint::Receive(uint8_t* packet, platform::NetAddress4* from, const CNetSlotTable& slots,
@@ -90,20 +76,15 @@ bool CNetEndpoint::Receive(uint8_t* packet, platform::NetAddress4* from, const C
     }
     const uint32_t sequence = ControlPacketSequence(packet);
     if (packet[0] == kPacketAck) {
-      Acknowledged(*from, sequence);
+      ++acks_received;
+      RemoveAcknowledged(queue_, *from, sequence);
       continue;
     }
     SendAck(*from, sequence);
-    const platform::NetAddress4 source = *from;
-    const bool seen = std::any_of(filter_.begin(), filter_.end(), [&](const Seen& entry) {
-      return entry.sequence == sequence && entry.from == source;
-    });
-    if (seen) {
+    if (SeenBefore(filter_, *from, packet, kDuplicateFilter)) {
       LogPacket("repeated", packet, *from);
       return false;
     }
-    if (filter_.size() >= kDuplicateFilter) filter_.pop_front();
-    filter_.push_back(Seen{*from, sequence, packet[0]});
     ++counts_[packet[0]].received;
     LogPacket("received", packet, *from);
     return true;
@@ -114,7 +95,7 @@ bool CNetEndpoint::Receive(uint8_t* packet, platform::NetAddress4* from, const C
 void CNetEndpoint::Pump() {
   const uint32_t now = NowMs();
   for (size_t i = 0; i < queue_.size();) {
-    Record& record = queue_[i];
+    QueuedControlPacket& record = queue_[i];
     if (now - record.first_sent >= kGiveUpMs) {
       ++given_up;
       LogPacket("given up unacknowledged", record.packet, record.to);
@@ -136,14 +117,14 @@ void CNetEndpoint::Pump() {
 }
 
 void CNetEndpoint::PurgeAddress(const platform::NetAddress4& to) {
-  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Record& record) { return record.to == to; }),
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const QueuedControlPacket& record) { return record.to == to; }),
                queue_.end());
 }
 
 bool CNetEndpoint::HasNoQueued(uint8_t type) const {
-  return std::none_of(queue_.begin(), queue_.end(), [&](const Record& record) { return record.packet[0] == type; });
+  return std::none_of(queue_.begin(), queue_.end(), [&](const QueuedControlPacket& record) { return record.packet[0] == type; });
 }
 
 bool CNetEndpoint::FilterHolds(uint8_t type) const {
-  return std::any_of(filter_.begin(), filter_.end(), [&](const Seen& entry) { return entry.type == type; });
+  return std::any_of(filter_.begin(), filter_.end(), [&](const SeenControlPacket& entry) { return entry.type == type; });
 }

@@ -12,8 +12,8 @@
 // whose resend fails is dropped with every other record to that address.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "net/control_packet_queue.h"
 #include "net/control_packets.h"
 #include "net/net_socket.h"
 #include "platform/network/network.h"
@@ -79,22 +79,10 @@ class CNetEndpoint {
   uint32_t given_up = 0;
 
  private:
-  struct Record {
-    uint8_t packet[kControlPacketBytes];
-    platform::NetAddress4 to;
-    uint32_t first_sent = 0;
-    uint32_t last_sent = 0;
-  };
-  struct Seen {
-    platform::NetAddress4 from;
-    uint32_t sequence = 0;
-    uint8_t type = 0;
-  };
   void SendAck(const platform::NetAddress4& to, uint32_t sequence);
-  void Acknowledged(const platform::NetAddress4& from, uint32_t sequence);
 
   CNetSocket socket_;
-  std::deque<Record> queue_;
-  std::deque<Seen> filter_;
+  ControlPacketQueue queue_;
+  SeenControlPackets filter_;
   TypeCounts counts_[kControlPacketTypes];
 };

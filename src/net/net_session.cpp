@@ -48,9 +48,14 @@ bool CNetSession::StartNetwork() {
   if (network_started != 0) return true;
   platform::INetwork& network = Network();
   if (!network.LinkActive() || network.Startup() != 0) return false;
-  if (!game_socket.Open(network, platform::kSocketDatagram, kGamePort)) return false;
+  if (!broadcast_socket.Open(network, platform::kSocketBroadcast, kSearchPort)) return false;
   if (!control_endpoint.Open(network)) {
-    game_socket.Close();
+    broadcast_socket.Close();
+    return false;
+  }
+  if (!game_socket.Open(network, platform::kSocketDatagram, kGamePort)) {
+    control_endpoint.Close();
+    broadcast_socket.Close();
     return false;
   }
   network_started = 1;

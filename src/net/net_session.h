@@ -32,6 +32,26 @@
 
 class CBitStream;
 
+// A session a local-link search found: what its host announced.
+struct SessionListRecord {
+  char16_t name[32] = {};
+  uint8_t closed = 0;
+  uint32_t players = 0;
+  uint32_t maximum = 0;
+  uint32_t level_id = 0;
+  // Connection quality 1 (worst) to 4 (best); 2 until measured.
+  uint32_t quality = 2;
+  platform::NetAddress4 host;
+};
+
+// The sessions found by the last search; results past 16 are ignored.
+struct CSessionList {
+  static constexpr uint32_t kRecords = 16;
+  uint32_t count = 0;
+  SessionListRecord records[kRecords];
+  void Clear() { count = 0; }
+};
+
 class CNetSession {
  public:
   static constexpr uint32_t kFrameMs = 33;
@@ -100,7 +120,8 @@ class CNetSession {
   // restarted.
   void ResetGameMessageState();
 
-  // Opens the game socket on the session's network (the network is started
+  // Opens the broadcast socket (1002), the control endpoint (1001) and the
+  // game socket (1000) on the session's network (the network is started
   // first); false when it cannot.
   bool StartNetwork();
 
@@ -113,6 +134,29 @@ class CNetSession {
   // when no session was formed.
   bool HostSession(uint32_t start_command_crc, uint32_t timeout_ms);
   bool JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms);
+  // Searches the local link for a session (a query every kSearchRepeatMs)
+  // and joins the first whose name matches the front end's name text (an
+  // empty text matches the first announced), as JoinSession.
+  bool JoinBySearch(uint32_t start_command_crc, uint32_t timeout_ms);
+  static constexpr uint32_t kSearchRepeatMs = 500;
+
+  // The local-link search (session_search.cpp). StartSearch resets the
+  // session, starts its network, empties the session list and broadcasts a
+  // query; with `by_name` the search looks for the session named by the
+  // front end's name text.
+  bool StartSearch(bool by_name);
+  // Packet 2 with a fresh random nonce (kept), broadcast on port 1002.
+  bool BroadcastSearchQuery();
+  // A client takes one packet from the broadcast socket: an announcement
+  // (3) of this console's nonce whose table image the validator takes and
+  // whose host slot is the sender is listed, or, searching by name, taken as
+  // the session to join when its name matches (`found_session`). True when
+  // an announcement was taken.
+  bool ListenForHosts();
+  // A host takes one packet from the broadcast socket: a search query (2)
+  // with the marker is answered by broadcast with packet 3 (its nonce and
+  // this session's table image). True when one was answered.
+  bool AnswerSearchQuery();
 
   // Appends a record to the outgoing block; dropped without notice when the
   // block would pass its append limit.
@@ -167,6 +211,7 @@ class CNetSession {
   uint32_t departed_count = 0;
 
   CNetSlotTable slots;
+  CNetSocket broadcast_socket;
   CNetSocket game_socket;
   CNetEndpoint control_endpoint;
   uint8_t network_started = 0;
@@ -191,14 +236,32 @@ class CNetSession {
   // Removes the player of the id (never the local one) and its queued
   // packets; false when no such player is in the table.
   bool DropPlayer(uint32_t player_id);
+  // Drops the player here, then tells every other player (packet 30).
+  bool DropPlayerForAll(uint32_t player_id);
   // The leave packet (9) with the local player's id to every other player.
   bool SendLeavePacket();
+  // Keepalives and silence, each service step while a session runs
+  // (session_keepalive.cpp): every kKeepaliveMs a client sends packet 11 to
+  // the host and the host to every other player. A client that has not
+  // heard its host for kLastHeardMs hands over to the UI manager's lost-host
+  // handling; a host drops for all every player silent that long, and every
+  // player not fully connected when its join timer runs out.
+  void AnnounceLocalSlot();
   // Handles what arrives until every queued control packet is acknowledged
   // or `max_ms` of real time have passed.
   void FlushControlPackets(uint32_t max_ms);
   // The end-of-session sequence: the leave packet to every other player,
   // then Reset and StartNetwork.
   void EndSession();
+
+  // The local-link search: its nonce, whether it looks for one named
+  // session, the sessions found, and the one found by name.
+  uint32_t search_nonce = 0;
+  uint8_t join_by_name = 0;
+  CSessionList session_list;
+  uint8_t session_found = 0;
+  SessionListRecord found_session;
+  uint32_t search_answers = 0;
 
   // Set by packet 13 (the host started the game); the front end reads it.
   uint8_t game_started_by_host = 0;
@@ -216,6 +279,15 @@ class CNetSession {
   CPerfTimer wait_timer{kWaitMs};
   CPerfTimer keepalive_timer{kKeepaliveMs};
   CPerfTimer last_heard[kSlotTimers];
+  // Per slot index: the time a player the host accepted has to reach every
+  // other player.
+  static constexpr uint32_t kJoinMs = 10000;
+  CPerfTimer join_timers[kSlotTimers];
+  // Keepalives sent, and players dropped for silence, for the console.
+  uint32_t keepalives_sent = 0;
+  uint32_t players_timed_out = 0;
+  // Set once the lost host has been handed to the UI manager.
+  uint8_t host_silent = 0;
 
   // The lobby and match side (session_lobby.cpp). Offline the session
   // stays idle: no match, no host, no lobby.

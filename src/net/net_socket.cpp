@@ -124,18 +124,34 @@ bool CNetSocket::ReceiveBlockDatagram(CNetSlotTable& slots, CGameMessageBlock& f
   return true;
 }
 
+bool CNetSocket::SendDatagram(const platform::NetAddress4& to, const uint8_t* bytes, size_t size, int* error) {
+  if (handle_ < 0 || network_ == nullptr || bytes == nullptr) return false;
+  if (network_->SendTo(handle_, to, bytes, size) == static_cast<int>(size)) return true;
+  if (error != nullptr) *error = network_->LastError();
+  return false;
+}
+
+int CNetSocket::ReceiveDatagram(uint8_t* buffer, size_t capacity, platform::NetAddress4* from) {
+  if (handle_ < 0 || network_ == nullptr || buffer == nullptr) return -1;
+  const int received = network_->ReceiveFrom(handle_, buffer, capacity, from);
+  if (received < 0 && network_->LastError() == platform::kNetErrorWouldBlock)
+    network_->SetLastError(platform::kNetErrorNone);
+  return received;
+}
+
 bool CNetSocket::SendControlPacket(const platform::NetAddress4& to, const uint8_t* packet) {
-  if (handle_ < 0 || network_ == nullptr || packet == nullptr) return false;
+  if (packet == nullptr) return false;
   const size_t size = ControlPacketSize(packet);
-  if (size == 0) return false;
-  return network_->SendTo(handle_, to, packet, size) == static_cast<int>(size);
+  return size != 0 && SendDatagram(to, packet, size, nullptr);
+}
+
+bool CNetSocket::BroadcastControlPacket(const uint8_t* packet) {
+  if (kind_ != platform::kSocketBroadcast) return false;
+  return SendControlPacket(platform::BroadcastAddress(), packet);
 }
 
 int CNetSocket::ReceiveControlPacket(uint8_t* buffer, platform::NetAddress4* from) {
   if (handle_ < 0 || network_ == nullptr || buffer == nullptr) return -1;
   std::memset(buffer, 0, kControlPacketBytes);
-  const int received = network_->ReceiveFrom(handle_, buffer, kControlPacketBytes, from);
-  if (received < 0 && network_->LastError() == platform::kNetErrorWouldBlock)
-    network_->SetLastError(platform::kNetErrorNone);
-  return received;
+  return ReceiveDatagram(buffer, kControlPacketBytes, from);
 }

@@ -26,6 +26,8 @@ class CNetSocket {
   bool Open(platform::INetwork& network, int kind, uint16_t port);
   void Close();
   bool IsOpen() const { return handle_ >= 0; }
+  // The network's handle of the socket, -1 while closed.
+  int Handle() const { return handle_; }
   int Kind() const { return kind_; }
   uint16_t Port() const { return port_; }
 
@@ -45,11 +47,22 @@ class CNetSocket {
   // Sends the control packet (its type's size) to `to`; true when the whole
   // packet went out.
   bool SendControlPacket(const platform::NetAddress4& to, const uint8_t* packet);
+  // Sends the control packet to every console of the local link; false on a
+  // socket that is not of kind 3 (broadcast) or when it did not go out whole.
+  bool BroadcastControlPacket(const uint8_t* packet);
   // Reads one datagram into the 889-byte `buffer` (cleared first, so a short
   // datagram leaves a blank packet behind it): its full length, which may
   // exceed the buffer (the receive gate refuses it by its size), or -1 when
   // nothing waits.
   int ReceiveControlPacket(uint8_t* buffer, platform::NetAddress4* from);
+
+  // Sends `size` bytes to `to` at the socket's port: true when all of them
+  // went out; otherwise `error` (when given) receives the library's code.
+  bool SendDatagram(const platform::NetAddress4& to, const uint8_t* bytes, size_t size, int* error);
+  // Reads one datagram, copying at most `capacity` bytes: its full length,
+  // or -1 when nothing waits (the would-block error is cleared) or the
+  // socket is closed.
+  int ReceiveDatagram(uint8_t* buffer, size_t capacity, platform::NetAddress4* from);
 
   // Waits at most `max_ms` of real time for a datagram (see
   // platform::INetwork::WaitForDatagram).

@@ -85,6 +85,8 @@ bool CNetSession::DropPlayer(uint32_t player_id) {
   }
   const platform::NetAddress4 address = slot->address;
   LOG_INFO("net", "player %u leaves the session", player_id);
+  // The game messages of the next turn boundary report the host's drops.
+  if (host_flag != 0) AddDepartedPlayer(player_id);
   slots.RemoveSlot(slot->slot_index);
   control_endpoint.PurgeAddress(address);
   return true;
@@ -175,4 +177,5 @@ void CNetSession::ReceiveControlPackets() {
     if (!control_endpoint.IsOpen()) return;
   }
   control_endpoint.Pump();
+  AnnounceLocalSlot();
 }

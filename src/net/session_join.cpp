@@ -38,10 +38,12 @@ uint64_t MsSince(JoinClock::time_point start) {
 // acknowledgement.
 constexpr uint32_t kFarewellMs = 1000;
 
-// Waits up to `max_ms` of real time for a datagram on the endpoint. A
+// Waits up to `max_ms` of real time for a datagram on the endpoint (or a
+// socket). A
 // virtual clock (an unpaced run) stands still meanwhile; it is moved on by
 // the real time the wait took, so that resends keep their timing.
-void WaitOnEndpoint(CNetEndpoint& endpoint, uint32_t max_ms) {
+template <class Waitable>
+void WaitOnEndpoint(Waitable& endpoint, uint32_t max_ms) {
   platform::IClock& clock = platform::Clock();
   const JoinClock::time_point start = JoinClock::now();
   const uint32_t before = clock.TickCount();
@@ -96,7 +98,6 @@ bool CNetSession::CreateHostTable(uint32_t level_id) {
   NetPlayerSlot record;
   record.address = own;
   std::memcpy(record.platform_address, slots.host_platform_address, sizeof record.platform_address);
-  std::strncpy(record.name, "Host", NetPlayerSlot::kNameBytes - 1);
   slots.max_players = 2;
   slots.level_id = level_id;
   return slots.AddHostPlayer(record, true) != nullptr;
@@ -123,6 +124,7 @@ bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms) {
   uint8_t packet[kControlPacketBytes];
   platform::NetAddress4 from;
   while (joined == nullptr && MsSince(start) < timeout_ms) {
+    AnswerSearchQuery();
     if (!WaitForControlPacket(packet, &from, 50)) continue;
     if (packet[0] == kPacketJoin) {
       AnswerJoinRequest(packet, from);
@@ -162,10 +164,17 @@ void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetA
       return;
     }
   }
+  NetPlayerSlot* joiner = slots.FindByAddress(from);
+  if (joiner->slot_index >= 0 && joiner->slot_index < kSlotTimers) {
+    join_timers[joiner->slot_index].Start(kJoinMs);
+    last_heard[joiner->slot_index].Start(kLastHeardMs);
+  }
+  // With two players the joiner has reached everyone there is.
+  if (slots.PlayerCount() == 2) joiner->voice_flags = static_cast<uint8_t>(joiner->voice_flags | kVoiceConnected);
   BuildControlPacket(kPacketAccept, packet);
   slots.WriteImage(packet + kControlHeaderBytes);
   control_endpoint.SendToAddress(from, packet);
-  LOG_INFO("net", "join: %s takes slot of player %u", PeerText(from, text), slots.FindByAddress(from)->player_id);
+  LOG_INFO("net", "join: %s takes slot of player %u", PeerText(from, text), joiner->player_id);
 }
 
 bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms) {
@@ -192,7 +201,9 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
   record.Decode(packet + kControlHeaderBytes);
   record.address = own;
   record.flags = 0;
-  std::strncpy(record.name, "Joiner", NetPlayerSlot::kNameBytes - 1);
+  record.FillIdentity(nullptr);
+  // Voice chat is not active on this console.
+  record.voice_flags = static_cast<uint8_t>(record.voice_flags & ~kVoiceOn);
   record.Encode(packet + kControlHeaderBytes);
   if (!control_endpoint.SendToAddress(host, packet)) {
     LOG_ERROR("net", "join: the request to %s cannot be sent", PeerText(host, text));
@@ -230,6 +241,34 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
   return EnterJoinedSession(false);
 }
 
+bool CNetSession::JoinBySearch(uint32_t start_command_crc, uint32_t timeout_ms) {
+  TraceCall("CNetSession::JoinBySearch");
+  LOG_INFO("net", "join: searching the local link for a session");
+  if (!StartSearch(true)) {
+    LOG_ERROR("net", "join: the search cannot be sent (error %d)", Network().LastError());
+    Reset();
+    return false;
+  }
+  const JoinClock::time_point start = JoinClock::now();
+  JoinClock::time_point last_query = start;
+  while (session_found == 0 && MsSince(start) < timeout_ms) {
+    if (ListenForHosts()) continue;
+    if (MsSince(last_query) >= kSearchRepeatMs) {
+      BroadcastSearchQuery();
+      last_query = JoinClock::now();
+    }
+    WaitOnEndpoint(broadcast_socket, 20);
+  }
+  const uint64_t spent = MsSince(start);
+  if (session_found == 0) {
+    LOG_ERROR("net", "join: no session was announced within %u ms", timeout_ms);
+    Reset();
+    return false;
+  }
+  const platform::NetAddress4 host = found_session.host;
+  return JoinSession(host, start_command_crc, static_cast<uint32_t>(timeout_ms - spent));
+}
+
 bool CNetSession::TakeHostTable(const uint8_t* image, const platform::NetAddress4& own) {
   const char* fault = SlotTableImageFault(image, CNetSlotTable::kBytes);
   if (fault != nullptr) {
@@ -254,6 +293,8 @@ bool CNetSession::TakeHostTable(const uint8_t* image, const platform::NetAddress
 
 bool CNetSession::EnterJoinedSession(bool hosting) {
   mode = kModeInSession;
+  // In session no search is answered or heard any more.
+  broadcast_socket.Close();
   host_flag = hosting ? 1 : 0;
   lan_session = 1;
   ResetGameMessageState();

@@ -11,6 +11,11 @@ void CNetSession::Reset() {
   TraceCall("CNetSession::Reset");
   game_socket.Close();
   control_endpoint.Close();
+  broadcast_socket.Close();
+  session_list.Clear();
+  join_by_name = 0;
+  session_found = 0;
+  search_nonce = 0;
   network_started = 0;
   mode = kModeIdle;
   slots.Clear();
@@ -22,6 +27,8 @@ void CNetSession::Reset() {
   selected_level = 0;
   accepting_joins = 0;
   awaiting_answer = 0;
+  host_silent = 0;
+  for (CPerfTimer& timer : join_timers) timer.Start(kJoinMs);
   ResetGameMessageState();
 }
 

@@ -4,9 +4,12 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/text/wide_text.h"
+#include "foundation/profile/profile_manager.h"
 #include "net/online_error.h"
 #include "net/wire_bytes.h"
 #include "platform/network/session_keys.h"
+#include "ui/ui_manager.h"
 
 namespace {
 constexpr size_t kOffsetSlots = 64;
@@ -225,13 +228,34 @@ const NetPlayerSlot* CNetSlotTable::FindByUser(const uint8_t* user_id, uint32_t 
   return nullptr;
 }
 
+void NetPlayerSlot::FillIdentity(const char* given_name) {
+  std::memset(name, 0, sizeof name);
+  if (given_name != nullptr && given_name[0] != '\0') {
+    std::strncpy(name, given_name, kNameBytes - 1);
+  } else if (const CProfileManager* profiles = CProfileManager::Get()) {
+    WideToNarrow(name, kNameBytes, profiles->CurrentProfileName().Text());
+  }
+  // The online service never signs in here, so the user id and flags stay
+  // those of the record.
+}
+
 NetPlayerSlot* CNetSlotTable::AddHostPlayer(const NetPlayerSlot& record, bool local) {
   NetPlayerSlot* slot = AddPlayer(record, local);
   if (slot == nullptr) return nullptr;
+  // The session takes the name the player gave the game on the front end.
+  std::memset(session_name, 0, sizeof session_name);
+  const char16_t* game_name = CUIManager::Get().NameText();
+  for (size_t i = 0; i + 1 < sizeof session_name / sizeof session_name[0] && game_name[i] != 0; ++i)
+    session_name[i] = game_name[i];
   host_index = slot->slot_index;
   std::memcpy(slot->user_id, record.user_id, sizeof slot->user_id);
   slot->user_flags = record.user_flags;
+  slot->FillIdentity(record.name);
   slot->flags = static_cast<uint8_t>(slot->flags | kSlotHost | kSlotInGame);
+  // Voice chat is not active on this console: its voice state is off. The
+  // online value is -1 while nobody is signed in.
+  slot->voice_flags = static_cast<uint8_t>(slot->voice_flags & ~kVoiceOn);
+  slot->online_value = -1;
   return slot;
 }
 

@@ -47,6 +47,9 @@ struct NetPlayerSlot {
   void Reset();
   void Encode(uint8_t* out) const;
   void Decode(const uint8_t* in);
+  // This console's own player: the name field emptied, then the given name,
+  // else the current profile's name narrowed, at most 15 characters.
+  void FillIdentity(const char* given_name);
 };
 
 class CNetSlotTable {
@@ -91,7 +94,9 @@ class CNetSlotTable {
   void RemoveSlot(int index);
 
   // Adds the host's own player: `record` through AddPlayer, made the host
-  // slot with flags host and in game (and local when `local`).
+  // slot with flags host and in game (and local when `local`), its identity
+  // filled, voice off and no online value; the session takes the front
+  // end's game name.
   NetPlayerSlot* AddHostPlayer(const NetPlayerSlot& record, bool local);
   // Registers the session key with the network library and gives the host
   // slot the address its record translates to under the key id. A failing

@@ -153,6 +153,9 @@ class CUIManager {
   void ReadLobbySnapshot(const uint8_t* in);
   // The level teardown zeroes the snapshot.
   void ClearPlayerSlots();
+  // The lost-host handling: the host-lost state for the screen flow (LAN or
+  // online) and the HUD's command states closed.
+  void HandleHostLost();
 
   // The screen table.
   EnterCallback enter_callbacks[kUIScreenSlots];

@@ -55,6 +55,9 @@ TEST(CommandLine, ReadsTheNetworkOptions) {
   EXPECT_EQ(o.net_join, "127.0.0.1");
   EXPECT_FALSE(o.net_host);
   EXPECT_EQ(o.net_wait_ms, 5000u);
+  CommandLineOptions searching;
+  ASSERT_TRUE(Parse({"--net-address", "127.0.0.2", "--net-join", "search"}, searching, error)) << error;
+  EXPECT_EQ(searching.net_join, kNetJoinSearch);
   CommandLineOptions host;
   ASSERT_TRUE(Parse({"--net-host", "--net-address", "127.0.0.1"}, host, error)) << error;
   EXPECT_TRUE(host.net_host);

@@ -135,4 +135,50 @@ TEST(NetChecksumList, KeepsABoundedNumberOfTurns) {
   EXPECT_EQ(list.Count(), CNetChecksumList::kMaxRecords);
 }
 
+TEST(NetChecksumList, ReportsBehindTheAcknowledgedTurnHoldNoRecord) {
+  const CNetSlotTable table = Table(3);
+  CNetChecksumList list;
+  list.Clear();
+  for (uint32_t turn = 1; turn <= 4; ++turn) {
+    list.PutLocal(turn, 1);
+    list.PutRemote(turn, 2, 1);
+    list.PutRemote(turn, 3, 1);
+  }
+  list.Check(2, table);
+  ASSERT_EQ(list.AcknowledgedTurn(), 4u);
+  EXPECT_EQ(list.Count(), 0);
+  struct Case {
+    const char* name;
+    bool local;
+    uint32_t turn;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a remote report of the acknowledged turn", false, 4, false},
+      {"a remote report below it", false, 2, false},
+      {"a local report of the acknowledged turn", true, 4, false},
+      {"a remote report of the next turn", false, 5, true},
+      {"a local report of the next turn", true, 5, true},
+  };
+  for (const Case& c : cases) {
+    const bool taken = c.local ? list.PutLocal(c.turn, 1) : list.PutRemote(c.turn, 2, 1);
+    EXPECT_EQ(taken, c.taken) << c.name;
+  }
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Find(4), nullptr);
+  // Turn 5 confirms forward only; the acknowledged turn never goes back.
+  list.PutRemote(5, 3, 1);
+  list.Check(2, table);
+  EXPECT_EQ(list.AcknowledgedTurn(), 5u);
+  EXPECT_FALSE(list.PutRemote(3, 2, 1));
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(NetChecksumList, AListJustBuiltIsClear) {
+  const CNetChecksumList list;
+  EXPECT_EQ(list.AcknowledgedTurn(), 0u);
+  EXPECT_EQ(list.ConfirmedTurn(), 0u);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "net/control_packets.h"
 #include "net/slot_table.h"
+#include "net/two_player_tables.h"
 #include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
 #include "platform/network/loopback_network.h"
@@ -26,13 +27,7 @@ class EndpointTest : public ::testing::Test {
     previous_ = platform::SetClock(&clock_);
     ASSERT_TRUE(a_.Open(host_a_));
     ASSERT_TRUE(b_.Open(host_b_));
-    NetPlayerSlot record;
-    record.address = kA;
-    slots_a_.AddHostPlayer(record, true);
-    slots_b_.AddHostPlayer(record, false);
-    record.address = kB;
-    slots_a_.AddPlayer(record, false);
-    slots_b_.AddPlayer(record, true);
+    FillTwoPlayerTables(kA, kB, slots_a_, slots_b_);
     stranger_socket_ = stranger_.OpenSocket(platform::kSocketDatagram, kControlPort);
   }
   void TearDown() override { platform::SetClock(previous_); }

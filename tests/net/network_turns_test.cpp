@@ -252,6 +252,7 @@ TEST_F(NetworkTurnsTest, OneResendTickSendsEachBlockWithItsPredecessorAndTheNewe
   Build(2, {});
   CNetSession& session = consoles_[0]->session;
   LoopbackHost& peer = consoles_[1]->host;
+  const int peer_game = consoles_[1]->session.game_socket.Handle();
   for (uint32_t turn = 1; turn <= 3; ++turn) {
     CGameMessageBlock block = MakeEmptyTurnBlock(0, turn, 0);
     block.payload[0] = kMsgTeamTakeCover;
@@ -265,7 +266,7 @@ TEST_F(NetworkTurnsTest, OneResendTickSendsEachBlockWithItsPredecessorAndTheNewe
   uint8_t buffer[kBlockDatagramBytes];
   platform::NetAddress4 from;
   int n = 0;
-  while ((n = peer.ReceiveFrom(1, buffer, sizeof buffer, &from)) >= 0) {
+  while ((n = peer.ReceiveFrom(peer_game, buffer, sizeof buffer, &from)) >= 0) {
     CGameMessageBlock first, second;
     const int count = ParseBlockDatagram(buffer, static_cast<size_t>(n), first, second);
     std::vector<uint32_t> dues{first.due_turn};
@@ -275,13 +276,14 @@ TEST_F(NetworkTurnsTest, OneResendTickSendsEachBlockWithItsPredecessorAndTheNewe
   EXPECT_EQ(datagrams, (std::vector<std::vector<uint32_t>>{{4, 3}, {5, 4}, {5}}));
   // Within the 120 ms of the timer nothing goes again.
   session.TickOutgoingQueue();
-  EXPECT_LT(peer.ReceiveFrom(1, buffer, sizeof buffer, &from), 0);
+  EXPECT_LT(peer.ReceiveFrom(peer_game, buffer, sizeof buffer, &from), 0);
 }
 
 TEST_F(NetworkTurnsTest, APairThatDoesNotFitADatagramGoesAsTwoAndALoneFullBlockFits) {
   Build(2, {});
   CNetSession& session = consoles_[0]->session;
   LoopbackHost& peer = consoles_[1]->host;
+  const int peer_game = consoles_[1]->session.game_socket.Handle();
   auto full = [](uint32_t turn) {
     CGameMessageBlock block = MakeEmptyTurnBlock(0, turn, 0);
     block.Init(turn);
@@ -306,7 +308,7 @@ TEST_F(NetworkTurnsTest, APairThatDoesNotFitADatagramGoesAsTwoAndALoneFullBlockF
   uint8_t buffer[kBlockDatagramBytes + 64];
   std::vector<int> sizes;
   int n = 0;
-  while ((n = peer.ReceiveFrom(1, buffer, sizeof buffer, nullptr)) >= 0) sizes.push_back(n);
+  while ((n = peer.ReceiveFrom(peer_game, buffer, sizeof buffer, nullptr)) >= 0) sizes.push_back(n);
   EXPECT_EQ(sizes, (std::vector<int>{1263 + 38, 1263 + 38}));
   // A block of 100 payload bytes goes out as 138 bytes.
   CGameMessageBlock small;
@@ -314,7 +316,7 @@ TEST_F(NetworkTurnsTest, APairThatDoesNotFitADatagramGoesAsTwoAndALoneFullBlockF
   small.length = 100;
   small.record_count = 1;
   session.game_socket.SendBlockDatagram(session.slots, &small, nullptr);
-  EXPECT_EQ(peer.ReceiveFrom(1, buffer, sizeof buffer, nullptr), 138);
+  EXPECT_EQ(peer.ReceiveFrom(peer_game, buffer, sizeof buffer, nullptr), 138);
 }
 
 TEST_F(NetworkTurnsTest, ACraftedPeerChangesNothingElsewhereAndCrashesNothing) {

@@ -198,7 +198,9 @@ TEST_F(SessionJoinTest, AJoinersClaimedFlagsAreCleared) {
   const NetPlayerSlot* slot = session.slots.FindByAddress(joiner_);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->flags, 0);
-  EXPECT_EQ(slot->voice_flags, kVoiceOn);
+  // Its claim of being fully connected is not taken; the host finds it so
+  // itself, as the second of two players.
+  EXPECT_EQ(slot->voice_flags, kVoiceOn | kVoiceConnected);
   EXPECT_EQ(session.slots.GetHostSlot()->address, host_);
 }
 

@@ -7,6 +7,7 @@
 
 #include "net/wire_bytes.h"
 #include "platform/network/session_keys.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -215,6 +216,51 @@ TEST(SlotTable, ConnectToHostRegistersTheKeyAndClearUnregistersIt) {
   table.Clear();
   EXPECT_FALSE(platform::IsSessionKeyRegistered(key.id));
   EXPECT_EQ(table.key_registered, 0);
+}
+
+TEST(SlotTable, TheHostPlayerTakesItsIdentityAndTheSessionTheGameName) {
+  CUIManager& ui = CUIManager::Get();
+  char16_t saved[CUIManager::kNameTextChars];
+  std::memcpy(saved, ui.name_text, sizeof saved);
+  std::memset(ui.name_text, 0, sizeof ui.name_text);
+  const char16_t game_name[] = u"Outpost night game";
+  std::memcpy(ui.name_text, game_name, sizeof game_name);
+  struct Case {
+    const char* name;
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a given name", "Rook", "Rook"},
+      {"a given name cut to 15 characters", "ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNO"},
+  };
+  for (const Case& c : cases) {
+    CNetSlotTable table;
+    table.max_players = 8;
+    NetPlayerSlot record = Record(1);
+    std::strncpy(record.name, c.given, NetPlayerSlot::kNameBytes - 1);
+    record.user_id[0] = 0x42;
+    record.user_flags = 3;
+    record.voice_flags = kVoiceOn | kVoiceSpeakers;
+    record.online_value = 12;
+    const NetPlayerSlot* slot = table.AddHostPlayer(record, true);
+    ASSERT_NE(slot, nullptr) << c.name;
+    EXPECT_STREQ(slot->name, c.expected) << c.name;
+    EXPECT_EQ(slot->user_id[0], 0x42) << c.name;
+    EXPECT_EQ(slot->user_flags, 3u) << c.name;
+    EXPECT_EQ(slot->voice_flags & kVoiceOn, 0) << c.name;  // voice chat is not active
+    EXPECT_EQ(slot->online_value, -1) << c.name;            // nobody is signed in
+    EXPECT_EQ(slot->flags, kSlotHost | kSlotInGame | kSlotLocal) << c.name;
+    EXPECT_EQ(std::u16string(table.session_name), std::u16string(game_name)) << c.name;
+    EXPECT_EQ(table.host_index, slot->slot_index) << c.name;
+  }
+  // A game name filling the front end's 31 characters is kept whole.
+  for (int i = 0; i < static_cast<int>(CUIManager::kNameTextChars) - 1; ++i) ui.name_text[i] = u'x';
+  CNetSlotTable table;
+  table.max_players = 8;
+  table.AddHostPlayer(Record(1), true);
+  EXPECT_EQ(std::u16string(table.session_name).size(), 31u);
+  std::memcpy(ui.name_text, saved, sizeof saved);
 }
 
 }  // namespace

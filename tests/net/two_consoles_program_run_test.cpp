@@ -59,19 +59,26 @@ std::string ConsoleCommand(const std::filesystem::path& folder, const std::strin
          " > run.log 2>&1; echo $? > status.txt";
 }
 
+// How the joiner finds the host: by its address, or by a search of the
+// local link (which reaches the first eight addresses of the /24, so both
+// consoles then take addresses 1 and 2).
+enum class Finding { kByAddress, kBySearch };
+
 // Runs host and joiner side by side until both end; `extra` options go to
 // both.
 void RunTwoConsoles(const std::string& host_script, const std::string& join_script, int frames, ConsoleRun* host,
-                    ConsoleRun* joiner, const std::string& extra = "") {
+                    ConsoleRun* joiner, const std::string& extra = "", Finding finding = Finding::kByAddress) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("two_consoles_" + std::to_string(std::random_device{}()));
-  const std::string host_address = Address(11);
-  const std::string join_address = Address(12);
+  const bool search = finding == Finding::kBySearch;
+  const std::string host_address = Address(search ? 1 : 11);
+  const std::string join_address = Address(search ? 2 : 12);
   const std::string command =
       "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host " + extra) +
       ") & (" +
       ConsoleCommand(home / "join", join_script, frames,
-                     "--net-address " + join_address + " --net-join " + host_address + " " + extra) +
+                     "--net-address " + join_address + " --net-join " + (search ? "search" : host_address) + " " +
+                         extra) +
       ") & wait";
   std::system(command.c_str());
   for (auto [run, name] : {std::pair{host, "host"}, std::pair{joiner, "join"}}) {
@@ -90,6 +97,18 @@ std::map<uint32_t, std::string> ConfirmedChecksums(const std::string& log) {
   for (std::sregex_iterator it(log.begin(), log.end(), confirmed), end; it != end; ++it)
     out[static_cast<uint32_t>(std::stoul((*it)[1].str()))] = (*it)[2].str();
   return out;
+}
+
+// Both consoles confirmed more than `turns` turns from the first on, each
+// with the same world checksum on both.
+void ExpectEqualChecksumsFromTheFirstTurn(const ConsoleRun& host, const ConsoleRun& joiner, uint32_t turns) {
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
+  uint32_t last_common = 0;
+  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
+  EXPECT_GT(last_common, turns);
+  for (uint32_t turn = 1; turn <= last_common; ++turn)
+    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
 }
 
 // The turn at which the fire order's block was applied, or -1.
@@ -258,13 +277,38 @@ TEST(TwoConsolesProgramRun, ForgedPacketsFromAThirdMachineAreDroppedAndTheTurnsG
     ASSERT_TRUE(std::regex_search(run->log, kicks, kick_counts));
     EXPECT_GT(std::stoul(kicks[1].str()), 0u);
   }
-  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
-  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
-  uint32_t last_common = 0;
-  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
-  EXPECT_GT(last_common, 20u);
-  for (uint32_t turn = 1; turn <= last_common; ++turn)
-    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
+}
+
+// The joiner finds the host by a search of the local link (queries on port
+// 1002 until the host announces its session), joins it, and while they play
+// each sends a keepalive (packet 11) every 2000 ms that the other takes.
+TEST(TwoConsolesProgramRun, TheJoinerFindsTheHostByASearchAndBothKeepTheSessionAlive) {
+  ConsoleRun host;
+  ConsoleRun joiner;
+  RunTwoConsoles("1 0 insert\n", "1 0 insert\n", 420, &host, &joiner, "--console '400:Net.Packets'",
+                 Finding::kBySearch);
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  const std::string announced = "search: " + Address(1) + ":1002 announces a session of 1 of 2 players";
+  const std::string asking = "join: asking " + Address(1) + ":1001";
+  const std::string answered = "search: answered the query of " + Address(2) + ":1002";
+  const std::string taken = "join: " + Address(2) + ":1001 takes slot of player";
+  ExpectStepsInOrder(joiner.log, {"join: searching the local link for a session", announced.c_str(), asking.c_str(),
+                                  "join: in session as player"});
+  ExpectStepsInOrder(host.log, {answered.c_str(), taken.c_str(), "join: in session as player"});
+  // 400 frames of 33 ms: five or six keepalive rounds, each taken by the
+  // other console.
+  const std::regex keepalives(R"(type 11: (\d+) sent, (\d+) received, 0 dropped by size, 0 dropped by sender)");
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(run->log, counts, keepalives)) << run->log;
+    EXPECT_GE(std::stoul(counts[1].str()), 4u);
+    EXPECT_GE(std::stoul(counts[2].str()), 4u);
+    EXPECT_EQ(CountInLog(run->log, "is dropped: silent"), 0u);
+    EXPECT_EQ(CountInLog(run->log, "the session is lost"), 0u);
+  }
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
 }
 
 }  // namespace

@@ -133,7 +133,13 @@ int LoopbackHost::SendTo(int handle, const NetAddress4& to, const uint8_t* data,
     last_error_ = kNetErrorGeneric;
     return -1;
   }
-  fabric_.Carry(address_, to, it->second, data, size);
+  if (to == BroadcastAddress()) {
+    // Every other console on the fabric.
+    for (const LoopbackHost* host : fabric_.hosts_)
+      if (host != this) fabric_.Carry(address_, host->address_, it->second, data, size);
+  } else {
+    fabric_.Carry(address_, to, it->second, data, size);
+  }
   return static_cast<int>(size);
 }
 

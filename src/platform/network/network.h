@@ -38,6 +38,12 @@ struct NetAddress4 {
   bool operator!=(const NetAddress4& other) const { return !(*this == other); }
 };
 
+// The broadcast destination of a kind-3 socket: every console of the local
+// link (on the loopback, each of 127.0.0.1 to 127.0.0.8 but the sender, see
+// udp_network.h).
+inline constexpr uint8_t kBroadcastByte = 255;
+inline constexpr int kLoopbackBroadcastConsoles = 8;
+
 // An address from its four bytes.
 inline NetAddress4 MakeAddress(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   NetAddress4 address;
@@ -46,6 +52,10 @@ inline NetAddress4 MakeAddress(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   address.bytes[2] = c;
   address.bytes[3] = d;
   return address;
+}
+
+inline NetAddress4 BroadcastAddress() {
+  return MakeAddress(kBroadcastByte, kBroadcastByte, kBroadcastByte, kBroadcastByte);
 }
 
 class INetwork {

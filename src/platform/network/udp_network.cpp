@@ -86,6 +86,7 @@ int UdpNetwork::SendTo(int handle, const NetAddress4& to, const uint8_t* data, s
     last_error_ = kNetErrorGeneric;
     return -1;
   }
+  if (to == BroadcastAddress() && address_.bytes[0] == 127) return SendToLoopbackConsoles(*socket, data, size);
   const sockaddr_in destination = SocketAddress(to, socket->udp_port);
   ssize_t sent =
       ::sendto(socket->fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
@@ -112,6 +113,21 @@ int UdpNetwork::SendTo(int handle, const NetAddress4& to, const uint8_t* data, s
     return -1;
   }
   return static_cast<int>(sent);
+}
+
+int UdpNetwork::SendToLoopbackConsoles(const Socket& socket, const uint8_t* data, size_t size) {
+  // Consoles on one machine each bind an address of their own, which a
+  // broadcast does not reach: each of the first loopback consoles of this
+  // console's /24 (127.0.0.1 to 127.0.0.8 for 127.0.0.N) gets a copy
+  // instead. A console that is not there refuses it silently.
+  for (int console = 1; console <= kLoopbackBroadcastConsoles; ++console) {
+    const NetAddress4 to = MakeAddress(127, address_.bytes[1], address_.bytes[2], static_cast<uint8_t>(console));
+    if (to == address_) continue;
+    const sockaddr_in destination = SocketAddress(to, socket.udp_port);
+    ::sendto(socket.fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination),
+             sizeof destination);
+  }
+  return static_cast<int>(size);
 }
 
 int UdpNetwork::ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, NetAddress4* from) {

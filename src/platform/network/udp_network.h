@@ -10,6 +10,10 @@
 // still goes to the socket of its own port number. Every socket is
 // non-blocking.
 //
+// A broadcast (255.255.255.255) from a loopback address 127.A.B.N goes to
+// each of 127.A.B.1 to 127.A.B.8 in turn (127.0.0.1 to 127.0.0.8 for the
+// usual addresses); from any other address it is the link's broadcast.
+//
 // What arrives is untrusted: a datagram from another UDP port than the
 // socket's own (no console's socket of that port sent it) is dropped, and
 // a receive reports a datagram's full length even when it did not fit.
@@ -51,6 +55,9 @@ class UdpNetwork final : public INetwork {
     uint16_t udp_port = 0;
   };
   const Socket* Find(int handle) const;
+  // A broadcast from a loopback address: a copy to each of the first eight
+  // addresses of its /24 but this console; the size, as one datagram sent.
+  int SendToLoopbackConsoles(const Socket& socket, const uint8_t* data, size_t size);
 
   NetAddress4 address_;
   uint16_t port_base_ = kDefaultPortBase;

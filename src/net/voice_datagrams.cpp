@@ -1,0 +1,70 @@
+#include "net/voice_datagrams.h"
+
+#include "core/debug/log.h"
+#include "net/control_packets.h"
+#include "net/net_socket.h"
+#include "net/slot_table.h"
+#include "shell/player_records.h"
+#include "shell/shell_services.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+// The player's roster record, or null.
+const CPlayerRecord* RosterRecord(const NetPlayerSlot& slot) {
+  return CPlayerManager::Get().FindPlayerById(static_cast<int32_t>(slot.player_id));
+}
+
+}  // namespace
+
+bool MayHearVoice(const NetPlayerSlot& listener, const NetPlayerSlot& talker, bool receiving) {
+  bool heard = true;
+  if (!CUIManager::Get().IsFrontEndActive()) {
+    if (const CPlayerRecord* talking = RosterRecord(talker)) {
+      const CPlayerRecord* listening = RosterRecord(listener);
+      heard = talking->faction == (listening != nullptr ? listening->faction : kInvalidHash);
+    }
+  }
+  if (receiving) return heard || (listener.flags & kSlotLobby) != 0;
+  return heard || ((talker.flags & kSlotLobby) == 0 && (listener.flags & kSlotLobby) != 0);
+}
+
+bool ReceiveVoice(CNetSocket& socket, const CNetSlotTable& slots, VoiceDatagram* voice) {
+  if (voice == nullptr || !socket.IsOpen() || socket.Kind() != platform::kSocketVoice) return false;
+  const int received = socket.ReceiveDatagram(voice->payload, sizeof voice->payload, &voice->from);
+  if (received < 0) return false;
+  voice->length = static_cast<uint16_t>(received <= static_cast<int>(sizeof voice->payload) ? received : 0);
+  const NetPlayerSlot* local = slots.GetLocalSlot();
+  const NetPlayerSlot* talker = slots.FindByAddress(voice->from);
+  if (local == nullptr) {
+    voice->length = 0;
+  } else if (talker == nullptr) {
+    char text[32];
+    FormatPeer(voice->from, kVoicePort, text, sizeof text);
+    LOG_INFO("net", "voice datagram dropped: %d bytes from %s: the source holds no slot", received, text);
+    voice->length = 0;
+  } else if (!MayHearVoice(*local, *talker, true)) {
+    voice->length = 0;
+  }
+  return voice->length > 0;
+}
+
+bool SendVoice(CNetSocket& socket, const CNetSlotTable& slots, const VoiceDatagram& voice,
+               const NetPlayerSlot& own) {
+  if (!socket.IsOpen() || socket.Kind() != platform::kSocketVoice) return false;
+  const NetPlayerSlot* local = slots.GetLocalSlot();
+  if (local == nullptr) return true;
+  const size_t length = voice.length <= sizeof voice.payload ? voice.length : sizeof voice.payload;
+  for (int k = 0; k < slots.PlayerCount(); ++k) {
+    const NetPlayerSlot* slot = slots.GetNthUsed(k);
+    if (slot == nullptr) break;
+    if (slot->player_id == own.player_id && slot->address == own.address) continue;
+    if (!MayHearVoice(*slot, *local, false)) continue;
+    int error = platform::kNetErrorNone;
+    if (!socket.SendDatagram(slot->address, voice.payload, length, &error)) {
+      if (error == platform::kNetErrorHostUnreachable) continue;
+      return false;
+    }
+  }
+  return true;
+}
