@@ -96,6 +96,9 @@ CBlastWind* CAmbientWind::AddBlastSource(CParticleEffectManager& manager, const 
   auto* blast = new CBlastWind(centre, radius, lifetime);
   manager.AddForce(blast);
   ++blast_sources;
+  LOG_DEBUG("effects", "blast wind at (%.2f, %.2f, %.2f), radius %.1f for %.2f s", static_cast<double>(centre.x),
+            static_cast<double>(centre.y), static_cast<double>(centre.z), static_cast<double>(radius),
+            static_cast<double>(lifetime));
   return blast;
 }
 
