@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
@@ -244,6 +245,7 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
   CParticlePool& pool = Pool();
   const Vector3 t = RowOf(m, 3);
   uint32_t previous = kNoParticle;
+  const std::vector<CWindSource*>& forces = CParticleEffectManager::Get().Forces();
   for (uint32_t index = head_; index != kNoParticle;) {
     CParticle& p = pool.At(index);
     const uint32_t next = p.next;
@@ -266,7 +268,7 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
     } else {
       // 2. Forces of the kinds the emitter reacts to.
       if (forceScale > 0.0f) {
-        for (const CWindSource* source : CParticleEffectManager::Get().Forces()) {
+        for (const CWindSource* source : forces) {
           if ((static_cast<uint32_t>(source->KindMask()) & forceMask) != 0) source->Apply(p, forceScale);
         }
       }
