@@ -6,7 +6,7 @@
 // formation_records,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
-// particle_snapshot, soldier_state and prop_records,
+// particle_snapshot, wind_settings, soldier_state and prop_records,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
