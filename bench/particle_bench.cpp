@@ -1,7 +1,8 @@
 // The particle simulation's costs: one update of the manager with both
 // particle pools full (1,024 effect and 512 replicated particles), the smoke
 // query along a segment that passes every particle of 255 clouds, and the
-// snapshot share of those clouds written and read.
+// snapshot share of those clouds written and read; and the update with both
+// pools full under the level wind, eight blast winds and a wake.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "effects/ambient/ambient_wind.h"
+#include "effects/ambient/wind_source.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
@@ -46,21 +49,45 @@ void Clear() {
   CParticleEffectManager::Get().ClearLists();
 }
 
-void BM_UpdateWithBothPoolsFull(benchmark::State& state) {
+// Fills both pools (after the registered templates and whatever `prepare`
+// adds) and times the manager's update.
+template <class Prepare>
+void TimeFullUpdate(benchmark::State& state, Prepare prepare) {
   SetLogLevel(LogLevel::Warning);
   Clear();
   Register();
   CParticleEffectManager& manager = CParticleEffectManager::Get();
+  CWindSource* kept = prepare(manager);
   CParticleEffect* held = manager.SpawnEffectAt(CrcString(0, "fill"), Vector3{0, 0, 0});
   held->AddRef();
   SpawnClouds();
   for (auto _ : state) manager.Update(kStep);
   state.counters["particles"] =
       static_cast<double>(CParticlePool::Effects().Used() + CParticlePool::Replicated().Used());
+  state.counters["sources"] = static_cast<double>(manager.Forces().size());
   held->Release();
+  if (kept != nullptr) kept->Release();
   Clear();
 }
+
+void BM_UpdateWithBothPoolsFull(benchmark::State& state) {
+  TimeFullUpdate(state, [](CParticleEffectManager&) -> CWindSource* { return nullptr; });
+}
 BENCHMARK(BM_UpdateWithBothPoolsFull);
+
+void BM_UpdateWithBothPoolsFullInTheWind(benchmark::State& state) {
+  TimeFullUpdate(state, [](CParticleEffectManager& manager) -> CWindSource* {
+    CAmbientWind::CreateLevelWind(manager, 1.0f, 0.1f, 0.5f, 4.0f, 15.0f, CAmbientWind::kGustInterval);
+    // Blasts that never end, spread over the clouds, and a wake along them
+    // that the benchmark holds.
+    for (int i = 0; i < 8; ++i)
+      CAmbientWind::AddBlastSource(manager, Vector3{128.0f * i, 10.0f, 0.0f}, 12.0f, 1.0e9f);
+    CWakeWind* wake = CAmbientWind::AddWindSource(manager, Vector3{1000, 12, 0}, Vector3{0, 12, 0}, 10.0f);
+    wake->AddRef();
+    return wake;
+  });
+}
+BENCHMARK(BM_UpdateWithBothPoolsFullInTheWind);
 
 void BM_SegmentBlockedOver255Clouds(benchmark::State& state) {
   Clear();

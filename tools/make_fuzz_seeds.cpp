@@ -6,7 +6,7 @@
 // formation_records,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
-// particle_snapshot, soldier_state and prop_records,
+// particle_snapshot, wind_settings, soldier_state and prop_records,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -15,6 +15,7 @@
 // each fuzz/<target>.cpp).
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,7 @@
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "particle_fuzz_templates.h"
+#include "effects/ambient/ambient_wind.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
@@ -1777,6 +1779,9 @@ void ParticleSeeds() {
   RegisterParticleFuzzTemplates();
   manager.SpawnReplicatedEffect(CrcString(0, "smoke_grenade"), Vector3{0, 0, -12});
   manager.SpawnReplicatedEffect(CrcString(0, "pair"), Vector3{3, 1, -12});
+  // The level wind and a blast wind follow the clouds in the share.
+  CAmbientWind::CreateLevelWind(manager, 1.0f, 0.1f, 0.5f, 4.0f, 15.0f, CAmbientWind::kGustInterval);
+  CAmbientWind::AddBlastSource(manager, Vector3{0, 1, -10}, 9.0f, 5.0f);
   for (int i = 0; i < 40; ++i) manager.Update(0.033333335f);
   CBitBuffer buffer(1 << 16);
   if (!manager.Serialize(buffer, 4)) ++g_failures;
@@ -1784,6 +1789,21 @@ void ParticleSeeds() {
   Save("particle_snapshot", "two_clouds.bin", share);
   Save("particle_snapshot", "cut_short.bin", Bytes(share.begin(), share.begin() + static_cast<std::ptrdiff_t>(share.size() / 2)));
   Save("particle_snapshot", "empty.bin", Bytes{0x00});
+  // The wind settings: the outpost's six values, a calm level and a maximum
+  // that is not a number, each followed by one blast (centre, radius,
+  // lifetime).
+  const auto wind_seed = [](std::initializer_list<float> values) {
+    Bytes bytes;
+    for (float v : values) {
+      uint32_t word = 0;
+      std::memcpy(&word, &v, 4);
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    }
+    return bytes;
+  };
+  Save("wind_settings", "outpost.bin", wind_seed({1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f, 10, 0, 8, 9, 0.5f}));
+  Save("wind_settings", "calm.bin", wind_seed({0, 0, 0, 0, 0, 15.0f, 0, 0, 0, 0, 0}));
+  Save("wind_settings", "nan_max.bin", wind_seed({0, 0.1f, 0, std::nanf(""), 15.0f, 15.0f, 1, 2, 3, 4, 5}));
   manager.Reset();
   manager.ClearLists();
 }

@@ -12,6 +12,7 @@
 #include "core/memory/countdown_list.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/platform_mem_hooks.h"
+#include "effects/ambient/wind_source.h"
 #include "effects/settings_slot_table.h"
 #include "foundation/class_table.h"
 #include "foundation/profile/profile_manager.h"
@@ -43,6 +44,10 @@ void ResetEngineHeap() {
   // reset must have let go of everything of the level it held.
   if (!CCinematicManager::Get().HoldsNothingOfALevel())
     LOG_ERROR(logcat::kCore, "engine heap reset while the cinematic manager still holds a level's events or files");
+  // Wind sources live in the engine heap: the teardown must have released
+  // every one.
+  if (CWindSource::LiveSources() != 0)
+    LOG_ERROR(logcat::kCore, "engine heap reset with %u wind sources alive", CWindSource::LiveSources());
 }
 void CreatePlatformRegion() {
   TraceCall("CreatePlatformRegion");

@@ -19,6 +19,7 @@
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "core/time/game_random.h"
+#include "effects/ambient/ambient_wind.h"
 #include "effects/effects_services.h"
 #include "hud/hud_compass.h"
 #include "hud/hud_services.h"
@@ -156,6 +157,7 @@ void TeardownLevel() {
   CSerializable::SetHighestId(1);
   // 2.-4.
   CParticleEffectManager::Get().Reset();
+  CAmbientWind::ClearLevelDirection();
   CCameraSystem::Get().ResetControllers();
   CCameraSystem::Get().Reset();
   ClearCountdownList();

@@ -15,6 +15,7 @@
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "effects/world/explosion_effect.h"
 #include "hud/hud_services.h"
 #include "physics/physics_manager.h"
 #include "rules/rules_services.h"
@@ -143,6 +144,10 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   // Smoke whose template or emitters do not fit the loaded level refuses
   // the snapshot.
   if (!CParticleEffectManager::Get().Serialize(stream, pass)) return false;
+  // Live explosions go on pushing bodies after a load; a share that does not
+  // read refuses the snapshot.
+  if (pass == 4) CExplosionEffect::WriteLive(stream);
+  if (pass == 5 && !CExplosionEffect::ReadLive(stream)) return false;
   CReportList::Get().Serialize(stream, pass);
   CAirstrike::Get().Serialize(stream, pass);
   if (pass == 0) stream.WriteBits(BehaviourFlags, 32);

@@ -4,15 +4,14 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "effects/ambient/ambient_wind.h"
 #include "effects/ambient/tumbleweed.h"
 #include "effects/particles/particle_renderer.h"
 #include "foundation/level/package_format.h"
 
-void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
+CAmbientWind* CParticleEffectManager::CreateAmbientWind(const float values[6]) {
   TraceCall("CParticleEffectManager::CreateAmbientWind");
-  NoteStandIn("CParticleEffectManager::CreateAmbientWind");
-  for (int i = 0; i < 6; ++i) wind[i] = values[i];
-  wind[6] = strength;
+  return CAmbientWind::CreateLevelWind(*this, values[0], values[1], values[2], values[3], values[4], values[5]);
 }
 void CParticleEffectManager::ReleaseSharedResource(int which) {
   static const char* const kNames[3] = {"CParticleEffectManager::ReleaseSharedResourceA",
@@ -114,11 +113,15 @@ void CCameraLensFX::Draw(const VornCamera*) {
 
 void ReleaseWindSources(WindSourceArray which) {
   TraceCall(which == WindSourceArray::kFirst ? "ReleaseWindSources(first)" : "ReleaseWindSources(second)");
-  NoteStandIn("ReleaseWindSources");
+  // Every wind source is on the particle manager's one force list; the first
+  // call empties it and the second finds it empty.
+  CParticleEffectManager::Get().ReleaseForces();
 }
 void ReleaseWindResources() {
   TraceCall("ReleaseWindResources");
-  NoteStandIn("ReleaseWindResources");
+  // The wind's shared resources are its looping cue (gone with the level
+  // wind) and the level wind direction.
+  CAmbientWind::ClearLevelDirection();
 }
 void ReleaseEffectInstances() {
   TraceCall("ReleaseEffectInstances");

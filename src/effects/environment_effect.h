@@ -48,6 +48,19 @@ class CEnvironmentEffectList {
   void DeleteAll();
   int32_t Count() const { return list_.Count(); }
   bool Contains(const CEnvironmentEffect* effect) const;
+  // The effects in list order.
+  const CList<CEnvironmentEffect*>& Effects() const { return list_; }
+  // Unlinks and destroys the effects the predicate picks.
+  template <class Pick>
+  void DeleteWhere(Pick pick) {
+    for (CListNode<CEnvironmentEffect*>* node = list_.Head(); node != nullptr;) {
+      CEnvironmentEffect* effect = node->value;
+      node = node->next;
+      if (!pick(effect)) continue;
+      list_.Remove(effect);
+      delete effect;
+    }
+  }
 
  private:
   CList<CEnvironmentEffect*> list_;

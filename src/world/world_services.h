@@ -33,6 +33,9 @@ struct CWaypoint;
 struct WorldInstanceList {
   uint32_t count = 0;
   uint32_t releases = 0;  // entries released so far
+  // The building settings' wind direction (radians), written by the level
+  // wind at level start.
+  float wind_direction = 0.0f;
   void Clear();
 };
 

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/impact_manager.h"
 #include "render/level_render.h"
@@ -168,6 +171,80 @@ TEST(ExplosionEffectTest, ItEndsOnTheUpdateThatSeesItsAgeReachHalfASecond) {
   while (effect.Update(0.033f) && updates < 100) ++updates;
   EXPECT_EQ(updates + 1, 19);
   EXPECT_EQ(effect.update_count, 19);
+}
+
+}  // namespace
+
+namespace {
+
+// A live grenade two updates on goes into the snapshot's share and comes
+// back with every field; a share with a kind outside the table, a value that
+// is not finite or cut short is refused.
+TEST_F(ExplosionSpawnTest, LiveExplosionsGoThroughTheSnapshotAndBadSharesAreRefused) {
+  CImpactManager& impacts = CImpactManager::Get();
+  auto* live = new CExplosionEffect(Vector3{4, 0.5f, -2});
+  live->kind = 1;
+  live->age = 0.066f;
+  live->update_count = 2;
+  live->direction = Vector3{0, 0, 1};
+  live->radius = 9.0f;
+  live->parts = 0x1FF;
+  live->decal_kind = -1;
+  live->push_strength = 4.0f;
+  live->raised_sight_start = false;
+  impacts.first_effects.PushBack(live);
+  CBitBuffer stream(4096);
+  CExplosionEffect::WriteLive(stream);
+  const uint32_t written = stream.GetPosition();
+  EXPECT_EQ(written, 8u + 32u * 23u + 2u + 1u);
+  std::vector<uint8_t> bytes(stream.Data(), stream.Data() + (written + 7) / 8);
+  const auto read = [&](std::vector<uint8_t> data) {
+    CBitBuffer in(data.data(), data.size(), false);
+    const LogLevel level = GetLogLevel();
+    SetLogLevel(LogLevel::Off);
+    const bool ok = CExplosionEffect::ReadLive(in);
+    SetLogLevel(level);
+    return ok;
+  };
+  ASSERT_TRUE(read(bytes));
+  ASSERT_EQ(impacts.first_effects.Count(), 1);
+  const auto* back = dynamic_cast<const CExplosionEffect*>(impacts.first_effects.Effects().Head()->value);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back, live);
+  EXPECT_EQ(back->kind, 1);
+  EXPECT_EQ(back->age, 0.066f);
+  EXPECT_EQ(back->update_count, 2);
+  EXPECT_EQ(back->position.x, 4.0f);
+  EXPECT_EQ(back->direction.z, 1.0f);
+  EXPECT_EQ(back->decal_kind, -1);
+  EXPECT_EQ(back->push_strength, 4.0f);
+  EXPECT_FALSE(back->raised_sight_start);
+  EXPECT_EQ(back->instigator_id, 0u);
+  // Bits: the count (8), then age, duration, position ... (15 floats), then
+  // the update count and the kind.
+  const auto patched = [&](uint32_t bit, uint32_t value) {
+    std::vector<uint8_t> copy = bytes;
+    CBitBuffer out(copy.data(), copy.size(), false);
+    out.SetPosition(bit);
+    out.WriteBits(value, 32);
+    return copy;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+  };
+  const Case refused[] = {
+      {"kind 10", patched(8 + 15 * 32 + 32, 10u)},
+      {"kind 13", patched(8 + 15 * 32 + 32, 13u)},
+      {"a position that is not a number", patched(8 + 2 * 32, 0x7FC00000u)},
+      {"an infinite radius", patched(8 + 8 * 32, 0x7F800000u)},
+      {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40)},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(read(c.data));
+    EXPECT_EQ(impacts.first_effects.Count(), 0);
+  }
 }
 
 }  // namespace

@@ -235,14 +235,16 @@ TEST_F(ParticleEffectManagerTest, SpawnAlongBuildsAFrameAroundTheDirection) {
   EXPECT_NEAR(n.m[8] * n.m[4] + n.m[9] * n.m[5] + n.m[10] * n.m[6], 0.0f, 1e-6f);
 }
 
-TEST_F(ParticleEffectManagerTest, AnEmptySnapshotShareIsOneZeroBit) {
+TEST_F(ParticleEffectManagerTest, AnEmptySnapshotShareIsZeroBitsForCloudsWindAndBlasts) {
   CBitBuffer stream(64);
   EXPECT_TRUE(manager_.Serialize(stream, 4));
-  EXPECT_EQ(stream.GetPosition(), 1u);
-  EXPECT_EQ(stream.Data()[0] & 0x80, 0);
+  // No cloud (1 bit), no level wind (1 bit), no blast wind (8 bits).
+  EXPECT_EQ(stream.GetPosition(), 10u);
+  EXPECT_EQ(stream.Data()[0], 0);
+  EXPECT_EQ(stream.Data()[1] & 0xC0, 0);
   for (int pass : {0, 1, 2, 3}) {
     EXPECT_TRUE(manager_.Serialize(stream, pass));
-    EXPECT_EQ(stream.GetPosition(), 1u);
+    EXPECT_EQ(stream.GetPosition(), 10u);
   }
   stream.SetPosition(0);
   EXPECT_TRUE(manager_.Serialize(stream, 5));

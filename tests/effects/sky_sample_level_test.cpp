@@ -14,6 +14,7 @@
 #include "content/particle_template_source.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "effects/ambient/ambient_wind.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
@@ -82,9 +83,15 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   EXPECT_TRUE(ClearedWith(0x0096A0AFu)) << "every frame clears to the fog colour, alpha 0";
   device_.SetRecordCalls(false);
   device_.ClearCalls();
-  // The level wind went on as the five values and the strength.
-  const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], wind[i]) << i;
+  // The level wind went on from the five values and the gust interval.
+  const CAmbientWind* wind = CParticleEffectManager::Get().LevelWind();
+  ASSERT_NE(wind, nullptr);
+  EXPECT_EQ(wind->target_direction, 1.570796f);
+  EXPECT_EQ(wind->change_speed, 0.05f);
+  EXPECT_EQ(wind->min_speed, 0.5f);
+  EXPECT_EQ(wind->max_speed, 4.0f);
+  EXPECT_EQ(wind->gust_frequency, 12.0f);
+  EXPECT_EQ(wind->gust_interval, 15.0f);
   Quit();
 }
 

@@ -26,6 +26,11 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "core/time/clock.h"
+#include "effects/ambient/ambient_wind.h"
+#include "effects/impacts/impact_manager.h"
+#include "effects/particles/particle_effect_manager.h"
+#include "effects/world/explosion_effect.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -265,6 +270,64 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     }
     ReturnToShell();
   }
+  Quit();
+}
+
+// A save two frames after a grenade's explosion, while the explosion still
+// pushes and its blast wind still blows, loads into a fresh level and goes on
+// frame for frame: the same synchronisation values, level wind and sources,
+// with the gore option on and off.
+TEST_F(MissionSaveSampleLevelTest, ASaveTwoFramesAfterAGrenadeGoesOnFrameForFrameWithGoreOnAndOff) {
+  const auto explosions = [] {
+    int count = 0;
+    for (const CEnvironmentEffect* effect : CImpactManager::Get().first_effects.Effects())
+      count += dynamic_cast<const CExplosionEffect*>(effect) != nullptr ? 1 : 0;
+    return count;
+  };
+  struct Step {
+    uint32_t sync;
+    float direction;
+    float strength;
+    size_t sources;
+    int explosions;
+    bool operator==(const Step&) const = default;
+  };
+  const auto run = [&] {
+    std::vector<Step> steps;
+    for (int i = 0; i < 40; ++i) {
+      Frame(33);
+      const CAmbientWind* wind = CParticleEffectManager::Get().LevelWind();
+      steps.push_back({ComputeRecordingSyncValue(), wind != nullptr ? wind->direction : -1.0f,
+                       wind != nullptr ? wind->strength : -1.0f, CParticleEffectManager::Get().Forces().size(),
+                       explosions()});
+    }
+    return steps;
+  };
+  const uint8_t gore_kept = WorldGoreEnabled;
+  StartUp();
+  for (const uint8_t gore : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(static_cast<int>(gore));
+    WorldGoreEnabled = gore;
+    EnterGame("outpost");
+    for (int i = 0; i < 5; ++i) Frame(33);
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 12 1.5 8 10.5 0 8.5"));
+    for (int i = 0; i < 300 && explosions() == 0; ++i) Frame(33);
+    ASSERT_EQ(explosions(), 1) << LogText();
+    Frame(33);
+    Frame(33);
+    ASSERT_EQ(explosions(), 1);
+    ASSERT_EQ(CParticleEffectManager::Get().Forces().size(), 2u) << "the level wind and the blast";
+    std::vector<uint8_t> after = Save();
+    const std::vector<Step> unsaved = run();
+    EXPECT_EQ(unsaved.back().explosions, 0);
+    LoadIntoFreshLevel(after);
+    EXPECT_EQ(explosions(), 1);
+    const std::vector<Step> loaded = run();
+    ASSERT_EQ(loaded.size(), unsaved.size());
+    for (size_t i = 0; i < loaded.size(); ++i) EXPECT_TRUE(loaded[i] == unsaved[i]) << i;
+    ReturnToShell();
+  }
+  WorldGoreEnabled = gore_kept;
   Quit();
 }
 

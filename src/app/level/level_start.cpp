@@ -66,7 +66,6 @@ constexpr uint32_t kCameraFirstParamBits = 0x3CDFF258u;
 constexpr float kCameraFarDistance = 500.0f;
 constexpr float kCameraFieldOfView = 1.0f;
 constexpr float kCameraZoom = 1.0f;
-constexpr float kAmbientWindStrength = 15.0f;
 constexpr float kTwoColourLastValue = -1.0f;
 constexpr size_t kPlacedObjectBytes = 44;
 
@@ -130,7 +129,7 @@ void StartWorld(const uint8_t* p, uint32_t length) {
   sky.Rebuild();
   float wind[6];
   sky.LevelWindValues(wind);
-  CParticleEffectManager::Get().CreateAmbientWind(wind, kAmbientWindStrength);
+  CParticleEffectManager::Get().CreateAmbientWind(wind);
 }
 
 void AddLight(const uint8_t* p) {

@@ -7,6 +7,8 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
+#include "effects/ambient/ambient_wind.h"
+#include "effects/ambient/wind_source.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_math.h"
@@ -220,7 +222,18 @@ void CParticleEffectManager::UpdateList(std::vector<CParticleEffect*>& list, con
 
 void CParticleEffectManager::Update(float seconds) {
   TraceCall("CParticleEffectManager::Update");
-  // 1. Forces: the force list holds no wind sources yet.
+  // 1. Forces, in order; those that end leave the list and lose its
+  //    reference.
+  size_t kept = 0;
+  for (size_t i = 0; i < forces_.size(); ++i) {
+    CWindSource* source = forces_[i];
+    if (source->Update(seconds)) {
+      forces_[kept++] = source;
+    } else {
+      source->Release();
+    }
+  }
+  forces_.resize(kept);
   const Matrix44 camera = CameraMatrix();
   // 2.-3.
   UpdateList(spawned_, camera, seconds, false);
@@ -309,9 +322,42 @@ bool CParticleEffectManager::SegmentBlocked(const Vector4* a, const Vector4* b, 
   return true;
 }
 
-Vector3 CParticleEffectManager::GetWindAt(const Vector3&) const {
-  // The force list holds no wind sources yet: no drift anywhere.
-  return Vector3{0.0f, 0.0f, 0.0f};
+Vector3 CParticleEffectManager::GetWindAt(const Vector3& point) const {
+  CParticle probe;
+  probe.position = point;
+  for (const CWindSource* source : forces_) source->Apply(probe, 1.0f);
+  return probe.drift;
+}
+
+// --- Forces -------------------------------------------------------------------
+
+void CParticleEffectManager::AddForce(CWindSource* source) {
+  if (source != nullptr) forces_.push_back(source);
+}
+
+void CParticleEffectManager::ReleaseForcesOfKind(int32_t kindMask) {
+  size_t kept = 0;
+  for (CWindSource* source : forces_) {
+    if (source->KindMask() == kindMask) {
+      source->Release();
+    } else {
+      forces_[kept++] = source;
+    }
+  }
+  forces_.resize(kept);
+}
+
+void CParticleEffectManager::ReleaseForces() {
+  std::vector<CWindSource*> forces;
+  forces.swap(forces_);
+  for (CWindSource* source : forces) source->Release();
+}
+
+CAmbientWind* CParticleEffectManager::LevelWind() const {
+  for (CWindSource* source : forces_) {
+    if (source->IsType(kTypeCAmbientWind)) return static_cast<CAmbientWind*>(source);
+  }
+  return nullptr;
 }
 
 // --- Snapshot ---------------------------------------------------------------
@@ -320,30 +366,40 @@ Vector3 CParticleEffectManager::GetWindAt(const Vector3&) const {
 // effect its world position (3 x 32), its template id (32), its emitter count
 // (8) and each top-level emitter's state. Pass 5 reads the same, spawning
 // each effect again; an unknown template, an emitter count unlike the
-// template chain's or a short stream refuses the read.
+// template chain's or a short stream refuses the read. The wind's share
+// follows (CAmbientWind::WriteSnapshot).
 bool CParticleEffectManager::Serialize(CBitStream& stream, int pass) {
   TraceCall("CParticleEffectManager::Serialize");
   if (pass == 4) {
-    if (replicated_.empty()) {
-      stream.WriteBool(false);
-      return true;
-    }
-    stream.WriteBool(true);
-    const size_t n = std::min(replicated_.size(), kMaxReplicated);
-    stream.WriteBits(static_cast<uint32_t>(n), 8);
-    for (size_t i = 0; i < n; ++i) {
-      const CParticleEffect* e = replicated_[i];
-      const Vector3 p = e->WorldPosition();
-      stream.WriteFloat(p.x);
-      stream.WriteFloat(p.y);
-      stream.WriteFloat(p.z);
-      stream.WriteBits(e->TemplateId(), 32);
-      stream.WriteBits(static_cast<uint32_t>(e->Emitters().size()) & 0xFFu, 8);
-      e->WriteEmitters(stream);
-    }
+    WriteReplicated(stream);
+    CAmbientWind::WriteSnapshot(stream, *this);
     return true;
   }
   if (pass != 5) return true;
+  return ReadReplicated(stream) && CAmbientWind::ReadSnapshot(stream, *this);
+}
+
+void CParticleEffectManager::WriteReplicated(CBitStream& stream) const {
+  if (replicated_.empty()) {
+    stream.WriteBool(false);
+    return;
+  }
+  stream.WriteBool(true);
+  const size_t n = std::min(replicated_.size(), kMaxReplicated);
+  stream.WriteBits(static_cast<uint32_t>(n), 8);
+  for (size_t i = 0; i < n; ++i) {
+    const CParticleEffect* e = replicated_[i];
+    const Vector3 p = e->WorldPosition();
+    stream.WriteFloat(p.x);
+    stream.WriteFloat(p.y);
+    stream.WriteFloat(p.z);
+    stream.WriteBits(e->TemplateId(), 32);
+    stream.WriteBits(static_cast<uint32_t>(e->Emitters().size()) & 0xFFu, 8);
+    e->WriteEmitters(stream);
+  }
+}
+
+bool CParticleEffectManager::ReadReplicated(CBitStream& stream) {
   if (stream.GetPosition() >= stream.GetSize()) {
     LOG_ERROR("effects", "snapshot: the particle effects' share is missing");
     return false;
@@ -396,6 +452,7 @@ void CParticleEffectManager::ReleaseAll() {
     for (CParticleEffect* e : *list) ReleaseEffect(e);
     list->clear();
   }
+  ReleaseForces();
   queued_.clear();
   for (ParticleTemplate& t : templates_.templates) {
     if (t.renderer != nullptr) t.renderer->Release();

@@ -11,7 +11,9 @@
 #include "core/math/math_types.h"
 #include "effects/particles/particle_template.h"
 
+class CAmbientWind;
 class CBitStream;
+class CWindSource;
 class CParticleEffect;
 class PackageImage;
 class VornBaseNode;
@@ -75,11 +77,24 @@ class CParticleEffectManager {
   bool SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker, Vector4* direction = nullptr);
   bool SegmentBlocked(const Vector3& a, const Vector3& b, Vector3* blocker = nullptr,
                       Vector3* direction = nullptr) const;
-  // The drift all forces would give a particle at the point.
+  // The drift all forces would give a particle at the point: a probe record
+  // at the point, every force applied with scale 1.
   Vector3 GetWindAt(const Vector3& point) const;
 
-  // Snapshot passes 4 (write) and 5 (read) carry the replicated effects;
-  // other passes do nothing. False when a read is refused (logged).
+  // The force list: the wind sources that push particles, each entry
+  // holding one reference. AddForce takes over the caller's reference.
+  void AddForce(CWindSource* source);
+  const std::vector<CWindSource*>& Forces() const { return forces_; }
+  // Releases every force (level teardown, and between application states).
+  void ReleaseForces();
+  // Releases the forces of one kind mask.
+  void ReleaseForcesOfKind(int32_t kindMask);
+  // The level wind on the force list (null when there is none).
+  CAmbientWind* LevelWind() const;
+
+  // Snapshot passes 4 (write) and 5 (read) carry the replicated effects
+  // and then the wind (the level wind's state and the blast sources); other
+  // passes do nothing. False when a read is refused (logged).
   bool Serialize(CBitStream& stream, int pass);
 
   // Releases every effect of the level (emitters destroyed whoever holds an
@@ -92,8 +107,10 @@ class CParticleEffectManager {
   // template sets; the templates go with Reset.
   void ReleaseSharedResource(int which);
   void FreeTemplateLists(int set);
-  // The ambient wind from six wind values of the sky and a strength.
-  void CreateAmbientWind(const float values[6], float strength);
+  // The level wind from the sky's wind values: direction, direction change
+  // speed, minimum and maximum speed, gust frequency and gust interval
+  // (CAmbientWind::CreateLevelWind).
+  CAmbientWind* CreateAmbientWind(const float values[6]);
 
   // The effects as they stand (console, tests and the drawing code).
   const std::vector<CParticleEffect*>& Spawned() const { return spawned_; }
@@ -113,12 +130,13 @@ class CParticleEffectManager {
   // Model and heat particles handed to their renderers by the last draws.
   int32_t meshParticlesDrawn = 0;
   int32_t heatParticlesDrawn = 0;
-  float wind[7] = {0, 0, 0, 0, 0, 0, 0};
 
  private:
   CParticleEffectManager() = default;
   CParticleEffect* Spawn(uint32_t templateId, const Matrix44& matrix, bool replicated);
   void ReleaseAll();
+  void WriteReplicated(CBitStream& stream) const;
+  bool ReadReplicated(CBitStream& stream);
   void UpdateList(std::vector<CParticleEffect*>& list, const Matrix44& camera, float seconds,
                   bool replicated);
   static void ReleaseEffect(CParticleEffect* effect);
@@ -127,6 +145,7 @@ class CParticleEffectManager {
   std::vector<CParticleEffect*> spawned_;
   std::vector<CParticleEffect*> replicated_;
   std::vector<CParticleEffect*> placed_;
+  std::vector<CWindSource*> forces_;
   std::vector<QueuedEffect> queued_;
   ParticleTemplateSet templates_;
   std::unordered_map<uint32_t, const ParticleTemplate*> map_;

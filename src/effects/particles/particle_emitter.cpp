@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/game_random.h"
+#include "effects/ambient/wind_source.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_math.h"
 #include "effects/particles/particle_template.h"
 #include "physics/physics_manager.h"
@@ -242,6 +245,7 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
   CParticlePool& pool = Pool();
   const Vector3 t = RowOf(m, 3);
   uint32_t previous = kNoParticle;
+  const std::vector<CWindSource*>& forces = CParticleEffectManager::Get().Forces();
   for (uint32_t index = head_; index != kNoParticle;) {
     CParticle& p = pool.At(index);
     const uint32_t next = p.next;
@@ -262,7 +266,12 @@ void CParticleEmitter::StepAll(const Matrix44& m, const Vector3& velocity, Parti
     if (reduced) {
       if (child_ != nullptr) FeedChild(p, m, velocity, bounds, s, true);
     } else {
-      // 2. Forces: the manager's force list holds no wind sources yet.
+      // 2. Forces of the kinds the emitter reacts to.
+      if (forceScale > 0.0f) {
+        for (const CWindSource* source : forces) {
+          if ((static_cast<uint32_t>(source->KindMask()) & forceMask) != 0) source->Apply(p, forceScale);
+        }
+      }
       // 3. Drift and the last step's collision correction.
       p.position = vec3::Add(p.position, p.displacement);
       p.position = vec3::Add(p.position, Scale(p.drift, s));

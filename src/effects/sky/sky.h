@@ -146,8 +146,8 @@ class CSky {
   static constexpr uint32_t kPlanetFlag = 0x800;
   static constexpr uint32_t kReflectionFlag = 0x1000;
   static constexpr uint32_t kCameraFarFlag = 0x2000;
-  // The wind strength handed with the level wind.
-  static constexpr float kLevelWindStrength = 15.0f;
+  // The seconds between the level wind's gusts.
+  static constexpr float kLevelWindGustInterval = 15.0f;
 
   static CSky& Get();
 
@@ -224,7 +224,7 @@ class CSky {
   void RestoreDefaults();
 
   // The five level-wind values (direction, direction change speed, minimum
-  // and maximum speed, gust frequency) and the strength, as the ambient
+  // and maximum speed, gust frequency) and the gust interval, as the ambient
   // wind's level set-up takes them.
   void LevelWindValues(float out[6]) const;
 

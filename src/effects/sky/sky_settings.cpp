@@ -202,5 +202,5 @@ void CSky::LevelWindValues(float out[6]) const {
   out[2] = settings.wind[2];
   out[3] = settings.wind[3];
   out[4] = settings.wind[5];
-  out[5] = kLevelWindStrength;
+  out[5] = kLevelWindGustInterval;
 }

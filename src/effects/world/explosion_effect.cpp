@@ -16,6 +16,8 @@
 #include "cinematics/camera_shake.h"
 #include "core/containers/list.h"
 #include "core/debug/log.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "effects/ambient/ambient_wind.h"
 #include "effects/impacts/decal_manager.h"
@@ -129,7 +131,7 @@ bool CExplosionEffect::Update(float seconds) {
     if ((parts & explosion_part::kParticles) != 0) SpawnParticles();
     if ((parts & explosion_part::kDecal) != 0) PutScorch();
     if ((parts & explosion_part::kWind) != 0)
-      CAmbientWind::AddBlastSource(position, radius * blast_wind_scale, duration);
+      CAmbientWind::AddBlastSource(CParticleEffectManager::Get(), position, radius * blast_wind_scale, duration);
     if ((parts & explosion_part::kSound) != 0) PlaySound();
     const bool own_vehicle = (parts & explosion_part::kObjects) != 0 && DamageObjects();
     if ((parts & explosion_part::kSoldiers) != 0) BlastSoldiers();
@@ -355,4 +357,120 @@ void CExplosionEffect::PushBodies(float seconds, float s) {
   }
   world->RemovePhantom(query);
   query->RemoveReference();
+}
+
+// --- Snapshot ---------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kMaxSnapshotExplosions = 255;
+constexpr uint32_t kExplosionFloats = 15;
+constexpr uint32_t kExplosionWords = 8;
+// Floats, words, the two flags and at least the instigator's presence bit.
+constexpr uint32_t kExplosionLeastBits = 32 * (kExplosionFloats + kExplosionWords) + 3;
+
+bool IsExplosion(const CEnvironmentEffect* effect) {
+  return dynamic_cast<const CExplosionEffect*>(effect) != nullptr;
+}
+}  // namespace
+
+void CExplosionEffect::WriteLive(CBitStream& stream) {
+  const CEnvironmentEffectList& list = CImpactManager::Get().first_effects;
+  uint32_t count = 0;
+  for (const CEnvironmentEffect* effect : list.Effects()) count += IsExplosion(effect) ? 1 : 0;
+  count = std::min(count, kMaxSnapshotExplosions);
+  stream.WriteBits(count, 8);
+  uint32_t written = 0;
+  for (const CEnvironmentEffect* effect : list.Effects()) {
+    const auto* e = dynamic_cast<const CExplosionEffect*>(effect);
+    if (e == nullptr || written == count) continue;
+    ++written;
+    const float floats[kExplosionFloats] = {e->age,
+                                            e->duration,
+                                            e->position.x,
+                                            e->position.y,
+                                            e->position.z,
+                                            e->direction.x,
+                                            e->direction.y,
+                                            e->direction.z,
+                                            e->radius,
+                                            e->blast_wind_scale,
+                                            e->push_strength,
+                                            e->falloff_scale,
+                                            e->object_damage_scale,
+                                            e->reach_scale,
+                                            e->shake_range_scale};
+    for (float v : floats) stream.WriteFloat(v);
+    const uint32_t words[kExplosionWords] = {static_cast<uint32_t>(e->update_count),
+                                             static_cast<uint32_t>(e->kind),
+                                             e->parts,
+                                             e->effect_name,
+                                             static_cast<uint32_t>(e->decal_kind),
+                                             e->sound_cue,
+                                             e->damage_mask,
+                                             static_cast<uint32_t>(e->damage_class)};
+    for (uint32_t w : words) stream.WriteBits(w, 32);
+    stream.WriteBool(e->raised_sight_start);
+    stream.WriteBool(e->close_blast_skips_sight);
+    WriteObjectRef(stream, e->Instigator());
+  }
+}
+
+bool CExplosionEffect::ReadLive(CBitStream& stream) {
+  const auto left = [&stream] {
+    return stream.GetSize() > stream.GetPosition() ? stream.GetSize() - stream.GetPosition() : 0u;
+  };
+  if (left() < 8) {
+    LOG_ERROR("effects", "snapshot: the explosions' share is missing");
+    return false;
+  }
+  const uint32_t count = stream.ReadBits(8);
+  CEnvironmentEffectList& list = CImpactManager::Get().first_effects;
+  list.DeleteWhere(IsExplosion);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (left() < kExplosionLeastBits) {
+      LOG_ERROR("effects", "snapshot: explosion %u of %u cut short", i + 1, count);
+      return false;
+    }
+    float f[kExplosionFloats];
+    bool finite = true;
+    for (float& v : f) {
+      v = stream.ReadFloat();
+      finite = finite && std::isfinite(v);
+    }
+    uint32_t w[kExplosionWords];
+    for (uint32_t& v : w) v = stream.ReadBits(32);
+    const bool raised = stream.ReadBool();
+    const bool skips = stream.ReadBool();
+    CSerializable* instigator = ReadObjectRef(stream);
+    const int32_t kind = static_cast<int32_t>(w[1]);
+    if (!finite || FindExplosionKind(kind) == nullptr) {
+      LOG_ERROR("effects", "snapshot: explosion %u of %u (kind %d) refused: %s", i + 1, count, kind,
+                finite ? "no such kind" : "a value that is not finite");
+      return false;
+    }
+    auto* e = new CExplosionEffect(Vector3{f[2], f[3], f[4]});
+    e->age = f[0];
+    e->duration = f[1];
+    e->direction = Vector3{f[5], f[6], f[7]};
+    e->radius = f[8];
+    e->blast_wind_scale = f[9];
+    e->push_strength = f[10];
+    e->falloff_scale = f[11];
+    e->object_damage_scale = f[12];
+    e->reach_scale = f[13];
+    e->shake_range_scale = f[14];
+    e->update_count = static_cast<int32_t>(w[0]);
+    e->kind = kind;
+    e->parts = w[2];
+    e->effect_name = w[3];
+    e->decal_kind = static_cast<int32_t>(w[4]);
+    e->sound_cue = w[5];
+    e->damage_mask = w[6];
+    e->damage_class = static_cast<int32_t>(w[7]);
+    e->raised_sight_start = raised;
+    e->close_blast_skips_sight = skips;
+    e->instigator_id = instigator != nullptr ? CSerializable::GetId(instigator) : 0;
+    list.PushBack(e);
+  }
+  return true;
 }

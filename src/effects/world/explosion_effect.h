@@ -13,6 +13,7 @@
 #include "core/math/math_types.h"
 #include "effects/environment_effect.h"
 
+class CBitStream;
 class CGameObject;
 
 // The part mask.
@@ -82,6 +83,14 @@ class CExplosionEffect : public CEnvironmentEffect {
     bool own_vehicle = false;
   };
   const Outcome& Result() const { return outcome; }
+
+  // The live explosions of the level's effect list in the whole-world
+  // snapshot (passes 4 and 5): a count in 8 bits, then each explosion's
+  // fields, its instigator as an object reference. The read replaces the
+  // list's explosions; a share cut short, a value that is not finite or a
+  // kind outside the table refuses it with a message.
+  static void WriteLive(CBitStream& stream);
+  static bool ReadLive(CBitStream& stream);
 
   float age = 0.0f;
   float duration = 0.5f;

@@ -18,6 +18,7 @@
 #include "core/files/package_chain.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "effects/ambient/ambient_wind.h"
 #include "effects/effects_services.h"
 #include "hud/hud_elements.h"
 #include "sample_level_driver.h"
@@ -142,9 +143,14 @@ TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {
   const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 0.2f, 12.0f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sky.wind[i], wind[i]) << i;
   // The ambient wind takes direction, change speed, minimum and maximum
-  // speed, gust frequency and the strength.
-  const float handed[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], handed[i]) << i;
+  // speed, gust frequency and the gust interval.
+  const CAmbientWind* level_wind = CParticleEffectManager::Get().LevelWind();
+  ASSERT_NE(level_wind, nullptr);
+  const float handed[6] = {level_wind->target_direction, level_wind->change_speed, level_wind->min_speed,
+                           level_wind->max_speed, level_wind->gust_frequency, level_wind->gust_interval};
+  const float expected[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(handed[i], expected[i]) << i;
+  EXPECT_EQ(CAmbientWind::level_direction, 1.570796f);
   Quit();
 }
 
