@@ -9,8 +9,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game_test_paths.h"
 #include "shell/program_run_support.h"
@@ -99,9 +101,19 @@ TEST(AdvanceProgramRun, ThePadMovesTheTeamFarAimsItsFireAndThrowsAGrenade) {
                            "grenade order: queued CAISoldierGrenadeAction", "throws its grenade"});
 }
 
+// The units given a formation slot from `from` on ("move formation: unit N").
+std::vector<int> FormationUnits(const std::string& log, size_t from) {
+  std::vector<int> units;
+  const std::string head = "move formation: unit ";
+  for (size_t at = log.find(head, from); at != std::string::npos; at = log.find(head, at + 1))
+    units.push_back(std::atoi(log.c_str() + at + head.size()));
+  return units;
+}
+
 // Holding the buddy button as ACTION gives the move sends the first buddy
 // team alone: the team splits and only that half's two soldiers take
-// formation slots and walk.
+// formation slots and walk there (the garrison's patrollers walk their own
+// beat meanwhile).
 TEST(AdvanceProgramRun, TheBuddyButtonHeldWithActionMovesThatBuddyTeamAlone) {
   ProgramRunSetup setup;
   setup.script =
@@ -115,8 +127,10 @@ TEST(AdvanceProgramRun, TheBuddyButtonHeldWithActionMovesThatBuddyTeamAlone) {
   ExpectStepsInOrder(run.log, {"InputActionTeamMoveOrder 50339BB2 (team 00000101, buddy 0)",
                                "move order: team 59D598FC (buddy 0, mode 0)", "AI team 59D598FC split: 2 and 3 members"});
   const size_t order_at = run.log.find("move order: team 59D598FC (buddy 0");
-  EXPECT_EQ(Count(run.log, "move formation: unit", order_at), 2u) << run.log.substr(order_at, 6000);
-  EXPECT_EQ(Count(run.log, "done after", order_at), 2u);
+  const std::vector<int> units = FormationUnits(run.log, order_at);
+  EXPECT_EQ(units.size(), 2u) << run.log.substr(order_at, 6000);
+  for (const int unit : units)
+    EXPECT_EQ(Count(run.log, "path: unit " + std::to_string(unit) + " done after", order_at), 1u) << unit;
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // burst from the start strikes the farmhouse's south wall, walks along the
 // yard to the corner south-east of the farmhouse, where he sees the guard
 // past it, and kills him through the console's fire path; both reach the
-// score-action log with their weapon and time; the shots and the kill reach
-// the Allies' statistics and total; the mission's end sets the winner, and the console
+// score-action log with their weapon and time; a soldier of Alpha then walks
+// into the yard, which completes the yard objective and opens the guard's,
+// done at once with the guard already down, and the mission is won; the
+// shots and the kill reach the Allies' statistics and total; the console
 // lists the statistics, the log and the feats awarded to the player. The
 // pad then turns the score screens: the overview's statistics block shows
 // the Allies' lines, the objective's points, the move order, the mission
@@ -36,7 +38,10 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                   // farmhouse stands between them).
                   "20:Char.Fire enemy_1 soldier_a", "40:AI.Path Alpha 1 8 0 -5", "40:AI.Path Alpha 2 6 0 -5",
                   "450:Char.Fire soldier_b enemy_1", "520:Char.Fire soldier_b enemy_1",
-                  "600:Char.Fire enemy_1 soldier_a", "700:Char.Fire enemy_1 soldier_a", "1150:Mission.End victory",
+                  "600:Char.Fire enemy_1 soldier_a", "700:Char.Fire enemy_1 soldier_a",
+                  // The soldier first sent to (8, -5) walks on into the yard
+                  // (the team's slot 2 by then, the downed soldier's gone).
+                  "760:AI.Path Alpha 2 4 0 2", "1150:Mission.End victory",
                   "1200:Score.Stats", "1210:Score.Log", "1220:Score.Feats"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -48,6 +53,11 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                                   "score: action 2: Soldier killed Soldier by bullet at (6.0, -5.0) at time",
                                   // the player's rifleman kills the guard at the gate
                                   "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time",
+                                  // the yard reached: the guard objective
+                                  // opens and counts the guard already down
+                                  "objective 0x44EC7EE5 completed: 100 points",
+                                  "objective 0xD4FA2ED2 opened",
+                                  "objective 0xD4FA2ED2 completed: 200 points",
                                   "mission over: won",
                                   "screen 80 ScoreOverviewUI",
                                   // the statistics block: the Allies' lines, the
