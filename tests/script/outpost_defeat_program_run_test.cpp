@@ -89,36 +89,14 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
   EXPECT_EQ(run.log.find("objective 0x" + Hex("obj_guard") + " completed"), std::string::npos);
 }
 
-ProgramRun RunLose(const char* name) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/lose.txt";
-  setup.frames = 2400;
-  setup.launch_command = "outpost";
-  return RunGame(name, setup);
-}
-
-// The lines that say what the game did: orders, soldiers falling, the
-// mission's end and the level's synchronisation value.
+// What a run did: orders, soldiers falling, the mission's end and the
+// level's synchronisation value.
 std::string Events(const std::string& log) {
-  std::string events;
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(at, end - at);
-    for (const char* what : {"move order: team", "falls wounded", "mission end:", "synchronisation value"}) {
-      if (line.find(what) != std::string::npos) {
-        events += line + "\n";
-        break;
-      }
-    }
-    at = end + 1;
-  }
-  return events;
+  return LinesHolding(log, {"move order: team", "falls wounded", "mission end:", "synchronisation value"});
 }
 
 TEST(OutpostDefeatProgramRunTest, ThePadWalksAlphaIntoTheGuardsFireAndTheAxisWin) {
-  const ProgramRun run = RunLose("outpost_pad_defeat");
+  const ProgramRun run = RunOutpostScript("outpost_pad_defeat", "lose.txt", 2400);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string& log = run.log;
   const std::string guard = Hex("enemy_1");
@@ -158,7 +136,7 @@ TEST(OutpostDefeatProgramRunTest, ThePadWalksAlphaIntoTheGuardsFireAndTheAxisWin
   EXPECT_EQ(log.find("mission end: won"), std::string::npos);
   EXPECT_EQ(log.find("soldier " + guard + " health 0 ->"), std::string::npos);
 
-  const ProgramRun again = RunLose("outpost_pad_defeat_again");
+  const ProgramRun again = RunOutpostScript("outpost_pad_defeat_again", "lose.txt", 2400);
   ASSERT_TRUE(again.exited_cleanly) << again.log;
   EXPECT_EQ(Events(log), Events(again.log));
   EXPECT_NE(Events(log).find("synchronisation value"), std::string::npos);

@@ -7,7 +7,6 @@
 // statistics and the pad leaves it for the front end. A second run of the
 // same script ends with the same synchronisation value and the same events.
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "core/text/crc_string.h"
@@ -21,34 +20,15 @@ std::string Hex(const char* name) {
   return text;
 }
 
-ProgramRun RunWin(const char* name) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/win.txt";
-  setup.frames = 2400;
-  setup.launch_command = "outpost";
-  return RunGame(name, setup);
-}
-
-// The lines that say what the game did, in order: orders, downed soldiers,
-// triggers, objectives, the mission's end and the level's synchronisation
-// value.
+// What a run did: orders, downed soldiers, triggers, objectives, the
+// mission's end and the level's synchronisation value.
 std::string Events(const std::string& log) {
-  std::istringstream lines(log);
-  std::string line, events;
-  while (std::getline(lines, line)) {
-    for (const char* what : {"move order: team", "fire order: team", "health 0 ->", "turned true", "objective 0x",
-                             "mission end:", "synchronisation value"}) {
-      if (line.find(what) != std::string::npos) {
-        events += line + "\n";
-        break;
-      }
-    }
-  }
-  return events;
+  return LinesHolding(log, {"move order: team", "fire order: team", "health 0 ->", "turned true", "objective 0x",
+                            "mission end:", "synchronisation value"});
 }
 
 TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
-  const ProgramRun run = RunWin("outpost_victory");
+  const ProgramRun run = RunOutpostScript("outpost_victory", "win.txt", 2400);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string& log = run.log;
   const std::string guard = Hex("enemy_1");
@@ -136,7 +116,7 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(log.find("stand-in (never true)"), std::string::npos);
 
   // The same script again: the same events and synchronisation value.
-  const ProgramRun again = RunWin("outpost_victory_again");
+  const ProgramRun again = RunOutpostScript("outpost_victory_again", "win.txt", 2400);
   ASSERT_TRUE(again.exited_cleanly) << again.log;
   EXPECT_EQ(Events(log), Events(again.log));
   EXPECT_NE(Events(log).find("synchronisation value"), std::string::npos);
