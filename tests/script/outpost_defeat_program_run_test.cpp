@@ -91,7 +91,7 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
 
 // What a run did: orders, soldiers falling, the mission's end and the
 // level's synchronisation value.
-std::string Events(const std::string& log) {
+std::string DefeatEvents(const std::string& log) {
   return LinesHolding(log, {"move order: team", "falls wounded", "mission end:", "synchronisation value"});
 }
 
@@ -138,8 +138,8 @@ TEST(OutpostDefeatProgramRunTest, ThePadWalksAlphaIntoTheGuardsFireAndTheAxisWin
 
   const ProgramRun again = RunOutpostScript("outpost_pad_defeat_again", "lose.txt", 2400);
   ASSERT_TRUE(again.exited_cleanly) << again.log;
-  EXPECT_EQ(Events(log), Events(again.log));
-  EXPECT_NE(Events(log).find("synchronisation value"), std::string::npos);
+  EXPECT_EQ(DefeatEvents(log), DefeatEvents(again.log));
+  EXPECT_NE(DefeatEvents(log).find("synchronisation value"), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Hex(const char* name) {
+std::string HashText(const char* name) {
   char text[12];
   std::snprintf(text, sizeof text, "%08X", CrcString(0, name));
   return text;
@@ -22,7 +22,7 @@ std::string Hex(const char* name) {
 
 // What a run did: orders, downed soldiers, triggers, objectives, the
 // mission's end and the level's synchronisation value.
-std::string Events(const std::string& log) {
+std::string VictoryEvents(const std::string& log) {
   return LinesHolding(log, {"move order: team", "fire order: team", "health 0 ->", "turned true", "objective 0x",
                             "mission end:", "synchronisation value"});
 }
@@ -31,19 +31,19 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   const ProgramRun run = RunOutpostScript("outpost_victory", "win.txt", 2400);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string& log = run.log;
-  const std::string guard = Hex("enemy_1");
-  const std::string gate_gunner = Hex("enemy_2");
-  const std::string line_gunner = Hex("enemy_3");
-  const std::string encounter = Hex("axis_gate");
-  const std::string obj_yard = "objective 0x" + Hex("obj_yard");
-  const std::string obj_guard = "objective 0x" + Hex("obj_guard");
+  const std::string guard = HashText("enemy_1");
+  const std::string gate_gunner = HashText("enemy_2");
+  const std::string line_gunner = HashText("enemy_3");
+  const std::string encounter = HashText("axis_gate");
+  const std::string obj_yard = "objective 0x" + HashText("obj_yard");
+  const std::string obj_guard = "objective 0x" + HashText("obj_guard");
   const std::string guard_hit = "bullet hits " + guard;
   const std::string guard_falls = "soldier " + guard + " health 0 -> 4";
-  const std::string gate_spawned = "spawned: core " + gate_gunner + " at node " + Hex("north_gate");
-  const std::string gate_manned = "post 0x" + Hex("post_gate") + " manned by 0x" + gate_gunner;
+  const std::string gate_spawned = "spawned: core " + gate_gunner + " at node " + HashText("north_gate");
+  const std::string gate_manned = "post 0x" + HashText("post_gate") + " manned by 0x" + gate_gunner;
   const std::string gate_falls = "soldier " + gate_gunner + " health 0 -> 4";
   const std::string line_spawned = "spawned: core " + line_gunner + " at node ";
-  const std::string line_manned = "post 0x" + Hex("post_line") + " manned by 0x" + line_gunner;
+  const std::string line_manned = "post 0x" + HashText("post_line") + " manned by 0x" + line_gunner;
   const std::string line_falls = "soldier " + line_gunner + " health 0 -> 4";
   const std::string yard_open = obj_yard + " opened";
   const std::string yard_done = obj_yard + " completed: 100 points";
@@ -91,7 +91,7 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               "state Shell entered",
                           });
   // The line gunner's rounds: the enemy fires on the squad's line.
-  EXPECT_GE(CountInLog(log, "post 0x" + Hex("post_line") + " cycle"), 1u);
+  EXPECT_GE(CountInLog(log, "post 0x" + HashText("post_line") + " cycle"), 1u);
   // Bursts: the squad fired many rounds and they hit the guard and both
   // gunners.
   EXPECT_GE(CountInLog(log, " shot "), 100u);
@@ -118,8 +118,8 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   // The same script again: the same events and synchronisation value.
   const ProgramRun again = RunOutpostScript("outpost_victory_again", "win.txt", 2400);
   ASSERT_TRUE(again.exited_cleanly) << again.log;
-  EXPECT_EQ(Events(log), Events(again.log));
-  EXPECT_NE(Events(log).find("synchronisation value"), std::string::npos);
+  EXPECT_EQ(VictoryEvents(log), VictoryEvents(again.log));
+  EXPECT_NE(VictoryEvents(log).find("synchronisation value"), std::string::npos);
 }
 
 }  // namespace
