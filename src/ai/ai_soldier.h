@@ -228,9 +228,8 @@ class CAISoldier : public CAIActor {
   // health state is below 2.
   bool CanTakeOrder() const;
   bool IsTeamLeader() const;
-  // The unit's script holds no command for him: a group-member script in
-  // its AI state 0 (not held by an action), or a plain NPC script, which
-  // never holds one; false when the unit has no script.
+  // The unit's group-member script holds its AI state 0 (not held by an
+  // action); false when the unit has no such script.
   bool IsUnitReady() const;
   bool IsPanicking() const { return stress >= panic_threshold; }
   // An able soldier's alert level can be raised.

@@ -21,7 +21,6 @@
 #include "core/debug/stand_in.h"
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
-#include "script/npc/entity_script.h"
 #include "script/npc/group_member_script.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -393,9 +392,6 @@ bool CAISoldier::IsUnitReady() const {
   if (core == nullptr) return false;
   if (const CGroupMemberScript* script = core->GetGroupMemberScript())
     return script->GetAIState() == CGroupMemberScript::kAIStateNormal;
-  // A plain NPC script (a guard a mission behaviour may walk) keeps no
-  // state word of its own: it never holds a script command for its soldier.
-  if (const CEntityScript* script = core->GetScript(); script != nullptr && script->IsNPCScript()) return true;
   // A player's soldier: his member kind keeps him under the player's
   // control and never holds a script command. That kind's script is not
   // made for him yet, so he answers as it would.

@@ -162,23 +162,13 @@ TEST_F(HandOverTest, AMembersAIStateIsHeldOnlyWhileDrivenAndAHeldMemberIsNotRead
   // A held member is not set back to normal this way.
   EXPECT_FALSE(member->SetState(CGroupMemberScript::kAIStateNormal));
   EXPECT_EQ(member->GetAIState(), CGroupMemberScript::kAIStateHeld);
-  // A unit whose script is no NPC script, or that has none, is never ready.
+  // A unit whose script is no group-member script, or that has none, is
+  // never ready.
   for (CCore* other : {AddUnit("plain"), AddUnit("bare", nullptr)}) {
     auto* unit = static_cast<CAISoldier*>(other->ai_actor);
     unit->core = other;
     EXPECT_FALSE(unit->IsUnitReady());
   }
-  // A plain NPC script (a guard) keeps no state word: it never holds a
-  // script command for its soldier, whether its own AI or a behaviour
-  // drives him, so he is ready and protects himself.
-  CCore* guard = AddUnit("guard", "CNPCScript");
-  ASSERT_NE(guard->GetScript(), nullptr);
-  ASSERT_EQ(guard->GetGroupMemberScript(), nullptr);
-  auto* guard_soldier = static_cast<CAISoldier*>(guard->ai_actor);
-  guard_soldier->core = guard;
-  EXPECT_TRUE(guard_soldier->IsUnitReady());
-  ASSERT_TRUE(NPC(guard)->SetControlMode(kControlDriven));
-  EXPECT_TRUE(guard_soldier->IsUnitReady());
   // A player's soldier (script kind "Player") has no script made here; his
   // member kind never holds a script command, so he is ready. The same
   // kind on a vehicle's core is not.
