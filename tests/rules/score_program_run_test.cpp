@@ -39,8 +39,8 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                   "20:Char.Fire enemy_1 soldier_a", "40:AI.Path Alpha 1 8 0 -5", "40:AI.Path Alpha 2 6 0 -5",
                   "450:Char.Fire soldier_b enemy_1", "520:Char.Fire soldier_b enemy_1",
                   "600:Char.Fire enemy_1 soldier_a", "700:Char.Fire enemy_1 soldier_a",
-                  // The soldier first sent to (8, -5) walks on into the yard
-                  // (the team's slot 2 by then, the downed soldier's gone).
+                  // The soldier first sent to (8, -5), in the team's slot 2
+                  // once the other is down, walks on into the yard.
                   "760:AI.Path Alpha 2 4 0 2", "1150:Mission.End victory",
                   "1200:Score.Stats", "1210:Score.Log", "1220:Score.Feats"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;

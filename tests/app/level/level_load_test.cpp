@@ -13,10 +13,12 @@
 #include "app/level/level_start.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
+#include "app/subsystem_lifecycle.h"
 #include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
 #include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
+#include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
@@ -64,6 +66,12 @@ class MissionLoadFailureTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMissionLoadFailedHandler(previous_);
+    // The program ends on a failed load; here the level's state it made
+    // half way is taken down as the "Game" state's exit does, and the live
+    // objects' ids start again, so that the next level numbers its objects
+    // from the first id as every other start does.
+    TeardownLevel();
+    CSerializable::ResetIds();
     CCampaignList::Get().Clear();
     CGameSetup::Create();
   }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/actions/ai_action_manager.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_vehicle.h"
 #include "core/serial/bit_buffer.h"
@@ -442,8 +442,9 @@ TEST_F(LiveGroupTest, TheSpawnDespawnAndCaptureCyclesMoveTheFlagsAsTheirTableSay
   EXPECT_FALSE(member->IsEnabled());
   member->DespawnAtNode(&node);
   EXPECT_EQ(member->SpawnNode(), nullptr);
-  // The walks the steps queued go with the action table, as at a level's end.
-  CAIActionManager::Get().Teardown();
+  // The walks the steps queued and the squad his spawn made go with the
+  // level's AI, as at a level's end.
+  CAIManager::Get().TeardownLevel();
   TearDownActors();
 }
 
