@@ -126,6 +126,36 @@ inline ProgramRun RunOutpost(const std::string& name, const std::string& script,
   return RunGame(name, setup);
 }
 
+// "outpost" launched with the sample data root's pad script `file` for a
+// number of frames, with no console command.
+inline ProgramRun RunOutpostScript(const std::string& name, const char* file, int frames) {
+  ProgramRunSetup setup;
+  setup.script_path = std::string(GAME_TEST_BINARY_DIR "/data/") + file;
+  setup.frames = frames;
+  setup.launch_command = "outpost";
+  return RunGame(name, setup);
+}
+
+// The lines of `log` that hold one of `what`, in their order: what a run
+// did, to compare with another run's.
+inline std::string LinesHolding(const std::string& log, std::initializer_list<const char*> what) {
+  std::string lines;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    for (const char* text : what) {
+      if (line.find(text) != std::string::npos) {
+        lines += line + "\n";
+        break;
+      }
+    }
+    at = end + 1;
+  }
+  return lines;
+}
+
 // Every step appears in the log after the one before.
 inline void ExpectStepsInOrder(const std::string& log, const std::vector<const char*>& steps) {
   size_t at = 0;
