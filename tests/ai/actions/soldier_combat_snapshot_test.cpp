@@ -45,7 +45,9 @@ class SoldierCombatActionsSnapshotTest : public SampleDeltaTeamTest {
   static void ExpectNoProjectileLeft(const CProjectile* kept) {
     EXPECT_EQ(CProjectileManager::Get().Count(), 0);
     EXPECT_EQ(ProjectileEffectCounter, 0);
-    if (kept != nullptr) EXPECT_EQ(kept->RefCount(), 1);
+    if (kept != nullptr) {
+      EXPECT_EQ(kept->RefCount(), 1);
+    }
   }
 };
 
