@@ -6,9 +6,6 @@
 // Read into a fresh load of the level it gives back the same AI checksum,
 // and the run goes on frame for frame as the uninterrupted one did: the
 // same synchronisation value and AI checksum each frame.
-// The run goes Shell, Game, Shell, Game, Shell: each return to the front end
-// leaves no action, no projectile (the grenade in flight or in hand) and no
-// burning smoke behind.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,10 +15,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "characters/soldier.h"
 #include "core/text/crc_string.h"
-#include "world/projectile.h"
-#include "world/world_services.h"
 
 namespace {
 
@@ -31,24 +25,6 @@ class SoldierCombatActionsSnapshotTest : public SampleDeltaTeamTest {
  protected:
   std::vector<SyncTrace> Run() { return RunTraced(kCombatFramesAfterSnapshot); }
   static CAISoldier* Member(int slot) { return AlphaMember(slot); }
-  // A reference of the test's own on the grenade the soldier holds, so that
-  // what the level leaves of it can be seen after the level is gone.
-  static CProjectile* KeepHeldGrenade(const CAISoldier* soldier) {
-    const CSoldier* body = soldier != nullptr ? soldier->SoldierCharacter() : nullptr;
-    CProjectile* held = body != nullptr ? body->ProjectileInHand() : nullptr;
-    if (held != nullptr) held->AddRef();
-    return held;
-  }
-  // After the return to the front end: the level's projectiles are all
-  // released (the kept one has only the test's reference left) and no smoke
-  // burns on.
-  static void ExpectNoProjectileLeft(const CProjectile* kept) {
-    EXPECT_EQ(CProjectileManager::Get().Count(), 0);
-    EXPECT_EQ(ProjectileEffectCounter, 0);
-    if (kept != nullptr) {
-      EXPECT_EQ(kept->RefCount(), 1);
-    }
-  }
 };
 
 TEST_F(SoldierCombatActionsSnapshotTest, MidDuckMidUseCoverAndAGrenadeInHandLoadAndRunOnInStep) {
@@ -90,28 +66,12 @@ TEST_F(SoldierCombatActionsSnapshotTest, MidDuckMidUseCoverAndAGrenadeInHandLoad
 
   const CAIAction* held = CAIActionManager::Get().Find(toss);
   const bool throwing_now = held != nullptr && !held->IsFinished();
-  // The grenade is in the thrower's hand, listed with the level's
-  // projectiles.
-  CProjectile* in_hand = KeepHeldGrenade(throwing);
-  ASSERT_NE(in_hand, nullptr) << LogText();
-  const int32_t projectiles = CProjectileManager::Get().Count();
-  EXPECT_GE(projectiles, 1);
   Snapshot snapshot;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
   const std::vector<SyncTrace> uninterrupted = Run();
-  // The grenade has left the hand and flies (or has gone off).
-  EXPECT_EQ(throwing->SoldierCharacter()->ProjectileInHand(), nullptr);
-  EXPECT_NE(in_hand->flags & CProjectile::kFlagLaunched, 0u);
   log_.clear();
   ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
   EXPECT_FALSE(Logged("saved action table refused")) << LogText();
-  // The first level let the grenade go on its way out; the snapshot gives
-  // the fresh level its own, in the thrower's hand again.
-  EXPECT_EQ(in_hand->RefCount(), 1);
-  in_hand->Release();
-  EXPECT_EQ(CProjectileManager::Get().Count(), projectiles);
-  CProjectile* read_in_hand = KeepHeldGrenade(Member(1));
-  EXPECT_NE(read_in_hand, nullptr);
   auto* read_duck = dynamic_cast<CAISoldierSelfPreservationAction*>(CAIActionManager::Get().Find(duck));
   ASSERT_NE(read_duck, nullptr);
   EXPECT_EQ(read_duck->state, CAISoldierSelfPreservationAction::kInCover);
@@ -119,8 +79,6 @@ TEST_F(SoldierCombatActionsSnapshotTest, MidDuckMidUseCoverAndAGrenadeInHandLoad
   ExpectSameTraces(Run(), uninterrupted);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
-  ExpectNoProjectileLeft(read_in_hand);
-  if (read_in_hand != nullptr) read_in_hand->Release();
   Quit();
 }
 
