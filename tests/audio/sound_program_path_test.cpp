@@ -40,8 +40,8 @@ TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
 
   EnterGame("outpost");
   EXPECT_TRUE(Logged("audio: sound map level.smp: 3 cells")) << LogText();
-  EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 15 cues"})) << LogText();
-  EXPECT_TRUE(LoggedAll({"audio: sound bank ambient of ", "): 4 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 16 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank ambient of ", "): 5 cues"})) << LogText();
   // The cached bank streams from its utility-drive copy, or from the disc
   // when none can be made.
   EXPECT_TRUE(Logged("wave bank Ingame-HD streamed from")) << LogText();

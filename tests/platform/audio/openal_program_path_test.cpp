@@ -65,7 +65,7 @@ TEST_F(OpenAlProgramPathTest, TheFrontEndAndTheOutpostAreHeard) {
   const int front_end_objects = engine_.LiveObjects();
 
   EnterGame("outpost");
-  EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 15 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 16 cues"})) << LogText();
   for (int i = 0; i < 10; ++i) Frame(33);
   // A burst from the console: its shots on point sources.
   from = Now();
