@@ -140,6 +140,7 @@ TEST_F(GrenadeCursorTest, OpeningPlacesTheThrowBetweenTheThrowersLimitsEvenBefor
   };
   // Fraction 0.7: elevation 15 + 70 x 0.7, speed 3 + 7 x 0.7; a suppressed
   // thrower's maximum (10 x 0.1) lies below the minimum and wins.
+  CSideRelations::Get().rules.grenade_suppressed_scale = 0.1f;
   for (const Case& c : {Case{"calm", 0, 64.0f, 7.9f}, Case{"suppressed", kCommandSuppressed, 64.0f, 1.0f}}) {
     CGrenadeCursor& cursor = CGrenadeCursor::Get();
     cursor.Reset();
