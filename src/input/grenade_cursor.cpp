@@ -200,6 +200,10 @@ void CGrenadeCursor::SetActive(bool open, CAISoldier* soldier) {
   target[0] = target[1] = target[2] = 0.0f;
   standard_release = 0;
   release_side = 0;
+  // The opening throw sits at the range fraction between the limits of this
+  // thrower and grenade type; limits not yet computed (all 0) would leave a
+  // flat throw below the minimum elevation until the next type selection.
+  UpdateLimits();
   SetRangeFraction(0.7f);
   Vector3 look{aim_direction};
   if (CameraLook(&look, nullptr)) SetYaw(std::atan2(look.z, look.x));

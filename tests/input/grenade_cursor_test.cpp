@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "core/text/crc_string.h"
+#include "ai/ai_soldier.h"
+#include "ai/leader_record.h"
 #include "input/order_cursors.h"
 #include "rules/side_relations.h"
 
@@ -128,3 +130,28 @@ TEST_F(GrenadeCursorTest, ATypeChangeClampsTheRangeAndPlacesTheElevation) {
 }
 
 }  // namespace
+
+TEST_F(GrenadeCursorTest, OpeningPlacesTheThrowBetweenTheThrowersLimitsEvenBeforeAnyWereComputed) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    float elevation;
+    float range;
+  };
+  // Fraction 0.7: elevation 15 + 70 x 0.7, speed 3 + 7 x 0.7; a suppressed
+  // thrower's maximum (10 x 0.1) lies below the minimum and wins.
+  CSideRelations::Get().rules.grenade_suppressed_scale = 0.1f;
+  for (const Case& c : {Case{"calm", 0, 64.0f, 7.9f}, Case{"suppressed", kCommandSuppressed, 64.0f, 1.0f}}) {
+    CGrenadeCursor& cursor = CGrenadeCursor::Get();
+    cursor.Reset();
+    cursor.range_min = cursor.range_max = cursor.elevation_min = cursor.elevation_max = 0.0f;
+    cursor.range = cursor.elevation = 0.0f;
+    CAISoldier thrower;
+    thrower.record.state = c.state;
+    cursor.SetActive(true, &thrower);
+    ASSERT_EQ(cursor.active, 1) << c.what;
+    EXPECT_NEAR(cursor.elevation, c.elevation, 1e-4f) << c.what;
+    EXPECT_NEAR(cursor.range, c.range, 1e-4f) << c.what;
+    cursor.SetActive(false, nullptr);
+  }
+}

@@ -58,6 +58,11 @@ bool CAISoldierGrenadeAction::Update(float dt) {
   const Vector3 facing = soldier->GetFacing();
   const Vector3 look = soldier->GetLookDirection();
   if (!soldier->IsAnimationFrontIdle()) return true;
+  // A soldier with a path to walk still has moving clips to come: the
+  // locomotion replaces whatever stands behind its current clip, so a throw
+  // queued now would be dropped with the grenade never taken. The throw waits
+  // until the soldier stands.
+  if (soldier->IsWalkingPath()) return true;
   if (!AIFacingReached(facing, look)) return true;
   // a.
   if (CallsOut(request_.grenade_kind, soldier->IsTeamLeader())) {

@@ -440,6 +440,31 @@ TEST_F(SoldierCombatActionsTest, AGrenadeTurnsKneelsThrowsAndAFinishAskedBeforeT
   }
 }
 
+TEST_F(SoldierCombatActionsTest, AGrenadeWaitsWhileItsThrowerWalksAPathAndThrowsOnceHeStands) {
+  // A corner fire's step to its spot, or a formation's, still walks the
+  // thrower: his locomotion would drop a throw queued behind its clips.
+  CAISoldier& soldier = Soldier(Vector3{3, 0, 3});
+  AIPointList points;
+  points.PushBack(AIPoint{3.0f, 0.0f, 5.0f});
+  ASSERT_TRUE(soldier.StartMove(points, 0, 0, Vector3{0, 0, 1}, 0));
+  ASSERT_TRUE(soldier.IsWalkingPath());
+  CAISoldierGrenadeActionRequest request(&soldier, 1, Vector3{0, 0, 8}, nullptr, nullptr, 0, 2);
+  auto* action = QueueOn<CAISoldierGrenadeAction>(soldier, request);
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->Start());
+  ASSERT_TRUE(AIFacingReached(soldier.GetFacing(), soldier.GetLookDirection()));
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_TRUE(action->Update(0.1f));
+    EXPECT_EQ(action->throw_bits, 0u) << frame;
+  }
+  // Standing again: the throw is handed over.
+  Body(soldier).StopMoving();
+  ASSERT_FALSE(soldier.IsWalkingPath());
+  action->Update(0.1f);
+  EXPECT_EQ(action->throw_bits & CAISoldierGrenadeAction::kThrown, CAISoldierGrenadeAction::kThrown);
+  action->Finish(kFinishInterrupted);
+}
+
 TEST_F(SoldierCombatActionsTest, TheMapKneelsInPose36OrTheCarryPoseAndLeavesAnotherPoseAlone) {
   CAISoldier& soldier = Soldier(Vector3{3, 0, 3});
   CAISoldierMapActionRequest request(&soldier);
