@@ -124,9 +124,11 @@ TEST_F(ScoreKeeperSnapshotTest, ABadShareIsRefusedAndChangesNothing) {
   const uint32_t target_kind_at = kShareHeadBits + 32;
   const uint32_t action_count_at = target_kind_at + 32 + CPlayerScoreTarget::kValueBits;
   const uint32_t action_kind_at = action_count_at + 32;
-  // The tail ends on the mission clock, the end time, the move-order
+  // The first pass ends on the mission clock, the end time, the move-order
   // counter and the ended flag.
-  const uint32_t mission_time_at = total - (32 + 32 + 32 + 1);
+  CBitBuffer first_pass(8192);
+  ASSERT_TRUE(keeper.Serialize(first_pass, 0));
+  const uint32_t mission_time_at = first_pass.GetPosition() - (32 + 32 + 32 + 1);
   const uint32_t end_time_at = mission_time_at + 32;
   struct Case {
     const char* what;
