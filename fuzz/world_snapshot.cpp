@@ -22,6 +22,7 @@
 #include "foundation/class_table.h"
 #include "foundation/play_object_stand_in.h"
 #include "script/script.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -97,8 +98,10 @@ void LoadInto(const uint8_t* data, size_t size) {
     while (CSerializable::NextObject(last) != nullptr) last = CSerializable::NextObject(last);
     if (CSerializable::GetId(last) != CSerializable::HighestId()) __builtin_trap();
   }
-  // The level ends: the AI lets go of its teams and actions first.
+  // The level ends: the AI lets go of its teams and actions first, and the
+  // spawn manager of the encounters the load made again.
   CAIManager::Get().TeardownLevel();
+  CSpawnManager::Get().Reset();
   for (CSerializable* o : all) DestroyClassTableObject(o);
   CSerializable::ResetIds();
   table.ClearSnapshotUsed();

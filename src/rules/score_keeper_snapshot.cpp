@@ -25,6 +25,11 @@ bool RefuseShare(const char* reason, uint32_t value = 0) {
   return false;
 }
 
+// A saved clock reading: a number of seconds not below zero whose whole
+// seconds fit the keeper's 32-bit counters (a value that is no number fails
+// both comparisons).
+bool IsMissionSeconds(float seconds) { return seconds >= 0.0f && seconds < 2147483648.0f; }
+
 std::unique_ptr<CScoreTarget> MakeTarget(uint32_t kind) {
   if (kind == kTargetGeneral || kind == kTargetFaction) return std::make_unique<CScoreTarget>();
   if (kind == kTargetPlayer) return std::make_unique<CPlayerScoreTarget>(0, 0u, ScorePlayerKey{});
@@ -121,15 +126,28 @@ bool CScoreKeeper::ReadShare(CBitStream& stream) {
     actions.push_back(std::move(action));
   }
   if (StreamBitsLeft(stream) < kTailBits) return RefuseShare("statistics cut short", StreamBitsLeft(stream));
+  int32_t read_statistics[kFactionRecords][kFactionStatCount];
+  for (auto& record : read_statistics)
+    for (int32_t& value : record) value = static_cast<int32_t>(stream.ReadBits(32));
+  uint8_t read_achieved[kObjectiveRecords];
+  for (uint8_t& achieved : read_achieved) achieved = static_cast<uint8_t>(stream.ReadBits(8));
+  const float read_mission_time = stream.ReadFloat();
+  const float read_end_time = stream.ReadFloat();
+  // The clocks count seconds from the mission's start; the mission clock
+  // also gives the whole-seconds counter.
+  if (!IsMissionSeconds(read_mission_time)) return RefuseShare("a mission clock that is no time");
+  if (!IsMissionSeconds(read_end_time)) return RefuseShare("a mission end time that is no time");
+  const uint32_t move_orders = stream.ReadBits(32);
+  const bool ended = stream.ReadBool();
   // Nothing changes until the whole share has been read.
-  for (CFactionScore& record : factions)
-    for (int32_t& value : record.statistics) value = static_cast<int32_t>(stream.ReadBits(32));
-  for (CObjectiveScore& objective : objectives) objective.achieved = static_cast<uint8_t>(stream.ReadBits(8));
-  mission_time = stream.ReadFloat();
-  mission_end_time = stream.ReadFloat();
-  game_counters[0] = static_cast<int32_t>(stream.ReadBits(32));
+  for (int f = 0; f < kFactionRecords; ++f)
+    for (int s = 0; s < kFactionStatCount; ++s) factions[f].statistics[s] = read_statistics[f][s];
+  for (int o = 0; o < kObjectiveRecords; ++o) objectives[o].achieved = read_achieved[o];
+  mission_time = read_mission_time;
+  mission_end_time = read_end_time;
+  game_counters[0] = static_cast<int32_t>(move_orders);
   game_counters[1] = static_cast<int32_t>(mission_time);
-  mission_ended = stream.ReadBool() ? 1 : 0;
+  mission_ended = ended ? 1 : 0;
   match_flag = match ? 1 : 0;
   no_objectives = none ? 1 : 0;
   winning_faction = winner;

@@ -2,8 +2,8 @@
 // targets, actions and their references read back as written (player keys
 // included), the statistics, achieved objectives and clock carried, the id
 // counter set past every loaded id, and a share that runs short, holds an
-// unknown kind or a count the stream cannot hold refused with nothing
-// changed.
+// unknown kind, a count the stream cannot hold or a clock that is no time
+// refused with nothing changed.
 #include <gtest/gtest.h>
 
 #include "core/serial/bit_buffer.h"
@@ -124,6 +124,12 @@ TEST_F(ScoreKeeperSnapshotTest, ABadShareIsRefusedAndChangesNothing) {
   const uint32_t target_kind_at = kShareHeadBits + 32;
   const uint32_t action_count_at = target_kind_at + 32 + CPlayerScoreTarget::kValueBits;
   const uint32_t action_kind_at = action_count_at + 32;
+  // The first pass ends on the mission clock, the end time, the move-order
+  // counter and the ended flag.
+  CBitBuffer first_pass(8192);
+  ASSERT_TRUE(keeper.Serialize(first_pass, 0));
+  const uint32_t mission_time_at = first_pass.GetPosition() - (32 + 32 + 32 + 1);
+  const uint32_t end_time_at = mission_time_at + 32;
   struct Case {
     const char* what;
     uint32_t size_bits;  // the share cut to this many bits
@@ -139,6 +145,10 @@ TEST_F(ScoreKeeperSnapshotTest, ABadShareIsRefusedAndChangesNothing) {
       {"an unknown target kind", total, target_kind_at, 7},
       {"an unknown action kind", total, action_kind_at, 3},
       {"more actions than bits", total, action_count_at, 0x7FFFFFFFu},
+      {"a mission clock that is no number", total, mission_time_at, 0x7FC00000u},
+      {"a mission clock below zero", total, mission_time_at, 0xBF800000u},
+      {"a mission clock past the counter's range", total, mission_time_at, 0x4F400000u},
+      {"an infinite end time", total, end_time_at, 0x7F800000u},
   };
   for (const Case& c : cases) {
     CBitBuffer cut((c.size_bits + 7) / 8 + 4);
@@ -154,8 +164,12 @@ TEST_F(ScoreKeeperSnapshotTest, ABadShareIsRefusedAndChangesNothing) {
     ASSERT_TRUE(exact.SetPosition(0));
     keeper.Reset();
     keeper.winning_faction = 0x1234u;
+    keeper.mission_time = 7.0f;
+    keeper.objectives[0].achieved = 5;
     EXPECT_FALSE(keeper.Serialize(exact, 1)) << c.what;
     EXPECT_EQ(keeper.winning_faction, 0x1234u) << c.what;
+    EXPECT_EQ(keeper.mission_time, 7.0f) << c.what;
+    EXPECT_EQ(keeper.objectives[0].achieved, 5) << c.what;
     EXPECT_TRUE(keeper.Targets().empty()) << c.what;
     EXPECT_TRUE(keeper.Actions().empty()) << c.what;
   }
