@@ -15,7 +15,7 @@ void Capture(const char* text, void* argument) {
 }
 
 // A return address inside the function that calls this one.
-__attribute__((noipa)) uintptr_t ReturnAddressInCaller() {
+__attribute__((noinline)) uintptr_t ReturnAddressInCaller() {
   return reinterpret_cast<uintptr_t>(__builtin_return_address(0));
 }
 
