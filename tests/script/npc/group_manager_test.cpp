@@ -329,6 +329,32 @@ TEST_F(LiveGroupTest, AHostileTurretAimedAtThePointMakesItUnsafe) {
   TearDownActors();
 }
 
+// Without a target a move counts as the highest risk, beyond any courage;
+// with one, courage equal to the risk is enough.
+TEST_F(LiveGroupTest, AMoveIsWithinGutsOnlyOnceTheMemberHasATarget) {
+  CCore* brave = Soldier("Brave", 0.0f);
+  CCore* foe = Soldier("Foe", 10.0f, kAllies);
+  const CGroupMemberScript* member = brave->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  const Vector3 point{3.0f, 0.0f, 0.0f};
+  CAIActor* actor = brave->GetAIActor();
+  EXPECT_EQ(actor->GetMoveRisk(point), CAIActor::kMoveRiskWithoutTarget);
+  EXPECT_FALSE(member->IsMoveWithinGuts(point));
+  EXPECT_FALSE(member->CheckPoint(point, 0x04u));
+  EXPECT_TRUE(member->CheckPoint(point, 0x08u));
+  CAIThreatEntry entry;
+  entry.owner_id = brave->entity_id;
+  entry.target_id = foe->entity_id;
+  entry.value = 1.0f;
+  actor->threat_list.Add(entry);
+  ASSERT_NE(actor->threat_list.GetPrimaryTargetAny(), nullptr);
+  EXPECT_EQ(actor->GetMoveRisk(point), member->GetGuts());
+  EXPECT_TRUE(member->IsMoveWithinGuts(point));
+  EXPECT_TRUE(member->CheckPoint(point, 0x04u));
+  actor->threat_list.Clear();
+  TearDownActors();
+}
+
 TEST_F(LiveGroupTest, AnotherMembersClaimBlocksAPointOnlyWithinItsRadiusAndAge) {
   CGroupManager& groups = CGroupManager::Get();
   CCore* me = Soldier("me", 0.0f);
@@ -428,6 +454,7 @@ TEST_F(LiveGroupTest, TheSpawnDespawnAndCaptureCyclesMoveTheFlagsAsTheirTableSay
       {"OnDoneScoring", [&] { member->OnDoneScoring(); }, {false, false, true, nullptr}},
       {"OnSpawn again", [&] { member->OnSpawn(); }, {false, false, false, nullptr}},
       {"StartCapture, no node", [&] { member->StartCapture(nullptr); }, {false, false, false, nullptr}},
+      {"StartCapture, a node without points", [&] { member->StartCapture(&bare); }, {false, false, false, nullptr}},
       {"StartCapture", [&] { member->StartCapture(&node); }, {true, true, false, &node}},
       {"OnCaptureNode", [&] { member->OnCaptureNode(); }, {false, true, false, &node}},
       {"OnDoneCapturing", [&] { member->OnDoneCapturing(); }, {false, false, true, nullptr}},
