@@ -21,7 +21,7 @@ constexpr float kProbeRegionSearch = 2.0f;
 // The nearest-point class of a usable edge point.
 constexpr int kUsableEdgePoint = 1;
 // How near a wall's end a soldier stands to fire round it.
-constexpr float kCornerReach = 0.8f;
+constexpr float kCornerFireStandReach = 0.8f;
 
 // The nearest wall point of the region at the point, when it is a usable
 // edge point.
@@ -111,8 +111,8 @@ bool AIGroundBelow(const Vector3& point, Vector3& out) {
 
 int AICornerFireEnd(const CNavCell* cell, const Vector3& from) {
   if (cell == nullptr) return -1;
-  if (std::fabs(from.x - cell->B().x) <= kCornerReach && std::fabs(from.z - cell->B().z) <= kCornerReach) return 1;
-  return vec3::Length(vec3::Sub(from, cell->A())) > kCornerReach ? -1 : 0;
+  if (std::fabs(from.x - cell->B().x) <= kCornerFireStandReach && std::fabs(from.z - cell->B().z) <= kCornerFireStandReach) return 1;
+  return vec3::Length(vec3::Sub(from, cell->A())) > kCornerFireStandReach ? -1 : 0;
 }
 
 Vector3 GetCornerFirePosition(const CNavCell* cell, bool at_end) {

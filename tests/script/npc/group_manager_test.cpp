@@ -329,6 +329,88 @@ TEST_F(LiveGroupTest, AHostileTurretAimedAtThePointMakesItUnsafe) {
   TearDownActors();
 }
 
+// The live group's walks: the group target is the later qualifying member's,
+// every member with a member script must stand in the order's area, and an
+// empty group is in no area.
+TEST_F(LiveGroupTest, TheGroupsTargetAndAreaComeFromItsMembersInOrder) {
+  CGroupManager& groups = CGroupManager::Get();
+  CCore* asker = Soldier("asker", 0.0f);
+  CCore* first = Soldier("first", 1.0f);
+  CCore* later = Soldier("later", 2.0f);
+  CGameObject* later_body = units_.back().get();
+  CCore* near_foe = Soldier("near_foe", 30.0f, kAllies);
+  CCore* far_foe = Soldier("far_foe", 40.0f, kAllies);
+  const uint32_t squad = CrcStringConst("targets");
+  groups.GetOrCreateGroup(squad).units = {asker, first, later};
+  COrderParams order = Order(order_kind::kHold);
+  order.hasArea = 1;
+  for (int i = 0; i < 3; ++i) order.areaTransform.At(i, i) = 1.0f;
+  order.areaHalfExtents = Vector3{5.0f, 5.0f, 5.0f};
+  ASSERT_TRUE(groups.GiveOrder(squad, order));
+  CGroupAI* live = groups.FindGroupAI(squad);
+  ASSERT_NE(live, nullptr);
+  EXPECT_TRUE(live->AllMembersInOrderArea());
+  EXPECT_EQ(live->FindGroupTarget(asker), nullptr);
+  const auto aim = [](CCore* from, CCore* at, float lost, uint32_t flags) {
+    CAIThreatEntry entry;
+    entry.owner_id = from->entity_id;
+    entry.target_id = at->entity_id;
+    entry.value = 1.0f;
+    entry.lost_timer = lost;
+    entry.flags = flags;
+    from->GetAIActor()->threat_list.Clear();
+    from->GetAIActor()->threat_list.Add(entry);
+  };
+  const struct Case {
+    const char* what;
+    float later_lost;
+    uint32_t later_flags;
+    const CCore* target;
+  } cases[] = {
+      {"both know a target: the later member's", 0.0f, 0u, far_foe},
+      {"the later one lost sight of his: the first's", 0.5f, 0u, near_foe},
+      {"the later one's entry is flagged: the first's", 0.0f, 1u, near_foe},
+  };
+  for (const Case& c : cases) {
+    aim(first, near_foe, 0.0f, 0u);
+    aim(later, far_foe, c.later_lost, c.later_flags);
+    EXPECT_EQ(live->FindGroupTarget(asker), c.target->GetAIActor()) << c.what;
+  }
+  // A member out of the area puts the group out of it.
+  later_body->SetPosition(Vector3{9.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(live->AllMembersInOrderArea());
+  EXPECT_FALSE(CGroupAI(7, false).AllMembersInOrderArea());
+  for (CCore* core : {first, later}) core->GetAIActor()->threat_list.Clear();
+  TearDownActors();
+}
+
+// A group whose first member is a vehicle: no commanding team, and its live
+// group is never built; the vehicle takes the group's id instead.
+TEST_F(LiveGroupTest, AGroupLedByAVehicleHasNoTeamAndNoLiveGroup) {
+  CGroupManager& groups = CGroupManager::Get();
+  CVehicle vehicle;
+  CAIVehicle driver;
+  driver.SetUnit(&vehicle);
+  CCore tank(CrcStringConst("tank"), &driver);
+  driver.core = &tank;
+  tank.spawn_state = CCore::kSpawned;
+  CSpawnManager::Get().AddCore(&tank);
+  CCore* rider = Soldier("rider", 0.0f);
+  const uint32_t armour = CrcStringConst("armour");
+  CGroup& group = groups.GetOrCreateGroup(armour);
+  group.byte = 1;
+  group.units = {&tank, rider};
+  EXPECT_EQ(groups.GetGroupTeam(armour), nullptr);
+  EXPECT_EQ(groups.BuildGroupAI(armour), nullptr);
+  EXPECT_EQ(vehicle.group_id, armour);
+  EXPECT_EQ(groups.FindGroupAI(armour), nullptr);
+  EXPECT_EQ(rider->group_ai, nullptr);
+  EXPECT_FALSE(groups.GiveOrder(armour, Order(order_kind::kHold)));
+  EXPECT_EQ(groups.GetGroupTeam(CrcStringConst("no_such_group")), nullptr);
+  CSpawnManager::Get().RemoveCore(&tank);
+  TearDownActors();
+}
+
 // Without a target a move counts as the highest risk, beyond any courage;
 // with one, courage equal to the risk is enough.
 TEST_F(LiveGroupTest, AMoveIsWithinGutsOnlyOnceTheMemberHasATarget) {
