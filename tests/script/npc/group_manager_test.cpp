@@ -490,6 +490,34 @@ TEST_F(LiveGroupTest, AnotherMembersClaimBlocksAPointOnlyWithinItsRadiusAndAge) 
   TearDownActors();
 }
 
+// A placement within 0.1 of the member horizontally (0.1 itself included)
+// is only turned to; a farther one he walks to. Either way he is spawning
+// until OnSpawn.
+TEST_F(LiveGroupTest, SpawnAtWalksOnlyToAPlacementFartherThanATenth) {
+  const struct Case {
+    const char* name;
+    float x;
+    bool walks;
+  } cases[] = {
+      {"on_the_spot", 0.0f, false},
+      {"a_tenth_away", 0.1f, false},
+      {"just_past_a_tenth", 0.11f, true},
+      {"three_away", 3.0f, true},
+  };
+  for (const Case& c : cases) {
+    CCore* core = Soldier(c.name, 0.0f);
+    CGroupMemberScript* member = core->GetGroupMemberScript();
+    ASSERT_NE(member, nullptr);
+    ASSERT_FALSE(core->GetAIActor()->HasLiveAction()) << c.name;
+    // Height does not count.
+    member->SpawnAt(Vector3{c.x, 5.0f, 0.0f}, Vector3{0.0f, 0.0f, 1.0f}, false);
+    EXPECT_TRUE(member->IsSpawning()) << c.name;
+    EXPECT_EQ(core->GetAIActor()->HasLiveAction(), c.walks) << c.name;
+  }
+  CAIManager::Get().TeardownLevel();
+  TearDownActors();
+}
+
 // The member's flags through his cycles, step by step as the state table
 // has them: bound, despawned, spawning and the spawn node.
 TEST_F(LiveGroupTest, TheSpawnDespawnAndCaptureCyclesMoveTheFlagsAsTheirTableSays) {
