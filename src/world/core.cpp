@@ -450,7 +450,8 @@ void CHumanCore::DespawnUnit() {
     actor->threat_list.Clear();
     actor->actor_flags &= ~kActorActive;
   }
-  if (script != nullptr) {
+  const bool had_script = script != nullptr;
+  if (had_script) {
     // The unit's script goes with the unit: off, its pending callbacks
     // cancelled, out of the script list and released, with its query
     // listener. A later spawn of the core makes a new one.
@@ -475,7 +476,8 @@ void CHumanCore::DespawnUnit() {
     if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->StopHealthListener();
     CSerializable::UnlinkFromLiveList(actor);
   }
-  if (actor != nullptr) LOG_INFO("world", "core %08X: its unit is out of the world", entity_id);
+  if (actor != nullptr)
+    LOG_INFO("world", "core %08X: its unit is out of the world%s", entity_id, had_script ? ", its script released" : "");
   ai_actor = nullptr;
   team_handle = 0;
   spawn_state = kCoreIdle;

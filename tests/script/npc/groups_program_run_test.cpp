@@ -8,7 +8,7 @@
 // stand point and comes into play, the console lists the groups and the
 // building zone's counts (the garrison's two in the east room), and the
 // console's despawn sends the patrol back out through the nearest node,
-// where he leaves play.
+// where he leaves play and his script is released.
 #include <cstdio>
 #include <string>
 
@@ -46,6 +46,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string listed = "console: live group " + axis + ": fire team no, order " +
                              Hex(CrcString(0, "axis_hold")) + " kind 0, area yes";
   const std::string leaves = "group member " + Hex(CrcString(0, "enemy_2")) + ": leaving through spawn node";
+  const std::string released =
+      "core " + Hex(CrcString(0, "enemy_2")) + ": its unit is out of the world, its script released";
   const std::string gone = "despawned: core " + Hex(CrcString(0, "enemy_2"));
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
@@ -62,6 +64,7 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
                                   leaves.c_str(),
                                   "Group.Despawn: enemy_2 heads for the nearest spawn node",
                                   "Group.Despawn: no group member named nobody",
+                                  released.c_str(),
                                   gone.c_str(),
                               });
   // The garrison's patrol order, given at the start, makes the garrison's
