@@ -478,7 +478,7 @@ TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   auto* saved = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
   ASSERT_NE(saved, nullptr);
   CDefaultScript* script = CDefaultScript::Get();
-  script->defeat.text = CrcStringConst("kept.text");
+  script->end_record.text = CrcStringConst("kept.text");
   Set("A", false);
   saved->SetEnabled(true);
   Settle();
@@ -487,7 +487,7 @@ TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   // The loaded record as the snapshot leaves it: enabled, its kept defeat
   // read, its OnSetLose restored by the script manager, nothing rebuilt.
   CScriptManager::Get().CancelEntriesFor(saved);
-  script->defeat.text = 0;
+  script->end_record.text = 0;
   auto* loaded = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
   buffer.SetPosition(0);
   loaded->Serialize(buffer, 5);
@@ -503,13 +503,13 @@ TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   // comes back once it falls.
   Set("A", true);
   Settle();
-  EXPECT_EQ(script->defeat.text, CrcStringConst("lost.text"));
+  EXPECT_EQ(script->end_record.text, CrcStringConst("lost.text"));
   Settle();
   Settle();
-  EXPECT_EQ(script->defeat.text, CrcStringConst("lost.text"));
+  EXPECT_EQ(script->end_record.text, CrcStringConst("lost.text"));
   Set("A", false);
   Settle();
-  EXPECT_EQ(script->defeat.text, CrcStringConst("kept.text"));
+  EXPECT_EQ(script->end_record.text, CrcStringConst("kept.text"));
 }
 
 TEST_F(MissionBehavioursTest, ALoadedActivationRunsOnceAfterTheWholeLoadAndSchedulesNothingTwice) {
@@ -542,7 +542,8 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
   Settle();
   CDefaultScript* ended = CDefaultScript::Find();
   ASSERT_TRUE(ended->MissionStopped());
-  ended->casualties = {4, 5};
+  ended->casualties.PushBack(4);
+  ended->casualties.PushBack(5);
   CBitBuffer buffer(1024);
   ended->Serialize(buffer, 4);
   const uint32_t bits = buffer.GetPosition();
@@ -563,7 +564,9 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
   EXPECT_TRUE(loaded->MissionStopped());
   EXPECT_EQ(loaded->Winner(), kMissionBehavioursAllies);
   EXPECT_EQ(loaded->movie_path, "D:\\Video\\drill_03.vid");
-  EXPECT_EQ(loaded->casualties, (std::vector<int32_t>{4, 5}));
+  ASSERT_EQ(loaded->casualties.Count(), 2);
+  EXPECT_EQ(loaded->casualties.Head()->value, 4u);
+  EXPECT_EQ(loaded->casualties.Tail()->value, 5u);
   EXPECT_EQ(MissionEndState, 1u);
   EXPECT_EQ(CScoreKeeper::Get().mission_ended, 1);
   EXPECT_EQ(CScoreKeeper::Get().winning_faction, kMissionBehavioursAllies);
@@ -578,7 +581,8 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
     uint32_t value;
     uint32_t width;
   };
-  const uint32_t after_enabled = 1;
+  // The enabled bit and the attacker records' count (none).
+  const uint32_t after_enabled = 1 + 8;
   const uint32_t path_at = after_enabled + 2 + 64 + 2 + 97;
   const Damage damages[] = {
       {"result word 3", after_enabled + 2 + 64, 3, 2},
