@@ -30,7 +30,7 @@ class NamedIdExpression final : public CExpression {
   int32_t id_;
 };
 
-std::vector<uint32_t> Ids(const CList<uint32_t>& list) {
+std::vector<uint32_t> ListedIds(const CList<uint32_t>& list) {
   std::vector<uint32_t> ids;
   for (uint32_t id : list) ids.push_back(id);
   return ids;
@@ -98,11 +98,8 @@ TEST_F(DefaultScriptTest, TheFourthCasualtyAndTheThirdDeadLoseTheMission) {
       }
     }
     // The next case starts a fresh level.
-    CScriptManager::Get().ResetLevelData();
-    MissionEndState = 0;
-    script_ = CDefaultScript::Get();
-    script_->InitByHash(CrcStringConst("Default"), 1);
-    script_->Activate(true);
+    TearDown();
+    SetUp();
   }
 }
 
@@ -110,7 +107,7 @@ TEST_F(DefaultScriptTest, DownThenDeadCountsTwoCasualtiesAndOneDeadAndADoubleRep
   const int32_t id = Soldier("wounded");
   script_->NeedAid(id);
   script_->NeedAid(id);
-  EXPECT_EQ(Ids(script_->casualties), std::vector<uint32_t>{U(id)});
+  EXPECT_EQ(ListedIds(script_->casualties), std::vector<uint32_t>{U(id)});
   EXPECT_TRUE(script_->dead.IsEmpty());
   // One aid countdown runs: its six callbacks.
   auto* human = static_cast<CHumanScript*>(SendUnitQueryEvent(id));
@@ -122,8 +119,8 @@ TEST_F(DefaultScriptTest, DownThenDeadCountsTwoCasualtiesAndOneDeadAndADoubleRep
   SoldierOf(id)->dead = true;
   script_->NeedAid(id);
   script_->NeedAid(id);
-  EXPECT_EQ(Ids(script_->casualties), (std::vector<uint32_t>{U(id), U(id)}));
-  EXPECT_EQ(Ids(script_->dead), std::vector<uint32_t>{U(id)});
+  EXPECT_EQ(ListedIds(script_->casualties), (std::vector<uint32_t>{U(id), U(id)}));
+  EXPECT_EQ(ListedIds(script_->dead), std::vector<uint32_t>{U(id)});
   EXPECT_EQ(script_->GetLastCasualty(), script_->casualties.Tail());
   EXPECT_FALSE(script_->MissionOver());
   // An id no script answers is skipped.
@@ -138,7 +135,7 @@ TEST_F(DefaultScriptTest, ATreatedCasualtyLeavesOnceAndItsLaterDeathCountsAgain)
   auto* human = static_cast<CHumanScript*>(SendUnitQueryEvent(id));
   script_->ScheduleCallback(CDefaultScript::kOnNeedAidCallback, CManualTrigger::GetAlwaysTrue(), 100.0f);
   script_->RemoveCasualty(human);
-  EXPECT_EQ(Ids(script_->casualties), std::vector<uint32_t>{U(id)});
+  EXPECT_EQ(ListedIds(script_->casualties), std::vector<uint32_t>{U(id)});
   EXPECT_EQ(CScriptManager::Get().FindPendingCallback(
                 script_, CScriptManager::FindCallback(CDefaultScript::kOnNeedAidCallback), false),
             nullptr);
@@ -147,8 +144,8 @@ TEST_F(DefaultScriptTest, ATreatedCasualtyLeavesOnceAndItsLaterDeathCountsAgain)
   EXPECT_TRUE(script_->casualties.IsEmpty());
   SoldierOf(id)->dead = true;
   script_->NeedAid(id);
-  EXPECT_EQ(Ids(script_->casualties), std::vector<uint32_t>{U(id)});
-  EXPECT_EQ(Ids(script_->dead), std::vector<uint32_t>{U(id)});
+  EXPECT_EQ(ListedIds(script_->casualties), std::vector<uint32_t>{U(id)});
+  EXPECT_EQ(ListedIds(script_->dead), std::vector<uint32_t>{U(id)});
 }
 
 TEST_F(DefaultScriptTest, OnlyTheFirstEndingRunsAndTheStopFollowsItsDelay) {
@@ -183,12 +180,9 @@ TEST_F(DefaultScriptTest, OnlyTheFirstEndingRunsAndTheStopFollowsItsDelay) {
     EXPECT_TRUE(script_->MissionStopped());
     EXPECT_GT(waited, c.stop_after);
     EXPECT_LE(waited, c.stop_after + 1.0f);
-    CScriptManager::Get().ResetLevelData();
     CScoreKeeper::Get().Reset();
-    MissionEndState = 0;
-    script_ = CDefaultScript::Get();
-    script_->InitByHash(CrcStringConst("Default"), 1);
-    script_->Activate(true);
+    TearDown();
+    SetUp();
   }
 }
 
