@@ -474,6 +474,38 @@ TEST_F(MissionBehavioursTest, DeathDelayAndReplacementRecordsSetWhatTheSpawnCode
   EXPECT_EQ(CReplacements::FindForFaction(kMissionBehavioursAllies), nullptr);
 }
 
+TEST_F(MissionBehavioursTest, ALoseToAttackerRecordHoldsItsEndRecordWhileItsListHoldsAndTheDelayAfter) {
+  auto* record = Load<CLoseToAttacker>("[CLoseToAttackerDescriptor]", "sniper_end",
+                                       {"Trigger = A 0", "Attacker = sniper", "UseCinematic = 1",
+                                        "Cinematic = E_Sniper", "Text = sniper.text", "delay = 2"});
+  ASSERT_NE(record, nullptr);
+  CDefaultScript* script = CDefaultScript::Get();
+  Set("A", false);
+  record->SetEnabled(true);
+  Settle();
+  EXPECT_TRUE(script->AttackerEnds().IsEmpty());
+  Set("A", true);
+  Settle();
+  ASSERT_EQ(script->AttackerEnds().Count(), 1);
+  const CAttackerEndRecord& entry = script->AttackerEnds().Head()->value;
+  EXPECT_EQ(entry.attacker, CrcStringConst("sniper"));
+  EXPECT_EQ(entry.record.useCinematic, 1);
+  EXPECT_EQ(entry.record.cinematic, CrcStringConst("E_Sniper"));
+  EXPECT_EQ(entry.record.text, CrcStringConst("sniper.text"));
+  EXPECT_FLOAT_EQ(entry.record.delay, 2.0f);
+  // False again: the entry stays for the delay, then every entry of the
+  // attacker goes; nothing is added again.
+  script->AddAttackerEnd(CAttackerEndRecord{CrcStringConst("sniper"), CEndRecord{}});
+  Set("A", false);
+  Settle();
+  EXPECT_EQ(script->AttackerEnds().Count(), 2);
+  for (int i = 0; i < 6; ++i) Step();
+  EXPECT_TRUE(script->AttackerEnds().IsEmpty());
+  Set("A", true);
+  Settle();
+  EXPECT_TRUE(script->AttackerEnds().IsEmpty());
+}
+
 TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   auto* saved = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
   ASSERT_NE(saved, nullptr);
