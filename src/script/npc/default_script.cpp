@@ -315,13 +315,14 @@ bool CDefaultScript::CloseGate() {
 }
 
 void CDefaultScript::Record(uint32_t result, uint32_t winner, uint32_t text) {
+  // The log names the text that explains the ending.
   ended_ = 1;
   winner_ = winner;
   end_text_ = text;
   MissionEndState = result;
   const CScoreKeeper::ParRecord* par = CScoreKeeper::Get().FindPar(winner);
   LOG_INFO("script", "mission end: %s, winner 0x%08X, text 0x%08X, par %s", result == 1 ? "won" : "lost", winner,
-           text, par != nullptr ? "set" : "none");
+           EndText(), par != nullptr ? "set" : "none");
 }
 
 void CDefaultScript::ScheduleOuttro(const CTrigger& trigger, float delay) {
