@@ -306,7 +306,8 @@ void CScoreKeeper::AwardFeats() {
   for (const auto& target : targets_) {
     for (int feat = 0; feat < kFeatTableSize; ++feat)
       if (target->feat_counts[feat] != 0)
-        LOG_INFO("score", "feat %d awarded %u time(s) to target %d", feat, target->feat_counts[feat], target->id);
+        LOG_INFO("score", "feat %d %s awarded %u time(s) to target %d", feat, FeatName(feat), target->feat_counts[feat],
+                 target->id);
   }
 }
 
