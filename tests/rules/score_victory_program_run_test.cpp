@@ -5,7 +5,6 @@
 // make the total; the feats are awarded from the log at the mission's end
 // and the three score pages show the statistics, the ratings and the feat
 // awarded; the console lists the statistics, the log and the feats.
-#include <cstdio>
 #include <string>
 #include <vector>
 
