@@ -7,6 +7,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "physics/vehicle.h"
+#include "rules/feats.h"
 #include "rules/score_keeper.h"
 #include "rules/side_relations.h"
 #include "script/script_manager.h"
