@@ -32,7 +32,7 @@ std::string LineHolding(const std::string& log, const std::string& text) {
 // The times of the logged kills, in log order.
 std::vector<float> KillTimes(const std::string& log) {
   std::vector<float> times;
-  const std::string kill = "score: action 1: Soldier killed Soldier by bullet at (";
+  const std::string kill = "score: action 1: Soldier killed Soldier by ";
   for (size_t at = log.find(kill); at != std::string::npos; at = log.find(kill, at + 1)) {
     const std::string line = log.substr(at, log.find('\n', at) - at);
     const size_t time = line.find(" at time ");
@@ -54,10 +54,11 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   ExpectStepsInOrder(log, {
                               "score.ini: 16 score weights read, 10 weigh 0",
                               "feats.csv: 32 feat line(s)",
-                              // the guard at the farmhouse, then the two gunners at the gate
+                              // the guard at the farmhouse, then the two gunners at the gate:
+                              // the first by the squad's fire, the second by its grenade
                               "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time ",
                               "score: action 1: Soldier killed Soldier by bullet at (10.0, 14.0) at time ",
-                              "score: action 1: Soldier killed Soldier by bullet at (10.0, 14.0) at time ",
+                              "score: action 1: Soldier killed Soldier by grenade at (10.0, 14.0) at time ",
                               "mission over: won at ",
                               "screen 80 ScoreOverviewUI",
                               // no civilian was hit among the level's civilians
@@ -65,6 +66,8 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
                               "score statistics: KILLED_ENEMY 3, INJURED_ENEMY 0, BULLETS_USED ",
                               "Score.Stats: faction 0xE531A8FF total ",
                               "Score.Stats:   KILLED_ENEMY 3",
+                              "Score.Stats:   MOST_KILLS_SINGLE_GRENADE 1",
+                              "Score.Stats:   FRAG_GRENADES_USED 1",
                               "Score.Stats: PLAYER_NUMBER_OF_MOVES 3, PLAYER_MISSION_TIME ",
                               "Score.Log: 3 action(s)",
                               "Score.Feats:   feat 19 no_civ_deaths x1",
@@ -87,13 +90,14 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
 
   // The overview's figures: bullets fired, the whole seconds played, both
   // objectives achieved, and the total of the sample weights (15 a killed
-  // enemy; bullets and moves weigh nothing) and the objectives' points.
+  // enemy, 10 the most kills of one grenade; bullets and moves weigh
+  // nothing) and the objectives' points.
   const std::string stats = LineHolding(log, "score statistics: ");
   EXPECT_GT(NumberAfter(stats, "BULLETS_USED "), 0) << stats;
   EXPECT_GT(NumberAfter(stats, "PLAYER_MISSION_TIME "), 0) << stats;
   EXPECT_NE(stats.find("objective 1 100 point(s) achieved, objective 2 200 point(s) achieved"), std::string::npos)
       << stats;
-  EXPECT_EQ(NumberAfter(stats, "total "), 3 * 15 + 100 + 200) << stats;
+  EXPECT_EQ(NumberAfter(stats, "total "), 3 * 15 + 1 * 10 + 100 + 200) << stats;
   EXPECT_EQ(NumberAfter(LineHolding(log, "Score.Stats: faction 0xE531A8FF total "), "total "),
             NumberAfter(stats, "total "));
   // The player's target holds the bullets its soldiers fired and its kills.
