@@ -39,6 +39,7 @@
 #include "input/order_cursors.h"
 #include "input/radial_menu_controller.h"
 #include "render/font.h"
+#include "render/renderer.h"
 #include "rules/faction_manager.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
@@ -134,6 +135,7 @@ void HUDInitLevel() {
     SetConsoleStyle(CTextPanel::Panel(panel));
   hud.InitLevel();
   CUnitRoster::Get().InitLevel();
+  CRadialMenuController::Get().Init();
   CHUDStateMachine::Get().SetInactive();
 }
 
@@ -205,6 +207,7 @@ void HUDUpdate(float seconds) {
   CPrecisionCursor::Get().Update(seconds);
   UpdateHUDSharedMarker(seconds);
   UpdateHUDTeamRecords(seconds);
+  CRadialMenuController::Get().Update(seconds);
 }
 
 void HUDDrawWorldPass(const VornCamera*) {
@@ -224,6 +227,7 @@ void HUDDrawOverlayPass(const VornCamera* camera) {
   TraceCall("HUDDrawOverlayPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   NoteStandIn("CHUDPanelRenderer::Draw");
+  CRadialMenuController::Get().Draw(GetRenderer());
   DrawHUDElements(0);
   CHUDCompass::Get().Draw(camera);
   const CHUDController& hud = CHUDController::Get();

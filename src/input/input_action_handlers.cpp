@@ -92,8 +92,12 @@ bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t parameter, bo
   else machine.SetStateByName(parameter, false);
   return true;
 }
-// Opens the radial menu the parameter names.
-bool InputActionRadialMenu(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+// Opens the radial menu the parameter names; the held-button binding of the
+// radial map takes the button that opened it, so letting that button go is
+// what a hold-mode menu answers.
+bool InputActionRadialMenu(uint32_t button, uint32_t port, uint32_t, uint32_t parameter, bool, float) {
+  PointRadialHeldButton(button, port);
+  CRadialMenuController::Get().flags |= CRadialMenuController::kOpeningFrame;
   OpenRadialMenu(parameter);
   return true;
 }
@@ -320,8 +324,9 @@ bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, 
 }
 // With the squad interface the team-pick radial menu opens; without it the
 // radar of the controlled unit's kind.
-bool InputActionSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+bool InputActionSwitchTeam(uint32_t button, uint32_t port, uint32_t, uint32_t, bool, float) {
   if (HasSquadInterface()) {
+    PointRadialHeldButton(button, port);
     OpenRadialMenu(CrcStringConst("PickTeam"));
     return true;
   }
@@ -513,10 +518,39 @@ bool InputActionVehicleFireOrder(uint32_t, uint32_t, uint32_t, uint32_t paramete
   LOG_INFO(logcat::kInput, "order vehicle fire: kind 35, fire kind %u", fire_kind);
   return false;
 }
-bool InputActionRadialSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadialCancel(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadialToggle(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadialSelectDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// A select input of a toggle-mode menu ("Select", "Alt1" or "Alt2"); a
+// hold-mode menu selects when its button is let go.
+bool InputActionRadialSelect(uint32_t button, uint32_t port, uint32_t tag, uint32_t parameter, bool, float) {
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  if (!controller.IsOpen() || (controller.flags & CRadialMenuController::kHoldMode) != 0) return false;
+  controller.Select(parameter, button, port, tag);
+  return false;
+}
+// The open menu's cancel callback; nothing without a menu open.
+bool InputActionRadialCancel(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  RadialMenu* menu = controller.IsOpen() ? controller.Current() : nullptr;
+  if (menu == nullptr) return false;
+  if (menu->cancel != nullptr) menu->cancel(*menu);
+  else controller.SetOpen(false);
+  return false;
+}
+// The open menu gives way to the menu its toggle names.
+bool InputActionRadialToggle(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  return ToggleRadialMenu();
+}
+// "up", "down", "left", "right" push a direction; "center" asks for the
+// centre.
+bool InputActionRadialSelectDirection(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  constexpr uint32_t kWords[kRadialDirections] = {CrcStringConst("up"), CrcStringConst("down"),
+                                                  CrcStringConst("left"), CrcStringConst("right")};
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  if (!controller.IsOpen()) return false;
+  for (int d = 0; d < kRadialDirections; ++d)
+    if (parameter == kWords[d]) controller.SelectDirection(d);
+  if (parameter == CrcStringConst("center")) controller.SelectCentre();
+  return false;
+}
 // Every binding of the button in the main stack's contexts, top down, is
 // held as if pressed long ago, so none reports a press until it is let go.
 bool InputActionClearButtonStatus(uint32_t button, uint32_t, uint32_t, uint32_t, bool, float) {

@@ -4,13 +4,13 @@
 
 #include "core/debug/console.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
 #include "input/input_action_registry.h"
 #include "input/input_map_table.h"
 #include "input/input_tag_tables.h"
 #include "input/radial_callbacks.h"
+#include "input/radial_console.h"
 
 namespace {
 
@@ -108,12 +108,10 @@ void RegisterInputConsoleCommands() {
                             console, Name);
   CConsole::RegisterCommand("input", "the packed input maps, the contexts on top and the last input events", console,
                             Input);
+  RegisterRadialConsoleCommands();
 }
 
 void LogInputRegistries() {
-  // Most radial callbacks wait for the radial menus: their names are real,
-  // their bodies take no event.
-  NoteStandIn("radial-menu callbacks");
   int gates = 0;
   for (const InputActionEntry& entry : CInputActionRegistry::Get().Entries())
     gates += entry.kind == InputActionEntry::kGate;

@@ -1,26 +1,33 @@
 #include "input/radial_callbacks.h"
 
 #include <cstdio>
+#include <string_view>
 
+#include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
-#include "core/debug/stand_in.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/fire_team_services.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_services.h"
+#include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
-#include "world/core.h"
+#include "hud/move_selection.h"
+#include "hud/unit_roster.h"
+#include "input/order_cursors.h"
+#include "input/radial_menu_controller.h"
 #include "rules/faction_manager.h"
+#include "rules/side_relations.h"
+#include "script/script_entries.h"
+#include "script/npc/group_manager.h"
+#include "world/ammo_pool.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
-
-// The callbacks whose cursors, teams, roster and grenades belong to the
-// player-input code that is not built yet offer nothing.
-bool NotBuilt(bool answer) {
-  NoteStandIn("radial-menu callbacks");
-  return answer;
-}
 
 // Copies a text into a label buffer, cut to 63 characters and terminated.
 void CopyLabel(const char16_t* text, char16_t* buffer) {
@@ -29,17 +36,33 @@ void CopyLabel(const char16_t* text, char16_t* buffer) {
   buffer[n] = 0;
 }
 
-const CFaction* ControlledFaction() {
-  const CCore* unit = CHUDController::Get().ControlledUnit();
-  if (unit == nullptr || unit->GetAIActor() == nullptr) return nullptr;
-  return GetLocalPlayerFaction();
+CAIActor* ControlledActor() {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  return unit != nullptr ? unit->GetAIActor() : nullptr;
+}
+CAISoldier* ControlledSoldier() {
+  CAIActor* actor = ControlledActor();
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
+CAITeam* ControlledTeam() {
+  CAISoldier* soldier = ControlledSoldier();
+  return soldier != nullptr ? soldier->GetTeam() : nullptr;
+}
+CAITeam* FireTeamOf(CAITeam* team) { return team != nullptr ? team->GetFireTeam() : nullptr; }
+
+// Split into buddy teams that act apart.
+bool Separated(const CAITeam* team) {
+  return team != nullptr && (team->team_flags & kTeamSplit) != 0 && (team->team_flags & kTeamHold) != 0;
 }
 
-void GrenadeLabel(const char* key, char16_t* buffer) {
-  // The squad's grenade count comes with the grenade cursor; until then the
-  // label shows no count.
-  NotBuilt(false);
-  CopyLabel(GetLocalizedTextByName(key), buffer);
+bool SquadFlag() {
+  const CFaction* faction = GetLocalPlayerFaction();
+  return faction != nullptr && faction->squad_interface != 0;
+}
+
+const CFaction* ControlledFaction() {
+  if (ControlledActor() == nullptr) return nullptr;
+  return GetLocalPlayerFaction();
 }
 
 // The local faction's fire team of that index (Alpha 0 to Delta 3); 0 when
@@ -49,10 +72,140 @@ uint32_t LocalFireTeam(int index) {
   return faction != nullptr ? faction->fire_teams[index] : 0u;
 }
 
+uint32_t PlayerFireTeam(int index) {
+  const CFactionManager& factions = CFactionManager::Get();
+  switch (index) {
+    case 0: return GetPlayerFireTeamAlpha(nullptr, factions);
+    case 1: return GetPlayerFireTeamBravo(nullptr, factions);
+    case 2: return GetPlayerFireTeamCharlie(nullptr, factions);
+    default: return GetPlayerFireTeamDelta(nullptr, factions);
+  }
+}
+
 // The controlled unit belongs to the player's fire team of that handle.
 bool ControlledUnitInGroup(uint32_t handle) {
   const CCore* unit = CHUDController::Get().ControlledUnit();
   return unit != nullptr && unit->team_record == handle;
+}
+
+// The controlled soldier's weapon cannot be used now.
+bool WeaponBlocked() { return (CHUDController::Get().flag_word & CHUDController::kWeaponUnusable) != 0; }
+
+// The unit in the roster's entry (0-3), or null.
+CCore* RosterUnit(int entry) {
+  const uint32_t name = CUnitRoster::Get().slots[entry].unit;
+  return name != 0 ? FindCoreByKey(name) : nullptr;
+}
+
+bool OpForVisible(int entry) {
+  CCore* unit = RosterUnit(entry);
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr && actor->AsSoldier() != nullptr && !actor->IsDown();
+}
+
+bool OpForDefault(int entry) {
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  if (unit == nullptr) return false;
+  for (int i = 0; i < CUnitRoster::kSlots; ++i)
+    if (RosterUnit(i) == unit) return i == entry;
+  return false;
+}
+
+// A fire team's test for the fire-team defaults (by its name hash).
+bool FireTeamDefaultTest(uint32_t name) {
+  if (name == 0) return false;
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  if (unit != nullptr && unit->team_record == name && GroupHasLocalPlayerUnit(name) &&
+      CGroupManager::Get().GetGroupTeam(name) != nullptr)
+    return false;
+  if (CAITeam* team = CAIManager::Get().FindTeamByName(name)) return !team->IsDown();
+  CCore* group_unit = FindCoreByKey(name);
+  CAIActor* actor = group_unit != nullptr ? group_unit->GetAIActor() : nullptr;
+  return actor != nullptr && actor->AsVehicle() != nullptr && !actor->IsDown();
+}
+bool FireTeamDefault(int index) {
+  for (int earlier = 0; earlier < index; ++earlier)
+    if (FireTeamDefaultTest(PlayerFireTeam(earlier))) return false;
+  return FireTeamDefaultTest(PlayerFireTeam(index));
+}
+
+bool BuddyPickVisible(int arm, int buddy) {
+  const uint32_t name = LocalFireTeam(arm);
+  if (name == 0) return false;
+  if (CGroupManager::Get().GetGroupTeam(name) == nullptr || !GroupHasLocalPlayerUnit(name)) return false;
+  CAITeam* team = CAIManager::Get().FindTeamByName(name);
+  if (team == nullptr) return false;
+  const int members = (team->team_flags & kTeamSplit) != 0 ? team->GetBuddyTeamSize(buddy)
+                                                             : RadialBuddyTeamSize(team->CountMembers(false), buddy);
+  return members > 0;
+}
+
+// The grenade entries: the controlled soldier can throw and its squad holds
+// one of the kind.
+bool GrenadeVisible(int kind) {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr || WeaponBlocked() || soldier->GetCharacterFlag() || soldier->IsCharacterLinked()) return false;
+  CAITeam* fire_team = FireTeamOf(team);
+  if (fire_team != nullptr && fire_team->AnyMemberActionKind4to7()) return false;
+  if (team->IsAnyMemberBusy()) return false;
+  return RadialGrenadeCount(kind) > 0;
+}
+
+void GrenadeLabel(const char* key, int kind, char16_t* buffer) {
+  const int count = RadialGrenadeCount(kind);
+  if (count >= 0 && count <= kRadialCountShownAtMost) FormatRadialCountLabel(GetLocalizedTextByName(key), count, buffer);
+  else CopyLabel(GetLocalizedTextByName(key), buffer);
+}
+
+// The colours of the roster's OpFor entries A to D (its palette letters
+// "2_HUD_A" to "2_HUD_D").
+constexpr uint32_t kOpForColours[CUnitRoster::kSlots] = {0xFFE20C0Cu, 0xFF0C8AE2u, 0xFF0CE20Cu, 0xFFE2E20Cu};
+
+// The OpFor entries' texts: the entry's colour and a single space.
+void OpForText(int entry, int direction, char16_t* buffer) {
+  if (buffer != nullptr) CopyLabel(u" ", buffer);
+  if (direction < 0 || direction >= kRadialDirections) return;
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  for (CHUDWidget& widget : controller.text_widgets[direction]) widget.element.colour = kOpForColours[entry];
+}
+
+// The fixed action lists of the move entries.
+const RadialActionPair* MoveList(const char* word) {
+  struct Lists {
+    RadialActionPair tight[kRadialActionPairs], hot[kRadialActionPairs], drag[kRadialActionPairs],
+        scout[kRadialActionPairs], special[kRadialActionPairs], regroup[kRadialActionPairs];
+  };
+  static const Lists lists = [] {
+    Lists l{};
+    const uint32_t move = CrcStringConst("MOVE_ORDER");
+    l.tight[0] = {move, CrcStringConst("tight")};
+    l.hot[0] = {move, CrcStringConst("hot")};
+    l.drag[0] = {move, CrcStringConst("drag")};
+    l.scout[0] = {move, CrcStringConst("scout")};
+    l.special[0] = {move, CrcStringConst("special")};
+    l.regroup[0] = {CrcStringConst("SWITCH_MOVE_TEAM"), CrcStringConst("Selected")};
+    l.regroup[1] = {move, CrcStringConst("tight")};
+    return l;
+  }();
+  const uint32_t hash = CrcStringConst(std::string_view(word));
+  if (hash == CrcStringConst("hot")) return lists.hot;
+  if (hash == CrcStringConst("drag")) return lists.drag;
+  if (hash == CrcStringConst("scout")) return lists.scout;
+  if (hash == CrcStringConst("special")) return lists.special;
+  if (hash == CrcStringConst("regroup")) return lists.regroup;
+  return lists.tight;
+}
+
+bool HasFireTeam() { return FireTeamOf(ControlledTeam()) != nullptr; }
+
+void SetEntry(int direction, const char* key, const char* list, bool enabled) {
+  CRadialMenuController::Get().SetDirectionEntry(direction, GetLocalizedTextByName(key), MoveList(list), enabled);
+}
+
+uint32_t MoveMenuText() {
+  CCommandCursor& cursor = CCommandCursor::Get();
+  return cursor.GetMoveMenuText(nullptr);
 }
 
 // Registered before the program's entry runs.
@@ -60,23 +213,180 @@ const bool g_radial_registered = (RegisterRadialCallbacks(), true);
 
 }  // namespace
 
-// --- The built-in callbacks and those this file can answer. ---
+int RadialBuddyTeamSize(int members, int buddy) {
+  if (members <= 2) return 0;
+  const int first = members > 3 ? 2 : 1;
+  return buddy == 0 ? first : members - first;
+}
+
+int RadialGrenadeCount(int kind) {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  return pool != nullptr ? pool->GetCount(kind) : -1;
+}
+
+// --- Visible callbacks. ---
 
 bool DefaultVisibleCallback(RadialMenu&) { return true; }
+bool HotMoveVisibleCallback(RadialMenu&) {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr || soldier->IsDown() || team->CountMembers(true) < 2) return false;
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  if (cursor.mode == kCursorOff || cursor.hover_kind == kRadialHoverBreach) return true;
+  const Vector3 at = soldier->GetPosition();
+  const float dx = cursor.committed_position.x - at.x, dz = cursor.committed_position.z - at.z;
+  const float reach = CSideRelations::Get().rules.range_hotmove;
+  return dx * dx + dz * dz >= reach * reach;
+}
+bool FaceVisibleCallback(RadialMenu&) {
+  CAISoldier* soldier = ControlledSoldier();
+  return soldier != nullptr && soldier->GetCurrentWeapon() != nullptr && !WeaponBlocked();
+}
+bool ReloadVisibleCallback(RadialMenu& menu) { return FaceVisibleCallback(menu); }
+bool CoverVisibleCallback(RadialMenu&) { return ControlledSoldier() != nullptr && !WeaponBlocked(); }
+bool FallbackVisibleCallback(RadialMenu&) {
+  CAITeam* team = ControlledTeam();
+  if (team == nullptr || WeaponBlocked()) return false;
+  const CHUDTeamRecord* record = HUDTeamRecordOf(team);
+  return record != nullptr && record->fall_back_set != 0;
+}
+bool SetFallbackVisibleCallback(RadialMenu&) {
+  CAISoldier* soldier = ControlledSoldier();
+  if (soldier == nullptr || WeaponBlocked()) return false;
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  if (cursor.hover_kind == 18 || cursor.hover_kind == 19) return false;
+  if (cursor.mode != kCursorOff) return true;
+  return (soldier->flag_b & 0x100u) == 0;
+}
+bool PickBuddyTeamA1VisibleCallback(RadialMenu&) { return BuddyPickVisible(0, 0); }
+bool PickBuddyTeamA2VisibleCallback(RadialMenu&) { return BuddyPickVisible(0, 1); }
+bool PickBuddyTeamB1VisibleCallback(RadialMenu&) { return BuddyPickVisible(1, 0); }
+bool PickBuddyTeamB2VisibleCallback(RadialMenu&) { return BuddyPickVisible(1, 1); }
+bool PickMoveFireTeamAlphaVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(0)); }
+bool PickMoveFireTeamBravoVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(1)); }
+bool PickMoveFireTeamCharlieVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(2)); }
+bool PickMoveFireTeamDeltaVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(3)); }
+bool PickFireTeamAlphaVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(0)); }
+bool PickFireTeamBravoVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(1)); }
+bool PickFireTeamCharlieVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(2)); }
+bool PickFireTeamDeltaVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(3)); }
+bool PickFireTeamOpForAVisibleCallback(RadialMenu&) { return OpForVisible(0); }
+bool PickFireTeamOpForBVisibleCallback(RadialMenu&) { return OpForVisible(1); }
+bool PickFireTeamOpForCVisibleCallback(RadialMenu&) { return OpForVisible(2); }
+bool PickFireTeamOpForDVisibleCallback(RadialMenu&) { return OpForVisible(3); }
+bool FireSectorSuppressionVisibleCallback(RadialMenu&) {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr) return false;
+  CAITeam* unit = Separated(FireTeamOf(team)) ? team : FireTeamOf(team);
+  return unit != nullptr && unit->CountMembers(true) > 0 && !unit->IsDown();
+}
+namespace {
+bool FireSectorBuddyVisible(int buddy) {
+  CAITeam* fire_team = FireTeamOf(ControlledTeam());
+  if (fire_team == nullptr || Separated(fire_team)) return false;
+  if (fire_team->GetLeaderSoldier() == nullptr) return false;
+  const int members = (fire_team->team_flags & kTeamSplit) != 0
+                          ? fire_team->GetBuddyTeamSize(buddy)
+                          : RadialBuddyTeamSize(fire_team->CountMembers(false), buddy);
+  return members > 0;
+}
+}  // namespace
+bool FireSectorBuddyTeam1VisibleCallback(RadialMenu&) { return FireSectorBuddyVisible(0); }
+bool FireSectorBuddyTeam2VisibleCallback(RadialMenu&) { return FireSectorBuddyVisible(1); }
+bool PickFireOrderVisibleCallback(RadialMenu&) {
+  CAITeam* fire_team = FireTeamOf(ControlledTeam());
+  return fire_team != nullptr && !Separated(fire_team);
+}
+bool FragVisibleCallback(RadialMenu&) { return GrenadeVisible(CAmmoPool::kFragGrenades); }
+bool SmokeVisibleCallback(RadialMenu&) { return GrenadeVisible(CAmmoPool::kSmokeGrenades); }
+
+// --- Enter, exit and cancel callbacks. ---
+
+bool DefaultEnterCallback(RadialMenu& menu) {
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  controller.SetOpen(true);
+  for (int direction = 0; direction < kRadialDirections; ++direction) {
+    RadialDirection& entry = menu.directions[direction];
+    // An empty field is skipped, so data can never make a null call.
+    if (entry.setup != nullptr) entry.setup(menu, direction);
+    if (entry.default_test != nullptr && entry.default_test(menu)) controller.SetDefaultDirection(direction);
+  }
+  return true;
+}
+bool FireSectorEnterCallback(RadialMenu& menu) {
+  CAIActor* actor = ControlledActor();
+  if (actor == nullptr || actor->AsSoldier() == nullptr) {
+    if (actor != nullptr && actor->AsVehicle() != nullptr) HUDStateMachineSetVehicleInactive();
+    else HUDStateMachineSetTeamInactive();
+    return false;
+  }
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  controller.SetOpen(true);
+  for (int direction = 0; direction < kRadialDirections; ++direction) {
+    RadialDirection& entry = menu.directions[direction];
+    if (entry.label_key[0] == 0) continue;
+    if (entry.setup != nullptr) entry.setup(menu, direction);
+    if (entry.default_test != nullptr && entry.default_test(menu)) controller.SetDefaultDirection(direction);
+  }
+  return true;
+}
+bool NoMoveEnterCallback(RadialMenu& menu) {
+  if (ControlledActor() == nullptr) return false;
+  return DefaultEnterCallback(menu);
+}
+void DefaultExitCallback(RadialMenu&) {
+  CRadialMenuController::Get().SetOpen(false);
+  CAIActor* actor = ControlledActor();
+  if (actor != nullptr && actor->AsVehicle() != nullptr) HUDStateMachineSetVehicleInactive();
+  else HUDStateMachineSetTeamInactive();
+}
+void KeepStateExitCallback(RadialMenu&) { CRadialMenuController::Get().SetOpen(false); }
+namespace {
+void TakeMoveSelectionFromSoldier() {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr) return;
+  HUDMoveSelection& selection = GetMoveSelection();
+  selection.team_handle = CActorHandle::FromActor(team->GetFireTeam());
+  selection.buddy = soldier->GetBuddyTeamIndex();
+}
+}  // namespace
+void PickMoveExitCallback(RadialMenu&) {
+  HUDMoveSelection& selection = GetMoveSelection();
+  if ((selection.cancelled & 1) == 0) {
+    SetCommandCursorOpen(false);
+    selection.cancelled &= static_cast<uint8_t>(~0x2u);
+    CCore* unit = CHUDController::Get().ControlledUnit();
+    if (unit != nullptr) CUnitRoster::Get().SelectUnit(unit, false);
+    CRadialMenuController::Get().SetOpen(false);
+    CHUDStateMachine::Get().SetInactive();
+  }
+  selection.cancelled &= static_cast<uint8_t>(~1u);
+  TakeMoveSelectionFromSoldier();
+  CRadialMenuController::Get().SetOpen(false);
+}
+void PickMoveFireTeamExitCallback(RadialMenu&) {
+  TakeMoveSelectionFromSoldier();
+  CRadialMenuController::Get().SetOpen(false);
+}
+void DefaultCancelCallback(RadialMenu&) { CRadialMenuController::Get().SetOpen(false); }
+void PickMoveCancelCallback(RadialMenu&) {
+  GetMoveSelection().cancelled |= 1;
+  CRadialMenuController::Get().SetOpen(false);
+}
+
+// --- Default callbacks. ---
+
 bool EnabledDefaultCallback(RadialMenu&) { return true; }
 bool DisabledDefaultCallback(RadialMenu&) { return false; }
-bool DefaultEnterCallback(RadialMenu& menu) { return OpenRadialMenuRecord(menu); }
-bool NoMoveEnterCallback(RadialMenu& menu) {
-  const CCore* unit = CHUDController::Get().ControlledUnit();
-  if (unit == nullptr || unit->GetAIActor() == nullptr) return false;
-  return OpenRadialMenuRecord(menu);
+bool NoMoveDefaultCallback(RadialMenu&) {
+  if (MoveMenuText() != 0) return false;
+  CAISoldier* soldier = ControlledSoldier();
+  return !(soldier != nullptr && soldier->GetCurrentWeapon() != nullptr && !WeaponBlocked());
 }
-void DefaultExitCallback(RadialMenu& menu) {
-  menu.open = 0;
-  HUDStateMachineSetInactive();
-}
-void KeepStateExitCallback(RadialMenu& menu) { menu.open = 0; }
-void DefaultCancelCallback(RadialMenu& menu) { menu.open = 0; }
 bool MoveHotDefaultCallback(RadialMenu&) {
   const CFaction* faction = ControlledFaction();
   return faction == nullptr || faction->hot_move_default != 0;
@@ -85,15 +395,106 @@ bool MoveTightDefaultCallback(RadialMenu&) {
   const CFaction* faction = ControlledFaction();
   return faction == nullptr || faction->hot_move_default == 0;
 }
+bool PickFragDefaultCallback(RadialMenu&) { return CGrenadeCursor::Get().grenade_type == CGrenadeCursor::kTypeFrag; }
+bool PickSmokeDefaultCallback(RadialMenu&) { return CGrenadeCursor::Get().grenade_type == CGrenadeCursor::kTypeSmoke; }
+bool PickFireTeamAlphaDefaultCallback(RadialMenu&) { return FireTeamDefault(0); }
+bool PickFireTeamBravoDefaultCallback(RadialMenu&) { return FireTeamDefault(1); }
+bool PickFireTeamCharlieDefaultCallback(RadialMenu&) { return FireTeamDefault(2); }
+bool PickFireTeamDeltaDefaultCallback(RadialMenu&) { return FireTeamDefault(3); }
+bool PickFireTeamMoveAlphaDefaultCallback(RadialMenu&) { return ControlledUnitInGroup(PlayerFireTeam(0)); }
+bool PickFireTeamMoveBravoDefaultCallback(RadialMenu&) { return ControlledUnitInGroup(PlayerFireTeam(1)); }
+bool PickFireTeamMoveCharlieDefaultCallback(RadialMenu&) { return ControlledUnitInGroup(PlayerFireTeam(2)); }
+bool PickFireTeamMoveDeltaDefaultCallback(RadialMenu&) { return ControlledUnitInGroup(PlayerFireTeam(3)); }
+bool PickFireTeamMoveOpForADefaultCallback(RadialMenu&) { return OpForDefault(0); }
+bool PickFireTeamMoveOpForBDefaultCallback(RadialMenu&) { return OpForDefault(1); }
+bool PickFireTeamMoveOpForCDefaultCallback(RadialMenu&) { return OpForDefault(2); }
+bool PickFireTeamMoveOpForDDefaultCallback(RadialMenu&) { return OpForDefault(3); }
+namespace {
+// Members of the controlled soldier's team in cover; -1 without a team.
+int MembersInCover() {
+  CAITeam* team = ControlledTeam();
+  if (team == nullptr) return -1;
+  return (team->team_flags & kTeamTookCover) != 0 ? 1 : 0;
+}
+}  // namespace
+bool CancelDefaultCallback(RadialMenu&) {
+  if (CHUDController::Get().ControlledUnit() == nullptr) return true;
+  return MembersInCover() == 0;
+}
+bool TakeCoverDefaultCallback(RadialMenu&) { return MembersInCover() > 0; }
+
+// --- Setup callbacks. ---
+
 void DefaultDirectionSetupCallback(RadialMenu& menu, int direction) {
   if (direction < 0 || direction >= kRadialDirections) return;
   RadialDirection& entry = menu.directions[direction];
   if (entry.label_key[0] == 0) return;
-  entry.enabled = (entry.visible == nullptr || entry.visible(menu)) ? 1 : 0;
-  if (!entry.enabled && menu.default_selection == direction) menu.default_selection = kRadialNoDirection;
-  if (entry.text != nullptr) entry.text(menu, direction, entry.label);
-  entry.set_up = 1;
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  const bool enabled = entry.visible == nullptr || entry.visible(menu);
+  if (!enabled) controller.ClearCurrentIf(direction);
+  char16_t buffer[kRadialTextChars] = {};
+  if (entry.text != nullptr) entry.text(menu, direction, buffer);
+  controller.SetDirectionEntry(direction, buffer, entry.actions, enabled);
 }
+void PickMoveTightCallback(RadialMenu&, int direction) {
+  if (!HasFireTeam()) return;
+  CRadialMenuController::Get().SetDefaultDirection(0);
+  const bool breach = CCommandCursor::Get().hover_kind == kRadialHoverBreach;
+  SetEntry(direction, breach ? "code.radial.move.breachtight" : "code.radial.move.tight", "tight", true);
+}
+void PickMoveHotCallback(RadialMenu&, int direction) {
+  const bool breach = CCommandCursor::Get().hover_kind == kRadialHoverBreach;
+  if (!breach && !SquadFlag()) return;
+  if (!HasFireTeam()) return;
+  CRadialMenuController::Get().SetDefaultDirection(0);
+  SetEntry(direction, breach ? "code.radial.move.breachhot" : "code.radial.move.hot", "hot", true);
+}
+void PickMoveDragScoutCallback(RadialMenu&, int direction) {
+  if (!HasFireTeam()) return;
+  CCommandCursor& cursor = CCommandCursor::Get();
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* fire_team = FireTeamOf(ControlledTeam());
+  CCore* casualty = cursor.casualty_id != 0 ? FindCoreByKey(cursor.casualty_id) : nullptr;
+  CAIActor* casualty_actor = casualty != nullptr ? casualty->GetAIActor() : nullptr;
+  if (casualty_actor != nullptr && casualty_actor->AsSoldier() != nullptr && !fire_team->AnyMemberActionKind4to7() &&
+      !soldier->IsCharacterLinked()) {
+    const int32_t target = cursor.FindBestTarget(cursor.committed_position, ControlledActor());
+    const CScriptEntry* entry = FindEntryById(GetScriptEntries(), target);
+    SetEntry(direction, "code.radial.move.drag", "drag", entry == nullptr || entry->kind < kRadialSpecialEntryKind);
+    return;
+  }
+  if (cursor.hover_kind == kRadialHoverCover) return;
+  const bool enabled = cursor.hover_kind != kRadialHoverBreach;
+  SetEntry(direction, "code.radial.move.scout", "scout", enabled);
+  if (!enabled) CRadialMenuController::Get().ClearCurrentIf(direction);
+}
+void PickMoveSpecialActionCallback(RadialMenu&, int direction) {
+  CAITeam* team = CActorHandle::Resolve(GetMoveSelection().team_handle);
+  if (team == nullptr) team = FireTeamOf(ControlledTeam());
+  CCommandCursor& cursor = CCommandCursor::Get();
+  cursor.UpdateHover();
+  const uint32_t special = cursor.GetMoveMenuText(nullptr);
+  if (team == nullptr) return;
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  if (special != 0) {
+    controller.SetDirectionEntry(direction, GetLocalizedText(special), MoveList("special"), true);
+    return;
+  }
+  if (cursor.mode == kCursorOff || !Separated(team)) return;
+  bool enabled = true;
+  for (CAIBuddyTeam* buddy : team->buddy_teams)
+    if (buddy == nullptr || buddy->IsDown()) enabled = false;
+  if (team->IsAnyMemberBusy()) enabled = false;
+  SetEntry(direction, "code.radial.move.regroup", "regroup", enabled);
+  if (!enabled) controller.ClearCurrentIf(direction);
+}
+void NoMoveSpecialActionCallback(RadialMenu& menu, int direction) {
+  PickMoveSpecialActionCallback(menu, direction);
+  if (MoveMenuText() != 0) CRadialMenuController::Get().SetDefaultDirection(direction);
+}
+
+// --- Text callbacks. ---
+
 void DefaultTextCallback(RadialMenu& menu, int direction, char16_t* buffer) {
   if (buffer == nullptr) return;
   if (direction < 0 || direction >= kRadialDirections) {
@@ -103,80 +504,15 @@ void DefaultTextCallback(RadialMenu& menu, int direction, char16_t* buffer) {
   CopyLabel(GetLocalizedTextByName(menu.directions[direction].label_key), buffer);
 }
 void FragTextCallback(RadialMenu&, int, char16_t* buffer) {
-  if (buffer != nullptr) GrenadeLabel("code.radial.targeting.frag", buffer);
+  if (buffer != nullptr) GrenadeLabel("code.radial.targeting.frag", CAmmoPool::kFragGrenades, buffer);
 }
 void SmokeTextCallback(RadialMenu&, int, char16_t* buffer) {
-  if (buffer != nullptr) GrenadeLabel("code.radial.targeting.smoke", buffer);
+  if (buffer != nullptr) GrenadeLabel("code.radial.targeting.smoke", CAmmoPool::kSmokeGrenades, buffer);
 }
-
-// --- The callbacks of the player-input code. ---
-
-bool HotMoveVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FaceVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool ReloadVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool CoverVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FallbackVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool SetFallbackVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickBuddyTeamA1VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickBuddyTeamA2VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickBuddyTeamB1VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickBuddyTeamB2VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickMoveFireTeamAlphaVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(0)); }
-bool PickMoveFireTeamBravoVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(1)); }
-bool PickMoveFireTeamCharlieVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(2)); }
-bool PickMoveFireTeamDeltaVisibleCallback(RadialMenu&) { return IsFireTeamMovable(LocalFireTeam(3)); }
-bool PickFireTeamAlphaVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(0)); }
-bool PickFireTeamBravoVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(1)); }
-bool PickFireTeamCharlieVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(2)); }
-bool PickFireTeamDeltaVisibleCallback(RadialMenu&) { return IsFireTeamAvailable(LocalFireTeam(3)); }
-bool PickFireTeamOpForAVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamOpForBVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamOpForCVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamOpForDVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FireSectorSuppressionVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FireSectorBuddyTeam1VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FireSectorBuddyTeam2VisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireOrderVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FragVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool SmokeVisibleCallback(RadialMenu&) { return NotBuilt(false); }
-bool FireSectorEnterCallback(RadialMenu&) { return NotBuilt(false); }
-void PickMoveExitCallback(RadialMenu& menu) { NotBuilt(false); menu.open = 0; }
-void PickMoveFireTeamExitCallback(RadialMenu& menu) { NotBuilt(false); menu.open = 0; }
-bool NoMoveDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFragDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickSmokeDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamAlphaDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamBravoDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamCharlieDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamDeltaDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveAlphaDefaultCallback(RadialMenu&) {
-  return ControlledUnitInGroup(GetPlayerFireTeamAlpha(nullptr, CFactionManager::Get()));
-}
-bool PickFireTeamMoveBravoDefaultCallback(RadialMenu&) {
-  return ControlledUnitInGroup(GetPlayerFireTeamBravo(nullptr, CFactionManager::Get()));
-}
-bool PickFireTeamMoveCharlieDefaultCallback(RadialMenu&) {
-  return ControlledUnitInGroup(GetPlayerFireTeamCharlie(nullptr, CFactionManager::Get()));
-}
-bool PickFireTeamMoveDeltaDefaultCallback(RadialMenu&) {
-  return ControlledUnitInGroup(GetPlayerFireTeamDelta(nullptr, CFactionManager::Get()));
-}
-bool PickFireTeamMoveOpForADefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveOpForBDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveOpForCDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool PickFireTeamMoveOpForDDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool CancelDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-bool TakeCoverDefaultCallback(RadialMenu&) { return NotBuilt(false); }
-void PickMoveCancelCallback(RadialMenu& menu) { NotBuilt(false); menu.open = 0; }
-void PickMoveTightCallback(RadialMenu&, int) { NotBuilt(false); }
-void PickMoveHotCallback(RadialMenu&, int) { NotBuilt(false); }
-void PickMoveDragScoutCallback(RadialMenu&, int) { NotBuilt(false); }
-void PickMoveSpecialActionCallback(RadialMenu&, int) { NotBuilt(false); }
-void NoMoveSpecialActionCallback(RadialMenu&, int) { NotBuilt(false); }
-void OpforTextACallback(RadialMenu&, int, char16_t* buffer) { NotBuilt(false); if (buffer != nullptr) buffer[0] = 0; }
-void OpforTextBCallback(RadialMenu&, int, char16_t* buffer) { NotBuilt(false); if (buffer != nullptr) buffer[0] = 0; }
-void OpforTextCCallback(RadialMenu&, int, char16_t* buffer) { NotBuilt(false); if (buffer != nullptr) buffer[0] = 0; }
-void OpforTextDCallback(RadialMenu&, int, char16_t* buffer) { NotBuilt(false); if (buffer != nullptr) buffer[0] = 0; }
+void OpforTextACallback(RadialMenu&, int direction, char16_t* buffer) { OpForText(0, direction, buffer); }
+void OpforTextBCallback(RadialMenu&, int direction, char16_t* buffer) { OpForText(1, direction, buffer); }
+void OpforTextCCallback(RadialMenu&, int direction, char16_t* buffer) { OpForText(2, direction, buffer); }
+void OpforTextDCallback(RadialMenu&, int direction, char16_t* buffer) { OpForText(3, direction, buffer); }
 
 RadialMenu::RadialMenu()
     : enter(&DefaultEnterCallback), exit(&DefaultExitCallback), cancel(&DefaultCancelCallback) {
@@ -319,17 +655,6 @@ bool ResolveRadialCallback(RadialCallbackKind key_kind, std::string_view word, R
   const RadialCallbackEntry* entry = CRadialCallbackRegistry::Get().Find(hash);
   if (entry == nullptr || entry->kind != key_kind) return false;
   *out = entry->callback;
-  return true;
-}
-
-bool OpenRadialMenuRecord(RadialMenu& menu) {
-  menu.open = 1;
-  for (int direction = 0; direction < kRadialDirections; ++direction) {
-    RadialDirection& entry = menu.directions[direction];
-    // An empty field is skipped, so data can never make a null call.
-    if (entry.setup != nullptr) entry.setup(menu, direction);
-    if (entry.default_test != nullptr && entry.default_test(menu)) menu.default_selection = direction;
-  }
   return true;
 }
 

@@ -55,11 +55,8 @@ struct RadialDirection {
   // The label: its text key as the file wrote it (empty: the direction is
   // not set up) and the text shown.
   char label_key[kRadialTextChars] = {};
-  char16_t label[kRadialTextChars] = {};
   RadialActionPair actions[kRadialActionPairs];
   int action_count = 0;
-  uint8_t enabled = 0;
-  uint8_t set_up = 0;
   RadialTestCallback visible;
   RadialTextCallback text;
   RadialTestCallback default_test;
@@ -89,7 +86,7 @@ struct RadialMenu {
   RadialActionPair select_actions[kSelectSets][kRadialActionPairs];
   RadialDirection directions[kRadialDirections];
   uint8_t lock_flags = 0;
-  int default_selection = kRadialNoDirection;
+  // Set while the controller has the menu open.
   uint8_t open = 0;
 };
 
@@ -111,6 +108,7 @@ class CRadialCallbackRegistry {
   size_t Count() const { return callbacks_.size(); }
   const std::vector<RadialCallbackEntry>& Entries() const { return callbacks_; }
   size_t MenuCount() const { return menus_.size(); }
+  const std::vector<RadialMenu>& Menus() const { return menus_; }
 
  private:
   CRadialCallbackRegistry() = default;
@@ -130,10 +128,20 @@ inline constexpr int kRadialCallbackCount = 72;
 // the word is refused.
 bool ResolveRadialCallback(RadialCallbackKind key_kind, std::string_view word, RadialCallback* out);
 
-// Runs a menu's enter: the menu opens, each direction's setup and default
-// callbacks run, and the highest direction whose default answers true
-// becomes the default selection.
-bool OpenRadialMenuRecord(RadialMenu& menu);
+// The command cursor's hover kinds the move entries read: a wall that can
+// be breached, and cover.
+inline constexpr uint32_t kRadialHoverBreach = 6;
+inline constexpr uint32_t kRadialHoverCover = 4;
+// A special-action target whose script entry is of this kind or above
+// keeps the drag entry disabled.
+inline constexpr int32_t kRadialSpecialEntryKind = 14;
+// The members of a whole fire team's buddy team (0 first, 1 second): none
+// for 2 members or fewer, the first 2 above 3 members and 1 otherwise, the
+// second the rest.
+int RadialBuddyTeamSize(int members, int buddy);
+// The controlled soldier's squad's grenades of the ammo kind (4 frag,
+// 5 smoke); -1 when there is no such squad.
+int RadialGrenadeCount(int kind);
 
 // Writes `label` followed by " (count)" into the 64-character buffer, cut so
 // that the whole stays within 63 characters and is terminated.

@@ -10,7 +10,6 @@
 #include "cinematics/camera_menu_drift.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
@@ -18,6 +17,7 @@
 #include "input/controller_rumble_gate.h"
 #include "input/input_map_table.h"
 #include "input/order_cursors.h"
+#include "input/radial_menu_controller.h"
 #include "online/online_manager.h"
 #include "shell/bonus_movie_list.h"
 #include "shell/front_end_files.h"
@@ -77,9 +77,8 @@ int BeepOf(uint32_t code) {
   }
 }
 
-// The radial menus keep no record of the one that is open, so there is
-// none to cancel yet.
-void CancelOpenRadialMenu() { NoteStandIn("CancelOpenRadialMenu"); }
+// A menu screen that takes the controller closes the open radial menu.
+void CancelOpenRadialMenu() { CloseRadialMenu(); }
 
 void PauseGame(bool paused) { CGameState::Get().SetPaused(paused); }
 
