@@ -152,11 +152,6 @@ bool GrenadeVisible(int kind) {
   return RadialGrenadeCount(kind) > 0;
 }
 
-void GrenadeLabel(const char* key, int kind, char16_t* buffer) {
-  const int count = RadialGrenadeCount(kind);
-  if (count >= 0 && count <= kRadialCountShownAtMost) FormatRadialCountLabel(GetLocalizedTextByName(key), count, buffer);
-  else CopyLabel(GetLocalizedTextByName(key), buffer);
-}
 
 // The colours of the roster's OpFor entries A to D (its palette letters
 // "2_HUD_A" to "2_HUD_D").
@@ -217,6 +212,11 @@ int RadialBuddyTeamSize(int members, int buddy) {
   if (members <= 2) return 0;
   const int first = members > 3 ? 2 : 1;
   return buddy == 0 ? first : members - first;
+}
+
+void FormatRadialGrenadeLabel(const char* key, int count, char16_t* buffer) {
+  if (count >= 0 && count <= kRadialCountShownAtMost) FormatRadialCountLabel(GetLocalizedTextByName(key), count, buffer);
+  else CopyLabel(GetLocalizedTextByName(key), buffer);
 }
 
 int RadialGrenadeCount(int kind) {
@@ -504,10 +504,10 @@ void DefaultTextCallback(RadialMenu& menu, int direction, char16_t* buffer) {
   CopyLabel(GetLocalizedTextByName(menu.directions[direction].label_key), buffer);
 }
 void FragTextCallback(RadialMenu&, int, char16_t* buffer) {
-  if (buffer != nullptr) GrenadeLabel("code.radial.targeting.frag", CAmmoPool::kFragGrenades, buffer);
+  if (buffer != nullptr) FormatRadialGrenadeLabel("code.radial.targeting.frag", RadialGrenadeCount(CAmmoPool::kFragGrenades), buffer);
 }
 void SmokeTextCallback(RadialMenu&, int, char16_t* buffer) {
-  if (buffer != nullptr) GrenadeLabel("code.radial.targeting.smoke", CAmmoPool::kSmokeGrenades, buffer);
+  if (buffer != nullptr) FormatRadialGrenadeLabel("code.radial.targeting.smoke", RadialGrenadeCount(CAmmoPool::kSmokeGrenades), buffer);
 }
 void OpforTextACallback(RadialMenu&, int direction, char16_t* buffer) { OpForText(0, direction, buffer); }
 void OpforTextBCallback(RadialMenu&, int direction, char16_t* buffer) { OpForText(1, direction, buffer); }

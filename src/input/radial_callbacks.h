@@ -149,6 +149,10 @@ void FormatRadialCountLabel(const char16_t* label, int count, char16_t* buffer);
 // The frag and smoke grenades the controlled soldier's squad has left; a
 // label shows its count at 20 and below.
 inline constexpr int kRadialCountShownAtMost = 20;
+// The localised text of the key, followed by " (count)" when the count is
+// 0 to 20 (a count of -1, no squad, shows the text alone); cut to 63
+// characters and terminated.
+void FormatRadialGrenadeLabel(const char* key, int count, char16_t* buffer);
 
 bool DefaultVisibleCallback(RadialMenu&);
 bool HotMoveVisibleCallback(RadialMenu&);

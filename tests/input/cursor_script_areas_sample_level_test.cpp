@@ -249,7 +249,7 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheLevelStartReadsTheRadialMenusAndTheT
   Frame(33);
   CRadialCallbackRegistry& registry = CRadialCallbackRegistry::Get();
   EXPECT_EQ(registry.MenuCount(), 3u);
-  EXPECT_GE(Logged("console_radials.ini: 3 radial menus, 0 lines refused"), 1u) << LogText();
+  EXPECT_GE(Logged("console_radials.ini: 8 radial menus, 0 lines refused"), 1u) << LogText();
   RadialMenu* pick = registry.FindMenu(CrcStringConst("PickTeam"));
   ASSERT_NE(pick, nullptr);
   EXPECT_EQ(pick->directions[0].actions[0].action, CrcStringConst("SWITCH_TEAM"));

@@ -26,8 +26,8 @@ TEST(OrdersProgramRun, ThePadScriptsOrdersAreAppendedStampedRecordedAndApplied) 
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(
       run.log, {
-                   "console_controls.ini: 19 input maps, 68 button and 14 axis bindings, 0 lines refused",
-                   "input maps packed: 19 maps",
+                   "console_controls.ini: 20 input maps, 85 button and 14 axis bindings, 0 lines refused",
+                   "input maps packed: 20 maps",
                    "InputActionSelectTeam arm 1",
                    "InputActionSelectTeam arm 0",
                    "InputActionTeamMoveOrder",

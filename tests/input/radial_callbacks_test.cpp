@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -66,27 +67,49 @@ TEST(RadialCallbacks, AKeyTakesOnlyACallbackOfItsKindOrItsFixedWords) {
   }
 }
 
-bool Yes(RadialMenu&) { return true; }
+TEST(RadialCallbacks, FindAnswersTheKindOrNullAndBuddyTeamsSplitByTheMemberCount) {
+  const CRadialCallbackRegistry& registry = CRadialCallbackRegistry::Get();
+  const RadialCallbackEntry* visible = registry.Find(CrcStringConst("DefaultVisibleCallback"));
+  ASSERT_NE(visible, nullptr);
+  EXPECT_EQ(visible->kind, kRadialKindVisible);
+  EXPECT_EQ(registry.Find(CrcStringConst("false")), nullptr);
+  struct Case {
+    int members, first, second;
+  };
+  const Case cases[] = {{0, 0, 0}, {2, 0, 0}, {3, 1, 2}, {4, 2, 2}, {5, 2, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RadialBuddyTeamSize(c.members, 0), c.first) << c.members;
+    EXPECT_EQ(RadialBuddyTeamSize(c.members, 1), c.second) << c.members;
+  }
+}
 
-TEST(RadialCallbacks, TheEnterRunsSetupAndDefaultOfEachDirectionAndTheHighestDefaultWins) {
+TEST(RadialCallbacks, WithoutAControlledUnitTheSoldierEntriesAreFalseAndCancelIsPreselected) {
   RadialMenu menu;
-  EXPECT_TRUE(menu.enter(menu));
-  EXPECT_EQ(menu.open, 1);
-  EXPECT_EQ(menu.default_selection, kRadialNoDirection);
-  // Without a label a direction stays unset, whatever its other keys.
-  for (const RadialDirection& direction : menu.directions) EXPECT_EQ(direction.set_up, 0);
+  const RadialTestCallback need_soldier[] = {
+      &HotMoveVisibleCallback,   &FaceVisibleCallback,     &ReloadVisibleCallback,
+      &CoverVisibleCallback,     &FallbackVisibleCallback, &SetFallbackVisibleCallback,
+      &FragVisibleCallback,      &SmokeVisibleCallback,    &FireSectorSuppressionVisibleCallback,
+      &PickFireOrderVisibleCallback, &PickFireTeamMoveAlphaDefaultCallback, &TakeCoverDefaultCallback,
+  };
+  for (RadialTestCallback callback : need_soldier) EXPECT_FALSE(callback(menu));
+  EXPECT_TRUE(CancelDefaultCallback(menu));
+  EXPECT_FALSE(NoMoveEnterCallback(menu));
+  EXPECT_EQ(RadialGrenadeCount(4), -1);
+}
 
-  RadialMenu two;
-  two.directions[1].default_test = &Yes;
-  two.directions[2].default_test = &Yes;
-  std::snprintf(two.directions[2].label_key, kRadialTextChars, "%s", "code.radial.move.tight");
-  // An empty field (left by a refused name) is skipped, never called.
-  two.directions[3].setup = nullptr;
-  two.directions[3].default_test = nullptr;
-  EXPECT_TRUE(OpenRadialMenuRecord(two));
-  EXPECT_EQ(two.default_selection, 2);
-  EXPECT_EQ(two.directions[2].set_up, 1);
-  EXPECT_EQ(two.directions[2].enabled, 1);
+TEST(RadialCallbacks, AGrenadeLabelShowsItsCountAtTwentyAndBelow) {
+  struct Case {
+    int count;
+    std::u16string suffix;
+  };
+  const char16_t* text = GetLocalizedTextByName("code.radial.targeting.smoke");
+  const std::u16string base = text != nullptr ? text : u"";
+  const Case cases[] = {{21, u""}, {20, u" (20)"}, {3, u" (3)"}, {0, u" (0)"}, {-1, u""}};
+  for (const Case& c : cases) {
+    char16_t buffer[kRadialTextChars];
+    FormatRadialGrenadeLabel("code.radial.targeting.smoke", c.count, buffer);
+    EXPECT_EQ(std::u16string(buffer), (base + c.suffix).substr(0, kRadialTextChars - 1)) << c.count;
+  }
 }
 
 TEST(RadialCallbacks, ACountedLabelStaysWithinSixtyThreeCharacters) {

@@ -71,8 +71,8 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EnterGame("outpost");
   // The state's entry read and packed the level's controls file.
   ASSERT_TRUE(ControllerMapsPacked());
-  EXPECT_GE(Logged("console_controls.ini: 19 input maps"), 1u) << LogText();
-  EXPECT_GE(Logged("input maps packed: 19 maps"), 1u);
+  EXPECT_GE(Logged("console_controls.ini: 20 input maps"), 1u) << LogText();
+  EXPECT_GE(Logged("input maps packed: 20 maps"), 1u);
   EXPECT_GE(Logged("button and 14 axis bindings, 0 lines refused"), 1u);
   // The HUD's context dispatches through the map chain ending in GAMEPLAY_COMMON.
   CInputContext& context = HUDInputContext();
