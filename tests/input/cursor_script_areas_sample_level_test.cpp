@@ -248,7 +248,7 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheLevelStartReadsTheRadialMenusAndTheT
   EnterGame("outpost");
   Frame(33);
   CRadialCallbackRegistry& registry = CRadialCallbackRegistry::Get();
-  EXPECT_EQ(registry.MenuCount(), 3u);
+  EXPECT_EQ(registry.MenuCount(), 8u);
   EXPECT_GE(Logged("console_radials.ini: 8 radial menus, 0 lines refused"), 1u) << LogText();
   RadialMenu* pick = registry.FindMenu(CrcStringConst("PickTeam"));
   ASSERT_NE(pick, nullptr);
@@ -275,7 +275,7 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheLevelStartReadsTheRadialMenusAndTheT
   ReturnToShell();
   EnterGame("outpost");
   Frame(33);
-  EXPECT_EQ(registry.MenuCount(), 3u);
+  EXPECT_EQ(registry.MenuCount(), 8u);
   ReturnToShell();
   Quit();
 }
