@@ -271,8 +271,12 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheLevelStartReadsTheRadialMenusAndTheT
     CloseRadialMenu();
     EXPECT_FALSE(IsRadialMenuOpen(CrcStringConst("PickTeam")));
   }
-  // A second start reads the file again: the list does not grow.
+  // Leaving the level with a menu open leaves none open and none current;
+  // a second start reads the file again: the list does not grow.
+  OpenRadialMenu(CrcStringConst("TeamPickMove"));
   ReturnToShell();
+  EXPECT_FALSE(CRadialMenuController::Get().IsOpen());
+  EXPECT_EQ(CRadialMenuController::Get().Current(), nullptr);
   EnterGame("outpost");
   Frame(33);
   EXPECT_EQ(registry.MenuCount(), 8u);
