@@ -455,8 +455,8 @@ bool CCinematic::Begin() {
   }
   state_bits = static_cast<uint8_t>(state_bits & ~kBeginPostponed);
   TakeScreen();
-  LOG_INFO("cinematics", "cinematic 0x%08X (event %u) begins with %d tracks%s", name_hash, id, active_.Count(),
-           Request().Has(CCinematicRequest::kExclusive) ? ", exclusive" : "");
+  LOG_INFO("cinematics", "cinematic 0x%08X (event %u) begins%s (%d tracks)", name_hash, id,
+           Request().Has(CCinematicRequest::kExclusive) ? ", exclusive" : "", active_.Count());
   return true;
 }
 
