@@ -172,11 +172,17 @@ std::string_view Cell(const CCsvTable& table, int32_t row, int32_t column) {
 }  // namespace
 
 bool CCinematic::Start() {
+  ReadCommandTable(definition != nullptr ? definition->CommandText() : std::string_view{});
+  state_bits = kParsed;
+  return CCinematicEvent::Start();
+}
+
+void CCinematic::ReadCommandTable(std::string_view source) {
   actors_.Clear();
+  for (CCinematicTrack* track : active_) track->Release();
   active_.Clear();
   DestroyTracks();
   rows_dropped = 0;
-  const std::string_view source = definition != nullptr ? definition->CommandText() : std::string_view{};
   char* text = static_cast<char*>(MemAlloc(source.size() + 1));
   std::memcpy(text, source.data(), source.size());
   text[source.size()] = '\0';
@@ -188,6 +194,7 @@ bool CCinematic::Start() {
     auto* command = new CCinematicCommand();
     const std::string_view key_text = Cell(table, row, 0);
     command->key = CrcString(0, std::string(key_text).c_str());
+    command->row = row + 1;
     command->kind = CommandKindFromKeyword(CrcString(0, std::string(Cell(table, row, 1)).c_str()));
     float value = 0.0f;
     if (table.GetFloat(row, 8, &value)) command->start_delay = value;
@@ -252,8 +259,8 @@ bool CCinematic::Start() {
         ++it;
         continue;
       }
-      LOG_WARN("cinematics", "cinematic 0x%08X: track 0x%08X names a target no row has; it is discarded", name_hash,
-               track->command->key);
+      LOG_WARN("cinematics", "cinematic 0x%08X row %d: a target of track 0x%08X is no row's key; the row is dropped",
+               name_hash, track->command->row, track->command->key);
       ++rows_dropped;
       it = index.erase(it);
       delete track;
@@ -274,10 +281,8 @@ bool CCinematic::Start() {
       other->waiters.PushBack(track);
     }
   }
-  state_bits = kParsed;
   LOG_INFO("cinematics", "cinematic 0x%08X (event %u) read %d tracks, %d roots", name_hash, id,
            static_cast<int>(index.size()), roots_.Count());
-  return CCinematicEvent::Start();
 }
 
 CCinematicTrack* CCinematic::FindTrack(uint32_t key) const {
@@ -555,6 +560,7 @@ void CCinematic::Finish() {
     if (cameras.GetSlotController(kCinematicCameraSlot) == kCinematicCameraController) {
       cameras.SetSlot(0, kCinematicCameraSlot);
       manager.RestorePlayerCamera();
+      LOG_INFO("cinematics", "cinematic 0x%08X (event %u): the view goes back to the player", name_hash, id);
     }
     holds_camera_slot = false;
   }

@@ -6,6 +6,7 @@
 // the actors back. It owns its request.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cinematics/cinematic_definition.h"
@@ -41,6 +42,10 @@ class CCinematic : public CCinematicEvent {
 
   // Reads the command table into tracks; always true.
   bool Start() override;
+  // Reads a command table's text into the tracks (the ones read before
+  // go). Rows whose key repeats or whose targets do not exist are refused
+  // with a warning naming the cinematic and the row.
+  void ReadCommandTable(std::string_view text);
   void Kill() override;
   void Update(float step_seconds) override;
   CCinematic* AsCinematic() override { return this; }

@@ -146,6 +146,7 @@ void StartCameraTrack(CCinematicTrack& track) {
     CCinematicManager::Get().RestorePlayerCamera();
     track.owner->holds_camera_slot = false;
     track.Set(CCinematicTrack::kEnded);
+    LOG_INFO("cinematics", "cinematic 0x%08X: camera track gives the view back to the player", track.owner->name_hash);
     return;
   }
   CAnimProp* prop = FindCameraProp(command.R2().name_hash);
@@ -289,7 +290,9 @@ void CCinematicTrack::StartCommand() {
   }
   if (CommandKindTakesControl(*this) && !Has(kEnded)) TakeControl(true);
   Set(kStarted);
-  LOG_INFO("cinematics", "cinematic 0x%08X: track 0x%08X (kind %d) starts", owner->name_hash, c.key, c.kind);
+  CCore* actor = Actor();
+  LOG_INFO("cinematics", "cinematic 0x%08X: track 0x%08X (kind %d) starts%s%s", owner->name_hash, c.key, c.kind,
+           actor != nullptr ? " with " : "", actor != nullptr ? actor->GetName() : "");
 }
 
 void CCinematicTrack::UpdateCommand(float dt) {

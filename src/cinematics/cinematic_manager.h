@@ -248,7 +248,7 @@ int FadeQuads(float fade_value, bool tint_on, uint8_t tint_alpha, float half_wid
 
 // The six "cinematic.*" console entries (the manager's RegisterDebugOptions)
 // and the area commands "Cinematic.List", "Cinematic.Start",
-// "Cinematic.Stop" and "Cinematic.Fade".
+// "Cinematic.Stop", "Cinematic.Fade" and "Cinematic.Tracks".
 void RegisterCinematicConsoleEntries();
 
 // The per-frame step of the in-game camera prop.

@@ -40,6 +40,7 @@ struct CCinematicCommand {
   CCinematicActorRef refs[4];  // columns 2 to 5 (R2 .. R5)
   int32_t condition = 0;
   char* text = nullptr;  // column 3 of the speech kinds (owned), else null
+  int32_t row = 0;       // the row's number in the table, from 1
 
   const CCinematicActorRef& R2() const { return refs[0]; }
   const CCinematicActorRef& R3() const { return refs[1]; }
