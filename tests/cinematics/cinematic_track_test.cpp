@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/cinematic_speech.h"
 #include "cinematics/cinematic_test_files.h"
+#include "cinematics/timed_cinematic.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -284,6 +286,95 @@ TEST_F(CinematicTrackTest, TheConsoleListsEachTrackWithItsStateAndWaiters) {
   std::snprintf(a_line, sizeof a_line, "track 0x%08X kind 7 running", Key("a"));
   EXPECT_EQ(lines[0].rfind(a_line, 0), 0u) << lines[0];
   EXPECT_NE(lines[2].find("waiters 1"), std::string::npos) << lines[2];
+}
+
+}  // namespace
+
+namespace {
+
+class TimedCinematicTest : public CinematicTrackTest {
+ protected:
+  // Plays the three-take scene (or `rows`) in the mode and returns the
+  // takes in the order they were queued.
+  std::vector<int32_t> PlayTakes(int32_t mode, int32_t repeat, bool kill_after_first = false,
+                                 const std::string& rows = "t0,MARKER\nt1,MARKER\nt2,MARKER\n") {
+    CinematicBlockSource block = TestBlock("scene");
+    block.command_text = rows;
+    CinematicFileContent level;
+    level.blocks = {block};
+    WriteCin("testlvl.CIN", level);
+    WriteCin("common.CIN", CinematicFileContent{});
+    LoadBoth();
+    id_ = M().StartTimedCinematic(new CCinematicRequest(nullptr, kScene, false, true, false, false, false, false,
+                                                        false, false, false, false, -1.0f, false, 0, true),
+                                  0.0f, 0.0f, repeat, mode);
+    std::vector<int32_t> takes;
+    uint32_t queued = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+      Frame();
+      CCinematicEvent* event = M().FindRunningEvent(id_);
+      if (event == nullptr) {
+        if (frame > 2) break;
+        continue;
+      }
+      auto* timed = static_cast<CTimedCinematic*>(event);
+      if (timed->takes_queued != queued) {
+        queued = timed->takes_queued;
+        takes.push_back(timed->current_take);
+        if (kill_after_first && takes.size() == 1) M().StopEvent(id_);
+      }
+    }
+    return takes;
+  }
+};
+
+TEST_F(TimedCinematicTest, InOrderTakesCycleAndTheFirstTakeOfModeThreeComesOnce) {
+  EXPECT_EQ(PlayTakes(2, 5), (std::vector<int32_t>{0, 1, 2, 0, 1}));
+  EXPECT_FALSE(Running());
+  M().UnloadCinematics();
+  M().Reset();
+  const std::vector<int32_t> mode3 = PlayTakes(3, 6);
+  ASSERT_EQ(mode3.size(), 6u);
+  EXPECT_EQ(mode3[0], 0);
+  for (size_t i = 1; i < mode3.size(); ++i) EXPECT_NE(mode3[i], 0) << i;
+}
+
+TEST_F(TimedCinematicTest, ModeZeroUsesEveryTakeOnceACycleAndModeFourKeepsTheLastForTheEnd) {
+  const std::vector<int32_t> mode0 = PlayTakes(0, 6);
+  ASSERT_EQ(mode0.size(), 6u);
+  for (size_t cycle = 0; cycle < 2; ++cycle) {
+    std::vector<int32_t> takes(mode0.begin() + 3 * cycle, mode0.begin() + 3 * cycle + 3);
+    std::sort(takes.begin(), takes.end());
+    EXPECT_EQ(takes, (std::vector<int32_t>{0, 1, 2})) << cycle;
+  }
+  M().UnloadCinematics();
+  M().Reset();
+  const std::vector<int32_t> mode4 = PlayTakes(4, 4);
+  ASSERT_EQ(mode4.size(), 5u);
+  for (size_t i = 0; i + 1 < mode4.size(); ++i) EXPECT_NE(mode4[i], 2) << i;
+  EXPECT_EQ(mode4.back(), 2);
+}
+
+TEST_F(TimedCinematicTest, ExclusionsThatCoverEveryTakeFallBackToAnyTake) {
+  // One take in mode 4: the last take is the only one, and is excluded.
+  EXPECT_EQ(PlayTakes(4, 3, false, "only,MARKER\n"), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_FALSE(Running());
+  M().UnloadCinematics();
+  M().Reset();
+  // Two takes in mode 5 after the first pick.
+  const std::vector<int32_t> two = PlayTakes(5, 3, false, "a,MARKER\nb,MARKER\n");
+  ASSERT_EQ(two.size(), 4u);
+  EXPECT_EQ(two.front(), 0);
+  EXPECT_FALSE(Running());
+}
+
+TEST_F(TimedCinematicTest, AKillInModeFiveStillPlaysTheLastTakeOnce) {
+  const std::vector<int32_t> takes = PlayTakes(5, -1, true);
+  ASSERT_EQ(takes.size(), 2u);
+  EXPECT_EQ(takes[0], 0);
+  EXPECT_EQ(takes[1], 2);
+  EXPECT_FALSE(Running());
+  EXPECT_TRUE(M().IsFlagSet(id_));
 }
 
 }  // namespace
