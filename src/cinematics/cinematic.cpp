@@ -184,7 +184,7 @@ void CCinematic::ReadCommandTable(std::string_view source) {
   DestroyTracks();
   rows_dropped = 0;
   char* text = static_cast<char*>(MemAlloc(source.size() + 1));
-  std::memcpy(text, source.data(), source.size());
+  if (!source.empty()) std::memcpy(text, source.data(), source.size());
   text[source.size()] = '\0';
   CCsvTable table;
   table.Parse(text);

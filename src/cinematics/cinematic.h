@@ -105,6 +105,8 @@ class CCinematic : public CCinematicEvent {
   // Launches the roots; false while a root's condition postpones it.
   bool Begin();
   void DestroyTracks();
+  // Appends a bound cast reference to the actor list.
+  void AppendActorRef(const CCinematicActorRef& ref) { actors_.PushBack(ref); }
   // Rows of kinds 19 and 20: the ambient kind takes them, others ignore
   // them.
   virtual void ConfigureAmbient(const CCinematicCommand&) {}

@@ -16,6 +16,7 @@
 #include "cinematics/cinematic_speech.h"
 #include "cinematics/cinematic_test_files.h"
 #include "cinematics/timed_cinematic.h"
+#include "cinematics/ambient_cinematic.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -240,7 +241,12 @@ TEST_F(CinematicTrackTest, FadeRowsSetTheRateAndEndWhenTheFadeIsDone) {
     ASSERT_NE(cinematic, nullptr);
     M().fade_value = c.rate > 0.0f ? 0.0f : 1.0f;
     Frame();
-    EXPECT_FLOAT_EQ(M().fade_rate, c.rate) << c.row;
+    if (c.rate == 0.0001f || c.rate == -0.0001f) {
+      // The shortest fade is over at the fade step of the same frame.
+      EXPECT_EQ(M().fade_value, c.rate > 0.0f ? 1.0f : 0.0f) << c.row;
+    } else {
+      EXPECT_FLOAT_EQ(M().fade_rate, c.rate) << c.row;
+    }
     for (int i = 0; i < 100 && Running(); ++i) Frame();
     EXPECT_FALSE(Running()) << c.row;
     EXPECT_EQ(M().fade_rate, 0.0f) << c.row;
@@ -375,6 +381,67 @@ TEST_F(TimedCinematicTest, AKillInModeFiveStillPlaysTheLastTakeOnce) {
   EXPECT_EQ(takes[1], 2);
   EXPECT_FALSE(Running());
   EXPECT_TRUE(M().IsFlagSet(id_));
+}
+
+}  // namespace
+
+namespace {
+
+class AmbientCinematicTest : public CinematicTrackTest {
+ protected:
+  // The level file's "scene" with a cast record of that mode.
+  void LoadSceneWithCast(const std::string& mode, float settle, float gap) {
+    CinematicFileContent content;
+    std::string error;
+    const std::string source = "cinematic scene\n  row a,MARKER\n  cast " + mode + " " + std::to_string(settle) + " " +
+                               std::to_string(gap) + " soldier_a / soldier_b\nend\n";
+    ASSERT_TRUE(ParseCinematicSource(source, "test", ".", &content, &error)) << error;
+    WriteCin("testlvl.CIN", content);
+    WriteCin("common.CIN", CinematicFileContent{});
+    LoadBoth();
+  }
+  static CCinematicRequest* SceneRequest() {
+    return new CCinematicRequest(nullptr, kScene, false, true, false, false, false, false, false, false, false, false,
+                                 -1.0f, false, 0, false);
+  }
+};
+
+TEST_F(AmbientCinematicTest, TheCastRecordSetsTheModeAndSetModeKnowsThreeKeywords) {
+  LoadSceneWithCast("Active", 2.0f, 5.0f);
+  auto* member = new CAmbientCinematic(SceneRequest());
+  EXPECT_EQ(member->mode, 1);
+  EXPECT_FLOAT_EQ(member->settle_time, 2.0f);
+  EXPECT_FLOAT_EQ(member->gap, 5.0f);
+  struct Case {
+    uint32_t keyword;
+    int32_t mode;
+  } cases[] = {{kAmbientIdle, 0}, {CrcStringConst("Sleepy"), 0}, {kAmbientAlert, 2}, {kAmbientActive, 1}};
+  for (const Case& c : cases) {
+    member->SetMode(c.keyword, 1.0f, -1.0f);
+    EXPECT_EQ(member->mode, c.mode);
+    EXPECT_FLOAT_EQ(member->gap, -1.0f);
+  }
+  member->leaves_record = false;
+  delete member;
+}
+
+TEST_F(AmbientCinematicTest, WithoutACastRecordTheMemberIsReadyButNoPlayerMeansNoRequest) {
+  LoadSceneWithCast("Idle", 0.0f, -1.0f);
+  auto* member = new CAmbientCinematic(new CCinematicRequest(nullptr, CrcStringConst("uncast"), false, true, false,
+                                                            false, false, false, false, false, false, false, -1.0f,
+                                                            false, 0, false));
+  EXPECT_FLOAT_EQ(member->gap, -1.0f);
+  EXPECT_TRUE(member->ActorsSettled(3.0f));
+  EXPECT_TRUE(member->ActorsClose(false));
+  EXPECT_FALSE(member->ActorsClose(true));  // no controlled unit
+  auto* group = new CAmbientCinematicGroup();
+  group->id = M().next_group_id++;
+  group->members.PushBack(member);
+  M().groups.PushBack(group);
+  for (int i = 0; i < 30; ++i) M().UpdateGroups(0.1f);
+  EXPECT_NEAR(group->idle_time, 3.0f, 1e-3f);
+  EXPECT_EQ(member->start_requested, 0);
+  M().RemoveGroup(group->id);
 }
 
 }  // namespace
