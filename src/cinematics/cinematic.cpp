@@ -422,6 +422,22 @@ void CCinematic::TakeScreen() {
   HideHUDForCinematic(true);
 }
 
+template <class Visit>
+void CCinematic::VisitActorSoldiers(Visit visit) {
+  std::vector<CCore*> visited;
+  for (CCinematicActorRef& ref : actors_) {
+    std::vector<CCore*> cores;
+    GatherRefActors(&cores, ref);
+    for (CCore* core : cores) {
+      if (std::find(visited.begin(), visited.end(), core) != visited.end()) continue;
+      visited.push_back(core);
+      CAIActor* actor = core->GetAISoldier();
+      CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+      if (soldier != nullptr) visit(ref, core, soldier);
+    }
+  }
+}
+
 bool CCinematic::Begin() {
   state_bits = static_cast<uint8_t>(state_bits & ~kParsed);
   for (CCinematicTrack* root : roots_) {
@@ -434,16 +450,7 @@ bool CCinematic::Begin() {
     }
     LaunchTrack(root, true);
   }
-  std::vector<CCore*> visited;
-  for (CCinematicActorRef& ref : actors_) {
-    std::vector<CCore*> cores;
-    GatherRefActors(&cores, ref);
-    for (CCore* core : cores) {
-      if (std::find(visited.begin(), visited.end(), core) != visited.end()) continue;
-      visited.push_back(core);
-      CAIActor* actor = core->GetAISoldier();
-      CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-      if (soldier == nullptr) continue;
+  VisitActorSoldiers([this](CCinematicActorRef& ref, CCore*, CAISoldier* soldier) {
       if (!Request().HasSecond(CCinematicRequest::kKeepFlagWords)) {
         soldier->flag_a &= ~(kSoldierIdleAllowed | kSoldierSettleAllowed);
         soldier->flag_b &= ~1u;
@@ -456,8 +463,7 @@ bool CCinematic::Begin() {
         }
         soldier->flag_a |= kSoldierNoSelfPreservation;
       }
-    }
-  }
+  });
   state_bits = static_cast<uint8_t>(state_bits & ~kBeginPostponed);
   TakeScreen();
   LOG_INFO("cinematics", "cinematic 0x%08X (event %u) begins%s (%d tracks)", name_hash, id,
@@ -504,26 +510,18 @@ void CCinematic::Kill() {
 
 void CCinematic::ReleaseActors(bool* pending) {
   *pending = false;
-  std::vector<CCore*> visited;
-  for (CCinematicActorRef& ref : actors_) {
-    std::vector<CCore*> cores;
-    GatherRefActors(&cores, ref);
-    for (CCore* core : cores) {
-      if (std::find(visited.begin(), visited.end(), core) != visited.end()) continue;
-      visited.push_back(core);
-      CAIActor* actor = core->GetAISoldier();
-      CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  VisitActorSoldiers([this, pending](CCinematicActorRef& ref, CCore* core, CAISoldier* soldier) {
       CHuman* human = core->GetHuman();
-      if (soldier == nullptr || human == nullptr) continue;
+      if (human == nullptr) return;
       const bool civilian = human->AsCivilianHuman() != nullptr;
       const int32_t restored = RestorePoseFor(human->Pose(), civilian, true);
       if (restored != human->Pose()) human->SetPose(restored);
       human->cinematic_flag = 0;
-      if (human->HealthState() >= 2) continue;
+      if (human->HealthState() >= 2) return;
       // An actor still busy is waited for, a bounded time.
       if (finish_wait < kFinishWaitSeconds && human->IsPlayingAction()) {
         *pending = true;
-        continue;
+        return;
       }
       if (!Request().HasSecond(CCinematicRequest::kKeepFlagWords) && (soldier->flag_b & kSoldierKeepsClaim) == 0) {
         soldier->flag_a |= kSoldierIdleAllowed | kSoldierSettleAllowed;
@@ -536,8 +534,7 @@ void CCinematic::ReleaseActors(bool* pending) {
           soldier->flag_a &= ~kSoldierNoSelfPreservation;
         }
       }
-    }
-  }
+  });
 }
 
 void CCinematic::Finish() {

@@ -116,6 +116,10 @@ class CCinematic : public CCinematicEvent {
   CList<CCinematicTrack*> active_;
 
  private:
+  // Each actor core with an AI soldier, once, with the reference that
+  // named it first.
+  template <class Visit>
+  void VisitActorSoldiers(Visit visit);
   void TakeScreen();
   void ReleaseActors(bool* pending);
   void UpdateActorList(const CCinematicActorRef& r2, bool referenced_only);

@@ -25,31 +25,15 @@
 #include "world/anim_prop.h"
 #include "world/core.h"
 
-namespace {
-
-CHuman* ActorHuman(const CCinematicTrack& track) {
-  CCore* core = track.Actor();
-  return core != nullptr ? core->GetHuman() : nullptr;
-}
-
-bool IsAlive(const CCinematicTrack& track) {
-  CAISoldier* soldier = track.ActorSoldier();
-  return soldier != nullptr && !soldier->IsOutOfAction();
-}
-
-// The front of the character's animation queue is an idle, a loop or a
-// cinematic hold.
 bool AnimationSettled(const CHuman* human) {
   const CAnimCommand* front = human != nullptr ? human->QueueHead() : nullptr;
   return front == nullptr || front->kind == 0 || front->kind == 10 || front->kind == 11;
 }
 
-}  // namespace
-
 bool CinematicSoldierBusy(const CCinematicTrack& track) {
   CAISoldier* soldier = track.ActorSoldier();
   if (soldier != nullptr && soldier->HasActiveAction()) return true;
-  return !AnimationSettled(ActorHuman(track));
+  return !AnimationSettled(track.ActorHuman());
 }
 
 bool CinematicAnimationSwitch() { return CCinematicManager::Get().animations; }
@@ -63,7 +47,7 @@ void PrepareSoldierForCommand(CCinematicTrack& track) {
 }
 
 bool PlayCommandAnimation(CCinematicTrack& track, uint32_t clip, float number, bool immediate) {
-  CHuman* human = ActorHuman(track);
+  CHuman* human = track.ActorHuman();
   auto* soldier = dynamic_cast<CSoldier*>(human);
   if (soldier == nullptr || track.owner->definition == nullptr) return false;
   const float speed = number != 0.0f ? number / 100.0f : 1.0f;
@@ -185,7 +169,7 @@ void StartLook(CCinematicTrack& track) {
   Vector3 at;
   if (soldier == nullptr || !RefLocation(track, track.command->R4(), &at)) return;
   if (keyword == kLookTurn) {
-    if (CHuman* human = ActorHuman(track)) human->SetTargetDirection(vec3::Sub(at, soldier->GetPosition()));
+    if (CHuman* human = track.ActorHuman()) human->SetTargetDirection(vec3::Sub(at, soldier->GetPosition()));
   } else if (keyword == kLookGlance || keyword == kLookAt) {
     soldier->ScanTowards(at);
     track.timer = 3.0f;
@@ -206,7 +190,7 @@ void CCinematicTrack::StartCommand() {
     case kCmdAnimation:
     case kCmdAnchorAnimation: {
       if (!CinematicAnimationSwitch()) break;
-      if (!IsAlive(*this)) {
+      if (!ActorAlive()) {
         EndAndSkip();
         break;
       }
@@ -245,7 +229,7 @@ void CCinematicTrack::StartCommand() {
       PlayCommandSound(*this);
       break;
     case kCmdLook:
-      if (!IsAlive(*this)) {
+      if (!ActorAlive()) {
         EndAndSkip();
         break;
       }
@@ -267,10 +251,10 @@ void CCinematicTrack::StartCommand() {
       }
       break;
     case kCmdCinematicFlag:
-      if (CHuman* human = ActorHuman(*this)) human->cinematic_flag = c.R3().name_hash == kCinematicTrueUpper ? 1 : 0;
+      if (CHuman* human = ActorHuman()) human->cinematic_flag = c.R3().name_hash == kCinematicTrueUpper ? 1 : 0;
       break;
     case kCmdOptionFlag:
-      if (CHuman* human = ActorHuman(*this)) human->option_flag = c.R3().name_hash == kCinematicTrueUpper ? 1 : 0;
+      if (CHuman* human = ActorHuman()) human->option_flag = c.R3().name_hash == kCinematicTrueUpper ? 1 : 0;
       break;
     case kCmdDisableKillCam:
       manager.kill_cam.disabled = c.R2().name_hash == kCinematicTrueUpper ? 1 : 0;
@@ -308,7 +292,7 @@ void CCinematicTrack::UpdateCommand(float dt) {
     case kCmdAnchorAnimation:
       if (!CinematicAnimationSwitch()) {
         EndAndSkip();
-      } else if (!IsAlive(*this) || AnimationSettled(ActorHuman(*this))) {
+      } else if (!ActorAlive() || AnimationSettled(ActorHuman())) {
         Set(kEnded);
       }
       break;

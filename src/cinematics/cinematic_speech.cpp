@@ -33,18 +33,8 @@ constexpr int32_t kPoseKnlRadioListen = 33;
 constexpr int32_t kPoseStdRadio = 34;
 constexpr int32_t kPoseStdRadioListen = 35;
 
-CHuman* ActorHuman(const CCinematicTrack& track) {
-  CCore* core = track.Actor();
-  return core != nullptr ? core->GetHuman() : nullptr;
-}
-
-bool IsAlive(const CCinematicTrack& track) {
-  CAISoldier* soldier = track.ActorSoldier();
-  return soldier != nullptr && !soldier->IsOutOfAction();
-}
-
 bool FacePlays(const CCinematicTrack& track) {
-  const CHuman* human = ActorHuman(track);
+  const CHuman* human = track.ActorHuman();
   return human != nullptr && IsFaceAnimationPlaying(human);
 }
 
@@ -156,7 +146,7 @@ bool StartCommandSpeech(CCinematicTrack& track) {
     PlayCinematicLine(track, line);
     return true;
   }
-  CHuman* human = ActorHuman(track);
+  CHuman* human = track.ActorHuman();
   if (std::strchr(line, '*') != nullptr) {
     if (human == nullptr || human->HealthState() >= 2) return false;
     ReplaceVoiceMark(line, human->GetSpeakerName());
@@ -184,9 +174,9 @@ int32_t RadioPoseFor(const CHuman* human) {
 }
 
 void StartRadioTalk(CCinematicTrack& track) {
-  CHuman* human = ActorHuman(track);
+  CHuman* human = track.ActorHuman();
   CAISoldier* soldier = track.ActorSoldier();
-  if (IsAlive(track) && CinematicAnimationSwitch() && !CinematicSoldierBusy(track) && soldier != nullptr &&
+  if (track.ActorAlive() && CinematicAnimationSwitch() && !CinematicSoldierBusy(track) && soldier != nullptr &&
       !soldier->IsCharacterLinked() && human != nullptr) {
     track.Clear(CCinematicTrack::kNoBodyPart);
     track.talk_state = kEnterIdle;
@@ -200,7 +190,7 @@ void StartRadioTalk(CCinematicTrack& track) {
 
 bool StartAnimatedSpeech(CCinematicTrack& track) {
   CAISoldier* soldier = track.ActorSoldier();
-  if (IsAlive(track) && soldier != nullptr && !soldier->IsCharacterLinked() && CinematicAnimationSwitch()) {
+  if (track.ActorAlive() && soldier != nullptr && !soldier->IsCharacterLinked() && CinematicAnimationSwitch()) {
     if (CinematicSoldierBusy(track)) {
       PrepareSoldierForCommand(track);
       track.Set(CCinematicTrack::kDeferred);
@@ -219,7 +209,7 @@ void UpdateCommandSpeech(CCinematicTrack& track, float dt) {
   const int32_t kind = track.command->kind;
   const bool talking = SpeechChannelBusy(track) || FacePlays(track);
   if (kind == kCmdSay) {
-    if (IsAlive(track)) {
+    if (track.ActorAlive()) {
       if (!talking) track.Set(CCinematicTrack::kEnded);
       return;
     }
@@ -227,16 +217,14 @@ void UpdateCommandSpeech(CCinematicTrack& track, float dt) {
     if (track.timer < 0.0f) track.Set(CCinematicTrack::kEnded);
     return;
   }
-  if (!IsAlive(track)) {
+  if (!track.ActorAlive()) {
     track.Set(CCinematicTrack::kEnded);
     return;
   }
-  CHuman* human = ActorHuman(track);
+  CHuman* human = track.ActorHuman();
   if (kind == kCmdSayAnimated) {
     if (talking) return;
-    const CAnimCommand* front = human != nullptr ? human->QueueHead() : nullptr;
-    const bool settled = front == nullptr || front->kind == 0 || front->kind == 10 || front->kind == 11;
-    if (track.Has(CCinematicTrack::kNoBodyPart) || settled) track.Set(CCinematicTrack::kEnded);
+    if (track.Has(CCinematicTrack::kNoBodyPart) || AnimationSettled(human)) track.Set(CCinematicTrack::kEnded);
     return;
   }
   // The radio talk.

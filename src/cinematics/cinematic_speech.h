@@ -34,6 +34,9 @@ void ReplaceVoiceMark(char* line, const char* voice);
 
 // Shared steps of the command kinds (cinematic_commands.cpp).
 bool CinematicSoldierBusy(const CCinematicTrack& track);
+// The front of the character's animation queue is an idle, a loop or a
+// cinematic hold (or the queue is empty).
+bool AnimationSettled(const CHuman* human);
 bool CinematicAnimationSwitch();
 void PrepareSoldierForCommand(CCinematicTrack& track);
 bool PlayCommandAnimation(CCinematicTrack& track, uint32_t clip, float number, bool immediate);

@@ -1,6 +1,7 @@
 #include "cinematics/cinematic_track.h"
 
 #include "ai/ai_soldier.h"
+#include "characters/human.h"
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_keywords.h"
 #include "cinematics/cinematic_manager.h"
@@ -129,6 +130,16 @@ CAISoldier* CCinematicTrack::ActorSoldier() const {
   CCore* core = Actor();
   CAIActor* actor = core != nullptr ? core->GetAISoldier() : nullptr;
   return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
+
+CHuman* CCinematicTrack::ActorHuman() const {
+  CCore* core = Actor();
+  return core != nullptr ? core->GetHuman() : nullptr;
+}
+
+bool CCinematicTrack::ActorAlive() const {
+  CAISoldier* soldier = ActorSoldier();
+  return soldier != nullptr && !soldier->IsOutOfAction();
 }
 
 CCinematicTrack* CCinematicTrack::FindByKey(uint32_t key) {

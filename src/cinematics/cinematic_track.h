@@ -17,6 +17,7 @@ class CCore;
 class CExpression;
 class CAISoldier;
 class CAITeam;
+class CHuman;
 
 // One parsed row.
 struct CCinematicCommand {
@@ -101,6 +102,9 @@ class CCinematicTrack {
   // The actor resolved from R2 again and stored.
   CCore* ResolveActorNow();
   CAISoldier* ActorSoldier() const;
+  CHuman* ActorHuman() const;
+  // The actor has an AI soldier that is neither down nor dead.
+  bool ActorAlive() const;
 
   // Depth-first search of this track and its dependents.
   CCinematicTrack* FindByKey(uint32_t key);

@@ -24,7 +24,7 @@ TEST(CinematicIntroProgramRun, TheIntroPlaysItsTracksInOrderAndGivesTheViewBack)
                                "cinematic 0xA521E37B (event 1) read 7 tracks, 1 roots",
                                "cinematic 0xA521E37B (event 1) begins, exclusive",
                                "camera track on 0x22A125E6",
-                               "(kind 13) starts with Luis",
+                               "(kind 13) starts with Sam",
                                "report line \"intro_report\" (cue Cinematic::intro_report, 0.60 s)",
                                "cinematic event 1: 7 tracks",
                                "(kind 21) ends",

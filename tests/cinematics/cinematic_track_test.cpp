@@ -28,7 +28,7 @@ class CinematicTrackTest : public CinematicFileTest {
   CCinematicManager& M() { return CCinematicManager::Get(); }
   // The level file holds one cinematic "scene" with these rows (and the
   // conditions); it is started, loaded at once and made to run.
-  CCinematic* StartScene(const std::string& rows, const std::vector<std::vector<uint32_t>>& conditions = {}) {
+  void LoadScene(const std::string& rows, const std::vector<std::vector<uint32_t>>& conditions = {}) {
     CinematicBlockSource block = TestBlock("scene");
     block.command_text = rows;
     block.conditions = conditions;
@@ -37,6 +37,9 @@ class CinematicTrackTest : public CinematicFileTest {
     WriteCin("testlvl.CIN", level);
     WriteCin("common.CIN", CinematicFileContent{});
     LoadBoth();
+  }
+  CCinematic* StartScene(const std::string& rows, const std::vector<std::vector<uint32_t>>& conditions = {}) {
+    LoadScene(rows, conditions);
     id_ = M().StartCinematic(new CCinematicRequest(nullptr, kScene, false, true, false, false, false, false, false,
                                                    false, false, false, -1.0f, false, 0, true));
     if (id_ < 0) return nullptr;
@@ -304,13 +307,7 @@ class TimedCinematicTest : public CinematicTrackTest {
   // takes in the order they were queued.
   std::vector<int32_t> PlayTakes(int32_t mode, int32_t repeat, bool kill_after_first = false,
                                  const std::string& rows = "t0,MARKER\nt1,MARKER\nt2,MARKER\n") {
-    CinematicBlockSource block = TestBlock("scene");
-    block.command_text = rows;
-    CinematicFileContent level;
-    level.blocks = {block};
-    WriteCin("testlvl.CIN", level);
-    WriteCin("common.CIN", CinematicFileContent{});
-    LoadBoth();
+    LoadScene(rows);
     id_ = M().StartTimedCinematic(new CCinematicRequest(nullptr, kScene, false, true, false, false, false, false,
                                                         false, false, false, false, -1.0f, false, 0, true),
                                   0.0f, 0.0f, repeat, mode);
