@@ -1,7 +1,9 @@
 // The cinematic files and the manager's frame: reading the sample outpost's
-// ".CIN" table section with every block's checks, and one frame of the
+// ".CIN" table section with every block's checks, one frame of the
 // manager's steps over full event lists (255 running, 255 queued cinematics
-// that wait for the player's actor, 1000 finished-event records).
+// that wait for the player's actor, 1000 finished-event records), the
+// reading and linking of a 200-row command table, and a frame of a
+// cinematic playing such a table.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -95,5 +97,58 @@ void BM_CinematicManagerFrame(benchmark::State& state) {
   manager.Reset();
 }
 BENCHMARK(BM_CinematicManagerFrame);
+
+// 200 rows of waits far longer than a benchmark runs: a chain of 150 in
+// which each row starts after the one before it and and-links the one
+// before that, and 50 roots of their own.
+std::string BenchCommandTable() {
+  std::string text;
+  for (int row = 0; row < 150; ++row) {
+    text += "r" + std::to_string(row) + ",WAIT,,,,,,";
+    if (row > 1) text += "r" + std::to_string(row - 1) + "|&r" + std::to_string(row - 2);
+    else if (row == 1) text += "r0";
+    text += ",100000,,,\n";
+  }
+  for (int row = 0; row < 50; ++row) text += "w" + std::to_string(row) + ",WAIT,,,,,,,100000,,,\n";
+  return text;
+}
+
+CCinematic* BenchCinematic() {
+  auto* request = new CCinematicRequest(nullptr, CrcStringConst("bench"), false, true, false, false, false, false,
+                                        false, false, false, false, -1.0f, false, 0, false);
+  auto* cinematic = new CCinematic(request);
+  cinematic->SetName(CrcStringConst("bench"));
+  return cinematic;
+}
+
+void BM_CinematicCommandTableRead(benchmark::State& state) {
+  SetLogLevel(LogLevel::Off);
+  const std::string text = BenchCommandTable();
+  CCinematic* cinematic = BenchCinematic();
+  for (auto _ : state) {
+    cinematic->ReadCommandTable(text);
+    benchmark::DoNotOptimize(cinematic->Roots().Count());
+  }
+  delete cinematic;
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 200);
+}
+BENCHMARK(BM_CinematicCommandTableRead);
+
+// One update of a cinematic playing that table: its 51 roots counting down
+// their delays, the chain waiting behind the first.
+void BM_CinematicRunningFrame(benchmark::State& state) {
+  SetLogLevel(LogLevel::Off);
+  CCinematic* cinematic = BenchCinematic();
+  cinematic->ReadCommandTable(BenchCommandTable());
+  cinematic->state_bits = CCinematic::kParsed;
+  cinematic->Update(0.033f);
+  for (auto _ : state) {
+    cinematic->Update(0.033f);
+    benchmark::DoNotOptimize(cinematic->Active().Count());
+  }
+  state.counters["active"] = static_cast<double>(cinematic->Active().Count());
+  delete cinematic;
+}
+BENCHMARK(BM_CinematicRunningFrame);
 
 }  // namespace

@@ -468,6 +468,9 @@ class CAISoldier : public CAIActor {
   // Set while a cinematic-space behaviour holds the soldier (the cinematic
   // manager counts them).
   uint8_t in_cinematic_space = 0;
+  // The cinematic commands that claim the soldier at the moment (they run
+  // one after the other).
+  int8_t cinematic_busy = 0;
   uint8_t reaction_counter = 0;
   Vector3 last_lookup{0.0f, 0.0f, 0.0f};
   float wall_distance = 0.0f;

@@ -55,3 +55,10 @@ void StartFaceAnimation(CGameObject* character, uint32_t line_hash, float offset
   (void)offset;
   NoteStandIn("CHuman::StartFaceAnimation");
 }
+
+bool IsFaceAnimationPlaying(const CGameObject* character) {
+  // Face tracks are not played on the heads: no face animation ever runs.
+  (void)character;
+  NoteStandIn("IsFaceAnimationPlaying (face tracks are not played)");
+  return false;
+}

@@ -37,3 +37,7 @@ void ClearLipSyncTracks();
 // Starts the face animation of the line on the character, the offset in
 // seconds from the line's start.
 void StartFaceAnimation(CGameObject* character, uint32_t line_hash, float offset);
+
+// Whether a face animation plays on the character (the speech kinds wait
+// for it to end).
+bool IsFaceAnimationPlaying(const CGameObject* character);

@@ -116,6 +116,10 @@ class CHuman : public CAnimObject {
   // The flag byte the mission scripts keep on a character.
   bool GetScriptFlag() const { return script_flag_ != 0; }
   void SetScriptFlag(bool flag) { script_flag_ = flag ? 1 : 0; }
+  // The byte a cinematic sets on its actor while it plays (cleared at its
+  // finish), and the character's second option byte.
+  uint8_t cinematic_flag = 0;
+  uint8_t option_flag = 0;
   // A pose of -1 (or outside 0..41) is ignored; with a pose change pending
   // only the pending pose changes.
   virtual void SetPose(int32_t pose);

@@ -9,8 +9,11 @@
 //                                   (else of "common.CIN")
 //   Cinematic.Stop ID               stops the event of that id
 //   Cinematic.Fade black|clear SECONDS  fades the screen to or from black
+//   Cinematic.Tracks ID             each command track of the event: key,
+//                                   kind, state, actor and waiters
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_manager.h"
@@ -98,6 +101,23 @@ void FadeScreen(CConsole& console, uint32_t) {
   console.Print("cinematic fade %s over %.2f s", direction.c_str(), static_cast<double>(seconds));
 }
 
+void ListTracks(CConsole& console, uint32_t) {
+  int id = -1;
+  if (console.GetArgCount() < 2 || !console.GetArgInt(1, id)) {
+    console.Print("usage: Cinematic.Tracks ID");
+    return;
+  }
+  CCinematicEvent* event = CCinematicManager::Get().FindEvent(id);
+  CCinematic* cinematic = event != nullptr ? event->AsCinematic() : nullptr;
+  if (cinematic == nullptr) {
+    console.Print("no in-engine cinematic event %d", id);
+    return;
+  }
+  const std::vector<std::string> lines = cinematic->TrackLines();
+  console.Print("cinematic event %d: %zu tracks, %d active", id, lines.size(), cinematic->Active().Count());
+  for (const std::string& line : lines) console.Print("  %s", line.c_str());
+}
+
 }  // namespace
 
 void RegisterCinematicConsoleEntries() {
@@ -110,4 +130,6 @@ void RegisterCinematicConsoleEntries() {
   CConsole::RegisterCommand("Cinematic.Stop", "stops a cinematic event: Cinematic.Stop ID", console, &StopCinematic);
   CConsole::RegisterCommand("Cinematic.Fade", "fades the screen: Cinematic.Fade black|clear SECONDS", console,
                             &FadeScreen);
+  CConsole::RegisterCommand("Cinematic.Tracks", "lists an event's command tracks: Cinematic.Tracks ID", console,
+                            &ListTracks);
 }

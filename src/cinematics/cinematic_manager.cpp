@@ -10,6 +10,7 @@
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_definition.h"
 #include "cinematics/shared_event.h"
+#include "cinematics/timed_cinematic.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -72,6 +73,12 @@ void CCinematicManager::DeleteLevelEvents() {
 int32_t CCinematicManager::StartCinematic(CCinematicRequest* request) {
   if (request == nullptr) return -1;
   return AddEvent(new CCinematic(request));
+}
+
+int32_t CCinematicManager::StartTimedCinematic(CCinematicRequest* request, float minimum_delay, float maximum_delay,
+                                              int32_t repeat_count, int32_t selection_mode) {
+  if (request == nullptr) return -1;
+  return AddEvent(new CTimedCinematic(request, minimum_delay, maximum_delay, repeat_count, selection_mode));
 }
 
 bool CCinematicManager::BindDefinition(CCinematicEvent* event, bool from_level_file) {

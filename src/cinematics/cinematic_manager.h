@@ -70,6 +70,11 @@ class CCinematicManager {
   // Creates an in-engine cinematic that takes `request` (owned from here,
   // freed on every path) and adds it; its id, -1 when refused.
   int32_t StartCinematic(CCinematicRequest* request);
+  // The same for a timed cinematic of the request's cinematic: its takes
+  // with pauses between the two delays, `repeat_count` more times (-1 for
+  // ever), chosen by the selection mode (0..5).
+  int32_t StartTimedCinematic(CCinematicRequest* request, float minimum_delay, float maximum_delay,
+                              int32_t repeat_count, int32_t selection_mode);
   // Hands the event to the manager: -1 (the event deleted) when no
   // definition of its name exists.
   int32_t AddEvent(CCinematicEvent* event);
@@ -248,7 +253,7 @@ int FadeQuads(float fade_value, bool tint_on, uint8_t tint_alpha, float half_wid
 
 // The six "cinematic.*" console entries (the manager's RegisterDebugOptions)
 // and the area commands "Cinematic.List", "Cinematic.Start",
-// "Cinematic.Stop" and "Cinematic.Fade".
+// "Cinematic.Stop", "Cinematic.Fade" and "Cinematic.Tracks".
 void RegisterCinematicConsoleEntries();
 
 // The per-frame step of the in-game camera prop.

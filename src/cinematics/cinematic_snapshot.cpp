@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "cinematics/cinematic.h"
+#include "cinematics/timed_cinematic.h"
 #include "cinematics/cinematic_definition.h"
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/shared_event.h"
@@ -59,11 +60,14 @@ CCinematicEvent* CCinematicManager::CreateEventFromStream(CBitStream& stream, bo
     case kEventCinematic:
       event = new CCinematic(nullptr);
       break;
+    case kEventTimed:
+      event = new CTimedCinematic(nullptr, 0.0f, 0.0f, 0, 0);
+      break;
     case kEventShared:
       event = new CSharedEvent();
       break;
     default:
-      // Timed, vehicle and ambient events are made by their own kinds; an
+      // Vehicle and ambient events are made by their own kinds; an
       // unknown kind cannot be made at all.
       Refuse("an event of a kind that cannot be made");
       return nullptr;

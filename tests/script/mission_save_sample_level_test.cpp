@@ -199,13 +199,15 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
   Quit();
 }
 
-// A save taken while the letterbox of an exclusive cinematic closes, or
+// A save taken while the letterbox of the exclusive intro opens (its
+// tracks playing) or closes (its last rows giving the screen back), or
 // while the kill cam shows an enemy's death in slow motion under the
 // letterbox, loads into a fresh level that goes on frame by frame exactly as
 // the level that was saved: the same synchronisation values, the same
 // letterbox, show and clock.
 TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesOnFrameForFrame) {
   CCinematicManager& cinematics = CCinematicManager::Get();
+  const auto partly_open = [&] { return cinematics.letterbox_blend > 0.0f && cinematics.letterbox_blend < 1.0f; };
   const struct {
     const char* name;
     std::vector<const char*> commands;
@@ -213,15 +215,24 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     std::function<bool()> ready;
     bool slow;
   } cases[] = {
-      {"letterbox",
+      {"letterbox opening",
        {"Cinematic.Start intro exclusive"},
-       [&] { return cinematics.letterbox_blend > 0.0f && cinematics.letterbox_blend < 1.0f; },
+       [&] { return partly_open() && cinematics.letterbox_rate > 0.0f && cinematics.IsAnyEventRunning(); },
+       false},
+      {"letterbox closing",
+       {"Cinematic.Start intro exclusive"},
+       [&] { return partly_open() && cinematics.letterbox_rate < 0.0f; },
        false},
       {"kill cam",
        {"cinematic.enableopforkillcam", "AI.Health enemy_1 4"},
        [&] { return cinematics.kill_cam.IsShowing() && cinematics.letterbox_blend > 0.0f; },
        true},
   };
+  // The first letterbox of a run opened in the first seconds of play is at
+  // full size at once: these letterboxes open over a second, whichever test
+  // ran before in this process.
+  const bool first_letterbox = CCinematicManager::first_letterbox;
+  CCinematicManager::first_letterbox = false;
   StartUp();
   RegisterCinematicConsoleEntries();
   for (const auto& c : cases) {
@@ -229,7 +240,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     EnterGame("outpost");
     for (int i = 0; i < 5; ++i) Frame(33);
     for (const char* command : c.commands) ASSERT_TRUE(ExecuteConsoleCommand(command)) << command;
-    for (int i = 0; i < 20 && !c.ready(); ++i) Frame(33);
+    for (int i = 0; i < 200 && !c.ready(); ++i) Frame(33);
     ASSERT_TRUE(c.ready()) << LogText();
     ASSERT_FLOAT_EQ(CClock::GetGameClock().GetScale(), c.slow ? 0.1f : 1.0f);
     std::vector<uint8_t> during = Save();
@@ -271,6 +282,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     ReturnToShell();
   }
   Quit();
+  CCinematicManager::first_letterbox = first_letterbox;
 }
 
 // A save two frames after a grenade's explosion, while the explosion still

@@ -244,7 +244,9 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
   const bool first_letterbox = CCinematicManager::first_letterbox;
   CCinematicManager::first_letterbox = false;
   constexpr uint32_t kCinematicFrame = 20;
-  constexpr uint32_t kKillFrame = 90;
+  // The kill comes after the intro has played its rows and given the
+  // screen back.
+  constexpr uint32_t kKillFrame = 130;
   // Per frame: the bound cinematic queued with its start message sent,
   // queued without, the kill cam showing, the letterbox, the clock's scale,
   // the AI's steps so far.
