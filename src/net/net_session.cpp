@@ -180,6 +180,7 @@ bool CNetSession::Update() {
 void CNetSession::StepGameMessages() {
   if (!held_console_records_.empty()) AppendHeldConsoleRecords();
   if (mode != kModeIdle) ReceiveControlPackets();
+  if (mode == kModeJoining) FinishJoinStep();
   if (NetworkGameRuns() && HoldCondition()) return;
   if (mode == kModeIdle) {
     if (!CGameStatus::Get().Paused()) RunLocalMessageTurns();
@@ -443,6 +444,10 @@ void ApplySessionSpawnData(const uint8_t* block) {
   // A flagged campaign's data is the match's campaign options, which come
   // with the versus match set-up.
   NoteStandIn("ApplySessionSpawnData");
+}
+
+size_t SessionSpawnDataBytes() {
+  return CCampaignList::Get().IsCurrentCampaignFlagged() ? kShellPlayerRecordBytes : CSpawnRosterBlock::kBytes;
 }
 
 const uint8_t* GetSessionSpawnData() {
