@@ -26,6 +26,7 @@
 #include "net/net_endpoint.h"
 #include "net/net_object_ids.h"
 #include "net/net_socket.h"
+#include "net/net_transfer_manager.h"
 #include "net/perf_timer.h"
 #include "net/slot_table.h"
 #include "net/state_timeout.h"
@@ -260,6 +261,8 @@ class CNetSession {
   CNetSocket game_socket;
   CNetEndpoint control_endpoint;
   uint8_t network_started = 0;
+  // Buffer transfers with the other players (packets 20 to 28).
+  CNetTransferManager transfers;
 
   // Control packets (session_control.cpp).
   // Writes the type and the next sequence number into `buffer` (889 bytes)

@@ -82,6 +82,7 @@ bool CNetSession::DropPlayer(uint32_t player_id) {
   LOG_INFO("net", "player %u leaves the session", player_id);
   // The game messages of the next turn boundary report the host's drops.
   if (host_flag != 0) AddDepartedPlayer(player_id);
+  transfers.ResetEntry(slot->slot_index);
   slots.RemoveSlot(slot->slot_index);
   control_endpoint.PurgeAddress(address);
   return true;
@@ -165,6 +166,12 @@ bool CNetSession::DispatchControlPacket(const uint8_t* packet, const platform::N
       return true;
     case kPacketText:
       return true;
+    case kPacketOffer:
+    case kPacketOfferWithdrawn:
+    case kPacketOfferAccepted:
+    case kPacketOfferDeclined:
+      transfers.OnControlPacket(packet);
+      return true;
     default:
       return false;
   }
@@ -181,5 +188,6 @@ void CNetSession::ReceiveControlPackets() {
     if (!control_endpoint.IsOpen()) return;
   }
   control_endpoint.Pump();
+  transfers.Update();
   AnnounceLocalSlot();
 }

@@ -51,6 +51,7 @@ void CNetSession::Reset() {
   game_socket.Close();
   control_endpoint.Close();
   broadcast_socket.Close();
+  transfers.ResetAll();
   session_list.Clear();
   join_by_name = 0;
   session_found = 0;
@@ -115,6 +116,7 @@ void CNetSession::Pump() {
       else
         DispatchControlPacket(packet, from);
     }
+    transfers.Update();
     AnnounceLocalSlot();
   } else if (mode == kModeJoining) {
     broadcast_socket.Close();
@@ -317,6 +319,7 @@ void CNetSession::HandleMatchOver() {
   TraceCall("CNetSession::HandleMatchOver");
   if (CSoundSystem* sound = CSoundSystem::Get()) sound->PauseCategory(255);
   CControllerRumble::StopAll();
+  transfers.WithdrawOrDecline();
   LOG_INFO("net", "the host ended the match");
   for (uint32_t pass = 0; pass < kMatchOverWaitMs; ++pass) platform::Clock().Sleep(1);
 }
