@@ -203,6 +203,8 @@ class CNetSession {
   void HandlePlayerAnnouncement(const uint8_t* packet);
   void HandleIntroduction(const uint8_t* packet, const platform::NetAddress4& from);
   void HandleContactReport(const uint8_t* packet, const platform::NetAddress4& from);
+  // The host tells a player it reached every other one (18 from the host).
+  bool ConfirmContacts(const NetPlayerSlot& player);
 
   // Appends a record to the outgoing block; dropped without notice when the
   // block would pass its append limit.

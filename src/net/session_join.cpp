@@ -199,15 +199,8 @@ void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetA
   slots.WriteImage(packet + kControlHeaderBytes);
   control_endpoint.SendToAddress(from, packet);
   LOG_INFO("net", "join: %s takes slot of player %u", PeerText(from, text), joiner->player_id);
-  if (slots.PlayerCount() == 2) {
-    // The confirmation of a joiner that is at once fully connected.
-    const NetPlayerSlot* local = slots.GetLocalSlot();
-    uint8_t confirm[kControlPacketBytes];
-    BuildControlPacket(kPacketContact, confirm);
-    wire::PutU32(confirm + kControlHeaderBytes, local != nullptr ? local->player_id : 0u);
-    wire::PutU32(confirm + kControlHeaderBytes + 4, joiner->player_id);
-    control_endpoint.SendTo(*joiner, confirm);
-  }
+  // A joiner that is at once fully connected is confirmed at once.
+  if (slots.PlayerCount() == 2) ConfirmContacts(*joiner);
 }
 
 bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms) {

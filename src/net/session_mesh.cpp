@@ -96,6 +96,15 @@ void CNetSession::HandleIntroduction(const uint8_t* packet, const platform::NetA
   LOG_INFO("net", "mesh: player %u reached player %u", local->player_id, introducer->player_id);
 }
 
+bool CNetSession::ConfirmContacts(const NetPlayerSlot& player) {
+  const NetPlayerSlot* local = slots.GetLocalSlot();
+  uint8_t confirm[kControlPacketBytes];
+  BuildControlPacket(kPacketContact, confirm);
+  wire::PutU32(confirm + kControlHeaderBytes, local != nullptr ? local->player_id : 0u);
+  wire::PutU32(confirm + kControlHeaderBytes + 4, player.player_id);
+  return control_endpoint.SendTo(player, confirm);
+}
+
 bool CNetSession::MeshComplete() const {
   for (const NetPlayerSlot& slot : slots.slots)
     if (slot.IsUsed() && !slot.IsLocal() && (slot.voice_flags & kVoiceConnected) == 0) return false;
@@ -126,11 +135,6 @@ void CNetSession::HandleContactReport(const uint8_t* packet, const platform::Net
   }
   if (count != slots.PlayerCount() - 1 || (reporter->voice_flags & kVoiceConnected) != 0) return;
   reporter->voice_flags = static_cast<uint8_t>(reporter->voice_flags | kVoiceConnected);
-  const NetPlayerSlot* local = slots.GetLocalSlot();
-  uint8_t confirm[kControlPacketBytes];
-  BuildControlPacket(kPacketContact, confirm);
-  wire::PutU32(confirm + kControlHeaderBytes, local != nullptr ? local->player_id : 0u);
-  wire::PutU32(confirm + kControlHeaderBytes + 4, reporter->player_id);
-  control_endpoint.SendTo(*reporter, confirm);
+  ConfirmContacts(*reporter);
   LOG_INFO("net", "mesh: player %u reached every player", reporter->player_id);
 }

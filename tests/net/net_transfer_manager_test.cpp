@@ -14,7 +14,7 @@
 #include "net/net_endpoint.h"
 #include "net/net_transfer.h"
 #include "net/slot_table.h"
-#include "net/two_player_tables.h"
+#include "net/two_fabric_hosts.h"
 #include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
@@ -29,17 +29,14 @@ class TransferManagerTest : public TempDriveTest {
  protected:
   void SetUp() override {
     TempDriveTest::SetUp();
-    previous_ = platform::SetClock(&clock_);
-    FillTwoPlayerTables(kA, kB, slots_a_, slots_b_);
-    ASSERT_TRUE(endpoint_a_.Open(host_a_));
-    ASSERT_TRUE(endpoint_b_.Open(host_b_));
-    a_.Attach(&host_a_, &slots_a_, &endpoint_a_);
-    b_.Attach(&host_b_, &slots_b_, &endpoint_b_);
+    ASSERT_TRUE(endpoint_a_.Open(net_.host_a));
+    ASSERT_TRUE(endpoint_b_.Open(net_.host_b));
+    a_.Attach(&net_.host_a, &net_.slots_a, &endpoint_a_);
+    b_.Attach(&net_.host_b, &net_.slots_b, &endpoint_b_);
   }
   void TearDown() override {
     a_.ResetAll();
     b_.ResetAll();
-    platform::SetClock(previous_);
     TempDriveTest::TearDown();
   }
   void Step(CNetEndpoint& endpoint, CNetSlotTable& slots, CNetTransferManager& manager) {
@@ -52,24 +49,16 @@ class TransferManagerTest : public TempDriveTest {
   }
   void Run(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 33) {
-      clock_.AdvanceMs(33);
-      Step(endpoint_a_, slots_a_, a_);
-      Step(endpoint_b_, slots_b_, b_);
+      net_.clock.AdvanceMs(33);
+      Step(endpoint_a_, net_.slots_a, a_);
+      Step(endpoint_b_, net_.slots_b, b_);
     }
   }
   // Entries are slot positions: A's player sits in slot 0, B's in slot 1.
   static constexpr int kSlotOfA = 0;
   static constexpr int kSlotOfB = 1;
 
-  const NetAddress4 kA = MakeAddress(127, 0, 0, 1);
-  const NetAddress4 kB = MakeAddress(127, 0, 0, 2);
-  platform::ManualClock clock_{1000};
-  platform::IClock* previous_ = nullptr;
-  platform::LoopbackFabric fabric_;
-  platform::LoopbackHost host_a_{fabric_, MakeAddress(127, 0, 0, 1)};
-  platform::LoopbackHost host_b_{fabric_, MakeAddress(127, 0, 0, 2)};
-  CNetSlotTable slots_a_;
-  CNetSlotTable slots_b_;
+  TwoFabricHosts net_;
   CNetEndpoint endpoint_a_;
   CNetEndpoint endpoint_b_;
   CNetTransferManager a_;
@@ -104,7 +93,7 @@ TEST_F(TransferManagerTest, AnswersWithoutAnOfferAndCrossedOffersChangeNothing) 
   uint8_t packet[kControlPacketBytes] = {};
   // An acceptance for which no offer of A's waits.
   packet[0] = kPacketOfferAccepted;
-  wire::PutU32(packet + kControlHeaderBytes, slots_a_.slots[kSlotOfB].player_id);
+  wire::PutU32(packet + kControlHeaderBytes, net_.slots_a.slots[kSlotOfB].player_id);
   EXPECT_FALSE(a_.OnControlPacket(packet));
   EXPECT_EQ(a_.entries[kSlotOfB].transfer, nullptr);
   // A player not in the table.

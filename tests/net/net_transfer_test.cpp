@@ -11,7 +11,7 @@
 
 #include "net/control_packets.h"
 #include "net/slot_table.h"
-#include "net/two_player_tables.h"
+#include "net/two_fabric_hosts.h"
 #include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
 #include "platform/network/loopback_network.h"
@@ -29,16 +29,10 @@ TEST(TransferChecksumTest, IsCrc32Bzip2AndZeroWithoutABuffer) {
 
 class NetTransferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = platform::SetClock(&clock_);
-    FillTwoPlayerTables(kA, kB, slots_a_, slots_b_);
-  }
-  void TearDown() override { platform::SetClock(previous_); }
-
   // Steps both every 33 ms until both finished or `ms` passed.
   void Run(CNetTransfer& sender, CNetTransfer& receiver, uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 33) {
-      clock_.AdvanceMs(33);
+      net_.clock.AdvanceMs(33);
       const uint32_t s = sender.Update();
       const uint32_t r = receiver.Update();
       if (s != CNetTransfer::kRunning && r != CNetTransfer::kRunning) return;
@@ -62,15 +56,7 @@ class NetTransferTest : public ::testing::Test {
     return packet;
   }
 
-  const NetAddress4 kA = MakeAddress(127, 0, 0, 1);
-  const NetAddress4 kB = MakeAddress(127, 0, 0, 2);
-  platform::ManualClock clock_{1000};
-  platform::IClock* previous_ = nullptr;
-  platform::LoopbackFabric fabric_;
-  platform::LoopbackHost host_a_{fabric_, MakeAddress(127, 0, 0, 1)};
-  platform::LoopbackHost host_b_{fabric_, MakeAddress(127, 0, 0, 2)};
-  CNetSlotTable slots_a_;
-  CNetSlotTable slots_b_;
+  TwoFabricHosts net_;
 };
 
 TEST_F(NetTransferTest, BuffersOfEverySizeArriveWholeInTheirChunks) {
@@ -88,13 +74,13 @@ TEST_F(NetTransferTest, BuffersOfEverySizeArriveWholeInTheirChunks) {
       {20000, 82, {3, 150, 150, 10, 200}},
   };
   for (const Case& c : cases) {
-    fabric_.SetConditions(c.conditions);
+    net_.fabric.SetConditions(c.conditions);
     std::vector<uint8_t> sent = Pattern(c.size);
     std::vector<uint8_t> received(c.size + 10, 0xEE);
     CNetTransferReceiver receiver;
     CNetTransferSender sender;
-    ASSERT_TRUE(receiver.Open(host_b_, slots_b_, kA, received.data(), static_cast<uint32_t>(received.size())));
-    ASSERT_TRUE(sender.Open(host_a_, slots_a_, kB, sent.data(), c.size));
+    ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, received.data(), static_cast<uint32_t>(received.size())));
+    ASSERT_TRUE(sender.Open(net_.host_a, net_.slots_a, net_.kB, sent.data(), c.size));
     Run(sender, receiver, 120000);
     EXPECT_EQ(sender.status, CNetTransfer::kFinished) << c.size;
     EXPECT_EQ(receiver.status, CNetTransfer::kFinished) << c.size;
@@ -111,15 +97,15 @@ TEST_F(NetTransferTest, AReceiverRefusesMoreThanItsCapacityAndTakesItExactly) {
     std::vector<uint8_t> room(1000);
     CNetTransferReceiver receiver;
     CNetTransferSender sender;
-    ASSERT_TRUE(receiver.Open(host_b_, slots_b_, kA, room.data(), 1000));
-    ASSERT_TRUE(sender.Open(host_a_, slots_a_, kB, sent.data(), offered));
+    ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 1000));
+    ASSERT_TRUE(sender.Open(net_.host_a, net_.slots_a, net_.kB, sent.data(), offered));
     Run(sender, receiver, 5000);
     EXPECT_EQ(receiver.status, offered > 1000 ? CNetTransfer::kRefused : CNetTransfer::kFinished) << offered;
   }
   // A size past the largest is cut; the bitmap covers the chunks.
   std::vector<uint8_t> big(131073);
   CNetTransferReceiver receiver;
-  ASSERT_TRUE(receiver.Open(host_b_, slots_b_, kA, big.data(), 131073));
+  ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, big.data(), 131073));
   EXPECT_EQ(receiver.size, CNetTransfer::kMaxBytes);
   EXPECT_EQ(receiver.bitmap.size(), (533u + 31) / 32);
 }
@@ -127,7 +113,7 @@ TEST_F(NetTransferTest, AReceiverRefusesMoreThanItsCapacityAndTakesItExactly) {
 TEST_F(NetTransferTest, ChunksPastTheSizeOrStoredBeforeAreDroppedAndCountOnce) {
   std::vector<uint8_t> room(500, 0xEE);
   CNetTransferReceiver receiver;
-  ASSERT_TRUE(receiver.Open(host_b_, slots_b_, kA, room.data(), 500));
+  ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 500));
   EXPECT_EQ(room[499], 0) << "the buffer is zeroed before use";
   struct Case {
     const char* what;
@@ -157,9 +143,9 @@ TEST_F(NetTransferTest, ChunksPastTheSizeOrStoredBeforeAreDroppedAndCountOnce) {
 TEST_F(NetTransferTest, ABadChunkIsNeverAcknowledgedAndStrangersAreNotHeard) {
   std::vector<uint8_t> room(246);
   CNetTransferReceiver receiver;
-  ASSERT_TRUE(receiver.Open(host_b_, slots_b_, kA, room.data(), 246));
+  ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 246));
   // A's transfer port, read by the test: what the receiver answers.
-  const int a_socket = host_a_.OpenSocket(platform::kSocketDatagram, kTransferPort);
+  const int a_socket = net_.host_a.OpenSocket(platform::kSocketDatagram, kTransferPort);
   ASSERT_GE(a_socket, 0);
   // The sender's size, then a chunk whose checksum is spoilt, then one from
   // a player that is not the peer.
@@ -167,17 +153,17 @@ TEST_F(NetTransferTest, ABadChunkIsNeverAcknowledgedAndStrangersAreNotHeard) {
   start[0] = kPacketTransferSize;
   wire::PutU32(start.data() + 1, 10);
   wire::PutU32(start.data() + 9, 246);
-  fabric_.Inject(kA, kB, kTransferPort, start.data(), start.size());
-  clock_.AdvanceMs(33);
+  net_.fabric.Inject(net_.kA, net_.kB, kTransferPort, start.data(), start.size());
+  net_.clock.AdvanceMs(33);
   receiver.Update();
   ASSERT_EQ(receiver.phase, 1u);
   std::vector<uint8_t> bad = Chunk(11, 0, 246, 1);
   bad[100] ^= 0xFF;
-  fabric_.Inject(kA, kB, kTransferPort, bad.data(), bad.size());
-  platform::LoopbackHost stranger(fabric_, MakeAddress(127, 0, 0, 9));
+  net_.fabric.Inject(net_.kA, net_.kB, kTransferPort, bad.data(), bad.size());
+  platform::LoopbackHost stranger(net_.fabric, MakeAddress(127, 0, 0, 9));
   const std::vector<uint8_t> foreign = Chunk(12, 0, 246, 2);
-  fabric_.Inject(MakeAddress(127, 0, 0, 9), kB, kTransferPort, foreign.data(), foreign.size());
-  clock_.AdvanceMs(33);
+  net_.fabric.Inject(MakeAddress(127, 0, 0, 9), net_.kB, kTransferPort, foreign.data(), foreign.size());
+  net_.clock.AdvanceMs(33);
   receiver.Update();
   EXPECT_EQ(receiver.done, 0u);
   EXPECT_EQ(receiver.chunks_stored, 0u);
@@ -186,19 +172,19 @@ TEST_F(NetTransferTest, ABadChunkIsNeverAcknowledgedAndStrangersAreNotHeard) {
   std::vector<uint32_t> acknowledged;
   uint8_t in[kControlPacketBytes];
   NetAddress4 from;
-  clock_.AdvanceMs(33);
-  while (host_a_.ReceiveFrom(a_socket, in, sizeof in, &from) >= 0)
+  net_.clock.AdvanceMs(33);
+  while (net_.host_a.ReceiveFrom(a_socket, in, sizeof in, &from) >= 0)
     if (in[0] == kPacketAck) acknowledged.push_back(wire::GetU32(in + 1));
   EXPECT_EQ(acknowledged, std::vector<uint32_t>{10u});
-  host_a_.CloseSocket(a_socket);
+  net_.host_a.CloseSocket(a_socket);
 }
 
 TEST_F(NetTransferTest, ASilentPeerEndsTheTransfer) {
   std::vector<uint8_t> sent = Pattern(300);
   CNetTransferSender sender;
-  ASSERT_TRUE(sender.Open(host_a_, slots_a_, kB, sent.data(), 300));
+  ASSERT_TRUE(sender.Open(net_.host_a, net_.slots_a, net_.kB, sent.data(), 300));
   for (uint32_t t = 0; t < CNetTransfer::kSilenceMs + 100 && sender.status == CNetTransfer::kRunning; t += 33) {
-    clock_.AdvanceMs(33);
+    net_.clock.AdvanceMs(33);
     sender.Update();
   }
   EXPECT_EQ(sender.status, CNetTransfer::kTimedOut);

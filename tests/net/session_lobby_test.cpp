@@ -8,6 +8,7 @@
 
 #include "core/time/game_random.h"
 #include "net/control_packets.h"
+#include "net/fabric_consoles.h"
 #include "net/lobby_state.h"
 #include "net/net_session.h"
 #include "net/park_miller.h"
@@ -87,29 +88,15 @@ TEST(LobbyStateTest, FieldsSitAtTheirOffsetsAndFaultsAreFound) {
   }
 }
 
-struct LobbyConsole {
-  LobbyConsole(platform::LoopbackFabric& fabric, const NetAddress4& address)
-      : network(fabric, address), session(&network) {}
-  platform::LoopbackHost network;
-  CNetSession session;
-};
-
 class SessionLobbyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = platform::SetClock(&clock_);
-    for (int i = 0; i < 3; ++i) consoles_[i] = std::make_unique<LobbyConsole>(fabric_, addresses_[i]);
+    for (int i = 0; i < 3; ++i) consoles_[i] = std::make_unique<FabricConsole>(fabric_, addresses_[i]);
     for (int i = 0; i < 3; ++i) {
       CNetSession& session = consoles_[i]->session;
       ASSERT_TRUE(session.StartNetwork());
-      for (int j = 0; j < 3; ++j) {
-        NetPlayerSlot record;
-        record.address = addresses_[j];
-        NetPlayerSlot* slot =
-            j == 0 ? session.slots.AddHostPlayer(record, i == j) : session.slots.AddPlayer(record, i == j);
-        ASSERT_NE(slot, nullptr);
-        slot->voice_flags |= kVoiceConnected;
-      }
+      FillConnectedTable(session.slots, addresses_, 3, i);
       session.slots.max_players = 3;
       session.mode = i == 0 ? CNetSession::kModeHosting : CNetSession::kModeInSession;
       session.host_flag = i == 0 ? 1 : 0;
@@ -150,7 +137,7 @@ class SessionLobbyTest : public ::testing::Test {
   platform::ManualClock clock_{5000};
   platform::IClock* previous_ = nullptr;
   platform::LoopbackFabric fabric_;
-  std::unique_ptr<LobbyConsole> consoles_[3];
+  std::unique_ptr<FabricConsole> consoles_[3];
   uint32_t seed_before_ = 0;
   int injected_ = 0;
 };
