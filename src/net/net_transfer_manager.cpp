@@ -25,6 +25,7 @@ uint8_t* BuildPacket(uint8_t type, uint8_t* buffer) {
 
 }  // namespace
 
+CNetTransferManager::CNetTransferManager() = default;
 CNetTransferManager::~CNetTransferManager() { ResetAll(); }
 
 void CNetTransferManager::Attach(platform::INetwork* network, CNetSlotTable* slots, CNetEndpoint* endpoint) {

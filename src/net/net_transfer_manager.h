@@ -37,7 +37,7 @@ class CNetTransferManager {
     char description[kDescriptionBytes] = {};
   };
 
-  CNetTransferManager() = default;
+  CNetTransferManager();
   CNetTransferManager(const CNetTransferManager&) = delete;
   CNetTransferManager& operator=(const CNetTransferManager&) = delete;
   ~CNetTransferManager();

@@ -355,9 +355,13 @@ TEST(ThreeConsolesProgramRun, TheMeshFormsTheLobbyAgreesAndTheHostsOrderActsAlik
   ExpectStepsInOrder(host.log, {"waiting for 3 players", "mesh: player 2 announced", "mesh: player 3 announced",
                                 "mesh: player 3 reached every player", "lobby: player 3 is ready",
                                 "lobby: the host starts the match with seed", "lobby: match started for 3 players"});
-  ExpectStepsInOrder(runs[1].log, {"session mode 6", "mesh: player 3 joined; introduced to it",
+  // The joiners may reach the host in either order: player 2 is the one
+  // that came first.
+  const size_t first = runs[1].log.find("in session as player 2 of 3") != std::string::npos ? 1 : 2;
+  const size_t last = 3 - first;
+  ExpectStepsInOrder(runs[first].log, {"session mode 6", "mesh: player 3 joined; introduced to it",
                                    "lobby: the host started the match with seed"});
-  ExpectStepsInOrder(runs[2].log, {"session mode 5", "mesh: player 3 reached player 2",
+  ExpectStepsInOrder(runs[last].log, {"session mode 5", "mesh: player 3 reached player 2",
                                    "mesh: the host confirmed every contact; session mode 6",
                                    "lobby: the host started the match with seed"});
   // One seed on all three.
@@ -386,9 +390,14 @@ TEST(ThreeConsolesProgramRun, ASilentJoinerIsDroppedAndTheOthersGoOnAlike) {
   });
   for (const ConsoleRun& run : runs) ASSERT_EQ(run.status, 0) << run.log;
   const ConsoleRun& host = runs[0];
-  ExpectStepsInOrder(host.log, {"player 3 is dropped: silent", "player 3 leaves the session",
+  // The joiners may reach the host in either order: the silent one's id is
+  // the one its own log names.
+  std::smatch own;
+  ASSERT_TRUE(std::regex_search(runs[2].log, own, std::regex(R"(in session as player (\d+) of 3)")));
+  const std::string silent = "player " + own[1].str();
+  ExpectStepsInOrder(host.log, {(silent + " is dropped: silent").c_str(), (silent + " leaves the session").c_str(),
                                 "records applied (first: players removed)"});
-  ExpectStepsInOrder(runs[1].log, {"player 3 is dropped by the host (control packet 30)",
+  ExpectStepsInOrder(runs[1].log, {(silent + " is dropped by the host (control packet 30)").c_str(),
                                    "records applied (first: players removed)"});
   // Play went on well past the drop, alike on both.
   const std::map<uint32_t, std::string> second = ConfirmedChecksums(runs[2].log);
