@@ -23,7 +23,7 @@ const char* UsageLine() {
          "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-out FILE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] "
-         "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-wait MS]";
+         "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-players N] [--net-wait MS]";
 }
 
 std::string HelpText() {
@@ -77,11 +77,12 @@ std::string HelpText() {
       "  --net-address ADDRESS the network over UDP sockets at this console's IPv4 address\n"
       "                        (programs on one machine take 127.0.0.1, 127.0.0.2, ...; the\n"
       "                        game's port P is UDP port 40000 + P); default: none, alone\n"
-      "  --net-host            with --net-address: wait for one console to join, then play the\n"
-      "                        start command's level together\n"
+      "  --net-host            with --net-address: host a session; once --net-players players\n"
+      "                        joined and are ready, start the start command's level together\n"
       "  --net-join ADDRESS    with --net-address: join the console hosting at ADDRESS (both\n"
       "                        name the same --launch-command); 'search' finds the host by a\n"
       "                        search of the local link (on the loopback, 127.0.0.1 to .8)\n"
+      "  --net-players N       with --net-host: the players (2 to 8) the host waits for (default 2)\n"
       "  --net-wait MS         how long --net-host or --net-join waits (default 60000)\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
@@ -226,6 +227,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--net-join") {
       if (!value(text)) return false;
       options.net_join = text;
+    } else if (arg == "--net-players") {
+      if (!number(options.net_players)) return false;
     } else if (arg == "--net-wait") {
       if (!number(options.net_wait_ms)) return false;
     } else {
@@ -239,6 +242,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
   }
   if ((options.net_host || !options.net_join.empty()) && options.net_address.empty()) {
     error = std::string("option ") + (options.net_host ? "--net-host" : "--net-join") + " needs --net-address";
+    return false;
+  }
+  if (options.net_players < 2 || options.net_players > 8) {
+    error = "option --net-players needs 2 to 8 players, not " + std::to_string(options.net_players);
     return false;
   }
   platform::NetAddress4 address;

@@ -49,6 +49,7 @@ struct CommandLineOptions {
   bool net_host = false;
   std::string net_join;
   uint32_t net_wait_ms = 60000;  // how long the join may take
+  uint32_t net_players = 2;      // the players a host waits for
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message

@@ -281,7 +281,7 @@ int GameMain(int argc, char** argv) {
   }
   // The network: UDP sockets at the console's own address, or the
   // in-process loopback (a console alone). With --net-host / --net-join the
-  // two consoles form their session before the main loop.
+  // consoles form their session and agree on the match before the main loop.
   std::unique_ptr<platform::UdpNetwork> udp_network;
   if (!options.net_address.empty()) {
     platform::NetAddress4 own;
@@ -295,7 +295,7 @@ int GameMain(int argc, char** argv) {
     const uint32_t crc = CrcString(0, options.launch_command ? options.launch_command->c_str() : "");
     bool joined = false;
     if (options.net_host) {
-      joined = CNetSession::Get().HostSession(crc, options.net_wait_ms);
+      joined = CNetSession::Get().HostSession(crc, options.net_wait_ms, static_cast<int>(options.net_players));
     } else if (options.net_join == kNetJoinSearch) {
       joined = CNetSession::Get().JoinBySearch(crc, options.net_wait_ms);
     } else {

@@ -16,11 +16,18 @@
 //   Net.Packets                per control-packet type: sent, received and
 //                              dropped by size or by sender; the endpoint's
 //                              queue and duplicate filter.
+//   Net.Session                the session: mode, players and how long ago
+//                              each was last heard, the held turn, the
+//                              kicked list.
+//   Net.Kick ID                the host kicks the player of that id.
+//   Net.Leave                  leaves the session (packet 9 to every other
+//                              player) and returns to the front end.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/game_setup.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -28,6 +35,7 @@
 #include "net/game_message_kinds.h"
 #include "net/net_session.h"
 #include "net/wire_bytes.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -102,12 +110,64 @@ void RunPacketsCommand(CConsole& console, uint32_t) {
   }
 }
 
+void RunSessionCommand(CConsole& console, uint32_t) {
+  const CNetSession& session = CNetSession::Get();
+  console.Print("Net.Session: mode %u, %s, %d player(s) of %d wanted; %s at turn %u (run limit %u)", session.mode,
+                session.host_flag != 0 ? "host" : "client", session.slots.PlayerCount(), session.players_wanted,
+                session.hold != 0 ? "held" : "running", CNetSession::CurrentTurn(), session.run_limit);
+  for (const NetPlayerSlot& slot : session.slots.slots) {
+    if (!slot.IsUsed()) continue;
+    const bool timed = slot.slot_index >= 0 && slot.slot_index < CNetSession::kSlotTimers;
+    console.Print("  player %u: %s, last heard %u ms ago%s%s", slot.player_id, slot.IsLocal() ? "local" : "remote",
+                  timed ? static_cast<uint32_t>(session.last_heard[slot.slot_index].GetElapsedMs()) : 0u,
+                  (slot.flags & kSlotReady) != 0 ? ", ready" : "",
+                  (slot.voice_flags & kVoiceConnected) != 0 ? ", connected" : "");
+  }
+  for (int i = 0; i < CNetSession::kKickedRecords; ++i) {
+    const CNetSession::KickedRecord& record = session.kicked_list[i];
+    if (record.player_id != 0) console.Print("  kicked: player %u", record.player_id);
+  }
+}
+
+void RunKickCommand(CConsole& console, uint32_t) {
+  int id = 0;
+  CNetSession& session = CNetSession::Get();
+  if (!console.GetArgInt(1, id) || id <= 0) {
+    console.Print("Net.Kick: ID must be a player id");
+    return;
+  }
+  if (session.host_flag == 0) {
+    console.Print("Net.Kick: only the host kicks");
+    return;
+  }
+  console.Print("Net.Kick: player %d %s", id,
+                session.KickPlayer(static_cast<uint32_t>(id)) ? "kicked" : "is not kicked (no such remote player)");
+}
+
+void RunLeaveCommand(CConsole& console, uint32_t) {
+  CNetSession& session = CNetSession::Get();
+  if (session.IsIdleMode()) {
+    console.Print("Net.Leave: no session runs");
+    return;
+  }
+  session.Leave();
+  CUIManager::Get().in_multiplayer = 0;
+  console.Print("Net.Leave: left the session; back to the front end");
+  if (CGameSetup* setup = CGameSetup::Get()) setup->RequestPackage("shell.pak");
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Net.Send", "Net.Send KIND [WORD...]: sends a game-message record of that kind",
                             CConsole::Get(), &RunSendCommand);
   CConsole::RegisterCommand("Net.Slots", "Net.Slots: the session's player slots", CConsole::Get(), &RunSlotsCommand);
   CConsole::RegisterCommand("Net.Packets", "Net.Packets: control packets by type and the endpoint's queues",
                             CConsole::Get(), &RunPacketsCommand);
+  CConsole::RegisterCommand("Net.Session", "Net.Session: the session's mode, players, hold and kicked list",
+                            CConsole::Get(), &RunSessionCommand);
+  CConsole::RegisterCommand("Net.Kick", "Net.Kick ID: the host kicks the player of that id", CConsole::Get(),
+                            &RunKickCommand);
+  CConsole::RegisterCommand("Net.Leave", "Net.Leave: leaves the session and returns to the front end",
+                            CConsole::Get(), &RunLeaveCommand);
   return true;
 }();
 

@@ -58,6 +58,7 @@ bool CNetSession::StartNetwork() {
     broadcast_socket.Close();
     return false;
   }
+  transfers.Attach(&network, &slots, &control_endpoint);
   network_started = 1;
   return true;
 }
@@ -180,6 +181,7 @@ bool CNetSession::Update() {
 void CNetSession::StepGameMessages() {
   if (!held_console_records_.empty()) AppendHeldConsoleRecords();
   if (mode != kModeIdle) ReceiveControlPackets();
+  if (mode == kModeJoining) FinishJoinStep();
   if (NetworkGameRuns() && HoldCondition()) return;
   if (mode == kModeIdle) {
     if (!CGameStatus::Get().Paused()) RunLocalMessageTurns();
@@ -244,11 +246,16 @@ void CNetSession::RunNetworkMessageTurns() {
              head->due_turn);
     apply_queue.PopHead();
   }
-  for (int i = 0; i < slots.PlayerCount(); ++i) {
-    const NetPlayerSlot* slot = slots.GetNthUsed(i);
-    if (slot == nullptr) break;
+  // The blocks of a turn are applied in player-id order: slot positions
+  // can differ between consoles once players left and joined, ids cannot.
+  uint32_t ids[CNetSlotTable::kSlots];
+  int count = 0;
+  for (const NetPlayerSlot& slot : slots.slots)
+    if (slot.IsUsed()) ids[count++] = slot.player_id;
+  std::sort(ids, ids + count);
+  for (int i = 0; i < count; ++i) {
     for (CGameMessageBlock* block = apply_queue.First(); block != nullptr;) {
-      if (block->sender_id == slot->player_id && block->due_turn == turn) {
+      if (block->sender_id == ids[i] && block->due_turn == turn) {
         ApplyBlock(*block);
         apply_queue.RemoveAtCursor();
         block = apply_queue.Current();
@@ -443,6 +450,10 @@ void ApplySessionSpawnData(const uint8_t* block) {
   // A flagged campaign's data is the match's campaign options, which come
   // with the versus match set-up.
   NoteStandIn("ApplySessionSpawnData");
+}
+
+size_t SessionSpawnDataBytes() {
+  return CCampaignList::Get().IsCurrentCampaignFlagged() ? kShellPlayerRecordBytes : CSpawnRosterBlock::kBytes;
 }
 
 const uint8_t* GetSessionSpawnData() {

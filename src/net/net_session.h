@@ -26,8 +26,10 @@
 #include "net/net_endpoint.h"
 #include "net/net_object_ids.h"
 #include "net/net_socket.h"
+#include "net/net_transfer_manager.h"
 #include "net/perf_timer.h"
 #include "net/slot_table.h"
+#include "net/state_timeout.h"
 #include "platform/network/network.h"
 
 class CBitStream;
@@ -132,7 +134,13 @@ class CNetSession {
   // alike), is in session, with the UI manager's network-game flag set and
   // the game socket open. Waits at most `timeout_ms` of real time; false
   // when no session was formed.
-  bool HostSession(uint32_t start_command_crc, uint32_t timeout_ms);
+  //
+  // The host waits in its lobby until `players` players (2 to 8) have
+  // joined, reached each other and are ready, then starts the match: its
+  // lobby state with the start bit and a fresh seed, then packet 12. A
+  // joiner is in the session once the host confirmed it reached every other
+  // player; it then reports itself ready and waits for the host's start.
+  bool HostSession(uint32_t start_command_crc, uint32_t timeout_ms, int players = 2);
   bool JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms);
   // Searches the local link for a session (a query every kSearchRepeatMs)
   // and joins the first whose name matches the front end's name text (an
@@ -157,6 +165,46 @@ class CNetSession {
   // with the marker is answered by broadcast with packet 3 (its nonce and
   // this session's table image). True when one was answered.
   bool AnswerSearchQuery();
+
+  // The lobby (session_lobby.cpp). SendLobbyState sends packet 19 with the
+  // local player's state (the host adds its seed, spawn block and table, and
+  // with `start` takes the seed and closes the session) to `target`, else to
+  // every other player; true when every send succeeded.
+  bool SendLobbyState(bool ready, bool request, bool reply, bool start, const NetPlayerSlot* target);
+  // The front end's state every frame: the local ready flag alone.
+  bool SendLocalLobbyState();
+  // A lobby state that passed the gate (see the .cpp).
+  void ReceiveLobbyState(const uint8_t* packet, const platform::NetAddress4& from);
+  // The host starts the match: packet 12 to every other player, then
+  // pumping until each is acknowledged or 4000 ms passed; mode 4. False
+  // (and nothing sent) unless hosting with more than one player.
+  bool StartMatch();
+  // Leaves the session: the leave packet, up to 5000 ms for its
+  // acknowledgements, then Reset and StartNetwork. Alone, nothing is sent
+  // and nothing waited for.
+  bool Leave();
+  // The host kicks a player: kept in the kicked ring, told with packet 8,
+  // then dropped for all when that send succeeded.
+  bool KickPlayer(uint32_t player_id);
+  // A client's match over (packet 7): sound and rumble stop, a pending
+  // transfer is withdrawn or declined, then a 2500 ms wait.
+  void HandleMatchOver();
+  // The next session seed of the run's Park-Miller generator.
+  uint32_t NextSeed();
+  // The mode-4 step: the host announces its new player (16) and goes back
+  // to its lobby (3) or on in session (6); a client tells the host it joined
+  // (10) and goes to 6 with two players, else to 5.
+  void FinishJoinStep();
+
+  // The mesh of players (session_mesh.cpp): a player announced by the host
+  // (16) is added and introduced to (17); the new player reports each
+  // introduction to the host (18); the host confirms (18) a player that
+  // reached every other one.
+  void HandlePlayerAnnouncement(const uint8_t* packet);
+  void HandleIntroduction(const uint8_t* packet, const platform::NetAddress4& from);
+  void HandleContactReport(const uint8_t* packet, const platform::NetAddress4& from);
+  // The host tells a player it reached every other one (18 from the host).
+  bool ConfirmContacts(const NetPlayerSlot& player);
 
   // Appends a record to the outgoing block; dropped without notice when the
   // block would pass its append limit.
@@ -215,6 +263,8 @@ class CNetSession {
   CNetSocket game_socket;
   CNetEndpoint control_endpoint;
   uint8_t network_started = 0;
+  // Buffer transfers with the other players (packets 20 to 28).
+  CNetTransferManager transfers;
 
   // Control packets (session_control.cpp).
   // Writes the type and the next sequence number into `buffer` (889 bytes)
@@ -265,6 +315,31 @@ class CNetSession {
 
   // Set by packet 13 (the host started the game); the front end reads it.
   uint8_t game_started_by_host = 0;
+  // Players the host kicked: a ring of 16 records.
+  struct KickedRecord {
+    uint32_t player_id = 0;
+    uint8_t user_id[8] = {};
+    uint32_t user_flags = 0;
+  };
+  static constexpr int kKickedRecords = 16;
+  KickedRecord kicked_list[kKickedRecords];
+  uint32_t kicked_cursor = 0;
+  // Row: a joining player's slot index; column: another player's slot
+  // index; value: that player's id once the joiner reported contact.
+  uint32_t contact[kSlotTimers][kSlotTimers] = {};
+  // The slot index of the player the host accepted and has not announced
+  // yet, -1 none.
+  int new_player = -1;
+  // Lobby flags: the host's state arrived (reply), the match's seed arrived
+  // (start), the lobby screens run; packet 12 arrived.
+  uint8_t host_state_received = 0;
+  uint8_t game_started = 0;
+  uint8_t lobby_active = 0;
+  uint8_t match_started = 0;
+  // Set by Leave while it waits; a match over is then ignored.
+  uint8_t leaving = 0;
+  // Players the host waits for before it starts the match.
+  int players_wanted = 2;
   // Set when this console was kicked by the host.
   uint8_t kicked = 0;
   // The lobby's roster-changed flag; the front end reads and clears it.
@@ -275,6 +350,11 @@ class CNetSession {
   uint8_t awaiting_answer = 0;
   platform::NetAddress4 asked_host;
 
+  // The state time-out: the answer to a join request (kind 8), the
+  // acknowledgements of the match start (kind 2).
+  static constexpr uint32_t kStateKindStartMatch = 2;
+  static constexpr uint32_t kStateKindJoinAnswer = 8;
+  CNetStateTimeout state_timer;
   CPerfTimer resend_timer{kResendMs};
   CPerfTimer wait_timer{kWaitMs};
   CPerfTimer keepalive_timer{kKeepaliveMs};
@@ -305,8 +385,6 @@ class CNetSession {
   // The per-frame steps the UI manager runs outside a running game.
   void UpdateLobby();
   void IdleStep();
-  // Sends the local player's lobby state (flags: leaving, start, ...).
-  void SendLobbyState(uint32_t flags);
   // Mutes a remote player whose voice the platform blocks.
   void MutePlayer(int slot);
   // Whether the voice of the player in the slot is heard now.
@@ -363,6 +441,11 @@ class CNetSession {
   bool TakeHostTable(const uint8_t* image, const platform::NetAddress4& own);
   // Both consoles of a join enter the session with the table built.
   bool EnterJoinedSession(bool hosting);
+  // One pass of the pre-loop session: search answers, one control packet
+  // (join requests on the host), the mode-4 step and the keepalives.
+  void ServiceOnce(uint32_t wait_ms);
+  // Every other player in the table reached every other one.
+  bool MeshComplete() const;
 
   platform::INetwork* network_ = nullptr;
   std::vector<std::vector<uint8_t>> held_console_records_;
@@ -372,6 +455,9 @@ class CNetSession {
 // recording's header (null for none): outside a flagged campaign the host's
 // 192-byte campaign roster block, copied into the spawn manager's block.
 void ApplySessionSpawnData(const uint8_t* block);
+// How many bytes of GetSessionSpawnData a console uses: 196 of the shell's
+// record in a flagged campaign, else the roster block's 192.
+size_t SessionSpawnDataBytes();
 // The spawn data a recording keeps in its header: the spawn manager's roster
 // block outside a flagged campaign, else the shell's player record.
 const uint8_t* GetSessionSpawnData();

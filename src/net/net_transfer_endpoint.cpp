@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
 #include "net/slot_table.h"
+#include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
 
 bool CNetTransferEndpoint::Open(platform::INetwork& network) {
@@ -68,7 +70,10 @@ bool CNetTransferEndpoint::SendAck(uint32_t sequence, const platform::NetAddress
   return true;
 }
 
-bool CNetTransferEndpoint::ReceiveOne(uint8_t* packet, platform::NetAddress4* from, const CNetSlotTable& slots) {
+uint32_t ChunkChecksum(const uint8_t* packet) { return CrcBuffer(0, kChunkCheckedBytes, packet + kChunkCheckedAt); }
+
+bool CNetTransferEndpoint::ReceiveOne(uint8_t* packet, platform::NetAddress4* from, const CNetSlotTable& slots,
+                                      const platform::NetAddress4* peer) {
   if (packet == nullptr || from == nullptr) return false;
   const int received = socket_.ReceiveControlPacket(packet, from);
   if (received < 0) return false;
@@ -77,6 +82,10 @@ bool CNetTransferEndpoint::ReceiveOne(uint8_t* packet, platform::NetAddress4* fr
     reason = "its length is not its type's size";
   else if (slots.FindByAddress(*from) == nullptr)
     reason = "the source holds no slot";
+  else if (peer != nullptr && *from != *peer)
+    reason = "the source is not the transfer's peer";
+  else if (packet[0] == kPacketChunk && ChunkChecksum(packet) != wire::GetU32(packet + kChunkChecksumAt))
+    reason = "its chunk checksum is wrong";
   if (reason != nullptr) {
     ++dropped;
     char text[32];

@@ -24,6 +24,12 @@ struct NetPlayerSlot;
 
 // The port of every transfer's socket.
 inline constexpr uint16_t kTransferPort = 1005;
+// A chunk packet (26): the CRC-32 of its bytes 5 to 256, which it carries at
+// offset 257.
+inline constexpr size_t kChunkCheckedAt = 5;
+inline constexpr size_t kChunkCheckedBytes = 252;
+inline constexpr size_t kChunkChecksumAt = 257;
+uint32_t ChunkChecksum(const uint8_t* packet);
 
 class CNetTransferEndpoint {
  public:
@@ -55,11 +61,14 @@ class CNetTransferEndpoint {
   // a record whose resend fails, or that waited kGiveUpMs, is dropped.
   void Pump();
   // Takes one datagram: false when nothing waits, when it is refused (its
-  // length is not its type's size, or its source holds no used slot of
-  // `slots`), when it is an acknowledgement (its record is removed) or a
-  // repeat; anything else is acknowledged to its source and, when new, is
-  // left in `packet` (889 bytes) with `from` set: true.
-  bool ReceiveOne(uint8_t* packet, platform::NetAddress4* from, const CNetSlotTable& slots);
+  // length is not its type's size, its source holds no used slot of
+  // `slots` or is not `peer` when one is given, or it is a chunk whose
+  // checksum is wrong, which is therefore never acknowledged), when it is an
+  // acknowledgement (its record is removed) or a repeat; anything else is
+  // acknowledged to its source and, when new, is left in `packet` (889
+  // bytes) with `from` set: true.
+  bool ReceiveOne(uint8_t* packet, platform::NetAddress4* from, const CNetSlotTable& slots,
+                  const platform::NetAddress4* peer = nullptr);
   // A type-1 packet straight through the socket, never queued.
   bool SendAck(uint32_t sequence, const platform::NetAddress4& to);
 

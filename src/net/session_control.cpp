@@ -4,7 +4,6 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/time/clock.h"
 #include "net/control_packets.h"
 #include "net/net_session.h"
@@ -38,10 +37,6 @@ uint8_t* CNetSession::BuildControlPacket(uint8_t type, uint8_t* buffer) const {
     case kPacketNewPlayer:
     case kPacketIntroduce:
       wire::PutU32(payload + NetPlayerSlot::kBytes, CClock::GetGameClock().GetTotal());
-      break;
-    case kPacketLobbyState:
-      // The lobby state's own fields are the lobby's to fill.
-      NoteStandIn("CNetSession::PrepareLobbyState");
       break;
     default:
       // Every other type's prepared fields are zero.
@@ -87,6 +82,7 @@ bool CNetSession::DropPlayer(uint32_t player_id) {
   LOG_INFO("net", "player %u leaves the session", player_id);
   // The game messages of the next turn boundary report the host's drops.
   if (host_flag != 0) AddDepartedPlayer(player_id);
+  transfers.ResetEntry(slot->slot_index);
   slots.RemoveSlot(slot->slot_index);
   control_endpoint.PurgeAddress(address);
   return true;
@@ -117,7 +113,13 @@ bool CNetSession::DispatchControlPacket(const uint8_t* packet, const platform::N
   switch (packet[0]) {
     case kPacketJoin:
     case kPacketAccept:
+      return true;
     case kPacketStartMatch:
+      match_started = 1;
+      LOG_INFO("net", "the host starts the match (control packet 12)");
+      return true;
+    case kPacketMatchOver:
+      if (host_flag == 0 && mode == kModeInSession && leaving == 0) HandleMatchOver();
       return true;
     case kPacketKick:
       roster_changed = host_flag;
@@ -128,6 +130,8 @@ bool CNetSession::DispatchControlPacket(const uint8_t* packet, const platform::N
     case kPacketLeave:
     case kPacketDropPlayer:
       roster_changed = host_flag;
+      LOG_INFO("net", "player %u %s", wire::GetU32(payload),
+               packet[0] == kPacketLeave ? "leaves (control packet 9)" : "is dropped by the host (control packet 30)");
       DropPlayer(wire::GetU32(payload));
       return true;
     case kPacketKeepalive:
@@ -149,17 +153,24 @@ bool CNetSession::DispatchControlPacket(const uint8_t* packet, const platform::N
       }
       return true;
     case kPacketNewPlayer:
+      HandlePlayerAnnouncement(packet);
+      return true;
     case kPacketIntroduce:
-      roster_changed = host_flag;
-      NoteStandIn("CNetSession::HandlePlayerAnnouncement");
+      HandleIntroduction(packet, from);
       return true;
     case kPacketContact:
-      NoteStandIn("CNetSession::HandleContactReport");
+      HandleContactReport(packet, from);
       return true;
     case kPacketLobbyState:
-      NoteStandIn("CNetSession::ReceiveLobbyState");
+      ReceiveLobbyState(packet, from);
       return true;
     case kPacketText:
+      return true;
+    case kPacketOffer:
+    case kPacketOfferWithdrawn:
+    case kPacketOfferAccepted:
+    case kPacketOfferDeclined:
+      transfers.OnControlPacket(packet);
       return true;
     default:
       return false;
@@ -177,5 +188,6 @@ void CNetSession::ReceiveControlPackets() {
     if (!control_endpoint.IsOpen()) return;
   }
   control_endpoint.Pump();
+  transfers.Update();
   AnnounceLocalSlot();
 }

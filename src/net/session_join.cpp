@@ -9,12 +9,12 @@
 // table's level id, and a joiner whose command differs leaves (9) at once.
 // The lobby's own steps (match search, slot choices, ready flags) stay the
 // stand-ins of session_lobby.cpp.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "net/control_packets.h"
 #include "net/net_session.h"
 #include "net/online_error.h"
@@ -98,51 +98,65 @@ bool CNetSession::CreateHostTable(uint32_t level_id) {
   NetPlayerSlot record;
   record.address = own;
   std::memcpy(record.platform_address, slots.host_platform_address, sizeof record.platform_address);
-  slots.max_players = 2;
+  slots.max_players = players_wanted;
   slots.level_id = level_id;
   return slots.AddHostPlayer(record, true) != nullptr;
 }
 
-bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms) {
+void CNetSession::ServiceOnce(uint32_t wait_ms) {
+  uint8_t packet[kControlPacketBytes];
+  platform::NetAddress4 from;
+  if (host_flag != 0) AnswerSearchQuery();
+  if (WaitForControlPacket(packet, &from, wait_ms)) {
+    if (packet[0] == kPacketJoin)
+      AnswerJoinRequest(packet, from);
+    else
+      DispatchControlPacket(packet, from);
+  }
+  if (mode == kModeJoining) FinishJoinStep();
+  AnnounceLocalSlot();
+}
+
+bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms, int players) {
   TraceCall("CNetSession::HostSession");
   if (!StartNetwork()) {
     LOG_ERROR("net", "join: the session's ports cannot be opened (error %d)", Network().LastError());
     return false;
   }
+  players_wanted = std::clamp(players, 2, CNetSlotTable::kSlots);
   if (!CreateHostTable(start_command_crc)) {
     LOG_ERROR("net", "join: the session's table cannot be made");
     Reset();
     return false;
   }
   host_flag = 1;
+  lan_session = 1;
   accepting_joins = 1;
+  lobby_active = 1;
   mode = kModeHosting;
   char text[32];
-  LOG_INFO("net", "join: hosting at %s, waiting for a console", PeerText(Network().OwnAddress(), text));
+  LOG_INFO("net", "session mode %u: hosting at %s, waiting for %d players", mode,
+           PeerText(Network().OwnAddress(), text), players_wanted);
   const JoinClock::time_point start = JoinClock::now();
-  const NetPlayerSlot* joined = nullptr;
-  uint8_t packet[kControlPacketBytes];
-  platform::NetAddress4 from;
-  while (joined == nullptr && MsSince(start) < timeout_ms) {
-    AnswerSearchQuery();
-    if (!WaitForControlPacket(packet, &from, 50)) continue;
-    if (packet[0] == kPacketJoin) {
-      AnswerJoinRequest(packet, from);
-      continue;
-    }
-    if (packet[0] == kPacketJoined) {
-      joined = slots.FindByAddress(from);
-      continue;
-    }
-    DispatchControlPacket(packet, from);
+  bool ready = false;
+  while (!ready && MsSince(start) < timeout_ms) {
+    ServiceOnce(50);
+    ready = mode == kModeHosting && slots.PlayerCount() >= players_wanted && MeshComplete() &&
+            slots.AreAllPlayersReady();
   }
-  if (joined == nullptr) {
-    LOG_ERROR("net", "join: no console joined within %u ms", timeout_ms);
+  if (!ready) {
+    LOG_ERROR("net", "join: %d of %d players joined and were ready within %u ms", slots.PlayerCount(),
+              players_wanted, timeout_ms);
     Reset();
     return false;
   }
   accepting_joins = 0;
-  LOG_INFO("net", "join: %s joined", PeerText(from, text));
+  if (!SendLobbyState(true, false, false, true, nullptr) || !StartMatch()) {
+    LOG_ERROR("net", "join: the match cannot be started");
+    Reset();
+    return false;
+  }
+  FinishJoinStep();
   return EnterJoinedSession(true);
 }
 
@@ -157,24 +171,36 @@ void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetA
     record.voice_flags = static_cast<uint8_t>(record.voice_flags & (kVoiceOn | kVoiceSpeakers | kVoiceContent));
     record.player_id = 0xFFFFFFFFu;
     record.address = from;
-    const bool full = slots.PlayerCount() >= slots.max_players || (slots.options & 0x01) != 0;
-    if (full || slots.AddPlayer(record, false) == nullptr) {
-      LOG_WARN("net", "join: %s refused: the session is full", PeerText(from, text));
+    const char* refusal = nullptr;
+    if (slots.PlayerCount() >= slots.max_players || (slots.options & 0x01) != 0)
+      refusal = "the session is full or closed";
+    else if (new_player >= 0)
+      refusal = "another joiner is still being announced";
+    NetPlayerSlot* added = refusal == nullptr ? slots.AddPlayer(record, false) : nullptr;
+    if (refusal == nullptr && added == nullptr) refusal = "the table is full";
+    if (refusal != nullptr) {
+      LOG_WARN("net", "join: %s refused: %s", PeerText(from, text), refusal);
       control_endpoint.SendToAddress(from, BuildControlPacket(kPacketRefuse, packet));
       return;
     }
+    new_player = added->slot_index;
+    if (new_player >= 0 && new_player < kSlotTimers) {
+      for (uint32_t& cell : contact[new_player]) cell = 0;
+      join_timers[new_player].Start(kJoinMs);
+      last_heard[new_player].Start(kLastHeardMs);
+    }
+    // With two players the joiner has reached everyone there is.
+    if (slots.PlayerCount() == 2) added->voice_flags = static_cast<uint8_t>(added->voice_flags | kVoiceConnected);
+    mode = kModeJoining;
+    roster_changed = 1;
   }
   NetPlayerSlot* joiner = slots.FindByAddress(from);
-  if (joiner->slot_index >= 0 && joiner->slot_index < kSlotTimers) {
-    join_timers[joiner->slot_index].Start(kJoinMs);
-    last_heard[joiner->slot_index].Start(kLastHeardMs);
-  }
-  // With two players the joiner has reached everyone there is.
-  if (slots.PlayerCount() == 2) joiner->voice_flags = static_cast<uint8_t>(joiner->voice_flags | kVoiceConnected);
   BuildControlPacket(kPacketAccept, packet);
   slots.WriteImage(packet + kControlHeaderBytes);
   control_endpoint.SendToAddress(from, packet);
   LOG_INFO("net", "join: %s takes slot of player %u", PeerText(from, text), joiner->player_id);
+  // A joiner that is at once fully connected is confirmed at once.
+  if (slots.PlayerCount() == 2) ConfirmContacts(*joiner);
 }
 
 bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms) {
@@ -193,6 +219,7 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
   mode = kModeJoinRequested;
   awaiting_answer = 1;
   asked_host = host;
+  LOG_INFO("net", "session mode %u: join request to the host", mode);
   char own_text[32];
   LOG_INFO("net", "join: asking %s from %s", PeerText(host, text), PeerText(own, own_text));
   uint8_t packet[kControlPacketBytes];
@@ -237,7 +264,23 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
     Reset();
     return false;
   }
-  control_endpoint.SendToHost(slots, BuildControlPacket(kPacketJoined, packet));
+  mode = kModeJoining;
+  lan_session = 1;
+  lobby_active = 1;
+  FinishJoinStep();
+  // In the lobby: reach every other player, report ready once the host
+  // confirmed the mesh, then wait for the host's start (its seed, packet 12).
+  bool ready_sent = false;
+  while ((game_started == 0 || match_started == 0) && MsSince(start) < timeout_ms && host_silent == 0 &&
+         slots.GetLocalSlot() != nullptr) {
+    ServiceOnce(50);
+    if (!ready_sent && mode == kModeInSession) ready_sent = SendLobbyState(true, false, false, false, nullptr);
+  }
+  if (game_started == 0 || match_started == 0) {
+    LOG_ERROR("net", "join: the host did not start the match within %u ms", timeout_ms);
+    Reset();
+    return false;
+  }
   return EnterJoinedSession(false);
 }
 
@@ -297,12 +340,9 @@ bool CNetSession::EnterJoinedSession(bool hosting) {
   broadcast_socket.Close();
   host_flag = hosting ? 1 : 0;
   lan_session = 1;
+  lobby_active = 0;
   ResetGameMessageState();
   CUIManager::Get().in_multiplayer = 1;
-  // The lobby between the join and the level (slot choices, ready flags,
-  // the host's start) is not built: both consoles start their start
-  // command's level at once.
-  NoteStandIn("CNetSession::Lobby");
   const NetPlayerSlot* local = slots.GetLocalSlot();
   const NetPlayerSlot* host = slots.GetHostSlot();
   LOG_INFO("net", "join: in session as player %u of %d (host player %u)", local != nullptr ? local->player_id : 0u,

@@ -18,6 +18,11 @@ class CNetStateTimeout {
   // True when not armed, fired, or expired (firing once on the first
   // expired check unless the kind is 2); false while running.
   bool Check();
+  // Disarms the time-out: kind 0, not fired.
+  void Stop() {
+    kind_ = 0;
+    fired_ = 0;
+  }
   uint32_t Kind() const { return kind_; }
   bool Fired() const { return fired_ != 0; }
 

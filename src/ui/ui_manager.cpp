@@ -194,10 +194,10 @@ void CUIManager::UpdateSession(uint32_t event) {
   if (host_lost != 0) return;
   if (type == CNetSession::kModeHosting) {
     session.Pump();
-    if (event == kUIEventRefresh) session.SendLobbyState(0);
+    if (event == kUIEventRefresh) session.SendLocalLobbyState();
   } else if (in_multiplayer != 0) {
     session.UpdateLobby();
-    if (event == kUIEventRefresh && session.lobby_change != 0) session.SendLobbyState(0);
+    if (event == kUIEventRefresh && session.lobby_change != 0) session.SendLocalLobbyState();
   } else if (type == CNetSession::kModeInSession || type == CNetSession::kModeHosting ||
              type == CNetSession::kModeJoining || !IsFrontEndActive()) {
     session.IdleStep();

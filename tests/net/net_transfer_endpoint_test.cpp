@@ -30,10 +30,12 @@ class TransferEndpointTest : public ::testing::Test {
   }
   void TearDown() override { platform::SetClock(previous_); }
 
+  // A packet of the type; a chunk carries its right checksum.
   static std::vector<uint8_t> Packet(uint8_t type, uint32_t sequence) {
     std::vector<uint8_t> packet(ControlPacketSizeOfType(type), 0);
     packet[0] = type;
     wire::PutU32(packet.data() + 1, sequence);
+    if (type == kPacketChunk) wire::PutU32(packet.data() + kChunkChecksumAt, ChunkChecksum(packet.data()));
     return packet;
   }
   // What B takes from the fabric: the sequence numbers reported new.
@@ -132,6 +134,8 @@ TEST_F(TransferEndpointTest, WhatArrivesIsCheckedByCase) {
   short_chunk.pop_back();
   std::vector<uint8_t> unknown_type = Packet(kPacketChunk, 31);
   unknown_type[0] = 40;
+  std::vector<uint8_t> spoilt_chunk = Packet(kPacketChunk, 23);
+  spoilt_chunk[50] ^= 0x01;
   const Case cases[] = {
       {"a chunk of 261 bytes", false, Packet(kPacketChunk, 20), true, true},
       {"the same chunk again", false, Packet(kPacketChunk, 20), false, true},
@@ -139,6 +143,7 @@ TEST_F(TransferEndpointTest, WhatArrivesIsCheckedByCase) {
       {"a type above 30", false, unknown_type, false, false},
       {"a chunk from no slot's address", true, Packet(kPacketChunk, 21), false, false},
       {"a final checksum", false, Packet(kPacketSenderChecksum, 22), true, true},
+      {"a chunk whose checksum is wrong", false, spoilt_chunk, false, false},
   };
   for (const Case& c : cases) {
     const uint32_t acks_before = b_.acks_sent;
@@ -151,7 +156,7 @@ TEST_F(TransferEndpointTest, WhatArrivesIsCheckedByCase) {
     EXPECT_EQ(b_.ReceiveOne(packet, &from, slots_b_), c.taken) << c.name;
     EXPECT_EQ(b_.acks_sent > acks_before, c.acknowledged) << c.name;
   }
-  EXPECT_EQ(b_.dropped, 3u);
+  EXPECT_EQ(b_.dropped, 4u);
 }
 
 TEST_F(TransferEndpointTest, OnlyTheDestinationsAcknowledgementRemovesARecord) {

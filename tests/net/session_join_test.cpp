@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/time/game_random.h"
 #include "net/control_packets.h"
+#include "net/lobby_state.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
@@ -128,6 +130,30 @@ Packet HostAnswer(const NetAddress4& host, const NetAddress4& joiner, uint32_t l
   return packet;
 }
 
+// A lobby state of player `id` with the flags (and a host's seed).
+Packet LobbyStatePacket(uint32_t id, uint8_t flags, uint32_t seed) {
+  Packet packet = MakePacket(kPacketLobbyState, 800 + flags);
+  LobbyState state;
+  state.player_id = id;
+  state.seed = seed;
+  state.flags = flags;
+  for (uint32_t& table_id : state.table_ids) table_id = 0xFFFFFFFFu;
+  state.Encode(packet.data() + 5);
+  return packet;
+}
+
+// What a joining peer answers to the host's accept: it joined (10) and is
+// ready (19, under the id the host's image gives it).
+void JoinedAndReady(const Packet& accept, std::vector<Packet>* out) {
+  const CNetSlotTable table(accept.data() + 5);
+  const NetPlayerSlot* mine = table.GetNthUsed(1);
+  out->clear();
+  out->push_back(MakePacket(kPacketJoined, 200));
+  out->push_back(LobbyStatePacket(mine != nullptr ? mine->player_id : 0, LobbyState::kReady, 0));
+}
+
+constexpr uint32_t kHostSeed = 0x2468ACEu;
+
 class SessionJoinTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -146,15 +172,21 @@ TEST_F(SessionJoinTest, TheHostTakesAJoinerAndIgnoresStrayDatagrams) {
   Packet join = MakePacket(kPacketJoin, 100);
   Peer joiner(joiner_, host_, {stray, MakePacket(kPacketKick, 50), join},
               [](const Packet& in, std::vector<Packet>* out) {
-                if (in[0] != kPacketAccept) return;
-                out->clear();
-                out->push_back(MakePacket(kPacketJoined, 200));
+                if (in[0] == kPacketAccept) JoinedAndReady(in, out);
               },
-              5000, kPacketAccept);
+              5000, kPacketStartMatch);
   ASSERT_TRUE(joiner.Opened());
   ASSERT_TRUE(session.HostSession(kCrc, 5000));
   joiner.Join();
   ASSERT_TRUE(joiner.Got(kPacketAccept));
+  // The match started: the host's lobby state with the start bit and its
+  // seed, then packet 12.
+  ASSERT_TRUE(joiner.Got(kPacketLobbyState));
+  ASSERT_TRUE(joiner.Got(kPacketStartMatch));
+  LobbyState start;
+  start.Decode(joiner.Received(kPacketLobbyState).data() + 5);
+  EXPECT_NE(start.flags & LobbyState::kStart, 0);
+  EXPECT_EQ(CGameRandom::Get().GetSeed(), start.seed);
 
   // The image the joiner got: valid, nobody local, the joiner in slot 1.
   const Packet image = joiner.Received(kPacketAccept);
@@ -190,14 +222,15 @@ TEST_F(SessionJoinTest, AJoinersClaimedFlagsAreCleared) {
   join[5 + 89] = kVoiceConnected | kVoiceOn;
   Peer joiner(joiner_, host_, {join},
               [](const Packet& in, std::vector<Packet>* out) {
-                if (in[0] == kPacketAccept) out->push_back(MakePacket(kPacketJoined, 200));
+                if (in[0] == kPacketAccept) JoinedAndReady(in, out);
               },
-              5000, kPacketAccept);
+              5000, kPacketStartMatch);
   ASSERT_TRUE(session.HostSession(kCrc, 5000));
   joiner.Join();
   const NetPlayerSlot* slot = session.slots.FindByAddress(joiner_);
   ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->flags, 0);
+  // Nothing of its claim: it is ready because its lobby state said so.
+  EXPECT_EQ(slot->flags, kSlotReady);
   // Its claim of being fully connected is not taken; the host finds it so
   // itself, as the second of two players.
   EXPECT_EQ(slot->voice_flags, kVoiceOn | kVoiceConnected);
@@ -211,8 +244,12 @@ TEST_F(SessionJoinTest, TheJoinerTakesTheHostsTableWithItsOwnSlotLocal) {
   Peer host(host_, joiner_, {},
             [answer](const Packet& in, std::vector<Packet>* out) {
               if (in[0] == kPacketJoin) out->push_back(answer);
+              if (in[0] != kPacketLobbyState) return;
+              // The joiner is ready: the host starts the match.
+              out->push_back(LobbyStatePacket(1, LobbyState::kReady | LobbyState::kStart, kHostSeed));
+              out->push_back(MakePacket(kPacketStartMatch, 900));
             },
-            5000, kPacketJoined);
+            5000, kPacketLobbyState);
   ASSERT_TRUE(host.Opened());
   ASSERT_TRUE(session.JoinSession(host_, kCrc, 5000));
   session.FlushControlPackets(2000);
@@ -220,6 +257,11 @@ TEST_F(SessionJoinTest, TheJoinerTakesTheHostsTableWithItsOwnSlotLocal) {
   EXPECT_TRUE(host.Got(kPacketJoin));
   EXPECT_TRUE(host.Got(kPacketJoined));
   EXPECT_EQ(wire::GetU32(host.Received(kPacketJoin).data() + 97), kControlMarker);
+  // It reported itself ready and took the host's seed.
+  LobbyState ready;
+  ready.Decode(host.Received(kPacketLobbyState).data() + 5);
+  EXPECT_EQ(ready.flags & (LobbyState::kReady | LobbyState::kStart), LobbyState::kReady);
+  EXPECT_EQ(CGameRandom::Get().GetSeed(), kHostSeed);
   EXPECT_EQ(session.mode, CNetSession::kModeInSession);
   EXPECT_EQ(session.host_flag, 0);
   ASSERT_EQ(session.slots.PlayerCount(), 2);

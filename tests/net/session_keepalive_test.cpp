@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "net/control_packets.h"
+#include "net/fabric_consoles.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "platform/clock/clock.h"
@@ -19,31 +20,18 @@ namespace {
 using platform::MakeAddress;
 using platform::NetAddress4;
 
-struct KeepaliveConsole {
-  KeepaliveConsole(platform::LoopbackFabric& fabric, const NetAddress4& address) : network(fabric, address), session(&network) {}
-  platform::LoopbackHost network;
-  CNetSession session;
-};
-
 class SessionKeepaliveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = platform::SetClock(&clock_);
     const NetAddress4 addresses[3] = {MakeAddress(127, 0, 0, 1), MakeAddress(127, 0, 0, 2), MakeAddress(127, 0, 0, 3)};
-    for (int i = 0; i < 3; ++i) consoles_[i] = std::make_unique<KeepaliveConsole>(fabric_, addresses[i]);
+    for (int i = 0; i < 3; ++i) consoles_[i] = std::make_unique<FabricConsole>(fabric_, addresses[i]);
     // Every console holds the same table: the host's player first, each
     // console's own slot local.
     for (int i = 0; i < 3; ++i) {
       CNetSession& session = consoles_[i]->session;
       ASSERT_TRUE(session.StartNetwork());
-      for (int j = 0; j < 3; ++j) {
-        NetPlayerSlot record;
-        record.address = addresses[j];
-        NetPlayerSlot* slot =
-            j == 0 ? session.slots.AddHostPlayer(record, i == j) : session.slots.AddPlayer(record, i == j);
-        ASSERT_NE(slot, nullptr);
-        slot->voice_flags |= kVoiceConnected;
-      }
+      FillConnectedTable(session.slots, addresses, 3, i);
       session.mode = CNetSession::kModeInSession;
       session.host_flag = i == 0 ? 1 : 0;
       session.ResetTimers();
@@ -69,7 +57,7 @@ class SessionKeepaliveTest : public ::testing::Test {
   platform::ManualClock clock_{5000};
   platform::IClock* previous_ = nullptr;
   platform::LoopbackFabric fabric_;
-  std::unique_ptr<KeepaliveConsole> consoles_[3];
+  std::unique_ptr<FabricConsole> consoles_[3];
 };
 
 TEST_F(SessionKeepaliveTest, EveryoneSendsEveryTwoSecondsAndNobodyIsDropped) {

@@ -1,4 +1,4 @@
-// Two game programs on this machine play "range" as two consoles of one
+// Two (or three) game programs on this machine play "range" as consoles of one
 // session over UDP: one hosts at 127.A.B.11, the other joins from
 // 127.A.B.12 (A.B from this test's process id, so runs side by side never
 // meet). The host's pad script gives Alpha the fire order; it is applied at
@@ -64,30 +64,53 @@ std::string ConsoleCommand(const std::filesystem::path& folder, const std::strin
 // consoles then take addresses 1 and 2).
 enum class Finding { kByAddress, kBySearch };
 
+// One console of a run: its folder name, pad script, frames and network
+// options.
+struct ConsoleSpec {
+  std::string name;
+  std::string script;
+  int frames = 0;
+  std::string net_options;
+};
+
+// Runs the consoles side by side until all end; a joiner starts a moment
+// after the console before it, so that the host takes them in order.
+std::vector<ConsoleRun> RunConsoles(const std::vector<ConsoleSpec>& specs) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("consoles_" + std::to_string(std::random_device{}()));
+  std::string command;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    if (i > 0) command += " & sleep 1; ";
+    command += "(" + ConsoleCommand(home / specs[i].name, specs[i].script, specs[i].frames, specs[i].net_options) +
+               ")";
+  }
+  command += " & wait";
+  std::system(command.c_str());
+  std::vector<ConsoleRun> runs(specs.size());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    runs[i].log = ReadFile(home / specs[i].name / "run.log");
+    const std::string status = ReadFile(home / specs[i].name / "status.txt");
+    runs[i].status = status.empty() ? -1 : std::stoi(status);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return runs;
+}
+
 // Runs host and joiner side by side until both end; `extra` options go to
 // both.
 void RunTwoConsoles(const std::string& host_script, const std::string& join_script, int frames, ConsoleRun* host,
                     ConsoleRun* joiner, const std::string& extra = "", Finding finding = Finding::kByAddress) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("two_consoles_" + std::to_string(std::random_device{}()));
   const bool search = finding == Finding::kBySearch;
   const std::string host_address = Address(search ? 1 : 11);
   const std::string join_address = Address(search ? 2 : 12);
-  const std::string command =
-      "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host " + extra) +
-      ") & (" +
-      ConsoleCommand(home / "join", join_script, frames,
-                     "--net-address " + join_address + " --net-join " + (search ? "search" : host_address) + " " +
-                         extra) +
-      ") & wait";
-  std::system(command.c_str());
-  for (auto [run, name] : {std::pair{host, "host"}, std::pair{joiner, "join"}}) {
-    run->log = ReadFile(home / name / "run.log");
-    const std::string status = ReadFile(home / name / "status.txt");
-    run->status = status.empty() ? -1 : std::stoi(status);
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", host_script, frames, "--net-address " + host_address + " --net-host " + extra},
+      {"join", join_script, frames,
+       "--net-address " + join_address + " --net-join " + (search ? "search" : host_address) + " " + extra},
+  });
+  *host = runs[0];
+  *joiner = runs[1];
 }
 
 // Each turn the console confirmed, with its world checksum.
@@ -309,6 +332,79 @@ TEST(TwoConsolesProgramRun, TheJoinerFindsTheHostByASearchAndBothKeepTheSessionA
     EXPECT_EQ(CountInLog(run->log, "the session is lost"), 0u);
   }
   ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
+}
+
+// Three consoles: the host waits for three players; both joiners reach it
+// and each other, report ready, and every console starts the match with the
+// host's seed. The host's fire order acts at the same turn on all three and
+// every turn all three confirmed carries the same checksum.
+TEST(ThreeConsolesProgramRun, TheMeshFormsTheLobbyAgreesAndTheHostsOrderActsAlikeEverywhere) {
+  const std::string fire = SampleScriptWithMoves("fire.txt", {{"850 0 down X", "300"}, {"852 0 up X", "302"}});
+  ASSERT_FALSE(fire.empty());
+  const std::string host_address = Address(31);
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", fire, 1000, "--net-address " + host_address + " --net-host --net-players 3 --console '990:Net.Session'"},
+      {"first", "1 0 insert\n", 1000, "--net-address " + Address(32) + " --net-join " + host_address},
+      {"second", "1 0 insert\n", 1000, "--net-address " + Address(33) + " --net-join " + host_address},
+  });
+  for (const ConsoleRun& run : runs) {
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("of 3 (host player 1)"), std::string::npos) << run.log;
+  }
+  const ConsoleRun& host = runs[0];
+  ExpectStepsInOrder(host.log, {"waiting for 3 players", "mesh: player 2 announced", "mesh: player 3 announced",
+                                "mesh: player 3 reached every player", "lobby: player 3 is ready",
+                                "lobby: the host starts the match with seed", "lobby: match started for 3 players"});
+  // The joiners may reach the host in either order: player 2 is the one
+  // that came first.
+  const size_t first = runs[1].log.find("in session as player 2 of 3") != std::string::npos ? 1 : 2;
+  const size_t last = 3 - first;
+  ExpectStepsInOrder(runs[first].log, {"session mode 6", "mesh: player 3 joined; introduced to it",
+                                   "lobby: the host started the match with seed"});
+  ExpectStepsInOrder(runs[last].log, {"session mode 5", "mesh: player 3 reached player 2",
+                                   "mesh: the host confirmed every contact; session mode 6",
+                                   "lobby: the host started the match with seed"});
+  // One seed on all three.
+  const std::regex seed_line(R"(the host start(?:s|ed) the match with seed ([0-9A-F]{8}))");
+  std::smatch seed;
+  ASSERT_TRUE(std::regex_search(host.log, seed, seed_line));
+  for (const ConsoleRun& run : runs) EXPECT_NE(run.log.find("with seed " + seed[1].str()), std::string::npos);
+  EXPECT_NE(host.log.find("Net.Session: mode 6, host, 3 player(s)"), std::string::npos) << host.log;
+
+  const long due = FireOrderAppliedTurn(host.log);
+  ASSERT_GT(due, 0) << host.log;
+  for (const ConsoleRun& run : runs) EXPECT_EQ(FireOrderAppliedTurn(run.log), due) << run.log;
+  ExpectEqualChecksumsFromTheFirstTurn(host, runs[1], static_cast<uint32_t>(due) + 10);
+  ExpectEqualChecksumsFromTheFirstTurn(host, runs[2], static_cast<uint32_t>(due) + 10);
+}
+
+// A joiner that ends (its program stops) falls silent: the host drops it
+// after 6000 ms (packet 30, and the players-removed record at a turn), the
+// other joiner drops it at the host's word, and the two go on alike.
+TEST(ThreeConsolesProgramRun, ASilentJoinerIsDroppedAndTheOthersGoOnAlike) {
+  const std::string host_address = Address(41);
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", "1 0 insert\n", 1100, "--net-address " + host_address + " --net-host --net-players 3"},
+      {"first", "1 0 insert\n", 1100, "--net-address " + Address(42) + " --net-join " + host_address},
+      {"second", "1 0 insert\n", 300, "--net-address " + Address(43) + " --net-join " + host_address},
+  });
+  for (const ConsoleRun& run : runs) ASSERT_EQ(run.status, 0) << run.log;
+  const ConsoleRun& host = runs[0];
+  // The joiners may reach the host in either order: the silent one's id is
+  // the one its own log names.
+  std::smatch own;
+  ASSERT_TRUE(std::regex_search(runs[2].log, own, std::regex(R"(in session as player (\d+) of 3)")));
+  const std::string silent = "player " + own[1].str();
+  ExpectStepsInOrder(host.log, {(silent + " is dropped: silent").c_str(), (silent + " leaves the session").c_str(),
+                                "records applied (first: players removed)"});
+  ExpectStepsInOrder(runs[1].log, {(silent + " is dropped by the host (control packet 30)").c_str(),
+                                   "records applied (first: players removed)"});
+  // Play went on well past the drop, alike on both.
+  const std::map<uint32_t, std::string> second = ConfirmedChecksums(runs[2].log);
+  const uint32_t silent_from = second.empty() ? 0 : second.rbegin()->first;
+  ExpectEqualChecksumsFromTheFirstTurn(host, runs[1], silent_from + 30);
+  EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(runs[1].log, "world checksums differ"), 0u);
 }
 
 }  // namespace
