@@ -2,14 +2,12 @@
 
 #include "ai/ai_manager.h"
 #include "ai/ai_team.h"
+#include "core/text/crc_string.h"
 #include "hud/hud_team_records.h"
 #include "input/order_cursors.h"
 #include "rules/faction_manager.h"
 #include "shell/shell_services.h"
 
-namespace {
-
-// The local player's faction, else "FirstFaction"; null when neither.
 const CFaction* LocalOrFirstFaction(const CFactionManager& factions) {
   const CPlayerRecord* local = CPlayerManager::Get().GetLocalPlayer();
   if (local != nullptr) {
@@ -17,6 +15,8 @@ const CFaction* LocalOrFirstFaction(const CFactionManager& factions) {
   }
   return factions.FindFaction(CrcStringConst("FirstFaction"));
 }
+
+namespace {
 
 uint32_t FireTeamOf(uint32_t* out, const CFactionManager& factions, int index) {
   const CFaction* faction = LocalOrFirstFaction(factions);

@@ -5,9 +5,13 @@
 #include <cstdint>
 
 class CCommandCursor;
+class CFaction;
 class CFactionManager;
 struct CHUDTeamRecord;
 
+// The local player's faction, else the faction "FirstFaction"; null when
+// neither exists.
+const CFaction* LocalOrFirstFaction(const CFactionManager& factions);
 // The name hash of the local player's fire team Alpha (Bravo, Charlie,
 // Delta) by the faction of the local player's record, else the faction
 // "FirstFaction"; 0 when neither exists. The answer is also written out.

@@ -40,6 +40,7 @@
 #include "input/radial_menu_controller.h"
 #include "render/font.h"
 #include "rules/faction_manager.h"
+#include "rules/side_relations.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
 
@@ -200,6 +201,7 @@ void HUDUpdate(float seconds) {
   UpdateHUDCountdownTimers(seconds);
   CTargetCursor::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
+  CUnitStatusPanel::Get().Update(seconds);
   CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
   CTextPanel::Panel(CTextPanel::kSubtitlePanel).Update(seconds);
   CPrecisionCursor::Get().Update(seconds);
@@ -211,6 +213,7 @@ void HUDDrawWorldPass(const VornCamera*) {
   TraceCall("HUDDrawWorldPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   CTargetCursor::Get().DrawTrail();
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) CUnitStatusPanel::Get().Draw();
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
@@ -249,6 +252,7 @@ void HUDTeardownLevel() {
   GameplayPanel().text_box.Clear();
   hud.ResetLevel();
   CUnitRoster::Get().Reset();
+  CUnitStatusPanel::Get().Reset();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
   ResetHUDZoomedView();
