@@ -32,6 +32,8 @@
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
 #include "hud/hud_zoom_view.h"
+#include "hud/objective_markers.h"
+#include "hud/team_death_panel.h"
 #include "hud/text_panel.h"
 #include "hud/text_panel_style.h"
 #include "hud/unit_roster.h"
@@ -197,6 +199,7 @@ void HUDRestoreControlledUnit() {
 void HUDUpdate(float seconds) {
   TraceCall("HUDUpdate");
   CHUDController::Get().Update(seconds);
+  CTeamDeathPanel::Get().Update(seconds);
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
   UpdateHUDCountdownTimers(seconds);
   CTargetCursor::Get().Update(seconds);
@@ -214,6 +217,7 @@ void HUDDrawWorldPass(const VornCamera*) {
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   CTargetCursor::Get().DrawTrail();
   if (CSideRelations::Get().difficulty != CSideRelations::kHard) CUnitStatusPanel::Get().Draw();
+  CObjectiveMarkers::Get().Draw();
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
@@ -250,6 +254,7 @@ void HUDTeardownLevel() {
   ResetHUDRings();
   ResetGameplayContextPanel();
   GameplayPanel().text_box.Clear();
+  CTeamDeathPanel::Get().Reset();
   hud.ResetLevel();
   CUnitRoster::Get().Reset();
   CUnitStatusPanel::Get().Reset();

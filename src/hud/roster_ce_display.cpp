@@ -10,6 +10,7 @@
 #include "core/containers/list.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_callout.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_panel_math.h"
@@ -34,14 +35,7 @@ constexpr float kFlashStrength = 40.0f;
 constexpr float kFanStep = 0.05f;
 constexpr int kFanCapacity = 32;
 
-CAISoldier* SoldierOf(const CGameObject* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-}
-CAISoldier* SoldierOf(const CCore* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-}
+
 
 struct FanPoint {
   float x, y, u, v;
@@ -67,7 +61,7 @@ void DrawFan(int slot, const FanPoint* points, int count) {
   }
 }
 
-void Rotate(float x, float y, float angle, float* ox, float* oy) {
+void RotateInPlane(float x, float y, float angle, float* ox, float* oy) {
   const float c = std::cos(angle), s = std::sin(angle);
   *ox = x * c - y * s;
   *oy = x * s + y * c;
@@ -77,7 +71,7 @@ void Rotate(float x, float y, float angle, float* ox, float* oy) {
 
 void CUnitRoster::UpdateCEValues(float seconds) {
   const CCore* unit = CHUDController::Get().ControlledUnit();
-  CAISoldier* soldier = SoldierOf(unit);
+  CAISoldier* soldier = AISoldierOf(unit);
   CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
   if (team == nullptr) {
     ce_meter = ce_meter_speed = ce_level = ce_level_speed = 0.0f;
@@ -92,7 +86,7 @@ void CUnitRoster::UpdateCEValues(float seconds) {
   float weakest = 1.0f;
   int32_t level = 0;
   for (CGameObject* member_unit : units) {
-    CAISoldier* member = SoldierOf(member_unit);
+    CAISoldier* member = AISoldierOfObject(member_unit);
     if (member == nullptr || member->IsOutOfAction()) continue;
     const CAILeaderRecord& record = member->GetLeaderRecord();
     weakest = std::min(weakest, record.strength);
@@ -114,7 +108,7 @@ void CUnitRoster::UpdateCEValues(float seconds) {
 void CUnitRoster::UpdateCELayout() {
   const RosterScales sc = GetRosterScales();
   const CCore* unit = CHUDController::Get().ControlledUnit();
-  if (SoldierOf(unit) != nullptr) {
+  if (AISoldierOf(unit) != nullptr) {
     action_icon.element.LoadIcon(CrcStringConst("HUD_AButton"), false);
     CHUDStateMachine& states = CHUDStateMachine::Get();
     MarkDrawn(action_icon, states.Current() == &states.team_inactive);
@@ -158,7 +152,7 @@ void CUnitRoster::UpdateDangerColours(float seconds) {
   UpdateDPadDanger();
   // The ammunition text.
   const CCore* unit = CHUDController::Get().ControlledUnit();
-  CAISoldier* soldier = SoldierOf(unit);
+  CAISoldier* soldier = AISoldierOf(unit);
   if (soldier != nullptr && GetSoldierWeaponAmmoPercent(soldier->GetCurrentWeapon()) <= 0 &&
       flash_cycle <= kFlashPhase)
     ammo_text.element.colour = HUDSettings.DangerColor;
@@ -201,8 +195,8 @@ void CUnitRoster::DrawCEMeter() {
   const float squeeze = 1.3333334f / aspect;
   auto point = [&](float t, uint32_t colour) {
     float ox, oy, ou, ov;
-    Rotate(rx, ry, t * sweep, &ox, &oy);
-    Rotate(ru, rv, t * sweep, &ou, &ov);
+    RotateInPlane(rx, ry, t * sweep, &ox, &oy);
+    RotateInPlane(ru, rv, t * sweep, &ou, &ov);
     return FanPoint{ax + ox * squeeze, ay + oy, HUDSettings.MeterUVAnchor.x + ou, HUDSettings.MeterUVAnchor.y + ov,
                     colour};
   };

@@ -6,6 +6,7 @@
 #include "ai/ai_team.h"
 #include "core/containers/list.h"
 #include "core/text/crc_string.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_team_records.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kLetters[CUnitRoster::kSlots] = {CrcStringConst("2_HUD_A"), C
                                                     CrcStringConst("2_HUD_C"), CrcStringConst("2_HUD_D")};
 constexpr uint32_t kRoleIcons[CUnitRoster::kSlots] = {CrcStringConst("2_HUD_TL"), CrcStringConst("2_HUD_AR"),
                                                       CrcStringConst("2_HUD_R"), CrcStringConst("2_HUD_G")};
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // Unit mode: arm 0 uses soldier 1's offset, arm 1 soldier 2's, arm 2
 // soldier 4's, arm 3 soldier 3's.
@@ -49,14 +49,7 @@ HUDPair SquadArmOffset(int32_t arm) {
   return HUDPair{team.x + buddy.x, team.y + buddy.y};
 }
 
-CAISoldier* SoldierOf(const CGameObject* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-}
-CAISoldier* SoldierOf(const CCore* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-}
+
 
 // The soldiers of the fire team and its two buddy teams.
 template <class Visit>
@@ -65,7 +58,7 @@ void ForEachTeamSoldier(CAITeam* team, Visit visit) {
   CList<CGameObject*> units;
   team->CollectSoldierUnits(units, false);
   for (CGameObject* unit : units)
-    if (CAISoldier* soldier = SoldierOf(unit)) visit(*soldier);
+    if (CAISoldier* soldier = AISoldierOfObject(unit)) visit(*soldier);
   units.Clear();
 }
 
@@ -79,7 +72,7 @@ void CUnitRoster::UpdateDPad() {
       Arm& arm = arms[i];
       if (slot.in_use) slot.label_fade = 255;
       else if (slot.label_fade > 0) slot.label_fade = slot.label_fade > 5 ? slot.label_fade - 5 : 0;
-      SetColourKeepAlpha(arm.frame, kWhite);
+      SetColourKeepAlpha(arm.frame, kRosterWhite);
       MarkDrawn(arm.frame);
       arm.icon.element.LoadIcon(kLetters[i], false);
       arm.icon.element.colour = HUDSettings.Buddy2TextColor;
@@ -99,10 +92,10 @@ void CUnitRoster::UpdateDPad() {
   const CHUDTeamRecord* record = FindHUDTeamRecord(team);
   for (int32_t i = 0; i < kSlots; ++i) {
     Arm& arm = arms[i];
-    arm.frame.element.colour = kWhite;
+    arm.frame.element.colour = kRosterWhite;
     MarkDrawn(arm.frame);
     arm.icon.element.LoadIcon(CrcStringConst("HUD_ICON_DEAD"), false);
-    arm.icon.element.colour = kWhite;
+    arm.icon.element.colour = kRosterWhite;
     const int32_t member_slot = DPadArmToMemberSlot(i);
     MarkDrawn(arm.icon, record != nullptr && record->slot_present[member_slot] != 0);
     arm.icon.element.flags &= ~hud_element_flag::kShadow;
@@ -188,7 +181,7 @@ void CUnitRoster::UpdateDPadDanger() {
   if (mode == 1) {
     for (int32_t i = 0; i < kSlots; ++i) {
       if (!slots[i].in_use) continue;
-      CAISoldier* soldier = SoldierOf(FindCoreByKey(slots[i].unit));
+      CAISoldier* soldier = AISoldierOf(FindCoreByKey(slots[i].unit));
       if (soldier == nullptr || (soldier->actor_flags & kActorFlag8) == 0) continue;
       if (soldier->GetLeaderRecord().strength <= 0.0f && flash_phase)
         SetColourKeepAlpha(arms[i].background, HUDSettings.DangerColor);

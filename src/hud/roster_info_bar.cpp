@@ -30,11 +30,10 @@
 namespace {
 
 constexpr uint32_t kConsoleFont = CrcStringConst("console");
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr size_t kNameLimit = 256;
 
-void Append(char16_t* out, size_t* length, const char16_t* text, size_t limit) {
+void AppendWide(char16_t* out, size_t* length, const char16_t* text, size_t limit) {
   for (size_t i = 0; text != nullptr && text[i] != 0 && *length + 1 < kNameLimit && i < limit; ++i)
     out[(*length)++] = text[i];
   out[*length] = 0;
@@ -52,14 +51,6 @@ void FormatNumber(char16_t* out, size_t capacity, const char* format, int32_t va
   out[i] = 0;
 }
 
-// The position 0 to 3 of the team among the local faction's Alpha to Delta.
-int32_t LocalFireTeamPosition(const CAITeam* fire_team) {
-  const CFaction* faction = LocalOrFirstFaction(CFactionManager::Get());
-  if (fire_team == nullptr || faction == nullptr) return 4;
-  for (int32_t i = 0; i < 4; ++i)
-    if (faction->fire_teams[i] != 0 && faction->fire_teams[i] == fire_team->name_hash) return i;
-  return 4;
-}
 
 }  // namespace
 
@@ -126,14 +117,14 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   char16_t name[kNameLimit] = {};
   size_t length = 0;
   if (mode == 0) {
-    if (name_key != 0) Append(name, &length, GetLocalizedText(name_key), 128);
+    if (name_key != 0) AppendWide(name, &length, GetLocalizedText(name_key), 128);
     if (soldier != nullptr) AppendNarrow(name, &length, GetLanguage() == 4 ? " : " : ": ");
   }
   if (soldier != nullptr) {
     const CHuman* character = soldier->Character();
-    if (character != nullptr) Append(name, &length, GetCharacterDisplayName(character->Description()), kNameLimit);
+    if (character != nullptr) AppendWide(name, &length, GetCharacterDisplayName(character->Description()), kNameLimit);
   } else if (is_vehicle && mode == 1) {
-    Append(name, &length, GetLocalizedText(CrcStringConst("code.vehicles.bmp")), kNameLimit);
+    AppendWide(name, &length, GetLocalizedText(CrcStringConst("code.vehicles.bmp")), kNameLimit);
   }
   name_text.SetText(name, kConsoleFont);
   if (soldier != nullptr) {
@@ -171,7 +162,7 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   weapon_icon.y = HUDSettings.WeaponOffset.y * sc.s.y + sc.c.y;
   weapon_icon.width = HUDSettings.WeaponSize.x * sc.s.x;
   weapon_icon.height = HUDSettings.WeaponSize.y * sc.s.y;
-  weapon_icon.layers[0].colour = kWhite;
+  weapon_icon.layers[0].colour = kRosterWhite;
   weapon_icon.layers[1].colour = weapon_icon.layers[2].colour = 0xFF000000u;
   char16_t count[8] = {};
   if (record->launcherAmmoKind != -1) {
@@ -196,14 +187,14 @@ void CUnitRoster::UpdateOrderIconLayout() {
   PlaceRosterWidget(radio_icon, HUDSettings.RadioOffset.x * sc.s.x + sc.c.x,
                     HUDSettings.RadioOffset.y * sc.s.y + sc.c.y, HUDSettings.RadioSize.x * sc.s.x,
                     HUDSettings.RadioSize.y * sc.s.y);
-  radio_icon.element.colour = CReportList::Get().count > 1 ? kWhite : kGrey;
+  radio_icon.element.colour = CReportList::Get().count > 1 ? kRosterWhite : kGrey;
   MarkDrawn(radio_icon, unit != nullptr);
   PlaceRosterWidget(strike_icon, HUDSettings.AirStrikeOffset.x * sc.s.x + sc.c.x,
                     HUDSettings.AirStrikeOffset.y * sc.s.y + sc.c.y, HUDSettings.AirStrikeSize.x * sc.s.x,
                     HUDSettings.AirStrikeSize.y * sc.s.y);
   const CWeapon* held = soldier != nullptr ? soldier->GetCurrentWeapon() : nullptr;
   const bool laser = held != nullptr && held->record != nullptr && held->record->hasLaser != 0;
-  strike_icon.element.colour = strike_count.element.colour = laser ? kWhite : kGrey;
+  strike_icon.element.colour = strike_count.element.colour = laser ? kRosterWhite : kGrey;
   PlaceRosterWidget(c4_icon, HUDSettings.C4Offset.x * sc.s.x + sc.c.x, HUDSettings.C4Offset.y * sc.s.y + sc.c.y,
                     HUDSettings.C4Size.x * sc.s.x, HUDSettings.C4Size.y * sc.s.y);
   c4_icon.element.colour = HUDSettings.Group2Color;

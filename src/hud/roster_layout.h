@@ -8,6 +8,8 @@
 #include "hud/hud_elements.h"
 #include "hud/hud_settings.h"
 
+inline constexpr uint32_t kRosterWhite = 0xFFFFFFFFu;
+
 // The persistent ring member with the texture (0 for none), layer and
 // alignment; not drawn until marked.
 void SetUpRosterWidget(CHUDWidget& widget, uint32_t texture_hash, uint32_t layer, uint32_t alignment);

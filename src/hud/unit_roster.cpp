@@ -7,6 +7,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_callout.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_settings.h"
@@ -17,7 +18,6 @@
 #include "world/core.h"
 
 namespace {
-uint32_t KeyOf(const CCore* unit) { return unit != nullptr ? unit->GetNameHash() : 0; }
 
 // The block stops (no update, no draw) while one of these holds.
 bool Stopped(const CUnitRoster& roster) {
@@ -50,7 +50,7 @@ CUnitRoster& CUnitRoster::Get() {
 }
 
 int32_t CUnitRoster::FindSlot(const CCore* unit) const {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   if (key == 0) return kSlots;
   for (int32_t i = 0; i < kSlots; ++i)
     if (slots[i].unit == key) return i;
@@ -58,7 +58,7 @@ int32_t CUnitRoster::FindSlot(const CCore* unit) const {
 }
 
 void CUnitRoster::AddUnit(const CCore* unit) {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   if (key == 0) return;
   for (const Slot& slot : slots)
     if (slot.in_use && slot.unit == key) return;
@@ -81,7 +81,7 @@ void CUnitRoster::RemoveUnit(const CCore* unit) {
 }
 
 void CUnitRoster::SelectUnit(const CCore* unit, bool add) {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   if (key == 0) return;
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t i = 0; i < kSlots; ++i) {
@@ -271,6 +271,26 @@ void CUnitRoster::Reset() {
   ForEachWidget(*this, [](CHUDWidget& w) { w.Clear(); });
   weapon_icon.Reset();
   weapon_icon_name = 0;
+}
+
+void CUnitRoster::LogPanels() const {
+  static const char* const kArms[kSlots] = {"up", "right", "down", "left"};
+  for (int32_t i = 0; i < kSlots; ++i) {
+    const Arm& arm = arms[i];
+    LOG_INFO("hud", "d-pad %s: frame %s, icon %s colour %08X, background %08X, link %s", kArms[i],
+             IsMarkedDrawn(arm.frame) ? "drawn" : "off", IsMarkedDrawn(arm.icon) ? "drawn" : "off",
+             arm.icon.element.colour, arm.background.element.colour, IsMarkedDrawn(arm.link) ? "drawn" : "off");
+  }
+  char name[128] = {};
+  const char16_t* text = name_text.element.text;
+  for (size_t i = 0; text != nullptr && text[i] != 0 && i + 1 < sizeof name; ++i)
+    name[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+  LOG_INFO("hud", "info bar: name \"%s\" key %08X fade %.2f, ammunition %d%%, weapon fill %.2f, radio %08X%s", name,
+           name_key, static_cast<double>(name_fade), ammo_percent, static_cast<double>(weapon_icon.fill),
+           radio_icon.element.colour, radio_pulse_on ? " pulsing" : "");
+  LOG_INFO("hud", "ce: meter %.4f level %.4f, flash %.1f cycle %.2f, hit %.2f", static_cast<double>(ce_meter),
+           static_cast<double>(ce_level), static_cast<double>(flash_strength), static_cast<double>(flash_cycle),
+           static_cast<double>(vehicle_hit_seconds));
 }
 
 void CUnitRoster::LogState() const {

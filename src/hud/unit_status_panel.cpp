@@ -19,15 +19,10 @@
 
 namespace {
 
-CAISoldier* SoldierOf(const CCore* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-}
 CAIActor* VehicleOf(const CCore* unit) {
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   return actor != nullptr ? actor->AsVehicle() : nullptr;
 }
-uint32_t KeyOf(const CCore* unit) { return unit != nullptr ? unit->GetNameHash() : 0; }
 CCore* UnitOf(const CUnitStatusPanel::Entry& entry) { return entry.unit != 0 ? FindCoreByKey(entry.unit) : nullptr; }
 
 // A team's member count with both buddy teams'.
@@ -38,7 +33,7 @@ CCore* LeaderUnitOf(CAITeam* team) {
   return leader != nullptr ? leader->core : nullptr;
 }
 
-void Show(CHUDCallout& callout, bool pin) {
+void ShowCallout(CHUDCallout& callout, bool pin) {
   if ((callout.flags & CHUDCallout::kHidden) != 0) {
     callout.fade_in_time = CUnitStatusPanel::kFadeInTime;
     callout.fade_in_level = 1.0f;
@@ -46,7 +41,7 @@ void Show(CHUDCallout& callout, bool pin) {
   callout.flags &= ~CHUDCallout::kHidden;
   if (pin) callout.flags |= CHUDCallout::kPinned;
 }
-void Hide(CHUDCallout& callout) {
+void HideCallout(CHUDCallout& callout) {
   callout.flags |= CHUDCallout::kHidden;
   callout.flags &= ~(CHUDCallout::kPinned | CUnitStatusPanel::kTransientFlags);
 }
@@ -56,16 +51,6 @@ uint32_t LocalFactionName() {
   return faction != nullptr ? faction->name : 0;
 }
 
-// The position 0 to 3 of the fire team among the local faction's Alpha to
-// Delta; 4 when none.
-int32_t LocalFireTeamPosition(const CAITeam* fire_team) {
-  if (fire_team == nullptr) return 4;
-  const CFaction* faction = LocalOrFirstFaction(CFactionManager::Get());
-  if (faction == nullptr) return 4;
-  for (int32_t i = 0; i < 4; ++i)
-    if (faction->fire_teams[i] != 0 && faction->fire_teams[i] == fire_team->name_hash) return i;
-  return 4;
-}
 
 bool SquadMode() { return CUnitRoster::Get().mode == 0; }
 
@@ -112,24 +97,24 @@ CUnitStatusPanel::Entry* CUnitStatusPanel::AllocEntry() {
 }
 
 const CUnitStatusPanel::Entry* CUnitStatusPanel::FindUnit(const CCore* unit) const {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   for (int32_t i = 0; i < count && key != 0; ++i)
     if (entries[i].kind != kTeam && entries[i].unit == key) return &entries[i];
   return nullptr;
 }
 
 void CUnitStatusPanel::AddSoldier(const CCore* unit) {
-  CAISoldier* soldier = SoldierOf(unit);
+  CAISoldier* soldier = AISoldierOf(unit);
   if (soldier == nullptr || unit->GetFaction() != GetLocalPlayerFactionHash()) return;
   for (int32_t i = 0; i < count; ++i) {
     if (entries[i].kind == kTeam) continue;
     const CCore* held = UnitOf(entries[i]);
-    if (entries[i].unit == KeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor())) return;
+    if (entries[i].unit == UnitKeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor())) return;
   }
   Entry* entry = AllocEntry();
   if (entry == nullptr) return;
   entry->kind = kSoldier;
-  entry->unit = KeyOf(unit);
+  entry->unit = UnitKeyOf(unit);
   entry->callout.name_colour = HUDSettings.RINameColor;
   if (CAITeam* team = soldier->GetTeam()) {
     AddTeam(team);
@@ -146,7 +131,7 @@ void CUnitStatusPanel::AddTeam(CAITeam* team) {
   if (entry == nullptr) return;
   entry->kind = kTeam;
   entry->team = CActorHandle::FromActor(team);
-  entry->unit = KeyOf(LeaderUnitOf(team));
+  entry->unit = UnitKeyOf(LeaderUnitOf(team));
   entry->callout.name_colour = HUDSettings.RINameColor;
 }
 
@@ -155,12 +140,12 @@ void CUnitStatusPanel::AddVehicle(const CCore* unit) {
   for (int32_t i = 0; i < count; ++i) {
     if (entries[i].kind == kTeam) continue;
     const CCore* held = UnitOf(entries[i]);
-    if (entries[i].unit == KeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor())) return;
+    if (entries[i].unit == UnitKeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor())) return;
   }
   Entry* entry = AllocEntry();
   if (entry == nullptr) return;
   entry->kind = kVehicle;
-  entry->unit = KeyOf(unit);
+  entry->unit = UnitKeyOf(unit);
   entry->callout.name_colour = HUDSettings.RINameColor;
 }
 
@@ -203,7 +188,7 @@ void CUnitStatusPanel::Update(float seconds) {
     CHUDCallout& callout = entry.callout;
     callout.Update(seconds);
     if (controlled == nullptr) {
-      if ((entry.state & kActive) == 0) Hide(callout);
+      if ((entry.state & kActive) == 0) HideCallout(callout);
       ++i;
       continue;
     }
@@ -211,7 +196,7 @@ void CUnitStatusPanel::Update(float seconds) {
     CCore* unit = UnitOf(entry);
     switch (entry.kind) {
       case kSoldier: {
-        CAISoldier* soldier = SoldierOf(unit);
+        CAISoldier* soldier = AISoldierOf(unit);
         if (soldier == nullptr) {
           entry.state &= ~kActive;
           keep = false;
@@ -228,8 +213,8 @@ void CUnitStatusPanel::Update(float seconds) {
                      ((callout.flags & CHUDCallout::kPinned) != 0 && seen);
         if (shown && !own_focus && std::abs(static_cast<float>(callout.x) - width / 2.0f) > width / 4.0f) shown = false;
         if (soldier->GetCharacterFlag()) shown = false;
-        if (shown) Show(callout, false);
-        else Hide(callout);
+        if (shown) ShowCallout(callout, false);
+        else HideCallout(callout);
         break;
       }
       case kTeam: {
@@ -248,12 +233,12 @@ void CUnitStatusPanel::Update(float seconds) {
           active = team != t && team->members.Count() > 0;
         entry.state = active ? entry.state | kActive : entry.state & ~kActive;
         if (!active) break;
-        if (CCore* leader = LeaderUnitOf(team)) entry.unit = KeyOf(leader);
+        if (CCore* leader = LeaderUnitOf(team)) entry.unit = UnitKeyOf(leader);
         const bool faction_ok = controlled->GetFaction() == local_faction &&
                                 (t == nullptr || LeaderUnitOf(t) == nullptr ||
                                  LeaderUnitOf(t)->GetFaction() == local_faction);
-        if (faction_ok && focus == 0) Show(callout, true);
-        else Hide(callout);
+        if (faction_ok && focus == 0) ShowCallout(callout, true);
+        else HideCallout(callout);
         callout.line_colour = callout.name_colour;
         break;
       }
@@ -268,8 +253,8 @@ void CUnitStatusPanel::Update(float seconds) {
         const bool active = vehicle != c;
         entry.state = active ? entry.state | kActive : entry.state & ~kActive;
         if (!active) break;
-        if (focus == 0) Show(callout, true);
-        else Hide(callout);
+        if (focus == 0) ShowCallout(callout, true);
+        else HideCallout(callout);
         callout.line_colour = callout.name_colour;
         break;
       }
@@ -279,7 +264,7 @@ void CUnitStatusPanel::Update(float seconds) {
       RemoveAt(i);
       continue;
     }
-    if ((entry.state & kActive) == 0) Hide(callout);
+    if ((entry.state & kActive) == 0) HideCallout(callout);
     ++i;
   }
 }
@@ -322,7 +307,7 @@ void CUnitStatusPanel::Draw() {
     bool has_point = false;
     switch (entry.kind) {
       case kSoldier: {
-        CAISoldier* soldier = SoldierOf(unit);
+        CAISoldier* soldier = AISoldierOf(unit);
         if (soldier == nullptr) break;
         if (unit->GetFaction() == local_faction) {
           callout.line_colour = 0;
@@ -345,15 +330,15 @@ void CUnitStatusPanel::Draw() {
             callout.label_key = GetBuddyTeamShortTextKey(leader, 4, leader->GetBuddyTeamIndex() + 1);
           else
             callout.label_key = GetFireTeamLongTextKey(nullptr, fire_team != nullptr ? fire_team->GetFireTeamIndex() : 4);
-          if (callout.label_key == 0) Hide(callout);
-          else Show(callout, false);
+          if (callout.label_key == 0) HideCallout(callout);
+          else ShowCallout(callout, false);
         } else if (leader != nullptr) {
           const int32_t slot = roster.FindSlot(leader->core);
           if (slot < CUnitRoster::kSlots) {
             callout.icon = 1;
             callout.widget.SetIcon(CUnitRoster::kFirstLabel + slot);
           } else {
-            Hide(callout);
+            HideCallout(callout);
           }
         }
         if (leader != nullptr) {
@@ -370,15 +355,15 @@ void CUnitStatusPanel::Draw() {
           if (CAIActor* team_actor = vehicle->GetTeamActor()) team = team_actor->AsTeam();
           const int32_t index = LocalFireTeamPosition(team != nullptr ? team->GetFireTeam() : nullptr);
           callout.label_key = GetFireTeamLongTextKey(nullptr, index);
-          if (callout.label_key == 0) Hide(callout);
-          else Show(callout, false);
+          if (callout.label_key == 0) HideCallout(callout);
+          else ShowCallout(callout, false);
         } else {
           const int32_t slot = roster.FindSlot(unit);
           if (slot < CUnitRoster::kSlots) {
             callout.icon = 1;
             callout.widget.SetIcon(CUnitRoster::kFirstLabel + slot);
           } else {
-            Hide(callout);
+            HideCallout(callout);
           }
         }
         point = vehicle->GetPosition();
