@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr uint32_t kConsoleFont = CrcStringConst("console");
+constexpr uint32_t kInfoBarFont = CrcStringConst("console");
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr size_t kNameLimit = 256;
 
@@ -126,12 +126,12 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   } else if (is_vehicle && mode == 1) {
     AppendWide(name, &length, GetLocalizedText(CrcStringConst("code.vehicles.bmp")), kNameLimit);
   }
-  name_text.SetText(name, kConsoleFont);
+  name_text.SetText(name, kInfoBarFont);
   if (soldier != nullptr) {
     ammo_percent = GetSoldierWeaponAmmoPercent(weapon);
     char16_t percent[8];
     FormatNumber(percent, 8, "%d%%", ammo_percent);
-    ammo_text.SetText(percent, kConsoleFont);
+    ammo_text.SetText(percent, kInfoBarFont);
   }
   // The layout.
   const RosterScales sc = GetRosterScales();
@@ -149,7 +149,7 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   name_text.element.colour = HUDSettings.Group3Color;
   name_text.element.SetAlphaByte(static_cast<uint8_t>(name_fade * 255.0f));
   if (record == nullptr) return;
-  if (record->bulletAmmoKind == -1) ammo_text.SetText(u"", kConsoleFont);
+  if (record->bulletAmmoKind == -1) ammo_text.SetText(u"", kInfoBarFont);
   ammo_text.element.x = HUDSettings.WeaponOffset.x * sc.s.x * 0.9f + sc.c.x - static_cast<float>(ammo_text.GetTextWidth());
   ammo_text.element.y = y0 - 0.35f * h;
   ammo_text.element.colour = HUDSettings.Group2Color;
@@ -173,7 +173,7 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   if (record->bulletAmmoKind != -1 && record->magazineSize > 0)
     weapon_icon.SetFill(static_cast<float>(weapon->magazineCount) / static_cast<float>(record->magazineSize));
   weapon_icon.Layout();
-  count_text.SetText(count, kConsoleFont);
+  count_text.SetText(count, kInfoBarFont);
   count_text.element.x = HUDSettings.WeaponOffset.x * sc.s.x * 0.3f + sc.c.x;
   count_text.element.y = y0 - 0.35f * h;
   count_text.element.colour = HUDSettings.Group2Color;
@@ -207,7 +207,7 @@ void CUnitRoster::UpdateOrderIconLayout() {
   strike_count.element.y = HUDSettings.AirStrikeOffset.y * sc.s.y + sc.c.y;
   if (count > 0) {
     FormatNumber(strike_count_text, 8, "%d", count);
-    strike_count.SetText(strike_count_text, kConsoleFont);
+    strike_count.SetText(strike_count_text, kInfoBarFont);
     if (unit != nullptr) {
       MarkDrawn(strike_icon);
       MarkDrawn(strike_count, mode == 0 ? count > 1 : true);

@@ -26,7 +26,7 @@ constexpr uint32_t kStateKeys[5] = {0, CrcStringConst("code.teamdeath.select"),
                                     CrcStringConst("code.teamdeath.spectating"),
                                     CrcStringConst("code.teamdeath.eliminated"),
                                     CrcStringConst("code.teamdeath.reinforcements")};
-constexpr uint32_t kConsoleFont = CrcStringConst("CONSOLE");
+constexpr uint32_t kPanelFont = CrcStringConst("CONSOLE");
 
 // The talking players' name lines and radio icons, queued for one frame.
 struct TalkingWidgets {
@@ -120,7 +120,7 @@ void CTeamDeathPanel::Update(float seconds) {
       const NetPlayerSlot& player = session.slots.slots[talking_slots[n]];
       const float y = static_cast<float>(308 - 16 * n);
       CHUDWidget& name = widgets.names[n];
-      name.SetTextNarrow(player.name, kConsoleFont);
+      name.SetTextNarrow(player.name, kPanelFont);
       name.element.x = 530.0f;
       name.element.y = y;
       name.element.alignment = hud_align::kRight | hud_align::kCentreY;

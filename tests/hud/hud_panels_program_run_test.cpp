@@ -1,4 +1,4 @@
-// The game program on the sample "outpost" with the pad script orders.txt:
+// The game program on the sample "outpost" with the pad script teams.txt:
 // the lower-left block shows the D-pad cross, the information bar names the
 // controlled soldier under his fire team's name, the status panel holds the
 // player's soldiers and teams as callouts, and selecting Bravo with the
@@ -17,12 +17,13 @@ TEST(HUDPanelsProgramRun, TheDPadTheInformationBarAndTheCalloutsFollowTheSelecti
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("hud_panels_run_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/orders.txt";
-  setup.frames = 420;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/teams.txt";
+  setup.frames = 300;
   setup.launch_command = "outpost";
-  // Alpha's leader at the start; Bravo is selected at frame 150 and Alpha
-  // again at 160; the name shows Alpha again once its fade is through.
-  setup.consoles = {"120:HUD.Panels", "155:HUD.Panels", "300:HUD.Panels", "300:HUD.Show"};
+  // Alpha's leader at the start; Bravo is selected at frame 150, Alpha at
+  // 200 and Bravo again at 250: Alpha's name fades out for half a second
+  // before Bravo's shows.
+  setup.consoles = {"140:HUD.Panels", "155:HUD.Panels", "190:HUD.Panels", "240:HUD.Panels", "290:HUD.Show"};
   setup.arguments = "--video offscreen --screenshot hud_panels.png";
   setup.home = home;
   const ProgramRun run = RunGame("hud_panels_run", setup);
@@ -37,7 +38,8 @@ TEST(HUDPanelsProgramRun, TheDPadTheInformationBarAndTheCalloutsFollowTheSelecti
   // member's arm takes the selection colour.
   ExpectStepsInOrder(run.log, {"controlled unit Sam", "d-pad up: frame drawn", "info bar: name \"Fire Team Alpha: ",
                                "controlled unit Marc", "info bar: name \"Fire Team Alpha: ",
-                               "controlled unit Sam", "info bar: name \"Fire Team Alpha: "});
+                               "info bar: name \"Fire Team Bravo: ", "controlled unit Sam",
+                               "info bar: name \"Fire Team Alpha: "});
   EXPECT_NE(run.log.find("background FFFFC828"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("ce: meter"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("lower-left block shown, status panel"), std::string::npos) << run.log;
