@@ -103,19 +103,25 @@ const CUnitStatusPanel::Entry* CUnitStatusPanel::FindUnit(const CCore* unit) con
   return nullptr;
 }
 
-void CUnitStatusPanel::AddSoldier(const CCore* unit) {
-  CAISoldier* soldier = AISoldierOf(unit);
-  if (soldier == nullptr || unit->GetFaction() != GetLocalPlayerFactionHash()) return;
+bool CUnitStatusPanel::AddUnitEntry(const CCore* unit, int32_t kind) {
+  if (unit->GetFaction() != GetLocalPlayerFactionHash()) return false;
   for (int32_t i = 0; i < count; ++i) {
     if (entries[i].kind == kTeam) continue;
     const CCore* held = UnitOf(entries[i]);
-    if (entries[i].unit == UnitKeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor())) return;
+    if (entries[i].unit == UnitKeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor()))
+      return false;
   }
   Entry* entry = AllocEntry();
-  if (entry == nullptr) return;
-  entry->kind = kSoldier;
+  if (entry == nullptr) return false;
+  entry->kind = kind;
   entry->unit = UnitKeyOf(unit);
   entry->callout.name_colour = HUDSettings.RINameColor;
+  return true;
+}
+
+void CUnitStatusPanel::AddSoldier(const CCore* unit) {
+  CAISoldier* soldier = AISoldierOf(unit);
+  if (soldier == nullptr || !AddUnitEntry(unit, kSoldier)) return;
   if (CAITeam* team = soldier->GetTeam()) {
     AddTeam(team);
     AddTeam(team->buddy_teams[0]);
@@ -136,17 +142,7 @@ void CUnitStatusPanel::AddTeam(CAITeam* team) {
 }
 
 void CUnitStatusPanel::AddVehicle(const CCore* unit) {
-  if (VehicleOf(unit) == nullptr || unit->GetFaction() != GetLocalPlayerFactionHash()) return;
-  for (int32_t i = 0; i < count; ++i) {
-    if (entries[i].kind == kTeam) continue;
-    const CCore* held = UnitOf(entries[i]);
-    if (entries[i].unit == UnitKeyOf(unit) || (held != nullptr && held->GetAIActor() == unit->GetAIActor())) return;
-  }
-  Entry* entry = AllocEntry();
-  if (entry == nullptr) return;
-  entry->kind = kVehicle;
-  entry->unit = UnitKeyOf(unit);
-  entry->callout.name_colour = HUDSettings.RINameColor;
+  if (VehicleOf(unit) != nullptr) AddUnitEntry(unit, kVehicle);
 }
 
 void CUnitStatusPanel::FlashTeam(uint32_t team_name) {

@@ -75,6 +75,9 @@ class CUnitStatusPanel {
 
  private:
   CUnitStatusPanel() = default;
+  // A soldier or vehicle entry for a unit of the local player's faction that
+  // no entry holds yet (by unit or by AI actor); false when none was added.
+  bool AddUnitEntry(const CCore* unit, int32_t kind);
 };
 
 // Puts every field of the entry back to its start and frees its widget's

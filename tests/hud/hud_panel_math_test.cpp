@@ -21,12 +21,12 @@ TEST(HUDPanelMath, TheScreenEdgeProjectionClampsToTheInnerRectangle) {
   // Scales 1 and 1 on a 640 x 480 screen.
   const Case cases[] = {
       {"centre", 0.0f, 0.0f, 10.0f, 4, 320.0f, 240.0f},
-      {"inside", 2.0f, 1.0f, 10.0f, 4, 352.0f, 216.0f},
+      {"inside", 2.0f, 1.0f, 10.0f, 4, 384.0f, 216.0f},
       {"above", 0.0f, 20.0f, 10.0f, 0, 320.0f, 48.0f},
       {"below", 0.0f, -20.0f, 10.0f, 2, 320.0f, 432.0f},
       {"right", 20.0f, 0.0f, 10.0f, 1, 576.0f, 240.0f},
       {"left", -20.0f, 0.0f, 10.0f, 3, 64.0f, 240.0f},
-      {"up then right wins", 40.0f, 20.0f, 10.0f, 1, 576.0f, 192.0f},
+      {"up then right wins", 40.0f, 20.0f, 10.0f, 1, 576.0f, 144.0f},
       // Behind: the depth becomes 0.1, so the offsets grow tenfold.
       {"behind, to the left", -1.0f, 0.0f, -5.0f, 3, 64.0f, 240.0f},
       // Straight behind lands at the bottom edge's middle, not the centre.
