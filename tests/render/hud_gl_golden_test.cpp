@@ -12,6 +12,7 @@
 
 #include "core/debug/console.h"
 #include "hud/hud_compass.h"
+#include "hud/hud_settings.h"
 #include "hud/roster_layout.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_status_panel.h"
@@ -102,11 +103,8 @@ TEST_F(GlGoldenHUDTest, TheLowerLeftBlockAndATeamCalloutOverTheOutpost) {
     teams_shown += panel.entries[i].kind == CUnitStatusPanel::kTeam &&
                    (panel.entries[i].callout.flags & CHUDCallout::kHidden) == 0;
   EXPECT_GT(teams_shown, 0);
-  // The cross's frames differ from the scene behind them.
-  size_t lit = 0;
-  for (uint32_t y = 370; y < 440; ++y)
-    for (uint32_t x = 50; x < 110; ++x) lit += (frame[y * 640 + x] & 0xC0C0C0u) == 0xC0C0C0u;
-  EXPECT_GT(lit, 20u);
+  // The selected arm (up, Alpha's leader) shows in the selection colour.
+  EXPECT_EQ(roster.arms[0].background.element.colour, HUDSettings.SelectedColor);
   EXPECT_TRUE(platform::MatchesGolden("hud_panels", frame, 640, 480));
   ReturnToShell();
   Quit();
