@@ -199,7 +199,9 @@ void CUnitRoster::UpdateDPadDanger() {
       return;
     }
     if (soldier.IsOutOfAction() || (soldier.soldier_flags & 0x100u) != 0) return;
-    if (GetSoldierCoverLevel(CSideRelations::Get(), &soldier, nullptr, nullptr, false) == 1)
+    // A display query: it must leave the cover cache and the voice events as
+    // the AI left them, or what the HUD shows would change how the game plays.
+    if (GetSoldierCoverLevel(CSideRelations::Get(), &soldier, nullptr, nullptr, true) == 1)
       SetColourKeepAlpha(arms[arm].icon, HUDSettings.DangerColor);
   });
 }
