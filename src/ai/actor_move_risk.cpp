@@ -1,11 +1,17 @@
 // The danger an actor runs moving to a point, which the group members weigh
 // against their courage, and the reach of a cover search their courage gives.
 #include "ai/ai_actor.h"
+#include "ai/threat_list.h"
 #include "core/debug/stand_in.h"
 
 float CAIActor::GetMoveRisk(const Vector3& to) const {
-  // The danger map the risk is read from is not built: no move is known to
-  // be dangerous.
+  // Without a target there is nothing to weigh the move against: it counts
+  // as the highest risk, beyond any soldier's courage. The primary-target
+  // query only drops entries of threats that are down, as every later query
+  // of the list would.
+  if (const_cast<CAIThreatList&>(threat_list).GetPrimaryTargetAny() == nullptr) return kMoveRiskWithoutTarget;
+  // The danger map the risk with a target is read from is not built: no
+  // such move is known to be dangerous.
   (void)to;
   NoteStandIn("CAIActor::GetMoveRisk");
   return 0.0f;

@@ -87,7 +87,9 @@ class CAIActor : public CSerializable {
   bool IsNoticedBy(const CAIActor* other) const { return IsCuriousFor(other); }
   virtual Vector3 GetBodyPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   virtual Vector3 GetEyePosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
-  // The danger of a move from where the actor stands to the point.
+  // The danger of a move from where the actor stands to the point;
+  // kMoveRiskWithoutTarget while the actor has no target.
+  static constexpr float kMoveRiskWithoutTarget = 1000.0f;
   float GetMoveRisk(const Vector3& to) const;
   // The radius of a cover search for a soldier of that courage.
   float CoverSearchRadius(float guts) const;

@@ -405,6 +405,10 @@ class CAISoldier : public CAIActor {
   void NoticeDestination(const Vector3& point, int32_t kind, int32_t word);
   bool IsFireLineClearOfFriends(const Vector3& target, const Vector3* from, const int32_t* posture,
                                 bool skip_ray) const;
+  // The soldier's own test whether he can fire at the target point from the
+  // origin: the shot clear from there and no friend in its line (the word
+  // is not read).
+  bool CanFireAt(const Vector3& target, const Vector3& origin, int32_t word) const;
 
   // --- Weapon, facing and cover decisions (soldier_decisions.cpp). ---
   bool ShouldLowerWeapon(bool check_posture) const;

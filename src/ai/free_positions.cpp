@@ -240,6 +240,10 @@ void CAISoldier::FindStandPosition(CAISoldier* soldier, Vector3& out, const Vect
   }
 }
 
+bool CAISoldier::CanFireAt(const Vector3& target, const Vector3& origin, int32_t) const {
+  return IsFireLineClearOfFriends(target, &origin, nullptr, false);
+}
+
 bool CAISoldier::IsFireLineClearOfFriends(const Vector3& target, const Vector3* from, const int32_t* posture,
                                           bool skip_ray) const {
   // 1.

@@ -24,6 +24,7 @@
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
+#include "script/npc/default_script.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/kill_feed.h"
 #include "script/script_manager.h"
@@ -168,8 +169,17 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     score.AddStat(stat, 1, attacker_faction);
     LOG_DEBUG("ai", "soldier %08X health: attacker statistic %d", name_hash, stat);
   };
+  // A soldier of the player's faction down or dead counts against the
+  // mission's casualty limits (after his own script's entries went, so the
+  // aid countdown it starts stays).
+  auto count_casualty = [&]() {
+    const CEntityScript* script = core != nullptr ? core->GetScript() : nullptr;
+    if (script == nullptr || player_faction == nullptr || core->GetFaction() != player_faction->name) return;
+    CDefaultScript::Get()->NeedAid(script->ScriptId());
+  };
   if (state == 2) {
     cancel_script();
+    count_casualty();
     CHUDController::Get().HandleUnitDown(this);
     LOG_DEBUG("ai", "soldier %08X health: hud", name_hash);
     if (player_team && cinematics.KillCamAcceptsKills()) {
@@ -185,6 +195,7 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODown.hash);
   } else if (state == 4) {
     cancel_script();
+    count_casualty();
     if (cinematics.kill_cam.opfor != 0 && cinematics.KillCamAcceptsKills()) {
       cinematics.kill_cam.AddKill(core, attacker_core);
       LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);

@@ -42,9 +42,20 @@ bool ReadLines(const fs::path& path, std::vector<Line>* lines, std::string* erro
 }
 
 // Splits "KEY REST": the rest starts after the blanks that follow the key.
+// A key in double quotes may hold blanks ("KEY WITH BLANKS" REST).
 void SplitKey(const std::string& line, std::string* key, std::string* rest) {
-  const size_t end = line.find_first_of(" \t");
-  *key = line.substr(0, end);
+  size_t end = line.find_first_of(" \t");
+  if (line.size() > 1 && line[0] == '"') {
+    const size_t close = line.find('"', 1);
+    if (close != std::string::npos) {
+      *key = line.substr(1, close - 1);
+      end = close + 1 < line.size() ? close + 1 : std::string::npos;
+    } else {
+      *key = line.substr(0, end);
+    }
+  } else {
+    *key = line.substr(0, end);
+  }
   const size_t start = end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
   *rest = start == std::string::npos ? std::string() : line.substr(start);
 }

@@ -7,6 +7,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "physics/vehicle.h"
+#include "rules/feats.h"
 #include "rules/score_keeper.h"
 #include "rules/side_relations.h"
 #include "script/script_manager.h"
@@ -306,7 +307,8 @@ void CScoreKeeper::AwardFeats() {
   for (const auto& target : targets_) {
     for (int feat = 0; feat < kFeatTableSize; ++feat)
       if (target->feat_counts[feat] != 0)
-        LOG_INFO("score", "feat %d awarded %u time(s) to target %d", feat, target->feat_counts[feat], target->id);
+        LOG_INFO("score", "feat %d %s awarded %u time(s) to target %d", feat, FeatName(feat), target->feat_counts[feat],
+                 target->id);
   }
 }
 

@@ -70,6 +70,8 @@ uint32_t ColourNumber(const char* field) {
 
 }  // namespace
 
+const char* FeatName(int index) { return index >= 0 && index < kFeatCount ? kFeatNames[index] : "none"; }
+
 int FindFeatIndex(const char* name) {
   if (name == nullptr) return kNoFeat;
   for (int i = 0; i < kFeatCount; ++i)

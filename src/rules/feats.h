@@ -35,6 +35,8 @@ struct FeatTable {
 
 // The feat index of a name (without regard to case); kNoFeat when none.
 int FindFeatIndex(const char* name);
+// The name of a feat index; "none" for an index that names no feat.
+const char* FeatName(int index);
 // Applies one line (without its line feed) to the table; false when the line
 // names no feat.
 bool ApplyFeatLine(FeatTable& table, char* line);

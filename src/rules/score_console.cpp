@@ -2,6 +2,7 @@
 
 #include "core/debug/console.h"
 #include "core/text/fixed_string.h"
+#include "rules/feats.h"
 #include "rules/score_keeper.h"
 
 namespace {
@@ -38,7 +39,8 @@ void Feats(CConsole& console, uint32_t) {
     console.Print("Score.Feats: target %d (%s): %d feat(s)", target->id, text.Text(), target->SumFeatCounts());
     for (int feat = 0; feat < kFeatTableSize; ++feat)
       if (target->feat_counts[feat] != 0)
-        console.Print("Score.Feats:   feat %d x%u", feat, static_cast<unsigned>(target->feat_counts[feat]));
+        console.Print("Score.Feats:   feat %d %s x%u", feat, FeatName(feat),
+                      static_cast<unsigned>(target->feat_counts[feat]));
   }
 }
 

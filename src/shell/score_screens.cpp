@@ -10,6 +10,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
+#include "rules/feats.h"
 #include "rules/rules_services.h"
 #include "shell/list_windows.h"
 #include "shell/lobby_slots.h"
@@ -198,8 +199,26 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   if (keeper.mission_ended != 0) LogShownStatistics(keeper);
 }
 
+// The percentages the performance page shows for each player, one log line
+// a player.
+void LogShownRatings() {
+  const CScoreSummary& summary = CScoreSummary::Get();
+  for (int f = 0; f < summary.faction_count; ++f) {
+    for (int p = 0; p < summary.factions[f].player_count; ++p) {
+      const CScoreSummaryPlayer& player = summary.factions[f].players[p];
+      LOG_INFO(logcat::kUI,
+               "score performance: player %d rating %d: kill %d, command %d, cover %d, precision %d, ammo %d, "
+               "geneva %d",
+               player.player_id, player.rating, player.kills, player.command, player.cover, player.fire,
+               player.tactics, player.collateral);
+    }
+  }
+}
+
 void ScorePerformanceUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
-  if (count == 0 && screen != nullptr) BuildTable(screen, &PerformanceCells);
+  if (count != 0 || screen == nullptr) return;
+  BuildTable(screen, &PerformanceCells);
+  LogShownRatings();
 }
 
 void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
@@ -221,6 +240,9 @@ void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   uint32_t counts[kFeatTableSize] = {};
   for (uint32_t feat = 0; feat < kFeatTableSize; ++feat) counts[feat] = local->feat_counts[feat];
   int rows = AddFeatMedalRows(list, row_template, keeper.feat_table, counts);
+  for (uint32_t feat = 0; feat < kFeatTableSize; ++feat)
+    if (counts[feat] != 0)
+      LOG_INFO(logcat::kUI, "score medals: %s x%u", FeatName(static_cast<int>(feat)), counts[feat]);
   for (uint32_t ribbon : keeper.ribbons)
     if (ribbon != 0) {
       AddMedalRow(list, row_template, ribbon, kRibbonImage, 0, 0xFFFFFFFFu);

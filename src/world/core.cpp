@@ -419,9 +419,10 @@ void CHumanCore::SetSide(uint32_t value) {
 
 void CHumanCore::DespawnUnit() {
   // The unit leaves the world: no team, AI pass, script or frame step sees
-  // it again, and its character is hidden. The objects themselves stay with
-  // the level (others may still hold them) and go with its teardown; the
-  // core makes a new unit when it spawns again.
+  // it again, and its character is hidden. Its script is released; the
+  // character and the AI soldier stay with the level (others may still hold
+  // them) and go with its teardown; the core makes a new unit when it
+  // spawns again.
   CAIActor* actor = ai_actor;
   CGameObject* unit = actor != nullptr ? actor->GetUnit() : nullptr;
   CHuman* human = GetHuman();
@@ -449,7 +450,15 @@ void CHumanCore::DespawnUnit() {
     actor->threat_list.Clear();
     actor->actor_flags &= ~kActorActive;
   }
-  if (script != nullptr) script->SetEnabled(false);
+  const bool had_script = script != nullptr;
+  if (had_script) {
+    // The unit's script goes with the unit: off, its pending callbacks
+    // cancelled, out of the script list and released, with its query
+    // listener. A later spawn of the core makes a new one.
+    script->SetEnabled(false);
+    CScriptManager::Get().CancelEntriesFor(script);
+    ReleaseScript();
+  }
   if (human != nullptr) {
     // The cameras stop following or looking at the character that goes.
     CCameraSystem::Get().ForgetObject(CameraObjectId(human));
@@ -467,9 +476,9 @@ void CHumanCore::DespawnUnit() {
     if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->StopHealthListener();
     CSerializable::UnlinkFromLiveList(actor);
   }
-  if (actor != nullptr) LOG_INFO("world", "core %08X: its unit is out of the world", entity_id);
+  if (actor != nullptr)
+    LOG_INFO("world", "core %08X: its unit is out of the world%s", entity_id, had_script ? ", its script released" : "");
   ai_actor = nullptr;
-  script = nullptr;
   team_handle = 0;
   spawn_state = kCoreIdle;
 }

@@ -11,12 +11,30 @@
 #include "core/math/matrix_ops.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/serializable.h"
+#include "rules/score_keeper.h"
 #include "script/script_messages.h"
+#include "world/core.h"
 #include "world/game_object.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
 
 namespace {
+
+// The word of the launcher's player score target that a launch of the kind
+// counts in: rifle grenades word 1, rockets word 4, the infantry vehicle's
+// shells word 5, everything else word 0.
+int LaunchWord(int32_t kind) {
+  switch (kind) {
+    case kProjectileRifleGrenade:
+      return 1;
+    case kProjectileRocket:
+      return 4;
+    case kProjectileBradleyShell:
+      return 5;
+    default:
+      return 0;
+  }
+}
 
 constexpr float kLaunchFuse = 5.0f;
 constexpr float kThrowFuse = 5.0f;
@@ -144,6 +162,8 @@ bool CProjectile::Launch(const Vector3& target_point, const Vector3& acceleratio
     StartTrail();
     flags |= kFlagTrail;
   }
+  // The launch counts for the player who commands the launcher.
+  CScoreKeeper::Get().AddToUnitPlayerWord(CoreOfUnit(holder), LaunchWord(kind), 1);
   LogSetFree("launched", *this);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
+#include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
 #include "core/memory/memory_manager.h"
 #include "core/serial/bit_stream.h"
@@ -35,11 +36,14 @@ class TracedTest : public ::testing::Test {
   // steps appear only where a test asks for them.
   // Singletons whose construction runs a traced step exist before tracing,
   // as after any start-up: the side relations (they reset the sighting
-  // caches) and the target cursor (it resets itself).
+  // caches), the target cursor (it resets itself) and the sound system (the
+  // teardown unloads the cinematics' sound banks through it), whichever
+  // tests ran before in the same process.
   void SetUp() override {
     previous_renderer_ = SetRenderer(nullptr);
     CSideRelations::Get();
     CTargetCursor::Get();
+    CSoundSystem::Create();
     ClearCallTrace();
     SetCallTraceEnabled(true);
   }

@@ -474,11 +474,43 @@ TEST_F(MissionBehavioursTest, DeathDelayAndReplacementRecordsSetWhatTheSpawnCode
   EXPECT_EQ(CReplacements::FindForFaction(kMissionBehavioursAllies), nullptr);
 }
 
+TEST_F(MissionBehavioursTest, ALoseToAttackerRecordHoldsItsEndRecordWhileItsListHoldsAndTheDelayAfter) {
+  auto* record = Load<CLoseToAttacker>("[CLoseToAttackerDescriptor]", "sniper_end",
+                                       {"Trigger = A 0", "Attacker = sniper", "UseCinematic = 1",
+                                        "Cinematic = E_Sniper", "Text = sniper.text", "delay = 2"});
+  ASSERT_NE(record, nullptr);
+  CDefaultScript* script = CDefaultScript::Get();
+  Set("A", false);
+  record->SetEnabled(true);
+  Settle();
+  EXPECT_TRUE(script->AttackerEnds().IsEmpty());
+  Set("A", true);
+  Settle();
+  ASSERT_EQ(script->AttackerEnds().Count(), 1);
+  const CAttackerEndRecord& entry = script->AttackerEnds().Head()->value;
+  EXPECT_EQ(entry.attacker, CrcStringConst("sniper"));
+  EXPECT_EQ(entry.record.useCinematic, 1);
+  EXPECT_EQ(entry.record.cinematic, CrcStringConst("E_Sniper"));
+  EXPECT_EQ(entry.record.text, CrcStringConst("sniper.text"));
+  EXPECT_FLOAT_EQ(entry.record.delay, 2.0f);
+  // False again: the entry stays for the delay, then every entry of the
+  // attacker goes; nothing is added again.
+  script->AddAttackerEnd(CAttackerEndRecord{CrcStringConst("sniper"), CEndRecord{}});
+  Set("A", false);
+  Settle();
+  EXPECT_EQ(script->AttackerEnds().Count(), 2);
+  for (int i = 0; i < 6; ++i) Step();
+  EXPECT_TRUE(script->AttackerEnds().IsEmpty());
+  Set("A", true);
+  Settle();
+  EXPECT_TRUE(script->AttackerEnds().IsEmpty());
+}
+
 TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   auto* saved = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
   ASSERT_NE(saved, nullptr);
   CDefaultScript* script = CDefaultScript::Get();
-  script->defeat.text = CrcStringConst("kept.text");
+  script->end_record.text = CrcStringConst("kept.text");
   Set("A", false);
   saved->SetEnabled(true);
   Settle();
@@ -487,7 +519,7 @@ TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   // The loaded record as the snapshot leaves it: enabled, its kept defeat
   // read, its OnSetLose restored by the script manager, nothing rebuilt.
   CScriptManager::Get().CancelEntriesFor(saved);
-  script->defeat.text = 0;
+  script->end_record.text = 0;
   auto* loaded = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
   buffer.SetPosition(0);
   loaded->Serialize(buffer, 5);
@@ -503,13 +535,13 @@ TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   // comes back once it falls.
   Set("A", true);
   Settle();
-  EXPECT_EQ(script->defeat.text, CrcStringConst("lost.text"));
+  EXPECT_EQ(script->end_record.text, CrcStringConst("lost.text"));
   Settle();
   Settle();
-  EXPECT_EQ(script->defeat.text, CrcStringConst("lost.text"));
+  EXPECT_EQ(script->end_record.text, CrcStringConst("lost.text"));
   Set("A", false);
   Settle();
-  EXPECT_EQ(script->defeat.text, CrcStringConst("kept.text"));
+  EXPECT_EQ(script->end_record.text, CrcStringConst("kept.text"));
 }
 
 TEST_F(MissionBehavioursTest, ALoadedActivationRunsOnceAfterTheWholeLoadAndSchedulesNothingTwice) {
@@ -542,7 +574,8 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
   Settle();
   CDefaultScript* ended = CDefaultScript::Find();
   ASSERT_TRUE(ended->MissionStopped());
-  ended->casualties = {4, 5};
+  ended->casualties.PushBack(4);
+  ended->casualties.PushBack(5);
   CBitBuffer buffer(1024);
   ended->Serialize(buffer, 4);
   const uint32_t bits = buffer.GetPosition();
@@ -563,7 +596,9 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
   EXPECT_TRUE(loaded->MissionStopped());
   EXPECT_EQ(loaded->Winner(), kMissionBehavioursAllies);
   EXPECT_EQ(loaded->movie_path, "D:\\Video\\drill_03.vid");
-  EXPECT_EQ(loaded->casualties, (std::vector<int32_t>{4, 5}));
+  ASSERT_EQ(loaded->casualties.Count(), 2);
+  EXPECT_EQ(loaded->casualties.Head()->value, 4u);
+  EXPECT_EQ(loaded->casualties.Tail()->value, 5u);
   EXPECT_EQ(MissionEndState, 1u);
   EXPECT_EQ(CScoreKeeper::Get().mission_ended, 1);
   EXPECT_EQ(CScoreKeeper::Get().winning_faction, kMissionBehavioursAllies);
@@ -578,7 +613,8 @@ TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
     uint32_t value;
     uint32_t width;
   };
-  const uint32_t after_enabled = 1;
+  // The enabled bit and the attacker records' count (none).
+  const uint32_t after_enabled = 1 + 8;
   const uint32_t path_at = after_enabled + 2 + 64 + 2 + 97;
   const Damage damages[] = {
       {"result word 3", after_enabled + 2 + 64, 3, 2},

@@ -2,7 +2,8 @@
 // alone playing: Alpha walks east along the south yard, the fire order of
 // its first buddy team downs the guard, the squad goes on to the approach of
 // the northern gate, which brings the gate's encounter in; its two gunners
-// man their posts and fire, the squad downs them, walks into the yard and
+// man their posts and fire, the squad downs the first by fire and the second
+// with a grenade thrown from the pad, walks into the yard and
 // the mission script wins the mission; the score screen shows the run's own
 // statistics and the pad leaves it for the front end. A second run of the
 // same script ends with the same synchronisation value and the same events.
@@ -20,10 +21,11 @@ std::string HashText(const char* name) {
   return text;
 }
 
-// What a run did: orders, downed soldiers, triggers, objectives, the
-// mission's end and the level's synchronisation value.
+// What a run did: orders, the grenade's blast, downed soldiers, triggers,
+// objectives, the mission's end and the level's synchronisation value.
 std::string VictoryEvents(const std::string& log) {
-  return LinesHolding(log, {"move order: team", "fire order: team", "health 0 ->", "turned true", "objective 0x",
+  return LinesHolding(log, {"move order: team", "fire order: team", "detonates at", "explosion hits soldier",
+                            "health 0 ->", "turned true", "objective 0x",
                             "mission end:", "synchronisation value"});
 }
 
@@ -45,7 +47,8 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   const std::string gate_falls = "soldier " + gate_gunner + " health 0 -> 4";
   const std::string line_spawned = "spawned: core " + line_gunner + " at node ";
   const std::string line_manned = "post 0x" + HashText("post_line") + " manned by 0x" + line_gunner;
-  const std::string line_falls = "soldier " + line_gunner + " health 0 -> 4";
+  const std::string line_blasted = "explosion hits soldier " + line_gunner + " at ";
+  const std::string line_falls = "soldier " + line_gunner + " health 0 -> 4 (cause 2)";
   const std::string yard_open = obj_yard + " opened";
   const std::string yard_done = obj_yard + " completed: 100 points";
   const std::string guard_open = obj_guard + " opened";
@@ -81,9 +84,20 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               "level trigger gate_post_down (Down, CDownTrigger) turned true",
                               line_spawned.c_str(),
                               line_manned.c_str(),
+                              // The right trigger held and let go: a grenade at the second
+                              // gunner, whose blast kills him.
+                              "HUD state: HUDStateTeamInactive -> HUDStateGrenade",
+                              "input: order grenade: kind 8 appended",
+                              "grenade order: queued CAISoldierGrenadeAction",
+                              "takes a grenade (kind 2)",
+                              "throws its grenade",
+                              "(frag grenade) detonates at",
+                              line_blasted.c_str(),
+                              "1 soldiers in radius 9.0, 1 hit",
                               line_falls.c_str(),
+                              "Soldier killed Soldier by grenade",
                               // Into the yard: both objectives, in their order, and the win.
-                              "move order: team 59D598FC (buddy -1, mode 0) to (7.0",
+                              "move order: team 59D598FC (buddy -1, mode 0) to (6.12, 0.00, 4.43)",
                               yard_done.c_str(),
                               guard_open.c_str(),
                               guard_done.c_str(),
@@ -94,11 +108,14 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               "scores left: mission won",
                               "state Shell entered",
                           });
-  // Bursts: the squad fired many rounds and they hit the guard and both
-  // gunners.
+  // Bursts: the squad fired many rounds and they hit the guard and the gate
+  // post's gunner.
   EXPECT_GE(CountInLog(log, " shot "), 100u);
-  for (const std::string& enemy : {guard, gate_gunner, line_gunner})
+  for (const std::string& enemy : {guard, gate_gunner})
     EXPECT_NE(log.find("bullet hits " + enemy), std::string::npos) << enemy;
+  // One grenade, and its blast caught no soldier of the squad.
+  EXPECT_EQ(CountInLog(log, "throws its grenade"), 1u);
+  EXPECT_EQ(CountInLog(log, "explosion hits soldier "), 1u);
   // The score screen shows the run's statistics: the three kills, the
   // bullets fired, both objectives and the squad's three move orders.
   const size_t shown = log.find("score statistics: ");

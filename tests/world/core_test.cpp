@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_soldier.h"
 #include "ai/core_registry.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
+#include "rules/side_relations.h"
 
 namespace {
 
@@ -99,6 +101,27 @@ TEST_F(CoreTest, The257thCoreIsRefusedAndGetsNoSlot) {
   EXPECT_EQ(extra.LiveTableIndex(), -1);
   EXPECT_FALSE(CCoreRegistry::Contains(&extra));
   EXPECT_EQ(CCoreRegistry::Count(), CCoreRegistry::kCapacity);
+}
+
+// A side of 32 or more is no side: the actor takes it with empty hostile
+// and curious masks; a core without an actor keeps the side alone.
+TEST_F(CoreTest, ASideReachesTheActorWithItsMasksAndNoSideHasNone) {
+  CCore alone;
+  alone.SetSide(3);
+  EXPECT_EQ(alone.GetSide(), 3u);
+  CAISoldier soldier;
+  CCore core(CrcStringConst("sided"), &soldier);
+  const CSideRelations& relations = CSideRelations::Get();
+  for (const uint32_t side : {0u, 1u, 31u, 32u, 255u, 0xFFFFu}) {
+    soldier.threat_list.hostile_mask = 0xFFFFFFFFu;
+    soldier.threat_list.curious_mask = 0xFFFFFFFFu;
+    core.SetSide(side);
+    EXPECT_EQ(core.GetSide(), side);
+    EXPECT_EQ(soldier.side, side);
+    const bool none = side >= 32;
+    EXPECT_EQ(soldier.threat_list.hostile_mask, none ? 0u : relations.GetHostileMask(side)) << side;
+    EXPECT_EQ(soldier.threat_list.curious_mask, none ? 0u : relations.GetCuriousMask(side)) << side;
+  }
 }
 
 TEST_F(CoreTest, FireModesFiveSixAndSevenAreNormalised) {

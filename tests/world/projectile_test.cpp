@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/ai_soldier.h"
 #include "audio/positional_sound.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
@@ -17,8 +18,11 @@
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_world.h"
 #include "render/scene_node.h"
+#include "rules/score_keeper.h"
 #include "script/recent_explosions.h"
 #include "world/fixed_box_body.h"
+#include "world/core.h"
+#include "world/game_object.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
 
@@ -299,6 +303,44 @@ TEST_F(ProjectileTest, RocketsDetonateShortOfTheGroundAndSplashThroughWater) {
   EXPECT_TRUE(wet->Update(1.0f));
   EXPECT_EQ(CuesOf(0x819A26EEu), 1);
   EXPECT_NEAR(wet->position.y, 0.5f, 1e-5f);
+}
+
+TEST_F(ProjectileTest, ALaunchCountsInTheWordOfItsKindOfTheLaunchersPlayer) {
+  struct Case {
+    int32_t kind;
+    int word;
+  } cases[] = {
+      {kProjectileRifleGrenade, 1}, {kProjectileRocket, 4}, {kProjectileBradleyShell, 5},
+      {kProjectileTankShell, 0},    {kProjectileSmokeGrenade, 0},
+  };
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  for (const Case& c : cases) {
+    keeper.Reset();
+    keeper.StartLevel();
+    // A soldier of player 3 holds the launcher.
+    CGameObject holder;
+    CAISoldier soldier;
+    soldier.SetUnit(&holder);
+    CCore core(0x4000u, &soldier);
+    core.player_id = 3;
+    soldier.core = &core;
+    auto* p = new CProjectile(&holder, Vector3{0.0f, 2.0f, 0.0f}, 0, c.kind, false, 0);
+    owned_.push_back(p);
+    ASSERT_TRUE(p->Launch({}, {}, {}, {0.0f, 0.0f, 5.0f}));
+    ASSERT_EQ(keeper.Targets().size(), 1u) << c.kind;
+    const auto* target = static_cast<const CPlayerScoreTarget*>(keeper.Targets()[0].get());
+    EXPECT_EQ(target->key.player_id, 3);
+    for (int word = 0; word < CPlayerScoreTarget::kWords; ++word)
+      EXPECT_EQ(target->words[word], word == c.word ? 1 : 0) << "kind " << c.kind << " word " << word;
+    p->holder = nullptr;
+    soldier.core = nullptr;
+  }
+  // Nobody's launcher counts for nobody.
+  keeper.Reset();
+  ASSERT_TRUE(Make(kProjectileRocket)->Launch({}, {}, {}, {0.0f, 0.0f, 5.0f}));
+  EXPECT_TRUE(keeper.Targets().empty());
+  keeper.Reset();
+  keeper.StartLevel();
 }
 
 TEST_F(ProjectileTest, EachKindDetonatesIntoItsExplosion) {

@@ -24,6 +24,7 @@
 #include "script/manual_trigger.h"
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/npc/entity_script.h"
+#include "script/script.h"
 #include "script/script_records.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
@@ -160,6 +161,7 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   CEntityScript* second_script = second->GetScript();
   ASSERT_NE(second_body, nullptr);
   ASSERT_NE(second_script, nullptr);
+  const int32_t second_script_id = second_script->ScriptId();
   EXPECT_TRUE(Contains(AISoldierUnits(), second_body));
   // Thirteen places: one unit too many. The second goes (the first would
   // take the encounter below its least).
@@ -172,14 +174,15 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(Logged("despawned: core"));
   EXPECT_EQ(spawns.CountLiveScripted(), 13.0f);
   // Out of the world: the body hidden and no longer stepped, the soldier in
-  // no AI list and inactive, its script off.
+  // no AI list and inactive, its script gone with its query listener.
   EXPECT_TRUE(Logged("its unit is out of the world"));
   EXPECT_EQ(second->GetAIActor(), nullptr);
   EXPECT_EQ(second->GetScript(), nullptr);
   EXPECT_FALSE(second_body->IsActive());
   EXPECT_NE(second_body->flags & VornObject::kFlagHidden, 0u);
   EXPECT_FALSE(second_actor->IsActive());
-  EXPECT_FALSE(second_script->IsEnabled());
+  EXPECT_EQ(CScript::FromId(second_script_id), nullptr);
+  EXPECT_EQ(SendUnitQueryEvent(second_script_id), nullptr);
   EXPECT_FALSE(Contains(AISoldierUnits(), second_body));
   // Its spawn was given back, but the limit leaves no room to grow.
   EXPECT_EQ(wave->pool, 1);

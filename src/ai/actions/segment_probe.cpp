@@ -1,9 +1,13 @@
 #include "ai/actions/segment_probe.h"
 
+#include <cmath>
+
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/ray_probe.h"
+#include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell.h"
 #include "core/math/segment_tests.h"
+#include "core/math/vector3_arith.h"
 #include "ai/nav/nav_world.h"
 #include "physics/physics_manager.h"
 
@@ -16,6 +20,8 @@ constexpr float kProbeAhead = 1.0f;
 constexpr float kProbeRegionSearch = 2.0f;
 // The nearest-point class of a usable edge point.
 constexpr int kUsableEdgePoint = 1;
+// How near a wall's end a soldier stands to fire round it.
+constexpr float kCornerFireStandReach = 0.8f;
 
 // The nearest wall point of the region at the point, when it is a usable
 // edge point.
@@ -100,5 +106,35 @@ bool AIGroundBelow(const Vector3& point, Vector3& out) {
   hit.request = 0x3;
   if (!CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0)) return false;
   out = hit.point;
+  return true;
+}
+
+int AICornerFireEnd(const CNavCell* cell, const Vector3& from) {
+  if (cell == nullptr) return -1;
+  if (std::fabs(from.x - cell->B().x) <= kCornerFireStandReach && std::fabs(from.z - cell->B().z) <= kCornerFireStandReach) return 1;
+  return vec3::Length(vec3::Sub(from, cell->A())) > kCornerFireStandReach ? -1 : 0;
+}
+
+Vector3 GetCornerFirePosition(const CNavCell* cell, bool at_end) {
+  const CAITuning& tuning = CAITuning::Get();
+  const Vector3 corner = at_end ? cell->B() : cell->A();
+  Vector3 past = vec3::Unit(vec3::Sub(cell->B(), cell->A()));
+  if (!at_end) past = vec3::Scale(past, -1.0f);
+  const Vector3 out = vec3::Scale(SegmentSideDirection(cell), tuning.Float(kAITuningFormationEdgeSelectionSnapDistance));
+  return vec3::Add(vec3::Add(corner, out), vec3::Scale(past, tuning.Float(kAITuningFormationLineFormationSpacing) * 0.5f));
+}
+
+bool AICornerFireOrigin(const CNavCell* cell, const Vector3& from, const Vector3& target, Vector3& origin) {
+  const int end = AICornerFireEnd(cell, from);
+  if (end < 0) return false;
+  const Vector3 toward = vec3::Unit(vec3::Sub(target, from));
+  if (vec3::Dot(SegmentSideDirection(cell), toward) > CAITuning::Get().Float(kAITuningCornerFireThreshDot))
+    return false;
+  const Vector4 at{from.x, from.y, from.z, 1.0f};
+  int code = 0;
+  CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, nullptr, &code,
+                              nullptr, nullptr);
+  if (code != kUsableEdgePoint) return false;
+  origin = GetCornerFirePosition(cell, end == 1);
   return true;
 }

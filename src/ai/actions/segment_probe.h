@@ -31,6 +31,21 @@ bool AINearestWallAt(const Vector3& at, AICornerEdge& out, int& code);
 // nearest point classifies as a usable edge point; failing that, the same
 // from `stand` moved 0.2 across `direction` either way, then 1.0 along it.
 bool AIFindCornerEdge(const Vector3& stand, const Vector3& direction, AICornerEdge& out);
+// Which end of the wall a soldier standing at `from` fires round: the end
+// (1) when `from` lies within 0.8 of it on both horizontal axes, else the
+// start (0) when `from` lies within 0.8 of it in three dimensions; -1 when
+// near neither.
+int AICornerFireEnd(const CNavCell* cell, const Vector3& from);
+// The position a soldier fires from round that end of the wall: the corner
+// moved out along the wall's side by FORMATION_EDGESELECTIONSNAPDISTANCE and
+// on past the corner by half of FORMATION_LINEFORMATIONSPACING.
+Vector3 GetCornerFirePosition(const CNavCell* cell, bool at_end);
+// Where a soldier at `from` behind the wall fires at `target` from: the
+// corner-fire position of the end he stands at. False when he stands at
+// neither end, when the wall's side turns toward the target more than
+// CORNERFIRE_THRESHDOT allows, or when the navigation has no usable edge
+// point at `from`.
+bool AICornerFireOrigin(const CNavCell* cell, const Vector3& from, const Vector3& target, Vector3& origin);
 // The distance from the point to the segment from `a` to `b`.
 float AIDistanceToSegment(const Vector3& point, const Vector3& a, const Vector3& b);
 // The ground below the point: a ray (sight layer) from 0.5 above it to 20

@@ -34,7 +34,6 @@ constexpr float kLowBelow = 1.1f;
 constexpr float kTallFrom = 9.9f;
 constexpr float kHighAbove = 1.0f;
 constexpr float kLoneOffset = 0.9f;
-constexpr float kCoverCornerReach = 0.8f;
 constexpr float kGiveUpReach = 5.0f;
 constexpr float kRangeFactor = 1.1f;
 constexpr float kSideMargin = 4.0f;
@@ -349,28 +348,11 @@ bool CAISoldierTakeCoverAction::PassesSpot(const CNavCell* cell, const Vector3& 
 bool CAISoldierTakeCoverAction::CanFireFromCover(const CNavCell* cell, const Vector3& c, const Vector3& th) const {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return false;
-  Vector3 q = c;
-  if (!AIIsUsableCover(cell)) {
-    bool at_b = false;
-    if (std::fabs(c.x - cell->B().x) <= kCoverCornerReach && std::fabs(c.z - cell->B().z) <= kCoverCornerReach) {
-      at_b = true;
-    } else if (vec3::Length(vec3::Sub(c, cell->A())) > kCoverCornerReach) {
-      return false;
-    }
-    const Vector3 side = SegmentSideDirection(cell);
-    if (vec3::Dot(side, vec3::Unit(vec3::Sub(th, c))) > Tuning(kAITuningCornerFireThreshDot)) return false;
-    const Vector4 at = vec3::Point(c);
-    int result = 0;
-    CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                &result, nullptr, nullptr);
-    if (result != 1) return false;
-    const Vector3 corner = at_b ? cell->B() : cell->A();
-    Vector3 u = vec3::Unit(vec3::Sub(cell->B(), cell->A()));
-    if (!at_b) u = vec3::Scale(u, -1.0f);
-    q = vec3::Add(vec3::Add(corner, vec3::Scale(side, Tuning(kAITuningFormationEdgeSelectionSnapDistance))),
-            vec3::Scale(u, Tuning(kAITuningFormationLineFormationSpacing) * 0.5f));
-  }
-  return soldier->IsFireLineClearOfFriends(th, &q, nullptr, false);
+  // Over a wall low enough to fire over from where he stands; round its
+  // corner otherwise.
+  Vector3 origin = c;
+  if (!AIIsUsableCover(cell) && !AICornerFireOrigin(cell, c, th, origin)) return false;
+  return soldier->CanFireAt(th, origin, 0);
 }
 
 bool CAISoldierTakeCoverAction::IsEnemyNear(const Vector3& point, float radius) const {

@@ -29,7 +29,10 @@ class CKitErrorReport : public kit::ReferencedObject {
 
   // Does nothing.
   virtual void Idle() {}
-  virtual void Message(int kind, uint32_t id, const char* text, const char* file, int line);
+  // Never inlined, in any build: the trace it adds leaves out its own frame
+  // and the capture's, so it starts at the function that sent the message.
+  __attribute__((noinline)) virtual void Message(int kind, uint32_t id, const char* text, const char* file,
+                                                 int line);
   virtual void SetEnabled(uint32_t id, bool enabled);
   virtual bool IsEnabled(uint32_t id);
   virtual void EnableAll();

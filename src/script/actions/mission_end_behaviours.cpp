@@ -7,6 +7,7 @@
 
 #include "app/game_setup.h"
 #include "core/debug/log.h"
+#include "core/serial/bit_stream.h"
 #include "core/locale/language.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
@@ -18,6 +19,8 @@
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "script/script_utilities.h"
+#include "world/core.h"
 #include "shell/level_screens.h"
 #include "shell/shell_services.h"
 
@@ -27,6 +30,9 @@ SCRIPT_MEMBER_CALLBACK(CWinBehavior, OnOverMax);
 REGISTER_SCRIPT_DESCRIPTOR(CEndGame, "[CLoseBehaviorDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CEndGame, OnSetLose);
 SCRIPT_MEMBER_CALLBACK(CEndGame, OnUnsetLose);
+REGISTER_SCRIPT_DESCRIPTOR(CLoseToAttacker, "[CLoseToAttackerDescriptor]")
+SCRIPT_MEMBER_CALLBACK(CLoseToAttacker, OnAddAttacker);
+SCRIPT_MEMBER_CALLBACK(CLoseToAttacker, OnRemoveAttacker);
 REGISTER_SCRIPT_DESCRIPTOR(CSetPar, "[CSetParDescriptor]")
 REGISTER_SCRIPT_DESCRIPTOR(CSetLevelGlobals, "[CSetLevelGlobalsDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CSetLevelGlobals, OnStart);
@@ -122,7 +128,7 @@ void CEndGame::ReadParam(const char* key, const char* value) {
 
 void CEndGame::Activate(bool on) {
   if (!on) return;
-  saved_ = CDefaultScript::Get()->defeat;
+  saved_ = CDefaultScript::Get()->end_record;
   ReplaceHeldTrigger(trigger_, triggers_.Build(NameHash()));
   LOG_INFO(logcat::kScript, "lose behaviour 0x%08X enabled: waiting on its trigger list", NameHash());
   ScheduleCallback(kOnSetLoseCallback, trigger_, 0.0f);
@@ -130,7 +136,7 @@ void CEndGame::Activate(bool on) {
 
 bool CEndGame::OnSetLose() {
   CDefaultScript* script = CDefaultScript::Get();
-  script->defeat = CDefaultScript::DefeatSettings{use_cinematic_ != 0, cinematic_, text_, delay_};
+  script->end_record = CEndRecord{use_cinematic_, cinematic_, text_, delay_};
   LOG_INFO(logcat::kScript, "lose behaviour 0x%08X: defeat text 0x%08X%s", NameHash(), text_,
            play_immediately_ != 0 ? ", lost at once" : "");
   if (play_immediately_ != 0) script->OnLose();
@@ -139,23 +145,77 @@ bool CEndGame::OnSetLose() {
 }
 
 bool CEndGame::OnUnsetLose() {
-  CDefaultScript::Get()->defeat = saved_;
+  CDefaultScript::Get()->end_record = saved_;
   return false;
 }
 
 void CEndGame::Serialize(CBitStream& stream, int pass) {
   CScript::Serialize(stream, pass);
   if (pass == 4) {
-    CDefaultScript::WriteDefeat(stream, saved_);
+    CDefaultScript::WriteEndRecord(stream, saved_);
   } else if (pass == 5) {
-    CDefaultScript::DefeatSettings read;
-    if (!CDefaultScript::ReadDefeat(stream, read)) return NoteScriptLoadFault("a lose behaviour");
+    CEndRecord read;
+    if (!CDefaultScript::ReadEndRecord(stream, read)) return NoteScriptLoadFault("a lose behaviour");
     saved_ = read;
   }
 }
 
 void CEndGame::OnAfterLoad() {
   if (IsEnabled()) AdoptPendingTrigger(*this, kOnSetLoseCallback, trigger_);
+}
+
+// --- CLoseToAttacker -------------------------------------------------------------
+
+void CLoseToAttacker::ReadParam(const char* key, const char* value) {
+  static const ParamKey<CLoseToAttacker> kKeys[] = {
+      {"Trigger", ParamKind::kTriggerEntry, BEHAVIOUR_PARAM(CLoseToAttacker, triggers_)},
+      {"Attacker", ParamKind::kHash, BEHAVIOUR_PARAM(CLoseToAttacker, attacker_)},
+      {"UseCinematic", ParamKind::kFlagNonZero, BEHAVIOUR_PARAM(CLoseToAttacker, use_cinematic_)},
+      {"Cinematic", ParamKind::kHash, BEHAVIOUR_PARAM(CLoseToAttacker, cinematic_)},
+      {"Text", ParamKind::kHash, BEHAVIOUR_PARAM(CLoseToAttacker, text_)},
+      {"delay", ParamKind::kFloat, BEHAVIOUR_PARAM(CLoseToAttacker, delay_)},
+  };
+  ReadParamTable(*this, kKeys, key, value);
+}
+
+void CLoseToAttacker::Activate(bool on) {
+  if (!on) return;
+  if (IsSpecialUnitName(attacker_)) {
+    if (const CCore* unit = ScriptCollectSpecialUnits(attacker_)) attacker_ = unit->GetNameHash();
+  }
+  ReplaceHeldTrigger(trigger_, triggers_.Build(NameHash()));
+  LOG_INFO(logcat::kScript, "lose-to-attacker 0x%08X enabled: attacker 0x%08X", NameHash(), attacker_);
+  ScheduleCallback(kOnAddAttackerCallback, trigger_, 0.0f);
+}
+
+bool CLoseToAttacker::OnAddAttacker() {
+  const CAttackerEndRecord record{attacker_, CEndRecord{use_cinematic_, cinematic_, text_, delay_}};
+  if (CDefaultScript::Get()->AddAttackerEnd(record))
+    LOG_INFO(logcat::kScript, "lose-to-attacker 0x%08X: end record of attacker 0x%08X, text 0x%08X", NameHash(),
+             attacker_, text_);
+  ScheduleCallback(kOnRemoveAttackerCallback, CTrigger(MakeNotExpression(trigger_)), delay_);
+  return false;
+}
+
+bool CLoseToAttacker::OnRemoveAttacker() {
+  CDefaultScript::Get()->RemoveAttackerEnds(attacker_);
+  LOG_INFO(logcat::kScript, "lose-to-attacker 0x%08X: end records of attacker 0x%08X removed", NameHash(), attacker_);
+  return false;
+}
+
+void CLoseToAttacker::Serialize(CBitStream& stream, int pass) {
+  CScript::Serialize(stream, pass);
+  if (pass == 4) {
+    stream.WriteBits(attacker_, 32);
+  } else if (pass == 5) {
+    if (uint64_t{stream.GetPosition()} + 32 > stream.GetSize()) return NoteScriptLoadFault("a lose-to-attacker behaviour");
+    attacker_ = stream.ReadBits(32);
+  }
+}
+
+void CLoseToAttacker::OnAfterLoad() {
+  if (IsEnabled() && !AdoptPendingTrigger(*this, kOnAddAttackerCallback, trigger_))
+    AdoptPendingTrigger(*this, kOnRemoveAttackerCallback, trigger_, true);
 }
 
 // --- CSetPar ---------------------------------------------------------------------

@@ -4,7 +4,11 @@
 //                    first of its factions as the winner, at once or once a
 //                    watched group's or faction's casualties pass a limit
 //   CEndGame         ("[CLoseBehaviorDescriptor]") sets the default script's
-//                    defeat while its trigger list holds, or loses at once
+//                    end record while its trigger list holds, or loses at
+//                    once
+//   CLoseToAttacker  ("[CLoseToAttackerDescriptor]") while its trigger list
+//                    holds, names an attacker and the end record that
+//                    applies when the mission is lost to him
 //   CSetPar          ("[CSetParDescriptor]") gives the score keeper a
 //                    faction's par record
 //   CSetLevelGlobals ("[CSetLevelGlobalsDescriptor]") sets the single-player
@@ -58,19 +62,19 @@ class CEndGame final : public CScript {
   ~CEndGame() override { triggers_.Clear(); }
   const char* GetClassName() const override { return "CEndGame"; }
   void ReadParam(const char* key, const char* value) override;
-  // Enabled: keeps the default script's defeat settings and waits on the
+  // Enabled: keeps the default script's end record and waits on the
   // trigger list.
   void Activate(bool on) override;
   bool OnSetLose();
   bool OnUnsetLose();
-  // The defeat settings it keeps, after the CScript part (passes 4 and 5):
-  // its undo reads them after a load.
+  // The end record it keeps, after the CScript part (passes 4 and 5): its
+  // undo reads it after a load.
   void Serialize(CBitStream& stream, int pass) override;
   // The trigger list's condition again: the one a restored OnSetLose waits
   // on.
   void OnAfterLoad() override;
   const CTrigger& HeldTrigger() const { return trigger_; }
-  const CDefaultScript::DefeatSettings& SavedDefeat() const { return saved_; }
+  const CEndRecord& SavedDefeat() const { return saved_; }
 
  private:
   uint8_t use_cinematic_ = 0;
@@ -80,7 +84,39 @@ class CEndGame final : public CScript {
   uint8_t play_immediately_ = 0;
   BehaviourTriggerList triggers_;
   CTrigger trigger_;
-  CDefaultScript::DefeatSettings saved_;
+  CEndRecord saved_;
+};
+
+class CLoseToAttacker final : public CScript {
+ public:
+  static const uint32_t kOnAddAttackerCallback;
+  static const uint32_t kOnRemoveAttackerCallback;
+
+  ~CLoseToAttacker() override { triggers_.Clear(); }
+  const char* GetClassName() const override { return "CLoseToAttacker"; }
+  void ReadParam(const char* key, const char* value) override;
+  // Enabled: a special unit name becomes the unit's name; then waits on the
+  // trigger list.
+  void Activate(bool on) override;
+  // The condition holds: the default script gains the attacker record,
+  // removed again once the condition has been false for the delay.
+  bool OnAddAttacker();
+  bool OnRemoveAttacker();
+  // The attacker, after the CScript part (passes 4 and 5): a special name
+  // is replaced at activation.
+  void Serialize(CBitStream& stream, int pass) override;
+  // The trigger list's condition again, for the callback that waits on it.
+  void OnAfterLoad() override;
+  uint32_t Attacker() const { return attacker_; }
+
+ private:
+  uint32_t attacker_ = 0;
+  uint8_t use_cinematic_ = 0;
+  uint32_t cinematic_ = 0;
+  uint32_t text_ = 0;
+  float delay_ = 0.0f;
+  BehaviourTriggerList triggers_;
+  CTrigger trigger_;
 };
 
 class CSetPar final : public CBehavior {

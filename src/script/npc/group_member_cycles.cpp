@@ -56,6 +56,16 @@ const CWaypoint* NodePoint(const CSpawnNode* node, int index) {
   return &node->path->waypoints[static_cast<size_t>(index)];
 }
 
+// A node the member can walk into: its path has at least one point. The
+// level's data may give a node an empty path; such a node is refused before
+// anything about the member changes.
+bool NodeCanBeWalkedInto(const CSpawnNode* node, const char* what, uint32_t member) {
+  if (NodePoint(node, 0) != nullptr) return true;
+  LOG_WARN(logcat::kScript, "group member %08X: spawn node %08X has no path point; no %s there", member,
+           node->name_hash, what);
+  return false;
+}
+
 void PostMemberCue(uint32_t cue, const CCore* unit) {
   VOEventPayload payload;
   InitVOEventPayload(payload);
@@ -155,6 +165,7 @@ bool CGroupMemberScript::OnSpawn() {
 
 void CGroupMemberScript::DespawnAtNode(CSpawnNode* node) {
   if (GetActor() == nullptr || !IsMemberEnabled() || IsDead() || despawned_) return;
+  if (node != nullptr && !NodeCanBeWalkedInto(node, "despawn", NameHash())) node = nullptr;
   spawn_node_ = node;
   if (node == nullptr) return;
   JoinTeam(OwnTeamKey());
@@ -162,16 +173,11 @@ void CGroupMemberScript::DespawnAtNode(CSpawnNode* node) {
   if (AsCivilianScript() != nullptr) SetBehavior(nullptr);
   CancelEverything();
   OnAISuspended();
-  // Only a node with a point to walk to begins the despawn.
+  // Bound only once the AI is suspended: a member kind's suspension clears
+  // the spawn flags, and the walk to the node must carry the flag.
+  bound_ = true;
   const CWaypoint* stand = node->PickPathPoint(0);
   const CWaypoint* entry = NodePoint(node, 0);
-  if (stand == nullptr || entry == nullptr) {
-    LOG_WARN(logcat::kScript, "group member %08X: spawn node %08X has no point to walk to", NameHash(),
-             node->name_hash);
-    spawn_node_ = nullptr;
-    return;
-  }
-  bound_ = true;
   MoveMember(stand->position, FlatDirection(stand->position, entry->position));
   ScheduleWhenNotBusy(kOnPreDespawnCallback, true, 0.0f);
   LOG_INFO(logcat::kScript, "group member %08X: leaving through spawn node %08X", NameHash(), node->name_hash);
@@ -256,7 +262,7 @@ void CGroupMemberScript::MarkDespawned() {
 // --- Capturing a node ---
 
 void CGroupMemberScript::StartCapture(CSpawnNode* node) {
-  if (node == nullptr) return;
+  if (node == nullptr || !NodeCanBeWalkedInto(node, "capture", NameHash())) return;
   CHUDController& hud = CHUDController::Get();
   CCore* controlled = hud.ControlledUnit();
   CCore* unit = GetUnit();
@@ -285,7 +291,7 @@ void CGroupMemberScript::StartCapture(CSpawnNode* node) {
   bound_ = true;
   const CWaypoint* stand = node->PickPathPoint(0);
   const CWaypoint* entry = NodePoint(node, 0);
-  if (stand != nullptr && entry != nullptr) MoveMember(stand->position, FlatDirection(stand->position, entry->position));
+  MoveMember(stand->position, FlatDirection(stand->position, entry->position));
   ScheduleWhenNotBusy(kOnCaptureNodeCallback, true, 0.0f);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ai/actions/segment_probe.h"
+#include "ai/actions/soldier_take_cover_action.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -15,10 +17,10 @@
 #include "script/npc/group_manager.h"
 #include "world/core.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "ai/ai_squad.h"
 #include "core/time/clock.h"
 #include "rules/cover_evaluation.h"
+#include "rules/cover_segment.h"
 #include "rules/line_of_sight.h"
 #include "world/world_services.h"
 #include "rules/side_relations.h"
@@ -136,12 +138,27 @@ bool CGroupMemberScript::IsMoveWithinGuts(const Vector3& point) const {
 }
 
 bool CGroupMemberScript::CanFireFrom(const Vector3& from, const Vector3& target) const {
-  // The corner-fire positions and the soldier's fire test from another
-  // point are not built; every point is taken as one to fire from.
-  (void)from;
-  (void)target;
-  NoteStandIn("CGroupMemberScript::CanFireFrom");
-  return true;
+  CAIActor* actor = GetActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier == nullptr) return false;
+  // How the point is covered against the target, and by which cover.
+  const Vector4 point{from.x, from.y, from.z, 1.0f};
+  const Vector4 threat{target.x, target.y, target.z, 1.0f};
+  CCoverSegment* cover = nullptr;
+  const int32_t level = EvaluatePointExposure(&point, CSideRelations::Get(), &threat, soldier, &cover, false, false);
+  Vector3 origin = from;
+  // Covered behind a wall too high to fire over: round its corner, from the
+  // end he stands at. Covered without a wall to name, he fires from the
+  // point itself.
+  if (cover != nullptr) {
+    const Vector3 here = GetPosition();
+    const Vector4 at{here.x, here.y, here.z, 1.0f};
+    const CNavCell* edge = cover->FindNearestEdge(&at);
+    if (edge == nullptr) return false;
+    if (level > kCoverExposed && !AIIsUsableCover(edge) && !AICornerFireOrigin(edge, from, target, origin))
+      return false;
+  }
+  return soldier->CanFireAt(target, origin, 0);
 }
 
 bool CGroupMemberScript::IsSafeFromVehicleAim(const Vector3& point) const {

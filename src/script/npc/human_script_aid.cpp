@@ -61,10 +61,7 @@ bool CHumanScript::OnTreated() {
 bool CHumanScript::OnNoAid() {
   LOG_INFO("script", "unit script %d: no aid in time, the unit counts as dead", ScriptId());
   CancelAidCallbacks();
-  if (CDefaultScript* script = CDefaultScript::Find()) {
-    script->dead.push_back(ScriptId());
-    if (static_cast<int32_t>(script->dead.size()) > script->DeadLimit()) script->OnLose();
-  }
+  if (CDefaultScript* script = CDefaultScript::Find()) script->AddDeadUnit(this);
   return false;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/physics/kit_error_report.h"
 
 #include <gtest/gtest.h>
+#include <unwind.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,12 +14,20 @@ void Capture(const char* text, void* argument) {
   static_cast<std::vector<std::string>*>(argument)->push_back(text);
 }
 
-// Calls Message `depth` frames below the caller. Every call here returns into
-// this function in any build: after each one comes an instruction the
-// optimiser must keep, so none becomes a jump that would leave this frame out
-// of the trace; and the optimiser may neither inline it nor make copies of it
-// for constant arguments (`noipa`), whose code would lie outside it.
-__attribute__((noipa)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth) {
+// A return address inside the function that calls this one.
+__attribute__((noinline)) uintptr_t ReturnAddressInCaller() {
+  return reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+}
+
+// Calls Message `depth` frames below the caller; `here`, when given, gets a
+// return address inside this function. Every call here returns into this
+// function in any build: after each one comes an instruction the optimiser
+// must keep, so none becomes a jump that would leave this frame out of the
+// trace; and the optimiser may neither inline it nor make copies of it for
+// constant arguments (`noipa`).
+__attribute__((noipa)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth,
+                                             uintptr_t* here = nullptr) {
+  if (here != nullptr) *here = ReturnAddressInCaller();
   if (depth > 0) {
     MessageFromDepth(report, kind, depth - 1);
   } else {
@@ -110,23 +120,30 @@ uintptr_t TraceAddress(const std::string& line) {
              : static_cast<uintptr_t>(std::strtoull(line.c_str() + open + 1, nullptr, 16));
 }
 
-bool InMessageFromDepth(uintptr_t address) {
-  const uintptr_t start = reinterpret_cast<uintptr_t>(&MessageFromDepth);
-  return address > start && address - start < 1024;
+// The start of the function whose code holds the return address, from the
+// program's unwind tables (so the same however the optimiser laid the
+// functions out); 0 when no function holds it.
+uintptr_t EnclosingFunction(uintptr_t returnAddress) {
+  if (returnAddress == 0) return 0;
+  // The call instruction ends at the return address: look up its last byte.
+  return reinterpret_cast<uintptr_t>(_Unwind_FindEnclosingFunction(reinterpret_cast<void*>(returnAddress - 1)));
 }
 
 TEST_F(KitErrorReportTest, TheTraceStartsAtTheCallerOfTheReport) {
   // The two entries left out are the capture and Message itself: the first
   // printed entry returns into the function that called Message.
-  MessageFromDepth(report_, 3, 0);
+  uintptr_t here = 0;
+  MessageFromDepth(report_, 3, 0, &here);
+  const uintptr_t caller = EnclosingFunction(here);
+  ASSERT_NE(caller, 0u);
   ASSERT_GE(lines_.size(), 4u);
-  EXPECT_TRUE(InMessageFromDepth(TraceAddress(lines_[2]))) << lines_[2];
-  EXPECT_FALSE(InMessageFromDepth(TraceAddress(lines_[3]))) << lines_[3];
+  EXPECT_EQ(EnclosingFunction(TraceAddress(lines_[2])), caller) << lines_[2];
+  EXPECT_NE(EnclosingFunction(TraceAddress(lines_[3])), caller) << lines_[3];
   lines_.clear();
-  MessageFromDepth(report_, 3, 1);
+  MessageFromDepth(report_, 3, 1, &here);
   ASSERT_GE(lines_.size(), 4u);
-  EXPECT_TRUE(InMessageFromDepth(TraceAddress(lines_[2]))) << lines_[2];
-  EXPECT_TRUE(InMessageFromDepth(TraceAddress(lines_[3]))) << lines_[3];
+  EXPECT_EQ(EnclosingFunction(TraceAddress(lines_[2])), caller) << lines_[2];
+  EXPECT_EQ(EnclosingFunction(TraceAddress(lines_[3])), caller) << lines_[3];
 }
 
 TEST_F(KitErrorReportTest, LongLineIsCutAt512Characters) {

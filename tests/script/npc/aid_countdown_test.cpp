@@ -4,6 +4,7 @@
 
 #include "cinematics/cinematic_manager.h"
 #include "core/time/game_random.h"
+#include "script/actions/behaviour_state.h"
 #include "script/npc/default_script.h"
 #include "script/npc/human_script.h"
 #include "script/npc/unit_script_test_support.h"
@@ -85,10 +86,11 @@ TEST_F(AidCountdownTest, RemindersComeAtTheirSharesAndACinematicDelaysOnlyTheEnd
   EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder3Callback));
   for (int i = 0; i < 120; ++i) Step(0.5f);  // 155 s: 125 s counted
   EXPECT_TRUE(Pending(script, CHumanScript::kOnNoAidCallback));
-  EXPECT_TRUE(defaults->dead.empty());
+  EXPECT_TRUE(defaults->dead.IsEmpty());
   for (int i = 0; i < 20; ++i) Step(0.5f);  // 165 s: 135 s counted
   EXPECT_EQ(PendingAid(script), 0);
-  EXPECT_EQ(defaults->dead, std::vector<int32_t>{script->ScriptId()});
+  ASSERT_EQ(defaults->dead.Count(), 1);
+  EXPECT_EQ(defaults->dead.Head()->value, static_cast<uint32_t>(script->ScriptId()));
 }
 
 TEST_F(AidCountdownTest, APickUpAfterTheFirstReminderEndsItWithoutTheDefaultScript) {
@@ -101,17 +103,19 @@ TEST_F(AidCountdownTest, APickUpAfterTheFirstReminderEndsItWithoutTheDefaultScri
   EXPECT_FALSE(script->OnAided());
   EXPECT_EQ(PendingAid(script), 0);
   for (int i = 0; i < 400; ++i) Step(0.5f);
-  EXPECT_TRUE(CDefaultScript::Get()->dead.empty());
-  EXPECT_EQ(CDefaultScript::Get()->losses, 0u);
+  EXPECT_TRUE(CDefaultScript::Get()->dead.IsEmpty());
+  EXPECT_FALSE(CDefaultScript::Get()->MissionOver());
 }
 
 TEST_F(AidCountdownTest, TreatmentRemovesTheCasualtyAndTheThirdUnitOutOfTimeLosesTheMission) {
   CDefaultScript* defaults = CDefaultScript::Get();
   CCore* treated = AddUnit("treated");
-  defaults->casualties = {Human(treated)->ScriptId(), 99};
+  defaults->casualties.PushBack(static_cast<uint32_t>(Human(treated)->ScriptId()));
+  defaults->casualties.PushBack(99);
   Human(treated)->StartAidCountdown();
   EXPECT_FALSE(Human(treated)->OnTreated());
-  EXPECT_EQ(defaults->casualties, std::vector<int32_t>{99});
+  ASSERT_EQ(defaults->casualties.Count(), 1);
+  EXPECT_EQ(defaults->casualties.Head()->value, 99u);
   EXPECT_EQ(PendingAid(Human(treated)), 0);
 
   ASSERT_EQ(defaults->DeadLimit(), 2);
@@ -121,8 +125,9 @@ TEST_F(AidCountdownTest, TreatmentRemovesTheCasualtyAndTheThirdUnitOutOfTimeLose
     EXPECT_FALSE(Human(core)->OnNoAid());
     EXPECT_EQ(PendingAid(Human(core)), 0);
   }
-  EXPECT_EQ(defaults->dead.size(), 3u);
-  EXPECT_EQ(defaults->losses, 1u);
+  EXPECT_EQ(defaults->dead.Count(), 3);
+  EXPECT_TRUE(defaults->MissionOver());
+  EXPECT_EQ(MissionEndState, 2u);
 }
 
 }  // namespace

@@ -329,6 +329,114 @@ TEST_F(LiveGroupTest, AHostileTurretAimedAtThePointMakesItUnsafe) {
   TearDownActors();
 }
 
+// The live group's walks: the group target is the later qualifying member's,
+// every member with a member script must stand in the order's area, and an
+// empty group is in no area.
+TEST_F(LiveGroupTest, TheGroupsTargetAndAreaComeFromItsMembersInOrder) {
+  CGroupManager& groups = CGroupManager::Get();
+  CCore* asker = Soldier("asker", 0.0f);
+  CCore* first = Soldier("first", 1.0f);
+  CCore* later = Soldier("later", 2.0f);
+  CGameObject* later_body = units_.back().get();
+  CCore* near_foe = Soldier("near_foe", 30.0f, kAllies);
+  CCore* far_foe = Soldier("far_foe", 40.0f, kAllies);
+  const uint32_t squad = CrcStringConst("targets");
+  groups.GetOrCreateGroup(squad).units = {asker, first, later};
+  COrderParams order = Order(order_kind::kHold);
+  order.hasArea = 1;
+  for (int i = 0; i < 3; ++i) order.areaTransform.At(i, i) = 1.0f;
+  order.areaHalfExtents = Vector3{5.0f, 5.0f, 5.0f};
+  ASSERT_TRUE(groups.GiveOrder(squad, order));
+  CGroupAI* live = groups.FindGroupAI(squad);
+  ASSERT_NE(live, nullptr);
+  EXPECT_TRUE(live->AllMembersInOrderArea());
+  EXPECT_EQ(live->FindGroupTarget(asker), nullptr);
+  const auto aim = [](CCore* from, CCore* at, float lost, uint32_t flags) {
+    CAIThreatEntry entry;
+    entry.owner_id = from->entity_id;
+    entry.target_id = at->entity_id;
+    entry.value = 1.0f;
+    entry.lost_timer = lost;
+    entry.flags = flags;
+    from->GetAIActor()->threat_list.Clear();
+    from->GetAIActor()->threat_list.Add(entry);
+  };
+  const struct Case {
+    const char* what;
+    float later_lost;
+    uint32_t later_flags;
+    const CCore* target;
+  } cases[] = {
+      {"both know a target: the later member's", 0.0f, 0u, far_foe},
+      {"the later one lost sight of his: the first's", 0.5f, 0u, near_foe},
+      {"the later one's entry is flagged: the first's", 0.0f, 1u, near_foe},
+  };
+  for (const Case& c : cases) {
+    aim(first, near_foe, 0.0f, 0u);
+    aim(later, far_foe, c.later_lost, c.later_flags);
+    EXPECT_EQ(live->FindGroupTarget(asker), c.target->GetAIActor()) << c.what;
+  }
+  // A member out of the area puts the group out of it.
+  later_body->SetPosition(Vector3{9.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(live->AllMembersInOrderArea());
+  EXPECT_FALSE(CGroupAI(7, false).AllMembersInOrderArea());
+  for (CCore* core : {first, later}) core->GetAIActor()->threat_list.Clear();
+  TearDownActors();
+}
+
+// A group whose first member is a vehicle: no commanding team, and its live
+// group is never built; the vehicle takes the group's id instead.
+TEST_F(LiveGroupTest, AGroupLedByAVehicleHasNoTeamAndNoLiveGroup) {
+  CGroupManager& groups = CGroupManager::Get();
+  CVehicle vehicle;
+  CAIVehicle driver;
+  driver.SetUnit(&vehicle);
+  CCore tank(CrcStringConst("tank"), &driver);
+  driver.core = &tank;
+  tank.spawn_state = CCore::kSpawned;
+  CSpawnManager::Get().AddCore(&tank);
+  CCore* rider = Soldier("rider", 0.0f);
+  const uint32_t armour = CrcStringConst("armour");
+  CGroup& group = groups.GetOrCreateGroup(armour);
+  group.byte = 1;
+  group.units = {&tank, rider};
+  EXPECT_EQ(groups.GetGroupTeam(armour), nullptr);
+  EXPECT_EQ(groups.BuildGroupAI(armour), nullptr);
+  EXPECT_EQ(vehicle.group_id, armour);
+  EXPECT_EQ(groups.FindGroupAI(armour), nullptr);
+  EXPECT_EQ(rider->group_ai, nullptr);
+  EXPECT_FALSE(groups.GiveOrder(armour, Order(order_kind::kHold)));
+  EXPECT_EQ(groups.GetGroupTeam(CrcStringConst("no_such_group")), nullptr);
+  CSpawnManager::Get().RemoveCore(&tank);
+  TearDownActors();
+}
+
+// Without a target a move counts as the highest risk, beyond any courage;
+// with one, courage equal to the risk is enough.
+TEST_F(LiveGroupTest, AMoveIsWithinGutsOnlyOnceTheMemberHasATarget) {
+  CCore* brave = Soldier("Brave", 0.0f);
+  CCore* foe = Soldier("Foe", 10.0f, kAllies);
+  const CGroupMemberScript* member = brave->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  const Vector3 point{3.0f, 0.0f, 0.0f};
+  CAIActor* actor = brave->GetAIActor();
+  EXPECT_EQ(actor->GetMoveRisk(point), CAIActor::kMoveRiskWithoutTarget);
+  EXPECT_FALSE(member->IsMoveWithinGuts(point));
+  EXPECT_FALSE(member->CheckPoint(point, 0x04u));
+  EXPECT_TRUE(member->CheckPoint(point, 0x08u));
+  CAIThreatEntry entry;
+  entry.owner_id = brave->entity_id;
+  entry.target_id = foe->entity_id;
+  entry.value = 1.0f;
+  actor->threat_list.Add(entry);
+  ASSERT_NE(actor->threat_list.GetPrimaryTargetAny(), nullptr);
+  EXPECT_EQ(actor->GetMoveRisk(point), member->GetGuts());
+  EXPECT_TRUE(member->IsMoveWithinGuts(point));
+  EXPECT_TRUE(member->CheckPoint(point, 0x04u));
+  actor->threat_list.Clear();
+  TearDownActors();
+}
+
 TEST_F(LiveGroupTest, AnotherMembersClaimBlocksAPointOnlyWithinItsRadiusAndAge) {
   CGroupManager& groups = CGroupManager::Get();
   CCore* me = Soldier("me", 0.0f);
@@ -382,6 +490,34 @@ TEST_F(LiveGroupTest, AnotherMembersClaimBlocksAPointOnlyWithinItsRadiusAndAge) 
   TearDownActors();
 }
 
+// A placement within 0.1 of the member horizontally (0.1 itself included)
+// is only turned to; a farther one he walks to. Either way he is spawning
+// until OnSpawn.
+TEST_F(LiveGroupTest, SpawnAtWalksOnlyToAPlacementFartherThanATenth) {
+  const struct Case {
+    const char* name;
+    float x;
+    bool walks;
+  } cases[] = {
+      {"on_the_spot", 0.0f, false},
+      {"a_tenth_away", 0.1f, false},
+      {"just_past_a_tenth", 0.11f, true},
+      {"three_away", 3.0f, true},
+  };
+  for (const Case& c : cases) {
+    CCore* core = Soldier(c.name, 0.0f);
+    CGroupMemberScript* member = core->GetGroupMemberScript();
+    ASSERT_NE(member, nullptr);
+    ASSERT_FALSE(core->GetAIActor()->HasLiveAction()) << c.name;
+    // Height does not count.
+    member->SpawnAt(Vector3{c.x, 5.0f, 0.0f}, Vector3{0.0f, 0.0f, 1.0f}, false);
+    EXPECT_TRUE(member->IsSpawning()) << c.name;
+    EXPECT_EQ(core->GetAIActor()->HasLiveAction(), c.walks) << c.name;
+  }
+  CAIManager::Get().TeardownLevel();
+  TearDownActors();
+}
+
 // The member's flags through his cycles, step by step as the state table
 // has them: bound, despawned, spawning and the spawn node.
 TEST_F(LiveGroupTest, TheSpawnDespawnAndCaptureCyclesMoveTheFlagsAsTheirTableSays) {
@@ -428,6 +564,7 @@ TEST_F(LiveGroupTest, TheSpawnDespawnAndCaptureCyclesMoveTheFlagsAsTheirTableSay
       {"OnDoneScoring", [&] { member->OnDoneScoring(); }, {false, false, true, nullptr}},
       {"OnSpawn again", [&] { member->OnSpawn(); }, {false, false, false, nullptr}},
       {"StartCapture, no node", [&] { member->StartCapture(nullptr); }, {false, false, false, nullptr}},
+      {"StartCapture, a node without points", [&] { member->StartCapture(&bare); }, {false, false, false, nullptr}},
       {"StartCapture", [&] { member->StartCapture(&node); }, {true, true, false, &node}},
       {"OnCaptureNode", [&] { member->OnCaptureNode(); }, {false, true, false, &node}},
       {"OnDoneCapturing", [&] { member->OnDoneCapturing(); }, {false, false, true, nullptr}},

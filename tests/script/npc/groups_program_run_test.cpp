@@ -2,13 +2,13 @@
 // squad holds at its start, out of the gunners' fire, which would down the
 // first squad and lose the mission) and the gate's alarm raised from the
 // console: the level's script groups resolve and its two control zones are
-// set up at the start, the zones are counted once a second of game time,
-// the alarm's hold order makes the Axis group's live group with its area and
-// team, the encounter brings the patrol in at the gate and he walks to his
+// set up at the start, the garrison's patrol order makes the garrison's
+// live group, the zones are counted once a second of game time, the alarm's
+// hold order makes the Axis group's live group with its area and team, the encounter brings the patrol in at the gate and he walks to his
 // stand point and comes into play, the console lists the groups and the
 // building zone's counts (the garrison's two in the east room), and the
 // console's despawn sends the patrol back out through the nearest node,
-// where he leaves play.
+// where he leaves play and his script is released.
 #include <cstdio>
 #include <string>
 
@@ -46,6 +46,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string listed = "console: live group " + axis + ": fire team no, order " +
                              Hex(CrcString(0, "axis_hold")) + " kind 0, area yes";
   const std::string leaves = "group member " + Hex(CrcString(0, "enemy_2")) + ": leaving through spawn node";
+  const std::string released =
+      "core " + Hex(CrcString(0, "enemy_2")) + ": its unit is out of the world, its script released";
   const std::string gone = "despawned: core " + Hex(CrcString(0, "enemy_2"));
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
@@ -62,8 +64,17 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
                                   leaves.c_str(),
                                   "Group.Despawn: enemy_2 heads for the nearest spawn node",
                                   "Group.Despawn: no group member named nobody",
+                                  released.c_str(),
                                   gone.c_str(),
                               });
+  // The garrison's patrol order, given at the start, makes the garrison's
+  // live group: the fire team's two, with the building as their area.
+  const std::string garrison = Hex(CrcString(0, "Garrison"));
+  const std::string patrol_order = "takes order 0x" + Hex(CrcString(0, "garrison_patrol"));
+  const std::string garrison_group = "new live group 0x" + garrison + ", 2 members, team found, area yes";
+  ExpectStepsInOrder(run.log, {"group members: 14 units joined 5 groups", patrol_order.c_str(),
+                               garrison_group.c_str(), "manual trigger gate_alarm"});
+  EXPECT_EQ(Count(run.log, "new live group 0x" + garrison), 1u);
   // Once a second of game time over the run's 50 seconds, not each frame.
   const size_t censuses = Count(run.log, "control-zone census ");
   EXPECT_GE(censuses, 40u);

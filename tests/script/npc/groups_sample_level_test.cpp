@@ -15,9 +15,11 @@
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
+#include "script/npc/entity_script.h"
 #include "script/npc/group_member_script.h"
 #include "core/text/crc_string.h"
 #include "script/manual_trigger.h"
+#include "script/script.h"
 #include "script/script_manager.h"
 #include "script/npc/control_zones.h"
 #include "script/npc/group_manager.h"
@@ -165,9 +167,14 @@ TEST_F(GroupsSnapshotTest, ASaveWithLiveGroupsAndAMemberOnHisWayOutGoesOnFrameFo
     }
     return steps;
   };
+  const int32_t leaving_id = leaving->ScriptId();
   const std::vector<Step> unsaved = run();
-  // He left play at the node within the frames.
+  // He left play at the node within the frames; his script went with him,
+  // its query listener too.
   EXPECT_EQ(patrol->GetAIActor(), nullptr) << LogText();
+  EXPECT_EQ(patrol->script, nullptr);
+  EXPECT_EQ(SendUnitQueryEvent(leaving_id), nullptr);
+  EXPECT_EQ(CScript::FromId(leaving_id), nullptr);
   ReturnToShell();
 
   EnterGame("outpost");
@@ -188,6 +195,7 @@ TEST_F(GroupsSnapshotTest, ASaveWithLiveGroupsAndAMemberOnHisWayOutGoesOnFrameFo
     ASSERT_EQ(loaded[i].sync, unsaved[i].sync) << "frame " << i;
   }
   EXPECT_EQ(patrol->GetAIActor(), nullptr);
+  EXPECT_EQ(patrol->script, nullptr);
   ReturnToShell();
   Quit();
 }

@@ -1,0 +1,121 @@
+// The game program on the sample "outpost" won by the pad alone
+// ("win.txt"): the squad's three kills reach the score-action log with their
+// weapon and time, the bullets, the kills and the move orders reach the
+// Allies' statistics, and the two objectives' points and the weighted kills
+// make the total; the feats are awarded from the log at the mission's end
+// and the three score pages show the statistics, the ratings and the feat
+// awarded; the console lists the statistics, the log and the feats.
+#include <string>
+#include <vector>
+
+#include "game_test_paths.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+// The number after `key` on the line, or `fallback` when the key is not
+// there.
+int NumberAfter(const std::string& line, const std::string& key, int fallback = -1) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return fallback;
+  return std::stoi(line.substr(at + key.size()));
+}
+
+std::string LineHolding(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  if (at == std::string::npos) return {};
+  const size_t start = log.rfind('\n', at);
+  const size_t begin = start == std::string::npos ? 0 : start + 1;
+  return log.substr(begin, log.find('\n', at) - begin);
+}
+
+// The times of the logged kills, in log order.
+std::vector<float> KillTimes(const std::string& log) {
+  std::vector<float> times;
+  const std::string kill = "score: action 1: Soldier killed Soldier by ";
+  for (size_t at = log.find(kill); at != std::string::npos; at = log.find(kill, at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    const size_t time = line.find(" at time ");
+    if (time != std::string::npos) times.push_back(std::stof(line.substr(time + 9)));
+  }
+  return times;
+}
+
+TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/win.txt";
+  setup.frames = 2400;
+  setup.launch_command = "outpost";
+  // After the mission's end, while the overview is shown.
+  setup.consoles = {"2150:Score.Stats", "2160:Score.Log", "2170:Score.Feats"};
+  const ProgramRun run = RunGame("score_victory", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string& log = run.log;
+  ExpectStepsInOrder(log, {
+                              "score.ini: 16 score weights read, 10 weigh 0",
+                              "feats.csv: 32 feat line(s)",
+                              // the guard at the farmhouse, then the two gunners at the gate:
+                              // the first by the squad's fire, the second by its grenade
+                              "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time ",
+                              "score: action 1: Soldier killed Soldier by bullet at (10.0, 14.0) at time ",
+                              "score: action 1: Soldier killed Soldier by grenade at (10.0, 14.0) at time ",
+                              "mission over: won at ",
+                              "screen 80 ScoreOverviewUI",
+                              // no civilian was hit among the level's civilians
+                              "score: feat 19 no_civ_deaths awarded 1 time(s) to target 0",
+                              "score statistics: KILLED_ENEMY 3, INJURED_ENEMY 0, BULLETS_USED ",
+                              "Score.Stats: faction 0xE531A8FF total ",
+                              "Score.Stats:   KILLED_ENEMY 3",
+                              "Score.Stats:   MOST_KILLS_SINGLE_GRENADE 1",
+                              "Score.Stats:   FRAG_GRENADES_USED 1",
+                              "Score.Stats: PLAYER_NUMBER_OF_MOVES 3, PLAYER_MISSION_TIME ",
+                              "Score.Log: 3 action(s)",
+                              "Score.Feats:   feat 19 no_civ_deaths x1",
+                              "screen 81 ScorePerformanceUI",
+                              "score performance: player 0 rating ",
+                              "screen 82 ScoreMedalsUI",
+                              "score medals: no_civ_deaths x1",
+                              "score medals: 1 row(s)",
+                              "scores left: mission won",
+                              "state Shell entered",
+                          });
+  // The kills come in the order they were made, each before the end.
+  const std::vector<float> times = KillTimes(log);
+  ASSERT_EQ(times.size(), 3u) << log;
+  EXPECT_GT(times[0], 0.0f);
+  EXPECT_LT(times[0], times[1]);
+  EXPECT_LT(times[1], times[2]);
+  const std::string over = LineHolding(log, "mission over: won at ");
+  EXPECT_LT(times[2], std::stof(over.substr(over.find(" at ") + 4))) << over;
+
+  // The overview's figures: bullets fired, the whole seconds played, both
+  // objectives achieved, and the total of the sample weights (15 a killed
+  // enemy, 10 the most kills of one grenade; bullets and moves weigh
+  // nothing) and the objectives' points.
+  const std::string stats = LineHolding(log, "score statistics: ");
+  EXPECT_GT(NumberAfter(stats, "BULLETS_USED "), 0) << stats;
+  EXPECT_GT(NumberAfter(stats, "PLAYER_MISSION_TIME "), 0) << stats;
+  EXPECT_NE(stats.find("objective 1 100 point(s) achieved, objective 2 200 point(s) achieved"), std::string::npos)
+      << stats;
+  EXPECT_EQ(NumberAfter(stats, "total "), 3 * 15 + 1 * 10 + 100 + 200) << stats;
+  EXPECT_EQ(NumberAfter(LineHolding(log, "Score.Stats: faction 0xE531A8FF total "), "total "),
+            NumberAfter(stats, "total "));
+  // The player's target holds the bullets its soldiers fired and its kills.
+  const std::string target = LineHolding(log, "Score.Feats: target 0 (");
+  EXPECT_EQ(NumberAfter(target, "Kills: "), 3) << target;
+  EXPECT_EQ(NumberAfter(target, "BulletsUsed: "), NumberAfter(stats, "BULLETS_USED ")) << target;
+
+  // The performance page: a won mission's kill rate gives a Kill
+  // percentage; the rating is the mean of the five categories, and the
+  // Geneva penalty is 0 without civilian casualties.
+  const std::string shown = LineHolding(log, "score performance: player 0 rating ");
+  const int kill = NumberAfter(shown, "kill ");
+  EXPECT_GT(kill, 0) << shown;
+  const int sum = kill + NumberAfter(shown, "command ") + NumberAfter(shown, "cover ") +
+                  NumberAfter(shown, "precision ") + NumberAfter(shown, "ammo ");
+  EXPECT_EQ(NumberAfter(shown, "rating "), sum / 5) << shown;
+  EXPECT_EQ(NumberAfter(shown, "geneva "), 0) << shown;
+  EXPECT_EQ(CountInLog(log, "stand-in: CScoreKeeper"), 0u);
+}
+
+}  // namespace
