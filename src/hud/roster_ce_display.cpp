@@ -153,7 +153,8 @@ void CUnitRoster::UpdateDangerColours(float seconds) {
   // The ammunition text.
   const CCore* unit = CHUDController::Get().ControlledUnit();
   CAISoldier* soldier = AISoldierOf(unit);
-  if (soldier != nullptr && GetSoldierWeaponAmmoPercent(soldier->GetCurrentWeapon()) <= 0 &&
+  const CWeapon* weapon = soldier != nullptr ? soldier->GetCurrentWeapon() : nullptr;
+  if (soldier != nullptr && GetSoldierWeaponAmmoPercent(weapon, SoldierWeaponAmmoPool(soldier, weapon)) <= 0 &&
       flash_cycle <= kFlashPhase)
     ammo_text.element.colour = HUDSettings.DangerColor;
   // The meter.

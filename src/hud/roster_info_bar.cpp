@@ -54,16 +54,22 @@ void FormatNumber(char16_t* out, size_t capacity, const char* format, int32_t va
 
 }  // namespace
 
-int32_t GetSoldierWeaponAmmoPercent(const CWeapon* weapon) {
-  if (weapon == nullptr || weapon->record == nullptr || weapon->ammoPool == nullptr) return 0;
-  const int32_t kind = weapon->record->bulletAmmoKind;
-  if (kind < 0 || kind >= CAmmoPool::kKinds) return 0;
-  return AmmoPercent(weapon->ammoPool->GetCount(kind), weapon->ammoPool->GetAllotted(kind));
+const CAmmoPool* SoldierWeaponAmmoPool(const CAISoldier* soldier, const CWeapon* weapon) {
+  if (weapon == nullptr) return nullptr;
+  const CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  return team != nullptr ? team->GetWeaponAmmoPool(weapon) : weapon->ammoPool;
 }
 
-int32_t GetWeaponSecondaryCount(const CWeapon* weapon) {
-  if (weapon == nullptr || weapon->record == nullptr || weapon->ammoPool == nullptr) return 0;
-  return weapon->ammoPool->GetCount(weapon->record->launcherAmmoKind);
+int32_t GetSoldierWeaponAmmoPercent(const CWeapon* weapon, const CAmmoPool* pool) {
+  if (weapon == nullptr || weapon->record == nullptr || pool == nullptr) return 0;
+  const int32_t kind = weapon->record->bulletAmmoKind;
+  if (kind < 0 || kind >= CAmmoPool::kKinds) return 0;
+  return AmmoPercent(pool->GetCount(kind), pool->GetAllotted(kind));
+}
+
+int32_t GetWeaponSecondaryCount(const CWeapon* weapon, const CAmmoPool* pool) {
+  if (weapon == nullptr || weapon->record == nullptr || pool == nullptr) return 0;
+  return pool->GetCount(weapon->record->launcherAmmoKind);
 }
 
 void CUnitRoster::UpdateInfoBarForMode(float seconds) {
@@ -128,7 +134,7 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   }
   name_text.SetText(name, kInfoBarFont);
   if (soldier != nullptr) {
-    ammo_percent = GetSoldierWeaponAmmoPercent(weapon);
+    ammo_percent = GetSoldierWeaponAmmoPercent(weapon, SoldierWeaponAmmoPool(soldier, weapon));
     char16_t percent[8];
     FormatNumber(percent, 8, "%d%%", ammo_percent);
     ammo_text.SetText(percent, kInfoBarFont);
@@ -166,7 +172,7 @@ void CUnitRoster::UpdateInfoBar(float seconds) {
   weapon_icon.layers[1].colour = weapon_icon.layers[2].colour = 0xFF000000u;
   char16_t count[8] = {};
   if (record->launcherAmmoKind != -1) {
-    const int32_t second = GetWeaponSecondaryCount(weapon);
+    const int32_t second = GetWeaponSecondaryCount(weapon, SoldierWeaponAmmoPool(soldier, weapon));
     if (second <= 20) FormatNumber(count, 8, "%d", second);
     weapon_icon.SetFill(weapon->launcherLoaded != 0 ? 1.0f : 0.0f);
   }

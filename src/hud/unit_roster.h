@@ -7,6 +7,8 @@
 
 #include "hud/hud_elements.h"
 
+class CAISoldier;
+class CAmmoPool;
 class CWeapon;
 
 class CCore;
@@ -134,12 +136,15 @@ class CUnitRoster {
   CUnitRoster() = default;
 };
 
+// The pool the soldier's weapon draws from (the weapon's own, else his
+// team's); null when none.
+const CAmmoPool* SoldierWeaponAmmoPool(const CAISoldier* soldier, const CWeapon* weapon);
 // The percentage of rounds left of the weapon's first ammunition kind in
-// its pool: 100 under the unlimited-ammunition cheat; 0 without a weapon,
-// without a pool or for a kind outside 0..17.
-int32_t GetSoldierWeaponAmmoPercent(const CWeapon* weapon);
-// The count of the weapon's second ammunition kind in its pool.
-int32_t GetWeaponSecondaryCount(const CWeapon* weapon);
+// the pool it draws from: 100 under the unlimited-ammunition cheat; 0
+// without a weapon, without a pool or for a kind outside 0..17.
+int32_t GetSoldierWeaponAmmoPercent(const CWeapon* weapon, const CAmmoPool* pool);
+// The count of the weapon's second ammunition kind in that pool.
+int32_t GetWeaponSecondaryCount(const CWeapon* weapon, const CAmmoPool* pool);
 
 // The D-pad arm of a fire-team slot (4 or any other up, 3 right, 1 down,
 // 2 left) and back.

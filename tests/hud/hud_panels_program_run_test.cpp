@@ -40,6 +40,10 @@ TEST(HUDPanelsProgramRun, TheDPadTheInformationBarAndTheCalloutsFollowTheSelecti
                                "controlled unit Marc", "info bar: name \"Fire Team Alpha: ",
                                "info bar: name \"Fire Team Bravo: ", "controlled unit Sam",
                                "info bar: name \"Fire Team Alpha: "});
+  // The ammunition percentage reads the pool the soldier's weapon draws
+  // from (his team's): a full pool at the start shows 100%.
+  EXPECT_NE(run.log.find("ammunition 100%"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("ammunition 0%"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("background FFFFC828"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("ce: meter"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("lower-left block shown, status panel"), std::string::npos) << run.log;
