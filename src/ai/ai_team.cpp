@@ -19,6 +19,7 @@
 #include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ CAITeam::~CAITeam() {
   SetAmmoPool(nullptr, false);
   // The team's HUD entry goes with it.
   if (CHUDTeamRecord* record = FindHUDTeamRecord(this)) record->Reset();
+}
+
+CAmmoPool* CAITeam::GetWeaponAmmoPool(const CWeapon* weapon) const {
+  return weapon != nullptr && weapon->ammoPool != nullptr ? weapon->ammoPool : ammo_pool;
 }
 
 void CAITeam::SetAmmoPool(CAmmoPool* pool, bool owned) {

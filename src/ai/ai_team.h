@@ -13,6 +13,7 @@ class CAIBuddyTeam;
 struct CAIFormation;
 class CAISoldier;
 class CAmmoPool;
+class CWeapon;
 class CAISquad;
 class CCore;
 struct CAITeamLOSState;
@@ -350,6 +351,9 @@ class CAITeam : public CAIActor {
   // before is freed.
   void SetAmmoPool(CAmmoPool* pool, bool owned);
   CAmmoPool* GetAmmoPool() const { return ammo_pool; }
+  // The pool a member's weapon draws from: the weapon's own when it has one,
+  // else this team's (null: none).
+  CAmmoPool* GetWeaponAmmoPool(const CWeapon* weapon) const;
   // A member's threat: a reference in the shared list of the fire team and
   // of each of its two buddy teams.
   void AddThreat(const CAIThreatEntry& entry);

@@ -175,7 +175,7 @@ void CAISoldier::Update(float dt) {
     const bool usable = HasUsableWeapon();
     const int32_t kind = GetAmmoKind(weapon->weaponId, usable);
     const int32_t size = weapon->record->magazineSize;
-    const CAmmoPool* pool = weapon->ammoPool != nullptr ? weapon->ammoPool : team->GetAmmoPool();
+    const CAmmoPool* pool = team->GetWeaponAmmoPool(weapon);
     uint32_t event = 0;
     if (kind == -1 || size <= 0) {
       event = kVOOutOfAmmo.hash;

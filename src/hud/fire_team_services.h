@@ -4,10 +4,18 @@
 // and whether the command cursor's move is a special one.
 #include <cstdint>
 
+class CAISoldier;
+class CAITeam;
 class CCommandCursor;
+class CCore;
+class CGameObject;
+class CFaction;
 class CFactionManager;
 struct CHUDTeamRecord;
 
+// The local player's faction, else the faction "FirstFaction"; null when
+// neither exists.
+const CFaction* LocalOrFirstFaction(const CFactionManager& factions);
 // The name hash of the local player's fire team Alpha (Bravo, Charlie,
 // Delta) by the faction of the local player's record, else the faction
 // "FirstFaction"; 0 when neither exists. The answer is also written out.
@@ -26,3 +34,12 @@ bool FireTeamReadyAndIdle(const CHUDTeamRecord& record);
 // The cursor's move is a special one: it aims at a drop (hover kinds 13 to
 // 15: evacuation, supplies, both).
 bool IsMoveModeSpecial(const CCommandCursor& cursor);
+
+// The AI soldier of a unit (null when its AI actor is none or no soldier).
+CAISoldier* AISoldierOf(const CCore* unit);
+CAISoldier* AISoldierOfObject(const CGameObject* unit);
+// The unit's name hash, by which the HUD holds units; 0 for none.
+uint32_t UnitKeyOf(const CCore* unit);
+// The position 0 to 3 of the fire team among the local faction's (else
+// "FirstFaction"'s) Alpha to Delta; 4 when none.
+int32_t LocalFireTeamPosition(const CAITeam* fire_team);

@@ -48,5 +48,10 @@ struct CHUDCallout {
   uint32_t flags = 0;
 };
 
-// The triangle slot the callouts draw with (its material loaded by the HUD).
+// The triangle slots of the HUD's drawn triangles (their materials loaded
+// by the unit roster at level start): the callouts' lines, the CE meter's
+// fill and ticks, and the screen-edge flash.
 inline constexpr int kCalloutTriangleSlot = 0;
+inline constexpr int kCEFillTriangleSlot = 1;
+inline constexpr int kCETicksTriangleSlot = 2;
+inline constexpr int kFlashTriangleSlot = 3;

@@ -13,6 +13,7 @@
 #include "hud/hud_team_records.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "hud/unit_status_panel.h"
 #include "world/core.h"
 
 namespace {
@@ -38,6 +39,15 @@ void Show(CConsole& console, uint32_t) {
   console.Print("HUD: refused %s", refused.empty() ? "none" : refused.c_str());
   console.Print("HUD: rings %u and %u elements, palette %d of %d entries", HUDRingCount(0), HUDRingCount(1),
                 CHUDPalette::Get().Filled(), CHUDPalette::kEntries);
+  const CUnitRoster& roster = CUnitRoster::Get();
+  console.Print("HUD: lower-left block %s, status panel %d entries%s", roster.hidden != 0 ? "hidden" : "shown",
+                CUnitStatusPanel::Get().count, CUnitStatusPanel::Get().focus != 0 ? ", focus" : "");
+}
+
+// The status callouts, the D-pad, the information bar and the CE values.
+void Panels(CConsole&, uint32_t) {
+  CUnitStatusPanel::Get().LogState();
+  CUnitRoster::Get().LogPanels();
 }
 
 // The roster's slots and selection, the controlled unit and the records of
@@ -156,6 +166,8 @@ const bool g_registered = [] {
                             &Show);
   CConsole::RegisterCommand("HUD.Units", "logs the roster's slots, the controlled unit and the team records",
                             console, &Units);
+  CConsole::RegisterCommand("HUD.Panels", "logs the status callouts, the D-pad, the information bar and the CE values",
+                            console, &Panels);
   CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
   CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);
   CConsole::RegisterCommand("HUD.Meter", "adds a HUD meter: HUD.Meter X Y FILL", console, &AddMeter);

@@ -7,6 +7,7 @@
 #include "core/debug/call_trace.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_elements.h"
+#include "hud/hud_panel_math.h"
 #include "hud/hud_services.h"
 #include "render/font.h"
 #include "render/material.h"
@@ -137,24 +138,8 @@ int ProjectClampedToScreen(const Vector3& point, float out[2]) {
   const float* v = view.m;
   const float px = point.x, py = point.y, pz = point.z;
   auto axis = [&](int c) { return v[c] * px + v[4 + c] * py + v[8 + c] * pz + v[12 + c]; };
-  float depth = axis(2);
-  if (depth < 0.1f) depth = 0.1f;
-  float a = projection.m[5] * axis(1) / depth;
-  float b = projection.m[0] * axis(0) / depth;
-  int edge = 4;
-  if (a > 0.8f) {
-    b *= 0.8f / a, a = 0.8f, edge = 0;
-  } else if (a < -0.8f) {
-    b *= -0.8f / a, a = -0.8f, edge = 2;
-  }
-  if (b > 0.8f) {
-    a *= 0.8f / b, b = 0.8f, edge = 1;
-  } else if (b < -0.8f) {
-    a *= -0.8f / b, b = -0.8f, edge = 3;
-  }
-  out[0] = (b + 1.0f) * width * 0.5f;
-  out[1] = (1.0f - a) * height * 0.5f;
-  return edge;
+  return ProjectViewPointToScreenEdge(axis(0), axis(1), axis(2), projection.m[0], projection.m[5], width, height,
+                                      out);
 }
 
 // ---- Pulses and easing ---------------------------------------------------------------------------

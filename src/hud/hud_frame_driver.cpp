@@ -32,6 +32,8 @@
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
 #include "hud/hud_zoom_view.h"
+#include "hud/objective_markers.h"
+#include "hud/team_death_panel.h"
 #include "hud/text_panel.h"
 #include "hud/text_panel_style.h"
 #include "hud/unit_roster.h"
@@ -41,6 +43,7 @@
 #include "render/font.h"
 #include "render/renderer.h"
 #include "rules/faction_manager.h"
+#include "rules/side_relations.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
 
@@ -198,10 +201,12 @@ void HUDRestoreControlledUnit() {
 void HUDUpdate(float seconds) {
   TraceCall("HUDUpdate");
   CHUDController::Get().Update(seconds);
+  CTeamDeathPanel::Get().Update(seconds);
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
   UpdateHUDCountdownTimers(seconds);
   CTargetCursor::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
+  CUnitStatusPanel::Get().Update(seconds);
   CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
   CTextPanel::Panel(CTextPanel::kSubtitlePanel).Update(seconds);
   CPrecisionCursor::Get().Update(seconds);
@@ -214,6 +219,8 @@ void HUDDrawWorldPass(const VornCamera*) {
   TraceCall("HUDDrawWorldPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   CTargetCursor::Get().DrawTrail();
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) CUnitStatusPanel::Get().Draw();
+  CObjectiveMarkers::Get().Draw();
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
@@ -251,8 +258,10 @@ void HUDTeardownLevel() {
   ResetHUDRings();
   ResetGameplayContextPanel();
   GameplayPanel().text_box.Clear();
+  CTeamDeathPanel::Get().Reset();
   hud.ResetLevel();
   CUnitRoster::Get().Reset();
+  CUnitStatusPanel::Get().Reset();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
   ResetHUDZoomedView();

@@ -96,26 +96,6 @@ void CHUDMarkers::ReleaseMaterial() {
   NoteStandIn("CHUDMarkers::ReleaseMaterial");
 }
 
-CUnitStatusPanel& CUnitStatusPanel::Get() {
-  static CUnitStatusPanel panel;
-  return panel;
-}
-void CUnitStatusPanel::Reset() {
-  TraceCall("CUnitStatusPanel::Reset");
-  NoteStandIn("CUnitStatusPanel::Reset");
-  soldiers_added = vehicles_added = 0;
-}
-// The panel's entries (names, health and callouts) come with the unit status
-// panel; until then the units handed to it are only counted.
-void CUnitStatusPanel::AddSoldier(const CCore*) {
-  NoteStandIn("CUnitStatusPanel::AddSoldier");
-  ++soldiers_added;
-}
-void CUnitStatusPanel::AddVehicle(const CCore*) {
-  NoteStandIn("CUnitStatusPanel::AddVehicle");
-  ++vehicles_added;
-}
-
 CHUDTextFrame& CHUDTextFrame::Get() {
   static CHUDTextFrame frame;
   return frame;

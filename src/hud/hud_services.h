@@ -15,6 +15,7 @@
 #include "hud/text_panel.h"
 #include "hud/hud_tint.h"
 #include "hud/unit_roster.h"
+#include "hud/unit_status_panel.h"
 
 class CAIActor;
 class CBitStream;
@@ -194,23 +195,6 @@ class CHUDMarkers {
 
  private:
   CHUDMarkers() = default;
-};
-
-class CUnitStatusPanel {
- public:
-  static CUnitStatusPanel& Get();
-  void Reset();
-  void Release() { Reset(); }
-  // A soldier or vehicle entry for a unit of the local player's faction.
-  void AddSoldier(const CCore* unit);
-  void AddVehicle(const CCore* unit);
-  uint32_t soldiers_added = 0;
-  uint32_t vehicles_added = 0;
-  // Set while the HUD's side elements are hidden (zoom, GPS map).
-  uint8_t focus = 0;
-
- private:
-  CUnitStatusPanel() = default;
 };
 
 // The framed HUD text box; an empty text closes it.

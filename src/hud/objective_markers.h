@@ -5,6 +5,9 @@
 // that holds the level goes.
 #include <cstdint>
 
+#include "core/math/math_types.h"
+#include "hud/world_marker.h"
+
 class VornObject;
 
 class CObjectiveMarkers {
@@ -16,9 +19,18 @@ class CObjectiveMarkers {
   // Lets the instance go; a second call does nothing.
   void Release();
   VornObject* Icon() const { return icon_; }
+  // The spinning icon above the controlled team's fall-back point (amber)
+  // and above every active primary objective meant for the controlled unit
+  // (blue); nothing without a controlled unit or an icon.
+  void Draw();
   uint32_t inits = 0;
+  // Markers drawn by the last Draw.
+  uint32_t drawn = 0;
 
  private:
   CObjectiveMarkers() = default;
+  // Places the marker 1.6 above the point in the colour and draws it.
+  bool DrawAt(const Vector3& point, float r, float g, float b);
   VornObject* icon_ = nullptr;
+  CWorldMarker marker_;
 };

@@ -75,3 +75,11 @@ CCore* FindTeamMemberByRole(CAITeam* team, int32_t role) {
   units.Clear();
   return found;
 }
+
+uint32_t GetBuddyTeamShortTextKey(const CAIActor* soldier, int32_t index, int32_t buddy) {
+  int32_t team = FireTeamIndexOf(soldier, index);
+  if (team < 0 || team > 4) team = 4;
+  char key[96];
+  std::snprintf(key, sizeof key, "faction.default.Team_%d.short.BuddyTeam%d", team + 1, buddy);
+  return CrcString(0, key);
+}

@@ -24,6 +24,9 @@ uint32_t GetRoleLongTextKey(const CAIActor* soldier);
 // soldier, `index` is used.
 uint32_t GetFireTeamLongTextKey(const CAIActor* soldier, int32_t index);
 uint32_t GetFireTeamShortTextKey(const CAIActor* soldier, int32_t index);
+// The short team name continued with ".BuddyTeam<buddy>" (the key of one
+// half of a split fire team).
+uint32_t GetBuddyTeamShortTextKey(const CAIActor* soldier, int32_t index, int32_t buddy);
 // The first unit of the team (members, then its buddy teams') whose soldier
 // holds the role; null when none or without a team.
 CCore* FindTeamMemberByRole(CAITeam* team, int32_t role);

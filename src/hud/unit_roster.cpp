@@ -6,18 +6,18 @@
 #include "core/debug/log.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_callout.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_settings.h"
+#include "hud/roster_layout.h"
 #include "hud/unit_roles.h"
 #include "rules/faction_manager.h"
+#include "rules/side_relations.h"
 #include "world/core.h"
 
 namespace {
-constexpr uint32_t kFont = CrcStringConst("CONSOLE");
-constexpr uint32_t kLitColour = 0xFFFFFFFFu;
-constexpr uint32_t kDimColour = 0x80A0A0A0u;
-
-uint32_t KeyOf(const CCore* unit) { return unit != nullptr ? unit->GetNameHash() : 0; }
 
 // The block stops (no update, no draw) while one of these holds.
 bool Stopped(const CUnitRoster& roster) {
@@ -50,7 +50,7 @@ CUnitRoster& CUnitRoster::Get() {
 }
 
 int32_t CUnitRoster::FindSlot(const CCore* unit) const {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   if (key == 0) return kSlots;
   for (int32_t i = 0; i < kSlots; ++i)
     if (slots[i].unit == key) return i;
@@ -58,7 +58,7 @@ int32_t CUnitRoster::FindSlot(const CCore* unit) const {
 }
 
 void CUnitRoster::AddUnit(const CCore* unit) {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   if (key == 0) return;
   for (const Slot& slot : slots)
     if (slot.in_use && slot.unit == key) return;
@@ -81,7 +81,7 @@ void CUnitRoster::RemoveUnit(const CCore* unit) {
 }
 
 void CUnitRoster::SelectUnit(const CCore* unit, bool add) {
-  const uint32_t key = KeyOf(unit);
+  const uint32_t key = UnitKeyOf(unit);
   if (key == 0) return;
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t i = 0; i < kSlots; ++i) {
@@ -118,6 +118,57 @@ void CUnitRoster::CollectGroupedUnits(CList<CCore*>& out) const {
   }
 }
 
+void SetUpRosterWidget(CHUDWidget& widget, uint32_t texture_hash, uint32_t layer, uint32_t alignment) {
+  widget.Clear();
+  if (texture_hash != 0 && !widget.element.LoadIcon(texture_hash, false))
+    LOG_WARN("hud", "lower-left block: no texture %08X", texture_hash);
+  widget.element.SetLayer(layer);
+  widget.element.alignment = alignment;
+  widget.SetVisible(true);
+  MarkDrawn(widget, false);
+}
+
+RosterScales GetRosterScales() {
+  RosterScales scales{};
+  GetScreenScale(&scales.p.x, &scales.p.y);
+  GetHUDLayoutScale(&scales.s.x, &scales.s.y);
+  scales.c = HUDPair{HUDSettings.DPadLoc.x * scales.p.x, HUDSettings.DPadLoc.y * scales.p.y};
+  return scales;
+}
+
+namespace {
+
+// Every widget of the block, for the steps that treat them all alike.
+template <class Visit>
+void ForEachWidget(CUnitRoster& r, Visit visit) {
+  for (CUnitRoster::Arm& arm : r.arms) {
+    visit(arm.frame);
+    visit(arm.background);
+    visit(arm.icon);
+    visit(arm.link);
+  }
+  for (CHUDWidget* w : {&r.first_button, &r.second_button, &r.follow_icon, &r.left_cap, &r.right_cap, &r.middle,
+                        &r.name_text, &r.ammo_text, &r.count_text, &r.radio_icon, &r.strike_icon, &r.strike_count,
+                        &r.c4_icon, &r.action_icon, &r.left_bracket, &r.right_bracket, &r.ce_background})
+    visit(*w);
+}
+void ForEachMeterElement(CUnitRoster& r, bool drawn) {
+  for (CHUDElement& e : r.weapon_icon.layers) {
+    if (drawn) e.flags |= hud_element_flag::kShown;
+    else e.flags &= ~hud_element_flag::kShown;
+  }
+}
+
+constexpr uint32_t kArmIcons[CUnitRoster::kSlots] = {CrcStringConst("2_HUD_TL"), CrcStringConst("2_HUD_AR"),
+                                                     CrcStringConst("2_HUD_R"), CrcStringConst("2_HUD_G")};
+// The link bar's alignment per arm: bottom edge, left edge, top edge, right
+// edge at the centre.
+constexpr uint32_t kLinkAlign[CUnitRoster::kSlots] = {hud_align::kCentreX | hud_align::kBottom, hud_align::kCentreY,
+                                                      hud_align::kCentreX, hud_align::kRight | hud_align::kCentreY};
+constexpr uint32_t kLeftCentred = hud_align::kCentreY;
+
+}  // namespace
+
 void CUnitRoster::InitLevel() {
   TraceCall("CUnitRoster::InitLevel");
   const CFaction* faction = GetLocalPlayerFaction();
@@ -126,49 +177,88 @@ void CUnitRoster::InitLevel() {
   selected_member_arm = 0;
   hidden = 0;
   lit_team = -1;
+  for (int32_t i = 0; i < kSlots; ++i) team_names[i] = faction != nullptr ? faction->fire_teams[i] : 0;
   for (int32_t i = 0; i < kSlots; ++i) {
-    team_names[i] = faction != nullptr ? faction->fire_teams[i] : 0;
-    CHUDWidget& label = team_labels[i];
-    label.Clear();
-    if (team_names[i] == 0) continue;
-    label.SetText(GetLocalizedText(GetFireTeamShortTextKey(nullptr, i)), kFont);
-    label.element.alignment = 0;
-    label.element.colour = kDimColour;
-    label.element.flags |= hud_element_flag::kShadow;
+    Arm& arm = arms[i];
+    SetUpRosterWidget(arm.frame, CrcStringConst("1_HUD_DPADFRAME"), 3, hud_align::kCentred);
+    SetUpRosterWidget(arm.background, CrcStringConst("HUD_DPADBCKGRND"), 2, hud_align::kCentred);
+    SetUpRosterWidget(arm.icon, kArmIcons[i], 4, hud_align::kCentred);
+    SetUpRosterWidget(arm.link, CrcStringConst("HUD_DPADBCKGRND"), 0, kLinkAlign[i]);
+    arm.link.element.colour = HUDSettings.SelectedColor;
+    arm.link.element.flags |= hud_element_flag::kShadow;
   }
+  SetUpRosterWidget(first_button, CrcStringConst("HUD_BUTTONBLACK"), 1, hud_align::kCentred);
+  SetUpRosterWidget(second_button, CrcStringConst("HUD_BUTTONWHITE"), 1, hud_align::kCentred);
+  SetUpRosterWidget(follow_icon, CrcStringConst("HUD_RADAR_ARROW"), 1, hud_align::kCentred);
+  SetUpRosterWidget(left_cap, CrcStringConst("1_HUD_AMMOFRAME"), 0, kLeftCentred);
+  SetUpRosterWidget(right_cap, CrcStringConst("1_HUD_AMMOFRAME"), 0, kLeftCentred);
+  const float mirrored[8] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+  right_cap.SetTextureCoordinates(true, mirrored);
+  SetUpRosterWidget(middle, CrcStringConst("1_HUD_AMMOFRAMEBKGR"), 0, kLeftCentred);
+  SetUpRosterWidget(name_text, 0, 1, kLeftCentred);
+  SetUpRosterWidget(ammo_text, 0, 1, hud_align::kRight | hud_align::kBottom);
+  SetUpRosterWidget(count_text, 0, 2, hud_align::kBottom);
+  weapon_icon.Reset();
+  weapon_icon.alignment = hud_align::kRight | hud_align::kBottom;
+  weapon_icon.direction = 3;
+  weapon_icon.AddToRing(0);
+  ForEachMeterElement(*this, false);
+  SetUpRosterWidget(radio_icon, CrcStringConst("2_HUD_RADIO"), 0, hud_align::kCentred);
+  SetUpRosterWidget(strike_icon,
+                    mode == 0 ? CrcStringConst("2_HUD_AIRSTIKE") : CrcStringConst("2_HUD_POSSY"), 0,
+                    hud_align::kCentred);
+  SetUpRosterWidget(strike_count, 0, 0, hud_align::kCentred);
+  SetUpRosterWidget(c4_icon, CrcStringConst("2_HUD_C4"), 0, hud_align::kCentred);
+  SetUpRosterWidget(action_icon, CrcStringConst("HUD_AButton"), 1, hud_align::kCentred);
+  SetUpRosterWidget(left_bracket, CrcStringConst("5_HUD_CEFRAMELEFT"), 1, hud_align::kCentred);
+  SetUpRosterWidget(right_bracket, CrcStringConst("5_HUD_CEFRAMERIGHT"), 1, hud_align::kRight | hud_align::kBottom);
+  SetUpRosterWidget(ce_background, CrcStringConst("HUD_DPADBCKGRND"), 0, hud_align::kCentred);
+  weapon_icon_name = 0;
+  name_fade = 0.0f;
+  radio_pulse_on = 0;
+  radio_pulse_left = 0.0f;
+  reports_seen = 0;
+  ce_previous = ce_meter = ce_meter_speed = ce_level = ce_level_speed = 0.0f;
+  vehicle_hit_seconds = 0.0f;
+  flash_texture = GetTextureSetByName(CrcStringConst("WHITE")) != nullptr ? CrcStringConst("WHITE") : 0;
+  LoadHUDTriangleMaterial(kCalloutTriangleSlot, "WHITE");
+  LoadHUDTriangleMaterial(kCEFillTriangleSlot, "5_HUD_CEFILL");
+  LoadHUDTriangleMaterial(kCETicksTriangleSlot, "5_HUD_CEFRAMETICKS");
+  LoadHUDTriangleMaterial(kFlashTriangleSlot, "WHITE");
+  flash_strength = 0.0f;
+  flash_cycle = 1.0f;
   LOG_INFO("hud", "roster: %s mode, teams %08X %08X %08X %08X", mode == 0 ? "squad" : "unit", team_names[0],
            team_names[1], team_names[2], team_names[3]);
 }
 
-void CUnitRoster::Update(uint32_t team_name, float) {
+void CUnitRoster::Update(uint32_t team_name, float seconds) {
+  ForEachWidget(*this, [](CHUDWidget& w) { MarkDrawn(w, false); });
+  ForEachMeterElement(*this, false);
+  MarkDrawn(ce_background);
+  ce_background.element.colour = HUDSettings.BackgroundColor;
+  if (!CHUDController::Get().busy) ce_background.element.SetAlphaByte(0);
   if (Stopped(*this) || CGameState::Get().IsPaused()) return;
   current_team_name = team_name;
-  if (displayed_team_name != team_name) displayed_team_name = team_name;
   lit_team = -1;
   for (int32_t i = 0; i < kSlots; ++i)
     if (team_names[i] != 0 && team_names[i] == team_name) lit_team = i;
-  for (Slot& slot : slots)
-    if (slot.in_use) slot.label_fade = 255;
-    else if (slot.label_fade > 0) slot.label_fade = slot.label_fade > 5 ? slot.label_fade - 5 : 0;
+  UpdateDPad();
+  UpdateLayout(seconds);
+  UpdateInfoBarForMode(seconds);
+  UpdateCEValues(seconds);
+  UpdateDangerColours(seconds);
+  if (CSideRelations::Get().difficulty == CSideRelations::kHard) MarkDrawn(ammo_text, false);
 }
 
 void CUnitRoster::Draw() {
-  const bool stopped = Stopped(*this);
-  float width = 0.0f, height = 0.0f;
-  HUDScreenSize(&width, &height);
-  for (int32_t i = 0; i < kSlots; ++i) {
-    CHUDWidget& label = team_labels[i];
-    if (stopped || team_names[i] == 0) {
-      label.element.link.Unlink();
-      continue;
-    }
-    label.element.x = width * 40.0f / 640.0f;
-    label.element.y = height * (330.0f + 22.0f * static_cast<float>(i)) / 480.0f;
-    label.element.colour = i == lit_team ? kLitColour : kDimColour;
-    // Drawn by the overlay pass's ring walk after this, for this frame.
-    label.AddToDrawList(0);
+  if (Stopped(*this)) {
+    flash_strength = 0.0f;
+    ce_meter = ce_meter_speed = ce_level = ce_level_speed = 0.0f;
+    return;
   }
-  if (!stopped) ++draws;
+  DrawCEMeter();
+  DrawScreenFlash();
+  ++draws;
 }
 
 void CUnitRoster::Reset() {
@@ -178,7 +268,29 @@ void CUnitRoster::Reset() {
   current_team_name = 0;
   lit_team = -1;
   for (uint32_t& name : team_names) name = 0;
-  for (CHUDWidget& label : team_labels) label.Clear();
+  ForEachWidget(*this, [](CHUDWidget& w) { w.Clear(); });
+  weapon_icon.Reset();
+  weapon_icon_name = 0;
+}
+
+void CUnitRoster::LogPanels() const {
+  static const char* const kArms[kSlots] = {"up", "right", "down", "left"};
+  for (int32_t i = 0; i < kSlots; ++i) {
+    const Arm& arm = arms[i];
+    LOG_INFO("hud", "d-pad %s: frame %s, icon %s colour %08X, background %08X, link %s", kArms[i],
+             IsMarkedDrawn(arm.frame) ? "drawn" : "off", IsMarkedDrawn(arm.icon) ? "drawn" : "off",
+             arm.icon.element.colour, arm.background.element.colour, IsMarkedDrawn(arm.link) ? "drawn" : "off");
+  }
+  char name[128] = {};
+  const char16_t* text = name_text.element.text;
+  for (size_t i = 0; text != nullptr && text[i] != 0 && i + 1 < sizeof name; ++i)
+    name[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+  LOG_INFO("hud", "info bar: name \"%s\" key %08X fade %.2f, ammunition %d%%, weapon fill %.2f, radio %08X%s", name,
+           name_key, static_cast<double>(name_fade), ammo_percent, static_cast<double>(weapon_icon.fill),
+           radio_icon.element.colour, radio_pulse_on ? " pulsing" : "");
+  LOG_INFO("hud", "ce: meter %.4f level %.4f, flash %.1f cycle %.2f, hit %.2f", static_cast<double>(ce_meter),
+           static_cast<double>(ce_level), static_cast<double>(flash_strength), static_cast<double>(flash_cycle),
+           static_cast<double>(vehicle_hit_seconds));
 }
 
 void CUnitRoster::LogState() const {

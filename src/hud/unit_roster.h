@@ -7,6 +7,10 @@
 
 #include "hud/hud_elements.h"
 
+class CAISoldier;
+class CAmmoPool;
+class CWeapon;
+
 class CCore;
 template <class T>
 class CList;
@@ -69,15 +73,78 @@ class CUnitRoster {
   // when the faction names none); the lit one is the controlled team.
   uint32_t team_names[kSlots] = {0, 0, 0, 0};
   int32_t lit_team = -1;
-  CHUDWidget team_labels[kSlots];
   uint32_t draws = 0;
   // Seconds the vehicle-hit warning still shows (an explosion that damaged
-  // the controlled unit's vehicle sets it).
+  // the controlled unit's vehicle sets it); the CE display's hit timer.
   float vehicle_hit_seconds = 0.0f;
+
+  // The D-pad cross: per arm a frame, a background, the letter or role
+  // icon and the link bar; in the centre two buttons and the follow-order
+  // icon.
+  struct Arm {
+    CHUDWidget frame, background, icon, link;
+  };
+  Arm arms[kSlots];
+  CHUDWidget first_button, second_button, follow_icon;
+  // The information bar and the order icons around the D-pad.
+  CHUDWidget left_cap, right_cap, middle, name_text, ammo_text, count_text;
+  CHUDMeter weapon_icon;
+  CHUDWidget radio_icon, strike_icon, strike_count, c4_icon;
+  // The CE display.
+  CHUDWidget action_icon, left_bracket, right_bracket, ce_background;
+  uint32_t weapon_icon_name = 0;
+  float name_fade = 0.0f;
+  uint8_t radio_pulse_on = 0;
+  float radio_pulse_left = 0.0f;
+  uint32_t reports_seen = 0;
+  char16_t strike_count_text[8] = {};
+  // The CE values: the meter (and its value the update before), its speed,
+  // the danger level's value and speed.
+  float ce_previous = 0.0f;
+  float ce_meter = 0.0f;
+  float ce_meter_speed = 0.0f;
+  float ce_level = 0.0f;
+  float ce_level_speed = 0.0f;
+  // The screen-edge flash: its alpha (0 to 40) and the 1-second cycle whose
+  // last 0.2 s is the flash phase.
+  float flash_strength = 0.0f;
+  float flash_cycle = 1.0f;
+  uint32_t flash_texture = 0;
+  // The last information bar: the name key and the ammunition percentage.
+  uint32_t name_key = 0;
+  int32_t ammo_percent = 0;
+
+  // The parts of Update, in their order.
+  void UpdateDPad();
+  void UpdateLayout(float seconds);
+  void UpdateDangerColours(float seconds);
+  void UpdateInfoBarForMode(float seconds);
+  void UpdateInfoBar(float seconds);
+  void UpdateCEValues(float seconds);
+  // The layout of the radio, strike and C4 icons and of the CE display
+  // (the end of UpdateLayout), and the D-pad's part of the colouring.
+  void UpdateOrderIconLayout();
+  void UpdateCELayout();
+  void UpdateDPadDanger();
+  // The CE meter's fans and the screen-edge flash.
+  void DrawCEMeter();
+  void DrawScreenFlash();
+  // Logs the D-pad, the information bar and the CE values ("HUD.Panels").
+  void LogPanels() const;
 
  private:
   CUnitRoster() = default;
 };
+
+// The pool the soldier's weapon draws from (the weapon's own, else his
+// team's); null when none.
+const CAmmoPool* SoldierWeaponAmmoPool(const CAISoldier* soldier, const CWeapon* weapon);
+// The percentage of rounds left of the weapon's first ammunition kind in
+// the pool it draws from: 100 under the unlimited-ammunition cheat; 0
+// without a weapon, without a pool or for a kind outside 0..17.
+int32_t GetSoldierWeaponAmmoPercent(const CWeapon* weapon, const CAmmoPool* pool);
+// The count of the weapon's second ammunition kind in that pool.
+int32_t GetWeaponSecondaryCount(const CWeapon* weapon, const CAmmoPool* pool);
 
 // The D-pad arm of a fire-team slot (4 or any other up, 3 right, 1 down,
 // 2 left) and back.

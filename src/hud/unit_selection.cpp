@@ -6,10 +6,13 @@
 #include "core/containers/list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "hud/fire_team_services.h"
+#include "hud/gameplay_input_context.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_tint.h"
+#include "hud/team_death_panel.h"
 #include "hud/unit_roles.h"
 #include "hud/unit_roster.h"
 #include "rules/faction_manager.h"
@@ -21,8 +24,6 @@ namespace {
 CAISoldier* SoldierOfActor(CAIActor* actor) {
   return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
 }
-CAISoldier* SoldierOfUnit(const CCore* unit) { return unit != nullptr ? SoldierOfActor(unit->GetAIActor()) : nullptr; }
-CAISoldier* SoldierOfObject(CGameObject* unit) { return unit != nullptr ? SoldierOfActor(unit->GetAIActor()) : nullptr; }
 
 bool SelectionSquadInterface() {
   const CFaction* faction = GetLocalPlayerFaction();
@@ -39,7 +40,7 @@ bool IsSoldierSelectable(const CAIActor* soldier) {
 
 CAITeam* GetControlledUnitTeam() {
   CCore* unit = CHUDController::Get().ControlledUnit();
-  CAISoldier* soldier = SoldierOfUnit(unit);
+  CAISoldier* soldier = AISoldierOf(unit);
   return soldier != nullptr ? soldier->GetTeam() : nullptr;
 }
 
@@ -74,7 +75,7 @@ bool SelectBuddyTeam() {
 void SelectSoldierByDirection(int32_t role) {
   TraceCall("SelectSoldierByDirection");
   CCore* member = GetControlledTeamMemberByRole(role);
-  if (SoldierOfUnit(member) != nullptr) {
+  if (AISoldierOf(member) != nullptr) {
     CHUDController::Get().SetControlledUnit(member, 0, true, true, false);
     PlayHUDSoundCue(HUDCues().select);
     return;
@@ -126,7 +127,7 @@ void HandlePlayerUnitLost(CCore* unit, bool search_other_units) {
   CUnitRoster::Get().RemoveUnit(unit);
   CHUDController& hud = CHUDController::Get();
   if (unit != hud.ControlledUnit()) return;
-  CAISoldier* lost = SoldierOfUnit(unit);
+  CAISoldier* lost = AISoldierOf(unit);
   CAITeam* team = lost != nullptr ? lost->GetTeam() : nullptr;
   if (team != nullptr) {
     CAITeam* fire_team = team->GetFireTeam();
@@ -136,7 +137,7 @@ void HandlePlayerUnitLost(CCore* unit, bool search_other_units) {
     CCore* best = nullptr;
     int32_t best_slot = -1;
     for (CGameObject* object : units) {
-      CAISoldier* soldier = SoldierOfObject(object);
+      CAISoldier* soldier = AISoldierOfObject(object);
       if (soldier == nullptr || soldier->core == unit || soldier->GetTeamSlot() < 0 || !IsSoldierSelectable(soldier))
         continue;
       if (soldier->GetTeamSlot() >= best_slot) {
@@ -173,5 +174,7 @@ void HandlePlayerUnitLost(CCore* unit, bool search_other_units) {
   }
   hud.SetControlledUnit(nullptr, 0, false, false, true);
   CHUDStateMachine::Get().SetTeamInactive();
+  if (!search_other_units) GameplayPanel().flags |= GameplayContextPanel::kWaiting;
+  CTeamDeathPanel::Get().SetState(CTeamDeathPanel::kSelect);
   LOG_INFO("hud", "no unit left to control");
 }

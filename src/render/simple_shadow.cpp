@@ -24,6 +24,22 @@ void Put(const VertexCursor& cursor, uint32_t vertex, const void* value, size_t 
   if (cursor.address != nullptr) std::memcpy(cursor.address + size_t{cursor.stride} * vertex, value, bytes);
 }
 
+// Writes the unit quad's four vertices into fresh vertex memory. That memory
+// is the renderer's per-frame memory, handed to other primitives of the same
+// vertex size after the frame, so the quad is written again in each frame
+// that draws it.
+bool WriteQuad(CRenderPrimitive* quad) {
+  RenderItem item;
+  if (!quad->Lock(CRenderPrimitive::kLockNew, &item)) return false;
+  for (uint32_t v = 0; v < 4; ++v) {
+    Put(item.cursors[RenderItem::kPosition], v, kQuadCorners[v], sizeof kQuadCorners[v]);
+    Put(item.cursors[RenderItem::kDiffuse], v, &kQuadColour, 4);
+    Put(item.cursors[RenderItem::kTexture0], v, kQuadCoordinates[v], 4);
+  }
+  quad->Unlock();
+  return true;
+}
+
 }  // namespace
 
 CSimpleShadow& CSimpleShadow::Get() {
@@ -54,15 +70,7 @@ void CSimpleShadow::Init() {
   quad->type = CRenderPrimitive::kTriangleStrip;
   quad->indexCount = 0;
   quad->SetVertexCount(4);
-  RenderItem item;
-  if (quad->Lock(CRenderPrimitive::kLockNew, &item)) {
-    for (uint32_t v = 0; v < 4; ++v) {
-      Put(item.cursors[RenderItem::kPosition], v, kQuadCorners[v], sizeof kQuadCorners[v]);
-      Put(item.cursors[RenderItem::kDiffuse], v, &kQuadColour, 4);
-      Put(item.cursors[RenderItem::kTexture0], v, kQuadCoordinates[v], 4);
-    }
-    quad->Unlock();
-  } else {
+  if (!WriteQuad(quad)) {
     LOG_ERROR(logcat::kRender, "blob shadows: the quad's vertices could not be written; no shadows are drawn");
     quad->Release();
     quad = nullptr;
@@ -75,6 +83,7 @@ void CSimpleShadow::Draw(const VornCamera* camera) {
   auto* material = dynamic_cast<CMaterial*>(material_);
   auto* quad = dynamic_cast<CRenderPrimitive*>(primitive_);
   if (renderer == nullptr || camera == nullptr || material == nullptr || quad == nullptr) return;
+  if (count_ > 0 && !WriteQuad(quad)) return;
   // 1.-2.
   const uint32_t saved = renderer->TintColour();
   const Vector3 offset{kTowardViewer * camera->world.m[0], kTowardViewer * camera->world.m[1],

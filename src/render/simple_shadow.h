@@ -34,11 +34,12 @@ class CSimpleShadow {
   void Clear() { ClearRequests(); }
 
   // The level start's set-up: the material "SimpleShadowMat" (a translucent
-  // material over the texture "simpleshadow") and the shared unit quad, its
-  // four vertices written once. Resources of an earlier start are let go
-  // first.
+  // material over the texture "simpleshadow") and the shared unit quad with
+  // its four vertices. Resources of an earlier start are let go first.
   void Init();
-  // Draws every request of the frame with the shared quad: placed at the
+  // Writes the quad's vertices again (they lie in per-frame vertex memory,
+  // which other primitives take over after the frame) and draws every
+  // request of the frame with the shared quad: placed at the
   // request, scaled by its size on x and z, faded by its opacity and moved
   // 0.05 units toward the viewer; the renderer's tint is kept. Nothing
   // without resources or a camera.

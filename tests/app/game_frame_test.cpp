@@ -98,7 +98,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CParticleEffectManager::Update",
       // The environment list steps the outpost's tumbleweeds.
       "CImpactManager::UpdateEnvironment", "CTumbleweedEmitter::Update", "HUDUpdate",
-      "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
+      "CTeamDeathPanel::Update", "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
       "CUIManager::Update",
       "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
       "CAIManager::LateUpdate", "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",

@@ -7,6 +7,7 @@
 // Each picture is compared with its golden PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -229,14 +230,22 @@ TEST_F(GlGoldenParticlesTest, EachFogTypeOfTheSky) {
     }
   }
   // How far a picture's ground before the bunker lies from the same ground
-  // without fog, summed over a band of it.
+  // without fog, summed over a band of it. The HUD's lower-left block and the
+  // team callout with its role labels are left out: they are drawn over the
+  // ground, never fogged, and animate from one picture to the next. A
+  // channel one step off is the rounding of the fog blend (a fog factor of
+  // one still passes through it), not fog: only what lies beyond counts.
+  auto hud = [](uint32_t x, uint32_t y) {
+    return (x < 260 && y >= 320) || (x >= 220 && x < 420 && y >= 355 && y < 425);
+  };
   auto fogged = [&](const std::vector<uint32_t>& f) {
     int64_t sum = 0;
     for (uint32_t y = 300; y < 470; y += 3)
       for (uint32_t x = 120; x < 620; x += 7) {
+        if (hud(x, y)) continue;
         const uint32_t p = f[y * 640 + x], q = frames[0][y * 640 + x];
         for (int shift : {16, 8, 0})
-          sum += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
+          sum += std::max(0, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) - 1);
       }
     return sum;
   };

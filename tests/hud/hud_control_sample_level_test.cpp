@@ -168,11 +168,14 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   // (unless the caller keeps the selection) and entered in the unit status
   // panel; another player's unit is ignored.
   CUnitStatusPanel& panel = CUnitStatusPanel::Get();
-  const uint32_t entries = panel.soldiers_added;
+  panel.Reset();
   AddPlayerUnitToHUD(bravo, false, 0);
-  EXPECT_EQ(panel.soldiers_added, entries);
+  EXPECT_EQ(panel.count, 0);
   AddPlayerUnitToHUD(bravo, true, 0);
-  EXPECT_EQ(panel.soldiers_added, entries + 1);
+  EXPECT_NE(panel.FindUnit(bravo), nullptr);
+  const int32_t entries = panel.count;
+  AddPlayerUnitToHUD(bravo, true, 0);
+  EXPECT_EQ(panel.count, entries);
   EXPECT_EQ(hud.ControlledUnit(), leader);
   hud.SetControlledUnit(nullptr, 0, false, false, true);
   AddPlayerUnitToHUD(bravo, true, 1);

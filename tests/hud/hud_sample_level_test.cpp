@@ -13,6 +13,8 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_state_machine.h"
+#include "hud/roster_layout.h"
+#include "hud/unit_roster.h"
 #include "input/controller_input.h"
 #include "input/input_context.h"
 #include "platform/controller/controller_devices.h"
@@ -79,9 +81,10 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   ASSERT_TRUE(CConsole::Get().Execute("HUD.Widget HUD_GPS_FIRETEAM 100 100 Alpha"));
   ASSERT_TRUE(CConsole::Get().Execute("HUD.Meter 100 140 0.25"));
   EXPECT_EQ(HUDConsoleWidgetCount(), 1);
-  // Besides them the ring holds the busy indicator and the roster's labels
-  // of the player's two fire teams.
-  EXPECT_EQ(HUDRingCount(0), 7u);
+  // Besides them the ring holds the busy indicator and the lower-left
+  // block's 36 widgets (the D-pad's 19, the information bar's 6 and its
+  // three-layer weapon icon, the 4 order icons and the CE display's 4).
+  EXPECT_EQ(HUDRingCount(0), 41u);
   CHUDWidget world;
   world.SetIcon(0);
   world.element.flags &= ~hud_element_flag::kPersistent;
@@ -94,10 +97,16 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   EXPECT_EQ(after.walks, before.walks + 2);        // the world and the overlay pass
   // The icon, three meter layers and the world element at least.
   EXPECT_GE(after.quads_drawn, before.quads_drawn + 5);
-  EXPECT_EQ(after.texts_drawn, before.texts_drawn + 3);  // the widget and the two team labels
+  // The widget's text and the texts the lower-left block drew this frame.
+  const CUnitRoster& roster = CUnitRoster::Get();
+  uint32_t roster_texts = 0;
+  for (const CHUDWidget* text : {&roster.name_text, &roster.ammo_text, &roster.count_text, &roster.strike_count})
+    roster_texts += IsMarkedDrawn(*text) && text->element.text != nullptr && text->element.font != 0;
+  EXPECT_GE(roster_texts, 1u);
+  EXPECT_EQ(after.texts_drawn, before.texts_drawn + 1 + roster_texts);
   EXPECT_GE(Draws(), 5u);
   EXPECT_FALSE(world.element.InRing());  // drawn once, then gone
-  EXPECT_EQ(HUDRingCount(0), 7u);        // persistent
+  EXPECT_EQ(HUDRingCount(0), 41u);       // persistent
   ASSERT_TRUE(CConsole::Get().Execute("HUD.Show"));
   EXPECT_GE(Logged("HUD: state HUDStateTeamInactive"), 1u);
   EXPECT_GE(Logged("palette 89 of 96 entries"), 1u);

@@ -12,6 +12,10 @@
 
 #include "core/debug/console.h"
 #include "hud/hud_compass.h"
+#include "hud/hud_settings.h"
+#include "hud/roster_layout.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_status_panel.h"
 #include "hud/text_panel.h"
 #include "render_golden_fixture.h"
 #include "world/objectives.h"
@@ -75,6 +79,33 @@ TEST_F(GlGoldenHUDTest, ASubtitleAndTheCompassWithTheObjectiveAhead) {
   EXPECT_GT(white, 30u);
   EXPECT_TRUE(platform::MatchesGolden("hud_subtitle", frame, 640, 480));
   CTextPanel::SetSubtitlesEnabled(subtitles);
+  ReturnToShell();
+  Quit();
+}
+
+// The lower-left block over the outpost as the level starts on Alpha's
+// leader: the D-pad cross with Alpha's soldiers on its arms, the information
+// bar with the team's and the soldier's names, the order icons and the CE
+// display; Bravo's callout stands over its leader or at the screen's edge.
+TEST_F(GlGoldenHUDTest, TheLowerLeftBlockAndATeamCalloutOverTheOutpost) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
+  for (int i = 0; i < 59; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  const CUnitRoster& roster = CUnitRoster::Get();
+  for (const CUnitRoster::Arm& arm : roster.arms) EXPECT_TRUE(IsMarkedDrawn(arm.frame));
+  EXPECT_TRUE(IsMarkedDrawn(roster.name_text));
+  EXPECT_TRUE(IsMarkedDrawn(roster.left_bracket));
+  const CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+  int32_t teams_shown = 0;
+  for (int32_t i = 0; i < panel.count; ++i)
+    teams_shown += panel.entries[i].kind == CUnitStatusPanel::kTeam &&
+                   (panel.entries[i].callout.flags & CHUDCallout::kHidden) == 0;
+  EXPECT_GT(teams_shown, 0);
+  // The selected arm (up, Alpha's leader) shows in the selection colour.
+  EXPECT_EQ(roster.arms[0].background.element.colour, HUDSettings.SelectedColor);
+  EXPECT_TRUE(platform::MatchesGolden("hud_panels", frame, 640, 480));
   ReturnToShell();
   Quit();
 }

@@ -85,7 +85,7 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   // The light-mapped ground is lit by its light map (not black) below the
   // horizon, under the level's fog and ambient colour; above it the clear
   // colour stays: the fog colour of the level's sky file.
-  for (const auto& [x, y] : {std::pair{320u, 400u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
+  for (const auto& [x, y] : {std::pair{320u, 455u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
     const uint32_t pixel = first[y * 640 + x];
     for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
@@ -186,8 +186,9 @@ TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
     EXPECT_TRUE(notFogGrey(ramp)) << std::hex << ramp;
   }
   // The ground: sand times its olive vertex colour under the light map,
-  // green and red well above blue; the light map alone is near white.
-  for (const auto& [x, y] : {std::pair{320u, 400u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
+  // green and red well above blue; the light map alone is near white. The
+  // points stay clear of the HUD's lower-left block and team callout.
+  for (const auto& [x, y] : {std::pair{320u, 455u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
     const uint32_t pixel = frame[y * 640 + x];
     EXPECT_GT(channel(pixel, 8), channel(pixel, 0) + 0x30) << std::hex << pixel << " at " << std::dec << x << "," << y;
     EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x30) << std::hex << pixel;

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
+#include "platform/clock/clock.h"
+#include "platform/graphics/headless_graphics_device.h"
+#include "render/geometry_buffer.h"
+#include "render/render_primitive.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
+#include "render/render_camera.h"
 
 namespace {
 
@@ -61,6 +70,64 @@ TEST_F(SimpleShadowTest, ReleaseDropsOneReferenceOfEachResourceAndResetDropsNone
   EXPECT_EQ(primitive->RefCount(), 1);
   primitive->Release();
   EXPECT_EQ(g_destroyed, 2);
+}
+
+// The quad's vertices lie in per-frame vertex memory: after the frame a
+// primitive of the same vertex size takes that memory over, and the next
+// frame's shadows must still be drawn from the unit quad.
+class SimpleShadowRendererTest : public SimpleShadowTest {
+ protected:
+  void SetUp() override {
+    SimpleShadowTest::SetUp();
+    previous_device_ = platform::SetGraphicsDevice(&device_);
+    previous_renderer_ = SetRenderer(nullptr);
+    previous_clock_ = platform::SetClock(&clock_);
+    renderer_ = std::make_unique<CConsoleRenderer>();
+  }
+  void TearDown() override {
+    SimpleShadowTest::TearDown();
+    renderer_->ReleaseLevel();
+    renderer_.reset();
+    platform::SetClock(previous_clock_);
+    SetRenderer(previous_renderer_);
+    platform::SetGraphicsDevice(previous_device_);
+  }
+  platform::HeadlessGraphicsDevice device_;
+  platform::ManualClock clock_{1000};
+  platform::IGraphicsDevice* previous_device_ = nullptr;
+  platform::IClock* previous_clock_ = nullptr;
+  CRenderer* previous_renderer_ = nullptr;
+  std::unique_ptr<CConsoleRenderer> renderer_;
+};
+
+TEST_F(SimpleShadowRendererTest, TheQuadIsWrittenAgainAfterItsMemoryWasTakenOver) {
+  shadow_.Init();
+  auto* quad = dynamic_cast<CRenderPrimitive*>(shadow_.Primitive());
+  ASSERT_NE(quad, nullptr);
+  renderer_->ResetFrameHeap();
+  // Another primitive of the quad's vertex format fills the reused memory.
+  auto* other = new CRenderPrimitive;
+  other->formatWord = quad->formatWord;
+  other->type = CRenderPrimitive::kTriangleStrip;
+  other->SetVertexCount(4);
+  RenderItem item;
+  ASSERT_TRUE(other->Lock(CRenderPrimitive::kLockNew, &item));
+  std::memset(item.cursors[RenderItem::kPosition].address, 0x7F, 4 * item.cursors[RenderItem::kPosition].stride);
+  other->Unlock();
+  CRenderCamera camera{640, 480, 1.5f, 1.0f, 100.0f, 1.0f};
+  shadow_.AddRequest(Vector3{1.0f, 0.0f, 2.0f}, 0.5f, 1.0f);
+  const int32_t draws = shadow_.Draws();
+  shadow_.Draw(&camera);
+  EXPECT_EQ(shadow_.Draws(), draws + 1);
+  const CGeometryBuffer::Stream& stream = quad->geometry->streams[0];
+  ASSERT_NE(stream.block, nullptr);
+  const float corners[4][3] = {{-1, 0, 1}, {1, 0, 1}, {-1, 0, -1}, {1, 0, -1}};
+  for (int v = 0; v < 4; ++v) {
+    float position[3];
+    std::memcpy(position, stream.block->Bytes() + stream.offset + v * stream.stride, sizeof position);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(position[k], corners[v][k]) << "vertex " << v;
+  }
+  other->Release();
 }
 
 }  // namespace

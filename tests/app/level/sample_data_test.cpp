@@ -96,6 +96,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   // The soldiers' and the civilians' uniforms, and the menus' focus.
   for (const char* name : {"soldier_woodland", "soldier_desert", "civilian_farmer", "civilian_trader", "ui_focus"})
     names.push_back(name);
+  // The plain white the HUD panels' flat shapes draw with, listed last.
+  names.push_back("WHITE");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

@@ -1,0 +1,51 @@
+#pragma once
+// The team-death panel: the centred message the HUD shows when the player
+// has lost the unit he controlled and nothing took over, while he watches
+// as a spectator, when his side is eliminated or while he waits for
+// reinforcements; it fades over a second between hidden and shown. It also
+// lists the talking players of a network game. Its fields live in the
+// gameplay context panel (state, flags, text box).
+#include <cstdint>
+
+class CNetSlotTable;
+
+class CTeamDeathPanel {
+ public:
+  enum State : int32_t { kHidden = 0, kSelect = 1, kSpectating = 2, kEliminated = 3, kReinforcements = 4 };
+  static constexpr int32_t kTalkingSlots = 8;
+
+  static CTeamDeathPanel& Get();
+  // A new state: the fade's target (1 from hidden, 0 to hidden, unchanged
+  // between two shown states) with a one-second rate, and the state's
+  // message; the same state again changes nothing. A state outside 0..4 is
+  // stored and sets no text.
+  void SetState(int32_t state);
+  // The per-frame step: the talking players (network games), the panel
+  // state from the controlled unit, the spectator mode and the units left,
+  // the fade, and the message's draw.
+  void Update(float seconds);
+  // The state from the current situation (the rules of the per-frame step).
+  int32_t NextState(bool controlled, int32_t spectator_mode, bool squad_interface, bool selectable_own,
+                    bool selectable_spectated, bool units_or_reinforcements) const;
+  // Moves the fade towards its target by at most |rate| x seconds.
+  void StepFade(float seconds);
+  // The state's message key (0 for none).
+  static uint32_t StateKey(int32_t state);
+  void Reset();
+
+  float alpha = 0.0f;
+  float alpha_target = 0.0f;
+  float alpha_rate = 0.0f;
+  int32_t talking_count = 0;
+  int32_t talking_slots[kTalkingSlots] = {};
+
+ private:
+  CTeamDeathPanel() = default;
+};
+
+// The session slots of the talking players in table order: each of the 8
+// slots is looked at once (whatever player count the session holds); free
+// slots, the local player's and those whose talking flag is clear are
+// skipped. Answers how many were written to `out`.
+int32_t CollectTalkingPlayers(const CNetSlotTable& table, const bool talking[CTeamDeathPanel::kTalkingSlots],
+                              int32_t out[CTeamDeathPanel::kTalkingSlots]);
