@@ -10,12 +10,6 @@
 #include "input/active_controller_port.h"
 #include "input/controller_polling.h"
 
-uint32_t CControllerRumble::stops = 0;
-uint8_t CControllerRumble::enabled = 1;
-float CControllerRumble::last_strength = 0.0f;
-float CControllerRumble::last_seconds = 0.0f;
-uint32_t CControllerRumble::plays = 0;
-
 // The open cursor's path preview: its outline in white lines; the shaded
 // ribbon waits for the renderer's "GrenadePath" material and its triangle
 // primitives.
@@ -33,28 +27,4 @@ void CGrenadeCursor::Draw(const VornCamera*) {
     CDebugDraw::WorldLineColours(a.position, b.position, a.colour, b.colour);
     ++drawn_lines;
   }
-}
-
-// The motors are started at once; ending them after the duration is left
-// to the next stop.
-void CControllerRumble::Play(float strength, float seconds, bool menu_override) {
-  TraceCall("CControllerRumble::Play");
-  NoteStandIn("CControllerRumble::Play");
-  if (enabled == 0 && !menu_override) return;
-  if (!(strength >= 0.0f)) strength = 0.0f;
-  if (strength > 1.0f) strength = 1.0f;
-  last_strength = strength;
-  last_seconds = seconds;
-  ++plays;
-  const int port = ChosenControllerPort();
-  if (port < 0) return;
-  const uint16_t speed = static_cast<uint16_t>(strength * 65535.0f);
-  const uint16_t speeds[2] = {speed, speed};
-  SetControllerRumble(static_cast<uint32_t>(port), 2, speeds);
-}
-
-void CControllerRumble::StopAll() {
-  TraceCall("CControllerRumble::StopAll");
-  NoteStandIn("CControllerRumble::StopAll");
-  ++stops;
 }

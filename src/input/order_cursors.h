@@ -1,6 +1,5 @@
 #pragma once
-// The cursors of the player's orders (command, target and grenade cursors)
-// and the controller rumble, as the game flow sees them.
+// The cursors of the player's orders (command, target and grenade cursors).
 #include <cstdint>
 #include <vector>
 
@@ -474,6 +473,9 @@ class CGrenadeCursor {
   uint8_t active = 0;
   CHuman* thrower = nullptr;
   CAISoldier* thrower_actor = nullptr;
+  // The thrower's network id while the cursor is open (0xFFFFFFFF for a
+  // soldier without one): Update looks him up by it before reading him.
+  uint32_t thrower_id = 0xFFFFFFFFu;
   float elevation = 0.0f, elevation_min = 0.0f, elevation_max = 0.0f;
   float range = 0.0f, range_min = 0.0f, range_max = 0.0f;
   float range_fraction = 0.7f;
@@ -500,18 +502,3 @@ class CGrenadeCursor {
   CGrenadeCursor();
 };
 
-class CControllerRumble {
- public:
-  // Stops the rumble of every controller.
-  static void StopAll();
-  // Rumbles the active controller's two motors at `strength` (0 to 1) for
-  // `seconds`; nothing while rumble is disabled, unless `menu_override`.
-  static void Play(float strength, float seconds, bool menu_override);
-  static uint32_t stops;
-  // Follows the controller options' vibration flag.
-  static uint8_t enabled;
-  // The last request played: strength and duration.
-  static float last_strength;
-  static float last_seconds;
-  static uint32_t plays;
-};

@@ -23,6 +23,7 @@
 #include "net/game_messages.h"
 #include "net/game_order_messages.h"
 #include "net/net_session.h"
+#include "net/turn_stamps.h"
 #include "render/vorn_camera.h"
 #include "rules/combat_tuning.h"
 #include "rules/side_relations.h"
@@ -354,12 +355,20 @@ bool IssuePosseMoveOrder(const CCore* unit, const Vector3& destination, bool fla
   return true;
 }
 
+namespace {
+uint32_t g_last_aim_turn = kNoTurn;
+}  // namespace
+
 bool SendGrenadeAimDirection(const CCore* unit, const Vector3& direction) {
   if (unit == nullptr || unit->GetAIActor() == nullptr || unit->GetAIActor()->GetUnit() == nullptr) return false;
-  if ((CClock::GetGameClock().GetTotal() / 33u) % 10u != 0) return false;
+  const uint32_t ms = CClock::GetGameClock().GetTotal();
+  if (!IsTurnBoundaryTime(ms) || TurnOfTime(ms) == g_last_aim_turn) return false;
+  g_last_aim_turn = TurnOfTime(ms);
   SendGameMessage38(unit->GetAIActor()->GetUnit(), direction);
   return true;
 }
+
+void ForgetGrenadeAimTurn() { g_last_aim_turn = kNoTurn; }
 
 float PrecisionShotCosine(float spread) { return 1.0f / std::sqrt(1.0f + spread * spread); }
 
