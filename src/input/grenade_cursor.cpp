@@ -245,11 +245,7 @@ void CGrenadeCursor::Update() {
 
 void CGrenadeCursor::ComputeThrow() {
   if (thrower == nullptr || thrower_actor == nullptr) return;
-  const float e = elevation * kGrenadeDegToRad;
-  Vector3 v{aim_direction.x * std::cos(e), std::sin(e), aim_direction.z * std::cos(e)};
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (length > 0.0f) v = Vector3{v.x / length, v.y / length, v.z / length};
-  launch_velocity = Vector3{v.x * range, v.y * range, v.z * range};
+  launch_velocity = LaunchVelocity(aim_direction, elevation, range);
   const Vector3 body = thrower_actor->GetBodyPosition();
   const Vector4 direction{aim_direction.x, aim_direction.y, aim_direction.z, 1.0f};
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
@@ -271,6 +267,14 @@ void CGrenadeCursor::ComputeThrow() {
   const HUDSettingsRecord& s = HUDSettings;
   ColourToFloats(grenade_type == kTypeFrag && !IsTargetFarFromThrower() ? s.ErrColor : s.FgColor, start_colour);
   ColourToFloats(s.HitColor, end_colour);
+}
+
+Vector3 CGrenadeCursor::LaunchVelocity(const Vector3& aim, float elevation_degrees, float speed) {
+  const float e = elevation_degrees * kGrenadeDegToRad;
+  Vector3 v{aim.x * std::cos(e), std::sin(e), aim.z * std::cos(e)};
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (length > 0.0f) v = Vector3{v.x / length, v.y / length, v.z / length};
+  return Vector3{v.x * speed, v.y * speed, v.z * speed};
 }
 
 bool CGrenadeCursor::IsTargetFarFromThrower() const {

@@ -339,6 +339,14 @@ bool IssueGrenadeThrowOrder(int32_t grenade_type) {
   const Vector3 target{cursor.target[0], cursor.target[1], cursor.target[2]};
   SendGameMessage8(selected->GetNameHash(), static_cast<uint32_t>(soldier->GetTeamSlot()), cursor.release_point,
                    cursor.launch_velocity, target, cursor.standard_release != 0, cursor.release_side, grenade_type);
+  LOG_INFO(logcat::kInput,
+           "order grenade: type %d from (%.2f, %.2f, %.2f) at (%.2f, %.2f, %.2f), side %d; the preview rests at "
+           "(%.2f, %.2f, %.2f) after %d points",
+           grenade_type, static_cast<double>(cursor.release_point.x), static_cast<double>(cursor.release_point.y),
+           static_cast<double>(cursor.release_point.z), static_cast<double>(cursor.launch_velocity.x),
+           static_cast<double>(cursor.launch_velocity.y), static_cast<double>(cursor.launch_velocity.z),
+           cursor.release_side, static_cast<double>(target.x), static_cast<double>(target.y),
+           static_cast<double>(target.z), cursor.path_count);
   Appended("grenade", 8);
   PlayOrderCue(kCueConfirm);
   return true;
