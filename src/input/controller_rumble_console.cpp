@@ -29,7 +29,7 @@ void LogRumble(CConsole& console, uint32_t) {
                 record.requested_left, record.requested_right, record.feedback.left, record.feedback.right);
 }
 
-const bool g_registered = [] {
+const bool g_rumble_console_registered = [] {
   CConsole::RegisterCommand("Input.Rumble", "logs the rumble channels, the active port and its motor speeds",
                             CConsole::Get(), &LogRumble);
   return true;

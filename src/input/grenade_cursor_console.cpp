@@ -22,7 +22,7 @@ void LogGrenadeCursor(CConsole& console, uint32_t) {
                 static_cast<double>(g.target[2]), g.drawn_vertices);
 }
 
-const bool g_registered = [] {
+const bool g_grenade_console_registered = [] {
   CConsole::RegisterCommand("Input.Grenade",
                             "logs the grenade cursor's mode, type, yaw, range, elevation, path and target",
                             CConsole::Get(), &LogGrenadeCursor);

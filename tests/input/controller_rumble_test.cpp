@@ -139,7 +139,7 @@ TEST_F(RumbleTest, OnlyTheActiveChannelDrivesTheMotorsAndStopAllKeepsIt) {
   EXPECT_EQ(Left(), 0);
   rumble_.SetActiveChannel(1);
   rumble_.UpdateChannel(1, 0.1f);
-  EXPECT_EQ(Left(), RumbleMotorSpeed(0.6f - 0.6f * 0.1f));
+  EXPECT_EQ(Left(), RumbleMotorSpeed((0.6f - 0.6f * 0.1f) - 0.6f * 0.1f)) << "two steps of the fade";
   rumble_.SetPulse(0.3f, 0.3f, 1.0f);
   rumble_.StopAll();
   EXPECT_EQ(Left(), 0);

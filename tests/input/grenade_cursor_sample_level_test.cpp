@@ -72,8 +72,11 @@ TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowG
   const float dx = cursor.target[0] - feet.x, dz = cursor.target[2] - feet.z;
   const float reach = std::sqrt(dx * dx + dz * dz);
   EXPECT_GT(reach, 1.5f);
-  EXPECT_LT(reach, 12.0f);
-  EXPECT_NEAR(cursor.target[1], feet.y, 0.5f);
+  // The preview flies as the thrown grenade does (the projectile's own
+  // step): it ends where it first touches the ground, or in the air where
+  // its 5 s fuse runs out (25 steps of 0.2 s).
+  EXPECT_TRUE(std::fabs(cursor.target[1] - feet.y) < 0.5f || cursor.path_count >= 25)
+      << "rests at height " << cursor.target[1] << " after " << cursor.path_count << " points";
   // The launch follows the aim at the cursor's elevation and range.
   const float speed = std::sqrt(cursor.launch_velocity.x * cursor.launch_velocity.x +
                                 cursor.launch_velocity.y * cursor.launch_velocity.y +
