@@ -16,6 +16,7 @@
 #include "effects/settings_slot_table.h"
 #include "foundation/class_table.h"
 #include "foundation/profile/profile_manager.h"
+#include "input/controller_rumble.h"
 #include "render/simple_shadow.h"
 #include "rules/score_keeper.h"
 #include "shell/shell_services.h"
@@ -138,6 +139,7 @@ void ApplyProfileOptions() {
   ApplyAudioOptions(CurrentAudioOptions());
   CurrentControllerSettings() = options.controller.Word();
   VibrationFlag = options.controller.vibration != 0 ? 1 : 0;
+  CControllerRumble::Get().SetVibrationEnabled(VibrationFlag != 0);
 }
 void CreateUIRegistryAndClearVariables() {
   TraceCall("CUIRegistry::Create");

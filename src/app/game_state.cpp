@@ -32,6 +32,7 @@
 #include "effects/effects_services.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
+#include "input/controller_rumble.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
@@ -221,7 +222,7 @@ void CGameState::SetPaused(bool paused) {
     if (sound != nullptr) sound->PauseCategory(category, paused);
   if (paused) {
     CGameStatus::Get().user_pause_request = 1;
-    CControllerRumble::StopAll();
+    CControllerRumble::Get().StopAll();
   } else {
     CGameStatus::Get().user_pause_request = CReplayManager::Get().paused;
   }

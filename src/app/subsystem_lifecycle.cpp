@@ -272,6 +272,7 @@ void RunTeardownSubsystems() {
   MissionBehaviourList.Clear();
   ClearRecentExplosions();
   CGrenadeCursor::Get();
+  ReleaseGrenadePathMaterial();
   CCommandCursor::Get().ReleaseMaterial();
   CScoreKeeper::Get().Reset();
   // 21. Effects manager list, then the particle-effect manager's shared

@@ -16,6 +16,8 @@ class CRadar {
 
   uint8_t shown = 0;
   uint8_t zoomed_in = 0;
+  // The radar cursor's stick input (x, y).
+  float cursor_input[2] = {0.0f, 0.0f};
   uint8_t displayed = 0;
   uint8_t script_flags[2] = {0, 0};
   float open_delay = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/game_status.h"
 #include "foundation/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -81,6 +82,10 @@ void CReplayManager::Update(float) {
 void CReplayManager::Draw(const VornCamera*) {
   TraceCall("CReplayManager::Draw");
   NoteStandIn("CReplayManager::Draw");
+}
+void CReplayManager::SetPaused(bool pause) {
+  paused = pause ? 1 : 0;
+  CGameStatus::Get().user_pause_request = paused;
 }
 void CReplayManager::Teardown() {
   TraceCall("CReplayManager::Teardown");

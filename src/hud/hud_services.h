@@ -177,6 +177,9 @@ class CReplayManager {
   virtual void Draw(const VornCamera* camera);
   // Releases the controls' material.
   void Teardown();
+  // Pauses or resumes the playback and the game clock (the game status's
+  // pause request follows).
+  void SetPaused(bool pause);
 
   uint8_t paused = 0;
   // Set (the first two) and cleared (the third) when a replay ends without

@@ -9,7 +9,9 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
+#include "input/active_controller_port.h"
 #include "input/controller_polling.h"
+#include "input/controller_rumble.h"
 #include "input/input_map_table.h"
 #include "input/input_console.h"
 
@@ -134,13 +136,22 @@ void UpdateControllerInput(uint32_t real_step_ms) {
   CInputSystem& input = CInputSystem::Get();
   if (!input.SlotsReady()) return;
   InputDeviceRecord* const* devices = input.DeviceTable();
+  // The rumble fades and pulses step first (twice, channel 0 first), so the
+  // poll sends this frame's motor speeds.
+  const float seconds = static_cast<float>(real_step_ms) * 0.001f;
+  CControllerRumble& rumble = CControllerRumble::Get();
+  rumble.UpdateChannel(0, seconds);
+  rumble.UpdateChannel(1, seconds);
   const uint32_t polled = PollControllersIfEnabled(devices);
   UpdateInputMaps(devices, CInputSystem::kDeviceRecords);
-  // The active controller is the first connected port.
-  const uint32_t connected = ConnectedControllersMask();
-  int active = -1;
-  for (uint32_t port = 0; port < platform::kControllerPorts && active < 0; ++port)
-    if (connected & (1u << port)) active = static_cast<int>(port);
+  // The active controller is the port the player chose; until one is chosen
+  // (a run started past the start screen), the first connected port.
+  int active = ChosenControllerPort();
+  if (active < 0) {
+    const uint32_t connected = ConnectedControllersMask();
+    for (uint32_t port = 0; port < platform::kControllerPorts && active < 0; ++port)
+      if (connected & (1u << port)) active = static_cast<int>(port);
+  }
   input.SetActiveControllerSlot(active);
   DispatchKeyEvents();
   // The triggers' 0-255 as 0-32767, in the records this poll wrote.
@@ -168,6 +179,9 @@ void CInputSystem::Shutdown() {
   ClearState();
   stacks_.suspend_count = 0;
   maps_packed_ = false;
+  // A match that ended on the match-over packet left channel 1 driving the
+  // motors; the next state gives rumble back to the game's channel.
+  CControllerRumble::Get().RestoreChannels();
 }
 
 uint32_t LoadControllerMaps() {

@@ -184,6 +184,7 @@ uint32_t UsedPortsMask() { return g_input.used_ports_mask; }
 void AddUsedPort(uint32_t port) {
   if (port < platform::kControllerPorts) g_input.used_ports_mask |= 1u << port;
 }
+void ClearUsedPorts() { g_input.used_ports_mask = 0; }
 void ResetDeviceMasks() {
   g_input.controllers_mask = 0;
   g_input.used_ports_mask = 0;

@@ -72,6 +72,8 @@ uint32_t ConnectedControllersMask();
 // Ports the player has taken into use.
 uint32_t UsedPortsMask();
 void AddUsedPort(uint32_t port);
+// No port in use.
+void ClearUsedPorts();
 void ResetDeviceMasks();
 
 // The repeat delay (index 0) and interval (index 1) in milliseconds.

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/ai_soldier.h"
 #include "ai/leader_record.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -17,9 +18,12 @@
 #include "hud/hud_state_machine.h"
 #include "input/order_cursors.h"
 #include "input/squad_orders.h"
+#include "net/net_object_ids.h"
 #include "render/vorn_camera.h"
 #include "rules/side_relations.h"
+#include "characters/human.h"
 #include "world/core.h"
+#include "world/game_object.h"
 #include "world/projectile_preview.h"
 
 namespace {
@@ -31,6 +35,8 @@ constexpr float kRangeRate = 3.7878788f;
 constexpr float kElevationRate = 15.151515f;
 constexpr float kThrowStep = 0.2f;
 constexpr uint32_t kYAxis = CrcStringConst("Y_AXIS");
+// The AI soldier's flag that marks him at a corner throw.
+constexpr uint32_t kCornerThrowFlag = 0x100;
 
 // A HUD colour word (alpha, red, green, blue from the top byte down) as
 // four floats red, green, blue, alpha.
@@ -192,9 +198,12 @@ void CGrenadeCursor::SetActive(bool open, CAISoldier* soldier) {
   if (!open) {
     mode = kCursorOff;
     thrower = nullptr;
+    thrower_id = kNoNetworkId;
     return;
   }
   thrower = soldier->core != nullptr ? soldier->core->GetHuman() : nullptr;
+  thrower_id = CNetObjectIds::Get().NetIdOf(soldier);
+  ForgetGrenadeAimTurn();
   path_count = 0;
   release_point = launch_velocity = Vector3{0.0f, 0.0f, 0.0f};
   target[0] = target[1] = target[2] = 0.0f;
@@ -214,6 +223,14 @@ void CGrenadeCursor::SetActive(bool open, CAISoldier* soldier) {
 
 void CGrenadeCursor::Update() {
   if (active == 0 || thrower == nullptr) return;
+  // The thrower is looked up by his network id: a soldier gone from the
+  // level (or a level torn down under an open cursor) closes the cursor
+  // instead of being read.
+  if (thrower_id != kNoNetworkId && CNetObjectIds::Get().ActorOf(thrower_id) != thrower_actor) {
+    LOG_INFO(logcat::kInput, "grenade cursor: the thrower is gone; the cursor closes");
+    SetActive(false, nullptr);
+    return;
+  }
   CHUDController& hud = CHUDController::Get();
   if (hud.blocked != 0) {
     SetActive(false, nullptr);
@@ -228,11 +245,7 @@ void CGrenadeCursor::Update() {
 
 void CGrenadeCursor::ComputeThrow() {
   if (thrower == nullptr || thrower_actor == nullptr) return;
-  const float e = elevation * kGrenadeDegToRad;
-  Vector3 v{aim_direction.x * std::cos(e), std::sin(e), aim_direction.z * std::cos(e)};
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (length > 0.0f) v = Vector3{v.x / length, v.y / length, v.z / length};
-  launch_velocity = Vector3{v.x * range, v.y * range, v.z * range};
+  launch_velocity = LaunchVelocity(aim_direction, elevation, range);
   const Vector3 body = thrower_actor->GetBodyPosition();
   const Vector4 direction{aim_direction.x, aim_direction.y, aim_direction.z, 1.0f};
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
@@ -256,6 +269,14 @@ void CGrenadeCursor::ComputeThrow() {
   ColourToFloats(s.HitColor, end_colour);
 }
 
+Vector3 CGrenadeCursor::LaunchVelocity(const Vector3& aim, float elevation_degrees, float speed) {
+  const float e = elevation_degrees * kGrenadeDegToRad;
+  Vector3 v{aim.x * std::cos(e), std::sin(e), aim.z * std::cos(e)};
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (length > 0.0f) v = Vector3{v.x / length, v.y / length, v.z / length};
+  return Vector3{v.x * speed, v.y * speed, v.z * speed};
+}
+
 bool CGrenadeCursor::IsTargetFarFromThrower() const {
   if (target[0] * target[0] + target[2] * target[2] == 0.0f) return true;
   if (thrower_actor == nullptr) return true;
@@ -265,18 +286,29 @@ bool CGrenadeCursor::IsTargetFarFromThrower() const {
 }
 
 void CGrenadeCursor::UpdateReleaseSide() {
-  if (thrower == nullptr) return;
-  // The side of a corner the soldier fires round comes with the soldier
-  // fire action's corner side; until then the grenade leaves from the front.
-  NoteStandIn("CGrenadeCursor::UpdateReleaseSide");
+  if (thrower == nullptr || thrower->weapon == nullptr) return;
+  // A soldier firing round a corner throws from the side of the corner his
+  // fire action chose (bit 1 of its side word); any other throw leaves from
+  // the front.
+  CAIAction* action = thrower_actor != nullptr ? thrower_actor->FindFireAction() : nullptr;
+  const CAISoldierFireAction* fire =
+      action != nullptr ? static_cast<const CAISoldierFireAction*>(action->AsSoldierFire()) : nullptr;
+  if (fire != nullptr && fire->GetRequest().kind == CAISoldierFireActionRequest::kCorner &&
+      (GameObjectHasAttachment(thrower) || (thrower_actor->soldier_flags & kCornerThrowFlag) != 0 ||
+       thrower->IsActionKind4to7())) {
+    release_side = (fire->GetRequest().options & CAISoldierFireActionRequest::kEdgeSide) != 0 ? -1 : 1;
+    return;
+  }
   release_side = 0;
 }
 
 void CGrenadeCursor::Reset() {
+  ForgetGrenadeAimTurn();
   active = 0;
   mode = kCursorOff;
   thrower = nullptr;
   thrower_actor = nullptr;
+  thrower_id = kNoNetworkId;
   path_count = 0;
   target[0] = target[1] = target[2] = 0.0f;
 }

@@ -6,6 +6,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "app/game_status.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -13,6 +14,8 @@
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_cursor_records.h"
+#include "hud/hud_services.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
 #include "hud/hud_zoom_view.h"
@@ -42,6 +45,21 @@ namespace {
 // owners' code: each takes no event.
 bool NotHandled() {
   NoteStandIn("radar, GPS, radial and replay input actions");
+  return false;
+}
+
+// The replay's play and pause: with neither pause flag set the playback
+// pauses, else it resumes.
+bool ToggleReplayPause() {
+  CReplayManager::Get().SetPaused(!CGameStatus::Get().Paused());
+  return false;
+}
+
+// The replay's speed: 5 when below 2, else 1; only while a recording plays.
+bool ChangeReplaySpeed() {
+  CGameStatus& status = CGameStatus::Get();
+  if (!status.HasPlayback()) return false;
+  status.skip_period = status.skip_period < 2 ? 5 : 1;
   return false;
 }
 
@@ -345,8 +363,21 @@ bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool,
 bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarSelectCharacter(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadarZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadarAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionRadarZoom(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  CRadar& radar = CRadar::Get();
+  if (parameter == CrcStringConst("in")) radar.zoomed_in = 1;
+  if (parameter == CrcStringConst("out")) radar.zoomed_in = 0;
+  return false;
+}
+bool InputActionRadarAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  // A value of exactly 0 (or one that is no number) is not stored.
+  if (value == 0.0f || !std::isfinite(value)) return false;
+  CRadar& radar = CRadar::Get();
+  if (parameter == CrcStringConst("X_AXIS")) radar.cursor_input[0] = value;
+  if (parameter == CrcStringConst("Y_AXIS")) radar.cursor_input[1] = value;
+  if (parameter == CrcStringConst("NEG_Y_AXIS")) radar.cursor_input[1] = -value;
+  return false;
+}
 // The look input of the frame: the binding's parameter names the axis.
 bool InputActionCameraAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
   if (parameter == CrcStringConst("X_AXIS")) {
@@ -617,14 +648,14 @@ bool InputActionTogglePosseOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, f
   TogglePosseOrder(CHUDController::Get().ControlledUnit());
   return false;
 }
-bool InputActionReplayPlayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionReplayPlayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ToggleReplayPause(); }
 bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ChangeReplaySpeed(); }
 bool InputActionReplayOpenMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayToggleFullscreen(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionReplayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ToggleReplayPause(); }
 bool InputActionCommonPauseMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   CMenuSounds* menu = CMenuSounds::Get();
   if (menu == nullptr) return false;
@@ -633,7 +664,7 @@ bool InputActionCommonPauseMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, fl
 }
 bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ChangeReplaySpeed(); }
 bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionReplayQuit(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayOpenRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

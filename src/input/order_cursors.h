@@ -1,6 +1,5 @@
 #pragma once
-// The cursors of the player's orders (command, target and grenade cursors)
-// and the controller rumble, as the game flow sees them.
+// The cursors of the player's orders (command, target and grenade cursors).
 #include <cstdint>
 #include <vector>
 
@@ -464,16 +463,26 @@ class CGrenadeCursor {
   void SetRangeFraction(float value);
   void UpdateLimits();
   void ComputeThrow();
+  // The launch of a throw along the horizontal aim at the elevation (degrees)
+  // with the speed: speed x unit(aim.x cos e, sin e, aim.z cos e).
+  static Vector3 LaunchVelocity(const Vector3& aim, float elevation_degrees, float speed);
   void UpdateReleaseSide();
   bool IsTargetFarFromThrower() const;
   // Level teardown: closed, no thrower (the aim settings stay).
   void Reset();
-  // The grenade-aiming cursor's draw (the level draw's grenade pass).
+  // The grenade-aiming cursor's draw (the level draw's grenade pass): the
+  // open cursor's path (grenade_path_draw.cpp).
   void Draw(const VornCamera* camera);
+  // The dashed ribbon and outline of the path's points (nothing for fewer
+  // than 2; at most the path's capacity are drawn).
+  void DrawPath(const Vector3* points, int32_t count);
 
   uint8_t active = 0;
   CHuman* thrower = nullptr;
   CAISoldier* thrower_actor = nullptr;
+  // The thrower's network id while the cursor is open (0xFFFFFFFF for a
+  // soldier without one): Update looks him up by it before reading him.
+  uint32_t thrower_id = 0xFFFFFFFFu;
   float elevation = 0.0f, elevation_min = 0.0f, elevation_max = 0.0f;
   float range = 0.0f, range_min = 0.0f, range_max = 0.0f;
   float range_fraction = 0.7f;
@@ -493,25 +502,17 @@ class CGrenadeCursor {
   // The command cursor's modes: Off, Active, Held, Parked.
   uint32_t mode = 1;
   uint8_t axis_toggle = 0;
-  // Outline lines of the last path preview drawn.
-  uint32_t drawn_lines = 0;
+  // What the last path drawing wrote: vertices of each primitive, ribbon
+  // and outline indices.
+  uint32_t drawn_vertices = 0;
+  uint32_t drawn_ribbon_indices = 0;
+  uint32_t drawn_outline_indices = 0;
 
  private:
   CGrenadeCursor();
 };
 
-class CControllerRumble {
- public:
-  // Stops the rumble of every controller.
-  static void StopAll();
-  // Rumbles the active controller's two motors at `strength` (0 to 1) for
-  // `seconds`; nothing while rumble is disabled, unless `menu_override`.
-  static void Play(float strength, float seconds, bool menu_override);
-  static uint32_t stops;
-  // Follows the controller options' vibration flag.
-  static uint8_t enabled;
-  // The last request played: strength and duration.
-  static float last_strength;
-  static float last_seconds;
-  static uint32_t plays;
-};
+// Releases the grenade path's shared material (every change of application
+// state); the next drawing makes it again.
+void ReleaseGrenadePathMaterial();
+

@@ -23,6 +23,7 @@
 #include "net/game_messages.h"
 #include "net/game_order_messages.h"
 #include "net/net_session.h"
+#include "net/turn_stamps.h"
 #include "render/vorn_camera.h"
 #include "rules/combat_tuning.h"
 #include "rules/side_relations.h"
@@ -338,6 +339,14 @@ bool IssueGrenadeThrowOrder(int32_t grenade_type) {
   const Vector3 target{cursor.target[0], cursor.target[1], cursor.target[2]};
   SendGameMessage8(selected->GetNameHash(), static_cast<uint32_t>(soldier->GetTeamSlot()), cursor.release_point,
                    cursor.launch_velocity, target, cursor.standard_release != 0, cursor.release_side, grenade_type);
+  LOG_INFO(logcat::kInput,
+           "order grenade: type %d from (%.2f, %.2f, %.2f) at (%.2f, %.2f, %.2f), side %d; the preview rests at "
+           "(%.2f, %.2f, %.2f) after %d points",
+           grenade_type, static_cast<double>(cursor.release_point.x), static_cast<double>(cursor.release_point.y),
+           static_cast<double>(cursor.release_point.z), static_cast<double>(cursor.launch_velocity.x),
+           static_cast<double>(cursor.launch_velocity.y), static_cast<double>(cursor.launch_velocity.z),
+           cursor.release_side, static_cast<double>(target.x), static_cast<double>(target.y),
+           static_cast<double>(target.z), cursor.path_count);
   Appended("grenade", 8);
   PlayOrderCue(kCueConfirm);
   return true;
@@ -354,12 +363,20 @@ bool IssuePosseMoveOrder(const CCore* unit, const Vector3& destination, bool fla
   return true;
 }
 
+namespace {
+uint32_t g_last_aim_turn = kNoTurn;
+}  // namespace
+
 bool SendGrenadeAimDirection(const CCore* unit, const Vector3& direction) {
   if (unit == nullptr || unit->GetAIActor() == nullptr || unit->GetAIActor()->GetUnit() == nullptr) return false;
-  if ((CClock::GetGameClock().GetTotal() / 33u) % 10u != 0) return false;
+  const uint32_t ms = CClock::GetGameClock().GetTotal();
+  if (!IsTurnBoundaryTime(ms) || TurnOfTime(ms) == g_last_aim_turn) return false;
+  g_last_aim_turn = TurnOfTime(ms);
   SendGameMessage38(unit->GetAIActor()->GetUnit(), direction);
   return true;
 }
+
+void ForgetGrenadeAimTurn() { g_last_aim_turn = kNoTurn; }
 
 float PrecisionShotCosine(float spread) { return 1.0f / std::sqrt(1.0f + spread * spread); }
 

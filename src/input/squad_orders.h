@@ -49,9 +49,14 @@ bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim);
 // previewed flight: the controlled soldier throws when his fire team takes
 // orders and he has a character; the deny cue otherwise.
 bool IssueGrenadeThrowOrder(int32_t grenade_type);
-// The grenade cursor's aim direction for the unit (kind 38), only on the
-// frames that begin a tenth turn. True when appended.
+// The grenade cursor's aim direction for the unit (kind 38), only on a
+// frame that begins a turn and at most once a turn: while the session holds
+// the game (or a pause stops the clock) the clock stays on that frame, and
+// the aim must not fill the turn's block. True when appended.
 bool SendGrenadeAimDirection(const class CCore* unit, const Vector3& direction);
+// Forgets the turn of the last aim sent (a cursor opened afresh, a level's
+// clock starting again at turn 0).
+void ForgetGrenadeAimTurn();
 // The posse move of a recruited unit (kind 37) to the point with the flag.
 // True when appended.
 bool IssuePosseMoveOrder(const class CCore* unit, const Vector3& destination, bool flag);

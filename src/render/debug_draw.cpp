@@ -12,6 +12,8 @@
 #include "render/state_cache.h"
 #include "render/vorn_camera.h"
 
+const StatePair kUntexturedColourStage[7] = {{1, 2}, {4, 2}, {2, 1}, {3, 2}, {5, 1}, {6, 2}, {0, 0}};
+
 namespace {
 
 constexpr uint32_t kScreenFormat = 0x11;  // screen position with reciprocal w, diffuse
@@ -25,7 +27,7 @@ constexpr StatePair kLineNoZRender[] = {{0x0D, 1}, {0x0E, 0x302}, {0x0F, 0x303},
 constexpr StatePair kNoCullNoZRender[] = {{0x0D, 1}, {0x0E, 0x302}, {0x0F, 0x303}, {0x14, 0}, {0x24, 0},
                                           {2, 0},    {6, 0},        {7, 0},        {0, 0}};
 constexpr StatePair kBoxRender[] = {{6, 0}, {0x0D, 1}, {2, 0}, {0x14, 0}, {7, 0}, {0, 0}};
-constexpr StatePair kStage[] = {{1, 2}, {4, 2}, {2, 1}, {3, 2}, {5, 1}, {6, 2}, {0, 0}};
+const StatePair* const kStage = kUntexturedColourStage;
 constexpr StatePair kBoxStage[] = {{0x0D, 3}, {0x0E, 3}, {0x0F, 3}, {1, 2}, {4, 2},
                                    {2, 1},    {3, 2},    {5, 1},    {6, 2}, {0, 0}};
 

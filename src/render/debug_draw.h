@@ -19,6 +19,11 @@
 class CMaterial;
 class CRenderPrimitive;
 class VornCamera;
+struct StatePair;
+
+// The renderer's shared texture-stage description for untextured coloured
+// drawing (the vertex colour and alpha as they come).
+extern const StatePair kUntexturedColourStage[7];
 
 struct DebugRect {
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;

@@ -14,9 +14,8 @@
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
-#include "input/controller_rumble_gate.h"
+#include "input/controller_rumble.h"
 #include "input/input_map_table.h"
-#include "input/order_cursors.h"
 #include "input/radial_menu_controller.h"
 #include "online/online_manager.h"
 #include "shell/bonus_movie_list.h"
@@ -102,8 +101,9 @@ void ControllerLossOverlay(const CMenuSounds& menu) {
 }
 
 void StopRumble() {
-  CControllerRumble::StopAll();
-  SetControllerRumbleAllowed(false);
+  CControllerRumble& rumble = CControllerRumble::Get();
+  rumble.StopAll();
+  rumble.SetRumbleAllowed(false);
 }
 
 void OpenKind(CMenuSounds& menu) {
@@ -364,7 +364,7 @@ void ShowMenu(bool open, CMenuSounds* menu, bool grab_input) {
     if (multiplayer && game.IsPaused() && (screen == 59 || screen == 60 || screen == 89))
       game.SetPaused(false);
     HideOverlay();
-    SetControllerRumbleAllowed(true);
+    CControllerRumble::Get().SetRumbleAllowed(true);
     LOG_DEBUG(logcat::kUI, "menu closed");
     return;
   }

@@ -6,7 +6,7 @@
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
-#include "input/order_cursors.h"
+#include "input/controller_rumble.h"
 #include "render/renderer.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_flow.h"
@@ -179,7 +179,7 @@ void ResetVideoOptions() {
 void ResetControllerOptions() {
   CurrentControllerSettings() = ControllerOptions().Word();
   VibrationFlag = 1;
-  CControllerRumble::enabled = 1;
+  CControllerRumble::Get().SetVibrationEnabled(true);
 }
 
 void SoundSliderUpdate(uint32_t, CUIWidget* widget, bool focused, uint32_t) {
@@ -229,14 +229,22 @@ void VibrateUpdate(uint32_t, CUIWidget*, bool focused, uint32_t) {
   controller.vibration = controller.vibration != 0 ? 0 : 1;
   CurrentControllerSettings() = controller.Word();
   VibrationFlag = controller.vibration;
-  CControllerRumble::enabled = controller.vibration;
-  if (controller.vibration == 1) CControllerRumble::Play(0.6f, 0.75f, true);
+  CControllerRumble& rumble = CControllerRumble::Get();
+  rumble.SetVibrationEnabled(controller.vibration != 0);
+  if (controller.vibration == 1) {
+    // The test rumble plays even inside the options menu, which otherwise
+    // forbids rumble.
+    const bool allowed = rumble.rumble_allowed != 0;
+    rumble.SetRumbleAllowed(true);
+    rumble.Play(0.6f, 0.75f, 0.6f, 0.75f);
+    rumble.SetRumbleAllowed(allowed);
+  }
 }
 
 void ToggleABUpdate(uint32_t, CUIWidget*, bool focused, uint32_t) {
   if (!focused || !CShellFlowBase::TakeEither(kMenuLeft, kMenuRight)) return;
   ControllerOptions controller = ControllerFromWord(CurrentControllerSettings());
-  CControllerRumble::enabled = controller.vibration;
+  CControllerRumble::Get().SetVibrationEnabled(controller.vibration != 0);
   controller.abToggle = controller.abToggle != 0 ? 0 : 1;
   CurrentControllerSettings() = controller.Word();
 }

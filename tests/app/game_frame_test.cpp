@@ -17,6 +17,7 @@
 #include "core/time/clock.h"
 #include "hud/hud_services.h"
 #include "world/hud_presentation_pass.h"
+#include "input/controller_rumble.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
@@ -191,12 +192,16 @@ TEST_F(GameFrameTest, AUserPauseStopsTheWorldButKeepsCamerasHudCursorsMenusAndDr
 TEST_F(GameFrameTest, StatePauseHidesTheHudAtOnceAndStopsTheWorldFromTheNextStatusUpdate) {
   Frame();
   Frame();
-  const uint32_t stops = CControllerRumble::stops;
+  CControllerRumble& rumble = CControllerRumble::Get();
+  rumble.ResetForTests();
+  rumble.Play(0.5f, 2.0f, 0.5f, 3.0f);
   ClearCallTrace();
   state().SetPaused(true);
   EXPECT_TRUE(CSoundSystem::Get()->CategoryPaused(2));
   EXPECT_TRUE(CSoundSystem::Get()->CategoryPaused(0));
-  EXPECT_EQ(CControllerRumble::stops, stops + 1);
+  EXPECT_TRUE(Traced("CControllerRumble::StopAll"));
+  EXPECT_EQ(rumble.channels[0].left_strength, 0.0f);
+  EXPECT_EQ(rumble.channels[0].right_duration, 0.0f);
   EXPECT_EQ(CGameStatus::Get().user_pause_request, 1);
   Frame();
   EXPECT_FALSE(Traced("HUDUpdate"));

@@ -17,6 +17,9 @@
 #include "hud/hud_team_records.h"
 #include "input/input_action_handlers.h"
 #include "input/order_cursors.h"
+#include "input/squad_orders.h"
+#include "core/time/clock.h"
+#include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "world/ammo_pool.h"
 #include "world/core.h"
@@ -69,8 +72,11 @@ TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowG
   const float dx = cursor.target[0] - feet.x, dz = cursor.target[2] - feet.z;
   const float reach = std::sqrt(dx * dx + dz * dz);
   EXPECT_GT(reach, 1.5f);
-  EXPECT_LT(reach, 12.0f);
-  EXPECT_NEAR(cursor.target[1], feet.y, 0.5f);
+  // The preview flies as the thrown grenade does (the projectile's own
+  // step): it ends where it first touches the ground, or in the air where
+  // its 5 s fuse runs out (25 steps of 0.2 s).
+  EXPECT_TRUE(std::fabs(cursor.target[1] - feet.y) < 0.5f || cursor.path_count >= 25)
+      << "rests at height " << cursor.target[1] << " after " << cursor.path_count << " points";
   // The launch follows the aim at the cursor's elevation and range.
   const float speed = std::sqrt(cursor.launch_velocity.x * cursor.launch_velocity.x +
                                 cursor.launch_velocity.y * cursor.launch_velocity.y +
@@ -78,9 +84,12 @@ TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowG
   EXPECT_NEAR(speed, cursor.range, 1e-3f);
   ASSERT_GT(speed, 0.0f);
   EXPECT_NEAR(cursor.launch_velocity.y / speed, std::sin(cursor.elevation * 0.017453292f), 1e-4f);
-  // The frame's grenade pass draws the preview's outline: four lines for
-  // each of the path's n + 4 pieces.
-  EXPECT_EQ(cursor.drawn_lines, 4u * static_cast<uint32_t>(cursor.path_count + 4));
+  // The frame's grenade pass draws the preview: four vertices, two
+  // triangles and four lines for each of the path's n + 4 pieces.
+  const uint32_t pieces = static_cast<uint32_t>(cursor.path_count + 4);
+  EXPECT_EQ(cursor.drawn_vertices, 4u * pieces);
+  EXPECT_EQ(cursor.drawn_ribbon_indices, 6u * pieces);
+  EXPECT_EQ(cursor.drawn_outline_indices, 8u * pieces);
   // A frag that lands within 10 of the thrower starts in the error colour.
   if (!cursor.IsTargetFarFromThrower()) {
     EXPECT_NEAR(cursor.start_colour[0], 226.0f / 255.0f, 1e-5f);
@@ -120,6 +129,62 @@ TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowG
   EXPECT_EQ(cursor.active, 0);
   EXPECT_EQ(cursor.thrower, nullptr);
   EXPECT_EQ(cursor.thrower_actor, nullptr);
+  Quit();
+}
+
+TEST_F(GrenadeCursorSampleLevelTest, TheAimGoesOutOnceATurnAndAGoneThrowerClosesTheCursor) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  Frame(33);
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(unit, nullptr);
+  machine.SetState(&machine.grenade, false);
+  ASSERT_EQ(cursor.active, 1);
+  EXPECT_NE(cursor.thrower_id, kNoNetworkId);
+
+  // The clock stands on a turn's first frame (a session hold, a pause with
+  // the state open): however many frames the cursor updates, the turn's
+  // block takes the aim once.
+  CClock& clock = CClock::GetGameClock();
+  const uint32_t kept = clock.GetTotal();
+  CNetSession& session = CNetSession::Get();
+  struct Case {
+    uint32_t ms;
+    int sends;
+  };
+  for (const Case c : {Case{3300, 1}, Case{3300, 0}, Case{3333, 0}, Case{3630, 1}, Case{3630, 0}, Case{6600, 1}}) {
+    SCOPED_TRACE(c.ms);
+    clock.Init(c.ms);
+    session.outgoing.Init(0);
+    int sent = 0;
+    for (int frame = 0; frame < 100; ++frame) sent += SendGrenadeAimDirection(unit, cursor.aim_direction) ? 1 : 0;
+    EXPECT_EQ(sent, c.sends);
+    if (c.sends > 0) {
+      ASSERT_GT(session.outgoing.length, 0u);
+      EXPECT_EQ(session.outgoing.payload[0], 38);
+    }
+  }
+  // A cursor opened afresh sends on the turn it opens in.
+  machine.SetInactive();
+  machine.SetState(&machine.grenade, false);
+  clock.Init(6600);
+  EXPECT_TRUE(SendGrenadeAimDirection(unit, cursor.aim_direction));
+  session.outgoing.Init(0);
+  clock.Init(kept);
+
+  // The thrower leaves the level's actors: the next update closes the
+  // cursor without reading him.
+  ASSERT_EQ(cursor.active, 1);
+  cursor.thrower_id = cursor.thrower_id + 1000;
+  cursor.Update();
+  EXPECT_EQ(cursor.active, 0);
+  EXPECT_EQ(cursor.thrower, nullptr);
+  EXPECT_GE(Logged("the thrower is gone"), 1u);
+  machine.SetInactive();
+  ReturnToShell();
   Quit();
 }
 

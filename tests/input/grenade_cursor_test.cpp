@@ -55,6 +55,74 @@ TEST_F(GrenadeCursorTest, TheYawWrapsAndTheAimFollowsIt) {
   EXPECT_EQ(cursor.yaw, yaw);
 }
 
+TEST_F(GrenadeCursorTest, TheYawWrapsByTheFloorFormulaWhateverItsSize) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  struct Case {
+    float angle;
+    float yaw;
+  };
+  for (const Case c : {Case{-0.1f, 6.1831856f}, Case{7.0f, 0.7168145f}, Case{0.0f, 0.0f}}) {
+    SCOPED_TRACE(c.angle);
+    cursor.SetYaw(c.angle);
+    EXPECT_FLOAT_EQ(cursor.yaw, c.yaw);
+  }
+  // A huge angle takes one step (no loop) and stays finite; values that are
+  // no number, or infinite, leave the aim.
+  for (float angle : {1.0e30f, -1.0e30f, 123456.7f}) {
+    cursor.SetYaw(angle);
+    EXPECT_TRUE(std::isfinite(cursor.yaw)) << angle;
+    EXPECT_TRUE(std::isfinite(cursor.aim_direction.x)) << angle;
+  }
+  cursor.SetYaw(1.0f);
+  for (float angle : {INFINITY, -INFINITY, NAN}) {
+    cursor.SetYaw(angle);
+    EXPECT_EQ(cursor.yaw, 1.0f) << angle;
+  }
+  // Non-finite stick values are ignored.
+  cursor.ApplyStickInput(kX, NAN, 0.0f, 1.0f);
+  cursor.ApplyStickInput(kX, 1.0f, 0.0f, INFINITY);
+  EXPECT_EQ(cursor.yaw, 1.0f);
+}
+
+TEST_F(GrenadeCursorTest, TheRangeFractionPlacesBothBetweenTheTypesLimits) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  struct Case {
+    int32_t type;
+    float fraction;
+    float elevation;
+    float range;
+  };
+  for (const Case c : {Case{CGrenadeCursor::kTypeFrag, 0.7f, 64.0f, 7.9f},
+                       Case{CGrenadeCursor::kTypeSmoke, 0.7f, 34.5f, 6.9f},
+                       Case{CGrenadeCursor::kTypeFrag, 2.0f, 85.0f, 10.0f},
+                       Case{CGrenadeCursor::kTypeSmoke, -1.0f, 10.0f, 2.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.type << " at " << c.fraction);
+    cursor.grenade_type = c.type;
+    cursor.UpdateLimits();
+    cursor.SetRangeFraction(c.fraction);
+    EXPECT_FLOAT_EQ(cursor.elevation, c.elevation);
+    EXPECT_FLOAT_EQ(cursor.range, c.range);
+  }
+}
+
+TEST_F(GrenadeCursorTest, TheLaunchFollowsTheAimAtTheElevationAndRange) {
+  struct Case {
+    Vector3 aim;
+    float elevation, range;
+    Vector3 launch;
+  };
+  for (const Case& c : {Case{{1.0f, 0.0f, 0.0f}, 45.0f, 10.0f, {7.0710683f, 7.0710683f, 0.0f}},
+                        Case{{0.0f, 0.0f, 1.0f}, 0.0f, 4.0f, {0.0f, 0.0f, 4.0f}},
+                        Case{{1.0f, 0.0f, 0.0f}, 90.0f, 3.0f, {0.0f, 3.0f, 0.0f}},
+                        Case{{1.0f, 0.0f, 0.0f}, 30.0f, 0.0f, {0.0f, 0.0f, 0.0f}}}) {
+    SCOPED_TRACE(testing::Message() << c.elevation << " / " << c.range);
+    const Vector3 v = CGrenadeCursor::LaunchVelocity(c.aim, c.elevation, c.range);
+    EXPECT_NEAR(v.x, c.launch.x, 1e-6f);
+    EXPECT_NEAR(v.y, c.launch.y, 1e-6f);
+    EXPECT_NEAR(v.z, c.launch.z, 1e-6f);
+  }
+}
+
 TEST_F(GrenadeCursorTest, TheSticksTurnSetTheRangeAndTheElevationPastTheDeadZone) {
   CGrenadeCursor& cursor = CGrenadeCursor::Get();
   struct Case {

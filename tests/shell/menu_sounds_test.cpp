@@ -10,7 +10,7 @@
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
-#include "input/controller_rumble_gate.h"
+#include "input/controller_rumble.h"
 #include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "shell/bonus_movie_list.h"
@@ -37,7 +37,7 @@ class MenuSoundsTest : public ::testing::Test {
     CGameState::Get().SetPaused(false);
     CNetSession::Get().mode = CNetSession::kModeIdle;
     SetCameraMenuDrift(false);
-    SetControllerRumbleAllowed(true);
+    CControllerRumble::Get().SetRumbleAllowed(true);
     CButtonLatches::Get()->Reset();
   }
   std::vector<uint32_t> CuesAfter(size_t before) const {
@@ -90,7 +90,7 @@ TEST_F(MenuSoundsTest, ClosingResumesOnlyOutsideMultiplayerOrOnTheLevelsMovieScr
   CGameState::Get().SetPaused(true);
   ShowMenu(false, menu_, true);
   EXPECT_FALSE(CGameState::Get().IsPaused());
-  EXPECT_TRUE(ControllerRumbleAllowed());
+  EXPECT_EQ(CControllerRumble::Get().rumble_allowed, 1);
   EXPECT_EQ(ShellOverlay().visible, 0);
 
   CNetSession::Get().mode = CNetSession::kModeInSession;

@@ -9,7 +9,7 @@
 
 #include "audio/sound_system.h"
 #include "input/input_map_table.h"
-#include "input/order_cursors.h"
+#include "input/controller_rumble.h"
 #include "render/renderer.h"
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
@@ -33,7 +33,7 @@ class OptionScreensTest : public ::testing::Test {
     CurrentVideoOptions() = saved_video_;
     CurrentAudioOptions() = saved_audio_;
     CurrentControllerSettings() = saved_controller_;
-    CControllerRumble::enabled = 1;
+    CControllerRumble::Get().ResetForTests();
   }
   void Press(uint32_t code) {
     latches_->Reset();
@@ -83,21 +83,28 @@ TEST_F(OptionScreensTest, BrightnessStepsFromTwoHundredFiftyToOneHundredTwentyFi
 }
 
 TEST_F(OptionScreensTest, VibrateTogglesTheRumbleAndShakesWhenTurnedOn) {
-  const uint32_t plays = CControllerRumble::plays;
+  CControllerRumble& rumble = CControllerRumble::Get();
+  rumble.ResetForTests();
+  rumble.SetVibrationEnabled(true);
+  // The options menu forbids rumble; the test rumble plays through it.
+  rumble.SetRumbleAllowed(false);
   Press(kMenuAction);
   VibrateUpdate(0, nullptr, true, 1);
-  EXPECT_EQ(CControllerRumble::enabled, 0);
-  EXPECT_EQ(CControllerRumble::plays, plays);
+  EXPECT_EQ(rumble.vibration_enabled, 0);
+  EXPECT_EQ(rumble.plays, 0u);
   Press(kMenuAction);
   VibrateUpdate(0, nullptr, true, 2);
-  EXPECT_EQ(CControllerRumble::enabled, 1);
-  EXPECT_EQ(CControllerRumble::plays, plays + 1);
-  EXPECT_FLOAT_EQ(CControllerRumble::last_strength, 0.6f);
-  EXPECT_FLOAT_EQ(CControllerRumble::last_seconds, 0.75f);
+  EXPECT_EQ(rumble.vibration_enabled, 1);
+  EXPECT_EQ(rumble.plays, 1u);
+  for (float strength : {rumble.channels[0].left_strength, rumble.channels[0].right_strength})
+    EXPECT_FLOAT_EQ(strength, 0.6f);
+  for (float seconds : {rumble.channels[0].left_duration, rumble.channels[0].right_duration})
+    EXPECT_FLOAT_EQ(seconds, 0.75f);
+  EXPECT_EQ(rumble.rumble_allowed, 0) << "the menu's ban holds again after the test rumble";
   // Unfocused, the press is left alone.
   Press(kMenuAction);
   VibrateUpdate(0, nullptr, false, 3);
-  EXPECT_EQ(CControllerRumble::enabled, 1);
+  EXPECT_EQ(rumble.vibration_enabled, 1);
   EXPECT_TRUE(latches_->HasRawPress(kMenuAction));
 }
 

@@ -21,7 +21,7 @@
 #include "effects/impacts/effect_math.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
-#include "input/order_cursors.h"
+#include "input/controller_rumble.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -428,8 +428,7 @@ void CImpactManager::SpawnCollisionImpact(uint32_t cue, const Vector3& position,
     const float k =
         0.5f - 0.01f * std::min(50.0f, vec3::Length(vec3::Sub(CameraPosition(CurrentCamera()), position)));
     if (k > 0.0f) {
-      CControllerRumble::Play(k * 0.1f, 1.0f, false);
-      CControllerRumble::Play(k, 0.3f, false);
+      CControllerRumble::Get().Play(k * 0.1f, 1.0f, k, 0.3f);
     }
   }
 }

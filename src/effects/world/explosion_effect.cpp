@@ -27,7 +27,7 @@
 #include "effects/particles/particle_effect_manager.h"
 #include "hud/hud_controller.h"
 #include "hud/unit_roster.h"
-#include "input/order_cursors.h"
+#include "input/controller_rumble.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -61,7 +61,8 @@ constexpr uint32_t kChanceHitFlags = 8;
 constexpr float kCertainFraction = 0.25f;
 constexpr float kCloseFraction = 0.5f;
 constexpr float kVehicleHitSeconds = 3.0f;
-constexpr float kRumbleSeconds = 3.0f;
+constexpr float kRumbleLeftSeconds = 2.0f;
+constexpr float kRumbleRightSeconds = 3.0f;
 constexpr float kPushPerKilogram = 5.0f;
 constexpr float kPushBase = 150.0f;
 constexpr float kPushBoxTolerance = 0.01f;
@@ -289,9 +290,8 @@ void CExplosionEffect::ShakeCamera(bool own_vehicle) {
   const float f = own_vehicle ? 0.0f : std::sqrt(d2) / range;
   const float s = 1.0f - f;
   CCameraShake::Get().Raise(s);
-  // Both motors at s; the controller's rumble runs for the longer of the
-  // two motors' times.
-  CControllerRumble::Play(s, kRumbleSeconds, false);
+  // Both motors at s, fading out over 2 s on the left and 3 s on the right.
+  CControllerRumble::Get().Play(s, kRumbleLeftSeconds, s, kRumbleRightSeconds);
 }
 
 void CExplosionEffect::Gib() {

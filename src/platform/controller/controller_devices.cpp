@@ -1,5 +1,6 @@
 #include "platform/controller/controller_devices.h"
 
+#include "core/debug/log.h"
 #include "platform/service_slot.h"
 
 namespace platform {
@@ -40,6 +41,8 @@ void HeadlessControllerDevices::SendFeedback(ControllerHandle handle, uint16_t l
   motors_[port][1] = right;
   pending_until_[port] = pending_polls_[port] > 0 ? polls_ + pending_polls_[port] : 0;
   feedback_log_.push_back({port, left, right});
+  LOG_DEBUG("input", "pad %u feedback: motors %u, %u", port, static_cast<unsigned>(left),
+            static_cast<unsigned>(right));
 }
 
 uint32_t HeadlessControllerDevices::FeedbackStatus(ControllerHandle handle) {
