@@ -159,7 +159,9 @@ bool CActivateSave::OnLoadedSavePoint() { return false; }
 
 std::string SaveNoWriteReason() {
   if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) return "a network game";
-  if (CGameStatus::Get().HasRecord()) return "a recording runs";
+  // Every level records its replay as it plays, so the record buffer says
+  // nothing; a replay being played back is the run that must not save.
+  if (CGameStatus::Get().HasPlayback()) return "a replay is played";
   uint32_t missing = 0;
   const CGameSetup* setup = CGameSetup::Get();
   CProfileManager* profiles = CProfileManager::Get();

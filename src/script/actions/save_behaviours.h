@@ -62,8 +62,8 @@ class CAutoSave final : public CBehavior {
   bool OnActivateCallback();
 };
 
-// Why a save request writes nothing: in a network game, while a recording
-// runs, or without room on the save device and no earlier save of the
+// Why a save request writes nothing: in a network game, while a replay is
+// played back, or without room on the save device and no earlier save of the
 // campaign. Empty when the saved game is written.
 std::string SaveNoWriteReason();
 // Whether a saved game may be made for the current profile: its name is not
