@@ -212,7 +212,7 @@ void RequestSave(const char* who) {
   CGameSetup* setup = CGameSetup::Get();
   if (setup == nullptr) return;
   if (reason.empty())
-    LOG_INFO(kLog, "save requested by the %s: the saved game is written", who);
+    LOG_INFO(kLog, "save requested by the %s: the saved game is written (\"code.saving\" shown)", who);
   else
     LOG_INFO(kLog, "save requested by the %s: no-write (%s)", who, reason.c_str());
   SaveIndicatorUpdate(false, !reason.empty(), *setup);

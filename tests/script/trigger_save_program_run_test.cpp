@@ -1,0 +1,83 @@
+// The program's own run of "outpost" with the pad script "save.txt": the
+// mission's trigger-making and trigger-control records write their
+// triggers (the cursor in the yard and the radio call it re-arms, the alarm
+// held for five seconds, the fire sector that restarts the timer, the fire
+// order that sets "tTeamFiring" through the recorded orders), the squad
+// walked into the yard spends the save point and the autosave follows, both
+// written; a second start from that saved game restores the level, and the
+// restored records go on writing their triggers.
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "shell/program_run_support.h"
+
+namespace {
+
+size_t Count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRestored) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("trigger_save_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(home);
+  ProgramRunSetup setup;
+  setup.home = home;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/save.txt";
+  setup.frames = 1500;
+  setup.launch_command = "outpost";
+  setup.consoles = {"300:Trigger.Set outpost_alarm", "400:Char.Walk 18 6", "1400:SavePoint.List",
+                    "1400:Script.RecordedOrders"};
+  const ProgramRun run = RunGame("trigger_save", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "move-cursor trigger 0x",
+                                  "writes true to tCursorInYard",
+                                  "reactivate 0x",
+                                  "change counter 0x",
+                                  "writes true to tRadioCalled",
+                                  "manual trigger outpost_alarm (0x32AA60B0) set to true",
+                                  "trigger duration 0x",
+                                  "save point 0xEDEE5F05 reached",
+                                  "save requested by the save point: the saved game is written (\"code.saving\" shown)",
+                                  "profile 'Default': saved game 'training.cam' written",
+                                  "save requested by the autosave: the saved game is written",
+                                  "profile 'Default': saved game 'training.cam' written",
+                                  "writes true to tFireSector",
+                                  "reset trigger 0x",
+                                  "a recorded order of kind 2 names unit",
+                                  "writes true to tTeamFiring",
+                                  "console: last request: autosave, written",
+                              });
+  // The fallen-guard counter and the status trigger begin false; each AI
+  // trigger first writes false, and a write of either value follows only
+  // a change.
+  EXPECT_NE(run.log.find("counter trigger 0x8800D82D writes false to tGuardsFallen"), std::string::npos);
+  EXPECT_NE(run.log.find("status trigger 0x03320179 writes false to tGuardOut"), std::string::npos);
+  const size_t falses = Count(run.log, "writes false to tTeamFiring");
+  const size_t trues = Count(run.log, "writes true to tTeamFiring");
+  EXPECT_GE(falses, 2u);
+  EXPECT_LE(trues, falses);
+  EXPECT_EQ(run.log.find("a kind not built here"), std::string::npos);
+  EXPECT_EQ(run.log.find("no-write"), std::string::npos);
+
+  // The second start: from the saved game, through its start command.
+  ProgramRunSetup again;
+  again.home = home;
+  again.frames = 200;
+  again.launch_command = "Default.outpost.save";
+  again.consoles = {"100:SavePoint.List", "100:Script.ManualTriggers"};
+  const ProgramRun restored = RunGame("trigger_save_restored", again);
+  ASSERT_TRUE(restored.exited_cleanly) << restored.log;
+  ExpectStepsInOrder(restored.log, {"level restored from its start snapshot", "console: SavePoint.List"});
+  // Restored, the records are not activated anew: no second save request.
+  EXPECT_EQ(restored.log.find("save requested by"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+}
+
+}  // namespace
