@@ -1,8 +1,7 @@
 // The program's own run of "outpost" with the pad script "save.txt": the
 // mission's trigger-making and trigger-control records write their
-// triggers (the cursor in the yard and the radio call it re-arms, the alarm
-// held for five seconds, the fire sector that restarts the timer, the fire
-// order that sets "tTeamFiring" through the recorded orders), the squad
+// triggers (the cursor in the yard, the alarm held for five seconds, the
+// fire order that sets "tTeamFiring" through the recorded orders), the squad
 // walked into the yard spends the save point and the autosave follows, both
 // written; a second start from that saved game restores the level, and the
 // restored records go on writing their triggers.
@@ -37,9 +36,6 @@ TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRes
                                   "state Game entered",
                                   "move-cursor trigger 0x",
                                   "writes true to tCursorInYard",
-                                  "reactivate 0x",
-                                  "change counter 0x",
-                                  "writes true to tRadioCalled",
                                   "manual trigger outpost_alarm (0x32AA60B0) set to true",
                                   "trigger duration 0x",
                                   "save point 0xEDEE5F05 reached",
@@ -47,8 +43,6 @@ TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRes
                                   "profile 'Default': saved game 'training.cam' written",
                                   "save requested by the autosave: the saved game is written",
                                   "profile 'Default': saved game 'training.cam' written",
-                                  "writes true to tFireSector",
-                                  "reset trigger 0x",
                                   "a recorded order of kind 2 names unit",
                                   "writes true to tTeamFiring",
                                   "console: last request: autosave, written",

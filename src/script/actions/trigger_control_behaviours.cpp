@@ -99,10 +99,9 @@ void CTriggerDuration::Serialize(CBitStream& stream, int pass) {
 }
 
 void CTriggerDuration::OnAfterLoad() {
-  if (!IsActivated()) return;
   const bool on_true = is_true_ != 0;
-  if (AdoptPendingTrigger(*this, kOnIncrementCallback, watch_, !on_true)) return;
-  if (AdoptPendingTrigger(*this, kOnResetCallback, watch_, on_true)) return;
+  if (IsActivated() && AdoptPendingTrigger(*this, kOnIncrementCallback, watch_, !on_true)) return;
+  if (IsActivated() && AdoptPendingTrigger(*this, kOnResetCallback, watch_, on_true)) return;
   watch_ = CScriptManager::Get().GetTrigger(watch_name_);
 }
 
@@ -158,10 +157,14 @@ bool CEdgeRestarter::OnSetActive() {
 }
 
 void CEdgeRestarter::OnAfterLoad() {
-  if (!IsEnabled()) return;
+  if (!IsEnabled()) {
+    condition_ = CTrigger();
+    return;
+  }
   if (AdoptPendingTrigger(*this, AgainCallback(), condition_, true)) return;
   if (AdoptPendingTrigger(*this, EdgeCallback(), condition_)) return;
-  // The action waits on its delay's timer: the condition is built anew.
+  // The action waits on its delay's timer (or the record is done): the
+  // condition is built anew.
   ReplaceHeldTrigger(condition_, triggers_.Build(NameHash()));
 }
 

@@ -91,9 +91,12 @@ bool CDetectorTrigger::Detect(bool wanted) {
 }
 
 void CDetectorTrigger::OnAfterLoad() {
+  BeforeActivate();
   driven_ = CScriptManager::Get().GetTrigger(driven_name_);
   if (AdoptPendingTrigger(*this, TrueCallback(), poll_)) return;
-  AdoptPendingTrigger(*this, FalseCallback(), poll_);
+  if (AdoptPendingTrigger(*this, FalseCallback(), poll_)) return;
+  // Nothing polls: a condition made before the load is let go.
+  poll_ = CTrigger();
 }
 
 // --- CCreateMultiTrigger -----------------------------------------------------------
@@ -372,7 +375,7 @@ void CCreateNoAmmoTrigger::Activate(bool on) {
 
 void CCreateNoAmmoTrigger::OnAfterLoad() {
   driven_ = CScriptManager::Get().GetTrigger(driven_name_);
-  if (IsActivated()) target_ = CSpawnManager::Get().FindCore(target_name_);
+  target_ = IsActivated() ? CSpawnManager::Get().FindCore(target_name_) : nullptr;
 }
 
 bool CCreateNoAmmoTrigger::Update() {
@@ -478,5 +481,5 @@ void CCreateStatusTrigger::Serialize(CBitStream& stream, int pass) {
 }
 
 void CCreateStatusTrigger::OnAfterLoad() {
-  if (IsEnabled()) driven_ = CScriptManager::Get().GetTrigger(driven_name_);
+  driven_ = IsEnabled() ? CScriptManager::Get().GetTrigger(driven_name_) : CTrigger();
 }
