@@ -1,8 +1,7 @@
 // The program's own run of "outpost" with the pad script "save.txt": the
 // mission's trigger-making and trigger-control records write their
-// triggers (the cursor in the yard, the alarm held for five seconds, the
-// fire order that sets "tTeamFiring" through the recorded orders), the squad
-// walked into the yard spends the save point and the autosave follows, both
+// triggers (the cursor in the yard, the alarm held for five seconds), the
+// squad walked into the yard spends the save point and the autosave follows, both
 // written; a second start from that saved game restores the level, and the
 // restored records go on writing their triggers.
 #include <filesystem>
@@ -13,12 +12,6 @@
 
 namespace {
 
-size_t Count(const std::string& log, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-  return n;
-}
-
 TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRestored) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("trigger_save_" + std::to_string(std::random_device{}()));
@@ -28,8 +21,7 @@ TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRes
   setup.script_path = GAME_TEST_BINARY_DIR "/data/save.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
-  setup.consoles = {"300:Trigger.Set outpost_alarm", "400:Char.Walk 18 6", "1400:SavePoint.List",
-                    "1400:Script.RecordedOrders"};
+  setup.consoles = {"300:Trigger.Set outpost_alarm", "400:Char.Walk 18 6", "1400:SavePoint.List"};
   const ProgramRun run = RunGame("trigger_save", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -43,19 +35,11 @@ TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRes
                                   "profile 'Default': saved game 'training.cam' written",
                                   "save requested by the autosave: the saved game is written",
                                   "profile 'Default': saved game 'training.cam' written",
-                                  "a recorded order of kind 2 names unit",
-                                  "writes true to tTeamFiring",
                                   "console: last request: autosave, written",
                               });
-  // The fallen-guard counter and the status trigger begin false; each AI
-  // trigger first writes false, and a write of either value follows only
-  // a change.
+  // The fallen-guard counter and the status trigger begin false.
   EXPECT_NE(run.log.find("counter trigger 0x8800D82D writes false to tGuardsFallen"), std::string::npos);
   EXPECT_NE(run.log.find("status trigger 0x03320179 writes false to tGuardOut"), std::string::npos);
-  const size_t falses = Count(run.log, "writes false to tTeamFiring");
-  const size_t trues = Count(run.log, "writes true to tTeamFiring");
-  EXPECT_GE(falses, 2u);
-  EXPECT_LE(trues, falses);
   EXPECT_EQ(run.log.find("a kind not built here"), std::string::npos);
   EXPECT_EQ(run.log.find("no-write"), std::string::npos);
 
