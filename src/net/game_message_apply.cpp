@@ -25,6 +25,7 @@
 #include "script/actions/vehicle_script.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
+#include "script/recorded_orders.h"
 #include "script/script_manager.h"
 #include "script/script_messages.h"
 #include "shell/shell_services.h"
@@ -309,6 +310,8 @@ void UnitOrderToAI(const CMessageType& type, const RecordReader& r, size_t offse
 void ApplyRecord(const uint8_t* record) {
   const RecordReader r(record);
   const uint8_t kind = record[0];
+  // The AI triggers see the orders as they are applied, on every console.
+  if (CRecordedOrders::IsRecordedKind(kind)) RecordOrderMessage(record, RecordSizeOfKind(kind));
   switch (kind) {
     case kMsgTeamMove:
       ApplyTeamMove(r);

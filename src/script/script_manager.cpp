@@ -8,6 +8,8 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "script/actions/ai_order_trigger.h"
+#include "script/recorded_orders.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
 #include "net/game_message_block.h"
@@ -176,6 +178,7 @@ void CScriptManager::ResetLevelData() {
              expressions_.size());
   if (CManualTrigger::NamedCount() != 0) CManualTrigger::ForgetAll();
   // 5.
+  CCreateAITrigger::ResetLevel();
   events_.clear();
   named_points_.clear();
   paths_.clear();
@@ -237,6 +240,7 @@ void CScriptManager::Update(float step_seconds) {
   // 3.-4.
   StepPendingCallbacks(step_seconds);
   AgeRecentExplosions(step_seconds);
+  AgeRecordedOrders();
   // 5.-7.
   ReportTriggerChanges();
   DropUnneededTriggerCaches();

@@ -208,6 +208,11 @@ class CCore : public CSerializable {
   // The side index (0 to 31; 0xFFFF for none): the human kinds' own side.
   // The CrcString of the unit's script type name (0: none named).
   uint32_t script_kind = 0;
+  // The replacement rule of the status triggers: the unit's place among its
+  // group's members (a lower one is replaced first) and what it adds to the
+  // group's count of members that cannot go on.
+  int32_t replacement_order = 0;
+  int32_t replacement_count = 0;
   // Whether a spawn is under way.
   uint8_t spawning = 0;
   uint16_t side = 0xFFFF;

@@ -128,8 +128,11 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // factions; four more since the command cursor's areas came in (the
   // signal post's manual trigger and the exit, no-go and signal boxes); six
   // more for the garrison's alert (sight, gunfire, the door, a grenade in
-  // the east room, their latched OR and the building's area).
-  EXPECT_EQ(scripts.Triggers().size(), 37u);
+  // the east room, their latched OR and the building's area); five more
+  // that the trigger-making and trigger-control records write (the cursor
+  // in the yard, the fallen guards, Bravo dry, the guard out and the long
+  // alarm).
+  EXPECT_EQ(scripts.Triggers().size(), 42u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -130,6 +130,9 @@ class CProfileManager : public SaveFlags {
   bool GetAuxFlag() const { return aux_flag_ != 0; }
   void SetAuxFlag(bool flag) { aux_flag_ = flag ? 1 : 0; }
   bool IsLoadFailed() const { return load_failed_ != 0; }
+  // Whether profile files are written for an empty profile name too (set
+  // when the manager is built).
+  bool WritesWithoutName() const { return save_default_ != 0; }
   void ClearLoadFailed() { load_failed_ = 0; }
   bool IsSettingsLoaded() const { return settings_loaded_ != 0; }
   bool IsSettingsCorrupt() const { return settings_corrupt_ != 0; }

@@ -3,12 +3,17 @@
 //                       and, for behaviours, activated
 //   Mission.Objectives  the listed objectives (name, active, texts) and the
 //                       score keeper's scored objectives and par records
+//   Script.RecordedOrders  the player orders the AI triggers see: kind, age
+//   SavePoint.List      the registered save points, the active one, the last
+//                       save request and why it writes nothing
 #include "script/actions/behaviour_console.h"
 
 #include "core/debug/console.h"
 #include "rules/rules_services.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/npc/default_script.h"
+#include "script/npc/group_manager.h"
+#include "script/recorded_orders.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "world/objectives.h"
@@ -49,6 +54,26 @@ void ListObjectives(CConsole& console, uint32_t) {
     console.Print("mission over: winner 0x%08X text 0x%08X", script->Winner(), script->EndText());
 }
 
+void ListRecordedOrders(CConsole& console, uint32_t) {
+  const CRecordedOrders& orders = CRecordedOrders::Get();
+  console.Print("%zu recorded orders%s", orders.Records().size(), orders.Enabled() ? "" : " (not recording)");
+  for (const RecordedOrder& order : orders.Records())
+    console.Print("kind %u age %d bytes %u", order.U8(0), order.age, order.length);
+}
+
+void ListSavePoints(CConsole& console, uint32_t) {
+  CSavePointManager& manager = CSavePointManager::Get();
+  console.Print("%zu save points, current 0x%08X", manager.SavePoints().size(), manager.current_save_point);
+  for (const CSavePointManager::SavePoint& point : manager.SavePoints())
+    console.Print("save point 0x%08X name 0x%08X active %u state %d", point.key, point.name, point.active,
+                  point.state);
+  if (manager.last_request.empty())
+    console.Print("no save requested");
+  else
+    console.Print("last request: %s, %s", manager.last_request.c_str(),
+                  manager.last_no_write.empty() ? "written" : ("no-write: " + manager.last_no_write).c_str());
+}
+
 }  // namespace
 
 void RegisterBehaviourConsoleCommands() {
@@ -56,4 +81,8 @@ void RegisterBehaviourConsoleCommands() {
   CConsole::RegisterCommand("Script.Behaviours", "lists the level's scripts and behaviours", console, ListBehaviours);
   CConsole::RegisterCommand("Mission.Objectives", "lists the objectives, the scored objectives and the par records",
                             console, ListObjectives);
+  CConsole::RegisterCommand("Script.RecordedOrders", "lists the recorded player orders with their kinds and ages",
+                            console, ListRecordedOrders);
+  CConsole::RegisterCommand("SavePoint.List", "lists the save points, the active one and the last save request",
+                            console, ListSavePoints);
 }

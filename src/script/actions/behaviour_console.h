@@ -1,4 +1,4 @@
 #pragma once
-// Registers "Script.Behaviours" and "Mission.Objectives" with the debug
-// console (behaviour_console.cpp).
+// Registers "Script.Behaviours", "Mission.Objectives", "Script.RecordedOrders"
+// and "SavePoint.List" with the debug console (behaviour_console.cpp).
 void RegisterBehaviourConsoleCommands();

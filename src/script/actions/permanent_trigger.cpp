@@ -1,6 +1,7 @@
 #include "script/actions/permanent_trigger.h"
 
 #include "core/debug/log.h"
+#include "script/actions/behaviour_lookups.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
 #include "script/npc/behaviour/behavior.h"
@@ -12,15 +13,6 @@ REGISTER_SCRIPT_DESCRIPTOR(CPermanentTrigger, "[CPermanentTriggerDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CPermanentTrigger, OnTrigger);
 SCRIPT_MEMBER_CALLBACK(CPermanentTrigger, OnSetTrigger);
 SCRIPT_MEMBER_CALLBACK(CPermanentTrigger, OnUnTrigger);
-
-namespace {
-
-const char* TriggerLabel(uint32_t name_hash) {
-  const char* name = CScriptManager::Get().TriggerNameOf(name_hash);
-  return name != nullptr ? name : "(unnamed)";
-}
-
-}  // namespace
 
 CPermanentTrigger::~CPermanentTrigger() { triggers_.Clear(); }
 

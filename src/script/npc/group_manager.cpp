@@ -591,12 +591,16 @@ void CSavePointManager::Activate() {
   flag = 0;
   save_points_.clear();
   current_save_point = 0;
+  last_request.clear();
+  last_no_write.clear();
 }
 
 void CSavePointManager::Deactivate() {
   active = 0;
   save_points_.clear();
   current_save_point = 0;
+  last_request.clear();
+  last_no_write.clear();
 }
 
 bool CSavePointManager::RegisterSavePoint(uint32_t key, bool is_active, uint32_t name) {

@@ -237,6 +237,10 @@ class CSavePointManager {
   std::vector<SavePoint>& SavePoints() { return save_points_; }
   // The key of the save point that asked for the last save (0: none).
   uint32_t current_save_point = 0;
+  // The last save request: who raised it, and why it writes nothing (empty:
+  // it writes); for the console.
+  std::string last_request;
+  std::string last_no_write;
 
   // The NPC scripts' level state: active from the level start, with its
   // counters at 0, to the level's end; the save points are the level's.

@@ -1,0 +1,404 @@
+// The trigger-making and trigger-control records on an empty level: the
+// recorded player orders and their aging, the counter trigger driven by
+// change-counter records (with its type test and wrapping add), the
+// duration, reset and reactivate records, the no-ammo and status triggers
+// without their units, the save request's no-write decision, and saved games
+// that keep a counter's count and a duration's start time.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "app/world_snapshot.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "core/time/clock.h"
+#include "foundation/class_table.h"
+#include "net/net_session.h"
+#include "script/actions/ai_order_trigger.h"
+#include "script/actions/permanent_trigger.h"
+#include "script/actions/save_behaviours.h"
+#include "script/actions/trigger_control_behaviours.h"
+#include "script/actions/trigger_making_behaviours.h"
+#include "script/recorded_orders.h"
+#include "script/script_callback.h"
+#include "script/script_records.h"
+#include "script/script_test_support.h"
+
+namespace {
+
+class TriggerBehavioursTest : public ScriptCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptCoreTest::SetUp();
+    CClock::GetGameClock().Init(0);
+    for (const char* name : {"cond", "driven", "other"}) AddManual(name);
+  }
+  void TearDown() override {
+    CNetSession::Get().mode = CNetSession::kModeIdle;
+    ScriptCoreTest::TearDown();
+  }
+  // Game time and a script step together.
+  static void Tick(uint32_t ms = 100) {
+    CClock::GetGameClock().Step(ms);
+    Step(static_cast<float>(ms) / 1000.0f);
+  }
+  static void Set(const char* name, bool value) { CManualTrigger::SetByName(CrcString(0, name), value, 0); }
+  static int Value(const char* name) {
+    bool value = false;
+    if (!CManualTrigger::GetValueByName(CrcString(0, name), value)) return -1;
+    return value ? 1 : 0;
+  }
+  static CCreateCounterTrigger* Counter(const std::vector<std::string>& extra, bool enable = true) {
+    std::vector<std::string> params = {"ManualTrigger = driven", "CounterType = Counter"};
+    params.insert(params.end(), extra.begin(), extra.end());
+    auto* record = LoadBehaviourRecord<CCreateCounterTrigger>("[CCreateCounterTriggerDescriptor]", "count", params);
+    if (record != nullptr && enable) record->SetEnabled(true);
+    return record;
+  }
+  static CChangeCounter* Change(const char* name, const std::vector<std::string>& params) {
+    return LoadBehaviourRecord<CChangeCounter>("[CChangeCounterDescriptor]", name, params);
+  }
+};
+
+TEST_F(TriggerBehavioursTest, EveryKindOfTheseRecordsIsCreated) {
+  struct Case {
+    const char* header;
+    const char* class_name;
+  };
+  const Case cases[] = {
+      {"[CCreateAITriggerDescriptor]", "CCreateAITrigger"},
+      {"[CCreateMultiTriggerDescriptor]", "CCreateMultiTrigger"},
+      {"[CCreateMoveCursorTriggerDescriptor]", "CCreateMoveCursorTrigger"},
+      {"[CCreateCounterTriggerDescriptor]", "CCreateCounterTrigger"},
+      {"[CCreateNoAmmoTriggerDescriptor]", "CCreateNoAmmoTrigger"},
+      {"[CCreateStatusTriggerDescriptor]", "CCreateStatusTrigger"},
+      {"[CTriggerDurationDescriptor]", "CTriggerDuration"},
+      {"[CResetTriggerDescriptor]", "CScript"},
+      {"[CReactivateDescriptor]", "CScript"},
+      {"[CChangeCounterDescriptor]", "CChangeCounter"},
+      {"[CAutoSaveDescriptor]", "CAutoSave"},
+  };
+  for (const Case& c : cases) {
+    const CScript* record = LoadBehaviourRecord(c.header, "kind", {});
+    ASSERT_NE(record, nullptr) << c.header;
+    EXPECT_STREQ(record->GetClassName(), c.class_name) << c.header;
+  }
+  for (const char* name : {"CCreateAITrigger::OnDetectStateTrue", "CCreateCounterTrigger::Update",
+                           "CTriggerDuration::OnIncrement", "CResetTrigger::OnAgain", "CReactivate::OnSetActive",
+                           "CAutoSave::OnActivateCallback", "CCreateStatusTrigger::OnUpdate"})
+    EXPECT_NE(FindScriptCallback(CrcString(0, name)), nullptr) << name;
+}
+
+TEST_F(TriggerBehavioursTest, RecordedOrdersAreGoneAtTheSeventhAgingAndReadOnlyWithinTheirBytes) {
+  CRecordedOrders& orders = CRecordedOrders::Get();
+  uint8_t grenade[50] = {8, 0x78, 0x56, 0x34, 0x12, 3, 0, 0, 0};
+  orders.Record(grenade, sizeof grenade);
+  EXPECT_TRUE(orders.Records().empty()) << "nothing is recorded without an AI trigger";
+
+  ASSERT_NE(LoadBehaviourRecord("[CCreateAITriggerDescriptor]", "ai", {"AIAction = Grenade"}), nullptr);
+  ASSERT_TRUE(orders.Enabled());
+  uint8_t ping[8] = {7};
+  orders.Record(ping, sizeof ping);
+  orders.Record(grenade, sizeof grenade);
+  ASSERT_EQ(orders.Records().size(), 1u) << "kind 7 is not an order the triggers read";
+  const RecordedOrder& record = orders.Records().front();
+  EXPECT_EQ(record.U32(1), 0x12345678u);
+  EXPECT_EQ(record.I32(5), 3);
+  EXPECT_EQ(record.U32(48), 0u) << "a field past the message's bytes reads 0";
+  EXPECT_EQ(record.U32(RecordedOrder::kBytes), 0u);
+  for (int aging = 1; aging <= 6; ++aging) {
+    AgeRecordedOrders();
+    EXPECT_EQ(orders.Records().size(), 1u) << aging;
+  }
+  AgeRecordedOrders();
+  EXPECT_TRUE(orders.Records().empty());
+
+  // A message longer than a record keeps its first 256 bytes; the list is
+  // capped, the oldest going first.
+  std::vector<uint8_t> long_message(400, 0xEE);
+  long_message[0] = 2;
+  orders.Record(long_message.data(), long_message.size());
+  EXPECT_EQ(orders.Records().back().length, RecordedOrder::kBytes);
+  for (size_t i = 0; i < CRecordedOrders::kMaxRecords + 10; ++i) orders.Record(grenade, sizeof grenade);
+  EXPECT_EQ(orders.Records().size(), CRecordedOrders::kMaxRecords);
+  // The level's end clears the list and stops recording.
+  CScriptManager::Get().ResetLevelData();
+  EXPECT_TRUE(orders.Records().empty());
+  EXPECT_FALSE(orders.Enabled());
+}
+
+TEST_F(TriggerBehavioursTest, TheCounterRisesThroughChangeCounterRecordsAndIsComparedAtEveryUpdate) {
+  struct Case {
+    const char* compare;
+    int32_t value;
+    std::vector<int> after_changes;  // the trigger after 0, 1, 2 and 3 changes of +1
+  };
+  const Case cases[] = {
+      {">=", 3, {0, 0, 0, 1}},
+      {"=", 2, {0, 0, 1, 0}},
+      {"<=", 1, {1, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compare);
+    CCreateCounterTrigger* counter =
+        Counter({std::string("CompareType = ") + c.compare, "Value = " + std::to_string(c.value)});
+    ASSERT_NE(counter, nullptr);
+    CChangeCounter* change = Change("plus", {"TargetCounter = count", "Value = 1"});
+    ASSERT_NE(change, nullptr);
+    std::vector<int> seen;
+    for (int changes = 0; changes <= 3; ++changes) {
+      if (changes > 0) change->Activate(true);
+      // The activation waits an update, and its poll one more.
+      for (int i = 0; i < 3; ++i) Tick();
+      seen.push_back(Value("driven"));
+    }
+    EXPECT_EQ(seen, c.after_changes);
+    CScriptManager::Get().ResetLevelData();
+    AddManual("driven");
+  }
+}
+
+TEST_F(TriggerBehavioursTest, ChangeCounterAddsWrappingSetsAndLeavesOtherScriptsAlone) {
+  CCreateCounterTrigger* counter = Counter({"CompareType = >=", "Value = 0"});
+  ASSERT_NE(counter, nullptr);
+  CChangeCounter* minus = Change("minus", {"TargetCounter = count", "Value = -1"});
+  ASSERT_NE(minus, nullptr);
+  minus->Activate(true);
+  minus->Activate(false);  // a deactivation changes the count again
+  EXPECT_EQ(counter->Counter(), -2);
+  CChangeCounter* set = Change("set", {"TargetCounter = count", "Set = 1", "Value = 2147483647"});
+  set->Activate(true);
+  EXPECT_EQ(counter->Counter(), INT_MAX);
+  CChangeCounter* plus = Change("plus", {"TargetCounter = count", "Value = 1"});
+  plus->Activate(true);
+  EXPECT_EQ(counter->Counter(), INT_MIN) << "the add wraps at 32 bits";
+
+  // A script of the name that is not a counter trigger is not written into.
+  auto* other = LoadBehaviourRecord<CPermanentTrigger>("[CPermanentTriggerDescriptor]", "not_a_counter",
+                                                       {"ManualTrigger = other"});
+  ASSERT_NE(other, nullptr);
+  CChangeCounter* stray = Change("stray", {"TargetCounter = not_a_counter", "Set = 1", "Value = 5"});
+  stray->Activate(true);
+  EXPECT_EQ(other->DrivenTrigger(), CrcStringConst("other"));
+  EXPECT_EQ(counter->Counter(), INT_MIN);
+}
+
+TEST_F(TriggerBehavioursTest, ACounterWhoseFactionOrSlotIsMissingWritesNothing) {
+  for (const char* type : {"0x48EDEE4F", "0xDD563505"}) {
+    SCOPED_TRACE(type);
+    Set("driven", true);
+    std::vector<std::string> params = {"ManualTrigger = driven", "TicketOwner = nobody", "CompareType = >=",
+                                       "Value = 0"};
+    auto* record = LoadBehaviourRecord<CCreateCounterTrigger>("[CCreateCounterTriggerDescriptor]", "tickets", params);
+    ASSERT_NE(record, nullptr);
+    // The two keywords are known by their hashes only: the hash is set
+    // through a change of the counter type in the record's own reading.
+    record->ReadParam("CounterType", type);
+    record->SetEnabled(true);
+    Tick();
+    Tick();
+    EXPECT_EQ(Value("driven"), 1) << "nothing was written";
+  }
+}
+
+TEST_F(TriggerBehavioursTest, TheCountOfACounterTriggerIsKeptByASavedGame) {
+  auto make = [this] { return Counter({"CompareType = >=", "Value = 2"}, false); };
+  CCreateCounterTrigger* counter = make();
+  ASSERT_NE(counter, nullptr);
+  CSerializable::MarkAllObjects();
+  counter->SetEnabled(true);
+  Tick();
+  counter->SetCounter(2);
+  Tick();
+  Tick();
+  ASSERT_EQ(Value("driven"), 1);
+  CBitBuffer buffer(8192);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+
+  CScriptManager::Get().ResetLevelData();
+  CSerializable::ResetIds();
+  script_ids::RestartIds();
+  for (const char* name : {"cond", "driven", "other"}) AddManual(name);
+  CCreateCounterTrigger* loaded = make();
+  ASSERT_NE(loaded, nullptr);
+  CSerializable::MarkAllObjects();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(loaded->Counter(), 2);
+  Set("driven", false);
+  Tick();
+  Tick();
+  EXPECT_EQ(Value("driven"), 1) << "the loaded count still reaches the value";
+}
+
+TEST_F(TriggerBehavioursTest, ADurationSetsItsTriggerOnceTheWatchedStateHeldLongerThanTheDuration) {
+  // Already true when it activates at game time 10: written at once (the
+  // start time is -1).
+  CClock::GetGameClock().Init(10000);
+  Set("cond", true);
+  auto* early = LoadBehaviourRecord<CTriggerDuration>(
+      "[CTriggerDurationDescriptor]", "early", {"WatchTrigger = cond", "SetTrigger = driven", "IsTrue = 1", "Duration = 5"});
+  ASSERT_NE(early, nullptr);
+  early->Activate(true);
+  Tick();
+  Tick();
+  EXPECT_EQ(Value("driven"), 1);
+  CScriptManager::Get().CancelEntriesFor(early);
+
+  // False until it turns true: true only after more than 5 s of it.
+  Set("driven", false);
+  Set("cond", false);
+  auto* timed = LoadBehaviourRecord<CTriggerDuration>(
+      "[CTriggerDurationDescriptor]", "timed", {"WatchTrigger = cond", "SetTrigger = driven", "IsTrue = 1", "Duration = 5"});
+  timed->Activate(true);
+  Tick();
+  Tick();
+  Set("cond", true);
+  for (int i = 0; i < 45; ++i) Tick();
+  EXPECT_EQ(Value("driven"), 0) << "4.5 s";
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_EQ(Value("driven"), 1) << "5.5 s";
+}
+
+TEST_F(TriggerBehavioursTest, ADurationBeingTimedWhenSavedGoesOnCountingAfterTheLoad) {
+  auto make = [] {
+    return LoadBehaviourRecord<CTriggerDuration>("[CTriggerDurationDescriptor]", "timed",
+                                                 {"WatchTrigger = cond", "SetTrigger = driven", "IsTrue = 1",
+                                                  "Duration = 5"});
+  };
+  CClock::GetGameClock().Init(20000);
+  CTriggerDuration* timed = make();
+  ASSERT_NE(timed, nullptr);
+  CSerializable::MarkAllObjects();
+  timed->Activate(true);
+  Tick();
+  Tick();
+  Set("cond", true);
+  for (int i = 0; i < 20; ++i) Tick();  // two of the five seconds
+  const float start = timed->StartTime();
+  ASSERT_GT(start, 19.0f);
+  CBitBuffer buffer(8192);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+
+  CScriptManager::Get().ResetLevelData();
+  CSerializable::ResetIds();
+  script_ids::RestartIds();
+  for (const char* name : {"cond", "driven", "other"}) AddManual(name);
+  CTriggerDuration* loaded = make();
+  ASSERT_NE(loaded, nullptr);
+  CSerializable::MarkAllObjects();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(loaded->StartTime(), start) << "the start time is kept, not reset to -1";
+  Tick();
+  EXPECT_EQ(Value("driven"), 0) << "the loaded duration does not complete at once";
+  for (int i = 0; i < 35; ++i) Tick();
+  EXPECT_EQ(Value("driven"), 1);
+}
+
+TEST_F(TriggerBehavioursTest, ReactivateRestartsItsTargetsAtRisingEdgesAndOnceOnlyAtTheFirst) {
+  struct Case {
+    const char* once;
+    int32_t after_three_edges;
+  };
+  const Case cases[] = {{"Once = 0", 3}, {"Once = 1", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.once);
+    CCreateCounterTrigger* counter = Counter({"CompareType = >=", "Value = 9"});
+    ASSERT_NE(counter, nullptr);
+    ASSERT_NE(Change("plus", {"TargetCounter = count", "Value = 1"}), nullptr);
+    Set("cond", true);
+    auto* rearm =
+        LoadBehaviourRecord("[CReactivateDescriptor]", "rearm", {"Trigger = cond 0", "GenericString = plus", c.once});
+    ASSERT_NE(rearm, nullptr);
+    rearm->SetEnabled(true);
+    Tick();
+    Tick();
+    EXPECT_EQ(counter->Counter(), 0) << "a condition true at the start must first fall";
+    for (int edge = 0; edge < 3; ++edge) {
+      Set("cond", false);
+      Tick();
+      Tick();
+      Set("cond", true);
+      Tick();
+      Tick();
+    }
+    // Each restart disables and enables the change record: one change.
+    EXPECT_EQ(counter->Counter(), c.after_three_edges);
+    CScriptManager::Get().ResetLevelData();
+    for (const char* name : {"cond", "driven"}) AddManual(name);
+  }
+}
+
+TEST_F(TriggerBehavioursTest, UnitKindsWithoutTheirUnitsWriteWhatTheirRulesSay) {
+  // The no-ammo target never found: false (the unit is not read).
+  Set("driven", true);
+  auto* ammo = LoadBehaviourRecord<CCreateNoAmmoTrigger>("[CCreateNoAmmoTriggerDescriptor]", "ammo",
+                                                         {"ManualTrigger = driven", "Target = nobody", "AmmoType = RPG7"});
+  ASSERT_NE(ammo, nullptr);
+  EXPECT_EQ(ammo->AmmoKind(), 7);
+  ammo->Activate(false);  // polls without having looked its unit up
+  Tick();
+  Tick();
+  EXPECT_EQ(Value("driven"), 0);
+  CScriptManager::Get().CancelEntriesFor(ammo);
+
+  // The status of a soldier no unit bears: incapacitated.
+  auto* status = LoadBehaviourRecord("[CCreateStatusTriggerDescriptor]", "status",
+                                     {"ManualTrigger = other", "crcSoldier = nobody", "bIncapacitated = 1"});
+  ASSERT_NE(status, nullptr);
+  status->SetEnabled(true);
+  Tick();
+  Tick();
+  EXPECT_EQ(Value("other"), 1);
+
+  // An AI trigger without its unit: only "IsBeingCarried" reaches its false
+  // state; "Grenade" writes nothing.
+  Set("driven", true);
+  Set("cond", true);
+  auto* carried = LoadBehaviourRecord("[CCreateAITriggerDescriptor]", "carried",
+                                      {"ManualTrigger = driven", "AIAction = IsBeingCarried", "Character = nobody"});
+  auto* grenade = LoadBehaviourRecord("[CCreateAITriggerDescriptor]", "grenade",
+                                      {"ManualTrigger = cond", "AIAction = Grenade", "Character = nobody"});
+  ASSERT_NE(carried, nullptr);
+  ASSERT_NE(grenade, nullptr);
+  carried->Activate(true);
+  grenade->Activate(true);
+  Tick();
+  Tick();
+  EXPECT_EQ(Value("driven"), 0);
+  EXPECT_EQ(Value("cond"), 1);
+}
+
+TEST_F(TriggerBehavioursTest, TheSaveRequestWritesNothingInANetworkGame) {
+  struct Case {
+    uint32_t mode;
+    bool network;
+  };
+  const Case cases[] = {{CNetSession::kModeIdle, false},   {CNetSession::kModeHosting, true},
+                        {CNetSession::kModeJoining, true}, {CNetSession::kModeInSession, true},
+                        {CNetSession::kModeMeshPending, false}};
+  for (const Case& c : cases) {
+    CNetSession::Get().mode = c.mode;
+    EXPECT_EQ(SaveNoWriteReason() == "a network game", c.network) << c.mode;
+  }
+}
+
+TEST_F(TriggerBehavioursTest, CursorTypesAndAmmunitionNamesTranslateByTheirTables) {
+  struct CursorCase {
+    uint32_t hash;
+    int32_t type;
+  };
+  const CursorCase cursors[] = {{0x4C4B565A, 0},       {CrcStringConst("door"), 3}, {CrcStringConst("Stairs"), 6},
+                                {CrcStringConst("Casevac_Ammo"), 15}, {0x27850DA1, 17}, {0x13590E09, 19},
+                                {0xBC7E1159, -1},      {CrcStringConst("nothing"), -1}, {0, -1}};
+  for (const CursorCase& c : cursors) EXPECT_EQ(CCreateMoveCursorTrigger::TargetTypeOf(c.hash), c.type) << c.hash;
+  auto* ammo = LoadBehaviourRecord<CCreateNoAmmoTrigger>("[CCreateNoAmmoTriggerDescriptor]", "ammo",
+                                                         {"AmmoType = SMAW", "AmmoType = unknown"});
+  ASSERT_NE(ammo, nullptr);
+  EXPECT_EQ(ammo->AmmoKind(), 11) << "an unknown name keeps the kind";
+}
+
+}  // namespace
