@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOT": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOU": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -35,7 +35,9 @@
 //   fields, the member soldiers their reaction triggers, action handles,
 //   condition bits and target, the particle manager its level wind and
 //   blast wind sources, the live explosions their whole state, the default
-//   script its attacker records; the earlier "SBOR",
+//   script its attacker records, the cinematics their command tracks and
+//   timers, the trigger-making kinds their counters, start times and status
+//   values; the earlier "SBOT", "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
 //   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
 //   and "SBO2" to "SBO9" are refused)
@@ -68,7 +70,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F54u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F55u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

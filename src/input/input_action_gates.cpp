@@ -17,10 +17,6 @@ bool WeaponUnusable() { return (CHUDController::Get().flag_word & CHUDController
 bool MissionOver() { return CScriptManager::Get().endedFlag != 0; }
 bool Open() { return !InputBlocked() && !MissionOver(); }
 CCore* ControlledUnit() { return CHUDController::Get().ControlledUnit(); }
-CAIActor* ControlledActor() {
-  CCore* unit = ControlledUnit();
-  return unit != nullptr ? unit->GetAIActor() : nullptr;
-}
 bool SquadInterface() {
   const CFaction* faction = GetLocalPlayerFaction();
   return faction != nullptr && faction->squad_interface != 0;
@@ -74,4 +70,9 @@ int InputActionLockKind(uint32_t tag) {
 bool IsInputActionLocked(uint32_t tag, int lock_context) {
   const int kind = InputActionLockKind(tag);
   return kind != 0 && lock_context != 0 && CScriptManager::Get().IsActionLocked(kind, lock_context);
+}
+
+CAIActor* ControlledActor() {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  return unit != nullptr ? unit->GetAIActor() : nullptr;
 }

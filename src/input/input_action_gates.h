@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+
+class CAIActor;
+
 // The context gates of the controls file's bindings: named conditions that
 // must hold for a binding to fire. Gates only read state.
 //
@@ -13,6 +16,9 @@
 // team, or the team no fire team; else whether the fire team's flag 0x200 is
 // set (the team is not held by a cinematic).
 bool IsControlledFireTeamFree();
+
+// The AI actor of the unit the HUD controls, or null when none is controlled.
+CAIActor* ControlledActor();
 
 bool Action();
 bool ActionNoBlock();

@@ -17,6 +17,7 @@
 #include "hud/hud_team_records.h"
 #include "hud/move_selection.h"
 #include "hud/unit_roster.h"
+#include "input/input_action_gates.h"
 #include "input/order_cursors.h"
 #include "input/radial_menu_controller.h"
 #include "rules/faction_manager.h"
@@ -36,10 +37,6 @@ void CopyLabel(const char16_t* text, char16_t* buffer) {
   buffer[n] = 0;
 }
 
-CAIActor* ControlledActor() {
-  CCore* unit = CHUDController::Get().ControlledUnit();
-  return unit != nullptr ? unit->GetAIActor() : nullptr;
-}
 CAISoldier* ControlledSoldier() {
   CAIActor* actor = ControlledActor();
   return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;

@@ -15,6 +15,7 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
+#include "input/input_action_gates.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
@@ -43,10 +44,6 @@ void YawPitchOf(const Vector3& f, float* yaw, float* pitch) {
   *pitch = std::atan2(f.y, std::sqrt(f.x * f.x + f.z * f.z));
 }
 
-CAIActor* CursorControlledActor() {
-  const CCore* unit = CHUDController::Get().ControlledUnit();
-  return unit != nullptr ? unit->GetAIActor() : nullptr;
-}
 
 // Where a ray from the near to the far point first meets the world, with
 // the colour blended by the hit's fraction of the way; the far point and
@@ -139,7 +136,7 @@ void CTargetCursor::UpdateFireCone() {
   fire_cone.origin = MatrixRow(transform, 3);
   fire_cone.direction = MatrixRow(transform, 0);
   const float t = GetConeTangent();
-  CAIActor* actor = CursorControlledActor();
+  CAIActor* actor = ControlledActor();
   CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
   if (soldier != nullptr) fire_cone.shooter_position = soldier->GetPosition();
   fire_cone.cos_half_angle = 1.0f / std::sqrt(1.0f + t * t);
@@ -288,7 +285,7 @@ namespace {
 // vehicle, the fire sector at the controlled soldier. False when there is
 // nothing to place it at.
 bool PlaceForState(uint32_t mode) {
-  CAIActor* actor = CursorControlledActor();
+  CAIActor* actor = ControlledActor();
   if (actor == nullptr) return false;
   CTargetCursor& cursor = CTargetCursor::Get();
   if (mode == CTargetCursor::kModeFireSector) {
@@ -314,7 +311,7 @@ void SetLookAt(const Vector3& point, bool on) {
 }  // namespace
 
 void EnterTargetingState(uint32_t mode) {
-  CAIActor* actor = CursorControlledActor();
+  CAIActor* actor = ControlledActor();
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   if (mode == CTargetCursor::kModeFireSector) {
     if (actor == nullptr || actor->AsSoldier() == nullptr) {
@@ -342,11 +339,11 @@ void EnterTargetingState(uint32_t mode) {
 
 void UpdateTargetingState(uint32_t mode) {
   CTargetCursor& cursor = CTargetCursor::Get();
-  if (CursorControlledActor() == nullptr && mode != CTargetCursor::kModeFireSector) return;
+  if (ControlledActor() == nullptr && mode != CTargetCursor::kModeFireSector) return;
   PlaceForState(mode);
   if (cursor.state == kCursorActive) {
     Vector3 base = cursor.origin;
-    CAIActor* actor = CursorControlledActor();
+    CAIActor* actor = ControlledActor();
     if (mode != CTargetCursor::kModeFireSector && actor != nullptr && actor->AsVehicle() != nullptr)
       base = actor->AsVehicle()->GetPosition();
     SetLookAt(base + cursor.fire_cone.direction * 10000.0f, true);

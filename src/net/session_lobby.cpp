@@ -10,7 +10,7 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/time/game_random.h"
-#include "input/order_cursors.h"
+#include "input/controller_rumble.h"
 #include "net/control_packets.h"
 #include "net/lobby_state.h"
 #include "net/net_session.h"
@@ -318,7 +318,7 @@ bool CNetSession::KickPlayer(uint32_t player_id) {
 void CNetSession::HandleMatchOver() {
   TraceCall("CNetSession::HandleMatchOver");
   if (CSoundSystem* sound = CSoundSystem::Get()) sound->PauseCategory(255);
-  CControllerRumble::StopAll();
+  CControllerRumble::Get().StopAll();
   transfers.WithdrawOrDecline();
   LOG_INFO("net", "the host ended the match");
   for (uint32_t pass = 0; pass < kMatchOverWaitMs; ++pass) platform::Clock().Sleep(1);
