@@ -81,8 +81,11 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CUIManager::Update", "CNetSession::Update", "UpdateControllerInput", "CSoundSystem::Update",
       "CPackageManager::Update",
       // The game frame.
-      "CScriptManager::Update", "CCameraSystem::Update", "CMessageDispatcher::Update",
-      "CReplayManager::Update", "CCameraSystem::ApplyToRenderer", "CRenderer::ClearDepthStencil",
+      "CScriptManager::Update",
+      // Two of the mission's trigger-making behaviours write their triggers
+      // at each evaluation.
+      "CManualTrigger::SetByName", "CManualTrigger::SetByName", "CCameraSystem::Update",
+      "CMessageDispatcher::Update", "CReplayManager::Update", "CCameraSystem::ApplyToRenderer", "CRenderer::ClearDepthStencil",
       "CRenderer::BeginFrame", "CRenderer::LockState", "CLevelRender::DrawOccluderDepth",
       "CRenderer::UnlockState", "CRenderer::KickDevice", "CAnimPageCache::AgeSlots", "CWorldRegistry::Update", "CAirstrike::Update",
       "UpdateTotals", "CReportList::Update", "CObjectiveManager::Update", "Cellmap", "CAIManager::Update",
