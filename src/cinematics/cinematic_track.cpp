@@ -1,5 +1,7 @@
 #include "cinematics/cinematic_track.h"
 
+#include <cmath>
+
 #include "ai/ai_soldier.h"
 #include "characters/human.h"
 #include "cinematics/cinematic.h"
@@ -11,6 +13,7 @@
 #include "core/math/vector3_arith.h"
 #include "ai/ai_team.h"
 #include "script/expression.h"
+#include "world/anim_prop.h"
 #include "world/core.h"
 #include "world/game_object.h"
 
@@ -266,6 +269,10 @@ bool CCinematicTrack::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(event_id & 0xFFFFu, 16);
     }
     stream.WriteBits(IdToWrite(busy_holder_id), 32);
+    // What is left of the start delay (counted down in the command while
+    // the track waits) and the object a camera track rides.
+    stream.WriteFloat(command->start_delay);
+    WriteObjectRef(stream, camera_object_id != 0 ? CSerializable::FindById(camera_object_id) : nullptr);
   } else if (pass == 5) {
     for (uint8_t bit : {kStarted, kEnded, kSkipped, kDeferred}) {
       if (stream.ReadBool()) {
@@ -295,6 +302,11 @@ bool CCinematicTrack::Serialize(CBitStream& stream, int pass) {
       vehicle_events.PushBack(event_id);
     }
     busy_holder_id = stream.ReadBits(32);
+    const float delay_left = stream.ReadFloat();
+    if (!std::isfinite(delay_left)) return false;
+    command->start_delay = delay_left;
+    CAnimProp* camera_object = ReadObjectRefAs<CAnimProp>(stream);
+    camera_object_id = camera_object != nullptr ? CSerializable::GetId(camera_object) : 0;
     if (stream.GetPosition() > stream.GetSize()) return false;
   }
   return true;

@@ -230,6 +230,9 @@ void CAnimProp::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     SetHidden(stream.ReadBool());
   }
+  // The clip under way and its time: a prop a cinematic set turning goes on
+  // from where it was.
+  SerializeAnimation(stream, pass);
 }
 
 void CAnimProp::SerializeAnimation(CBitStream& stream, int pass) {

@@ -265,7 +265,6 @@ void SerializeIds(CList<uint32_t>& ids, CBitStream& stream, int pass) {
 
 void CAnimGate::Serialize(CBitStream& stream, int pass) {
   CAnimProp::Serialize(stream, pass);
-  SerializeAnimation(stream, pass);
   if (pass == 2 || pass == 3) {
     SerializeIds(in_gateway_, stream, pass);
     SerializeIds(passed_, stream, pass);

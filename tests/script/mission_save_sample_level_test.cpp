@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <functional>
 #include <utility>
@@ -14,6 +15,9 @@
 #include "app/level/sample_level_log_test.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
+#include "cinematics/camera.h"
+#include "cinematics/camera_system.h"
+#include "cinematics/cinematic.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
@@ -208,6 +212,15 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
 TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesOnFrameForFrame) {
   CCinematicManager& cinematics = CCinematicManager::Get();
   const auto partly_open = [&] { return cinematics.letterbox_blend > 0.0f && cinematics.letterbox_blend < 1.0f; };
+  // The running cinematic has played at least `frames` frames and still has
+  // tracks under way.
+  const auto tracks_playing_for = [&](uint32_t frames) {
+    for (CCinematicEvent* event : cinematics.running) {
+      const CCinematic* cinematic = event->AsCinematic();
+      if (cinematic != nullptr && cinematic->frames_played >= frames && !cinematic->Active().IsEmpty()) return true;
+    }
+    return false;
+  };
   const struct {
     const char* name;
     std::vector<const char*> commands;
@@ -218,6 +231,12 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
       {"letterbox opening",
        {"Cinematic.Start intro exclusive"},
        [&] { return partly_open() && cinematics.letterbox_rate > 0.0f && cinematics.IsAnyEventRunning(); },
+       false},
+      // The report still waits out its start delay while the camera rides.
+      {"tracks playing for 5 frames", {"Cinematic.Start intro exclusive"}, [&] { return tracks_playing_for(5); },
+       false},
+      // The report speaks and the rifleman glances at his leader.
+      {"tracks playing for 12 frames", {"Cinematic.Start intro exclusive"}, [&] { return tracks_playing_for(12); },
        false},
       {"letterbox closing",
        {"Cinematic.Start intro exclusive"},
@@ -250,14 +269,21 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
       float blend;
       float scale;
       uint8_t running;
-      bool operator==(const Step&) const = default;
+      // The cinematic camera holds the view, and its view (the camera
+      // track drives it).
+      bool cinematic_view;
+      Matrix44 view;
     };
     auto run = [&]() {
       std::vector<Step> steps;
       for (int i = 0; i < 150; ++i) {
         Frame(33);
+        const CCamera* camera = CCameraSystem::Get().GetCamera(CCinematic::kCinematicCameraController);
         steps.push_back({ComputeRecordingSyncValue(), cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,
-                         CClock::GetGameClock().GetScale(), cinematics.cinematic_running});
+                         CClock::GetGameClock().GetScale(), cinematics.cinematic_running,
+                         CCameraSystem::Get().GetSlotController(CCinematic::kCinematicCameraSlot) ==
+                             CCinematic::kCinematicCameraController,
+                         camera != nullptr ? camera->world : Matrix44{}});
       }
       return steps;
     };
@@ -278,6 +304,10 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
       EXPECT_FLOAT_EQ(loaded[i].blend, unsaved[i].blend) << i;
       EXPECT_FLOAT_EQ(loaded[i].scale, unsaved[i].scale) << i;
       EXPECT_EQ(loaded[i].running, unsaved[i].running) << i;
+      if (unsaved[i].cinematic_view) {
+        EXPECT_EQ(std::memcmp(&loaded[i].view, &unsaved[i].view, sizeof(Matrix44)), 0) << i;
+      }
+      EXPECT_EQ(loaded[i].cinematic_view, unsaved[i].cinematic_view) << i;
     }
     ReturnToShell();
   }
