@@ -255,9 +255,11 @@ int CProjectile::PredictTrajectory(int32_t kind, const Matrix44& throw_frame, CG
   // 2.
   const Vector3 offset = GetReleaseOffset(kind, side, throw_velocity, long_throw, holder, overhand);
   const Vector4 local{offset.x, offset.y, offset.z, 1.0f};
+  // The offset turned by the frame's rotation rows and moved to its origin
+  // (the point transform adds the translation row once).
   Vector4 turned;
   Mat4RotateVector(&turned, &throw_frame, &local);
-  Vector3 start{turned.x + throw_frame.m[12], turned.y + throw_frame.m[13], turned.z + throw_frame.m[14]};
+  Vector3 start{turned.x, turned.y, turned.z};
   start = Vector3{start.x - throw_velocity.x * kPreviewBackOff, start.y - throw_velocity.y * kPreviewBackOff,
                   start.z - throw_velocity.z * kPreviewBackOff};
   // 3.

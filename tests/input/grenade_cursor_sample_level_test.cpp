@@ -54,6 +54,13 @@ TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowG
   ASSERT_GE(cursor.path_count, 2);
   const Vector3 feet = soldier->GetPosition();
   EXPECT_GT(cursor.release_point.y, feet.y);
+  // The grenade leaves from the soldier's hand: the release point lies
+  // within an arm's reach of his body.
+  const Vector3 body = soldier->GetBodyPosition();
+  const float hand_dx = cursor.release_point.x - body.x, hand_dz = cursor.release_point.z - body.z;
+  EXPECT_LT(std::sqrt(hand_dx * hand_dx + hand_dz * hand_dz), 1.5f)
+      << "release (" << cursor.release_point.x << ", " << cursor.release_point.z << "), body (" << body.x << ", "
+      << body.z << ")";
   EXPECT_NEAR(cursor.target[1], feet.y, 0.5f);
   // Selecting smoke and frag again places range and elevation in the frag
   // limits (the rules' 10 and 85 degrees); a full push of the range stick

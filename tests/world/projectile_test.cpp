@@ -7,6 +7,7 @@
 
 #include "ai/ai_soldier.h"
 #include "audio/positional_sound.h"
+#include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
@@ -481,6 +482,30 @@ TEST_F(ProjectileTest, ThePreviewNeedsRoomForAPointAndTheEndVelocity) {
   EXPECT_EQ(CProjectile::PredictTrajectory(kProjectileNone, frame, nullptr, 0, {5.0f, 3.0f, 0.0f}, 0.2f, 64, points,
                                            1, false, nullptr),
             0);
+}
+
+TEST_F(ProjectileTest, ThePreviewStartsAtTheThrowFramesOrigin) {
+  // A frame turned a quarter about y and standing away from the world's
+  // origin: with no holder the release offset is 0, so the first point is
+  // the frame's origin backed off by 0.05 of the velocity, the origin taken
+  // once.
+  Matrix44 frame{};
+  Mat4FromYaw(&frame, 1.5707964f);
+  frame.m[12] = 9.9f;
+  frame.m[13] = 0.5f;
+  frame.m[14] = 3.9f;
+  const Vector3 velocity{0.35f, 6.2f, 3.0f};
+  Vector3 points[64];
+  const int n =
+      CProjectile::PredictTrajectory(kProjectileFragGrenade, frame, nullptr, 0, velocity, 0.2f, 64, points, 1, false,
+                                     nullptr);
+  ASSERT_GE(n, 2);
+  EXPECT_FLOAT_EQ(points[0].x, 9.9f - 0.35f * 0.05f);
+  EXPECT_FLOAT_EQ(points[0].y, 0.5f - 6.2f * 0.05f);
+  EXPECT_FLOAT_EQ(points[0].z, 3.9f - 3.0f * 0.05f);
+  // The first step leaves from there along the velocity.
+  EXPECT_NEAR(points[1].x, points[0].x + 0.35f * 0.2f, 0.05f);
+  EXPECT_NEAR(points[1].z, points[0].z + 3.0f * 0.2f, 0.05f);
 }
 
 }  // namespace
