@@ -1,7 +1,7 @@
 // The HUD on the program's own path: the sample level "outpost" starts the
 // HUD (palette, materials, the gameplay context in the inactive state with
-// its map), a pad's Y button bound to the state change in the controls file
-// opens the radar and closes it again, the game frame draws both rings
+// its map), the pad's left trigger bound to the state change in the controls
+// file opens the radar and closes it again (without the squad interface), the game frame draws both rings
 // through the renderer, and the change back to the front end lets the
 // level's HUD resources go.
 #include <gtest/gtest.h>
@@ -18,12 +18,13 @@
 #include "input/controller_input.h"
 #include "input/input_context.h"
 #include "platform/controller/controller_devices.h"
+#include "rules/faction_manager.h"
 
 namespace {
 
 class HUDSampleLevelTest : public SampleLevelPadTest {
  protected:
-  // The Y button (analog button 3) held or let go for four frames (the
+  // The left trigger held or let go for four frames (the
   // input runs with the game's ticks, which a 33 ms frame may skip).
   void PressRadar(bool down) {
     platform::GamepadState state;
@@ -60,8 +61,14 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   EXPECT_EQ(Logged("HUD palette: 89 of 96 entries loaded"), 1u) << LogText();
   EXPECT_TRUE(HUDElementRenderer().Ready());
 
-  // The left trigger opens the radar, and once let go and pressed again closes it (the
-  // state's map waits for every button to be up first).
+  // The left trigger opens the radar where the local faction has no squad
+  // interface (with one it opens the fire-team menu instead), and once let go
+  // and pressed again closes it (the state's map waits for every button to be
+  // up first).
+  CFaction* faction = GetLocalPlayerFaction();
+  ASSERT_NE(faction, nullptr);
+  const auto squad_interface = faction->squad_interface;
+  faction->squad_interface = 0;
   PressRadar(false);
   PressRadar(true);
   ASSERT_EQ(machine.Current(), &machine.team_radar)
@@ -73,6 +80,7 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   PressRadar(true);
   EXPECT_EQ(machine.Current(), &machine.team_inactive);
   PressRadar(false);
+  faction->squad_interface = squad_interface;
   EXPECT_GE(Logged("HUD state: HUDStateTeamInactive -> HUDStateTeamRadar"), 1u);
   EXPECT_GE(Logged("HUD state: HUDStateTeamRadar -> HUDStateTeamInactive"), 1u);
 

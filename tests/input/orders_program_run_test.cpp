@@ -26,7 +26,7 @@ TEST(OrdersProgramRun, ThePadScriptsOrdersAreAppendedStampedRecordedAndApplied) 
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(
       run.log, {
-                   "console_controls.ini: 20 input maps, 84 button and 14 axis bindings, 0 lines refused",
+                   "console_controls.ini: 20 input maps, 85 button and 14 axis bindings, 0 lines refused",
                    "input maps packed: 20 maps",
                    "InputActionSelectTeam arm 1",
                    "InputActionSelectTeam arm 0",

@@ -1,6 +1,6 @@
-// The game program on the sample "outpost" with the radial menus: a D-pad
-// team button held opens the fire-team menu in hold mode, it shows after half
-// a second, the stick right and the button's release switch to Bravo; the
+// The game program on the sample "outpost" with the radial menus: the left
+// trigger held opens the fire-team menu in hold mode, it shows after half a
+// second, the stick right and the trigger's release switch to Bravo; the
 // move menu takes the stick down and A, and its hot move becomes the same
 // order record the buttons give, applied turns later. The picture shows the
 // ring held open.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
 #include "rules/feat_rules.h"
 #include "rules/rules_services.h"
 #include "script/npc/group_manager.h"
@@ -26,10 +27,8 @@ constexpr uint32_t kPlayerUnitsAxis = CrcStringConst("Axis");
 constexpr uint32_t kAlphaGroup = 0xA1, kBravoGroup = 0xB1, kLooseGroup = 0xC1, kEnemyGroup = 0xE1;
 
 // An actor that answers as a soldier, standing or down.
-struct TestSoldier final : CAIActor {
-  TestSoldier() : CAIActor(0u) {}
+struct TestSoldier final : CAISoldier {
   bool IsReady(uint32_t) const override { return true; }
-  CAIActor* AsSoldier() override { return this; }
   bool IsDown() const override { return down; }
   bool down = false;
 };
