@@ -60,6 +60,20 @@ class TriggerBehavioursTest : public ScriptCoreTest {
   static CChangeCounter* Change(const char* name, const std::vector<std::string>& params) {
     return LoadBehaviourRecord<CChangeCounter>("[CChangeCounterDescriptor]", name, params);
   }
+  // A fresh level holding the behaviour that make() loads, its triggers and
+  // the saved snapshot read back into it; null when any step fails.
+  template <class Make>
+  static auto ReloadFrom(CBitBuffer& buffer, Make make) -> decltype(make()) {
+    CScriptManager::Get().ResetLevelData();
+    CSerializable::ResetIds();
+    script_ids::RestartIds();
+    for (const char* name : {"cond", "driven", "other"}) AddManual(name);
+    auto* loaded = make();
+    if (loaded == nullptr) return nullptr;
+    CSerializable::MarkAllObjects();
+    if (!buffer.SetPosition(0) || !LoadWorldSnapshot(buffer, CClassTable::Get())) return nullptr;
+    return loaded;
+  }
 };
 
 TEST_F(TriggerBehavioursTest, EveryKindOfTheseRecordsIsCreated) {
@@ -217,15 +231,8 @@ TEST_F(TriggerBehavioursTest, TheCountOfACounterTriggerIsKeptByASavedGame) {
   CBitBuffer buffer(8192);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
 
-  CScriptManager::Get().ResetLevelData();
-  CSerializable::ResetIds();
-  script_ids::RestartIds();
-  for (const char* name : {"cond", "driven", "other"}) AddManual(name);
-  CCreateCounterTrigger* loaded = make();
+  CCreateCounterTrigger* loaded = ReloadFrom(buffer, make);
   ASSERT_NE(loaded, nullptr);
-  CSerializable::MarkAllObjects();
-  ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(loaded->Counter(), 2);
   Set("driven", false);
   Tick();
@@ -282,15 +289,8 @@ TEST_F(TriggerBehavioursTest, ADurationBeingTimedWhenSavedGoesOnCountingAfterThe
   CBitBuffer buffer(8192);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
 
-  CScriptManager::Get().ResetLevelData();
-  CSerializable::ResetIds();
-  script_ids::RestartIds();
-  for (const char* name : {"cond", "driven", "other"}) AddManual(name);
-  CTriggerDuration* loaded = make();
+  CTriggerDuration* loaded = ReloadFrom(buffer, make);
   ASSERT_NE(loaded, nullptr);
-  CSerializable::MarkAllObjects();
-  ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(loaded->StartTime(), start) << "the start time is kept, not reset to -1";
   Tick();
   EXPECT_EQ(Value("driven"), 0) << "the loaded duration does not complete at once";
