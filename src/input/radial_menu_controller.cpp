@@ -1,6 +1,7 @@
 #include "input/radial_menu_controller.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ai/ai_actor.h"
 #include "ai/ai_team.h"
@@ -391,6 +392,21 @@ void CRadialMenuController::Shutdown() {
   current_hash_ = 0;
 }
 
+namespace {
+// The directions a menu's visible callbacks left enabled, as " up down …".
+void EnabledDirectionNames(const CRadialMenuController& controller, char* out, size_t size) {
+  static constexpr const char* kNames[CRadialMenuController::kStates] = {" up", " down", " left", " right",
+                                                                          " centre"};
+  size_t used = 0;
+  out[0] = 0;
+  for (int d = 0; d < CRadialMenuController::kStates && used < size; ++d)
+    if (controller.states[d].enabled != 0) {
+      const int n = std::snprintf(out + used, size - used, "%s", kNames[d]);
+      if (n > 0) used += static_cast<size_t>(n);
+    }
+}
+}  // namespace
+
 void OpenRadialMenu(uint32_t name_hash) {
   RadialMenu* menu = CRadialCallbackRegistry::Get().FindMenu(name_hash);
   if (menu == nullptr) {
@@ -401,9 +417,11 @@ void OpenRadialMenu(uint32_t name_hash) {
   if (controller.IsOpen()) controller.flags |= CRadialMenuController::kSwitching;
   controller.current_hash_ = name_hash;
   controller.SetOpen(true);
-  LOG_INFO(logcat::kInput, "radial menu %08X %s (%s mode, default direction %d)", name_hash,
+  char enabled[40];
+  EnabledDirectionNames(controller, enabled, sizeof enabled);
+  LOG_INFO(logcat::kInput, "radial menu %08X %s (%s mode, default direction %d, enabled:%s)", name_hash,
            controller.IsOpen() ? "opened" : "refused", menu->mode == RadialMenu::kModeToggle ? "toggle" : "hold",
-           controller.default_direction);
+           controller.default_direction, enabled);
 }
 
 void PointRadialHeldButton(uint32_t button, uint32_t port) {

@@ -59,6 +59,23 @@ TEST(RadialProgramRun, TheFireTeamAndMoveMenusGiveTheButtonsOrders) {
   EXPECT_EQ(run.log.find("radial menu " + pick_team + " closed"), std::string::npos);
 }
 
+// The cover menu (no pad button of the sample controls opens it: the Y
+// button takes cover at once) opened by the console: its visible callbacks
+// run on opening. Take cover needs the controlled soldier, falling back a
+// fall-back point the team has not set, and setting one the soldier with the
+// command cursor off and his flag 0x100 clear.
+TEST(RadialProgramRun, TheCoverMenusVisibleCallbacksDecideItsDirections) {
+  ProgramRunSetup setup = RadialSetup();
+  setup.frames = 90;
+  setup.consoles = {"40:Input.Radial TeamPickCover"};
+  const ProgramRun run = RunGame("radial_cover", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string cover = Hex(CrcStringConst("TeamPickCover"));
+  const std::string opened =
+      "radial menu " + cover + " opened (hold mode, default direction 1, enabled: up down right centre)";
+  ExpectStepsInOrder(run.log, {opened.c_str(), "console: radial menu TeamPickCover open"});
+}
+
 TEST(RadialProgramRun, TheHeldMenuIsDrawnAsARingAroundTheCentre) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("radial_shot_" + std::to_string(std::random_device{}()));
