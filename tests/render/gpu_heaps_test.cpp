@@ -11,6 +11,7 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/vm/virtual_memory.h"
 #include "render/geometry_buffer.h"
+#include "render/headless_renderer_fixture.h"
 #include "render/index_heap.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -18,27 +19,14 @@
 
 namespace {
 
-class GpuHeapsTest : public ::testing::Test {
+class GpuHeapsTest : public ::testing::Test, protected HeadlessRendererFixture {
  protected:
   void SetUp() override {
-    previous_device_ = platform::SetGraphicsDevice(&device_);
-    previous_renderer_ = SetRenderer(nullptr);
-    previous_clock_ = platform::SetClock(&clock_);
-    renderer_ = std::make_unique<CConsoleRenderer>();
+    InstallRenderer();
   }
   void TearDown() override {
-    renderer_->ReleaseLevel();
-    renderer_.reset();
-    platform::SetClock(previous_clock_);
-    SetRenderer(previous_renderer_);
-    platform::SetGraphicsDevice(previous_device_);
+    RemoveRenderer();
   }
-  platform::HeadlessGraphicsDevice device_;
-  platform::ManualClock clock_{1000};
-  platform::IGraphicsDevice* previous_device_ = nullptr;
-  platform::IClock* previous_clock_ = nullptr;
-  CRenderer* previous_renderer_ = nullptr;
-  std::unique_ptr<CConsoleRenderer> renderer_;
 };
 
 TEST(VertexStrideTest, FormatWordsGiveTheirStrides) {

@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/geometry_buffer.h"
+#include "render/headless_renderer_fixture.h"
 #include "render/package_render_records.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -189,27 +190,14 @@ TEST(MeshesTest, SoftwareSkinningFollowsTheBonesFromTheBindPoseToASecondPose) {
   knee->Release();
 }
 
-class PaletteRebuildTest : public ::testing::Test {
+class PaletteRebuildTest : public ::testing::Test, protected HeadlessRendererFixture {
  protected:
   void SetUp() override {
-    previous_device_ = platform::SetGraphicsDevice(&device_);
-    previous_renderer_ = SetRenderer(nullptr);
-    previous_clock_ = platform::SetClock(&clock_);
-    renderer_ = std::make_unique<CConsoleRenderer>();
+    InstallRenderer();
   }
   void TearDown() override {
-    renderer_->ReleaseLevel();
-    renderer_.reset();
-    platform::SetClock(previous_clock_);
-    SetRenderer(previous_renderer_);
-    platform::SetGraphicsDevice(previous_device_);
+    RemoveRenderer();
   }
-  platform::HeadlessGraphicsDevice device_;
-  platform::ManualClock clock_{1000};
-  platform::IGraphicsDevice* previous_device_ = nullptr;
-  platform::IClock* previous_clock_ = nullptr;
-  CRenderer* previous_renderer_ = nullptr;
-  std::unique_ptr<CConsoleRenderer> renderer_;
 };
 
 // A palette of more pieces than the 32 matrices the staging area holds is

@@ -8,6 +8,7 @@
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/geometry_buffer.h"
+#include "render/headless_renderer_fixture.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -75,29 +76,16 @@ TEST_F(SimpleShadowTest, ReleaseDropsOneReferenceOfEachResourceAndResetDropsNone
 // The quad's vertices lie in per-frame vertex memory: after the frame a
 // primitive of the same vertex size takes that memory over, and the next
 // frame's shadows must still be drawn from the unit quad.
-class SimpleShadowRendererTest : public SimpleShadowTest {
+class SimpleShadowRendererTest : public SimpleShadowTest, protected HeadlessRendererFixture {
  protected:
   void SetUp() override {
     SimpleShadowTest::SetUp();
-    previous_device_ = platform::SetGraphicsDevice(&device_);
-    previous_renderer_ = SetRenderer(nullptr);
-    previous_clock_ = platform::SetClock(&clock_);
-    renderer_ = std::make_unique<CConsoleRenderer>();
+    InstallRenderer();
   }
   void TearDown() override {
     SimpleShadowTest::TearDown();
-    renderer_->ReleaseLevel();
-    renderer_.reset();
-    platform::SetClock(previous_clock_);
-    SetRenderer(previous_renderer_);
-    platform::SetGraphicsDevice(previous_device_);
+    RemoveRenderer();
   }
-  platform::HeadlessGraphicsDevice device_;
-  platform::ManualClock clock_{1000};
-  platform::IGraphicsDevice* previous_device_ = nullptr;
-  platform::IClock* previous_clock_ = nullptr;
-  CRenderer* previous_renderer_ = nullptr;
-  std::unique_ptr<CConsoleRenderer> renderer_;
 };
 
 TEST_F(SimpleShadowRendererTest, TheQuadIsWrittenAgainAfterItsMemoryWasTakenOver) {
