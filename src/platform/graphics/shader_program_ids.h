@@ -62,3 +62,42 @@ namespace shader_program {
 inline constexpr uint32_t kDecalVertexProgram = kOwnVertexBase + 0x30;
 
 }  // namespace shader_program
+
+namespace shader_program {
+
+// The sky's programs: the dome, the six scattering variants that the sky
+// gives scenery materials (opaque then alpha, each for blend modes 0 or 1,
+// 2 and 3), the planet, the flat cloud layer, the particle storm and the
+// shell volumes.
+inline constexpr uint32_t kSkyDomeVertexProgram = kOwnVertexBase + 0x40;
+inline constexpr uint32_t kSkyScatterVertexProgramBase = kOwnVertexBase + 0x41;  // + 0..5
+inline constexpr uint32_t kPlanetVertexProgram = kOwnVertexBase + 0x48;
+inline constexpr uint32_t kPlanetPixelProgram = kOwnPixelBase + 0x48;
+inline constexpr uint32_t kFlatLayerVertexProgram = kOwnVertexBase + 0x49;
+inline constexpr uint32_t kFlatLayerPixelProgram = kOwnPixelBase + 0x49;
+inline constexpr uint32_t kStormVertexProgram = kOwnVertexBase + 0x4A;
+inline constexpr uint32_t kStormPixelProgram = kOwnPixelBase + 0x4A;
+inline constexpr uint32_t kShellVolumeVertexProgram = kOwnVertexBase + 0x4B;
+inline constexpr uint32_t kShellVolumePixelProgram = kOwnPixelBase + 0x4B;
+
+// A scattering variant: blend mode 0 or 1 → 0, 2 → 1, 3 → 2; alpha variants
+// follow the three opaque ones.
+constexpr uint32_t SkyScatterVertexProgram(bool alpha, uint32_t blend_mode) {
+  const uint32_t by_blend = blend_mode >= 3 ? 2u : (blend_mode == 2 ? 1u : 0u);
+  return kSkyScatterVertexProgramBase + (alpha ? 3u : 0u) + by_blend;
+}
+
+// The screen effects' programs: the bloom's down-sample, blur and
+// composite; the heat shimmer's pattern and screen passes; the depth fog;
+// the occluder pass's depth-only program; the blob shadows.
+inline constexpr uint32_t kBloomDownsamplePixelProgram = kOwnPixelBase + 0x50;
+inline constexpr uint32_t kBloomBlurPixelProgram = kOwnPixelBase + 0x51;
+inline constexpr uint32_t kBloomCompositePixelProgram = kOwnPixelBase + 0x52;
+inline constexpr uint32_t kHeatShimmerVertexProgram = kOwnVertexBase + 0x53;
+inline constexpr uint32_t kHeatPatternPixelProgram = kOwnPixelBase + 0x53;
+inline constexpr uint32_t kHeatScreenPixelProgram = kOwnPixelBase + 0x54;
+inline constexpr uint32_t kDepthFogPixelProgram = kOwnPixelBase + 0x55;
+inline constexpr uint32_t kOccluderDepthVertexProgram = kOwnVertexBase + 0x56;
+inline constexpr uint32_t kBlobShadowVertexProgram = kOwnVertexBase + 0x57;
+
+}  // namespace shader_program
