@@ -7,25 +7,7 @@
 #include "audio/interactive_music.h"
 #include "audio/level_sound_map.h"
 #include "audio/vo_manager.h"
-
-class CBitStream;
-
-class CVOReportManager {
- public:
-  static CVOReportManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  // The report line waiting to be played: set by the report player, cleared
-  // when a team finishes its actions.
-  bool HasPending() const { return pending_ != 0; }
-  void SetPending() { pending_ = 1; }
-  void ClearPending() { pending_ = 0; }
-
- private:
-  CVOReportManager() = default;
-  uint8_t pending_ = 0;
-};
+#include "audio/vo_report_manager.h"
 
 // The positional sound emitters of the level.
 void UpdateSoundEmitters(float step_seconds);
@@ -42,5 +24,9 @@ inline void PlaceSoundEmitter3D(const uint8_t* record, uint32_t length) {
 }
 // Emitters created since the last DestroySoundEmitters (2D, 3D).
 uint32_t SoundEmitterCount(int dimensions);
-inline void LoadVOAI() { CVOManager::Get().Load(); }
+// The level's voice-over tables and its named reports.
+inline void LoadVOAI() {
+  CVOManager::Get().Load();
+  CVOReportManager::Get().Load();
+}
 inline void ReleasePositionalEmitters() { DestroySoundEmitters(); }

@@ -22,6 +22,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "audio/vo_manager.h"
+#include "audio/vo_text_lines.h"
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr size_t kLineBytes = 1024;
+constexpr size_t kLineBytes = kVOLineBytes;
 
 float ReadFloat(const char* field) {
   const float value = std::strtof(field, nullptr);
@@ -69,45 +70,6 @@ void CopySoundName(char* out, const char* field) {
   out[length] = '\0';
   if (strcasecmp(out, "none") == 0) out[0] = '\0';
 }
-
-// Lines of the text as the file reader gives them.
-class LineSource {
- public:
-  explicit LineSource(const std::string& text) : text_(text) {}
-  // The next line (without its line feed) into `line`; false at the end of
-  // the text, also for a last line without a line feed.
-  bool Next(char (&line)[kLineBytes]) {
-    size_t length = 0;
-    while (at_ < text_.size() && length < kLineBytes - 1) {
-      const char c = text_[at_++];
-      if (c == '\n') {
-        line[length] = '\0';
-        ++number_;
-        TrimCarriageReturn(line, length);
-        return true;
-      }
-      line[length++] = c;
-    }
-    line[length] = '\0';
-    if (length == kLineBytes - 1 && at_ < text_.size()) {
-      // A long line: its first 1023 characters are one line.
-      ++number_;
-      return true;
-    }
-    return false;
-  }
-  int Number() const { return number_; }
-
- private:
-  // A file written with carriage returns reads as the same lines.
-  static void TrimCarriageReturn(char* line, size_t length) {
-    if (length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
-  }
-
-  const std::string& text_;
-  size_t at_ = 0;
-  int number_ = 0;
-};
 
 struct ReadCounts {
   int events = 0;
@@ -255,7 +217,7 @@ class TableReader {
   }
 
   CVOManager& manager_;
-  LineSource lines_;
+  VOTextLines lines_;
   const char* file_name_;
   std::string error_;
 };

@@ -11,6 +11,7 @@
 #include "core/math/matrix_ops.h"
 #include "core/math/quaternion_ops.h"
 #include "core/memory/mem_alloc.h"
+#include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
@@ -463,4 +464,9 @@ void CHuman::ClearPathList() {
     r = next;
   }
   path_head_ = path_tail_ = path_current_ = nullptr;
+}
+
+VornObject* CHuman::LeftGripNode() {
+  VornObject* grip = FindInSubtree(CrcStringConst("Left_Grab_Bone"));
+  return grip != nullptr ? grip : bone_node_slots_[kBoneNodeLeftHand];
 }

@@ -288,6 +288,9 @@ class CHuman : public CAnimObject {
   VornObject* HelmetNode() const { return helmet_; }
   VornObject* ExtremityNode(int i) const { return extremity_[i]; }
   VornObject* BoneNodeSlot(int i) const { return bone_node_slots_[i]; }
+  // What the left hand holds things with: the "Left_Grab_Bone" node, or the
+  // left hand's bone on a skeleton without grab bones (null when neither).
+  VornObject* LeftGripNode();
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
   // --- The weapon's carry (human_weapon_carry.cpp). ---

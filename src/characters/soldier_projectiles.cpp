@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kLeftGrabBone = CrcStringConst("Left_Grab_Bone");
 
 // Lets a held projectile go where it is and drops the holder's reference.
 void LetGo(CProjectile*& held) {
@@ -56,8 +55,7 @@ void CSoldier::ThrowHeldProjectile() {
 void CSoldier::TakeProjectileInGrip() {
   if (projectile_in_grip_ != nullptr || weapon == nullptr) return;
   // A skeleton without grab bones holds it in the left hand.
-  VornObject* grip = FindInSubtree(kLeftGrabBone);
-  if (grip == nullptr) grip = bone_node_slots_[kBoneNodeLeftHand];
+  VornObject* grip = LeftGripNode();
   if (grip == nullptr) return;
   CProjectile* projectile = weapon->LaunchProjectile(this);
   if (projectile == nullptr) return;
@@ -114,8 +112,7 @@ void CSoldier::HoldSavedProjectiles(CProjectile* inHand, bool inHandLeft, CProje
     projectile_in_hand_left_ = inHandLeft ? 1 : 0;
   }
   if (inGrip != nullptr) {
-    VornObject* grip = FindInSubtree(kLeftGrabBone);
-    if (grip == nullptr) grip = bone_node_slots_[kBoneNodeLeftHand];
+    VornObject* grip = LeftGripNode();
     inGrip->AddRef();
     inGrip->SetAnchorNode(grip);
     projectile_in_grip_ = inGrip;

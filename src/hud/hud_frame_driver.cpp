@@ -137,6 +137,8 @@ void HUDInitLevel() {
   for (int panel = CTextPanel::kSubtitlePanel; panel <= CTextPanel::kLowerPanel; ++panel)
     SetConsoleStyle(CTextPanel::Panel(panel));
   hud.InitLevel();
+  CGPSMap::Get().InitLevel();
+  CHUDTextFrame::Get().Init();
   CUnitRoster::Get().InitLevel();
   CRadialMenuController::Get().Init();
   CHUDStateMachine::Get().SetInactive();
@@ -212,6 +214,10 @@ void HUDUpdate(float seconds) {
   CPrecisionCursor::Get().Update(seconds);
   UpdateHUDSharedMarker(seconds);
   UpdateHUDTeamRecords(seconds);
+  CGPSMap::Get().UpdateViews(seconds);
+  SubtitleTicker().Update(seconds);
+  MessageTicker().Update(seconds);
+  CHUDTextFrame::Get().Update(seconds);
   CRadialMenuController::Get().Update(seconds);
 }
 
@@ -240,6 +246,7 @@ void HUDDrawOverlayPass(const VornCamera* camera) {
   const CHUDController& hud = CHUDController::Get();
   if ((hud.flag_word & CHUDController::kCinematicLayout) == 0 && (HUDOptionFlags & 0x4000u) == 0)
     CUnitRoster::Get().Draw();
+  CHUDTextFrame::Get().Draw(CSideRelations::Get().difficulty == CSideRelations::kHard);
 }
 
 void HUDTeardownLevel() {
@@ -262,6 +269,7 @@ void HUDTeardownLevel() {
   hud.ResetLevel();
   CUnitRoster::Get().Reset();
   CUnitStatusPanel::Get().Reset();
+  CGPSMap::Get().Teardown();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
   ResetHUDZoomedView();

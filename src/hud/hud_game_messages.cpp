@@ -107,11 +107,12 @@ int CHUDController::OnUnitSignal(CMessage&) {
 }
 
 int CHUDController::OnUnitReport(CMessage& message) {
-  // The voice-over report of the actor's team comes with the voice-over
-  // reports.
-  NoteStandIn("CHUDController::OnUnitReport");
-  last_reported_actor = static_cast<UnitReportMessage&>(message).actor;
+  // The team's voice-over report.
+  CAIActor* actor = static_cast<UnitReportMessage&>(message).actor;
+  last_reported_actor = actor;
   ++unit_reports;
+  CAITeam* team = actor != nullptr ? actor->AsTeam() : nullptr;
+  CVOReportManager::Get().OpenReport(team);
   return kMessagePassedOn;
 }
 

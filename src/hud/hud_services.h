@@ -9,9 +9,11 @@
 #include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
 #include "hud/hud_controller.h"
+#include "hud/gps_map.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_text_box.h"
+#include "hud/hud_text_frame.h"
 #include "hud/text_panel.h"
 #include "hud/hud_tint.h"
 #include "hud/unit_roster.h"
@@ -122,32 +124,6 @@ class CContactTracker {
   CContactTracker() = default;
 };
 
-class CGPSMap {
- public:
-  static CGPSMap& Get();
-  void DrawViews(const VornCamera* camera);
-  void Draw(const VornCamera* camera) { DrawViews(camera); }
-  // Empties the map's two lists and puts the frame back to the world's axes.
-  void ClearLists();
-  // The level's map box (a box trigger record of the GPS kind): the map's
-  // frame becomes the box's, flattened: its up axis minus the box's third
-  // row, its right axis the first row, its centre the fourth row, its half
-  // extents the box's half sizes. A short record or one with numbers that
-  // are not finite is refused with a warning and the frame stays.
-  void AddBoxTrigger(const uint8_t* record, uint32_t length);
-  // The frame back to the world's axes (a level without a map box).
-  void ResetFrame();
-  uint32_t entries[2] = {0, 0};
-  // The map's two horizontal axes, up then right (the world's x and z until
-  // a level box gives its own), its centre and its half extents.
-  Vector3 axes[2] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-  Vector3 centre{0.0f, 0.0f, 0.0f};
-  Vector3 half_extents{200.0f, 0.0f, 200.0f};
-
- private:
-  CGPSMap() = default;
-};
-
 class CCursorInfo {
  public:
   static CCursorInfo& Get();
@@ -199,19 +175,6 @@ class CHUDMarkers {
  private:
   CHUDMarkers() = default;
 };
-
-// The framed HUD text box; an empty text closes it.
-class CHUDTextFrame {
- public:
-  static CHUDTextFrame& Get();
-  // Shows the localised text of `key_hash` with a fade-in.
-  void SetTextKey(uint32_t key_hash);
-  uint32_t shown_key = 0;
-
- private:
-  CHUDTextFrame() = default;
-};
-
 
 // The HUD state machine's switches as the rest of the game names them
 // (hud_state_machine.h): the inactive state that suits the controlled unit.

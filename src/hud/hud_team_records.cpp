@@ -16,8 +16,7 @@
 #include "hud/unit_selection.h"
 
 namespace {
-constexpr int32_t kRecords = 64;
-CHUDTeamRecord g_records[kRecords];
+CHUDTeamRecord g_records[kHUDTeamRecordSlots];
 
 // An actor of the team that has an unfinished action holding off a new
 // move order (a team move under way, a fire action placed by its order).
@@ -70,7 +69,10 @@ CHUDTeamRecord* HUDTeamRecordOf(const CAITeam* team) {
     if (record.team == team->GetNameHash()) return &record;
     if (record.team == 0 && free_record == nullptr) free_record = &record;
   }
-  if (free_record != nullptr) free_record->team = team->GetNameHash();
+  if (free_record != nullptr) {
+    free_record->team = team->GetNameHash();
+    free_record->gps.Setup();
+  }
   return free_record;
 }
 
@@ -93,6 +95,8 @@ void UpdateHUDTeamRecords(float seconds) {
 void ResetHUDTeamRecords() {
   for (CHUDTeamRecord& record : g_records) record.Reset();
 }
+
+CHUDTeamRecord* HUDTeamRecordSlots() { return g_records; }
 
 int32_t HUDTeamRecordCount() {
   int32_t count = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/math/math_types.h"
+#include "hud/gps_map.h"
 
 class CAITeam;
 class CGameObject;
@@ -28,8 +29,15 @@ struct CHUDTeamRecord {
   // The map heading of the view that showed the team's commanded soldier
   // going down (radians from the map's first axis).
   float heading = 0.0f;
+  // The team's GPS map view.
+  CGPSMapView gps;
 
-  void Reset() { *this = CHUDTeamRecord(); }
+  CHUDTeamRecord() { gps.Init(); }
+  // Unbound again: the map view gives back what it took first.
+  void Reset() {
+    gps.Release();
+    *this = CHUDTeamRecord();
+  }
   // A move order of the player: new order, timer from 0.
   void MarkNewOrder();
   // One frame: busy from the team's running actions; a new order stays
@@ -46,6 +54,9 @@ void UpdateHUDTeamRecords(float seconds);
 // Unbinds every record (level teardown).
 void ResetHUDTeamRecords();
 int32_t HUDTeamRecordCount();
+// Every record slot in ring order (bound or not).
+inline constexpr int32_t kHUDTeamRecordSlots = 64;
+CHUDTeamRecord* HUDTeamRecordSlots();
 
 // On the record of the controlled unit's team; false without one.
 bool SelectedTeamCanTakeOrders();

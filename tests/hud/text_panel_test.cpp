@@ -288,11 +288,11 @@ TEST(HUDTickers, TheHUDTickersTakeTheirSectionsAndTheFrontEndTickerKeepsItsValue
   EXPECT_EQ(MessageTicker().spacing, 48.0f);
   EXPECT_EQ(FrontEndTicker().speed, 40.0f);
   EXPECT_EQ(FrontEndTicker().spacing, 40.0f);
-  SubtitleTicker().lines.push_back(u"line");
+  SubtitleTicker().Post(u"line", 640.0f);
   ResetHUDTickers();
   EXPECT_EQ(SubtitleTicker().speed, 40.0f);
   EXPECT_EQ(SubtitleTicker().position, 0.0f);
-  EXPECT_TRUE(SubtitleTicker().lines.empty());
+  EXPECT_EQ(SubtitleTicker().Count(), 0u);
   EXPECT_EQ(MessageTicker().colour, 0xFFFFFFFFu);
 }
 

@@ -59,7 +59,12 @@ bool CAISoldierSmartFireAction::Setup() {
   cover_action = CAIActionHandle::None();
   cover_state = 0;
   CAISoldier* soldier = Soldier();
-  if (soldier == nullptr || !soldier->CanTakeOrder()) {
+  // Without an AI soldier nobody answers the order.
+  if (soldier == nullptr) {
+    LOG_DEBUG("ai", "smart fire: the owner has no AI soldier; no answer");
+    return false;
+  }
+  if (!soldier->CanTakeOrder()) {
     PostVoice(kVORefused);
     LOG_DEBUG("ai", "smart fire: unit %u refuses the order", owner_unit != nullptr ? CSerializable::GetId(owner_unit) : 0u);
     return false;

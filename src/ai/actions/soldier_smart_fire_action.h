@@ -40,7 +40,8 @@ class CAISoldierSmartFireAction final
   enum Variant : uint32_t { kVariantNone = 0, kVariantA = 1, kVariantB = 2, kVariantC = 3 };
 
   // Posts the acknowledgement, or the refusal (false) when the soldier may
-  // not take an order.
+  // not take an order; an owner without an AI soldier answers false without
+  // a word.
   bool Setup();
   // Queues the children; a fire child that cannot be queued ends the action
   // with result 1.

@@ -1,0 +1,436 @@
+#include "hud/gps_map.h"
+
+#include <cmath>
+#include <new>
+
+#include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "app/level/package_contents.h"
+#include "characters/human.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/memory/mem_alloc.h"
+#include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
+#include "render/render_surface.h"
+#include "render/renderer.h"
+#include "render/scene_node.h"
+#include "world/core.h"
+
+namespace {
+
+struct GPSIconEntry {
+  const char* name;
+  float size;
+};
+constexpr GPSIconEntry kIcons[kGPSIconCount] = {
+    {"", 6.25f},
+    {"HUD_GPS_BUDDYTEAM", 6.25f},
+    {"HUD_GPS_CASEVAC", 7.5f},
+    {"HUD_GPS_FIRETEAM", 6.25f},
+    {"HUD_GPS_OBJECTIVE", 7.5f},
+    {"HUD_GPS_PERSONNELCARRIER", 5.0f},
+    {"HUD_GPS_SINGLESOLDIER", 4.0f},
+    {"HUD_GPS_SMALLARMS", 6.25f},
+    {"HUD_GPS_BMP", 5.0f},
+    {"HUD_GPS_APC", 5.0f},
+    {"HUD_GPS_CUBBYHOLE", 0.0f},
+    {"HUD_GPS_LABELA", 6.25f},
+    {"HUD_GPS_LABELB", 6.25f},
+    {"HUD_GPS_LABELC", 6.25f},
+    {"HUD_GPS_LABELD", 6.25f},
+    {"2_HUD_A", 6.25f},
+    {"2_HUD_B", 6.25f},
+    {"2_HUD_C", 6.25f},
+    {"2_HUD_D", 6.25f},
+    {"HUD_GPS_CCP", 6.25f},
+    {"HUD_GPS_LARGECIRCLE", 0.0f},
+    {"HUD_GPS_CROSSOUT", 0.0f},
+    {"2_HUD_RADIO", 7.5f},
+    {"WHITE", 16.0f},
+};
+
+// The counted atlas: a use count, the loaded mark and the slots' textures.
+struct GPSIconAtlas {
+  int32_t uses = 0;
+  bool loaded = false;
+  CTexture* slots[kGPSIconCount] = {};
+};
+GPSIconAtlas& Atlas() {
+  static GPSIconAtlas atlas;
+  return atlas;
+}
+
+constexpr uint32_t kTemplateHash = CrcStringConst("UI_GPSMap_01");
+constexpr uint32_t kLocatorHashes[3] = {CrcStringConst("HUD_GPS_locator_NW"), CrcStringConst("HUD_GPS_locator_NE"),
+                                        CrcStringConst("HUD_GPS_locator_SE")};
+
+// The view of a character's team: character, AI soldier, team, record.
+CGPSMapView* ViewOfCharacter(const CHuman* character) {
+  if (character == nullptr) return nullptr;
+  CAISoldier* soldier = character->AISoldier();
+  CAIActor* team_actor = soldier != nullptr ? soldier->GetTeamActor() : nullptr;
+  CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
+  return GPSMapViewOf(team);
+}
+
+// Whether the view is held by the unit the HUD controls.
+bool HeldByControlledUnit(const CGPSMapView& view) {
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  return unit != nullptr && view.holder != nullptr && unit->GetHuman() == view.holder;
+}
+
+}  // namespace
+
+// ---- items --------------------------------------------------------------------------------------
+
+void GPSMapItemList::Clear() {
+  CGPSMapItem* item = head;
+  while (item != nullptr) {
+    CGPSMapItem* next = item->next;
+    item->~CGPSMapItem();
+    MemFree(item);
+    item = next;
+  }
+  head = tail = nullptr;
+  count = 0;
+}
+
+GPSMapItemList& GPSStaticItems() {
+  static GPSMapItemList list;
+  return list;
+}
+GPSMapItemList& GPSDynamicItems() {
+  static GPSMapItemList list;
+  return list;
+}
+
+CGPSMapItem* AddGPSMapItem(uint32_t icon, const Vector3& position, uint32_t colour, float width, float height,
+                           uint32_t flags, CGPSMapItem* parent, bool dynamic) {
+  void* block = MemAlloc(sizeof(CGPSMapItem));
+  if (block == nullptr) return nullptr;
+  CGPSMapItem* item = new (block) CGPSMapItem();
+  item->icon = icon;
+  item->position = position;
+  item->colour = colour;
+  item->width = width;
+  item->height = height;
+  item->flags = flags;
+  item->parent = parent;
+  GPSMapItemList& list = dynamic ? GPSDynamicItems() : GPSStaticItems();
+  if (list.tail != nullptr) list.tail->next = item;
+  else list.head = item;
+  list.tail = item;
+  ++list.count;
+  return item;
+}
+
+const char* GPSIconName(uint32_t icon) { return icon < kGPSIconCount ? kIcons[icon].name : ""; }
+float GPSIconDefaultSize(uint32_t icon) { return icon < kGPSIconCount ? kIcons[icon].size : 0.0f; }
+
+// ---- icon atlas ---------------------------------------------------------------------------------
+
+bool LoadGPSMapIcons() {
+  GPSIconAtlas& atlas = Atlas();
+  const int32_t before = atlas.uses++;
+  if (before > 0 || atlas.loaded) return true;
+  CRenderer* renderer = GetRenderer();
+  for (uint32_t i = 1; i < kGPSIconCount; ++i) {
+    if (renderer == nullptr || kIcons[i].name[0] == '\0') continue;
+    const uint32_t hash = CrcString(0, kIcons[i].name);
+    CTexture* texture = renderer->FindTexture(hash);
+    // The renderer answers its default texture for a name it lacks: that
+    // slot stays empty.
+    if (texture != nullptr && texture->NameHash() != hash) {
+      texture->Release();
+      texture = nullptr;
+    }
+    if (texture == nullptr) LOG_DEBUG("hud", "GPS map: no texture \"%s\" for icon %u", kIcons[i].name, i);
+    atlas.slots[i] = texture;
+  }
+  atlas.loaded = true;
+  return true;
+}
+
+void ReleaseGPSMapIcons() {
+  GPSIconAtlas& atlas = Atlas();
+  // A release with no use left has nothing to give back: the slots were
+  // emptied when the count reached 0.
+  if (atlas.uses <= 0) return;
+  if (--atlas.uses > 0) return;
+  for (CTexture*& slot : atlas.slots) {
+    if (slot != nullptr) slot->Release();
+    slot = nullptr;
+  }
+  atlas.loaded = false;
+}
+
+int32_t GPSMapIconUses() { return Atlas().uses; }
+bool GPSMapIconLoaded(uint32_t icon) { return icon < kGPSIconCount && Atlas().slots[icon] != nullptr; }
+
+// ---- views --------------------------------------------------------------------------------------
+
+void CGPSMapView::Init() {
+  flags = 0;
+  brush_width = brush_height = 0.13f;
+  brush_colour = 0;
+  holder_bone = nullptr;
+  holder = nullptr;
+  for (float& value : zoom) value = 0.0f;
+  for (float& value : pan) value = 0.0f;
+  active = 0;
+  holds_icons = 0;
+}
+
+void CGPSMapView::Setup() {
+  if (holds_icons == 0) {
+    LoadGPSMapIcons();
+    holds_icons = 1;
+  }
+  brush_width = brush_height = 0.2f;
+  view_heading = 0.0f;
+  holder = nullptr;
+}
+
+void CGPSMapView::Release() {
+  holder_bone = nullptr;
+  holder = nullptr;
+  if (active != 0) {
+    GPSStaticItems().Clear();
+    GPSDynamicItems().Clear();
+    active = 0;
+  }
+  flags = 0;
+  brush_width = brush_height = 0.13f;
+  if (holds_icons != 0) {
+    holds_icons = 0;
+    ReleaseGPSMapIcons();
+  }
+}
+
+void CGPSMapView::SetHolder(CHuman* character) {
+  holder = character;
+  if (character != nullptr) {
+    if (holder_bone == nullptr) holder_bone = character->LeftGripNode();
+  } else {
+    holder_bone = nullptr;
+  }
+}
+
+void CGPSMapView::Update(float seconds) {
+  // 1. Pan springs; snap when close.
+  GPSSpringStep(pan[0], pan[2], pan[4], kGPSPanStiffness, seconds);
+  GPSSpringStep(pan[1], pan[3], pan[5], kGPSPanStiffness, seconds);
+  const float dx = pan[0] - pan[2];
+  const float dy = pan[1] - pan[3];
+  if (dx * dx + dy * dy < 0.001f) {
+    pan[4] = pan[5] = 0.0f;
+    pan[0] = pan[2];
+    pan[1] = pan[3];
+  }
+  // 2. Zoom spring; snap, then held to 0..1.
+  GPSSpringStep(zoom[0], zoom[1], zoom[2], kGPSZoomStiffness, seconds);
+  if (std::fabs(zoom[0] - zoom[1]) < 0.001f) {
+    zoom[2] = 0.0f;
+    zoom[0] = zoom[1];
+  }
+  zoom[0] = zoom[0] < 0.0f ? 0.0f : (zoom[0] > 1.0f ? 1.0f : zoom[0]);
+  // 3.
+  GPSClampPan(pan[0], pan[1]);
+  // 4. Open with a hand to hold it.
+  if (Visible() && holder_bone != nullptr) {
+    if (active == 0) {
+      for (float& value : zoom) value = 0.0f;
+      for (float& value : pan) value = 0.0f;
+      RebuildStatic();
+      RebuildDynamic();
+      active = 1;
+      LOG_INFO("hud", "GPS map opened: %u static and %u dynamic items", GPSStaticItems().count,
+               GPSDynamicItems().count);
+      return;
+    }
+    RebuildDynamic();
+    if (HeldByControlledUnit(*this) && CHUDController::Get().spectator_state == CHUDController::kPlaying &&
+        CHUDStateMachine::Get().Current() == &CHUDStateMachine::Get().gps) {
+      const float magnification = GPSMagnification(zoom[0]);
+      CGPSMap::Get().view_magnification[0] = magnification;
+      CGPSMap::Get().view_magnification[1] = magnification;
+    }
+    return;
+  }
+  // 5. Closed: the current values back to 0, targets and rates kept.
+  if (active != 0) {
+    zoom[0] = 0.0f;
+    pan[0] = pan[1] = 0.0f;
+    active = 0;
+  }
+}
+
+CGPSMapView* GPSMapViewOf(const CAITeam* team) {
+  CHUDTeamRecord* record = FindHUDTeamRecord(team);
+  return record != nullptr ? &record->gps : nullptr;
+}
+
+void AttachGPSMapToUnit(CHuman* character) {
+  CGPSMapView* view = ViewOfCharacter(character);
+  if (view == nullptr) return;
+  view->SetHolder(character);
+  view->flags |= CGPSMapView::kVisible;
+  LOG_INFO("hud", "GPS map out in the hand of character 0x%08X (%s)", character->NameHash(),
+           view->holder_bone != nullptr ? "held" : "no grip node");
+}
+
+void DetachGPSMapFromUnit(CHuman* character) {
+  CGPSMapView* view = ViewOfCharacter(character);
+  if (view == nullptr) return;
+  view->SetHolder(nullptr);
+  view->flags &= ~CGPSMapView::kVisible;
+}
+
+// ---- the map ------------------------------------------------------------------------------------
+
+CGPSMap& CGPSMap::Get() {
+  static CGPSMap map;
+  return map;
+}
+
+void CGPSMap::Reset() {
+  ResetFrame();
+  for (VornObject*& locator : locators) locator = nullptr;
+  ready = 0;
+}
+
+void CGPSMap::ResetFrame() {
+  axes[0] = Vector3{0.0f, 0.0f, -1.0f};
+  axes[1] = Vector3{1.0f, 0.0f, 0.0f};
+  centre = Vector3{0.0f, 0.0f, 0.0f};
+  half_extents = Vector3{200.0f, 0.0f, 200.0f};
+}
+
+GPSMapFrame CGPSMap::Frame() const {
+  GPSMapFrame frame;
+  frame.up = axes[0];
+  frame.right = axes[1];
+  frame.centre = centre;
+  frame.half_extents = half_extents;
+  return frame;
+}
+
+void CGPSMap::AddBoxTrigger(const uint8_t* record, uint32_t length) {
+  // The box's matrix (16 floats), then its name, a word and its two half
+  // sizes.
+  constexpr uint32_t kHalfSizes = 72;
+  if (record == nullptr || length < kHalfSizes + 8) {
+    LOG_WARN(logcat::kApp, "GPS map box refused: %u bytes of the %u its fields need; the frame stays", length,
+             kHalfSizes + 8);
+    return;
+  }
+  float m[16];
+  for (uint32_t i = 0; i < 16; ++i) m[i] = LoadLEF32(record + 4 * i);
+  const float half0 = LoadLEF32(record + kHalfSizes), half2 = LoadLEF32(record + kHalfSizes + 4);
+  bool finite = std::isfinite(half0) && std::isfinite(half2);
+  for (float v : m) finite = finite && std::isfinite(v);
+  if (!finite) {
+    LOG_WARN(logcat::kApp, "GPS map box refused: a number of its frame is not finite; the frame stays");
+    return;
+  }
+  // Half sizes of 0 or less would divide the projection by nothing.
+  if (!(half0 > 0.0f) || !(half2 > 0.0f)) {
+    LOG_WARN(logcat::kApp, "GPS map box refused: half sizes %g x %g are not positive; the frame stays",
+             static_cast<double>(half0), static_cast<double>(half2));
+    return;
+  }
+  axes[0] = Vector3{-m[8], 0.0f, -m[10]};
+  axes[1] = Vector3{m[0], 0.0f, m[2]};
+  centre = Vector3{m[12], 0.0f, m[14]};
+  half_extents = Vector3{half0, 0.0f, half2};
+  ++entries[1];
+  LOG_INFO(logcat::kApp, "GPS map frame: centre (%g, %g), half extents %g x %g", static_cast<double>(centre.x),
+           static_cast<double>(centre.z), static_cast<double>(half0), static_cast<double>(half2));
+}
+
+bool CGPSMap::InitLevel() {
+  if (template_node != nullptr) template_node->Release();
+  template_node = AttachNamedTemplate(nullptr, kTemplateHash, false);
+  bool found = true;
+  for (int i = 0; i < 3; ++i) {
+    locators[i] = template_node != nullptr ? template_node->FindInSubtree(kLocatorHashes[i]) : nullptr;
+    found = found && locators[i] != nullptr;
+  }
+  ready = 1;
+  if (!found) LOG_INFO("hud", "GPS map: the device template \"UI_GPSMap_01\" or a locator of it is missing");
+  return found;
+}
+
+void CGPSMap::Teardown() {
+  CHUDTeamRecord* records = HUDTeamRecordSlots();
+  for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) records[i].gps.Release();
+  GPSStaticItems().Clear();
+  GPSDynamicItems().Clear();
+  if (template_node != nullptr) template_node->Release();
+  template_node = nullptr;
+  Reset();
+}
+
+void CGPSMap::ItemSize(const CGPSMapItem& item, float* width, float* height) const {
+  const float scale = GPSMapUnitScale(Frame());
+  *width = item.width / scale;
+  *height = item.height / scale;
+}
+
+GPSMapPoint CGPSMap::ItemPosition(const CGPSMapItem& item) const {
+  float width = 0.0f, height = 0.0f;
+  ItemSize(item, &width, &height);
+  if (item.parent == nullptr) return GPSPlaceOnPoint(WorldToMap(item.position), width, height, item.flags);
+  float parent_width = 0.0f, parent_height = 0.0f;
+  ItemSize(*item.parent, &parent_width, &parent_height);
+  return GPSPlaceOnParent(ItemPosition(*item.parent), parent_width, parent_height, item.position.x, item.position.z,
+                          width, height);
+}
+
+void CGPSMap::Pan(CGPSMapView& view, float x, float y) {
+  if (view.active == 0) return;
+  GPSPanTarget(view.zoom[0], x, y, view.pan[2], view.pan[3]);
+}
+
+void CGPSMap::UpdateViews(float seconds) {
+  CHUDTeamRecord* records = HUDTeamRecordSlots();
+  for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) {
+    if (records[i].team != 0) records[i].gps.Update(seconds);
+  }
+}
+
+void CGPSMap::ClearLists() {
+  TraceCall("CGPSMap::ClearLists");
+  Teardown();
+}
+
+bool CGPSMap::ItemDrawable(const CGPSMapItem& item) const {
+  if (item.icon >= kGPSIconCount || !GPSMapIconLoaded(item.icon)) return false;
+  float width = 0.0f, height = 0.0f;
+  ItemSize(item, &width, &height);
+  return width >= 0.0001f && height >= 0.0001f;
+}
+
+void CGPSMap::DrawViews(const VornCamera*) {
+  TraceCall("CGPSMap::DrawViews");
+  drawn_views = 0;
+  drawn_items = 0;
+  CHUDTeamRecord* records = HUDTeamRecordSlots();
+  for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) {
+    const CGPSMapView& view = records[i].gps;
+    if (records[i].team == 0 || !view.Visible() || view.holder_bone == nullptr || view.active == 0) continue;
+    ++drawn_views;
+    for (const GPSMapItemList* list : {&GPSStaticItems(), &GPSDynamicItems()}) {
+      for (const CGPSMapItem* item = list->head; item != nullptr; item = item->next)
+        if (ItemDrawable(*item)) ++drawn_items;
+    }
+  }
+  // The device's screen sprites wait for the map's vertex-colour material.
+  if (drawn_views != 0) NoteStandIn("CGPSMap::DrawViews (device sprites)");
+}
