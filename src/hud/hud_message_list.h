@@ -50,6 +50,7 @@ class CHUDMessageList {
 
   uint32_t Count() const { return count_; }
   const HUDMessageNode* First() const { return head_; }
+  HUDMessageNode* First() { return head_; }
 
   float position = 0.0f;
   uint32_t colour = 0xFFFFFFFFu;

@@ -13,6 +13,7 @@
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "hud/gameplay_input_context.h"
+#include "hud/gps_map.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
@@ -156,9 +157,14 @@ void HUDStateGPS::OnGroupEnter() {
   HUDElementRenderer().enabled = 0;
   saved_fade_override = CharacterFadeOverride();
   CharacterFadeOverride() = 1;
+  // The controlled soldier takes the device out.
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  if (unit != nullptr) AttachGPSMapToUnit(unit->GetHuman());
 }
 void HUDStateGPS::OnGroupLeave() {
   Trace("OnGroupLeave");
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  if (unit != nullptr) DetachGPSMapFromUnit(unit->GetHuman());
   HUDElementRenderer().enabled = 1;
   CharacterFadeOverride() = saved_fade_override;
   CCameraSystem& cameras = CCameraSystem::Get();

@@ -66,8 +66,9 @@ TEST(HUDCompass, TheMapBoxGivesTheFrameTheCompassReads) {
   EXPECT_EQ(map.axes[0].x, -1.0f);
   EXPECT_EQ(map.half_extents.x, 30.0f);
   map.ClearLists();
-  EXPECT_EQ(map.axes[0].x, 1.0f);
-  EXPECT_EQ(map.axes[1].z, 1.0f);
+  // The default frame: top of the map towards -Z, right towards +X.
+  EXPECT_EQ(map.axes[0].z, -1.0f);
+  EXPECT_EQ(map.axes[1].x, 1.0f);
   EXPECT_EQ(map.half_extents.x, 200.0f);
 }
 
