@@ -14,6 +14,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
@@ -73,7 +74,7 @@ constexpr uint32_t kLocatorHashes[3] = {CrcStringConst("HUD_GPS_locator_NW"), Cr
 // The view of a character's team: character, AI soldier, team, record.
 CGPSMapView* ViewOfCharacter(const CHuman* character) {
   if (character == nullptr) return nullptr;
-  CAISoldier* soldier = character->AISoldier();
+  CAISoldier* soldier = AISoldierOfObject(character);
   CAIActor* team_actor = soldier != nullptr ? soldier->GetTeamActor() : nullptr;
   CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
   return GPSMapViewOf(team);
@@ -278,7 +279,11 @@ CGPSMapView* GPSMapViewOf(const CAITeam* team) {
 
 void AttachGPSMapToUnit(CHuman* character) {
   CGPSMapView* view = ViewOfCharacter(character);
-  if (view == nullptr) return;
+  if (view == nullptr) {
+    LOG_DEBUG("hud", "GPS map: character %s has no team view to take out",
+              character != nullptr ? "without an AI soldier, team or team record" : "none");
+    return;
+  }
   view->SetHolder(character);
   view->flags |= CGPSMapView::kVisible;
   LOG_INFO("hud", "GPS map out in the hand of character 0x%08X (%s)", character->NameHash(),

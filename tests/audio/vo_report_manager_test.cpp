@@ -22,7 +22,7 @@ constexpr char kTable[] =
     "REMINDER,regroup\n"
     "regroup_1\n"
     "REPORT,no_lines\n"
-    "Default,default\n"
+    "Report,default\n"
     "default_1\n";
 
 class VOReportManagerTest : public ::testing::Test {

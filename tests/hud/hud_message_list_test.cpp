@@ -47,6 +47,7 @@ TEST_F(HUDTickerTest, ALineThatLeftTheScreenIsFreed) {
 TEST_F(HUDTickerTest, AtSpeedZeroNothingMovesAndLinesPileUp) {
   ticker_.Configure(440.0f, 0xFFFFFFFFu, 0.0f, 0.0f);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(ticker_.Post(u"line", 640.0f));
+  ticker_.First()->width = 60.0f;
   for (int i = 0; i < 100; ++i) ticker_.Update(0.033f, 640.0f);
   EXPECT_EQ(ticker_.Count(), 5u);
   EXPECT_EQ(ticker_.First()->x, 640.0f);
@@ -108,14 +109,14 @@ TEST_F(HUDTextFrameTest, TheStatusBoxShowsForOneSecondAfterItOpens) {
   frame_.SetText(u"Saving");
   EXPECT_EQ(frame_.status_state, CHUDTextFrame::kOpening);
   EXPECT_EQ(frame_.status_countdown, 0.0f);
-  Run(0.1f, 1);
+  Run(0.125f, 1);
   EXPECT_EQ(frame_.status_state, CHUDTextFrame::kOpen);
   EXPECT_EQ(frame_.boxes[CHUDTextFrame::kStatus].text_alpha[0], 1.0f);
-  Run(0.1f, 10);
+  Run(0.125f, 8);  // 1 s open: the display time reaches 0
   EXPECT_EQ(frame_.status_state, CHUDTextFrame::kOpen);
-  Run(0.1f, 1);
+  Run(0.125f, 1);
   EXPECT_EQ(frame_.status_state, CHUDTextFrame::kClosing);
-  Run(0.1f, 1);
+  Run(0.125f, 1);
   EXPECT_EQ(frame_.status_state, CHUDTextFrame::kClosed);
 }
 
