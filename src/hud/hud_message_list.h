@@ -5,7 +5,7 @@
 // ticker that keeps its construction values.
 #include <cstdint>
 
-class CFont;
+struct CFont;
 struct HUDSettingsRecord;
 
 // One line on its way, in engine memory: its text (at most 511 characters
