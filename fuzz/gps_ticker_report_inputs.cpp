@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGPSMap& map = CGPSMap::Get();
   map.ResetFrame();
   map.AddBoxTrigger(size != 0 ? data : nullptr, static_cast<uint32_t>(size));
-  if (!(map.half_extents.x > 0.0f) || !(map.half_extents.z > 0.0f)) __builtin_trap();
+  if (map.half_extents.x == 0.0f || map.half_extents.z == 0.0f) __builtin_trap();
   const GPSMapPoint centre = map.WorldToMap(map.centre);
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) __builtin_trap();
   // The ticker text: the bytes as wide characters.

@@ -105,6 +105,7 @@ bool CVOReportManager::OpenReport(CAITeam* team) {
 }
 
 void CVOReportManager::Serialize(CBitStream& stream, int pass) {
+  TraceCall("CVOReportManager::Serialize");
   if (pass == 4) {
     stream.WriteBits(hint_, 32);
     stream.WriteBits(report_, 32);

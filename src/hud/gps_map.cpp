@@ -344,9 +344,9 @@ void CGPSMap::AddBoxTrigger(const uint8_t* record, uint32_t length) {
     LOG_WARN(logcat::kApp, "GPS map box refused: a number of its frame is not finite; the frame stays");
     return;
   }
-  // Half sizes of 0 or less would divide the projection by nothing.
-  if (!(half0 > 0.0f) || !(half2 > 0.0f)) {
-    LOG_WARN(logcat::kApp, "GPS map box refused: half sizes %g x %g are not positive; the frame stays",
+  // A half size of 0 would divide the projection by nothing.
+  if (half0 == 0.0f || half2 == 0.0f) {
+    LOG_WARN(logcat::kApp, "GPS map box refused: half sizes %g x %g, one of them 0; the frame stays",
              static_cast<double>(half0), static_cast<double>(half2));
     return;
   }

@@ -129,8 +129,8 @@ class CGPSMap {
   // The level's map box record (a box trigger record of the GPS kind): up
   // axis = minus the matrix's third row, right axis = its first row,
   // centre = its fourth row, each flattened; half extents = the box's two
-  // half sizes. A short record or one with numbers that are not finite is
-  // refused with a warning naming it, and the frame stays.
+  // half sizes. A short record, one with numbers that are not finite or a
+  // half size of 0 is refused with a warning naming it; the frame stays.
   void AddBoxTrigger(const uint8_t* record, uint32_t length);
   void SetFrame(const uint8_t* record, uint32_t length) { AddBoxTrigger(record, length); }
   // The frame back to the defaults (a level without a map box).

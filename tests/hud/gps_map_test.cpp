@@ -168,7 +168,7 @@ TEST(GPSMap, TheMapBoxSetsTheFrameAndABadBoxKeepsIt) {
   EXPECT_EQ(map.axes[0].z, -1.0f);
   EXPECT_EQ(map.half_extents.x, 50.0f);
   EXPECT_EQ(map.half_extents.z, 80.0f);
-  // Half sizes that are not positive would divide by nothing: refused.
+  // A half size of 0 would divide by nothing: refused.
   const float zero[2] = {0.0f, 80.0f};
   std::memcpy(record.data() + 72, zero, sizeof zero);
   map.SetFrame(record.data(), static_cast<uint32_t>(record.size()));

@@ -244,8 +244,12 @@ TEST_F(LevelStartTest, TriggersOfKnownKindsAndBoxTriggersBecomeLevelTriggerRecor
   // Refused: shorter than its kind's fields, and a kind nobody knows.
   writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Timer")).U32(3));
   writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("NoSuchKind")).PadTo(64));
-  writer.AddChunk(level_chunk::kBoxTrigger,
-                  LevelChunkPayload().PutU32(0x50, level_chunk_field::kBoxTriggerGpsValue).PutU8(0x58, 1));
+  // The map box, with the two half sizes a frame needs.
+  writer.AddChunk(level_chunk::kBoxTrigger, LevelChunkPayload()
+                                                .PutF32(72, 40.0f)
+                                                .PutF32(76, 30.0f)
+                                                .PutU32(0x50, level_chunk_field::kBoxTriggerGpsValue)
+                                                .PutU8(0x58, 1));
   writer.AddChunk(level_chunk::kBoxTrigger, LevelChunkPayload().PutU8(0x58, 0));
   const uint32_t gps_before = CGPSMap::Get().entries[1];
   ASSERT_TRUE(Start(writer));
