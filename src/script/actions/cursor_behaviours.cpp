@@ -247,9 +247,7 @@ void CActivateStrikeCursor::Serialize(CBitStream& stream, int pass) {
 
 void CActivateStrikeCursor::OnAfterLoad() {
   const bool held = zone_held_;
-  zone_held_ = false;
-  zone_listed_ = false;
-  zone_area_ = CursorArea{};
+  TakeZoneOff();
   if (held) PutZoneOn();
   if (!AdoptPendingTrigger(*this, kOnActivateCursorCallback, activation_)) activation_ = CTrigger();
 }

@@ -16,6 +16,7 @@
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
 #include "rules/faction_manager.h"
+#include "script/npc/group_manager.h"
 #include "script/script_test_support.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
@@ -46,10 +47,11 @@ class CameraBehavioursTest : public ScriptCoreTest {
     ScriptCoreTest::SetUp();
     CFactionManager::Get().Reset();
     CFactionManager::Get().CreateDefaults();
-    CPlayerManager::Get().BuildFromSession(nullptr);
+    // No roster: a slot nobody commands is for this console.
+    CPlayerManager::Get().Reset();
     CCameraSystem::Get().Init();
     std::string error;
-    ASSERT_TRUE(LoadTestBoxes("box GPS gate_box centre 0 0 0 half 3 3\n", &error)) << error;
+    ASSERT_TRUE(LoadTestBoxes("box Group gate_box target gate_squad centre 0 0 0 half 3 3\n", &error)) << error;
     Matrix44 at = *Mat4Identity();
     at.At(3, 0) = 10.0f;
     CScriptManager::Get().AddNamedPoint(at, CrcStringConst("cam_eye"));
@@ -61,6 +63,8 @@ class CameraBehavioursTest : public ScriptCoreTest {
   }
   void TearDown() override {
     soldiers_.clear();
+    CGroupManager::Get().ClearLevel();
+    CGroupManager::Get().groups.clear();
     CPlayerManager::Get().Reset();
     CFactionManager::Get().Reset();
     CCameraSystem::Get().Init();
@@ -71,6 +75,7 @@ class CameraBehavioursTest : public ScriptCoreTest {
   }
   PlacedSoldier& Place(const char* name, Vector3 at) {
     soldiers_.push_back(std::make_unique<PlacedSoldier>(CrcString(0, name), at));
+    CGroupManager::Get().GetOrCreateGroup(CrcStringConst("gate_squad")).members.push_back(CrcString(0, name));
     return *soldiers_.back();
   }
   std::vector<std::unique_ptr<PlacedSoldier>> soldiers_;

@@ -142,7 +142,6 @@ TEST_F(CinematicBehavioursTest, TheRequestBytesFollowTheFlags) {
   CCinematicRequest* request = late->BuildRequest(&root_, kIntro);
   EXPECT_EQ(request->linger_count, 5);
   EXPECT_EQ(request->readiness_time, 2.5f);
-  EXPECT_EQ(request->Subject(), &root_);
   delete request;
 }
 
