@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ai/ai_soldier.h"
+#include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"

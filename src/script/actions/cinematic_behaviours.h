@@ -18,7 +18,7 @@
 #include "script/script.h"
 #include "script/trigger.h"
 
-class CCinematicRequest;
+struct CCinematicRequest;
 
 class CActivateCinematic final : public CScript {
  public:

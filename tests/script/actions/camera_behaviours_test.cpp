@@ -17,6 +17,7 @@
 #include "core/serial/bit_buffer.h"
 #include "rules/faction_manager.h"
 #include "script/npc/group_manager.h"
+#include "script/placed_soldier.h"
 #include "script/script_test_support.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
@@ -24,22 +25,6 @@
 #include "world/world_services.h"
 
 namespace {
-
-struct PlacedSoldier {
-  PlacedSoldier(uint32_t id, Vector3 at) : core(id, &soldier) {
-    soldier.SetUnit(&unit);
-    soldier.actor_flags |= kActorActive;
-    soldier.flag_a = 0xFFFFFFFFu;
-    soldier.flag_b = 0xFFFFFFFFu;
-    unit.SetPosition(at);
-    CSpawnManager::Get().AddCore(&core);
-  }
-  ~PlacedSoldier() { CSpawnManager::Get().RemoveCore(&core); }
-  void MoveTo(Vector3 at) { unit.SetPosition(at); }
-  CGameObject unit;
-  CAISoldier soldier;
-  CCore core;
-};
 
 class CameraBehavioursTest : public ScriptCoreTest {
  protected:
@@ -74,7 +59,10 @@ class CameraBehavioursTest : public ScriptCoreTest {
     return LoadBehaviourRecord<CSetCamera>("[CSetCameraDescriptor]", name, params);
   }
   PlacedSoldier& Place(const char* name, Vector3 at) {
-    soldiers_.push_back(std::make_unique<PlacedSoldier>(CrcString(0, name), at));
+    soldiers_.push_back(std::make_unique<PlacedSoldier>(CrcString(0, name), 1, at));
+    // Every bit set, so that the ones a space clears show.
+    soldiers_.back()->soldier.flag_a = 0xFFFFFFFFu;
+    soldiers_.back()->soldier.flag_b = 0xFFFFFFFFu;
     CGroupManager::Get().GetOrCreateGroup(CrcStringConst("gate_squad")).members.push_back(CrcString(0, name));
     return *soldiers_.back();
   }
