@@ -15,6 +15,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
+#include "hud/hud_controller.h"
 #include "rules/faction_manager.h"
 #include "script/npc/group_manager.h"
 #include "script/placed_soldier.h"
@@ -31,7 +32,10 @@ class CameraBehavioursTest : public ScriptCoreTest {
   void SetUp() override {
     ScriptCoreTest::SetUp();
     CFactionManager::Get().Reset();
-    CFactionManager::Get().CreateDefaults();
+    SlotLevelRecord slot;
+    slot.name = CrcStringConst("cam_slot");
+    ASSERT_NE(CFactionManager::Get().CreateSlotFromRecord(slot), nullptr);
+    CHUDController::Get().spectator_state = 0;
     // No roster: a slot nobody commands is for this console.
     CPlayerManager::Get().Reset();
     CCameraSystem::Get().Init();
@@ -72,7 +76,7 @@ class CameraBehavioursTest : public ScriptCoreTest {
 TEST_F(CameraBehavioursTest, TheViewGoesByStrictPriorityAndOnlyItsOwnerGivesItBack) {
   CScriptManager& scripts = CScriptManager::Get();
   EXPECT_EQ(scripts.camera_priority, -1.0f);
-  const std::vector<std::string> view = {"Location = cam_eye", "Direction = cam_truck", "GenericString = FirstSlot",
+  const std::vector<std::string> view = {"Location = cam_eye", "Direction = cam_truck", "GenericString = cam_slot",
                                          "Priority = 0.0", "BlendFactor = 0.5"};
   std::vector<std::string> first_params = view;
   first_params.push_back("EndOnTrigger = restore_a");
@@ -116,7 +120,7 @@ TEST_F(CameraBehavioursTest, PointsThatGiveNoViewLeaveTheViewAndStillScheduleThe
   for (const auto& pair : pairs) {
     CSetCamera* camera =
         Camera("odd", {std::string("Location = ") + pair[0], std::string("Direction = ") + pair[1],
-                       "GenericString = FirstSlot", "EndOnTrigger = restore_a"});
+                       "GenericString = cam_slot", "EndOnTrigger = restore_a"});
     ASSERT_NE(camera, nullptr);
     const size_t pending = CScriptManager::Get().PendingCallbackCount();
     camera->Activate(true);
@@ -128,7 +132,7 @@ TEST_F(CameraBehavioursTest, PointsThatGiveNoViewLeaveTheViewAndStillScheduleThe
 
 TEST_F(CameraBehavioursTest, TheCurrentViewComesBackFromASave) {
   CSetCamera* saved =
-      Camera("saved", {"Location = cam_eye", "Direction = cam_truck", "GenericString = FirstSlot", "Priority = 2"});
+      Camera("saved", {"Location = cam_eye", "Direction = cam_truck", "GenericString = cam_slot", "Priority = 2"});
   saved->Activate(true);
   ASSERT_TRUE(saved->IsCurrent());
   CBitBuffer out(64);
