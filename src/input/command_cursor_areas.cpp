@@ -83,9 +83,9 @@ bool CCommandCursor::AddArea(std::vector<CursorArea>& list, const CursorArea& ar
 }
 
 // The first match leaves; the last entry moves into its place.
-bool CCommandCursor::RemoveArea(std::vector<CursorArea>& list, const CursorArea& area) {
+bool CCommandCursor::RemoveArea(std::vector<CursorArea>& list, const CursorArea& area, bool by_value) {
   for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i].SameArea(area)) continue;
+    if (!list[i].SameArea(area) || (by_value && list[i].value != area.value)) continue;
     list[i] = list.back();
     list.pop_back();
     return true;

@@ -172,7 +172,9 @@ class CCommandCursor {
   bool AddPermanentNoGo(const CursorArea& area) { return AddArea(permanent_no_go, area, "permanent no-go"); }
   bool RemovePermanentNoGo(const CursorArea& area) { return RemoveArea(permanent_no_go, area); }
   bool AddZone(const CursorArea& area) { return AddArea(zones, area, "zone"); }
-  bool RemoveZone(const CursorArea& area) { return RemoveArea(zones, area); }
+  // A zone with a value (the id of the behaviour that registered it) leaves
+  // only by area and value, so behaviours sharing a box keep their own.
+  bool RemoveZone(const CursorArea& area) { return RemoveArea(zones, area, area.value != 0); }
   bool AddStrikeArea(const CursorArea& area) { return AddArea(strike_areas, area, "strike"); }
   bool RemoveStrikeArea(const CursorArea& area) { return RemoveArea(strike_areas, area); }
   bool AddToAreaChain(const CursorArea& area) { return AddArea(area_chain, area, "area chain"); }
@@ -363,7 +365,8 @@ class CCommandCursor {
  private:
   CCommandCursor();
   bool AddArea(std::vector<CursorArea>& list, const CursorArea& area, const char* name);
-  static bool RemoveArea(std::vector<CursorArea>& list, const CursorArea& area);
+  // The first entry of the area (and, with `by_value`, of its value) leaves.
+  static bool RemoveArea(std::vector<CursorArea>& list, const CursorArea& area, bool by_value = false);
   bool StepAlongGround(const Vector3& point, Vector3* out_position, Vector3* out_normal, CNavRegion** out_region);
   bool AcceptMove(const Vector3& candidate, float base_height) const;
   bool GroundAt(const Vector3& point, float above, float below, Vector3* hit, Vector3* normal) const;

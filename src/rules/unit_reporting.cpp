@@ -1,11 +1,16 @@
 #include "rules/unit_reporting.h"
 
+#include <cstddef>
 #include <new>
+#include <utility>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
+#include "core/debug/log.h"
 #include "input/input_map_table.h"
+#include "script/manual_trigger.h"
+#include "script/script_manager.h"
 #include "ui/button_latches.h"
 
 namespace {
@@ -27,7 +32,58 @@ CReportList& CReportList::Get() {
 
 void CReportList::Update() {
   TraceCall("CReportList::Update");
-  NoteStandIn("CReportList::Update");
+  CScriptManager& scripts = CScriptManager::Get();
+  for (size_t i = 0; i < reports_.size();) {
+    const UnitReport& report = reports_[i];
+    if (report.remove_when_set != 0 && report.set_trigger != 0 && scripts.GetTrigger(report.set_trigger).IsTrue()) {
+      LOG_INFO(logcat::kScript, "report 0x%08X (id %u) leaves: its trigger is set", report.text_key, report.id);
+      reports_.erase(reports_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+uint32_t CReportList::AddReport(const Vector3* waypoint, uint32_t text_key, uint32_t set_trigger,
+                                bool remove_when_set, std::vector<uint32_t> groups, const ReportOrder& order,
+                                uint32_t cinematic) {
+  UnitReport report;
+  report.id = next_report_id_++;
+  report.text_key = text_key;
+  report.set_trigger = set_trigger;
+  report.remove_when_set = remove_when_set ? 1 : 0;
+  report.groups = std::move(groups);
+  report.order = order;
+  report.cinematic = cinematic;
+  if (waypoint != nullptr) report.waypoint = *waypoint;
+  // The set trigger exists from now on, so that using the report sets it.
+  if (set_trigger != 0) CScriptManager::Get().GetTrigger(set_trigger);
+  reports_.push_back(std::move(report));
+  LOG_INFO(logcat::kScript, "report 0x%08X added (id %u, sets 0x%08X)", text_key, reports_.back().id, set_trigger);
+  return reports_.back().id;
+}
+
+uint32_t CReportList::AddBoxReport(const Vector3* waypoint, uint32_t text_key, uint32_t set_trigger,
+                                   bool remove_when_set, std::vector<uint32_t> groups, uint32_t box_trigger,
+                                   bool must_stay_in_box, bool give_to_all, const ReportOrder& order,
+                                   uint32_t cinematic) {
+  const uint32_t id = AddReport(waypoint, text_key, set_trigger, remove_when_set, std::move(groups), order, cinematic);
+  UnitReport& report = reports_.back();
+  report.box_report = 1;
+  report.box_trigger = box_trigger;
+  report.must_stay_in_box = must_stay_in_box ? 1 : 0;
+  report.give_to_all = give_to_all ? 1 : 0;
+  return id;
+}
+
+bool CReportList::RemoveReport(uint32_t text_key) {
+  for (auto it = reports_.begin(); it != reports_.end(); ++it) {
+    if (it->text_key != text_key) continue;
+    LOG_INFO(logcat::kScript, "report 0x%08X (id %u) withdrawn", text_key, it->id);
+    reports_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 void CReportList::ResetForLevel() {
@@ -38,6 +94,9 @@ void CReportList::ResetForLevel() {
   words[0] = words[1] = 0;
   bytes[0] = bytes[1] = 0;
   report_index[0] = report_index[1] = -1;
+  reports_.clear();
+  next_report_id_ = 0;
+  close_requested = 0;
 }
 
 void CReportList::Offer(uint32_t text_key) {
@@ -73,8 +132,12 @@ void CReportList::Serialize(CBitStream&, int) {
   NoteStandIn("CReportList::Serialize");
 }
 
-void CReportList::ApplyReport(uint32_t, uint32_t) {
-  // The reports come with the voice-over reports of the units; the list
-  // holds none until then.
-  NoteStandIn("CReportList::ApplyReport");
+void CReportList::ApplyReport(uint32_t report_id, uint32_t unit_id) {
+  for (const UnitReport& report : reports_) {
+    if (report.id != report_id) continue;
+    if (report.set_trigger != 0) CManualTrigger::SetByName(report.set_trigger, true, unit_id);
+    LOG_INFO(logcat::kScript, "report 0x%08X used by unit 0x%08X; sets 0x%08X", report.text_key, unit_id,
+             report.set_trigger);
+    return;
+  }
 }

@@ -192,6 +192,10 @@ void CScriptManager::ResetLevelData() {
   CAIManager::Get().RemoveListener(listener_id_);
   registry_->Reset();
   next_cursor_zone_id_ = kFirstCursorZoneId;
+  cinematic_behaviour_id_ = kFirstCinematicBehaviourId;
+  camera_behaviour = nullptr;
+  camera_priority = -1.0f;
+  scripted_view = 0;
   script_units_.clear();
   unit_limit_warned_ = false;
   expressions_.clear();

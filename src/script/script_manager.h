@@ -235,6 +235,16 @@ class CScriptManager {
   // one more per zone, back to 0x10000 at each level teardown.
   static constexpr int32_t kFirstCursorZoneId = 0x10000;
   int32_t NextCursorZoneId() { return next_cursor_zone_id_++; }
+  // The ids of the cinematic behaviours: each takes the counter raised by
+  // one, so the first of a level is 0x20001.
+  static constexpr uint32_t kFirstCinematicBehaviourId = 0x20000;
+  uint32_t NextCinematicBehaviourId() { return ++cinematic_behaviour_id_; }
+  // The scripted camera view of the level: the behaviour whose view is on
+  // (null for none), its priority (-1.0 when none is on) and whether a
+  // scripted view is on.
+  CScript* camera_behaviour = nullptr;
+  float camera_priority = -1.0f;
+  uint8_t scripted_view = 0;
   uint32_t ListenerId() const { return listener_id_; }
   uint32_t GetObjectField220() const { return listener_id_; }
   uint32_t MessageReceiverId() const { return listener_id_; }
@@ -337,6 +347,7 @@ class CScriptManager {
   int vehicle_count_ = 0;
   std::unique_ptr<CGameModeRegistry> registry_;
   int32_t next_cursor_zone_id_ = kFirstCursorZoneId;
+  uint32_t cinematic_behaviour_id_ = kFirstCinematicBehaviourId;
   uint32_t last_evaluations_ = 0;
   uint32_t last_calls_ = 0;
   bool unit_limit_warned_ = false;

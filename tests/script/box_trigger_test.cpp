@@ -16,6 +16,7 @@
 #include "rules/rules_services.h"
 #include "script/level_triggers.h"
 #include "script/npc/group_manager.h"
+#include "script/placed_soldier.h"
 #include "script/script_test_support.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -26,22 +27,6 @@ namespace {
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
 constexpr uint32_t kBravo = CrcStringConst("Bravo");
 constexpr uint32_t kAllies = CrcStringConst("Allies");
-
-// A soldier standing on its unit, entered as a core of the level.
-struct PlacedSoldier {
-  PlacedSoldier(uint32_t id, int32_t slot, Vector3 at) : core(id, &soldier) {
-    soldier.SetUnit(&unit);
-    soldier.actor_flags |= kActorActive;
-    soldier.fire_team_slot = slot;
-    unit.SetPosition(at);
-    CSpawnManager::Get().AddCore(&core);
-  }
-  ~PlacedSoldier() { CSpawnManager::Get().RemoveCore(&core); }
-  void MoveTo(Vector3 at) { unit.SetPosition(at); }
-  CGameObject unit;
-  CAISoldier soldier;
-  CCore core;
-};
 
 class BoxTriggerTest : public ScriptCoreTest {
  protected:

@@ -13,9 +13,11 @@
 
 #include "ai/ai_actor.h"
 #include "content/mission_source.h"
+#include "core/serial/bit_buffer.h"
 #include "input/order_cursors.h"
 #include "script/npc/cursor_target.h"
 #include "script/script_test_support.h"
+#include "script/trigger_module_state.h"
 #include "world/core.h"
 
 namespace {
@@ -158,6 +160,39 @@ TEST_F(CursorBehavioursTest, AManualTriggerAreaIsATargetThatSetsItsTriggerForAUn
   // The behaviour's end takes its target object with it.
   CScriptManager::Get().ResetLevelData();
   EXPECT_EQ(CCursorTarget::ListedCount(), 0u);
+}
+
+TEST_F(CursorBehavioursTest, AStrikeZoneIsListedUntilTheSpecialAssetIsUsed) {
+  CCommandCursor& cursor = CCommandCursor::Get();
+  auto* strike = LoadBehaviourRecord<CActivateStrikeCursor>(
+      "[CActivateStrikeCursorDescriptor]", "strike",
+      {"UseTriggerList = 1", "Trigger = signal 0", "TargetZoneTrigger = post_box", "ManualTrigger = hide_now"});
+  ASSERT_NE(strike, nullptr);
+  strike->SetEnabled(true);
+  Step();
+  Step();
+  EXPECT_TRUE(cursor.strike_areas.empty());
+  ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("signal"), true, 0));
+  Step();
+  Step();
+  ASSERT_TRUE(strike->HoldsZone());
+  ASSERT_EQ(cursor.strike_areas.size(), 1u);
+
+  // Read back while held: the zone is listed once again.
+  CBitBuffer out(16);
+  strike->Serialize(out, 4);
+  CBitBuffer in(out.Data(), 16, false);
+  strike->Serialize(in, 5);
+  strike->OnAfterLoad();
+  EXPECT_EQ(cursor.strike_areas.size(), 1u);
+
+  SetSpecialAsset(7u);
+  Step();
+  Step();
+  EXPECT_TRUE(CScriptManager::Get().GetTrigger(CrcStringConst("hide_now")).IsTrue());
+  EXPECT_FALSE(strike->HoldsZone());
+  EXPECT_TRUE(cursor.strike_areas.empty());
+  ResetTriggerModuleState();
 }
 
 }  // namespace

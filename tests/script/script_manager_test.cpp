@@ -22,6 +22,7 @@
 #include "hud/hud_services.h"
 #include "input/order_cursors.h"
 #include "net/game_message_block.h"
+#include "rules/unit_reporting.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
@@ -284,10 +285,17 @@ TEST_F(ScriptManagerTest, TheQueuedCinematicMessageStartsTheEvent) {
 }
 
 TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
-  ClearStandInsNoted();
-  Manager().ApplyReportMessage(3, 0x1234);
-  const auto& noted = StandInsNoted();
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "CReportList::ApplyReport"), noted.end());
+  CReportList& reports = CReportList::Get();
+  reports.ResetForLevel();
+  AddManual("reported");
+  const uint32_t id = reports.AddReport(nullptr, CrcStringConst("report.test"), CrcStringConst("reported"), false,
+                                        {}, ReportOrder{}, 0);
+  // An id no report has changes nothing; the report's own sets its trigger.
+  Manager().ApplyReportMessage(id + 3, 0x1234);
+  EXPECT_FALSE(Manager().GetTrigger(CrcStringConst("reported")).IsTrue());
+  Manager().ApplyReportMessage(id, 0x1234);
+  EXPECT_TRUE(Manager().GetTrigger(CrcStringConst("reported")).IsTrue());
+  reports.ResetForLevel();
 }
 
 TEST_F(ScriptManagerTest, WhatTheAIManagerHasNoHandlerForGoesOnToItsListenersTheScriptManagerAmongThem) {

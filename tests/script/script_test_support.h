@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/mission_source.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -122,6 +123,45 @@ class TestRecordScript : public CScript {
   static std::vector<TestRecordScript*>& Created();
 };
 
+// Loads a behaviour record of the header with the name, enable value and
+// parameter lines given; the script made, as the kind asked for (null when
+// none was made or it is of another kind).
+template <class Kind = CScript>
+Kind* LoadTestBehaviourRecord(const char* header, const char* name, const std::vector<std::string>& params,
+                              int enable = 0) {
+  std::vector<std::string> lines = {header, std::string("Name = ") + name, "Enabled = " + std::to_string(enable)};
+  lines.insert(lines.end(), params.begin(), params.end());
+  std::vector<uint8_t> bytes;
+  for (const std::string& line : lines) {
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    bytes.push_back(0);
+  }
+  return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+// Loads the box records of a mission source into the level; false (with
+// the compiler's message in `error`) when the source does not compile or a
+// box is refused.
+inline bool LoadTestBoxes(const std::string& source, std::string* error) {
+  std::vector<MissionChunk> chunks;
+  if (!CompileMissionSource(source, "test", &chunks, error)) return false;
+  for (const MissionChunk& chunk : chunks) {
+    if (chunk.tag != kMissionBoxTag) continue;
+    if (!CScriptManager::Get().LoadLevelBox(chunk.payload.data(), static_cast<uint32_t>(chunk.payload.size())))
+      return false;
+  }
+  return true;
+}
+
+// A level "Manual" trigger record of the name (initially false).
+inline void AddTestManualTrigger(const char* name) {
+  std::vector<uint8_t> bytes(44, 0);
+  const uint32_t words[2] = {CrcStringConst("Manual"), CrcString(0, name)};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  CScriptManager::Get().LoadLevelTrigger(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
 class ScriptCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,21 +198,8 @@ class ScriptCoreTest : public ::testing::Test {
   template <class Kind = CScript>
   static Kind* LoadBehaviourRecord(const char* header, const char* name, const std::vector<std::string>& params,
                                    int enable = 0) {
-    std::vector<std::string> lines = {header, std::string("Name = ") + name, "Enabled = " + std::to_string(enable)};
-    lines.insert(lines.end(), params.begin(), params.end());
-    std::vector<uint8_t> bytes;
-    for (const std::string& line : lines) {
-      bytes.insert(bytes.end(), line.begin(), line.end());
-      bytes.push_back(0);
-    }
-    return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    return LoadTestBehaviourRecord<Kind>(header, name, params, enable);
   }
   // A level "Manual" trigger record of the name (initially false).
-  static void AddManual(const char* name) {
-    std::vector<uint8_t> bytes(44, 0);
-    const uint32_t words[2] = {CrcStringConst("Manual"), CrcString(0, name)};
-    for (int w = 0; w < 2; ++w)
-      for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-    CScriptManager::Get().LoadLevelTrigger(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  }
+  static void AddManual(const char* name) { AddTestManualTrigger(name); }
 };

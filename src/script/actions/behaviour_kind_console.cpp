@@ -4,15 +4,23 @@
 //                                  and activated state and what the kind
 //                                  tells of its target, mode and cycle;
 //                                  with CLASS only that kind
+//   Script.Cinematics              each cinematic behaviour (id, state,
+//                                  cursor box, event, root), the camera
+//                                  behaviours with their priority and the
+//                                  current one, and the cinematic spaces
+//                                  with the units they hold
 #include "script/actions/behaviour_kind_console.h"
 
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/debug/console.h"
+#include "script/actions/camera_behaviours.h"
+#include "script/actions/cinematic_behaviours.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/script_manager.h"
 
@@ -43,9 +51,32 @@ void ListBehaviourKinds(CConsole& console, uint32_t) {
   }
 }
 
+void ListCinematics(CConsole& console, uint32_t) {
+  CScriptManager& scripts = CScriptManager::Get();
+  console.Print("camera priority %.2f, scripted view %d", static_cast<double>(scripts.camera_priority),
+                scripts.scripted_view);
+  for (CScript* script : scripts.Scripts()) {
+    if (const auto* cinematic = dynamic_cast<const CActivateCinematic*>(script)) {
+      console.Print("  0x%08X %s", cinematic->NameHash(), cinematic->DescribeState().c_str());
+    } else if (const auto* camera = dynamic_cast<const CSetCamera*>(script)) {
+      console.Print("  0x%08X camera: %s", camera->NameHash(), camera->DescribeState().c_str());
+    } else if (const auto* space = dynamic_cast<const CCinematicSpace*>(script)) {
+      std::string held;
+      for (uint32_t id : space->TakenUnits()) {
+        char unit[16];
+        std::snprintf(unit, sizeof unit, " 0x%08X", id);
+        held += unit;
+      }
+      console.Print("  0x%08X space: %s;%s", space->NameHash(), space->DescribeState().c_str(), held.c_str());
+    }
+  }
+}
+
 }  // namespace
 
 void RegisterBehaviourKindConsoleCommands() {
+  CConsole::RegisterCommand("Script.Cinematics", "lists the cinematic, camera and cinematic-space behaviours",
+                            CConsole::Get(), ListCinematics);
   CConsole::RegisterCommand("Script.BehaviourKinds", "lists the level's behaviours by kind with their state",
                             CConsole::Get(), ListBehaviourKinds);
 }

@@ -1,4 +1,4 @@
 #pragma once
-// Registers "Script.BehaviourKinds" with the debug console
+// Registers "Script.BehaviourKinds" and "Script.Cinematics" with the debug console
 // (behaviour_kind_console.cpp).
 void RegisterBehaviourKindConsoleCommands();

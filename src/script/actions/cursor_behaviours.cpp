@@ -3,7 +3,11 @@
 #include <cstdio>
 
 #include "core/debug/log.h"
+#include "core/serial/bit_stream.h"
 #include "script/actions/behaviour_lookups.h"
+#include "script/cinematic_triggers.h"
+#include "script/manual_trigger.h"
+#include "script/npc/entity_script.h"
 #include "script/behaviour_params.h"
 #include "script/level_triggers.h"
 #include "script/npc/cursor_target.h"
@@ -13,6 +17,9 @@
 
 REGISTER_SCRIPT_DESCRIPTOR(CActivateCursor, "[CActivateCursorDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CActivateCursor, OnHide);
+REGISTER_SCRIPT_DESCRIPTOR(CActivateStrikeCursor, "[CActivateStrikeCursorDescriptor]")
+SCRIPT_MEMBER_CALLBACK(CActivateStrikeCursor, OnActivateCursor);
+SCRIPT_MEMBER_CALLBACK(CActivateStrikeCursor, OnCursorHit);
 
 namespace {
 
@@ -162,4 +169,85 @@ std::string CActivateCursor::DescribeState() const {
   std::snprintf(line, sizeof line, "%s area 0x%08X %s%s", TypeName(type_), area_, shown_ ? "shown" : "hidden",
                 listed_ ? ", on the cursor" : "");
   return line;
+}
+
+// --- CActivateStrikeCursor -------------------------------------------------------------
+
+CActivateStrikeCursor::~CActivateStrikeCursor() {
+  TakeZoneOff();
+  zone_trigger_ = CTrigger();
+  activation_ = CTrigger();
+  triggers_.Clear();
+}
+
+void CActivateStrikeCursor::ReadParam(const char* key, const char* value) {
+  static const ParamKey<CActivateStrikeCursor> kKeys[] = {
+      {"Trigger", ParamKind::kTriggerEntry, BEHAVIOUR_PARAM(CActivateStrikeCursor, triggers_)},
+      {"ManualTrigger", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateStrikeCursor, manual_trigger_)},
+      {"TargetZoneTrigger", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateStrikeCursor, target_zone_)},
+      {"UseTriggerList", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CActivateStrikeCursor, use_trigger_list_)},
+  };
+  ReadParamTable(*this, kKeys, key, value);
+}
+
+void CActivateStrikeCursor::Activate(bool) {
+  const CTrigger condition =
+      use_trigger_list_ != 0 ? triggers_.Build(NameHash()) : CManualTrigger::Create(true, true, 0);
+  ReplaceHeldTrigger(activation_, condition);
+  if (!activation_.IsEmpty()) ScheduleCallback(kOnActivateCursorCallback, activation_, 0.0f);
+}
+
+void CActivateStrikeCursor::PutZoneOn() {
+  CScriptManager& scripts = CScriptManager::Get();
+  ReplaceHeldTrigger(zone_trigger_, scripts.GetTrigger(target_zone_));
+  const auto* box = dynamic_cast<const CLevelBoxRecord*>(scripts.FindLevelTriggerRecord(target_zone_));
+  zone_held_ = !zone_trigger_.IsEmpty();
+  if (box == nullptr) {
+    LogUnresolvedName(*this, "TargetZoneTrigger", target_zone_, "box trigger");
+    return;
+  }
+  TakeZoneOff();
+  zone_held_ = true;
+  zone_area_ = CursorArea::OfBox(*box);
+  zone_listed_ = CCommandCursor::Get().AddStrikeArea(zone_area_);
+}
+
+void CActivateStrikeCursor::TakeZoneOff() {
+  if (zone_listed_) CCommandCursor::Get().RemoveStrikeArea(zone_area_);
+  zone_listed_ = false;
+  zone_held_ = false;
+  zone_area_ = CursorArea{};
+}
+
+bool CActivateStrikeCursor::OnActivateCursor() {
+  PutZoneOn();
+  ScheduleCallback(kOnCursorHitCallback, CSpecialAssetTrigger::Create(), 0.0f);
+  LOG_INFO(logcat::kScript, "strike cursor 0x%08X: zone 0x%08X %s", NameHash(), target_zone_,
+           zone_listed_ ? "on the command cursor" : "not added");
+  return false;
+}
+
+bool CActivateStrikeCursor::OnCursorHit() {
+  CManualTrigger::SetByName(manual_trigger_, true, 0);
+  TakeZoneOff();
+  zone_trigger_ = CTrigger();
+  LOG_INFO(logcat::kScript, "strike cursor 0x%08X: hit; sets 0x%08X", NameHash(), manual_trigger_);
+  return false;
+}
+
+void CActivateStrikeCursor::Serialize(CBitStream& stream, int pass) {
+  CScript::Serialize(stream, pass);
+  if (pass == 4) {
+    stream.WriteBits(zone_held_ ? 1u : 0u, 1);
+  } else if (pass == 5) {
+    if (uint64_t{stream.GetPosition()} + 1 > stream.GetSize()) return NoteScriptLoadFault("a strike cursor");
+    zone_held_ = stream.ReadBits(1) != 0;
+  }
+}
+
+void CActivateStrikeCursor::OnAfterLoad() {
+  const bool held = zone_held_;
+  TakeZoneOff();
+  if (held) PutZoneOn();
+  if (!AdoptPendingTrigger(*this, kOnActivateCursorCallback, activation_)) activation_ = CTrigger();
 }

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "input/order_cursors.h"
+#include "script/behaviour_params.h"
 #include "script/npc/behaviour/behavior.h"
+#include "script/script.h"
 #include "script/trigger.h"
 
 class CCursorTarget;
@@ -63,4 +65,43 @@ class CActivateCursor final : public CBehavior {
   CursorArea cursor_area_;
   uint8_t listed_ = 0;
   std::unique_ptr<CCursorTarget> target_;
+};
+
+// CActivateStrikeCursor ("[CActivateStrikeCursorDescriptor]"): once enabled
+// and its trigger list holds, marks a box of the level as a strike zone on
+// the command cursor; when the player interface reports the special asset
+// used, it sets its manual trigger and takes the zone off again.
+class CActivateStrikeCursor final : public CScript {
+ public:
+  static const uint32_t kOnActivateCursorCallback;
+  static const uint32_t kOnCursorHitCallback;
+
+  // A zone still held leaves the cursor.
+  ~CActivateStrikeCursor() override;
+  const char* GetClassName() const override { return "CScript"; }
+  void ReadParam(const char* key, const char* value) override;
+  // On being enabled: waits on the trigger list (or at once without it).
+  void Activate(bool on) override;
+  // The script part, then one bit (a zone is held) in passes 4 and 5; the
+  // zone is taken again by its name after the load.
+  void Serialize(CBitStream& stream, int pass) override;
+  void OnAfterLoad() override;
+  bool OnActivateCursor();
+  bool OnCursorHit();
+
+  bool HoldsZone() const { return zone_held_; }
+
+ private:
+  void TakeZoneOff();
+  void PutZoneOn();
+
+  uint32_t manual_trigger_ = 0;
+  uint32_t target_zone_ = 0;
+  uint8_t use_trigger_list_ = 0;
+  BehaviourTriggerList triggers_;
+  CTrigger zone_trigger_;
+  CTrigger activation_;
+  CursorArea zone_area_;
+  bool zone_held_ = false;
+  bool zone_listed_ = false;
 };
