@@ -80,6 +80,7 @@ uniform int uFogMode;       // 0 off, 1 exp, 2 exp2, 3 linear
 uniform vec4 uFog;          // start, end, density
 uniform vec3 uFogColour;
 uniform float uFogCarry;    // > 0: a multiplying pass carries the fog (its factor, 1 or 2)
+uniform int uSignedAdd;     // signed-add blending's passes: 1 what lies above one half, 2 what lies below
 layout(location = 0, index = 0) out vec4 fragColour;
 layout(location = 0, index = 1) out vec4 fragFactor;  // the picture's factor when the fog is carried
 
@@ -121,6 +122,8 @@ void Finish(vec4 colour) {
     }
     colour.rgb = mix(uFogColour, colour.rgb, f);
   }
+  if (uSignedAdd == 1) colour = max(colour - 0.5, 0.0);
+  else if (uSignedAdd == 2) colour = max(0.5 - colour, 0.0);
   fragFactor = colour;
   fragColour = colour;
 }
