@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/graphics/gl/gl_effect_programs.h"
 #include "platform/graphics/gl/gl_particle_programs.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/shader_program_ids.h"
@@ -252,6 +253,11 @@ const LibraryProgram kVertexPrograms[] = {
     {shader_program::kFontVertexProgram, kFontVertex},
     {shader_program::kParticleVertexProgram, kGlParticleVertex},
     {shader_program::kDecalVertexProgram, kDecalVertex},
+    {shader_program::kOccluderDepthVertexProgram, kGlOccluderVertex},
+    {shader_program::kBlobShadowVertexProgram, kGlBlobShadowVertex},
+    {shader_program::kHeatShimmerVertexProgram, kGlHeatVertex},
+    {shader_program::kBloomVertexProgram, kGlBloomVertex},
+    {shader_program::kBloomBlurVertexProgram, kGlBloomBlurVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).
@@ -262,6 +268,12 @@ const LibraryProgram kPixelPrograms[] = {
     // rectangles draw their colour through it with no texture bound.
     {shader_program::PixelTableProgram(0x0E), "void main() { Finish(oD0); }\n"},
     {shader_program::kParticleHeatPixelProgram, kGlParticleHeatPixel},
+    {shader_program::kHeatPatternPixelProgram, kGlHeatPatternPixel},
+    {shader_program::kHeatScreenPixelProgram, kGlHeatScreenPixel},
+    {shader_program::kDepthFogPixelProgram, kGlDepthFogPixel},
+    {shader_program::kBloomDownsamplePixelProgram, kGlBloomDownsamplePixel},
+    {shader_program::kBloomBlurPixelProgram, kGlBloomBlurPixel},
+    {shader_program::kBloomCompositePixelProgram, kGlBloomCompositePixel},
     // The fade: the fade colour over the copy of the screen on stage 0 at the
     // vertex alpha; the result is opaque.
     {shader_program::kFadePixelProgram,
