@@ -24,7 +24,7 @@ namespace {
 using namespace scene3d;
 namespace f = device_format;
 
-constexpr uint32_t kClear = 0xFF182030u;
+constexpr uint32_t kSceneClear = 0xFF182030u;
 // Render states the shadow pass sets besides the scenes' own.
 constexpr uint32_t kStencilMask = 0x48, kStencilWriteMask = 0x49, kDepthClip = 0x52;
 
@@ -36,10 +36,10 @@ class GlEffectWordsTest : public ::testing::Test {
     gl_ = MakeSoftwareGlDevice();
     REQUIRE_GL_DEVICE(gl_);
     IGraphicsDevice& d = D();
-    d.Clear(kClearColour | kClearDepth | kClearStencil, kClear, 1.0f, 0);
+    d.Clear(kClearColour | kClearDepth | kClearStencil, kSceneClear, 1.0f, 0);
     Prepare3D(d);
     SetCamera(d, {0.0f, 6.0f, -9.0f}, {0.0f, 0.0f, 1.0f});
-    SetSun(d, {0.4f, -1.0f, 0.3f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.3f});
+    SetSun(d, {1.0f, -0.8f, 0.5f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.3f});
     SetObjectColour(d, 1, 1, 1, 1);
     white_ = scene::MakeTexture(d, f::kA8R8G8B8, 4, 4, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
     buffers_ = std::make_unique<Buffers>(d);
@@ -52,7 +52,7 @@ class GlEffectWordsTest : public ::testing::Test {
   }
   GlGraphicsDevice& D() { return *gl_.device; }
   // A new picture: colour, depth and stencil cleared.
-  void Fresh() { D().Clear(kClearColour | kClearDepth | kClearStencil, kClear, 1.0f, 0); }
+  void Fresh() { D().Clear(kClearColour | kClearDepth | kClearStencil, kSceneClear, 1.0f, 0); }
   static uint32_t At(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y) {
     return frame[y * 640 + x] | 0xFF000000u;
   }
@@ -67,22 +67,24 @@ class GlEffectWordsTest : public ::testing::Test {
     StageMatrix(D(), 0, world);
     DrawBox(D(), *buffers_, BoxVertices(hx, hy, hz, colour));
   }
-  // The lit floor and a box standing on it, drawn in the base pass.
+  // The lit floor and a slab floating over it, drawn in the base pass.
   void FloorAndBox() {
     Textures(white_);
     Box(0x00200010, Translation(0, -0.05f, 2.0f), 7.0f, 0.05f, 6.0f, 0xFFA0A0A0u);
-    Box(0x00200010, Translation(0, 1.0f, 0), 0.8f, 1.0f, 0.8f, 0xFFC08040u);
+    Box(0x00200010, Translation(0, 2.0f, 0), 0.8f, 0.05f, 0.8f, 0xFFC08040u);
   }
-  // A closed volume over the box's eight corners, faces wound outward as
-  // the screen sees them from outside (clockwise): the top four corners
-  // stay, the bottom four (diffuse alpha 0) move along the light.
+  // The slab's volume: a closed box over eight corners, faces wound outward
+  // as the screen sees them from outside (clockwise): the top four corners
+  // stay, the bottom four (diffuse alpha 0) move along the light, so the
+  // volume is the slab swept away from the light.
   void ShadowVolume(uint32_t word) {
     std::vector<BoxVertex> corners;
     for (int i = 0; i < 8; ++i) {
       BoxVertex v{};
-      v.p[0] = (i & 1) ? 0.8f : -0.8f;
-      v.p[1] = (i & 2) ? 1.0f : -1.0f;
-      v.p[2] = (i & 4) ? 0.8f : -0.8f;
+      // Just inside the slab, so that its lit faces lie outside the volume.
+      v.p[0] = (i & 1) ? 0.79f : -0.79f;
+      v.p[1] = (i & 2) ? 0.04f : -0.05f;
+      v.p[2] = (i & 4) ? 0.79f : -0.79f;
       v.colour = (i & 2) ? 0xFFFFFFFFu : 0x00FFFFFFu;
       corners.push_back(v);
     }
@@ -91,12 +93,12 @@ class GlEffectWordsTest : public ::testing::Test {
                                               {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     std::vector<uint16_t> indices;
     for (const auto& q : kFaces)
-      for (int k : {0, 2, 1, 0, 3, 2}) indices.push_back(q[k]);
+      for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(q[k]);
     VertexLayout layout;
     layout.attributes[0] = {0, AttributeType::kFloat, 3, 0};
     layout.attributes[2] = {0, AttributeType::kColour, 4, 24};
     UseFeatureWord(D(), word, layout);
-    StageMatrix(D(), 0, Translation(0, 1.0f, 0));
+    StageMatrix(D(), 0, Translation(0, 2.0f, 0));
     // The extrusion's plane: the node's height less 100.
     const float plane[4] = {0, 0, 0, -100.0f};
     D().SetVertexConstants(147, plane, 1);
@@ -146,8 +148,8 @@ class GlEffectWordsTest : public ::testing::Test {
   std::unique_ptr<Buffers> buffers_;
 };
 
-// The box's shadow falls on the floor beyond it, away from the light; the
-// floor before the box and the box's lit top keep their colours. The volume
+// The slab's shadow falls on the floor beyond it, away from the light; the
+// floor before it and the slab's lit top keep their colours. The volume
 // reaches far below the floor, where the clamped depth keeps it drawn.
 TEST_F(GlEffectWordsTest, AShadowVolumeMarksTheFloorItCoversAndIsShaded) {
   FloorAndBox();
@@ -168,7 +170,7 @@ TEST_F(GlEffectWordsTest, AShadowVolumeMarksTheFloorItCoversAndIsShaded) {
       if (was == is) ++kept;
       else if (Near(is, ((was & 0xFEFEFEu) >> 1) | 0xFF000000u, 2)) ++shaded;
     }
-  EXPECT_GT(shaded, 200u) << "no shadow on the floor";
+  EXPECT_GT(shaded, 60u) << "no shadow on the floor";
   EXPECT_GT(kept, shaded) << "the shade spread past the volume";
   // The floor in front of the box (toward the camera, against the light)
   // is not shaded.
@@ -187,7 +189,7 @@ TEST_F(GlEffectWordsTest, TheDepthClampKeepsWhatLiesBeyondTheFarPlane) {
     d.SetRenderState(kDepthClip, clip);
     Box(0x00200013, Translation(0, 0, 150.0f), 30, 30, 30, 0xFFFFFFFFu);
     const std::vector<uint32_t> frame = scene::Frame(d);
-    if (clip == 1) EXPECT_TRUE(Near(At(frame, 320, 240), kClear, 1)) << "clipped at the far plane";
+    if (clip == 1) EXPECT_TRUE(Near(At(frame, 320, 240), kSceneClear, 1)) << "clipped at the far plane";
     else EXPECT_TRUE(Near(At(frame, 320, 240), 0xFFFFFFFFu, 1)) << "clamped to the far plane";
   }
   d.SetRenderState(kDepthClip, 1);
@@ -393,7 +395,7 @@ TEST_F(GlEffectWordsTest, TheReflectionDrawsOnlyAboveTheWatersPlane) {
   DrawBox(d, *buffers_, BoxVertices(1.5f, 1.5f, 1.5f, 0xFFFFFFFFu));
   const std::vector<uint32_t> frame = scene::Frame(d);
   EXPECT_TRUE(Near(At(frame, 320, 200), 0xFF808080u, 2)) << "above the plane: white at the grey level";
-  EXPECT_TRUE(Near(At(frame, 320, 280), kClear, 1)) << "below the plane: nothing";
+  EXPECT_TRUE(Near(At(frame, 320, 280), kSceneClear, 1)) << "below the plane: nothing";
 }
 
 // Every type-4 word and the glow and water words the shader tables hold
