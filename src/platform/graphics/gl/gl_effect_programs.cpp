@@ -7,10 +7,7 @@ namespace platform {
 // pass writes depth only, its colour writes are locked off).
 extern const char kGlOccluderVertex[] = R"(
 void main() {
-  vec4 p = vec4(v0.xyz, 1.0);
-  vec4 world = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), 1.0);
-  EmitClip(vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174])));
-  oFog = abs(dot(world, c[174]));
+  EmitWorld(StagedWorld(v0.xyz));
   oD0 = c[182];
   oD1 = vec4(0.0);
   oT[0] = vec4(0.0);
@@ -26,10 +23,7 @@ void main() {
 // the quad's 16-bit coordinates.
 extern const char kGlBlobShadowVertex[] = R"(
 void main() {
-  vec4 p = vec4(v0.xyz, 1.0);
-  vec4 world = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), 1.0);
-  EmitClip(vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174])));
-  oFog = abs(dot(world, c[174]));
+  EmitWorld(StagedWorld(v0.xyz));
   oD0 = v2 * c[182];
   oD1 = vec4(0.0);
   oT[0] = TexIn(6, v6);
@@ -45,12 +39,7 @@ void main() {
 extern const char kGlHeatVertex[] = R"(
 void main() {
   EmitScreen(vec4(v0.xy, v0.z / 16777215.0, v0.w));
-  oD0 = v2;
-  oD1 = v3;
-  oT[0] = TexIn(6, v6);
-  oT[1] = TexIn(7, v7);
-  oT[2] = TexIn(8, v8);
-  oT[3] = TexIn(9, v9);
+  PassInputs();
 }
 )";
 

@@ -173,9 +173,7 @@ void main() {
     if (travel.y < -0.0001) world.xyz = at + travel * max((c[147].w - at.y) / travel.y, 0.0);
     else world = vec4(travel, 0.0);
   }
-  vec4 clip = vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174]));
-  EmitClip(clip);
-  oFog = abs(clip.w);
+  vec4 clip = EmitWorld(world);
   oD0 = vec4(1.0);
   oD1 = vec4(1.0);
   oT[0] = vec4(0.0);
@@ -203,9 +201,7 @@ void main() {
 )";
   }
   code += R"(  vec4 world = vec4(at, 1.0);
-  vec4 clip = vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174]));
-  EmitClip(clip);
-  oFog = abs(clip.w);
+  vec4 clip = EmitWorld(world);
   vec4 set0 = TexIn(6, v6);
 )";
   code += (inputs & kGlSecondSet) ? "  vec4 set1 = TexIn(7, v7);\n" : "  vec4 set1 = set0;\n";

@@ -58,11 +58,36 @@ void EmitClip(vec4 p) {
   oFog = p.w != 0.0 ? p.z / p.w : p.z;
 }
 
+// The first staged matrix (rows in load slots 0 to 2) applied to a position.
+vec4 StagedWorld(vec3 p) {
+  vec4 q = vec4(p, 1.0);
+  return vec4(dot(q, c[0]), dot(q, c[1]), dot(q, c[2]), 1.0);
+}
+
+// A world position through the view-projection (c75 to c78), with the fog
+// on the view depth as the level's programs take it; the clip position.
+vec4 EmitWorld(vec4 world) {
+  vec4 clip = vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174]));
+  EmitClip(clip);
+  oFog = abs(clip.w);
+  return clip;
+}
+
 // A texture coordinate input: 16-bit coordinates are fixed point,
 // t = (s + 0.5) / 2047.96875.
 vec4 TexIn(int reg, vec4 raw) {
   if (((uShortInputs >> reg) & 1) != 0) return vec4((raw.xy + 0.5) / 2047.96875, raw.zw);
   return raw;
+}
+
+// Diffuse v2, specular v3 and coordinate sets 0 to 3 (v6 to v9) as given.
+void PassInputs() {
+  oD0 = v2;
+  oD1 = v3;
+  oT[0] = TexIn(6, v6);
+  oT[1] = TexIn(7, v7);
+  oT[2] = TexIn(8, v8);
+  oT[3] = TexIn(9, v9);
 }
 )";
 
@@ -177,12 +202,7 @@ constexpr const char* kScreenVertex = R"(
 // v0, diffuse v2, specular v3, texture coordinate sets 0 to 3 in v6 to v9.
 void main() {
   EmitScreen(v0);
-  oD0 = v2;
-  oD1 = v3;
-  oT[0] = TexIn(6, v6);
-  oT[1] = TexIn(7, v7);
-  oT[2] = TexIn(8, v8);
-  oT[3] = TexIn(9, v9);
+  PassInputs();
 }
 )";
 
