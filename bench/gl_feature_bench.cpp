@@ -26,7 +26,7 @@ using platform::GlGraphicsDevice;
 std::vector<uint32_t> TableWords() {
   std::set<uint32_t> words;
   for (const shader_tables::PrecreatedShader& row : shader_tables::kPrecreatedShaders)
-    if (platform::GlGeneratesFeatureWord(row.flags) && !platform::GlDefersFeatureWord(row.flags))
+    if (platform::GlGeneratesFeatureWord(row.flags))
       words.insert(row.flags);
   return {words.begin(), words.end()};
 }

@@ -99,5 +99,9 @@ inline constexpr uint32_t kHeatScreenPixelProgram = kOwnPixelBase + 0x54;
 inline constexpr uint32_t kDepthFogPixelProgram = kOwnPixelBase + 0x55;
 inline constexpr uint32_t kOccluderDepthVertexProgram = kOwnVertexBase + 0x56;
 inline constexpr uint32_t kBlobShadowVertexProgram = kOwnVertexBase + 0x57;
+// The bloom's vertex programs: the down-sample and composite quads, and the
+// blur quad whose coordinate sets move by registers 0 to 3.
+inline constexpr uint32_t kBloomVertexProgram = kOwnVertexBase + 0x50;
+inline constexpr uint32_t kBloomBlurVertexProgram = kOwnVertexBase + 0x51;
 
 }  // namespace shader_program

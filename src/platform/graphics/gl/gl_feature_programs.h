@@ -19,13 +19,11 @@ namespace platform {
 uint32_t GlKnownFeatureBits(uint32_t word);
 inline uint32_t GlUnknownFeatureBits(uint32_t word) { return word & ~GlKnownFeatureBits(word); }
 
-// Whether the word is a material pass word (types 0 to 4), drawn by a
-// generated program unless deferred.
+// Whether the word is a material pass word (types 0 to 3), a shadow
+// volume's (type 4), or one of the type-0 words of the projected glow (a
+// vertex kind in bits 24-25) and the water (bit 26): drawn by a generated
+// program.
 bool GlGeneratesFeatureWord(uint32_t word);
-// Words of the shadow-volume pass (type 4) and of the projected glow pass
-// (bits 24-25, the vertex kind) come with the 3-D effects: their draws are
-// skipped and each word is named once.
-bool GlDefersFeatureWord(uint32_t word);
 
 // How the vertex inputs of a generated program are stored, taken from the
 // attribute table of the draw.

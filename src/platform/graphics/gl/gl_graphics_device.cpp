@@ -95,6 +95,12 @@ GLenum BlendFactor(uint32_t value, GLenum fallback) {
   }
 }
 
+// The most vertices a draw may name: counts are 17-bit.
+constexpr uint32_t kMaxDrawVertices = 0x1FFFF;
+
+// Blend operation 0xF006: destination + source - 0.5 per channel.
+constexpr uint32_t kSignedAddBlendOp = 0xF006;
+
 GLenum BlendEquation(uint32_t value) {
   switch (value) {
     case GL_FUNC_ADD:
@@ -102,7 +108,7 @@ GLenum BlendEquation(uint32_t value) {
     case GL_FUNC_REVERSE_SUBTRACT:
     case GL_MIN:
     case GL_MAX: return static_cast<GLenum>(value);
-    default: return GL_FUNC_ADD;  // 0xF006 ("signed add") and unknown values
+    default: return GL_FUNC_ADD;  // signed add (drawn in two passes, see Draw) and unknown values
   }
 }
 
@@ -999,7 +1005,7 @@ bool GlGraphicsDevice::PrepareShaderFeatures(const uint32_t* words, uint32_t cou
   std::string named;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t word = words[i];
-    if (!GlGeneratesFeatureWord(word) || GlDefersFeatureWord(word)) continue;
+    if (!GlGeneratesFeatureWord(word)) continue;
     const uint32_t drawn = word & GlKnownFeatureBits(word);
     if (std::find(built.begin(), built.end(), drawn) != built.end()) continue;
     // Checked with the usual float inputs and 2-D stages; each draw links
@@ -1033,7 +1039,7 @@ bool GlGraphicsDevice::PrepareShaderFeatures(const uint32_t* words, uint32_t cou
 }
 
 uint32_t GlGraphicsDevice::UndrawnFeatureBits(uint32_t word) const {
-  return GlGeneratesFeatureWord(word) && !GlDefersFeatureWord(word) ? GlUnknownFeatureBits(word) : 0;
+  return GlGeneratesFeatureWord(word) ? GlUnknownFeatureBits(word) : 0;
 }
 
 void GlGraphicsDevice::SetPixelConstant(uint32_t reg, const float value[4]) {
@@ -1068,19 +1074,19 @@ void GlGraphicsDevice::SetStreamSource(uint32_t stream, ResourceHandle buffer, u
 void GlGraphicsDevice::DrawVertices(Primitive type, uint32_t start, uint32_t count) {
   const uint32_t before = recorder_.ViolationCount();
   recorder_.DrawVertices(type, start, count);
-  if (!Broke(before)) Draw(type, count, nullptr, start, nullptr, 0);
+  if (!Broke(before)) Draw("DrawVertices", type, count, nullptr, start, nullptr, 0);
 }
 
 void GlGraphicsDevice::DrawIndexedVertices(Primitive type, uint32_t count, const uint16_t* indices) {
   const uint32_t before = recorder_.ViolationCount();
   recorder_.DrawIndexedVertices(type, count, indices);
-  if (!Broke(before)) Draw(type, count, indices, 0, nullptr, 0);
+  if (!Broke(before)) Draw("DrawIndexedVertices", type, count, indices, 0, nullptr, 0);
 }
 
 void GlGraphicsDevice::DrawVerticesUp(Primitive type, uint32_t count, const void* vertices, uint32_t stride) {
   const uint32_t before = recorder_.ViolationCount();
   recorder_.DrawVerticesUp(type, count, vertices, stride);
-  if (!Broke(before)) Draw(type, count, nullptr, 0, vertices, stride);
+  if (!Broke(before)) Draw("DrawVerticesUp", type, count, nullptr, 0, vertices, stride);
 }
 
 const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
@@ -1105,14 +1111,6 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
   // drawn by the program generated from its feature word.
   const bool generated = program_selected_ && !GlHasVertexProgram(selected_program_) &&
                          GlGeneratesFeatureWord(shader_features_);
-  if (generated && GlDefersFeatureWord(shader_features_)) {
-    if (unknown_words_.insert(shader_features_).second)
-      LOG_WARN(logcat::kPlatform,
-               "graphics device: feature word 0x%08X belongs to a pass not drawn yet (shadow volumes or glow); its "
-               "draws are skipped",
-               shader_features_);
-    return nullptr;
-  }
   if (generated) {
     const uint32_t unknown = GlUnknownFeatureBits(shader_features_);
     if (unknown != 0 && unknown_words_.insert(shader_features_).second)
@@ -1225,6 +1223,7 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
       program.fog = glGetUniformLocation(p, "uFog");
       program.fog_colour = glGetUniformLocation(p, "uFogColour");
       program.fog_carry = glGetUniformLocation(p, "uFogCarry");
+      program.signed_add = glGetUniformLocation(p, "uSignedAdd");
       const GLuint block = glGetUniformBlockIndex(p, "VertexConstants");
       if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
       glUseProgram(p);
@@ -1545,9 +1544,20 @@ bool GlGraphicsDevice::PrepareDraw(const char* what, uint32_t up_stride) {
   return true;
 }
 
-void GlGraphicsDevice::Draw(Primitive type, uint32_t count, const uint16_t* indices, uint32_t first,
+void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, const uint16_t* indices, uint32_t first,
                             const void* up_data, uint32_t up_stride) {
   SyncWithHost();
+  if (count > kMaxDrawVertices) {
+    LOG_ERROR(logcat::kPlatform, "graphics device: %s: %u vertices are over the 17-bit count of a draw; refused", what,
+              count);
+    return;
+  }
+  // A quad list becomes indexed triangles, whose indices are 16-bit.
+  if (type == Primitive::kQuadList && indices == nullptr && count > 0x10000u) {
+    LOG_ERROR(logcat::kPlatform, "graphics device: %s: a quad list of %u vertices is over the 16-bit indices; refused",
+              what, count);
+    return;
+  }
   if (count == 0 || BindTargets() == 0) return;
   const uint8_t* up = static_cast<const uint8_t*>(up_data);
   if (!program_selected_) {
@@ -1559,8 +1569,7 @@ void GlGraphicsDevice::Draw(Primitive type, uint32_t count, const uint16_t* indi
                 vertex_format_, needed, stride);
       return;
     }
-  } else if (!PrepareDraw(up != nullptr ? "DrawVerticesUp" : indices ? "DrawIndexedVertices" : "DrawVertices",
-                          up != nullptr ? up_stride : 0)) {
+  } else if (!PrepareDraw(what, up != nullptr ? up_stride : 0)) {
     return;
   }
   const Program* program = UseProgram();
@@ -1585,7 +1594,6 @@ void GlGraphicsDevice::Draw(Primitive type, uint32_t count, const uint16_t* indi
     first = 0;
   }
   if (type == Primitive::kQuadList) {
-    if (!indices && count > 0x10000) return;  // beyond 16-bit indices; no caller draws so many
     quad_indices_.clear();
     const uint32_t quads = count / 4;
     for (uint32_t q = 0; q < quads; ++q) {
@@ -1603,9 +1611,29 @@ void GlGraphicsDevice::Draw(Primitive type, uint32_t count, const uint16_t* indi
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(size_t{index_count} * 2), draw_indices,
                  GL_STREAM_DRAW);
-    glDrawElements(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr);
+  }
+  auto issue = [&] {
+    if (draw_indices != nullptr) glDrawElements(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr);
+    else glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+  };
+  if (render_states_[rs::kAlphaBlendEnable] != 0 && render_states_[rs::kBlendOp] == kSignedAddBlendOp) {
+    // Signed add (destination + source - 0.5) has no OpenGL equation: the
+    // draw is made twice, first adding what the source holds above one
+    // half, then taking off what it lacks below one half. The second pass
+    // leaves depth and stencil as the first one wrote them.
+    if (program->signed_add >= 0) glUniform1i(program->signed_add, 1);
+    issue();
+    if (program->signed_add >= 0) glUniform1i(program->signed_add, 2);
+    const GLenum source = BlendFactor(render_states_[rs::kSrcBlend], GL_SRC_ALPHA);
+    glBlendFuncSeparate(source, GL_ONE, source, GL_ONE);
+    glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    glDepthMask(GL_FALSE);
+    glStencilMask(0);
+    issue();
+    if (program->signed_add >= 0) glUniform1i(program->signed_add, 0);
+    states_dirty_ = true;
   } else {
-    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    issue();
   }
   MarkDrawn();
 }

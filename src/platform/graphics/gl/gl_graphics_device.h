@@ -138,8 +138,7 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   // Programs linked so far (library and fixed-function pairs).
   size_t LinkedProgramCount() const { return programs_.size(); }
   // Programs generated from material feature words so far, and the words
-  // named in the log (bits the generator does not know, or a pass not drawn
-  // yet), each once.
+  // named in the log (bits the generator does not know), each once.
   size_t GeneratedProgramCount() const { return generated_programs_; }
   const std::unordered_set<uint32_t>& NamedFeatureWords() const { return unknown_words_; }
   // Vertex buffers kept in OpenGL buffer objects (KeepVertexBuffer) and
@@ -163,7 +162,7 @@ class GlGraphicsDevice final : public IGraphicsDevice {
     GLuint name = 0;
     GLint viewport = -1, depth_range = -1, short_inputs = -1, world_view_projection = -1, texture_matrix = -1;
     GLint pixel_constants = -1, tex_scale = -1, tfactor = -1, alpha_kill = -1, alpha_func = -1, alpha_ref = -1,
-          fog_mode = -1, fog = -1, fog_colour = -1, fog_carry = -1;
+          fog_mode = -1, fog = -1, fog_colour = -1, fog_carry = -1, signed_add = -1;
   };
   struct ProgramKey {
     GlVertexKey vertex;
@@ -218,8 +217,10 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   GLuint KeptBufferName(ResourceHandle buffer);
   void FreeKeptBuffer(uint32_t id);
   void BindStreams(uint32_t first_vertex, uint32_t vertex_count, const uint8_t* up_data, uint32_t up_stride);
-  void Draw(Primitive type, uint32_t count, const uint16_t* indices, uint32_t first, const void* up_data,
-            uint32_t up_stride);
+  // A draw named `what` in the log; over 17-bit counts (or a quad list over
+  // 16-bit indices) it is refused with one line.
+  void Draw(const char* what, Primitive type, uint32_t count, const uint16_t* indices, uint32_t first,
+            const void* up_data, uint32_t up_stride);
 
   std::unique_ptr<GlHost> host_;
   mutable HeadlessGraphicsDevice recorder_;

@@ -8,10 +8,7 @@ namespace platform {
 // in v6 (16-bit sprite coordinates or the heat pass's texels).
 extern const char kGlParticleVertex[] = R"(
 void main() {
-  vec4 p = vec4(v0.xyz, 1.0);
-  vec4 world = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), 1.0);
-  EmitClip(vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174])));
-  oFog = abs(dot(world, c[174]));
+  EmitWorld(StagedWorld(v0.xyz));
   oD0 = v2;
   oD1 = v3;
   oT[0] = TexIn(6, v6);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/graphics/gl/gl_effect_programs.h"
 #include "platform/graphics/gl/gl_particle_programs.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/shader_program_ids.h"
@@ -57,11 +58,36 @@ void EmitClip(vec4 p) {
   oFog = p.w != 0.0 ? p.z / p.w : p.z;
 }
 
+// The first staged matrix (rows in load slots 0 to 2) applied to a position.
+vec4 StagedWorld(vec3 p) {
+  vec4 q = vec4(p, 1.0);
+  return vec4(dot(q, c[0]), dot(q, c[1]), dot(q, c[2]), 1.0);
+}
+
+// A world position through the view-projection (c75 to c78), with the fog
+// on the view depth as the level's programs take it; the clip position.
+vec4 EmitWorld(vec4 world) {
+  vec4 clip = vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174]));
+  EmitClip(clip);
+  oFog = abs(clip.w);
+  return clip;
+}
+
 // A texture coordinate input: 16-bit coordinates are fixed point,
 // t = (s + 0.5) / 2047.96875.
 vec4 TexIn(int reg, vec4 raw) {
   if (((uShortInputs >> reg) & 1) != 0) return vec4((raw.xy + 0.5) / 2047.96875, raw.zw);
   return raw;
+}
+
+// Diffuse v2, specular v3 and coordinate sets 0 to 3 (v6 to v9) as given.
+void PassInputs() {
+  oD0 = v2;
+  oD1 = v3;
+  oT[0] = TexIn(6, v6);
+  oT[1] = TexIn(7, v7);
+  oT[2] = TexIn(8, v8);
+  oT[3] = TexIn(9, v9);
 }
 )";
 
@@ -80,6 +106,7 @@ uniform int uFogMode;       // 0 off, 1 exp, 2 exp2, 3 linear
 uniform vec4 uFog;          // start, end, density
 uniform vec3 uFogColour;
 uniform float uFogCarry;    // > 0: a multiplying pass carries the fog (its factor, 1 or 2)
+uniform int uSignedAdd;     // signed-add blending's passes: 1 what lies above one half, 2 what lies below
 layout(location = 0, index = 0) out vec4 fragColour;
 layout(location = 0, index = 1) out vec4 fragFactor;  // the picture's factor when the fog is carried
 
@@ -121,6 +148,8 @@ void Finish(vec4 colour) {
     }
     colour.rgb = mix(uFogColour, colour.rgb, f);
   }
+  if (uSignedAdd == 1) colour = max(colour - 0.5, 0.0);
+  else if (uSignedAdd == 2) colour = max(0.5 - colour, 0.0);
   fragFactor = colour;
   fragColour = colour;
 }
@@ -173,12 +202,7 @@ constexpr const char* kScreenVertex = R"(
 // v0, diffuse v2, specular v3, texture coordinate sets 0 to 3 in v6 to v9.
 void main() {
   EmitScreen(v0);
-  oD0 = v2;
-  oD1 = v3;
-  oT[0] = TexIn(6, v6);
-  oT[1] = TexIn(7, v7);
-  oT[2] = TexIn(8, v8);
-  oT[3] = TexIn(9, v9);
+  PassInputs();
 }
 )";
 
@@ -249,6 +273,11 @@ const LibraryProgram kVertexPrograms[] = {
     {shader_program::kFontVertexProgram, kFontVertex},
     {shader_program::kParticleVertexProgram, kGlParticleVertex},
     {shader_program::kDecalVertexProgram, kDecalVertex},
+    {shader_program::kOccluderDepthVertexProgram, kGlOccluderVertex},
+    {shader_program::kBlobShadowVertexProgram, kGlBlobShadowVertex},
+    {shader_program::kHeatShimmerVertexProgram, kGlHeatVertex},
+    {shader_program::kBloomVertexProgram, kGlBloomVertex},
+    {shader_program::kBloomBlurVertexProgram, kGlBloomBlurVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).
@@ -259,6 +288,12 @@ const LibraryProgram kPixelPrograms[] = {
     // rectangles draw their colour through it with no texture bound.
     {shader_program::PixelTableProgram(0x0E), "void main() { Finish(oD0); }\n"},
     {shader_program::kParticleHeatPixelProgram, kGlParticleHeatPixel},
+    {shader_program::kHeatPatternPixelProgram, kGlHeatPatternPixel},
+    {shader_program::kHeatScreenPixelProgram, kGlHeatScreenPixel},
+    {shader_program::kDepthFogPixelProgram, kGlDepthFogPixel},
+    {shader_program::kBloomDownsamplePixelProgram, kGlBloomDownsamplePixel},
+    {shader_program::kBloomBlurPixelProgram, kGlBloomBlurPixel},
+    {shader_program::kBloomCompositePixelProgram, kGlBloomCompositePixel},
     // The fade: the fade colour over the copy of the screen on stage 0 at the
     // vertex alpha; the result is opaque.
     {shader_program::kFadePixelProgram,

@@ -64,7 +64,7 @@ std::string GlFragmentSource(const GlFragmentKey& key, std::string* error);
 
 // The declarations every vertex part and every fragment part starts with
 // (the output registers, the constants and the helpers EmitScreen, EmitClip,
-// TexIn, Kill and Finish).
+// StagedWorld, EmitWorld, TexIn, PassInputs, Kill and Finish).
 const char* GlVertexPrelude();
 const char* GlFragmentPrelude();
 

@@ -207,19 +207,18 @@ TEST_F(GlGolden3DTest, PassesAndLightCounts) {
   EXPECT_TRUE(D().NamedFeatureWords().empty());
 }
 
-// Words of passes not drawn yet (shadow volumes, the projected glow) are
-// skipped and named once.
-TEST_F(GlGolden3DTest, ShadowAndGlowWordsAreSkippedAndNamed) {
+// Words of the shadow volumes and the projected glow are drawn by their own
+// generated programs, never skipped or named.
+TEST_F(GlGolden3DTest, ShadowAndGlowWordsAreDrawn) {
   IGraphicsDevice& d = D();
   Textures(grey_);
   Box(0x40000004, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
-  Box(0x40000004, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
   Box(0x01000020, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
   const std::vector<uint32_t> frame = scene::Frame(d);
-  EXPECT_EQ(D().NamedFeatureWords(), (std::unordered_set<uint32_t>{0x40000004u, 0x01000020u}));
-  EXPECT_EQ(At(frame, 320, 260), kClear | 0xFF000000u);
-  EXPECT_TRUE(GlDefersFeatureWord(0x40000000u));
-  EXPECT_FALSE(GlDefersFeatureWord(0x30000018u));
+  EXPECT_TRUE(D().NamedFeatureWords().empty());
+  EXPECT_EQ(D().GeneratedProgramCount(), 2u);
+  EXPECT_FALSE(Near(At(frame, 320, 260), kClear | 0xFF000000u, 8));
+  EXPECT_EQ(D().UndrawnFeatureBits(0x40000004u), 0u);
 }
 
 // Packed positions, byte normals and 16-bit coordinates in a 17-byte
@@ -446,21 +445,21 @@ TEST_F(GlGolden3DTest, AWordWithAnUnknownBitIsNamedAndDrawnWithoutIt) {
   IGraphicsDevice& d = D();
   Textures(grey_);
   SetObjectColour(d, 1, 1, 1, 1);
-  Box(0x04200013, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
-  Box(0x04200013, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
+  Box(0x00202013, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
+  Box(0x00202013, Translation(0, 0.8f, 0), 1.5f, 1.5f, 1.5f);
   const std::vector<uint32_t> frame = scene::Frame(d);
   ASSERT_EQ(D().NamedFeatureWords().size(), 1u);
-  EXPECT_EQ(*D().NamedFeatureWords().begin(), 0x04200013u);
-  EXPECT_EQ(GlUnknownFeatureBits(0x04200013u), 0x04000000u);
+  EXPECT_EQ(*D().NamedFeatureWords().begin(), 0x00202013u);
+  EXPECT_EQ(GlUnknownFeatureBits(0x00202013u), 0x00002000u);
   EXPECT_TRUE(Near(At(frame, 320, 260), 0xFF808080u, 2));
 }
 
-// Every word of types 0 to 3 the shader tables hold builds a program, for
+// Every word of types 0 to 4 the shader tables hold builds a program, for
 // float and for packed, skinned inputs (each distinct source compiled once).
 TEST_F(GlGolden3DTest, EveryTableWordBuildsAProgram) {
   std::set<uint32_t> words;
   for (const shader_tables::PrecreatedShader& row : shader_tables::kPrecreatedShaders)
-    if (GlGeneratesFeatureWord(row.flags) && !GlDefersFeatureWord(row.flags))
+    if (GlGeneratesFeatureWord(row.flags))
       words.insert(row.flags & GlKnownFeatureBits(row.flags));
   ASSERT_GT(words.size(), 100u);
   const GlSamplerKind kinds[4] = {GlSamplerKind::k2D, GlSamplerKind::k2D, GlSamplerKind::kCube,
