@@ -39,7 +39,9 @@ constexpr float kByteScale = 0.003921569f;
 constexpr int kBlurPasses = 4;
 // Screen position (x, y, z, rhw), diffuse, coordinate sets of 2, 2 and 3.
 constexpr uint32_t kStormFormat = 0x4311;
-constexpr uint32_t kStormInstructions = 0;
+// The screen quad's pass-through program: position, gradient alpha, three
+// coordinate sets.
+constexpr uint32_t kStormInstructions = 6;
 // One byte a texel (the device's luminance format).
 constexpr uint32_t kLuminanceFormat = 0x00;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -15,6 +16,7 @@
 #include "effects/primitive_size.h"
 #include "effects/sky/sky_flat.h"
 #include "effects/sky/sky_planet.h"
+#include "effects/sky/sky_programs.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
@@ -65,9 +67,45 @@ Point TurnOctant(const Point& p, int k) {
 // The dome's material, its program on the five columns of its first row.
 constexpr StatePair kDomeRender[] = {{render_state::kCullMode, 0}, {render_state::kDepthWrite, 0},
                                      {render_state::kFog, 0}, {render_state::kAlphaBlend, 0}, {0, 0}};
-constexpr uint32_t kDomeMaterialFlags = 0x1208;
 constexpr uint32_t kDomeRenderFlags = 6;
 constexpr uint32_t kNodeRenderMode = 4;
+
+// The dome's texture, held while the dome's node lives (its material keeps
+// the texture without a reference).
+CTexture* g_dome_texture = nullptr;
+
+DomeGeometry g_dome_geometry;
+bool g_dome_textured = false;
+
+// Writes the kept geometry into the primitive: at the build and before each
+// draw, since the renderer's vertex and index heaps serve one frame.
+void FillDomePrimitive(CRenderPrimitive& primitive) {
+  const DomeGeometry& geometry = g_dome_geometry;
+  const bool textured = g_dome_textured;
+  RenderItem item;
+  if (primitive.Lock(CRenderPrimitive::kLockNew, &item)) {
+    const VertexCursor& position = item.cursors[RenderItem::kPosition];
+    const VertexCursor& colour = item.cursors[RenderItem::kDiffuse];
+    const VertexCursor& uv = item.cursors[RenderItem::kTexture0];
+    for (size_t i = 0; i < geometry.vertices.size(); ++i) {
+      const DomeVertex& v = geometry.vertices[i];
+      const auto at = static_cast<uint32_t>(i);
+      if (position.address != nullptr) {
+        if (position.size >= 12) {
+          const float p[3] = {v.position[0] / 32767.0f, v.position[1] / 32767.0f, v.position[2] / 32767.0f};
+          std::memcpy(position.address + at * position.stride, p, sizeof p);
+        } else {
+          std::memcpy(position.address + at * position.stride, v.position, sizeof v.position);
+        }
+      }
+      if (colour.address != nullptr) std::memcpy(colour.address + at * colour.stride, &v.colour, 4);
+      if (textured && uv.address != nullptr) std::memcpy(uv.address + at * uv.stride, v.uv, sizeof v.uv);
+    }
+    if (item.indexBlock != nullptr)
+      std::memcpy(item.indexBlock, geometry.indices.data(), geometry.indices.size() * sizeof(uint16_t));
+    primitive.Unlock();
+  }
+}
 
 }  // namespace
 
@@ -148,6 +186,9 @@ uint32_t CSky::GetDomeIndexCount() const {
 void CSky::ReleaseDome() {
   if (dome_node != nullptr) dome_node->Release();
   dome_node = nullptr;
+  if (g_dome_texture != nullptr) g_dome_texture->Release();
+  g_dome_texture = nullptr;
+  g_dome_geometry = DomeGeometry{};
 }
 
 bool CSky::BuildDome() {
@@ -169,18 +210,12 @@ bool CSky::BuildDome() {
   // each of the three flash lights.
   CTexture* att = CurrentMaterialTextures().att;
   CTexture* textures[4] = {texture, att, att, att};
-  MaterialDesc desc;
-  MakeDescriptor8(4, &desc, CrcString(0, "dome"), kDomeMaterialFlags, 0, textures);
-  CMaterial* material = renderer->CreateMaterial(desc);
-  if (texture != nullptr) texture->Release();
-  if (material == nullptr) return true;
-  const StatePair* stages[kStateStages] = {nullptr, nullptr, nullptr, nullptr};
-  const StateBlock* block = renderer->FindStateBlock(
+  CMaterial* material = MakeSkyMaterial(
+      *renderer, "dome", textures, 4,
       block_flag::kOwnStates | block_flag::kNoCull | block_flag::kNoFog | block_flag::kNoDepthWrite, kDomeRender,
-      stages);
-  for (const StateBlock*& b : material->stateBlocks) b = block;
-  if (auto* device = dynamic_cast<DeviceMaterial*>(material))
-    for (int column = 0; column < 5; ++column) device->SetShaderAt(0, column, dome_shader);
+      dome_shader);
+  g_dome_texture = texture;
+  if (material == nullptr) return true;
   // 3. The primitive: packed positions, colours and, with a texture, packed
   // coordinates.
   auto* primitive = new CRenderPrimitive;
@@ -188,31 +223,11 @@ bool CSky::BuildDome() {
   primitive->type = CRenderPrimitive::kTriangleList;
   primitive->SetVertexCount(static_cast<uint32_t>(geometry.vertices.size()));
   primitive->indexCount = static_cast<uint32_t>(geometry.indices.size());
-  RenderItem item;
-  if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
-    const VertexCursor& position = item.cursors[RenderItem::kPosition];
-    const VertexCursor& colour = item.cursors[RenderItem::kDiffuse];
-    const VertexCursor& uv = item.cursors[RenderItem::kTexture0];
-    for (size_t i = 0; i < geometry.vertices.size(); ++i) {
-      const DomeVertex& v = geometry.vertices[i];
-      const auto at = static_cast<uint32_t>(i);
-      if (position.address != nullptr) {
-        if (position.size >= 12) {
-          const float p[3] = {v.position[0] / 32767.0f, v.position[1] / 32767.0f, v.position[2] / 32767.0f};
-          std::memcpy(position.address + at * position.stride, p, sizeof p);
-        } else {
-          std::memcpy(position.address + at * position.stride, v.position, sizeof v.position);
-        }
-      }
-      if (colour.address != nullptr) std::memcpy(colour.address + at * colour.stride, &v.colour, 4);
-      if (textured && uv.address != nullptr) std::memcpy(uv.address + at * uv.stride, v.uv, sizeof v.uv);
-    }
-    if (item.indexBlock != nullptr)
-      std::memcpy(item.indexBlock, geometry.indices.data(), geometry.indices.size() * sizeof(uint16_t));
-    primitive->Unlock();
-  }
+  g_dome_geometry = std::move(geometry);
+  g_dome_textured = textured;
+  FillDomePrimitive(*primitive);
   LOG_DEBUG(logcat::kRender, "sky: dome of size %d: %zu vertices, %zu indices, %s", dome.size,
-            geometry.vertices.size(), geometry.indices.size(), textured ? "textured" : "untextured");
+            g_dome_geometry.vertices.size(), g_dome_geometry.indices.size(), textured ? "textured" : "untextured");
   auto* mesh = new VornMesh;
   mesh->SetSingle(material, primitive);
   dome_node = new VornObject(CrcString(0, "dome"));
@@ -240,6 +255,8 @@ void CSky::DrawDome(VornCamera* camera) {
   local.m[13] = camera->world.m[13];
   local.m[14] = camera->world.m[14];
   dome_node->UpdateWorldMatrix(true);
+  if (VornMesh* mesh = dome_node->Renderable())
+    if (CRenderPrimitive* primitive = mesh->GetPrimitive(0)) FillDomePrimitive(*primitive);
   // 3.-5.
   UploadScatterConstants();
   if (renderer->CurrentLightSet() != light_set) renderer->SelectLightSet(light_set);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kCell = 128.0f;
 constexpr int32_t kMaxCells = 127;
-constexpr uint32_t kFlatMaterialFlags = 0x1208;
 constexpr uint32_t kFlatInstructions = 23;
 constexpr uint32_t kFlatFormat = 0;  // position of three floats
 // Alpha blending with source alpha and its inverse.
@@ -130,19 +129,10 @@ void CSkyFlat::Build() {
     const char* name = flat.layers[i].texture;
     textures_[i] = renderer->FindTextureVariant(name[0] != '\0' ? CrcString(0, name) : 0u, 0);
   }
-  MaterialDesc desc;
-  MakeDescriptor8(2, &desc, CrcString(0, "flat"), kFlatMaterialFlags, 0, textures_);
-  material_ = renderer->CreateMaterial(desc);
-  if (material_ != nullptr) {
-    const StatePair* stages[kStateStages] = {nullptr, nullptr, nullptr, nullptr};
-    const StateBlock* block = renderer->FindStateBlock(
-        block_flag::kOwnStates | block_flag::kBlend | block_flag::kNoCull | block_flag::kNoFog |
-            block_flag::kNoDepthWrite,
-        kFlatRender, stages);
-    for (const StateBlock*& b : material_->stateBlocks) b = block;
-    if (auto* device = dynamic_cast<DeviceMaterial*>(material_))
-      for (int column = 0; column < 5; ++column) device->SetShaderAt(0, column, shader_);
-  }
+  material_ = MakeSkyMaterial(*renderer, "flat", textures_, 2,
+                              block_flag::kOwnStates | block_flag::kBlend | block_flag::kNoCull | block_flag::kNoFog |
+                                  block_flag::kNoDepthWrite,
+                              kFlatRender, shader_);
   // 3.
   flat.layer_counter = 0;
 }

@@ -24,7 +24,6 @@ namespace {
 constexpr float kPlanetHalfTurn = 3.14159265f;
 constexpr uint32_t kRings = 17;
 constexpr uint32_t kColumns = 33;
-constexpr uint32_t kPlanetMaterialFlags = 0x1208;
 constexpr uint32_t kPlanetInstructions = 14;
 // Position, two coordinate sets packed into 16 bits.
 constexpr uint32_t kPlanetFormat = 0x200u | 0x1000000u;
@@ -62,6 +61,29 @@ void BuildPlanetGeometry(std::vector<PlanetVertex>* vertices, std::vector<uint16
   for (uint32_t c = 0; c < 32; ++c) add(496 + c, 495 + c, 528);
 }
 
+// The sphere's vertices and indices, the same for every planet: written into
+// the primitive at the build and before each draw, since the renderer's
+// vertex and index heaps serve one frame.
+static void FillPlanetPrimitive(CRenderPrimitive& primitive) {
+  static std::vector<PlanetVertex> vertices;
+  static std::vector<uint16_t> indices;
+  if (vertices.empty()) BuildPlanetGeometry(&vertices, &indices);
+  RenderItem item;
+  if (primitive.Lock(CRenderPrimitive::kLockNew, &item)) {
+    const VertexCursor& position = item.cursors[RenderItem::kPosition];
+    for (uint32_t i = 0; i < kPlanetVertices; ++i) {
+      if (position.address != nullptr)
+        std::memcpy(position.address + i * position.stride, vertices[i].position, 12);
+      for (int set = 0; set < 2; ++set) {
+        const VertexCursor& uv = item.cursors[RenderItem::kTexture0 + set];
+        if (uv.address != nullptr) std::memcpy(uv.address + i * uv.stride, vertices[i].uv, 4);
+      }
+    }
+    if (item.indexBlock != nullptr) std::memcpy(item.indexBlock, indices.data(), indices.size() * sizeof(uint16_t));
+    primitive.Unlock();
+  }
+}
+
 Matrix44 PlanetMatrix(const PlanetSettings& planet, const float camera_position[3], float far_plane, float range,
                       bool mirrored) {
   const float s = planet.size * far_plane;
@@ -87,6 +109,11 @@ CPlanet::CPlanet()
 void CPlanet::ReleaseNode() {
   if (node_ != nullptr) node_->Release();
   node_ = nullptr;
+  // The material keeps its textures without references: the planet holds them.
+  for (CTexture*& texture : textures_) {
+    if (texture != nullptr) texture->Release();
+    texture = nullptr;
+  }
 }
 
 void CPlanet::Build() {
@@ -97,45 +124,20 @@ void CPlanet::Build() {
   const PlanetSettings& settings = CSky::Get().planet;
   // 2. The first two names (the third is not used); an empty name leaves
   // its stage without a texture.
-  CTexture* textures[2] = {nullptr, nullptr};
+  CTexture* (&textures)[2] = textures_;
   for (int i = 0; i < 2; ++i)
     if (settings.textures[i][0] != '\0')
       textures[i] = renderer->FindTextureVariant(CrcString(0, settings.textures[i]), 0);
-  MaterialDesc desc;
-  MakeDescriptor8(2, &desc, CrcString(0, "planet"), kPlanetMaterialFlags, 0, textures);
-  CMaterial* material = renderer->CreateMaterial(desc);
-  for (CTexture* texture : textures)
-    if (texture != nullptr) texture->Release();
+  CMaterial* material =
+      MakeSkyMaterial(*renderer, "planet", textures, 2, block_flag::kOwnStates | block_flag::kNoFog | block_flag::kNoDepthWrite,
+                      kPlanetRender, shader_);
   if (material == nullptr) return;
-  const StatePair* stages[kStateStages] = {nullptr, nullptr, nullptr, nullptr};
-  const StateBlock* block =
-      renderer->FindStateBlock(block_flag::kOwnStates | block_flag::kNoFog | block_flag::kNoDepthWrite,
-                               kPlanetRender, stages);
-  for (const StateBlock*& b : material->stateBlocks) b = block;
-  if (auto* device = dynamic_cast<DeviceMaterial*>(material))
-    for (int column = 0; column < 5; ++column) device->SetShaderAt(0, column, shader_);
-  std::vector<PlanetVertex> vertices;
-  std::vector<uint16_t> indices;
-  BuildPlanetGeometry(&vertices, &indices);
   auto* primitive = new CRenderPrimitive;
   primitive->formatWord = kPlanetFormat;
   primitive->type = CRenderPrimitive::kTriangleList;
   primitive->SetVertexCount(kPlanetVertices);
   primitive->indexCount = kPlanetIndices;
-  RenderItem item;
-  if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
-    const VertexCursor& position = item.cursors[RenderItem::kPosition];
-    for (uint32_t i = 0; i < kPlanetVertices; ++i) {
-      if (position.address != nullptr)
-        std::memcpy(position.address + i * position.stride, vertices[i].position, 12);
-      for (int set = 0; set < 2; ++set) {
-        const VertexCursor& uv = item.cursors[RenderItem::kTexture0 + set];
-        if (uv.address != nullptr) std::memcpy(uv.address + i * uv.stride, vertices[i].uv, 4);
-      }
-    }
-    if (item.indexBlock != nullptr) std::memcpy(item.indexBlock, indices.data(), indices.size() * sizeof(uint16_t));
-    primitive->Unlock();
-  }
+  FillPlanetPrimitive(*primitive);
   auto* mesh = new VornMesh;
   mesh->SetSingle(material, primitive);
   node_ = new VornObject(CrcString(0, "planet"));
@@ -153,6 +155,8 @@ void CPlanet::Draw(VornCamera* camera) {
   node_->Local() = PlanetMatrix(sky.planet, position, camera->far_plane, sky.settings.visibility_range,
                                 (sky.flags & CSky::kReflectionFlag) != 0);
   node_->UpdateWorldMatrix(true);
+  if (VornMesh* mesh = node_->Renderable())
+    if (CRenderPrimitive* primitive = mesh->GetPrimitive(0)) FillPlanetPrimitive(*primitive);
   node_->Render(4);
   ++draws;
 }

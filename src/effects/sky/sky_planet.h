@@ -8,6 +8,7 @@
 #include "core/math/math_types.h"
 
 class CShader;
+class CTexture;
 class VornObject;
 struct PlanetSettings;
 struct VornCamera;
@@ -41,4 +42,5 @@ class CPlanet {
   CPlanet();
   CShader* shader_ = nullptr;
   VornObject* node_ = nullptr;
+  CTexture* textures_[2] = {nullptr, nullptr};
 };

@@ -34,7 +34,7 @@ TEST(StormAnimationTest, DepthShiftAtFiveSeconds) {
   float timer = 0.0f, value = 0.0f;
   AnimateStormValue(&timer, 20.0f, 0.1f, 0.65f, 5.0f, &value);
   EXPECT_NEAR(value, 0.375f, 5e-4f);
-  EXPECT_EQ(value, 0.1f + 0.55f * 0.5f * std::sin(5.0f / 20.0f * 6.283192f));
+  EXPECT_EQ(value, 0.1f + (0.65f - 0.1f) * 0.5f * std::sin(5.0f / 20.0f * 6.283192f));
 }
 
 TEST(StormAnimationTest, AShortPeriodFreezesTheValueButTheTimerRuns) {
@@ -114,11 +114,10 @@ TEST(StormSettingsTest, ColoursRoundTripEveryByte) {
 }
 
 TEST(StormSettingsTest, KeysBoundsAndTheWriterText) {
+  // The storm keeps a level's block until another one changes it: start
+  // from the defaults.
   CParticleStorm& storm = CParticleStorm::Get();
-  float kept_colour[4], kept_velocity[3];
-  std::memcpy(kept_colour, storm.color0, sizeof kept_colour);
-  std::memcpy(kept_velocity, storm.velocity, sizeof kept_velocity);
-  const uint8_t kept_shift = storm.vertical_shift;
+  storm.RestoreDefaults();
   const float kept_bounds[2] = {storm.depth_bounds[0], storm.depth_bounds[1]};
   ReadBlock(storm,
             "ParticleStormInfo()\n{\n\tcolor0(255, 128, 0, 255);\n\tdepthBounds(0.6, 0.2);\n"
@@ -134,9 +133,7 @@ TEST(StormSettingsTest, KeysBoundsAndTheWriterText) {
   EXPECT_EQ(text.rfind("ParticleStormInfo()\n{\n\tenable(0);\n\tdepthScale(", 0), 0u) << text;
   EXPECT_NE(text.find("\tcolor1(0, 0, 49, 255);\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\tanimDensity(0);\n}\n\n"), std::string::npos) << text;
-  std::memcpy(storm.color0, kept_colour, sizeof kept_colour);
-  storm.SetVelocity(kept_velocity[0], kept_velocity[1], kept_velocity[2]);
-  storm.vertical_shift = kept_shift;
+  storm.RestoreDefaults();
 }
 
 }  // namespace

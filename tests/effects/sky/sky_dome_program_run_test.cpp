@@ -32,7 +32,7 @@ size_t CountOf(const std::string& text, const std::string& needle) {
 
 std::string Hex(uint32_t value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%x", value);
+  std::snprintf(text, sizeof text, "0x%X", value);
   return text;
 }
 
@@ -72,13 +72,13 @@ TEST_F(SkyDomeProgramRunTest, TheOutpostDrawsItsDomePlanetAndCloudsEveryFrame) {
     EXPECT_NE(calls.find("program=" + Hex(program)), std::string::npos) << Hex(program);
   // The dome drawn on many frames; the planet's 2880 indices and the flat
   // layer's (10 by 12 cells at this camera: 2880 as well) after it each time.
-  const size_t domes = CountOf(calls, "DrawIndexedVertices type=4 count=4608\n");
-  const size_t after = CountOf(calls, "DrawIndexedVertices type=4 count=2880\n");
+  const size_t domes = CountOf(calls, "DrawIndexedVertices type=5 count=4608\n");
+  const size_t after = CountOf(calls, "DrawIndexedVertices type=5 count=2880\n");
   EXPECT_GE(domes, 20u);
   EXPECT_EQ(after, 2 * domes);
   EXPECT_NE(run.log.find("sky: flat layer of 525 vertices, 2880 indices"), std::string::npos) << run.log;
-  const size_t dome_at = calls.rfind("DrawIndexedVertices type=4 count=4608\n");
-  const size_t planet_at = calls.find("DrawIndexedVertices type=4 count=2880\n", dome_at);
+  const size_t dome_at = calls.rfind("DrawIndexedVertices type=5 count=4608\n");
+  const size_t planet_at = calls.find("DrawIndexedVertices type=5 count=2880\n", dome_at);
   EXPECT_NE(planet_at, std::string::npos) << "the planet follows the dome";
   // The eleven scattering constants, c37 to c47.
   for (uint32_t reg = 37; reg <= 47; ++reg)
@@ -101,6 +101,9 @@ TEST_F(SkyDomeProgramRunTest, TheConsoleBlowsRangesStormOverTheScreen) {
   EXPECT_NE(run.log.find("\tenable(1);"), std::string::npos) << run.log;
   const std::string calls = ReadRunFile(home_ / "calls.txt");
   EXPECT_NE(calls.find("program=" + Hex(shader_program::kStormVertexProgram)), std::string::npos);
+  // Its screen quad: a fan of four pre-transformed vertices on the drawn
+  // frames after the command.
+  EXPECT_GE(CountOf(calls, "DrawVertices type=6 start=0 count=4\n"), 1u);
   EXPECT_EQ(calls.find("\n! "), std::string::npos) << "the run broke a device rule";
 }
 

@@ -18,7 +18,8 @@ TEST(SkyPlanetTest, SeventeenRingsOfThirtyThreeAndItsCaps) {
   BuildPlanetGeometry(&vertices, &indices);
   EXPECT_EQ(vertices.size(), 561u);
   EXPECT_EQ(indices.size(), 2880u);
-  EXPECT_EQ(*std::max_element(indices.begin(), indices.end()), 560);
+  // The bottom cap meets ring 16 at its first vertex only.
+  EXPECT_EQ(*std::max_element(indices.begin(), indices.end()), 528);
   // Ring 0 the top pole, ring 16 the bottom pole.
   EXPECT_FLOAT_EQ(vertices[0].position[1], 1.0f);
   EXPECT_FLOAT_EQ(vertices[528].position[1], -1.0f);
