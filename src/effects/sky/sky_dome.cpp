@@ -20,6 +20,7 @@
 #include "render/material.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/shader_manager.h"

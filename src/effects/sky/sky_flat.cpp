@@ -17,6 +17,7 @@
 #include "platform/graphics/shader_program_ids.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/state_cache.h"
 #include "render/state_tables.h"
