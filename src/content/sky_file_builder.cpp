@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "effects/sky/particle_storm.h"
 #include "effects/sky/sky.h"
 
-extern const char kSkyFileFixedBlocks[] =
-    "ParticleStormInfo()\n{\n\tenable(0);\n}\n\n"
-    "BloomInfo()\n{\n\tEnable(0);\n\tIncludeFlat(0);\n}\n\n";
+extern const char kSkyFileFixedBlocks[] = "BloomInfo()\n{\n\tEnable(0);\n\tIncludeFlat(0);\n}\n\n";
 
 namespace {
 
 bool ReadClean(CSky& sky, const std::string& name, const std::string& text, std::string* error) {
   sky.RestoreDefaults();
+  CParticleStorm::Get().RestoreDefaults();
   const bool read =
       sky.ReadSkyText(name.c_str(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
   if (read && sky.read_errors == 0) return true;
@@ -60,9 +60,9 @@ bool BuildLevelSkyFile(const std::string& source, const std::string& where, std:
   CSky& sky = CSky::Get();
   bool built = false;
   if (ReadClean(sky, where, source, error)) {
-    const std::string written = sky.WriteSkyFile() + kSkyFileFixedBlocks;
+    const std::string written = sky.WriteSkyFile() + CParticleStorm::Get().WriteSettings() + kSkyFileFixedBlocks;
     if (ReadClean(sky, where + " (level.sky as written)", written, error)) {
-      const std::string again = sky.WriteSkyFile() + kSkyFileFixedBlocks;
+      const std::string again = sky.WriteSkyFile() + CParticleStorm::Get().WriteSettings() + kSkyFileFixedBlocks;
       size_t line = 0;
       if (SameSettingsText(written, again, &line)) {
         *out = written;
@@ -73,5 +73,6 @@ bool BuildLevelSkyFile(const std::string& source, const std::string& where, std:
     }
   }
   sky.RestoreDefaults();
+  CParticleStorm::Get().RestoreDefaults();
   return built;
 }

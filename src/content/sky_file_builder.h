@@ -12,6 +12,6 @@
 bool BuildLevelSkyFile(const std::string& source, const std::string& where, std::string* out, std::string* error);
 
 // The blocks whose writers belong to owners not built yet, as fixed text: no
-// particle storm (the storm would carry over from the level before) and no
-// screen bloom.
+// screen bloom. The storm's block is always written (with enable(0) when the
+// source has none), so a level never keeps the storm of the level before.
 extern const char kSkyFileFixedBlocks[];

@@ -79,19 +79,6 @@ void CScreenBloom::Init() {
   NoteStandIn("CScreenBloom::Init");
 }
 
-CParticleStorm& CParticleStorm::Get() {
-  static CParticleStorm storm;
-  return storm;
-}
-void CParticleStorm::Update(float) {
-  TraceCall("CParticleStorm::Update");
-  NoteStandIn("CParticleStorm::Update");
-}
-void CParticleStorm::Draw(const VornCamera*) {
-  TraceCall("CParticleStorm::Draw");
-  NoteStandIn("CParticleStorm::Draw");
-}
-
 CEnvironment& CEnvironment::Get() {
   static CEnvironment environment;
   return environment;

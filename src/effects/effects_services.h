@@ -12,6 +12,7 @@
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
+#include "effects/sky/particle_storm.h"
 #include "effects/sky/sky.h"
 
 class CBitStream;
@@ -75,16 +76,6 @@ class CScreenBloom {
 
  private:
   CScreenBloom() = default;
-};
-
-class CParticleStorm {
- public:
-  static CParticleStorm& Get();
-  void Update(float step_seconds);
-  void Draw(const VornCamera* camera);
-
- private:
-  CParticleStorm() = default;
 };
 
 class CEnvironment {

@@ -8,7 +8,7 @@
 // The level-of-detail objects' distance fade (with 1) or the clearing of
 // their culled flag (with 0).
 void UpdateLODObjects(int update) { CLODObject::UpdateAll(update != 0); }
-// Timed scene objects, the sky's dome and flash lights and bloom are not
+// Timed scene objects and bloom are not
 // built yet: each draw or update below only says so.
 void DrawDecals() {
   TraceCall("DrawDecals");
@@ -16,12 +16,6 @@ void DrawDecals() {
 }
 void AgeTimedSceneObjects(float) { NoteStandIn("AgeTimedSceneObjects"); }
 
-void CSky::DrawDome() {
-  TraceCall("CSky::DrawDome");
-  NoteStandIn("CSky::DrawDome");
-  ++domes_drawn;
-}
-void CSky::SetShaderConstants() { NoteStandIn("CSky::SetShaderConstants"); }
 void CScreenBloom::Apply() {
   TraceCall("CScreenBloom::Apply");
   NoteStandIn("CScreenBloom::Apply");

@@ -282,6 +282,12 @@ class CRenderer : public VornUnknown {
     return stage < kStateStages && index < kStageStateIndices ? state_tables_.stage[stage][index].applied : 0;
   }
   const StateTables& States() const { return state_tables_; }
+  // The depth-write and cull values the renderer applies where a block
+  // leaves those states to it (a full-screen effect turns them off).
+  void SetStoredDepthWriteAndCull(uint32_t depth_write, uint32_t cull) {
+    state_tables_.lastDepthWrite = depth_write;
+    state_tables_.lastCull = cull;
+  }
   const StateBlock* DefaultBlock() const { return default_block_; }
   const StateBlock* CurrentBlock() const { return current_block_; }
   const StatePair* LastRenderDescription() const { return last_render_description_; }

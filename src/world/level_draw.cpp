@@ -331,7 +331,7 @@ void CLevelRender::DrawPasses() {
   step(14);
   // 15.-16.
   r.SetRenderMode(0);
-  CSky::Get().DrawDome();
+  CSky::Get().Render();
   step(15);
   r.LockState(kColourWrite, kRgb);
   r.DrawList(8, kFlagsSort);
@@ -418,7 +418,7 @@ void CLevelRender::DrawWater(bool end_level, bool hb_level) {
       CSky& sky = CSky::Get();
       sky.flags |= CSky::kReflectionFlag;
       r.LockState(kColourWrite, kRgb);
-      sky.DrawDome();
+      sky.Render();
       r.UnlockState(kColourWrite);
       sky.flags &= ~CSky::kReflectionFlag;
       console->PopRenderTarget();

@@ -230,7 +230,9 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   SetLogLevel(level);
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
-  for (const char* expected : {"LoadFaceBank", "CSky::DrawDome"}) EXPECT_EQ(named.count(expected), 1u) << expected;
+  EXPECT_EQ(named.count("LoadFaceBank"), 1u);
+  // The sky's dome is drawn for real.
+  EXPECT_EQ(named.count("CSky::DrawDome"), 0u);
   // The cinematic files are read for real.
   EXPECT_EQ(named.count("CCinematicManager::LoadCinematicFile"), 0u);
   // The controls file is read and packed.

@@ -144,6 +144,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "FreeLocalisedTextBlock",
                           "CCommandCursor::ResetLevelState",
                           "CSky::Release",
+                          "CSkyFlat::Release",
                           "CConsole::Clear",
                           "CMessageDispatcher::Shutdown",
                           "DebugDrawShutdown",

@@ -254,7 +254,9 @@ TEST_F(SkyFileTest, TheDataToolWritesTheWholeFileFromAShortSource) {
   EXPECT_NE(text.find("\tFogType(2);\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\tAmbientColor(255, 0, 30);\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\tWindGustFrequency(15.000000);\n"), std::string::npos) << "defaults written out";
-  EXPECT_NE(text.find("ParticleStormInfo()\n{\n\tenable(0);\n}\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ParticleStormInfo()\n{\n\tenable(0);\n\tdepthScale(0.000000, 0.600000, 0.800000, 1.000000);\n"),
+            std::string::npos)
+      << "the storm's block, off without one in the source: " << text;
   EXPECT_NE(text.find("BloomInfo()\n{\n\tEnable(0);\n\tIncludeFlat(0);\n}\n\n"), std::string::npos) << text;
   EXPECT_EQ(Sky().settings.fog_type, 1) << "the stores are left at their defaults";
   struct Bad {

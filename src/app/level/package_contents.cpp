@@ -7,6 +7,7 @@
 
 #include "app/level/level_package.h"
 #include "app/game_setup.h"
+#include "effects/sky/sky.h"
 #include "foundation/level/package_format.h"
 #include "app/level/package_geometry.h"
 #include "render/material_records.h"
@@ -266,7 +267,11 @@ void SetUpGameObject(int section, uint32_t r, VornObject* node) {
   if (section == kLodObjects) {
     image.SetU16(r + 0xF0, static_cast<uint16_t>((image.U16(r + 0xF0) & 0xFFF9u) | 0x0FF9u));
     c.lod.insert(c.lod.begin(), node);
-    if ((node->flags & 0x40000u) && c.sky.size() < kMaxSkyDistantObjects) c.sky.push_back(node);
+    if ((node->flags & 0x40000u) && c.sky.size() < kMaxSkyDistantObjects) {
+      c.sky.push_back(node);
+      // Distant scenery takes the sky's scattering programs.
+      CSky::Get().AddScatterObject(node);
+    }
     image.SetU8(r + 0xF0, static_cast<uint8_t>(image.U8(r + 0xF0) | 0x4u));
   } else if (section == kVehicleObjects) {
     if (c.vehicles.size() < kMaxVehicleObjects) c.vehicles.push_back(node);

@@ -134,6 +134,10 @@ struct ScatterSettings {
 };
 
 class CTexture;
+class CShader;
+struct VornCamera;
+class VornMesh;
+class VornObject;
 
 class CSky {
  public:
@@ -193,17 +197,63 @@ class CSky {
   static uint32_t DeviceFogMode(int32_t type);
 
   // ---- Scattering ------------------------------------------------------------
-  void SetRayleigh(float v) { scatter.rayleigh = v; }
-  void SetMie(float v) { scatter.mie = v; }
-  void SetHG(float v) { scatter.hg = v; }
-  void SetExtinction(float v) { scatter.extinction = v; }
-  void SetInScattering(float v) { scatter.in_scattering = v; }
-  void SetSunIntensity(float v) { scatter.sun_intensity = v; }
+  // Each setter recomputes the constant block.
+  void SetRayleigh(float v) { scatter.rayleigh = v; UpdateScatterConstants(); }
+  void SetMie(float v) { scatter.mie = v; UpdateScatterConstants(); }
+  void SetHG(float v) { scatter.hg = v; UpdateScatterConstants(); }
+  void SetExtinction(float v) { scatter.extinction = v; UpdateScatterConstants(); }
+  void SetInScattering(float v) { scatter.in_scattering = v; UpdateScatterConstants(); }
+  void SetSunIntensity(float v) { scatter.sun_intensity = v; UpdateScatterConstants(); }
   void SetSunColor(float r, float g, float b) {
     scatter.sun_colour[0] = r;
     scatter.sun_colour[1] = g;
     scatter.sun_colour[2] = b;
+    UpdateScatterConstants();
   }
+
+  // ---- Scattering constants and scenery programs (sky_scatter.cpp) ----------
+  static constexpr int kScatterConstantCount = 11;
+  // K0 goes to vertex constant c37, K10 to c47.
+  static constexpr uint32_t kScatterFirstRegister = 37;
+  static constexpr int kMaxScatterObjects = 128;
+  // The block K0..K10 from the scattering settings (float arithmetic).
+  void UpdateScatterConstants();
+  // Eleven vertex constants, c37 to c47, in K order.
+  void UploadScatterConstants() const;
+  // Registers a scenery node whose materials take the scattering programs;
+  // false (not registered) once 128 are.
+  bool AddScatterObject(VornObject* node);
+  // The programs on every registered node, then the constants afresh.
+  void RefreshScatterObjects();
+  void ApplyScatterShadersToTree(VornObject* node);
+  // Gives the mesh's materials the scattering programs (render pass 13 or
+  // 14 by kind), up to the first material that cannot take them.
+  void ApplyScatterShaders(VornMesh* mesh);
+  // The seven vertex programs (dome and six scattering variants), made once
+  // for the run.
+  void CreateShaders();
+  int ScatterObjectCount() const { return scatter_object_count; }
+  float scatter_constants[kScatterConstantCount][4] = {};
+  CShader* dome_shader = nullptr;
+  CShader* scatter_shaders[6] = {};
+  VornObject* scatter_objects[kMaxScatterObjects] = {};
+  int scatter_object_count = 0;
+
+  // ---- Dome (sky_dome.cpp) -----------------------------------------------------
+  // The dome of DomeSize from the settings and lights; true.
+  bool BuildDome();
+  // Vertices and indices of one of the dome's twelve patches.
+  uint32_t GetDomeVertexCount() const;
+  uint32_t GetDomeIndexCount() const;
+  // The dome around the camera, scaled to the visibility range.
+  void DrawDome(VornCamera* camera);
+  // One view's sky: dome, planet and flat layer as the flags say, under a
+  // far plane of 1500 unless flag 0x2000.
+  void Render();
+  void ReleaseDome();
+  VornObject* dome_node = nullptr;
+  // The light set the dome draws with.
+  uint16_t light_set = 0;
 
   // ---- Canonical writers (the text of one block each) ------------------------
   std::string WritePlanetInfo() const;
@@ -235,8 +285,8 @@ class CSky {
   // paused, changes nothing).
   void UpdateLightning(float step_seconds);
 
-  // ---- Level draw (drawn by the dome and cloud code) -------------------------
-  void DrawDome();
+  // ---- Level draw -----------------------------------------------------------
+  // The level draw's scattering pass: the constants go up first.
   void SetShaderConstants();
   void UpdateFlashLights(float step_seconds);
 
@@ -319,7 +369,8 @@ class CSky {
   std::string WriteWaterInfo() const;
 
  private:
-  CSky() = default;
+  // The scattering constants computed and the programs made.
+  CSky();
   CSky(const CSky&) = delete;
   CSky& operator=(const CSky&) = delete;
 };

@@ -15,6 +15,10 @@
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
+#include "effects/sky/sky_flat.h"
+#include "effects/sky/sky_planet.h"
+#include "effects/sky/sky_values.h"
+#include "effects/sky/particle_storm.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "render/water_effect.h"
@@ -23,48 +27,10 @@ namespace {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
-// The values of one entry, taken in order.
-class Values {
- public:
-  explicit Values(CPTreeScope* entry) : entry_(entry) { entry_->ResetCursors(); }
-  // A number: an integer is taken as a float.
-  bool Number(float* out) {
-    const CPTreeAtom* atom = entry_->NextArgument();
-    if (atom == nullptr) return false;
-    if (atom->AtomicType() == kPTreeTypeInteger) {
-      *out = static_cast<float>(atom->GetInteger());
-      return true;
-    }
-    if (atom->AtomicType() != kPTreeTypeFloat) return false;
-    *out = atom->GetFloat();
-    return std::isfinite(*out);
-  }
-  bool Numbers(float* out, int n) {
-    for (int i = 0; i < n; ++i)
-      if (!Number(&out[i])) return false;
-    return true;
-  }
-  bool Integer(int32_t* out) {
-    const CPTreeAtom* atom = entry_->NextArgument();
-    if (atom == nullptr || atom->AtomicType() != kPTreeTypeInteger) return false;
-    *out = atom->GetInteger();
-    return true;
-  }
-  bool String(const char** out) {
-    const CPTreeAtom* atom = entry_->NextArgument();
-    if (atom == nullptr || atom->AtomicType() != kPTreeTypeString || atom->GetString() == nullptr) return false;
-    *out = atom->GetString();
-    return true;
-  }
-
- private:
-  CPTreeScope* entry_;
-};
-
 uint8_t Channel(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // Three integer channels R, G, B into a colour; alpha 255 unless `keep_alpha`.
-bool ReadColour(Values& v, SkyColour* colour, bool keep_alpha = false) {
+bool ReadColour(SkyValues& v, SkyColour* colour, bool keep_alpha = false) {
   int32_t c[3];
   if (!v.Integer(&c[0]) || !v.Integer(&c[1]) || !v.Integer(&c[2])) return false;
   colour->r = Channel(c[0]);
@@ -74,7 +40,7 @@ bool ReadColour(Values& v, SkyColour* colour, bool keep_alpha = false) {
   return true;
 }
 
-bool ReadFlag(Values& v, uint8_t* flag) {
+bool ReadFlag(SkyValues& v, uint8_t* flag) {
   int32_t i;
   if (!v.Integer(&i)) return false;
   *flag = i != 0 ? 1 : 0;
@@ -106,7 +72,7 @@ void Colour255(const float in[3], float out[3]) {
 template <class Target>
 struct EntryRow {
   uint32_t hash;
-  void (*read)(Target& target, Values& v, CPTree& tree, CPTreeScope* entry);
+  void (*read)(Target& target, SkyValues& v, CPTree& tree, CPTreeScope* entry);
 };
 
 // Walks the block's entries through a table.
@@ -115,7 +81,7 @@ void ReadEntries(CPTree& tree, CPTreeScope* block, Target& target, const EntryRo
   for (CPTreeScope* entry = tree.NextScope(block); entry != nullptr; entry = tree.NextScope(block)) {
     for (const EntryRow<Target>& row : rows) {
       if (row.hash != entry->NameHash()) continue;
-      Values v(entry);
+      SkyValues v(entry);
       row.read(target, v, tree, entry);
       break;
     }
@@ -131,46 +97,46 @@ std::string FormatLine(const char* name, uint32_t line, const char* message) {
 // ---- SkyInfo -----------------------------------------------------------------
 
 template <int I>
-void WindValue(Sky& s, Values& v, CPTree&, CPTreeScope*) {
+void WindValue(Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
   v.Number(&s.settings.wind[I]);
 }
 
 const EntryRow<Sky> kSkyInfo[] = {
-    {CrcStringConst("FogColor"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.fog_colour); }},
+    {CrcStringConst("FogColor"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.fog_colour); }},
     {CrcStringConst("FogRange"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (v.Numbers(r, 2)) {
          s.settings.fog_start = r[0];
          s.settings.fog_end = r[1];
        }
      }},
-    {CrcStringConst("FogDensity"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.fog_density); }},
-    {CrcStringConst("FogType"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Integer(&s.settings.fog_type); }},
+    {CrcStringConst("FogDensity"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.fog_density); }},
+    {CrcStringConst("FogType"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Integer(&s.settings.fog_type); }},
     {CrcStringConst("VisibilityRange"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.visibility_range); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.visibility_range); }},
     {CrcStringConst("AmbientColor"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.ambient_colour); }},
-    {CrcStringConst("Antialias"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.settings.antialias); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.ambient_colour); }},
+    {CrcStringConst("Antialias"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.settings.antialias); }},
     {CrcStringConst("AntialiasFactor"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.antialias_factor); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.antialias_factor); }},
     {CrcStringConst("HeatShimmer"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.settings.heat_shimmer); }},
-    {CrcStringConst("HeatDistort"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.heat_distort); }},
-    {CrcStringConst("HeatSpeed"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.heat_speed); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.settings.heat_shimmer); }},
+    {CrcStringConst("HeatDistort"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.heat_distort); }},
+    {CrcStringConst("HeatSpeed"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.heat_speed); }},
     {CrcStringConst("HeatUVScale"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (v.Numbers(r, 2)) std::copy(r, r + 2, s.settings.heat_uv_scale);
      }},
-    {CrcStringConst("HeatDist"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.heat_distance); }},
+    {CrcStringConst("HeatDist"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.settings.heat_distance); }},
     {CrcStringConst("HeatHeights"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[4];
        if (v.Numbers(r, 4)) std::copy(r, r + 4, s.settings.heat_heights);
      }},
     {CrcStringConst("Enable"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        int32_t i;
        if (v.Integer(&i)) s.settings.flags = static_cast<uint32_t>(i);
      }},
@@ -186,25 +152,25 @@ const EntryRow<Sky> kSkyInfo[] = {
 
 const EntryRow<Sky> kSunInfo[] = {
     {CrcStringConst("Angle"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float a;
        if (v.Number(&a)) s.settings.sun_angle = a * kDegrees;
      }},
-    {CrcStringConst("Color"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.sun_colour); }},
+    {CrcStringConst("Color"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.sun_colour); }},
     {CrcStringConst("Texture"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        const char* name;
        if (v.String(&name)) CopyName(s.settings.sun_texture, sizeof s.settings.sun_texture, name);
      }},
     {CrcStringConst("SunAmbient"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.sun_ambient, true); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadColour(v, &s.settings.sun_ambient, true); }},
     {CrcStringConst("SunPosition"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (v.Numbers(r, 2)) std::copy(r, r + 2, s.settings.sun_position);
      }},
     {CrcStringConst("SunShadowScale"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float f;
        if (!v.Number(&f)) return;
        s.settings.sun_shadow_scale = std::clamp(f, 0.0f, 1.0f);
@@ -217,7 +183,7 @@ const EntryRow<Sky> kSunInfo[] = {
 
 const EntryRow<Sky> kPlanetInfo[] = {
     {CrcStringConst("Texture"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        for (auto& texture : s.planet.textures) {
          const char* name;
          if (!v.String(&name)) return;
@@ -225,25 +191,25 @@ const EntryRow<Sky> kPlanetInfo[] = {
        }
      }},
     {CrcStringConst("Position"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (!v.Numbers(r, 2)) return;
        s.planet.azimuth = r[0] * kDegrees;
        s.planet.elevation = r[1] * kDegrees;
      }},
     {CrcStringConst("Rotation"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[3];
        if (!v.Numbers(r, 3)) return;
        for (int i = 0; i < 3; ++i) s.planet.rotation[i] = r[i] * kDegrees;
      }},
     {CrcStringConst("Size"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float f;
        if (v.Number(&f)) s.planet.size = f * kDegrees;
      }},
     {CrcStringConst("Enable"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        int32_t i;
        if (!v.Integer(&i)) return;
        if (i != 0) s.settings.flags |= CSky::kPlanetFlag;
@@ -255,7 +221,7 @@ const EntryRow<Sky> kPlanetInfo[] = {
 
 const EntryRow<Sky> kFlatInfo[] = {
     {CrcStringConst("Height"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float h[2];
        if (!v.Number(&h[0])) return;
        if (!v.Number(&h[1])) h[1] = h[0];
@@ -263,7 +229,7 @@ const EntryRow<Sky> kFlatInfo[] = {
        s.flat.heights[1] = h[1];
      }},
     {CrcStringConst("Texture"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        // Two layers only: a third name is ignored, as is a name too long
        // for its layer.
        const char* name;
@@ -273,23 +239,23 @@ const EntryRow<Sky> kFlatInfo[] = {
        s.flat.last_layer = s.flat.layer_counter++;
      }},
     {CrcStringConst("TextureSpeed"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (s.flat.last_layer < 0 || !v.Numbers(r, 2)) return;
        std::copy(r, r + 2, s.flat.layers[s.flat.last_layer].speed);
      }},
     {CrcStringConst("Color"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        int32_t c[4];
        for (int32_t& x : c)
          if (!v.Integer(&x)) return;
        s.settings.flat_colour = {Channel(c[2]), Channel(c[1]), Channel(c[0]), Channel(c[3])};
      }},
-    {CrcStringConst("Modulate"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Integer(&s.flat.modulate); }},
-    {CrcStringConst("TileSize"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.flat.tile_size); }},
-    {CrcStringConst("FadeEnable"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.flat.fade_enable); }},
+    {CrcStringConst("Modulate"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Integer(&s.flat.modulate); }},
+    {CrcStringConst("TileSize"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.flat.tile_size); }},
+    {CrcStringConst("FadeEnable"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.flat.fade_enable); }},
     {CrcStringConst("FadeRange"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (v.Numbers(r, 2)) std::copy(r, r + 2, s.flat.fade_range);
      }},
@@ -299,7 +265,7 @@ const EntryRow<Sky> kFlatInfo[] = {
 
 const EntryRow<SkyLight> kLightEntries[] = {
     {CrcStringConst("Position"),
-     [](SkyLight& l, Values& v, CPTree&, CPTreeScope*) {
+     [](SkyLight& l, SkyValues& v, CPTree&, CPTreeScope*) {
        float r[2];
        if (!v.Numbers(r, 2)) return;
        l.azimuth = r[0] * kDegrees;
@@ -309,17 +275,17 @@ const EntryRow<SkyLight> kLightEntries[] = {
        l.direction[2] = std::cos(l.elevation) * std::sin(l.azimuth);
      }},
     {CrcStringConst("Color"),
-     [](SkyLight& l, Values& v, CPTree&, CPTreeScope*) {
+     [](SkyLight& l, SkyValues& v, CPTree&, CPTreeScope*) {
        float c[3];
        if (v.Numbers(c, 3)) Colour255(c, l.colour);
      }},
-    {CrcStringConst("Range"), [](SkyLight& l, Values& v, CPTree&, CPTreeScope*) { v.Number(&l.range); }},
-    {CrcStringConst("Attenuation"), [](SkyLight& l, Values& v, CPTree&, CPTreeScope*) { v.Number(&l.attenuation); }},
-    {CrcStringConst("SunRelative"), [](SkyLight& l, Values& v, CPTree&, CPTreeScope*) { ReadFlag(v, &l.sun_relative); }},
+    {CrcStringConst("Range"), [](SkyLight& l, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&l.range); }},
+    {CrcStringConst("Attenuation"), [](SkyLight& l, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&l.attenuation); }},
+    {CrcStringConst("SunRelative"), [](SkyLight& l, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &l.sun_relative); }},
 };
 
 // A strike's optional thunder: a cue name, then its delay.
-void ReadThunder(Values& v, SkyStrike* strike) {
+void ReadThunder(SkyValues& v, SkyStrike* strike) {
   const char* name;
   if (!v.String(&name)) return;
   strike->thunder = name[0] != '\0' ? CrcString(0, name) : 0;
@@ -329,41 +295,41 @@ void ReadThunder(Values& v, SkyStrike* strike) {
 
 const EntryRow<Sky> kDomeInfo[] = {
     {CrcStringConst("Texture"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        const char* name;
        if (v.String(&name) && std::strlen(name) < sizeof s.dome.texture)
          StoreCutName(s.dome.texture, sizeof s.dome.texture, name);
      }},
     {CrcStringConst("Angle"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float a;
        if (v.Number(&a)) s.dome.angle = a * (1.0f / 360.0f);
      }},
     {CrcStringConst("Ambient"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float c[3];
        if (v.Numbers(c, 3)) Colour255(c, s.dome.ambient);
      }},
     {CrcStringConst("DomeSize"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        // The dome's vertices of 12 patches must stay within 16-bit indices.
        int32_t n;
        if (v.Integer(&n)) s.dome.size = std::clamp(n, 1, 72);
      }},
     {CrcStringConst("IntensityScale"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.dome.intensity_scale); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.dome.intensity_scale); }},
     {CrcStringConst("Light"),
-     [](Sky& s, Values& v, CPTree& tree, CPTreeScope* entry) {
+     [](Sky& s, SkyValues& v, CPTree& tree, CPTreeScope* entry) {
        int32_t i;
        if (!v.Integer(&i) || i < 0 || i >= CSky::kLights) return;
        ReadEntries(tree, entry, s.lights[i], kLightEntries);
      }},
-    {CrcStringConst("BloomLights"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.bloom_lights); }},
+    {CrcStringConst("BloomLights"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.bloom_lights); }},
     {CrcStringConst("DynLightEnable"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.lightning_enabled); }},
-    {CrcStringConst("DynLightDelay"), [](Sky& s, Values& v, CPTree&, CPTreeScope*) { v.Number(&s.strike_interval); }},
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.lightning_enabled); }},
+    {CrcStringConst("DynLightDelay"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.strike_interval); }},
     {CrcStringConst("RealtimeLight"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float f[8];
        if (!v.Numbers(f, 8)) return;
        SkyStrike strike;
@@ -375,7 +341,7 @@ const EntryRow<Sky> kDomeInfo[] = {
        s.AddRealtimeLight(strike);
      }},
     {CrcStringConst("DynLight"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float f[7];
        if (!v.Numbers(f, 7)) return;
        SkyStrike strike;
@@ -396,7 +362,7 @@ const EntryRow<Sky> kDomeInfo[] = {
 // ---- ScatterInfo -------------------------------------------------------------------
 
 template <float ScatterSettings::*Field>
-void ScatterValue(Sky& s, Values& v, CPTree&, CPTreeScope*) {
+void ScatterValue(Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
   v.Number(&(s.scatter.*Field));
 }
 
@@ -408,7 +374,7 @@ const EntryRow<Sky> kScatterInfo[] = {
     {CrcStringConst("InScattering"), ScatterValue<&ScatterSettings::in_scattering>},
     {CrcStringConst("SunIntensity"), ScatterValue<&ScatterSettings::sun_intensity>},
     {CrcStringConst("SunColor"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float c[3];
        if (v.Numbers(c, 3)) std::copy(c, c + 3, s.scatter.sun_colour);
      }},
@@ -426,7 +392,7 @@ constexpr uint32_t kWaveVectorAHash = 0x5f38c860u;
 constexpr uint32_t kWaveVectorBHash = 0xa4dbe374u;
 
 // Three channels 0..255 over 255, with the field's own alpha.
-void WaterColour(Values& v, float (&out)[4], float alpha) {
+void WaterColour(SkyValues& v, float (&out)[4], float alpha) {
   float c[3];
   if (!v.Numbers(c, 3)) return;
   for (int i = 0; i < 3; ++i) out[i] = std::clamp(c[i], 0.0f, 255.0f) / 255.0f;
@@ -434,20 +400,20 @@ void WaterColour(Values& v, float (&out)[4], float alpha) {
 }
 
 template <uint32_t Bit>
-void WaterFlag(WaterEntry& w, Values& v, CPTree&, CPTreeScope*) {
+void WaterFlag(WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) {
   int32_t on;
   if (!v.Integer(&on)) return;
   w.mode = on != 0 ? (w.mode | Bit) : (w.mode & ~Bit);
 }
 
 template <float (WaterEntry::*Field)[4]>
-void WaterVector(WaterEntry& w, Values& v, CPTree&, CPTreeScope*) {
+void WaterVector(WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) {
   float f[4];
   if (v.Numbers(f, 4)) std::copy(f, f + 4, w.*Field);
 }
 
 template <int First>
-void WaterScroll(WaterEntry& w, Values& v, CPTree&, CPTreeScope*) {
+void WaterScroll(WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) {
   float f[2];
   if (v.Numbers(f, 2)) std::copy(f, f + 2, w.scroll + First);
 }
@@ -456,18 +422,18 @@ const EntryRow<WaterEntry> kWaterBodyEntries[] = {
     {CrcStringConst("UVScroll0"), WaterScroll<0>},
     {CrcStringConst("UVScroll1"), WaterScroll<2>},
     {CrcStringConst("SpecularColor"),
-     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourA, 0.5f); }},
+     [](WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourA, 0.5f); }},
     {CrcStringConst("WaterColorNear"),
-     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourB, 0.75f); }},
+     [](WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourB, 0.75f); }},
     {CrcStringConst("WaterColor0"),
-     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourB, 0.75f); }},
+     [](WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourB, 0.75f); }},
     {CrcStringConst("WaterColorFar"),
-     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourC, 0.25f); }},
+     [](WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourC, 0.25f); }},
     {CrcStringConst("WaterColor1"),
-     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourC, 0.25f); }},
+     [](WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourC, 0.25f); }},
     {CrcStringConst("WaveSpeed"), WaterVector<&WaterEntry::waveC>},
     {CrcStringConst("WaveHeight"), WaterVector<&WaterEntry::waveD>},
-    {CrcStringConst("DistortionAmount"), [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { v.Number(&w.scale); }},
+    {CrcStringConst("DistortionAmount"), [](WaterEntry& w, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&w.scale); }},
     {CrcStringConst("Bloom"), WaterFlag<0x1u>},
     {CrcStringConst("Reflect"), WaterFlag<0x2u>},
     {CrcStringConst("AlphaBlend"), WaterFlag<0x4u>},
@@ -480,7 +446,7 @@ const EntryRow<WaterEntry> kWaterBodyEntries[] = {
     {CrcStringConst("WaveVectorB"), WaterVector<&WaterEntry::waveB>},
 };
 
-void ReadTransparency(Sky& s, Values& v, CPTree&, CPTreeScope*) {
+void ReadTransparency(Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
   float f;
   if (!v.Number(&f)) return;
   s.water.transparency = std::clamp(f, 0.0f, 1.0f);
@@ -489,7 +455,7 @@ void ReadTransparency(Sky& s, Values& v, CPTree&, CPTreeScope*) {
 
 // A body named by its CrcString: ignored when the renderer's water has no
 // body of that name; else named, filled and marked configured.
-void ReadWaterBody(Sky& s, Values& v, CPTree& tree, CPTreeScope* entry) {
+void ReadWaterBody(Sky& s, SkyValues& v, CPTree& tree, CPTreeScope* entry) {
   const char* name;
   if (!v.String(&name)) return;
   ++s.water.bodies_named;
@@ -504,14 +470,14 @@ void ReadWaterBody(Sky& s, Values& v, CPTree& tree, CPTreeScope* entry) {
 
 const EntryRow<Sky> kWaterInfo[] = {
     {CrcStringConst("Reflection"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        int32_t on;
        if (!v.Integer(&on)) return;
        s.water.reflection = on != 0 ? 1 : 0;
        CWater::Get().enabled = s.water.reflection;
      }},
     {CrcStringConst("ReflectionHeight"),
-     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
        float h;
        if (!v.Number(&h)) return;
        s.water.reflection_height = h;
@@ -575,9 +541,12 @@ bool CSky::ReadSkyText(const char* name, const uint8_t* data, uint32_t size) {
       case CrcStringConst("PlanetInfo"): ReadEntries(tree, block, *this, kPlanetInfo); break;
       case CrcStringConst("FlatInfo"): ReadEntries(tree, block, *this, kFlatInfo); break;
       case CrcStringConst("DomeInfo"): ReadEntries(tree, block, *this, kDomeInfo); break;
-      case CrcStringConst("ScatterInfo"): ReadEntries(tree, block, *this, kScatterInfo); break;
+      case CrcStringConst("ScatterInfo"):
+        ReadEntries(tree, block, *this, kScatterInfo);
+        UpdateScatterConstants();
+        break;
       case CrcStringConst("EnvTexture"): {
-        Values v(block);
+        SkyValues v(block);
         const char* texture;
         if (v.String(&texture)) CopyName(settings.env_texture, sizeof settings.env_texture, texture);
         break;
@@ -586,7 +555,10 @@ bool CSky::ReadSkyText(const char* name, const uint8_t* data, uint32_t size) {
         other_block_entries += CountOtherEntries(tree, block, "CScreenBloom::ReadSetting");
         break;
       case CrcStringConst("ParticleStormInfo"):
-        other_block_entries += CountOtherEntries(tree, block, "CParticleStorm::ReadSetting");
+        for (CPTreeScope* entry = tree.NextScope(block); entry != nullptr; entry = tree.NextScope(block)) {
+          CParticleStorm::Get().ReadSetting(tree, entry);
+          ++other_block_entries;
+        }
         break;
       case CrcStringConst("WaterInfo"): ReadWaterSetting(tree, block); break;
       case CrcStringConst("VoxelInfo"):
@@ -614,6 +586,7 @@ void CSky::ReadWaterSetting(CPTree& tree, CPTreeScope* block) {
 
 void CSky::LoadSkyFile(const char* file_name) {
   TraceCall("CSky::LoadSkyFile");
+  RefreshScatterObjects();
   const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
   sky_bytes = entry != nullptr ? entry->size : 0;
   blocks_read = 0;
@@ -626,6 +599,9 @@ void CSky::LoadSkyFile(const char* file_name) {
     return;
   }
   if (!ReadSkyText(file_name, bytes.data(), size)) return;
+  CPlanet::Get().Build();
+  CSkyFlat::Get().Build();
+  BuildDome();
   LOG_INFO(logcat::kRender, "%s: %u blocks, fog %d (%.1f to %.1f, colour %08X), visibility %.1f, %u strikes",
            file_name, blocks_read, settings.fog_type, static_cast<double>(settings.fog_start),
            static_cast<double>(settings.fog_end), settings.fog_colour.Packed(),

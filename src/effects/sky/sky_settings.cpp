@@ -7,6 +7,8 @@
 #include "core/debug/call_trace.h"
 #include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
+#include "effects/sky/sky_flat.h"
+#include "effects/sky/sky_planet.h"
 #include "render/level_render.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
@@ -68,6 +70,7 @@ void CSky::ResetSettings() {
   TraceCall("CSky::ResetSettings");
   settings.ResetLevelFields();
   water = WaterSettings{};
+  RefreshScatterObjects();
 }
 
 void CSky::ApplySettings() {
@@ -114,6 +117,8 @@ void CSky::Release() {
   sun_texture = nullptr;
   env_texture = nullptr;
   Reset();
+  CPlanet::Get().ReleaseNode();
+  CSkyFlat::Get().Release();
 }
 
 void CSky::RestoreDefaults() {
@@ -123,10 +128,14 @@ void CSky::RestoreDefaults() {
   dome = DomeSettings{};
   scatter = ScatterSettings{};
   water = WaterSettings{};
+  UpdateScatterConstants();
   Reset();
 }
 
 void CSky::Reset() {
+  ReleaseDome();
+  for (VornObject*& node : scatter_objects) node = nullptr;
+  scatter_object_count = 0;
   for (SkyLight& light : lights) light = SkyLight{};
   lightning_enabled = 0;
   strike_interval = 2.0f;
