@@ -63,7 +63,8 @@ void CRadar::Init() {
   HUDScreenSize(&width, &height);
   backdrop.Clear();
   backdrop.SetIcon(35);
-  backdrop.SetVisible(true);
+  // Shown, but linked only for the frames the radar draws.
+  backdrop.element.flags = (backdrop.element.flags | hud_element_flag::kShown) & ~hud_element_flag::kPersistent;
   backdrop.element.alignment = hud_align::kCentred;
   backdrop.element.x = width * 0.5f;
   backdrop.element.y = height * 0.5f;
@@ -71,8 +72,6 @@ void CRadar::Init() {
   backdrop.element.height = width;
   backdrop.element.colour = 0x00FFFFFFu;
   backdrop.element.flags |= hud_element_flag::kSecondMaterial;
-  // The backdrop is linked for each frame the radar draws.
-  backdrop.element.link.Unlink();
   const int32_t positions = CountSpawnPositions();
   spawn_capacity = positions;
   spawn_points = positions > 0 ? static_cast<RadarSpawnPoint*>(MemAlloc(sizeof(RadarSpawnPoint) * positions)) : nullptr;
