@@ -70,7 +70,7 @@ int GetObserverSlot(uint32_t team_hash) {
   const uint32_t team = fire_team != nullptr ? fire_team->GetNameHash() : team_hash;
   if (faction == nullptr) return 1;
   for (int i = 0; i < 4; ++i)
-    if (faction->fire_teams[i] == team) return 2 + 3 * i + sub;
+    if (faction->fire_teams[i] != 0 && faction->fire_teams[i] == team) return 2 + 3 * i + sub;
   return 1;
 }
 
