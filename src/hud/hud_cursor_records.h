@@ -50,6 +50,16 @@ struct RadarSpawnCandidate {
   CSpawnEncounter* group = nullptr;
 };
 
+// The pick by direction among candidates: the nearest (squared horizontal
+// distance from the origin) within the primary cone, else the nearest within
+// the secondary cone; a candidate on the origin itself is in neither.
+struct RadarConePick {
+  void Offer(int index, const Vector3& origin, const Vector3& direction, const Vector3& at);
+  int Result() const { return primary >= 0 ? primary : secondary; }
+  float best_primary = 0.0f, best_secondary = 0.0f;
+  int primary = -1, secondary = -1;
+};
+
 class CRadar {
  public:
   static constexpr int32_t kUnitMode = 0;

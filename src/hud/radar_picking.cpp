@@ -50,27 +50,6 @@ Vector3 FlatDirection(const Vector3& from, const Vector3& to) {
   return Vector3{dx / length, 0.0f, dz / length};
 }
 
-// The pick by direction among candidates: the nearest in the primary cone,
-// else the nearest in the secondary cone.
-struct ConePick {
-  float best_primary = 0.0f, best_secondary = 0.0f;
-  int primary = -1, secondary = -1;
-  void Offer(int index, const Vector3& origin, const Vector3& direction, const Vector3& at) {
-    const float dx = at.x - origin.x, dz = at.z - origin.z;
-    const float d = dx * dx + dz * dz;
-    const Vector3 flat = FlatDirection(origin, at);
-    const float c = direction.x * flat.x + direction.z * flat.z;
-    if (c > CRadar::kPrimaryCone && (primary < 0 || d < best_primary)) {
-      primary = index;
-      best_primary = d;
-    } else if (c > CRadar::kSecondaryCone && (secondary < 0 || d < best_secondary)) {
-      secondary = index;
-      best_secondary = d;
-    }
-  }
-  int Result() const { return primary >= 0 ? primary : secondary; }
-};
-
 bool IsLocalFireTeam(const CAITeam* team) {
   const CFaction* faction = GetLocalPlayerFaction();
   const CAITeam* fire_team = team != nullptr ? const_cast<CAITeam*>(team)->GetFireTeam() : nullptr;
@@ -81,6 +60,20 @@ bool IsLocalFireTeam(const CAITeam* team) {
 }
 
 }  // namespace
+
+void RadarConePick::Offer(int index, const Vector3& origin, const Vector3& direction, const Vector3& at) {
+  const float dx = at.x - origin.x, dz = at.z - origin.z;
+  const float d = dx * dx + dz * dz;
+  const Vector3 flat = FlatDirection(origin, at);
+  const float c = direction.x * flat.x + direction.z * flat.z;
+  if (c > CRadar::kPrimaryCone && (primary < 0 || d < best_primary)) {
+    primary = index;
+    best_primary = d;
+  } else if (c > CRadar::kSecondaryCone && (secondary < 0 || d < best_secondary)) {
+    secondary = index;
+    best_secondary = d;
+  }
+}
 
 int CRadar::CollectCommandedUnits(CCore** out, int capacity) {
   const CPlayerManager& players = CPlayerManager::Get();
@@ -131,7 +124,7 @@ bool CRadar::PickInDirection(const Vector3& direction) {
   const int count = CollectCommandedUnits(units, kMaxUnits);
   CCore* vehicles[kMaxUnits] = {};
   CAITeam* teams[kMaxUnits] = {};
-  ConePick pick;
+  RadarConePick pick;
   for (int i = 0; i < count; ++i) {
     CCore* unit = units[i];
     CAIActor* actor = unit->GetAIActor();

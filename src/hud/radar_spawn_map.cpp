@@ -2,7 +2,6 @@
 // may use, the characters a point can bring in, the choice of both, the
 // prompt that says what will happen, and the spawn request sent as game
 // message kind 33 so that every console applies it at the same turn.
-#include <cmath>
 #include <cstdio>
 
 #include "app/game_status.h"
@@ -104,23 +103,12 @@ bool CRadar::PickSpawnPointInDirection(const Vector3& direction) {
   if (origin_point == nullptr) return false;
   const Vector3 origin = origin_point->position;
   const uint32_t faction = GetLocalPlayerFactionHash();
-  int32_t primary = -1, secondary = -1;
-  float best_primary = 0.0f, best_secondary = 0.0f;
+  RadarConePick pick;
   for (int32_t i = 0; i < spawn_count; ++i) {
     if (i == selected_spawn_point || !NodeAllowsFaction(spawn_points[i].node, faction)) continue;
-    const float dx = spawn_points[i].position.x - origin.x, dz = spawn_points[i].position.z - origin.z;
-    const float d = dx * dx + dz * dz;
-    const float length = std::sqrt(d);
-    const float c = length > 0.0f ? (direction.x * dx + direction.z * dz) / length : 0.0f;
-    if (c > kPrimaryCone && (primary < 0 || d < best_primary)) {
-      primary = i;
-      best_primary = d;
-    } else if (c > kSecondaryCone && (secondary < 0 || d < best_secondary)) {
-      secondary = i;
-      best_secondary = d;
-    }
+    pick.Offer(i, origin, direction, spawn_points[i].position);
   }
-  const int32_t chosen = primary >= 0 ? primary : secondary;
+  const int32_t chosen = pick.Result();
   if (chosen >= 0) selected_spawn_point = chosen;
   repeat_delay = 0.0f;
   if (GetSelectedSpawnPoint() != nullptr) spawn_blocked = 0;
