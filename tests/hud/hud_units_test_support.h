@@ -25,6 +25,7 @@ class HUDUnitsTest : public AITest {
 
   void SetUp() override {
     AITest::SetUp();
+    CCoreRegistry::Reset();
     CFactionManager::Get().Reset();
     CPlayerManager::Get().Reset();
     const uint32_t teams[kFireTeams] = {kAlpha, kBravo, 0, 0, 0};
@@ -33,13 +34,16 @@ class HUDUnitsTest : public AITest {
     player_->player_id = 0;
     player_->faction = kAllies;
     CPlayerManager::Get().records.push_back(player_);
+    CPlayerManager::Get().current_faction = kAllies;
     CContactTracker::Get().Clear();
   }
   void TearDown() override {
     CContactTracker::Get().Clear();
+    // The table of live cores held only this test's cores.
+    CCoreRegistry::Reset();
     for (auto& core : cores_) {
       CSpawnManager::Get().RemoveCore(core.get());
-      CCoreRegistry::Remove(core.get());
+      core->ForgetLiveIndex();
     }
     cores_.clear();
     CPlayerManager::Get().Reset();
@@ -62,7 +66,7 @@ class HUDUnitsTest : public AITest {
     core->spawn_state = CCore::kSpawned;
     core->control_kind = kCoreControlSoldier;
     CSpawnManager::Get().AddCore(core);
-    CCoreRegistry::Add(core);
+    core->SetLiveTableIndex(CCoreRegistry::Add(core));
     return core;
   }
   // The same, commanded by the local player.
