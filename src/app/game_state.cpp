@@ -465,7 +465,7 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
     UpdateInGameCameraProp(frame.camera);
     RenderPassTimeMs = platform::Clock().TickCount() - stamp;
     if (CSideRelations::Get().difficulty != CSideRelations::kHard) {
-      CCasevacManager::Get();
+      CCasevacManager::Get().DrawMarkers(frame.dt);
       CSavePointManager::Get().Draw();
     }
   }

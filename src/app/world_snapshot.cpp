@@ -130,7 +130,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   // A HUD record whose unit is no unit, or that runs short, refuses the
   // snapshot.
   if (!CHUDController::Get().Serialize(stream, pass)) return false;
-  CContactTracker::Get().Serialize(stream, pass);
+  // A mark table that counts more than it holds, or runs short, refuses the
+  // snapshot.
+  if (!CContactTracker::Get().Serialize(stream, pass)) return false;
   // The live projectiles, then the smoke counter.
   CProjectileManager::Get().Serialize(stream, pass);
   // A camera share that is too short refuses the snapshot.

@@ -16,6 +16,7 @@
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
+#include "hud/contact_tracker.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_compass.h"
 #include "hud/hud_console.h"
@@ -133,6 +134,8 @@ void HUDInitLevel() {
   CTargetCursor::Get();
   CCommandCursor::Get().LoadLevelResources();
   CPrecisionCursor::Get().Init();
+  CContactTracker::Get().Clear();
+  CRadar::Get().Init();
   InitHUDSharedMarker();
   for (int panel = CTextPanel::kSubtitlePanel; panel <= CTextPanel::kLowerPanel; ++panel)
     SetConsoleStyle(CTextPanel::Panel(panel));
@@ -207,6 +210,8 @@ void HUDUpdate(float seconds) {
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
   UpdateHUDCountdownTimers(seconds);
   CTargetCursor::Get().Update(seconds);
+  CContactTracker::Get().FrameUpdate(seconds);
+  CRadar::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
   CUnitStatusPanel::Get().Update(seconds);
   CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
@@ -257,7 +262,8 @@ void HUDTeardownLevel() {
     StopHUDInputContext();
     return;
   }
-  CRadar::Get().Reset();
+  CRadar::Get().Shutdown();
+  CContactTracker::Get().Clear();
   CTargetCursor::Get().Reset();
   CGrenadeCursor::Get().Reset();
   ResetHUDCountdownTimers();

@@ -28,10 +28,6 @@ void ReleaseWidgetLayerMaterial() {
   ReleaseHUDTriangleMaterials();
 }
 
-CContactTracker& CContactTracker::Get() {
-  static CContactTracker tracker;
-  return tracker;
-}
 void CContactTracker::UpdateContactStatusLabel(uint32_t, float) {
   TraceCall("CContactTracker::UpdateContactStatusLabel");
   NoteStandIn("CContactTracker::UpdateContactStatusLabel");
@@ -107,9 +103,4 @@ void CCursorInfo::Init() {
 void CCursorInfo::Draw(const VornCamera*) {
   TraceCall("CCursorInfo::Draw");
   NoteStandIn("CCursorInfo::Draw");
-}
-
-void CContactTracker::Serialize(CBitStream&, int) {
-  TraceCall("CContactTracker::Serialize");
-  NoteStandIn("CContactTracker::Serialize");
 }

@@ -8,6 +8,7 @@
 
 #include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
+#include "hud/contact_tracker.h"
 #include "hud/hud_controller.h"
 #include "hud/gps_map.h"
 #include "hud/hud_elements.h"
@@ -105,24 +106,6 @@ inline void ShowUnitPing(CAIActor* actor, uint32_t value, const Vector3& point) 
 // (selection when nothing is controlled, unit roster, unit status panel);
 // `no_auto_select` not 0 keeps the selection as it is.
 void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t no_auto_select);
-
-class CContactTracker {
- public:
-  static CContactTracker& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  // The per-frame step of one contact's status label.
-  void UpdateContactStatusLabel(uint32_t contact, float step_seconds);
-  void UpdateContact(uint32_t contact, float step_seconds) {
-    UpdateContactStatusLabel(contact, step_seconds);
-  }
-  uint32_t contacts = 0;
-  uint32_t label_updates = 0;
-
- private:
-  CContactTracker() = default;
-};
 
 class CCursorInfo {
  public:

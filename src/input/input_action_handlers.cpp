@@ -358,11 +358,26 @@ bool InputActionFaceDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, floa
   IssueFaceDirectionOrder();
   return false;
 }
-bool InputActionRadarChangeMode(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionRadarChangeMode(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CRadar::Get().ChangeMode();
+  return true;
+}
 bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadarSelectCharacter(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRadarSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  CRadar::Get().Select(parameter);
+  return true;
+}
+// "left" steps to the previous character of the spawn point, "right" to the
+// next.
+bool InputActionRadarSelectCharacter(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  if (parameter == CrcStringConst("left")) CRadar::Get().CycleCandidate(-1);
+  else if (parameter == CrcStringConst("right")) CRadar::Get().CycleCandidate(1);
+  return true;
+}
+bool InputActionRadarSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (CRadar::Get().mode == CRadar::kUnitMode) RadarSelectUnit();
+  return true;
+}
 bool InputActionRadarZoom(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
   CRadar& radar = CRadar::Get();
   if (parameter == CrcStringConst("in")) radar.zoomed_in = 1;

@@ -307,7 +307,7 @@ void UnitOrderToAI(const CMessageType& type, const RecordReader& r, size_t offse
   });
 }
 
-void ApplyRecord(const uint8_t* record) {
+void ApplyRecord(const uint8_t* record, uint32_t sender_id) {
   const RecordReader r(record);
   const uint8_t kind = record[0];
   // The AI triggers see the orders as they are applied, on every console.
@@ -444,16 +444,11 @@ void ApplyRecord(const uint8_t* record) {
     case kMsgControlledUnitChange:
       ApplyControlledUnitChange(r);
       break;
-    case kMsgRespawnRequest: {
-      // The encounter's name, the core's, the node's and the path point.
-      CSpawnManager& spawns = CSpawnManager::Get();
-      CSpawnNode* node = spawns.FindSpawnNode(r.U32(9));
-      CCore* core = spawns.FindCore(r.U32(5));
-      CSpawnEncounter* encounter = spawns.FindEncounter(r.U32(1));
-      if (node != nullptr && core != nullptr && encounter != nullptr)
-        spawns.SpawnFromEncounterAt(core, encounter, node, static_cast<int32_t>(r.U32(13)));
+    case kMsgRespawnRequest:
+      // The spawn group's name, the character's, the node's and the path
+      // point; the spawn manager checks the request against its sender.
+      CSpawnManager::Get().ApplySpawnRequest(sender_id, r.U32(1), r.U32(5), r.U32(9), r.I32(13));
       break;
-    }
     case kMsgVehicleMove:
       ApplyVehicleMove(r);
       break;
@@ -576,6 +571,6 @@ void ApplyGameMessageBlock(CNetGameMessages&, CGameMessageBlock& block) {
     const int kind = block.PeekKind();
     const size_t size = kind > 0 ? RecordSizeOfKind(kind) : 0;
     if (size == 0 || !block.ReadBytes(size, record)) return;
-    ApplyRecord(record);
+    ApplyRecord(record, block.sender_id);
   }
 }

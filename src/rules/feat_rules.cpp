@@ -90,6 +90,10 @@ void CKillStreakRule::Evaluate(CScoreTarget* target) {
   if (shortest_ <= d && d < bound_) Award(target);
 }
 
+bool IsKillEventKind(int32_t weapon) {
+  return weapon == kWeaponGrenade || weapon == kWeaponRPG || weapon == kWeaponTankShot;
+}
+
 void CMultiKillRule::Evaluate(CScoreTarget* target) {
   if (target == nullptr) return;
   bool any = false;
@@ -97,8 +101,7 @@ void CMultiKillRule::Evaluate(CScoreTarget* target) {
   int32_t n = 0;
   for (const auto& action : Keeper().Actions()) {
     if (!action->IsHit() || !By(target, *action) || On(target, *action)) continue;
-    const int32_t weapon = action->GetWeaponKind();
-    if (weapon != kWeaponGrenade && weapon != kWeaponRPG && weapon != kWeaponTankShot) continue;
+    if (!IsKillEventKind(action->GetWeaponKind())) continue;
     if (!any) {
       any = true;
       start = action->time;

@@ -46,6 +46,21 @@ class CMultiKillRule : public CFeatRule {
   int32_t fewest_ = 4, most_ = 7;
 };
 
+// The kinds of kill a burst counts: grenades, rockets and tank shots.
+bool IsKillEventKind(int32_t weapon);
+
+// The burst-kill counter: every burst of 4 to 7 kills by such weapons within
+// 0.2 seconds of the burst's first kill adds one to its feat.
+class CBurstKillCounter final : public CMultiKillRule {
+ public:
+  explicit CBurstKillCounter(int32_t feat = kNoFeat) : CMultiKillRule(feat, 4, 7) {}
+};
+// The counter of the same feat that counts nothing.
+using CInertScoreCounter = CFeatRule;
+// One more of the counter's feat for the record (8-bit, wrapping past 255);
+// nothing without a record.
+inline void IncrementScoreStat(const CFeatRule& counter, CScoreTarget* record) { counter.Award(record); }
+
 class CVehicleKillRule : public CFeatRule {
  public:
   CVehicleKillRule(int32_t feat, int32_t weapon) : CFeatRule(feat), weapon_(weapon) {}

@@ -8,6 +8,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "rules/casevac_markers.h"
 
 CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
@@ -22,6 +23,7 @@ void CCasevacManager::SetUpLevel() {
 }
 
 void CCasevacManager::ResetLevel() {
+  ReleaseCasevacMarkers();
   level_active = 0;
   evacuating = 0;
   drop_count = 0;

@@ -26,6 +26,8 @@ struct CCasevacDrop {
   uint8_t active = 0;
   uint8_t resupplies = 0;
   uint8_t evacuates = 0;
+  // Scales the drop's marker (1 for a full-size drop).
+  float size_factor = 1.0f;
 };
 
 class CCasevacManager {
@@ -59,6 +61,11 @@ class CCasevacManager {
   void SetUpLevel();
   void ResetLevel();
   bool LevelActive() const { return level_active != 0; }
+  // The HUD draw of the bobbing markers over the drops of the controlled
+  // unit's faction (casevac_markers.cpp); answers how many were drawn.
+  int DrawMarkers(float elapsed);
+  // How far the markers have risen (0 to 1).
+  float marker_phase = 1.0f;
   uint8_t level_active = 0;
   uint8_t evacuating = 0;
 

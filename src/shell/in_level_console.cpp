@@ -25,10 +25,12 @@ void Report(CConsole& console, uint32_t) {
   console.Print("HUD.Report: the reporting overlay is asked for");
 }
 
+// "HUD.Radar" and its alias "HUD.Map": without a mode the radar opens.
 void Map(CConsole& console, uint32_t) {
-  std::string mode;
-  if (!console.GetArgString(1, mode) || (mode != "radar" && mode != "spawn" && mode != "close")) {
-    console.Print("usage: HUD.Map radar|spawn|close");
+  std::string mode = "radar";
+  if (console.GetArgCount() >= 2) console.GetArgString(1, mode);
+  if (mode != "radar" && mode != "spawn" && mode != "close") {
+    console.Print("usage: HUD.Radar [radar|spawn|close]");
     return;
   }
   CHUDMap& map = CHUDMap::Get();
@@ -70,7 +72,9 @@ void Hint(CConsole& console, uint32_t) {
 const bool g_in_level_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("HUD.Report", "asks for the reporting overlay, as the report button", console, &Report);
-  CConsole::RegisterCommand("HUD.Map", "opens or closes the HUD's map: HUD.Map radar|spawn|close", console, &Map);
+  CConsole::RegisterCommand("HUD.Radar", "opens the radar, or the spawn map, or closes it: HUD.Radar [spawn|close]",
+                            console, &Map);
+  CConsole::RegisterCommand("HUD.Map", "the same as HUD.Radar: HUD.Map [radar|spawn|close]", console, &Map);
   CConsole::RegisterCommand("HUD.SpawnPoint", "adds and selects a spawn point: HUD.SpawnPoint NAME [ICON...]",
                             console, &SpawnPoint);
   CConsole::RegisterCommand("Hint.Show", "shows a hint popup (no key hides it): Hint.Show [KEY [IMAGE...]]", console,

@@ -8,6 +8,7 @@
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "hud/contact_tracker.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "rules/score_keeper.h"
@@ -161,6 +162,7 @@ void CSpawnManager::UpdateDespawns(float step_seconds) {
       continue;
     }
     RemoveActor(live_actors, core->GetAIActor());
+    CContactTracker::Get().RemoveUnit(core);
     core->DespawnUnit();
     LOG_INFO(logcat::kWorld, "despawned: core %08X", core->entity_id);
     it = despawn_now.erase(it);
@@ -179,6 +181,7 @@ void CSpawnManager::UpdateDespawns(float step_seconds) {
     }
     ++core->despawn_count;
     RemoveActor(live_actors, actor);
+    CContactTracker::Get().RemoveUnit(core);
     core->DespawnUnit();
     LOG_INFO(logcat::kWorld, "released: lost core %08X", core->entity_id);
     it = despawn_delayed.erase(it);

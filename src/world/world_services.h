@@ -24,6 +24,7 @@ class CCore;
 class CAIActor;
 class CSpawnEncounter;
 class CSpawnRoster;
+class CPlayerRecord;
 struct CSpawnEncounterParams;
 struct CSpawnNode;
 struct CWaypoint;
@@ -327,6 +328,25 @@ class CSpawnManager {
   // encounter's slot one of the sender's. False, logged, otherwise.
   bool SpawnFromEncounterAt(CCore* core, CSpawnEncounter* encounter, CSpawnNode* node, int index,
                             const std::vector<uint32_t>* sender_slots = nullptr);
+  // The apply of a spawn request (game message kind 33) on every console:
+  // the group, the character and the node looked up by their names, then
+  // checked before anything spawns: the group is ready (tickets left), the
+  // node takes the character's faction and, from a known sender (a session
+  // player), the sender's faction, and the character is one of the sender's
+  // groups'. A refused request is logged with its sender and changes
+  // nothing; true when the character was spawned.
+  bool ApplySpawnRequest(uint32_t sender_id, uint32_t group_hash, uint32_t entity_id, uint32_t node_hash,
+                         int32_t path_index);
+  // The spawn map's queries for a player: the groups the player may spawn
+  // from (those of the player's slots; any group for a player without
+  // slots), the nodes they may use now that take the player's faction (each
+  // once, in node order) and, for a node, each character one of those
+  // groups could bring in there, with its group. Each fills at most
+  // `capacity` entries and answers how many.
+  bool IsPlayersGroup(const CPlayerRecord* player, const CSpawnEncounter& group) const;
+  int CollectUsableNodes(const CPlayerRecord* player, CSpawnNode** out, int capacity) const;
+  int CollectNodeCharacters(const CPlayerRecord* player, const CSpawnNode* node, CCore** characters,
+                            CSpawnEncounter** groups, int capacity) const;
   bool RequestSpawn(CSpawnEncounter* encounter, int index);
 
   // --- Spawning and despawning ---

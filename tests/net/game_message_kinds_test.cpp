@@ -36,8 +36,10 @@
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "shell/shell_services.h"
+#include "rules/faction_manager.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
+#include "world/spawn_node.h"
 #include "world/world_services.h"
 
 namespace {
@@ -552,6 +554,78 @@ TEST_F(GameMessageKindsTest, ControlledUnitAndRespawnKindsFindTheirCores) {
   EXPECT_EQ(encounter->pool, 2);
   EXPECT_EQ(member.spawning_encounter, 0x600Du);
   CSpawnManager::Get().RemoveCore(&member);
+}
+
+TEST_F(GameMessageKindsTest, ASpawnRequestIsSeventeenLittleEndianBytes) {
+  SendGameMessage33(0x11223344u, 5, 0xAABBCCDDu, 0xFFFFFFFFu);
+  EXPECT_EQ(TakeOutgoing(), (std::vector<uint8_t>{0x21, 0x44, 0x33, 0x22, 0x11, 0x05, 0x00, 0x00, 0x00, 0xDD, 0xCC,
+                                                  0xBB, 0xAA, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// Every console checks an applied spawn request against its sender: the
+// node must take the sender's faction, the group must be one of the
+// sender's slots and ready (tickets left). A refused request changes
+// nothing, whoever sent it.
+TEST_F(GameMessageKindsTest, ASpawnRequestIsAppliedOnlyForItsSendersFactionGroupAndTickets) {
+  constexpr uint32_t kAllies = CrcStringConst("Allies"), kAxis = CrcStringConst("Axis");
+  CFactionManager::Get().Reset();
+  CPlayerManager::Get().Reset();
+  CFactionSlot* allies_slot = CFactionManager::Get().CreateSlot(0x51, CList<uint32_t>{}, true, false, 0, 0, 2);
+  CFactionSlot* axis_slot = CFactionManager::Get().CreateSlot(0x52, CList<uint32_t>{}, true, false, 0, 0, 2);
+  auto player = [](int32_t id, uint32_t faction, CFactionSlot* slot) {
+    auto* record = new CPlayerRecord(CPlayerRecord::Blank{});
+    record->player_id = id;
+    record->faction = faction;
+    record->slots.push_back(slot);
+    CPlayerManager::Get().records.push_back(record);
+  };
+  player(1, kAllies, allies_slot);
+  player(2, kAxis, axis_slot);
+  CSpawnEncounterParams params;
+  params.name = 0x600D;
+  params.max_value = 4;
+  params.pool = 3;
+  params.nodes = {0x40DE};
+  CSpawnEncounter* group = CSpawnManager::Get().CreateEncounter(params);
+  group->slot = allies_slot;
+  CCore member(5, nullptr);
+  member.control_kind = 2;
+  member.faction = kAllies;
+  CSpawnManager::Get().AddCore(&member);
+  group->members = {&member};
+  CSpawnManager::Get().ActivateEncounter(0x600D);
+  CWaypointPath path;
+  path.waypoints.resize(2);
+  CSpawnNode node{0x40DE};
+  node.path = &path;
+  node.owner_faction = kAllies;
+  CSpawnManager::Get().spawn_nodes.push_back(&node);
+  SendGameMessage33(0x600D, 5, 0x40DE, 0xFFFFFFFFu);
+  const std::vector<uint8_t> request = TakeOutgoing();
+  GameMessageApplyContext network;
+  network.network_game = true;
+  network.host_id = 1;
+  struct Case {
+    const char* what;
+    uint32_t sender;
+    int32_t tickets;
+    int32_t pool_after;
+  } cases[] = {
+      {"the other faction's player", 2, 2, 3},
+      {"no player of the session", 7, 2, 3},
+      {"no tickets left", 1, 0, 3},
+      {"the sender's own group and node", 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    allies_slot->SetTickets(c.tickets);
+    Apply({request}, network, c.sender);
+    EXPECT_EQ(group->pool, c.pool_after);
+    EXPECT_EQ(member.spawning_encounter, c.pool_after == 3 ? 0u : 0x600Du);
+  }
+  CSpawnManager::Get().RemoveCore(&member);
+  CPlayerManager::Get().Reset();
+  CFactionManager::Get().Reset();
 }
 
 TEST_F(GameMessageKindsTest, TheApplyGateOfANetworkGameKeepsWhatEveryConsoleKeeps) {
