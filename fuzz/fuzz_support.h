@@ -2,6 +2,7 @@
 // Shared pieces of the fuzz targets.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,6 +10,17 @@
 
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
+
+// The index-th float of the input (four bytes, least significant first), or
+// 0 where the input ends before it.
+inline float FuzzFloatAt(const uint8_t* data, size_t size, size_t index) {
+  if ((index + 1) * 4 > size) return 0.0f;
+  uint32_t word = 0;
+  for (size_t i = 0; i < 4; ++i) word |= static_cast<uint32_t>(data[index * 4 + i]) << (8 * i);
+  float value = 0.0f;
+  std::memcpy(&value, &word, 4);
+  return value;
+}
 
 // A private folder below the system's temporary folder, made on first use
 // and removed when the process ends; `tag` names it ("fuzz_<tag>_<random>").

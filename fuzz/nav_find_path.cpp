@@ -14,6 +14,7 @@
 #include "content/nav_source.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -65,12 +66,6 @@ void NavFindPathBuildLevel() {
   CNavWorld::BuildLevelData(world);
 }
 
-float NavFindPathFloatAt(const uint8_t* data, size_t size, size_t index) {
-  float value = 0.0f;
-  if ((index + 1) * 4 <= size) std::memcpy(&value, data + index * 4, 4);
-  return value;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)built;
-  const Vector4 a{NavFindPathFloatAt(data, size, 0), NavFindPathFloatAt(data, size, 1), NavFindPathFloatAt(data, size, 2), 1.0f};
-  const Vector4 b{NavFindPathFloatAt(data, size, 3), NavFindPathFloatAt(data, size, 4), NavFindPathFloatAt(data, size, 5), 1.0f};
+  const Vector4 a{FuzzFloatAt(data, size, 0), FuzzFloatAt(data, size, 1), FuzzFloatAt(data, size, 2), 1.0f};
+  const Vector4 b{FuzzFloatAt(data, size, 3), FuzzFloatAt(data, size, 4), FuzzFloatAt(data, size, 5), 1.0f};
   const uint8_t options = size > 24 ? data[24] : 0;
   CNavPath path;
   const uint32_t graph = options & 1;
@@ -96,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CList<CNavAvoidZone> zones;
     CNavAvoidZone zone;
     zone.kind = (options & 16) != 0 ? CNavAvoidZone::kCapsule : CNavAvoidZone::kSphere;
-    zone.position = Vector3{NavFindPathFloatAt(data, size, 7), NavFindPathFloatAt(data, size, 8), NavFindPathFloatAt(data, size, 9)};
-    zone.direction = Vector3{NavFindPathFloatAt(data, size, 10), NavFindPathFloatAt(data, size, 11), NavFindPathFloatAt(data, size, 12)};
-    zone.radius = NavFindPathFloatAt(data, size, 13);
+    zone.position = Vector3{FuzzFloatAt(data, size, 7), FuzzFloatAt(data, size, 8), FuzzFloatAt(data, size, 9)};
+    zone.direction = Vector3{FuzzFloatAt(data, size, 10), FuzzFloatAt(data, size, 11), FuzzFloatAt(data, size, 12)};
+    zone.radius = FuzzFloatAt(data, size, 13);
     zones.PushBack(zone);
     CNavWorld::AvoidZones(&CNavSearchParams::Get(), &path, zones);
   }

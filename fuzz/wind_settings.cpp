@@ -12,24 +12,15 @@
 #include "core/debug/log.h"
 #include "effects/ambient/ambient_wind.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "fuzz_support.h"
 
-namespace {
-float FloatAt(const uint8_t* data, size_t size, size_t index) {
-  if ((index + 1) * 4 > size) return 0.0f;
-  uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(data[index * 4 + static_cast<size_t>(i)]) << (8 * i);
-  float value = 0.0f;
-  std::memcpy(&value, &word, 4);
-  return value;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
   CParticleEffectManager& manager = CParticleEffectManager::Get();
   manager.ReleaseForces();
   float v[11];
-  for (size_t i = 0; i < 11; ++i) v[i] = FloatAt(data, size, i);
+  for (size_t i = 0; i < 11; ++i) v[i] = FuzzFloatAt(data, size, i);
   CAmbientWind* wind = CAmbientWind::CreateLevelWind(manager, v[0], v[1], v[2], v[3], v[4], v[5]);
   // What stands after the check is finite, the minimum not above the
   // maximum.
@@ -40,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CAmbientWind::AddBlastSource(manager, Vector3{v[6], v[7], v[8]}, v[9], v[10]);
   for (int i = 0; i < 8; ++i) manager.Update(0.033f);
   for (size_t at = 11; (at + 3) * 4 <= size && at < 64; at += 3)
-    manager.GetWindAt(Vector3{FloatAt(data, size, at), FloatAt(data, size, at + 1), FloatAt(data, size, at + 2)});
+    manager.GetWindAt(Vector3{FuzzFloatAt(data, size, at), FuzzFloatAt(data, size, at + 1), FuzzFloatAt(data, size, at + 2)});
   manager.ReleaseForces();
   CAmbientWind::ClearLevelDirection();
   return 0;

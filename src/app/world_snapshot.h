@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOU": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOV": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -37,7 +37,11 @@
 //   blast wind sources, the live explosions their whole state, the default
 //   script its attacker records, the cinematics their command tracks and
 //   timers, the trigger-making kinds their counters, start times and status
-//   values; the earlier "SBOT", "SBOR",
+//   values, the voice-over reports their hint, report and indicator time,
+//   the cinematic, camera-space, strike-cursor behaviours and cinematic
+//   triggers their flags, ids and held units, the contact tracker its
+//   marks; the earlier "SBOU", "SBOT",
+//   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
 //   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
 //   and "SBO2" to "SBO9" are refused)
@@ -70,7 +74,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F55u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F56u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
