@@ -98,6 +98,9 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
     names.push_back(name);
   // The plain white the HUD panels' flat shapes draw with, listed last.
   names.push_back("WHITE");
+  // The sky's flat layer, cloud layers, planet and its glow, and dome.
+  for (const char* name : {"M4_sky_flat", "clouds_high", "clouds_low", "moon", "moon_glow", "sky_dome"})
+    names.push_back(name);
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);
