@@ -1,11 +1,13 @@
 // The tickers' draw: the lines on their way across the screen.
 #include "app/game_state.h"
+#include "core/debug/call_trace.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_message_list.h"
 #include "render/font.h"
 #include "render/renderer.h"
 
 void CHUDMessageList::Render() {
+  TraceCall("CHUDMessageList::Render");
   drawn = 0;
   if (CGameState::Get().IsPaused()) return;
   CRenderer* renderer = GetRenderer();

@@ -130,14 +130,15 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
     held.insert(held.end(), 10, "CRenderer::UnlockState");
     expected.insert(at, held.begin(), held.end());
   }
-  // The world pass steps one mover per unit the level started with; the
-  // rest of the order does not depend on the units. The level draw's own
+  // The world pass steps one mover per unit the level started with, and the
+  // contact labels one update per known contact; the rest of the order does
+  // not depend on the units. The level draw's own
   // passes (its locks, the sky, bloom, the kick-off) are the level render's
   // and are left out here.
   Names steps, level_draw;
   bool in_level_draw = false;
   for (const auto& name : CallTrace()) {
-    if (name == "CCharacterMover::Step") continue;
+    if (name == "CCharacterMover::Step" || name == "CContactTracker::UpdateContactStatusLabel") continue;
     if (name == "UpdateInGameCameraProp") in_level_draw = false;
     if (in_level_draw) {
       level_draw.push_back(name);

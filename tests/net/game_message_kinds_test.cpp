@@ -392,9 +392,14 @@ TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   constexpr uint32_t kDoor = CrcStringConst("door_open");
   CTrigger door = CManualTrigger::Create(true, false, kDoor);
   const uint32_t starts = CReportList::Get().unit_report_starts;
+  // A report whose use sets its trigger.
+  constexpr uint32_t kReportText = CrcStringConst("report_gate");
+  constexpr uint32_t kReportUsed = CrcStringConst("report_gate_used");
+  CTrigger report_used = CManualTrigger::Create(true, false, kReportUsed);
+  const uint32_t report = CReportList::Get().AddReport(nullptr, kReportText, kReportUsed, false, {}, ReportOrder{}, 0);
   ClearStandInsNoted();
   SendGameMessage26(kDoor, true, 3);
-  SendGameMessage27(1, 2);
+  SendGameMessage27(report, 2);
   SendGameMessage28(3, 4);
   SendGameMessage29(41);
   auto* queued = new CCinematic(new CCinematicRequest());
@@ -410,8 +415,10 @@ TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   bool value = false;
   ASSERT_TRUE(CManualTrigger::GetValueByName(kDoor, value));
   EXPECT_TRUE(value);  // the manual trigger the script event names is set
-  const auto& noted = StandInsNoted();
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "CReportList::ApplyReport"), noted.end());
+  bool used = false;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kReportUsed, used));
+  EXPECT_TRUE(used);  // kind 27 applied the report: its trigger is set
+  EXPECT_TRUE(CReportList::Get().RemoveReport(kReportText));
   EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
   // The queued cinematic 41 plays.
   EXPECT_NE(CCinematicManager::Get().FindRunningEvent(41), nullptr);

@@ -50,13 +50,14 @@ TEST(FixedVertexFormatTest, SixteenBitCoordinatesOfTheHudQuadsTakeFourBytes) {
   // The float form of the same vertex is 4 bytes longer.
   EXPECT_EQ(DecodeFixedVertexFormat(FixedVertexFormat(0x111)).stride, 28u);
 
-  // The generated vertex part turns the raw integers into coordinates.
+  // The generated vertex part reads coordinate set 0 through the fixed-point
+  // conversion, which the layout's short flag switches on for this format
+  // and leaves off for the float form.
   platform::GlVertexKey key;
   key.vertex_format = code;
   const std::string source = platform::GlVertexSource(key, nullptr);
   EXPECT_NE(source.find("TexIn(6, v6)"), std::string::npos);
-  key.vertex_format = FixedVertexFormat(0x111);
-  EXPECT_EQ(platform::GlVertexSource(key, nullptr).find("TexIn(6, v6)"), std::string::npos);
+  EXPECT_FALSE(DecodeFixedVertexFormat(FixedVertexFormat(0x111)).inputs[kGlFirstTexCoordRegister].shorts);
 }
 
 }  // namespace

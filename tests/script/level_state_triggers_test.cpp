@@ -53,7 +53,10 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       // Combat state, proximity, sight, gunfire.
       "CThreatTrigger", "CPinnedTrigger", "CEngagedTrigger", "CDeathImminentTrigger", "CCasualitiesTrigger",
       "CProximityTrigger", "CLocatorTrigger", "CSeeTrigger", "CLDRTrigger", "CBulletSoundTrigger",
-      "CGrenadeDetectTrigger"};
+      "CGrenadeDetectTrigger",
+      // The cinematics' and dialogues' triggers.
+      "CCinematicTrigger", "CCinematicKilledTrigger", "CCinematicPausedTrigger", "COngoingDialogTrigger",
+      "CSpecialAssetTrigger"};
   for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;

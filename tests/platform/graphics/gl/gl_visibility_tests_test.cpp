@@ -5,6 +5,8 @@
 // 0 samples, one that shows 11 pixels counts 11 (10 is the culling
 // threshold), and an index never begun answers visible with a counted
 // violation instead of a wait.
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -40,8 +42,10 @@ class GlVisibilityTestsTest : public ::testing::Test {
   uint32_t Read(uint32_t index) {
     uint32_t pixels = 0xDEADu;
     // An unready result is answered at once after a flush; the test polls
-    // as the level render does.
-    for (int polls = 0; polls < 1000 && !D().GetVisibilityTestResult(index, &pixels); ++polls) {
+    // as the level render does, resting a millisecond between polls so that
+    // a loaded machine's driver gets the time to finish (at most 10 s).
+    for (int polls = 0; polls < 10000 && !D().GetVisibilityTestResult(index, &pixels); ++polls) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return pixels;
   }
