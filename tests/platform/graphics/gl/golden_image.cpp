@@ -28,6 +28,52 @@ bool UpdatingGoldens() {
 
 }  // namespace
 
+namespace {
+
+struct DecodedPng {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t channels = 0;
+  unsigned char* rows = nullptr;  // malloc'd, width x channels bytes a row
+};
+
+// The reader's error exit is a longjmp back into this function, so nothing
+// with a destructor lives here: the rows go into malloc'd memory that the
+// caller frees, and every message is a fixed text.
+const char* DecodePng(FILE* file, DecodedPng* image) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "cannot start the PNG reader for";
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "cannot read";
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const int type = png_get_color_type(png, info);
+  if (png_get_bit_depth(png, info) != 8 || (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGBA)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "not an 8-bit RGB or RGBA image:";
+  }
+  image->width = png_get_image_width(png, info);
+  image->height = png_get_image_height(png, info);
+  image->channels = type == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+  const size_t stride = size_t{image->width} * image->channels;
+  image->rows = static_cast<unsigned char*>(std::malloc(stride * image->height + 1));
+  if (image->rows == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "no memory for the image of";
+  }
+  for (uint32_t y = 0; y < image->height; ++y) png_read_row(png, image->rows + stride * y, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return nullptr;
+}
+
+}  // namespace
+
 bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height,
                  std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -35,43 +81,24 @@ bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_
     *error = "cannot open " + path;
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    *error = "cannot start the PNG reader";
+  DecodedPng image;
+  const char* failure = DecodePng(file, &image);
+  std::fclose(file);
+  if (failure != nullptr) {
+    std::free(image.rows);
+    *error = std::string(failure) + " " + path;
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    *error = "cannot read " + path;
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  const int type = png_get_color_type(png, info);
-  if (png_get_bit_depth(png, info) != 8 || (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGBA)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    *error = path + " is not an 8-bit RGB or RGBA image";
-    return false;
-  }
-  const uint32_t channels = type == PNG_COLOR_TYPE_RGBA ? 4 : 3;
-  std::vector<uint8_t> row(size_t{w} * channels);
+  const uint32_t w = image.width, h = image.height, channels = image.channels;
   pixels->assign(size_t{w} * h, 0);
   for (uint32_t y = 0; y < h; ++y) {
-    png_read_row(png, row.data(), nullptr);
     for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* p = row.data() + size_t{x} * channels;
+      const unsigned char* p = image.rows + (size_t{y} * w + x) * channels;
       const uint32_t a = channels == 4 ? p[3] : 0xFF;
       (*pixels)[size_t{y} * w + x] = a << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     }
   }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+  std::free(image.rows);
   *width = w;
   *height = h;
   return true;
