@@ -26,14 +26,14 @@ endif()
 # fast under the sanitisers (a program run of the sample level: 10 s of
 # processor time instead of 30 s) and computes the same bits, since the float
 # rules above hold at every level. At -O1 the compiler also follows the
-# lengths that reach snprintf and warns where a text may be cut (snprintf
-# bounds it): those warnings are shown, not made errors by GAME_WERROR. So
+# lengths that reach snprintf and strncpy and warns where a text may be cut
+# (both bound it): those warnings are shown, not made errors by GAME_WERROR. So
 # are two kinds that gcc's flow analysis raises at -O1 inside the standard
 # library (a moved std::function in <regex>'s automaton "maybe used
 # uninitialised", a vector resize "overflowing" by a size no caller reaches).
 option(GAME_SANITIZE_OPTIMIZE "Compile the sanitised Debug build at -O1" OFF)
 if(GAME_SANITIZE AND GAME_SANITIZE_OPTIMIZE)
-  target_compile_options(game_options INTERFACE "$<$<CONFIG:Debug>:-O1;-Wno-error=format-truncation;-Wno-error=maybe-uninitialized;-Wno-error=stringop-overflow>")
+  target_compile_options(game_options INTERFACE "$<$<CONFIG:Debug>:-O1;-Wno-error=format-truncation;-Wno-error=stringop-truncation;-Wno-error=maybe-uninitialized;-Wno-error=stringop-overflow>")
 endif()
 
 # lld links the large test, fuzz and program executables several times faster
