@@ -1,5 +1,7 @@
 #include "script/cinematic_triggers.h"
 
+#include "cinematics/cinematic_definition.h"
+#include "cinematics/cinematic_event.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/serial/bit_stream.h"
 #include "script/script_registries.h"
@@ -10,13 +12,21 @@ REGISTER_EXPRESSION_FACTORY(CCinematicKilledTrigger)
 REGISTER_EXPRESSION_FACTORY(CCinematicPausedTrigger)
 REGISTER_EXPRESSION_FACTORY(COngoingDialogTrigger)
 REGISTER_EXPRESSION_FACTORY(CSpecialAssetTrigger)
+REGISTER_EXPRESSION_FACTORY(CCinematicLoadedTrigger)
+REGISTER_EXPRESSION_FACTORY(CBordersActiveTrigger)
+REGISTER_EXPRESSION_FACTORY(CFadingTrigger)
+REGISTER_EXPRESSION_FACTORY(CEventCameraMovingTrigger)
+
+namespace {
+constexpr uint32_t kSavedIdBits = 16;
+}  // namespace
 
 void CCinematicIdTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
   if (pass == 4) {
-    stream.WriteBits(static_cast<uint32_t>(id_), 32);
+    stream.WriteBits(static_cast<uint32_t>(id_) & 0xFFFFu, kSavedIdBits);
   } else if (pass == 5) {
-    id_ = static_cast<int32_t>(stream.ReadBits(32));
+    id_ = static_cast<int32_t>(stream.ReadBits(kSavedIdBits));
   }
 }
 
@@ -43,3 +53,21 @@ bool CSpecialAssetTrigger::Evaluate(float) {
   uint32_t word = 0;
   return GetSpecialAsset(word);
 }
+
+CTrigger CCinematicLoadedTrigger::Create(int32_t event_id) { return CTrigger(new CCinematicLoadedTrigger(event_id)); }
+CExpression* CCinematicLoadedTrigger::CreateForLoad(CBitStream&) { return new CCinematicLoadedTrigger(-1); }
+bool CCinematicLoadedTrigger::Evaluate(float) {
+  const CCinematicEvent* event = CCinematicManager::Get().FindEvent(id_);
+  return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
+}
+
+CTrigger CBordersActiveTrigger::Create() { return CTrigger(new CBordersActiveTrigger()); }
+CExpression* CBordersActiveTrigger::CreateForLoad(CBitStream&) { return new CBordersActiveTrigger(); }
+bool CBordersActiveTrigger::Evaluate(float) { return CCinematicManager::Get().letterbox_blend > 0.0f; }
+
+CTrigger CFadingTrigger::Create() { return CTrigger(new CFadingTrigger()); }
+CExpression* CFadingTrigger::CreateForLoad(CBitStream&) { return new CFadingTrigger(); }
+bool CFadingTrigger::Evaluate(float) { return CCinematicManager::Get().IsFading(); }
+
+CTrigger CEventCameraMovingTrigger::Create() { return CTrigger(new CEventCameraMovingTrigger()); }
+CExpression* CEventCameraMovingTrigger::CreateForLoad(CBitStream&) { return new CEventCameraMovingTrigger(); }

@@ -1,8 +1,10 @@
 #pragma once
 // Triggers that watch the cinematic manager for one id: a cinematic event
 // that has ended (whatever ended it), one that was killed, one that paused
-// (never: events do not pause), an ongoing dialogue, and the special asset
-// the player interface offers. The id is saved in 32 bits.
+// (never: events do not pause), one whose data has loaded, an ongoing
+// dialogue; the screen's letterbox borders and fade, the event camera; and
+// the special asset the player interface offers. The id is saved in its low
+// 16 bits and read back as an unsigned number.
 #include <cstdint>
 
 #include "script/expression.h"
@@ -65,6 +67,53 @@ class COngoingDialogTrigger final : public CCinematicIdTrigger {
 
  private:
   explicit COngoingDialogTrigger(int32_t id) : CCinematicIdTrigger(id) {}
+};
+
+// True while the event of the id runs and its definition's data has loaded.
+class CCinematicLoadedTrigger final : public CCinematicIdTrigger {
+ public:
+  TRIGGER_CLASS_IDENTITY(CCinematicLoadedTrigger)
+  static CTrigger Create(int32_t event_id);
+  bool Evaluate(float step_seconds) override;
+
+ private:
+  explicit CCinematicLoadedTrigger(int32_t id) : CCinematicIdTrigger(id) {}
+};
+
+// True while the cinematic letterbox borders show (their amount above 0).
+class CBordersActiveTrigger final : public CExpression {
+ public:
+  TRIGGER_CLASS_IDENTITY(CBordersActiveTrigger)
+  static CTrigger Create();
+  bool Evaluate(float step_seconds) override;
+  void Reset() override {}
+
+ private:
+  CBordersActiveTrigger() : CExpression(true) {}
+};
+
+// True while the cinematic manager fades the screen.
+class CFadingTrigger final : public CExpression {
+ public:
+  TRIGGER_CLASS_IDENTITY(CFadingTrigger)
+  static CTrigger Create();
+  bool Evaluate(float step_seconds) override;
+  void Reset() override {}
+
+ private:
+  CFadingTrigger() : CExpression(true) {}
+};
+
+// The event camera is never reported moving: never true.
+class CEventCameraMovingTrigger final : public CExpression {
+ public:
+  TRIGGER_CLASS_IDENTITY(CEventCameraMovingTrigger)
+  static CTrigger Create();
+  bool Evaluate(float) override { return false; }
+  void Reset() override {}
+
+ private:
+  CEventCameraMovingTrigger() : CExpression(true) {}
 };
 
 // True while the player interface offers a special asset.

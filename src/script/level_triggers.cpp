@@ -9,6 +9,7 @@
 #include "render/debug/debug_overlay.h"
 #include "rules/faction_manager.h"
 #include "script/box_trigger.h"
+#include "script/explosion_trigger.h"
 #include "script/expression.h"
 #include "script/level_state_triggers.h"
 #include "script/logical_expressions.h"
@@ -21,6 +22,7 @@
 #include "script/proximity_triggers.h"
 #include "script/script_manager.h"
 #include "script/sight_triggers.h"
+#include "script/spawning_done_trigger.h"
 #include "script/unit_state_triggers.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -45,14 +47,14 @@ constexpr KindInfo kKinds[] = {
     {"Threat", CrcStringConst("Threat"), 12, true, nullptr},
     {"Detected", CrcStringConst("Detected"), 12, true, nullptr},
     {"Manual", CrcStringConst("Manual"), 41, true, nullptr},
-    {"Explosion", CrcStringConst("Explosion"), 28, false, "CExplosionTrigger::CreateForUnitFrom"},
+    {"Explosion", CrcStringConst("Explosion"), 28, true, nullptr},
     {"CELevel", CrcStringConst("CELevel"), 56, true, nullptr},
     {"Expression", CrcStringConst("Expression"), 60, true, nullptr},
     {"SpawnDestroyed", CrcStringConst("SpawnDestroyed"), 12, true, nullptr},
-    {"SpawningDone", CrcStringConst("SpawningDone"), 12, false, "CSpawningDoneTrigger::Create"},
+    {"SpawningDone", CrcStringConst("SpawningDone"), 12, true, nullptr},
     {"InRole", CrcStringConst("InRole"), 16, true, nullptr},
     {"BulletSound", CrcStringConst("BulletSound"), 28, true, nullptr},
-    {"ExplosionFrom", CrcStringConst("ExplosionFrom"), 28, false, "CExplosionTrigger::CreateForUnitFrom"},
+    {"ExplosionFrom", CrcStringConst("ExplosionFrom"), 28, true, nullptr},
     {"Engaged", CrcStringConst("Engaged"), 12, true, nullptr},
     {"Pinned", CrcStringConst("Pinned"), 12, true, nullptr},
     {"Grenade", CrcStringConst("Grenade"), 28, true, nullptr},
@@ -81,6 +83,9 @@ constexpr uint32_t kBulletSoundKind = CrcStringConst("BulletSound");
 constexpr uint32_t kEngagedKind = CrcStringConst("Engaged");
 constexpr uint32_t kPinnedKind = CrcStringConst("Pinned");
 constexpr uint32_t kGrenadeKind = CrcStringConst("Grenade");
+constexpr uint32_t kExplosionKind = CrcStringConst("Explosion");
+constexpr uint32_t kExplosionFromKind = CrcStringConst("ExplosionFrom");
+constexpr uint32_t kSpawningDoneKind = CrcStringConst("SpawningDone");
 // A "BulletSound" record's shooter that stands for any unit.
 constexpr uint32_t kAnyShooter = CrcStringConst("ANY");
 
@@ -234,6 +239,31 @@ CTrigger CTypedTriggerRecord::BuildExpression() {
       if (const CCore* core = RecordCore(subject_))
         return CGrenadeDetectTrigger::CreateForCore(core, CGrenadeDetectTrigger::kPointKind, Float(kRadius), false);
       break;
+    case kExplosionKind: {
+      const int32_t code = ExplosionKindCode(Word(kSecondParty));
+      if (const CNamedPoint* point = CScriptManager::Get().FindNamedRecord(subject_))
+        return CExplosionTrigger::CreateAtPoint(point->position, Float(kRadius), code);
+      if (const CCore* core = RecordCore(subject_))
+        return CExplosionTrigger::CreateForUnitFrom(core, Float(kRadius), code, nullptr);
+      break;
+    }
+    case kExplosionFromKind: {
+      const uint32_t source_id = Word(kSecondParty);
+      const float radius = Float(kRadius);
+      const CCore* target = RecordCore(subject_);
+      const CCore* source = RecordCore(source_id);
+      const bool source_group = source == nullptr && RecordGroup(source_id);
+      constexpr int32_t kAny = CExplosionTrigger::kAnyKind;
+      if (target != nullptr && source != nullptr) return CExplosionTrigger::CreateForUnitFrom(target, radius, kAny, source);
+      if (target != nullptr && source_group)
+        return CExplosionTrigger::CreateForUnitFromGroup(target, radius, kAny, source_id);
+      if (target == nullptr && RecordGroup(subject_)) {
+        if (source != nullptr) return CExplosionTrigger::CreateForGroupFrom(subject_, radius, kAny, source);
+        return CExplosionTrigger::CreateForGroup(subject_, radius, kAny);
+      }
+      break;
+    }
+    case kSpawningDoneKind: return CSpawningDoneTrigger::Create(subject_);
     default: break;
   }
   // A subject that names nothing builds an empty trigger; the trigger

@@ -32,3 +32,7 @@ size_t RecentExplosionCount() { return Records().size(); }
 const CRecentExplosion* RecentExplosion(size_t index) {
   return index < Records().size() ? &Records()[index] : nullptr;
 }
+
+CRecentExplosion* MutableRecentExplosion(size_t index) {
+  return index < Records().size() ? &Records()[index] : nullptr;
+}

@@ -8,15 +8,15 @@
 
 #include "core/math/math_types.h"
 
-class CCore;
-
 struct CRecentExplosion {
   static constexpr float kLifetimeSeconds = 0.5f;
   Vector3 position{0.0f, 0.0f, 0.0f};
   float radius_squared = 0.0f;
   float lifetime = kLifetimeSeconds;
   int32_t kind = 0;  // 0 to 12
-  CCore* source = nullptr;
+  // The entity id of the unit whose explosion it was; 0 for none. Kept as
+  // an id: the unit may be gone while the record still lives.
+  uint32_t source_id = 0;
 };
 
 void AddRecentExplosion(const CRecentExplosion& record);
@@ -27,3 +27,6 @@ void AgeRecentExplosions(float step_seconds);
 void ClearRecentExplosions();
 size_t RecentExplosionCount();
 const CRecentExplosion* RecentExplosion(size_t index);
+// The record for the triggers that rewrite its kind (a kind-9 trigger takes
+// kind-8 records as its own).
+CRecentExplosion* MutableRecentExplosion(size_t index);

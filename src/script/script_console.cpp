@@ -20,6 +20,7 @@
 #include "script/script_manager.h"
 #include "script/script_callback.h"
 #include "script/script_registries.h"
+#include "script/script_wait_console.h"
 #include "world/core.h"
 
 namespace {
@@ -239,4 +240,5 @@ void RegisterScriptConsoleCommands() {
                             console, WaitFormation);
   CConsole::RegisterCommand("Trigger.Set", "sets a manual trigger by name: Trigger.Set NAME [VALUE]", console,
                             SetTrigger);
+  RegisterScriptWaitConsoleCommand();
 }

@@ -4,6 +4,7 @@
 #include "ai/ai_soldier.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "core/serial/serializable.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -45,6 +46,12 @@ float FlatDistanceSquared(const Vector3& a, const Vector3& b) {
 void WriteUnitRef(CBitStream& stream, uint32_t entity_id) { WriteObjectRef(stream, FindUnitCore(entity_id)); }
 
 uint32_t ReadUnitRef(CBitStream& stream) { return UnitIdOf(ReadObjectRefAs<CCore>(stream)); }
+
+uint32_t ReadUnitRef(CBitStream& stream, bool* written) {
+  *written = stream.ReadBits(1) != 0;
+  if (!*written) return 0;
+  return UnitIdOf(dynamic_cast<CCore*>(CSerializable::FindById(stream.ReadBits(CSerializable::IdWidth()))));
+}
 
 void SerializeUnitRef(CBitStream& stream, int pass, int write_pass, uint32_t& entity_id) {
   if (pass == write_pass) {

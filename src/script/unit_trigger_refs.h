@@ -58,6 +58,10 @@ void WriteUnitRef(CBitStream& stream, uint32_t entity_id);
 // Pass 3: the entity id of the core the reference names (0 for null or an
 // object that is not a core).
 uint32_t ReadUnitRef(CBitStream& stream);
+// The same, telling whether the reference was written as present (whether
+// or not it resolved): what the writer decided on, for fields written only
+// with or only without the unit.
+uint32_t ReadUnitRef(CBitStream& stream, bool* written);
 // The unit reference written in `write_pass` and read in the pass after it.
 void SerializeUnitRef(CBitStream& stream, int pass, int write_pass, uint32_t& entity_id);
 // A presence bit and, when present, the 32-bit id or name hash.

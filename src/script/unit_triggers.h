@@ -1,55 +1,64 @@
 #pragma once
-// The least of the casualty triggers the NPC scripts and behaviours wait on,
-// until the casualty evacuation is built: each names its unit by one word (a
-// core's entity id or a script id) and is saved with it.
-//   CPickUpTrigger      the casualty of the script id was picked up: never
-//                       true until the casualty evacuation reports it
-//   CCasevacTrigger     the core was delivered for treatment: never true
-//                       until the casualty evacuation reports it
+// The casualty triggers the NPC scripts and behaviours wait on. Both follow
+// the casualty evacuation's broadcasts rather than poll the world.
+//   CPickUpTrigger   the unit of a script (by script id) was picked up as a
+//                    casualty; once true it stays true
+//   CCasevacTrigger  the last casualty-evacuation event named the watched
+//                    unit; an event for another unit makes it false again
 #include <cstdint>
 
 #include "core/text/crc_string.h"
 #include "script/expression.h"
 #include "script/trigger.h"
+#include "script/unit_trigger_refs.h"
 
 class CCore;
+class CSerializable;
 
-// A registered trigger over one word naming its unit.
-class CUnitWordTrigger : public CExpression {
+// The entity id of the core a message's unit stands for: the core itself,
+// or the core of the unit's AI actor; 0 for none.
+uint32_t CoreIdOfMessageUnit(const CSerializable* unit);
+
+class CPickUpTrigger final : public CEventExpression {
  public:
+  TRIGGER_CLASS_IDENTITY(CPickUpTrigger)
+  static CTrigger Create(int32_t script_id);
+  // The value the pick-up set; nothing clears it.
+  bool Evaluate(float step_seconds) override;
+  void OnActorCancelled(const AIActionsCancelledMessage&) override {}
+  void OnPickupEvent(const CPickupEventMessage& message) override;
+  // Passes 4/5: the script id in 32 bits (a name could stand for another
+  // script of the same name, or for none).
   void Serialize(CBitStream& stream, int pass) override;
   void Reset() override {}
-  CCore* GetUnit() const override;
-  uint32_t Word() const { return word_; }
-
- protected:
-  explicit CUnitWordTrigger(uint32_t word) : CExpression(true), word_(word) {}
-  uint32_t word_;
-};
-
-class CPickUpTrigger final : public CUnitWordTrigger {
- public:
-  static constexpr uint32_t kTypeHash = CrcStringConst("CPickUpTrigger");
-  static CTrigger Create(int32_t script_id);
-  static CExpression* CreateForLoad(CBitStream& stream);
-  const char* GetClassName() const override { return "CPickUpTrigger"; }
-  uint32_t GetType() const override { return kTypeHash; }
-  CCore* GetUnit() const override { return nullptr; }
-  bool Evaluate(float step_seconds) override;
+  int32_t GetHandle() const override { return script_id_; }
+  int32_t ScriptId() const { return script_id_; }
 
  private:
-  explicit CPickUpTrigger(uint32_t word) : CUnitWordTrigger(word) {}
+  explicit CPickUpTrigger(int32_t script_id) : CEventExpression(true), script_id_(script_id) {}
+  int32_t script_id_;
 };
 
-class CCasevacTrigger final : public CUnitWordTrigger {
+class CCasevacTrigger final : public CEventExpression {
  public:
-  static constexpr uint32_t kTypeHash = CrcStringConst("CCasevacTrigger");
+  TRIGGER_CLASS_IDENTITY(CCasevacTrigger)
   static CTrigger Create(const CCore* core);
-  static CExpression* CreateForLoad(CBitStream& stream);
-  const char* GetClassName() const override { return "CCasevacTrigger"; }
-  uint32_t GetType() const override { return kTypeHash; }
   bool Evaluate(float step_seconds) override;
+  void OnActorCancelled(const AIActionsCancelledMessage&) override {}
+  void OnCasevacEvent(const CHealthStateMessage& message) override;
+  // Pass 2: the watched unit, then the unit of the last event; passes 4/5:
+  // the received flag.
+  void Serialize(CBitStream& stream, int pass) override;
+  void Reset() override {
+    received_ = 0;
+    received_unit_ = 0;
+  }
+  CCore* GetUnit() const override { return FindUnitCore(watched_); }
+  uint32_t Watched() const { return watched_; }
 
  private:
-  explicit CCasevacTrigger(uint32_t word) : CUnitWordTrigger(word) {}
+  explicit CCasevacTrigger(uint32_t watched) : CEventExpression(true), watched_(watched) {}
+  uint32_t watched_;
+  uint8_t received_ = 0;
+  uint32_t received_unit_ = 0;
 };

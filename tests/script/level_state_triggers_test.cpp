@@ -56,7 +56,14 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       "CGrenadeDetectTrigger",
       // The cinematics' and dialogues' triggers.
       "CCinematicTrigger", "CCinematicKilledTrigger", "CCinematicPausedTrigger", "COngoingDialogTrigger",
-      "CSpecialAssetTrigger"};
+      "CSpecialAssetTrigger",
+      // The event triggers.
+      "CExplosionTrigger", "CSpawningDoneTrigger",
+      // The player's, team and unit-state triggers.
+      "CCurrentTeamTrigger", "CCameraFocusTrigger", "CIssueCommandTrigger", "CGrenadeDestinationTrigger",
+      "CEquippedTrigger",
+      // The cinematic and screen triggers.
+      "CCinematicLoadedTrigger", "CBordersActiveTrigger", "CFadingTrigger", "CEventCameraMovingTrigger"};
   for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
@@ -76,10 +83,10 @@ TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {
       {"Timer", 0x5AB44811u, 36, true},          {"See", 0x57FE19C5u, 16, true},
       {"Cover", 0xF34C5014u, 40, true},          {"Threat", 0x98D9AF2Eu, 12, true},
       {"Detected", 0x7C1824EFu, 12, true},       {"Manual", 0xE18C643Eu, 41, true},
-      {"Explosion", 0x219C4693u, 28, false},     {"CELevel", 0xF827D473u, 56, true},
+      {"Explosion", 0x219C4693u, 28, true},     {"CELevel", 0xF827D473u, 56, true},
       {"Expression", 0x983F39F4u, 60, true},     {"SpawnDestroyed", 0xC87D3D61u, 12, true},
-      {"SpawningDone", 0xE3A78BE6u, 12, false},  {"InRole", 0x6A6F220Eu, 16, true},
-      {"BulletSound", 0x2DB09816u, 28, true},    {"ExplosionFrom", 0x93D0D89Bu, 28, false},
+      {"SpawningDone", 0xE3A78BE6u, 12, true},  {"InRole", 0x6A6F220Eu, 16, true},
+      {"BulletSound", 0x2DB09816u, 28, true},    {"ExplosionFrom", 0x93D0D89Bu, 28, true},
       {"Engaged", 0x777CAF31u, 12, true},        {"Pinned", 0xCAE66F87u, 12, true},
       {"Grenade", 0x4F0A7506u, 28, true},
   };

@@ -109,7 +109,8 @@ bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position
   record.position = at;
   record.radius_squared = effect->radius * effect->radius;
   record.kind = kind;
-  record.source = instigator != nullptr ? const_cast<CCore*>(CoreOfUnit(instigator)) : nullptr;
+  const CCore* source = instigator != nullptr ? CoreOfUnit(instigator) : nullptr;
+  record.source_id = source != nullptr ? source->entity_id : 0u;
   AddRecentExplosion(record);
   // 5.
   CImpactManager::Get().AddEnvironmentEffect(effect);

@@ -8,6 +8,8 @@
 #include "script/npc/default_script.h"
 #include "script/npc/human_script.h"
 #include "script/npc/unit_script_test_support.h"
+#include "script/script_messages.h"
+#include "script/unit_triggers.h"
 #include "cinematics/cinematic_test_support.h"
 
 namespace {
@@ -128,6 +130,62 @@ TEST_F(AidCountdownTest, TreatmentRemovesTheCasualtyAndTheThirdUnitOutOfTimeLose
   EXPECT_EQ(defaults->dead.Count(), 3);
   EXPECT_TRUE(defaults->MissionOver());
   EXPECT_EQ(MissionEndState, 2u);
+}
+
+TEST_F(AidCountdownTest, ThePickUpAndDeliveryBroadcastsEndTheCountdownsOfTheirOwnUnitsOnly) {
+  CCore* carried = AddUnit("carried");
+  CCore* other = AddUnit("other");
+  CCore* delivered = AddUnit("delivered");
+  for (CCore* core : {carried, other, delivered}) Human(core)->StartAidCountdown();
+  Step(0.5f);
+  // Another unit picked up: nobody's countdown ends.
+  CPickupEventMessage pickup;
+  pickup.unit = other;
+  CScriptManager::Get().BroadcastPickupEvent(pickup);
+  Step(0.5f);
+  EXPECT_EQ(PendingAid(Human(carried)), 6);
+  EXPECT_EQ(PendingAid(Human(other)), 0);
+  pickup.unit = carried;
+  CScriptManager::Get().BroadcastPickupEvent(pickup);
+  Step(0.5f);
+  EXPECT_EQ(PendingAid(Human(carried)), 0);
+  // The delivery of the casualty: the evacuation names his core.
+  EXPECT_EQ(PendingAid(Human(delivered)), 6);
+  CHealthStateMessage casevac;
+  casevac.unit = delivered;
+  CScriptManager::Get().BroadcastEvent(casevac);
+  Step(0.5f);
+  EXPECT_EQ(PendingAid(Human(delivered)), 0);
+}
+
+TEST_F(AidCountdownTest, ACasevacTriggerForgetsItsMatchOnAnEventForAnotherUnitAndThePickUpStaysTrue) {
+  CCore* watched = AddUnit("watched");
+  CCore* other = AddUnit("stranger");
+  CTrigger casevac = CCasevacTrigger::Create(watched);
+  CTrigger pickup = CPickUpTrigger::Create(Human(watched)->ScriptId());
+  casevac.Get()->AddWatcher();
+  pickup.Get()->AddWatcher();
+  CHealthStateMessage event;
+  event.unit = watched;
+  CScriptManager::Get().BroadcastEvent(event);
+  Step(0.5f);
+  EXPECT_TRUE(casevac.IsTrue());
+  Step(0.5f);
+  EXPECT_TRUE(casevac.IsTrue());
+  event.unit = other;
+  CScriptManager::Get().BroadcastEvent(event);
+  Step(0.5f);
+  EXPECT_FALSE(casevac.IsTrue());
+  CPickupEventMessage picked;
+  picked.unit = watched;
+  CScriptManager::Get().BroadcastPickupEvent(picked);
+  for (int i = 0; i < 3; ++i) {
+    Step(0.5f);
+    EXPECT_TRUE(pickup.IsTrue()) << i;
+  }
+  EXPECT_EQ(pickup.Get()->GetHandle(), Human(watched)->ScriptId());
+  casevac.Get()->RemoveWatcher();
+  pickup.Get()->RemoveWatcher();
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(ScriptUtilitiesTest, ExplosionsAndUnitReportsGoToTheirManagers) {
   const CRecentExplosion* made = RecentExplosion(records);
   EXPECT_EQ(made->kind, 0);
   EXPECT_EQ(made->position.y, 2.0f);
-  EXPECT_EQ(made->source, nullptr);
+  EXPECT_EQ(made->source_id, 0u);
   const uint32_t starts = CReportList::Get().unit_report_starts;
   ScriptStartReportsOfUnit(42);
   EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);

@@ -1,0 +1,96 @@
+// A whole-world snapshot taken while the level script waits on a trigger of
+// each event, player and unit-state class reads into a fresh load of
+// "outpost" and runs on with the same script checksum, frame for frame, as
+// the unsaved run, the triggers keeping their values and fields.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/level/sample_level_log_test.h"
+#include "app/world_snapshot.h"
+#include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
+#include "script/explosion_trigger.h"
+#include "script/npc/default_script.h"
+#include "script/player_team_triggers.h"
+#include "script/script_manager.h"
+#include "script/spawning_done_trigger.h"
+#include "script/unit_triggers.h"
+#include "world/core.h"
+#include "world/world_services.h"
+
+namespace {
+
+// The level script's answer to a trigger it waits on (the debug console's).
+const uint32_t kWaitCallback = CrcStringConst("CScript::OnMoveDone");
+
+class EventTriggerSnapshotTest : public SampleLevelLogTest {
+ protected:
+  EventTriggerSnapshotTest() : SampleLevelLogTest(LogLevel::Info) {}
+
+  static const CCore* Core(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
+  static void WaitOnEach() {
+    CDefaultScript* script = CDefaultScript::Find();
+    ASSERT_NE(script, nullptr);
+    const CTrigger triggers[] = {
+        CExplosionTrigger::CreateAtPoint(Vector3{1.5f, 0.0f, -2.0f}, 4.0f, 9),
+        CExplosionTrigger::CreateForUnitFrom(Core("soldier_a"), 6.0f, 0, Core("soldier_b")),
+        CExplosionTrigger::CreateForGroupFrom(CrcString(0, "Alpha"), 5.0f, CExplosionTrigger::kAnyKind,
+                                              Core("garrison_1")),
+        CSpawningDoneTrigger::CreateForCore(Core("enemy_2")),
+        CSpawningDoneTrigger::CreateForCore(Core("soldier_c")),
+        CCurrentTeamTrigger::Create(CrcString(0, "Alpha")),
+        CCameraFocusTrigger::Create(CrcString(0, "Alpha")),
+        CIssueCommandTrigger::Create(7, 0, true),
+        CGrenadeDestinationTrigger::Create(CrcString(0, "yard_gps")),
+        CEquippedTrigger::Create(Core("soldier_a"), CrcString(0, "M4")),
+        CCasevacTrigger::Create(Core("soldier_b")),
+        CPickUpTrigger::Create(3),
+    };
+    for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kWaitCallback, trigger, 0.0f), nullptr);
+  }
+  // Each waited trigger's class, value and checksum, in the manager's order.
+  static std::vector<std::string> Values() {
+    std::vector<std::string> values;
+    for (const CExpression* e : CScriptManager::Get().Expressions()) {
+      const std::string name = e->GetClassName();
+      if (name == "CExpression") continue;
+      values.push_back(name + " " + std::to_string(e->GetValue()) + " " + std::to_string(e->GetChecksum()));
+    }
+    return values;
+  }
+  std::vector<uint32_t> Run(int frames) {
+    std::vector<uint32_t> sums;
+    for (int i = 0; i < frames; ++i) {
+      Frame(33);
+      sums.push_back(CScriptManager::Get().ComputeSyncChecksum());
+    }
+    return sums;
+  }
+};
+
+TEST_F(EventTriggerSnapshotTest, ASnapshotWithEachClassWaitingRunsOnLikeTheUnsavedRun) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  WaitOnEach();
+  for (int i = 0; i < 4; ++i) Frame(33);
+  const uint32_t checksum = CScriptManager::Get().ComputeSyncChecksum();
+  const std::vector<std::string> values = Values();
+  CBitBuffer saved(1 << 17);
+  ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+  std::vector<uint8_t> bytes(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  const std::vector<uint32_t> unsaved = Run(20);
+
+  ReturnToShell();
+  EnterGame("outpost");
+  CBitBuffer reading(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(reading, CClassTable::Get())) << LogText();
+  EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), checksum);
+  EXPECT_EQ(Values(), values);
+  EXPECT_EQ(Run(20), unsaved);
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// "Script.Wait" on the sample level "outpost": the level script waits on a
+// trigger of a class built from the console's arguments and sets the named
+// manual trigger once it is true; unknown classes, bad arguments and
+// unknown manual triggers are refused with a message.
+#include <gtest/gtest.h>
+
+#include "app/level/sample_level_log_test.h"
+#include "core/text/crc_string.h"
+#include "script/manual_trigger.h"
+#include "script/recent_explosions.h"
+#include "script/script_manager.h"
+
+namespace {
+
+using ScriptWaitConsoleTest = SampleLevelLogTest;
+
+TEST_F(ScriptWaitConsoleTest, AnExplosionAtThePointSetsTheManualTriggerOnce) {
+  StartUp();
+  EnterGame("outpost");
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tAlphaBlast CExplosionTrigger -4 0 -7.5 3 0"));
+  EXPECT_EQ(Logged("waits on CExplosionTrigger to set tAlphaBlast"), 1u) << LogText();
+  for (int i = 0; i < 3; ++i) Frame(33);
+  const CManualTrigger* manual = CManualTrigger::FindByName(CrcStringConst("tAlphaBlast"));
+  ASSERT_NE(manual, nullptr);
+  EXPECT_FALSE(manual->GetValue());
+  // A smoke grenade's blast (kind 2) is not the frag the trigger waits for.
+  CRecentExplosion smoke;
+  smoke.position = Vector3{-4.0f, 0.0f, -7.0f};
+  smoke.radius_squared = 1.0f;
+  smoke.kind = 2;
+  AddRecentExplosion(smoke);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_FALSE(manual->GetValue());
+  CRecentExplosion frag = smoke;
+  frag.kind = 0;
+  AddRecentExplosion(frag);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_TRUE(manual->GetValue());
+  EXPECT_EQ(Logged("the CExplosionTrigger waited on is true: manual trigger"), 1u) << LogText();
+  Quit();
+}
+
+TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
+  StartUp();
+  EnterGame("outpost");
+  log_.clear();
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Script.Wait tAlphaBlast CNoSuchTrigger", "no trigger class CNoSuchTrigger"},
+      {"Script.Wait no_such_manual CFadingTrigger", "no manual trigger named no_such_manual"},
+      {"Script.Wait tAlphaBlast CExplosionTrigger 1 2", "usage: Script.Wait MANUAL CExplosionTrigger"},
+      {"Script.Wait tAlphaBlast CExplosionTrigger nobody 3", "usage: Script.Wait MANUAL CExplosionTrigger"},
+      {"Script.Wait tAlphaBlast CIssueCommandTrigger 40", "usage: Script.Wait MANUAL CIssueCommandTrigger"},
+      {"Script.Wait tAlphaBlast CFadingTrigger extra", "usage: Script.Wait MANUAL CFadingTrigger"},
+      {"Script.Wait", "usage: Script.Wait MANUAL CLASS [ARGUMENTS]"},
+  };
+  const size_t callbacks = CScriptManager::Get().PendingCallbacks().size();
+  for (const Case& c : cases) {
+    log_.clear();
+    ASSERT_TRUE(ExecuteConsoleCommand(c.command)) << c.command;
+    EXPECT_EQ(Logged(c.message), 1u) << c.command << "\n" << LogText();
+  }
+  EXPECT_EQ(CScriptManager::Get().PendingCallbacks().size(), callbacks);
+  // The spawning of a placed soldier of the encounter, waited on by name.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tGateGunnerSpawned CSpawningDoneTrigger enemy_2"));
+  EXPECT_EQ(Logged("waits on CSpawningDoneTrigger to set tGateGunnerSpawned"), 1u) << LogText();
+  Quit();
+}
+
+}  // namespace
