@@ -29,6 +29,12 @@ constexpr uint32_t kCommandBits = 8;
 // The fire team of the unit this console's player controls, or null.
 CAITeam* ControlledFireTeam() { return GetSelectedUnitTeam(); }
 
+// The player controls a soldier of the fire team of the name.
+bool ControlledTeamIs(uint32_t team_name) {
+  const CAITeam* team = ControlledFireTeam();
+  return team != nullptr && team->GetNameHash() == team_name;
+}
+
 }  // namespace
 
 // --- current team -------------------------------------------------------------------
@@ -39,9 +45,7 @@ CExpression* CCurrentTeamTrigger::CreateForLoad(CBitStream&) { return new CCurre
 
 bool CCurrentTeamTrigger::Evaluate(float) {
   if (IsMultiplayerGame()) return false;
-  if (team_name_ == 0) return true;
-  const CAITeam* team = ControlledFireTeam();
-  return team != nullptr && team->GetNameHash() == team_name_;
+  return team_name_ == 0 || ControlledTeamIs(team_name_);
 }
 
 void CCurrentTeamTrigger::Serialize(CBitStream& stream, int pass) {
@@ -103,9 +107,7 @@ bool CIssueCommandTrigger::Evaluate(float) {
   } else if (command_ != manager.LastLockIndex() && command_ != manager.LastRadialIndex()) {
     return false;
   }
-  if (team_name_ == 0) return true;
-  const CAITeam* team = ControlledFireTeam();
-  return team != nullptr && team->GetNameHash() == team_name_;
+  return team_name_ == 0 || ControlledTeamIs(team_name_);
 }
 
 void CIssueCommandTrigger::Serialize(CBitStream& stream, int pass) {

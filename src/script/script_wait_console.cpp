@@ -13,6 +13,7 @@
 #include "script/explosion_trigger.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
+#include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
 #include "script/script.h"
 #include "script/script_callback.h"
@@ -146,6 +147,12 @@ constexpr WaitClass kWaitClasses[] = {
     {"CBordersActiveTrigger", "", BuildPlain<CBordersActiveTrigger>},
     {"CFadingTrigger", "", BuildPlain<CFadingTrigger>},
     {"CEventCameraMovingTrigger", "", BuildPlain<CEventCameraMovingTrigger>},
+    {"CFireSectorCursorTrigger", "", BuildPlain<CFireSectorCursorTrigger>},
+    {"CM203CursorTrigger", "", BuildPlain<CM203CursorTrigger>},
+    {"CGrenadeCursorTrigger", "", BuildPlain<CGrenadeCursorTrigger>},
+    {"CMovementCursorActiveTrigger", "", BuildPlain<CMovementCursorActiveTrigger>},
+    {"CGPSTrigger", "", BuildPlain<CGPSTrigger>},
+    {"CSoldierModeTrigger", "", BuildPlain<CSoldierModeTrigger>},
 };
 
 const WaitClass* FindWaitClass(const std::string& name) {

@@ -23,7 +23,7 @@
 namespace {
 
 // The level script's answer to a trigger it waits on (the debug console's).
-const uint32_t kWaitCallback = CrcStringConst("CScript::OnMoveDone");
+const uint32_t kEventWaitCallback = CrcStringConst("CScript::OnMoveDone");
 
 class EventTriggerSnapshotTest : public SampleLevelLogTest {
  protected:
@@ -48,7 +48,7 @@ class EventTriggerSnapshotTest : public SampleLevelLogTest {
         CCasevacTrigger::Create(Core("soldier_b")),
         CPickUpTrigger::Create(3),
     };
-    for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kWaitCallback, trigger, 0.0f), nullptr);
+    for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kEventWaitCallback, trigger, 0.0f), nullptr);
   }
   // Each waited trigger's class, value and checksum, in the manager's order.
   static std::vector<std::string> Values() {

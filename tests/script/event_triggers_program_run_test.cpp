@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(EventTriggersProgramRun, AGrenadeAtTheSandbagsReachesAlphaNotTheGarrisonAndTheGunnerSpawns) {
+TEST(EventTriggersProgramRun, AGrenadeTowardsTheSandbagsReachesAlphaNotTheGarrisonAndTheGunnerSpawns) {
   ProgramRunSetup setup;
   setup.frames = 420;
   setup.launch_command = "outpost";

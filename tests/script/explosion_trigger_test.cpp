@@ -29,8 +29,8 @@
 namespace {
 
 // A soldier standing as his own character, entered as a spawned core.
-struct Soldier {
-  Soldier(const char* name, Vector3 at) : core(CrcString(0, name), &soldier) {
+struct BlastSoldier {
+  BlastSoldier(const char* name, Vector3 at) : core(CrcString(0, name), &soldier) {
     soldier.SetUnit(&character);
     soldier.actor_flags |= kActorActive;
     soldier.core = &core;
@@ -38,7 +38,7 @@ struct Soldier {
     core.spawn_state = CCore::kSpawned;
     CSpawnManager::Get().AddCore(&core);
   }
-  ~Soldier() { CSpawnManager::Get().RemoveCore(&core); }
+  ~BlastSoldier() { CSpawnManager::Get().RemoveCore(&core); }
   CSoldier character;
   CAISoldier soldier;
   CCore core;
@@ -60,8 +60,8 @@ class ExplosionTriggerTest : public ScriptCoreTest {
     ClearRecentExplosions();
     ScriptCoreTest::TearDown();
   }
-  Soldier& Place(const char* name, Vector3 at) {
-    soldiers_.push_back(std::make_unique<Soldier>(name, at));
+  BlastSoldier& Place(const char* name, Vector3 at) {
+    soldiers_.push_back(std::make_unique<BlastSoldier>(name, at));
     return *soldiers_.back();
   }
   static void Explode(Vector3 at, float radius, int32_t kind, const CCore* source = nullptr) {
@@ -73,7 +73,7 @@ class ExplosionTriggerTest : public ScriptCoreTest {
     AddRecentExplosion(record);
   }
   static bool Evaluate(const CTrigger& trigger) { return trigger.Get()->Evaluate(0.033f); }
-  std::vector<std::unique_ptr<Soldier>> soldiers_;
+  std::vector<std::unique_ptr<BlastSoldier>> soldiers_;
   std::vector<CPhysicsBody*> walls_;
 };
 
@@ -113,8 +113,8 @@ TEST_F(ExplosionTriggerTest, KindsFilterAndANineTriggerTakesEightRecordsForGood)
 }
 
 TEST_F(ExplosionTriggerTest, SourcesFilterByUnitAndByGroupMember) {
-  Soldier& thrower = Place("thrower", Vector3{20, 0, 0});
-  Soldier& other = Place("other", Vector3{30, 0, 0});
+  BlastSoldier& thrower = Place("thrower", Vector3{20, 0, 0});
+  BlastSoldier& other = Place("other", Vector3{30, 0, 0});
   CGroupManager::Group& group = CGroupManager::Get().GetOrCreateGroup(CrcString(0, "throwers"));
   group.units.push_back(&thrower.core);
   CTrigger from_unit = CExplosionTrigger::CreateForUnitFrom(nullptr, 5.0f, CExplosionTrigger::kAnyKind, &thrower.core);
@@ -129,15 +129,16 @@ TEST_F(ExplosionTriggerTest, SourcesFilterByUnitAndByGroupMember) {
 }
 
 TEST_F(ExplosionTriggerTest, AWallKeepsTheSoldierSafeWhileThePointTriggerFires) {
-  Soldier& behind = Place("behind", Vector3{6, 0, 0});
-  Soldier& open = Place("open", Vector3{0, 0, 6});
+  BlastSoldier& behind = Place("behind", Vector3{6, 0, 0});
+  BlastSoldier& open = Place("open", Vector3{0, 0, 6});
   walls_.push_back(AddFixedBox(Vector3{3, 1, 0}, Vector3{0.2f, 3, 3}, 0));
-  CTrigger behind_wall = CExplosionTrigger::CreateForUnitFrom(&behind.core, 4.0f, 0, nullptr);
-  CTrigger in_open = CExplosionTrigger::CreateForUnitFrom(&open.core, 4.0f, 0, nullptr);
-  CTrigger at_point = CExplosionTrigger::CreateAtPoint(Vector3{6, 0, 0}, 4.0f, 0);
+  CTrigger behind_wall = CExplosionTrigger::CreateForUnitFrom(&behind.core, 6.0f, 0, nullptr);
+  CTrigger in_open = CExplosionTrigger::CreateForUnitFrom(&open.core, 6.0f, 0, nullptr);
+  CTrigger at_point = CExplosionTrigger::CreateAtPoint(Vector3{6, 0, 0}, 6.0f, 0);
   CGroupManager::Group& group = CGroupManager::Get().GetOrCreateGroup(CrcString(0, "pair"));
   group.units.push_back(&behind.core);
-  CTrigger group_trigger = CExplosionTrigger::CreateForGroup(group.name_hash, 4.0f, 0);
+  CTrigger group_trigger = CExplosionTrigger::CreateForGroup(group.name_hash, 6.0f, 0);
+  // Both soldiers 6 m off: 3² + 6² = 45 is more than 36, in reach.
   Explode(Vector3{0, 0, 0}, 3.0f, 0);
   EXPECT_FALSE(Evaluate(behind_wall));
   EXPECT_TRUE(Evaluate(in_open));
@@ -150,7 +151,7 @@ TEST_F(ExplosionTriggerTest, AWallKeepsTheSoldierSafeWhileThePointTriggerFires) 
 }
 
 TEST_F(ExplosionTriggerTest, AUnitWithoutItsActorOrGoneIsFalse) {
-  Soldier& soldier = Place("soldier", Vector3{1, 0, 0});
+  BlastSoldier& soldier = Place("soldier", Vector3{1, 0, 0});
   CTrigger trigger = CExplosionTrigger::CreateForUnitFrom(&soldier.core, 4.0f, CExplosionTrigger::kAnyKind, nullptr);
   Explode(Vector3{0, 0, 0}, 3.0f, 4);
   EXPECT_TRUE(Evaluate(trigger));
@@ -175,24 +176,9 @@ TEST_F(ExplosionTriggerTest, RecordsLastSixteenStepsOfPointZeroThreeThree) {
   EXPECT_FALSE(Evaluate(trigger));
 }
 
-// The reference and value passes through one buffer, read into a fresh trigger.
-CExpression* SaveAndLoad(CExpression* trigger) {
-  CBitBuffer buffer(4096);
-  trigger->Serialize(buffer, 2);
-  trigger->Serialize(buffer, 4);
-  buffer.WriteBits(0x5A5, 12);
-  buffer.SetPosition(0);
-  CExpression* copy = CExplosionTrigger::CreateForLoad(buffer);
-  copy->Serialize(buffer, 3);
-  copy->Serialize(buffer, 5);
-  // Whatever resolved, the reader stands where the writer ended.
-  EXPECT_EQ(buffer.ReadBits(12), 0x5A5u);
-  return copy;
-}
-
 TEST_F(ExplosionTriggerTest, APointKeepsItsCentreAndAUnitTakesItsOwnAfterALoad) {
   CTrigger point = CExplosionTrigger::CreateAtPoint(Vector3{1.5f, 2, -3}, 2.0f, 9);
-  auto* point_copy = static_cast<CExplosionTrigger*>(SaveAndLoad(point.Get()));
+  auto* point_copy = SaveAndLoadTrigger<CExplosionTrigger>(point.Get());
   EXPECT_EQ(point_copy->Centre().x, 1.5f);
   EXPECT_EQ(point_copy->Centre().z, -3.0f);
   EXPECT_EQ(point_copy->RadiusSquared(), 4.0f);
@@ -200,9 +186,9 @@ TEST_F(ExplosionTriggerTest, APointKeepsItsCentreAndAUnitTakesItsOwnAfterALoad) 
   EXPECT_EQ(point_copy->GetType(), CrcString(0, "CExplosionTrigger"));
   point_copy->Release();
 
-  Soldier& soldier = Place("saved", Vector3{4, 0, 4});
+  BlastSoldier& soldier = Place("saved", Vector3{4, 0, 4});
   CTrigger unit = CExplosionTrigger::CreateForUnitFrom(&soldier.core, 3.0f, 0, nullptr);
-  auto* unit_copy = static_cast<CExplosionTrigger*>(SaveAndLoad(unit.Get()));
+  auto* unit_copy = SaveAndLoadTrigger<CExplosionTrigger>(unit.Get());
   Explode(Vector3{4, 0, 5}, 1.0f, 0);
   EXPECT_TRUE(unit_copy->Evaluate(0.033f));
   EXPECT_EQ(unit_copy->Centre().x, 4.0f);
@@ -210,7 +196,7 @@ TEST_F(ExplosionTriggerTest, APointKeepsItsCentreAndAUnitTakesItsOwnAfterALoad) 
 }
 
 TEST_F(ExplosionTriggerTest, ATargetThatNoLongerResolvesReadsNoCentreItWasNotSaved) {
-  Soldier& soldier = Place("vanishing", Vector3{4, 0, 4});
+  BlastSoldier& soldier = Place("vanishing", Vector3{4, 0, 4});
   CTrigger unit = CExplosionTrigger::CreateForUnitFrom(&soldier.core, 3.0f, 5, nullptr);
   CBitBuffer buffer(4096);
   unit.Get()->Serialize(buffer, 2);
@@ -239,27 +225,27 @@ TEST_F(ExplosionTriggerTest, ResetAndTheFactoryLeaveAnAnyKindTriggerAtTheOrigin)
   EXPECT_EQ(explosion->Centre().y, 0.0f);
 }
 
-void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+void PutRecordWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   if (bytes.size() < offset + 4) bytes.resize(offset + 4, 0);
   for (int b = 0; b < 4; ++b) bytes[offset + b] = static_cast<uint8_t>(value >> (8 * b));
 }
 
 // A typed record of the kind with its name, subject, second party and radius.
-void AddRecord(const char* kind, const char* name, uint32_t subject, uint32_t second, float radius) {
+void AddExplosionRecord(const char* kind, const char* name, uint32_t subject, uint32_t second, float radius) {
   std::vector<uint8_t> bytes;
-  PutWord(bytes, 0, CrcString(0, kind));
-  PutWord(bytes, 4, CrcString(0, name));
-  PutWord(bytes, level_trigger_field::kSubject, subject);
-  PutWord(bytes, level_trigger_field::kSecondParty, second);
-  PutWord(bytes, level_trigger_field::kRadius, std::bit_cast<uint32_t>(radius));
+  PutRecordWord(bytes, 0, CrcString(0, kind));
+  PutRecordWord(bytes, 4, CrcString(0, name));
+  PutRecordWord(bytes, level_trigger_field::kSubject, subject);
+  PutRecordWord(bytes, level_trigger_field::kSecondParty, second);
+  PutRecordWord(bytes, level_trigger_field::kRadius, std::bit_cast<uint32_t>(radius));
   auto record = CreateLevelTrigger(CrcString(0, kind));
   record->Init(bytes.data(), static_cast<uint32_t>(bytes.size()));
   CScriptManager::Get().AddTrigger(std::move(record));
 }
 
 TEST_F(ExplosionTriggerTest, TheRecordsBuildTheirFormsByWhatTheSubjectAndSourceName) {
-  Soldier& target = Place("target", Vector3{0, 0, 0});
-  Soldier& thrower = Place("thrower", Vector3{5, 0, 0});
+  BlastSoldier& target = Place("target", Vector3{0, 0, 0});
+  BlastSoldier& thrower = Place("thrower", Vector3{5, 0, 0});
   CGroupManager::Group& team = CGroupManager::Get().GetOrCreateGroup(CrcString(0, "team"));
   team.units.push_back(&target.core);
   struct Case {
@@ -283,7 +269,7 @@ TEST_F(ExplosionTriggerTest, TheRecordsBuildTheirFormsByWhatTheSubjectAndSourceN
       {"ExplosionFrom", "unit_from_nobody", target.core.entity_id, 0, false, 13},
   };
   for (const Case& c : cases) {
-    AddRecord(c.kind, c.name, c.subject, c.second, 2.0f);
+    AddExplosionRecord(c.kind, c.name, c.subject, c.second, 2.0f);
     CTrigger built = CScriptManager::Get().GetTrigger(CrcString(0, c.name));
     ASSERT_EQ(!built.IsEmpty(), c.built) << c.name;
     if (!c.built) continue;
@@ -292,7 +278,7 @@ TEST_F(ExplosionTriggerTest, TheRecordsBuildTheirFormsByWhatTheSubjectAndSourceN
     EXPECT_EQ(explosion->Kind(), c.code) << c.name;
     EXPECT_EQ(explosion->RadiusSquared(), 4.0f) << c.name;
   }
-  AddRecord("SpawningDone", "target_spawned", target.core.entity_id, 0, 0.0f);
+  AddExplosionRecord("SpawningDone", "target_spawned", target.core.entity_id, 0, 0.0f);
   CTrigger spawned = CScriptManager::Get().GetTrigger(CrcString(0, "target_spawned"));
   ASSERT_NE(dynamic_cast<CSpawningDoneTrigger*>(spawned.Get()), nullptr);
   EXPECT_EQ(spawned.Get()->GetUnit(), &target.core);

@@ -63,7 +63,10 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       "CCurrentTeamTrigger", "CCameraFocusTrigger", "CIssueCommandTrigger", "CGrenadeDestinationTrigger",
       "CEquippedTrigger",
       // The cinematic and screen triggers.
-      "CCinematicLoadedTrigger", "CBordersActiveTrigger", "CFadingTrigger", "CEventCameraMovingTrigger"};
+      "CCinematicLoadedTrigger", "CBordersActiveTrigger", "CFadingTrigger", "CEventCameraMovingTrigger",
+      // The player-interface triggers.
+      "CFireSectorCursorTrigger", "CM203CursorTrigger", "CGrenadeCursorTrigger", "CMovementCursorActiveTrigger",
+      "CGPSTrigger", "CSoldierModeTrigger"};
   for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;

@@ -10,7 +10,9 @@
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "hud/hud_controller.h"
+#include "input/order_cursors.h"
 #include "net/net_session.h"
+#include "script/player_interface_triggers.h"
 #include "script/script_registries.h"
 #include "script/script_test_support.h"
 #include "script/spawning_done_trigger.h"
@@ -29,20 +31,6 @@ class PlayerTeamTriggersTest : public ScriptCoreTest {
     CNetSession::Get().mode = CNetSession::kModeIdle;
     CScriptManager::Get().SetAllUILocks(false);
     ScriptCoreTest::TearDown();
-  }
-  // Through the reference and value passes into a fresh object of the class.
-  template <class Trigger>
-  static Trigger* SaveAndLoad(CExpression* trigger) {
-    CBitBuffer buffer(1024);
-    trigger->Serialize(buffer, 2);
-    trigger->Serialize(buffer, 4);
-    buffer.WriteBits(0x3C3, 10);
-    buffer.SetPosition(0);
-    CExpression* copy = Trigger::CreateForLoad(buffer);
-    copy->Serialize(buffer, 3);
-    copy->Serialize(buffer, 5);
-    EXPECT_EQ(buffer.ReadBits(10), 0x3C3u);
-    return static_cast<Trigger*>(copy);
   }
 };
 
@@ -100,7 +88,7 @@ TEST_F(PlayerTeamTriggersTest, EquippedAndSpawningDoneAreFalseWithoutWeaponOrMem
   CTrigger spawned = CSpawningDoneTrigger::Create(core.entity_id);
   EXPECT_FALSE(spawned.Get()->Evaluate(0.1f));
   EXPECT_EQ(spawned.Get()->GetUnit(), &core);
-  CSpawningDoneTrigger* loaded = SaveAndLoad<CSpawningDoneTrigger>(spawned.Get());
+  CSpawningDoneTrigger* loaded = SaveAndLoadTrigger<CSpawningDoneTrigger>(spawned.Get());
   EXPECT_EQ(loaded->GetUnit(), &core);
   loaded->Release();
   CSpawnManager::Get().RemoveCore(&core);
@@ -110,21 +98,64 @@ TEST_F(PlayerTeamTriggersTest, EquippedAndSpawningDoneAreFalseWithoutWeaponOrMem
 
 TEST_F(PlayerTeamTriggersTest, SavedFormsKeepTheirFields) {
   CTrigger team = CCurrentTeamTrigger::Create(0x12345678u);
-  auto* team_copy = SaveAndLoad<CCurrentTeamTrigger>(team.Get());
+  auto* team_copy = SaveAndLoadTrigger<CCurrentTeamTrigger>(team.Get());
   EXPECT_EQ(team_copy->TeamName(), 0x12345678u);
   team_copy->Release();
   CTrigger box = CGrenadeDestinationTrigger::Create(CrcString(0, "no_box"));
-  auto* box_copy = SaveAndLoad<CGrenadeDestinationTrigger>(box.Get());
+  auto* box_copy = SaveAndLoadTrigger<CGrenadeDestinationTrigger>(box.Get());
   EXPECT_EQ(box_copy->RecordName(), CrcString(0, "no_box"));
   EXPECT_FALSE(box_copy->Evaluate(0.1f));
   box_copy->Release();
   CTrigger focus = CCameraFocusTrigger::Create(CrcString(0, "Gone"));
-  auto* focus_copy = SaveAndLoad<CCameraFocusTrigger>(focus.Get());
+  auto* focus_copy = SaveAndLoadTrigger<CCameraFocusTrigger>(focus.Get());
   EXPECT_EQ(focus_copy->Handle(), 0u);
   focus_copy->Release();
   for (const char* name : {"CCurrentTeamTrigger", "CCameraFocusTrigger", "CIssueCommandTrigger",
                            "CGrenadeDestinationTrigger", "CEquippedTrigger", "CSpawningDoneTrigger"})
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
+}
+
+TEST_F(PlayerTeamTriggersTest, TheInterfaceTriggersReadTheCursorsOfThisConsoleOnly) {
+  CTargetCursor& target = CTargetCursor::Get();
+  CGrenadeCursor& grenade = CGrenadeCursor::Get();
+  const uint8_t kept_target = target.active;
+  const uint32_t kept_mode = target.mode;
+  const uint8_t kept_grenade = grenade.active;
+  CTrigger sector = CFireSectorCursorTrigger::Create();
+  CTrigger m203 = CM203CursorTrigger::Create();
+  CTrigger aiming = CGrenadeCursorTrigger::Create();
+  struct Case {
+    uint8_t target_active;
+    uint32_t mode;
+    uint8_t grenade_active;
+    bool sector, m203, aiming;
+  };
+  const Case cases[] = {
+      {0, 8, 0, false, false, false},
+      {1, CTargetCursor::kModeFireSector, 0, true, false, false},
+      {1, 8, 0, true, true, false},
+      {0, 0, 1, false, false, true},
+  };
+  for (const Case& c : cases) {
+    target.active = c.target_active;
+    target.mode = c.mode;
+    grenade.active = c.grenade_active;
+    EXPECT_EQ(sector.Get()->Evaluate(0.1f), c.sector) << int(c.target_active) << " " << c.mode;
+    EXPECT_EQ(m203.Get()->Evaluate(0.1f), c.m203) << int(c.target_active) << " " << c.mode;
+    EXPECT_EQ(aiming.Get()->Evaluate(0.1f), c.aiming) << int(c.grenade_active);
+  }
+  // Everything open, but a multiplayer game: all false.
+  target.active = 1;
+  target.mode = 8;
+  grenade.active = 1;
+  CNetSession::Get().mode = CNetSession::kModeInSession;
+  EXPECT_FALSE(sector.Get()->Evaluate(0.1f));
+  EXPECT_FALSE(m203.Get()->Evaluate(0.1f));
+  EXPECT_FALSE(aiming.Get()->Evaluate(0.1f));
+  EXPECT_FALSE(CGPSTrigger::Create().Get()->Evaluate(0.1f));
+  target.active = kept_target;
+  target.mode = kept_mode;
+  grenade.active = kept_grenade;
 }
 
 }  // namespace

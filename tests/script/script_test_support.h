@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/mission_source.h"
+#include "core/serial/bit_buffer.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -160,6 +161,25 @@ inline void AddTestManualTrigger(const char* name) {
   for (int w = 0; w < 2; ++w)
     for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
   CScriptManager::Get().LoadLevelTrigger(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Writes the trigger's reference and value passes, a marker after them, and
+// reads them into a fresh object of its class (through `factory`); the
+// reader must end where the writer did. The copy answers for its one
+// reference (the caller releases it).
+template <class Trigger>
+Trigger* SaveAndLoadTrigger(CExpression* trigger) {
+  constexpr uint32_t kMarker = 0x5A5;
+  CBitBuffer buffer(4096);
+  trigger->Serialize(buffer, 2);
+  trigger->Serialize(buffer, 4);
+  buffer.WriteBits(kMarker, 12);
+  buffer.SetPosition(0);
+  CExpression* copy = Trigger::CreateForLoad(buffer);
+  copy->Serialize(buffer, 3);
+  copy->Serialize(buffer, 5);
+  EXPECT_EQ(buffer.ReadBits(12), kMarker) << trigger->GetClassName();
+  return static_cast<Trigger*>(copy);
 }
 
 class ScriptCoreTest : public ::testing::Test {

@@ -18,10 +18,10 @@ TEST_F(ScriptWaitConsoleTest, AnExplosionAtThePointSetsTheManualTriggerOnce) {
   StartUp();
   EnterGame("outpost");
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tAlphaBlast CExplosionTrigger -4 0 -7.5 3 0"));
-  EXPECT_EQ(Logged("waits on CExplosionTrigger to set tAlphaBlast"), 1u) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait outpost_signal CExplosionTrigger -4 0 -7.5 3 0"));
+  EXPECT_EQ(Logged("waits on CExplosionTrigger to set outpost_signal"), 1u) << LogText();
   for (int i = 0; i < 3; ++i) Frame(33);
-  const CManualTrigger* manual = CManualTrigger::FindByName(CrcStringConst("tAlphaBlast"));
+  const CManualTrigger* manual = CManualTrigger::FindByName(CrcStringConst("outpost_signal"));
   ASSERT_NE(manual, nullptr);
   EXPECT_FALSE(manual->GetValue());
   // A smoke grenade's blast (kind 2) is not the frag the trigger waits for.

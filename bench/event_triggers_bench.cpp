@@ -1,0 +1,64 @@
+// One script-manager step over 200 watched explosion and cursor triggers:
+// explosion triggers at points of a 40 m square, of every kind filter, over
+// twenty recent explosions, and grenade-destination and cursor triggers that
+// read this console's cursors.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/debug/log.h"
+#include "core/serial/serializable.h"
+#include "core/text/crc_string.h"
+#include "script/explosion_trigger.h"
+#include "script/player_interface_triggers.h"
+#include "script/player_team_triggers.h"
+#include "script/recent_explosions.h"
+#include "script/script_manager.h"
+
+namespace {
+
+void BM_ExplosionAndCursorTriggersFrame(benchmark::State& state) {
+  SetLogLevel(LogLevel::Warning);
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CScriptManager& manager = CScriptManager::Get();
+  manager.ResetLevelData();
+  manager.InitLevel();
+  ClearRecentExplosions();
+  std::vector<CTrigger> triggers;
+  for (uint32_t i = 0; i < 200; ++i) {
+    const Vector3 at{static_cast<float>(i % 20) * 2.0f, 0.0f, static_cast<float>(i / 20) * 4.0f};
+    switch (i % 4) {
+      case 0:
+      case 1:
+        triggers.push_back(CExplosionTrigger::CreateAtPoint(at, 3.0f, static_cast<int32_t>(i % 14)));
+        break;
+      case 2: triggers.push_back(CGrenadeDestinationTrigger::Create(CrcString(i, "bench_box"))); break;
+      default: triggers.push_back(CFireSectorCursorTrigger::Create()); break;
+    }
+    triggers.back().Get()->AddWatcher();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Twenty fresh explosions each frame, far and near.
+    ClearRecentExplosions();
+    for (int i = 0; i < 20; ++i) {
+      CRecentExplosion record;
+      record.position = Vector3{static_cast<float>(i) * 2.5f, 0.5f, static_cast<float>(i % 10) * 4.0f};
+      record.radius_squared = 16.0f;
+      record.kind = i % 13;
+      AddRecentExplosion(record);
+    }
+    state.ResumeTiming();
+    manager.Update(0.033f);
+  }
+  state.counters["triggers"] = static_cast<double>(triggers.size());
+  for (CTrigger& trigger : triggers) trigger.Get()->RemoveWatcher();
+  triggers.clear();
+  ClearRecentExplosions();
+  manager.ResetLevelData();
+  CSerializable::ResetIds();
+}
+BENCHMARK(BM_ExplosionAndCursorTriggersFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
