@@ -35,6 +35,8 @@ struct BlastSoldier {
     soldier.actor_flags |= kActorActive;
     soldier.core = &core;
     character.SetPosition(at);
+    // The character's own position (its weapon's when it holds none).
+    character.SetPositionAndHeading(at);
     core.spawn_state = CCore::kSpawned;
     CSpawnManager::Get().AddCore(&core);
   }

@@ -131,8 +131,10 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // the east room, their latched OR and the building's area); five more
   // that the trigger-making and trigger-control records write (the cursor
   // in the yard, the fallen guards, Bravo dry, the guard out and the long
-  // alarm).
-  EXPECT_EQ(scripts.Triggers().size(), 42u);
+  // alarm); eight more for the explosion and spawning watches (the first
+  // fire team's, its first soldier's and the garrison officer's blasts, the
+  // gate gunner's spawning, and their four manual triggers).
+  EXPECT_EQ(scripts.Triggers().size(), 50u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());
