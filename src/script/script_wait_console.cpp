@@ -9,6 +9,9 @@
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
+#include "ai/ai_actor.h"
+#include "characters/soldier.h"
+#include "script/boarding_triggers.h"
 #include "script/cinematic_triggers.h"
 #include "script/explosion_trigger.h"
 #include "script/manual_trigger.h"
@@ -115,6 +118,25 @@ CTrigger BuildEquipped(const WaitArguments& args) {
   return unit != nullptr && args.Name(1, weapon) ? CEquippedTrigger::Create(unit, weapon) : CTrigger();
 }
 
+// The soldier (character) of a unit named by the argument, or null.
+const CSoldier* UnitSoldier(const WaitArguments& args, int index) {
+  const CCore* unit = args.Unit(index);
+  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr ? dynamic_cast<const CSoldier*>(actor->GetUnit()) : nullptr;
+}
+
+CTrigger BuildHumveeEnter(const WaitArguments& args) {
+  const CSoldier* soldier = UnitSoldier(args, 0);
+  int mode = 0;
+  if (soldier == nullptr || (args.Count() > 1 && !args.Int(1, mode))) return CTrigger();
+  return CHumveeEnterTrigger::Create(soldier, mode != 0);
+}
+
+CTrigger BuildM923Exit(const WaitArguments& args) {
+  const CSoldier* soldier = UnitSoldier(args, 0);
+  return soldier != nullptr ? CM923ExitTrigger::Create(soldier) : CTrigger();
+}
+
 template <class Trigger>
 CTrigger BuildPlain(const WaitArguments& args) {
   return args.Count() == 0 ? Trigger::Create() : CTrigger();
@@ -153,6 +175,8 @@ constexpr WaitClass kWaitClasses[] = {
     {"CMovementCursorActiveTrigger", "", BuildPlain<CMovementCursorActiveTrigger>},
     {"CGPSTrigger", "", BuildPlain<CGPSTrigger>},
     {"CSoldierModeTrigger", "", BuildPlain<CSoldierModeTrigger>},
+    {"CHumveeEnterTrigger", "UNIT [MODE]", BuildHumveeEnter},
+    {"CM923ExitTrigger", "UNIT", BuildM923Exit},
 };
 
 const WaitClass* FindWaitClass(const std::string& name) {

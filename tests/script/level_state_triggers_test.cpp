@@ -66,7 +66,9 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       "CCinematicLoadedTrigger", "CBordersActiveTrigger", "CFadingTrigger", "CEventCameraMovingTrigger",
       // The player-interface triggers.
       "CFireSectorCursorTrigger", "CM203CursorTrigger", "CGrenadeCursorTrigger", "CMovementCursorActiveTrigger",
-      "CGPSTrigger", "CSoldierModeTrigger"};
+      "CGPSTrigger", "CSoldierModeTrigger",
+      // The vehicle-boarding triggers.
+      "CHumveeEnterTrigger", "CM923ExitTrigger"};
   for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
