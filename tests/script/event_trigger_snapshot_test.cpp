@@ -11,8 +11,13 @@
 #include "app/world_snapshot.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
+#include "ai/ai_actor.h"
+#include "characters/soldier.h"
+#include "script/boarding_triggers.h"
+#include "script/cinematic_triggers.h"
 #include "script/explosion_trigger.h"
 #include "script/npc/default_script.h"
+#include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
 #include "script/script_manager.h"
 #include "script/spawning_done_trigger.h"
@@ -30,6 +35,11 @@ class EventTriggerSnapshotTest : public SampleLevelLogTest {
   EventTriggerSnapshotTest() : SampleLevelLogTest(LogLevel::Info) {}
 
   static const CCore* Core(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
+  static const CSoldier* SoldierOf(const char* name) {
+    const CCore* core = Core(name);
+    const CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+    return actor != nullptr ? dynamic_cast<const CSoldier*>(actor->GetUnit()) : nullptr;
+  }
   static void WaitOnEach() {
     CDefaultScript* script = CDefaultScript::Find();
     ASSERT_NE(script, nullptr);
@@ -47,7 +57,20 @@ class EventTriggerSnapshotTest : public SampleLevelLogTest {
         CEquippedTrigger::Create(Core("soldier_a"), CrcString(0, "M4")),
         CCasevacTrigger::Create(Core("soldier_b")),
         CPickUpTrigger::Create(3),
+        CHumveeEnterTrigger::Create(SoldierOf("soldier_d"), true),
+        CM923ExitTrigger::Create(SoldierOf("soldier_e")),
+        CCinematicLoadedTrigger::Create(0x12345),
+        CBordersActiveTrigger::Create(),
+        CFadingTrigger::Create(),
+        CEventCameraMovingTrigger::Create(),
+        CFireSectorCursorTrigger::Create(),
+        CM203CursorTrigger::Create(),
+        CGrenadeCursorTrigger::Create(),
+        CMovementCursorActiveTrigger::Create(),
+        CGPSTrigger::Create(),
+        CSoldierModeTrigger::Create(),
     };
+    ASSERT_NE(SoldierOf("soldier_d"), nullptr);
     for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kEventWaitCallback, trigger, 0.0f), nullptr);
   }
   // Each waited trigger's class, value and checksum, in the manager's order.
