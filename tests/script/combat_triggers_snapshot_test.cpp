@@ -7,28 +7,17 @@
 
 #include <vector>
 
-#include "app/level/sample_level_log_test.h"
-#include "app/world_snapshot.h"
-#include "core/serial/bit_buffer.h"
-#include "foundation/class_table.h"
 #include "script/down_triggers.h"
 #include "script/npc/default_script.h"
 #include "script/proximity_triggers.h"
 #include "script/script_manager.h"
 #include "script/sight_triggers.h"
-#include "world/core.h"
-#include "world/world_services.h"
+#include "script/trigger_snapshot_test.h"
 
 namespace {
 
-// The level script's answer to a trigger it waits on (the debug console's).
-const uint32_t kWaitCallback = CrcStringConst("CScript::OnMoveDone");
-
-class CombatTriggersSnapshotTest : public SampleLevelLogTest {
+class CombatTriggersSnapshotTest : public TriggerSnapshotTest {
  protected:
-  CombatTriggersSnapshotTest() : SampleLevelLogTest(LogLevel::Info) {}
-
-  static const CCore* Core(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
   // The level script waits on each trigger, so the manager evaluates them
   // every step and the snapshot carries them.
   static void WaitOnSamplers() {
@@ -42,15 +31,6 @@ class CombatTriggersSnapshotTest : public SampleLevelLogTest {
     };
     for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kWaitCallback, trigger, 0.0f), nullptr);
   }
-  // The script checksum after each of `frames` frames.
-  std::vector<uint32_t> Run(int frames) {
-    std::vector<uint32_t> sums;
-    for (int i = 0; i < frames; ++i) {
-      Frame(33);
-      sums.push_back(CScriptManager::Get().ComputeSyncChecksum());
-    }
-    return sums;
-  }
 };
 
 TEST_F(CombatTriggersSnapshotTest, ASnapshotMidCountdownRunsOnLikeTheUnsavedRun) {
@@ -62,15 +42,11 @@ TEST_F(CombatTriggersSnapshotTest, ASnapshotMidCountdownRunsOnLikeTheUnsavedRun)
   // the flanked one at 0.4 - 4 x 0.033.
   for (int i = 0; i < 4; ++i) Frame(33);
   const uint32_t checksum = CScriptManager::Get().ComputeSyncChecksum();
-  CBitBuffer saved(1 << 17);
-  ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
-  std::vector<uint8_t> bytes(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  const std::vector<uint8_t> bytes = SaveSnapshot();
+  ASSERT_FALSE(bytes.empty());
   const std::vector<uint32_t> unsaved = Run(30);
 
-  ReturnToShell();
-  EnterGame("outpost");
-  CBitBuffer reading(bytes.data(), bytes.size(), false);
-  ASSERT_TRUE(LoadWorldSnapshot(reading, CClassTable::Get())) << LogText();
+  ASSERT_TRUE(LoadIntoFreshOutpost(bytes)) << LogText();
   EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), checksum);
   EXPECT_EQ(Run(30), unsaved);
   Quit();

@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_log_test.h"
-#include "app/world_snapshot.h"
-#include "core/serial/bit_buffer.h"
-#include "foundation/class_table.h"
 #include "ai/ai_actor.h"
 #include "characters/soldier.h"
 #include "script/boarding_triggers.h"
@@ -21,20 +17,15 @@
 #include "script/player_team_triggers.h"
 #include "script/script_manager.h"
 #include "script/spawning_done_trigger.h"
+#include "script/trigger_snapshot_test.h"
 #include "script/unit_triggers.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
 namespace {
 
-// The level script's answer to a trigger it waits on (the debug console's).
-const uint32_t kEventWaitCallback = CrcStringConst("CScript::OnMoveDone");
-
-class EventTriggerSnapshotTest : public SampleLevelLogTest {
+class EventTriggerSnapshotTest : public TriggerSnapshotTest {
  protected:
-  EventTriggerSnapshotTest() : SampleLevelLogTest(LogLevel::Info) {}
-
-  static const CCore* Core(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
   static const CSoldier* SoldierOf(const char* name) {
     const CCore* core = Core(name);
     const CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
@@ -71,7 +62,7 @@ class EventTriggerSnapshotTest : public SampleLevelLogTest {
         CSoldierModeTrigger::Create(),
     };
     ASSERT_NE(SoldierOf("soldier_d"), nullptr);
-    for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kEventWaitCallback, trigger, 0.0f), nullptr);
+    for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kWaitCallback, trigger, 0.0f), nullptr);
   }
   // Each waited trigger's class, value and checksum, in the manager's order.
   static std::vector<std::string> Values() {
@@ -83,14 +74,6 @@ class EventTriggerSnapshotTest : public SampleLevelLogTest {
     }
     return values;
   }
-  std::vector<uint32_t> Run(int frames) {
-    std::vector<uint32_t> sums;
-    for (int i = 0; i < frames; ++i) {
-      Frame(33);
-      sums.push_back(CScriptManager::Get().ComputeSyncChecksum());
-    }
-    return sums;
-  }
 };
 
 TEST_F(EventTriggerSnapshotTest, ASnapshotWithEachClassWaitingRunsOnLikeTheUnsavedRun) {
@@ -101,15 +84,11 @@ TEST_F(EventTriggerSnapshotTest, ASnapshotWithEachClassWaitingRunsOnLikeTheUnsav
   for (int i = 0; i < 4; ++i) Frame(33);
   const uint32_t checksum = CScriptManager::Get().ComputeSyncChecksum();
   const std::vector<std::string> values = Values();
-  CBitBuffer saved(1 << 17);
-  ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
-  std::vector<uint8_t> bytes(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  const std::vector<uint8_t> bytes = SaveSnapshot();
+  ASSERT_FALSE(bytes.empty());
   const std::vector<uint32_t> unsaved = Run(20);
 
-  ReturnToShell();
-  EnterGame("outpost");
-  CBitBuffer reading(bytes.data(), bytes.size(), false);
-  ASSERT_TRUE(LoadWorldSnapshot(reading, CClassTable::Get())) << LogText();
+  ASSERT_TRUE(LoadIntoFreshOutpost(bytes)) << LogText();
   EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), checksum);
   EXPECT_EQ(Values(), values);
   EXPECT_EQ(Run(20), unsaved);

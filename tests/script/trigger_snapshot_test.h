@@ -1,0 +1,50 @@
+#pragma once
+// The base of the sample-level tests that take a whole-world snapshot of
+// "outpost" while its level script waits on triggers, read it into a fresh
+// load of the level and compare the script checksum, frame for frame, with
+// the run that was not saved.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/level/sample_level_log_test.h"
+#include "app/world_snapshot.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "foundation/class_table.h"
+#include "script/script_manager.h"
+#include "world/core.h"
+#include "world/world_services.h"
+
+class TriggerSnapshotTest : public SampleLevelLogTest {
+ protected:
+  // The level script's answer to a trigger it waits on (the debug console's).
+  static constexpr uint32_t kWaitCallback = CrcStringConst("CScript::OnMoveDone");
+
+  TriggerSnapshotTest() : SampleLevelLogTest(LogLevel::Info) {}
+
+  static const CCore* Core(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
+  // The script checksum after each of `frames` frames.
+  std::vector<uint32_t> Run(int frames) {
+    std::vector<uint32_t> sums;
+    for (int i = 0; i < frames; ++i) {
+      Frame(33);
+      sums.push_back(CScriptManager::Get().ComputeSyncChecksum());
+    }
+    return sums;
+  }
+  // The world now, as the snapshot's bytes (empty when it was refused).
+  static std::vector<uint8_t> SaveSnapshot() {
+    CBitBuffer saved(1 << 17);
+    if (!SaveWorldSnapshot(saved, CClassTable::Get())) return {};
+    return std::vector<uint8_t>(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  }
+  // Back to the shell, "outpost" again, and the snapshot read into it.
+  bool LoadIntoFreshOutpost(std::vector<uint8_t> bytes) {
+    ReturnToShell();
+    EnterGame("outpost");
+    CBitBuffer reading(bytes.data(), bytes.size(), false);
+    return LoadWorldSnapshot(reading, CClassTable::Get());
+  }
+};
