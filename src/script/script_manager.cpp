@@ -185,6 +185,7 @@ void CScriptManager::ResetLevelData() {
   trigger_records_.clear();
   trigger_names_.clear();
   debug_draws = 0;
+  path_lines = 0;
   script_records_read_ = 0;
   trigger_records_read_ = 0;
   script_ids::ClearTables();
@@ -256,6 +257,8 @@ void CScriptManager::Update(float step_seconds) {
 }
 
 void CScriptManager::DrawDebug() {
+  if (draw_paths)
+    for (const CWaypointPath& path : paths_) path_lines += static_cast<uint32_t>(path.Draw(nullptr));
   if (!draw_boxes) return;
   for (const std::unique_ptr<CLevelTriggerRecord>& record : trigger_records_) {
     record->DebugDraw(nullptr);
