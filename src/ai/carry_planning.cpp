@@ -23,44 +23,44 @@ struct CarryApproachCache {
   bool valid = false;
 };
 
-CarryApproachCache& Cache() {
+CarryApproachCache& CarryCache() {
   static CarryApproachCache cache;
   return cache;
 }
 
-constexpr float kRegionTolerance = 2.0f;
+constexpr float kCarryRegionTolerance = 2.0f;
 
 // y set to 0, then normalised; a null vector stays null.
-Vector3 Flattened(const Vector3& v) {
+Vector3 CarryFlattened(const Vector3& v) {
   const float length = std::sqrt(v.x * v.x + v.z * v.z);
   if (length == 0.0f) return Vector3{0.0f, 0.0f, 0.0f};
   return Vector3{v.x / length, 0.0f, v.z / length};
 }
 
-bool Near(const Vector3& a, const Vector3& b, float tolerance) {
+bool CarryNear(const Vector3& a, const Vector3& b, float tolerance) {
   return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
-CNavRegion* RegionAt(const Vector3& point) {
+CNavRegion* CarryRegionAt(const Vector3& point) {
   const Vector4 at{point.x, point.y, point.z, 1.0f};
-  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kRegionTolerance);
+  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kCarryRegionTolerance);
 }
 
 bool IsCandidateUsable(const Vector3& candidate, const Vector3& carrier) {
-  CNavRegion* region = RegionAt(candidate);
+  CNavRegion* region = CarryRegionAt(candidate);
   if (region == nullptr || region->IsFlag6() || region->IsFlag3()) return false;
-  if (Near(candidate, carrier, 0.001f)) return true;
+  if (CarryNear(candidate, carrier, 0.001f)) return true;
   const Vector4 at{candidate.x, candidate.y, candidate.z, 1.0f};
   float distance = 0.0f;
   if (CNavWorld::FindNearestPoint(CNavWorld::Get(), region, &at, nullptr, nullptr, nullptr, &distance, nullptr,
                                   nullptr, nullptr, nullptr) &&
       distance < kCarryWallClearance)
     return false;
-  const CNavRegion* carrier_region = RegionAt(carrier);
+  const CNavRegion* carrier_region = CarryRegionAt(carrier);
   return carrier_region == nullptr || carrier_region->IsIndoor() == region->IsIndoor();
 }
 
-Vector3 NeckPoint(const CAISoldier* soldier) {
+Vector3 CarryNeckPoint(const CAISoldier* soldier) {
   CSoldier* body = soldier->SoldierCharacter();
   return body != nullptr ? body->GetNeckPosition() : soldier->GetPosition();
 }
@@ -69,8 +69,8 @@ Vector3 NeckPoint(const CAISoldier* soldier) {
 
 void AIFindCarryApproachPoint(const CAISoldier* carrier, const CAISoldier* casualty, Vector3& point, int32_t& side) {
   const Vector3 position = casualty->GetPosition();
-  const Vector3 neck = NeckPoint(casualty);
-  const Vector3 u = Flattened(Vector3{neck.x - position.x, neck.y - position.y, neck.z - position.z});
+  const Vector3 neck = CarryNeckPoint(casualty);
+  const Vector3 u = CarryFlattened(Vector3{neck.x - position.x, neck.y - position.y, neck.z - position.z});
   const Vector3 s{-u.z, 0.0f, u.x};
   const Vector3 c = carrier->GetPosition();
   const Vector3 w = casualty->GetBodyPosition();
@@ -124,11 +124,11 @@ void AIPlanCarryFormation(CAITeam* team, int32_t buddy_index, bool local, const 
   CAITeam* owner = team;
   if (split && buddy_index >= 0 && buddy_index <= 1 && team->GetFireTeam()->buddy_teams[buddy_index] != nullptr)
     owner = team->GetFireTeam()->buddy_teams[buddy_index];
-  CarryApproachCache& cache = Cache();
+  CarryApproachCache& cache = CarryCache();
   const Vector3 body = casualty->GetBodyPosition();
   const Vector3 from = carrier->GetPosition();
-  if (!(local && cache.valid && Near(body, cache.casualty, kCarryCacheTolerance) &&
-        Near(from, cache.carrier, kCarryCacheTolerance))) {
+  if (!(local && cache.valid && CarryNear(body, cache.casualty, kCarryCacheTolerance) &&
+        CarryNear(from, cache.carrier, kCarryCacheTolerance))) {
     Vector3 point = body;
     int32_t found = side;
     AIFindCarryApproachPoint(carrier, casualty, point, found);
@@ -140,7 +140,7 @@ void AIPlanCarryFormation(CAITeam* team, int32_t buddy_index, bool local, const 
   }
   side = cache.side;
   const Vector3 chosen = cache.point;
-  const Vector3 f = Flattened(Vector3{cache.casualty.x - chosen.x, 0.0f, cache.casualty.z - chosen.z});
+  const Vector3 f = CarryFlattened(Vector3{cache.casualty.x - chosen.x, 0.0f, cache.casualty.z - chosen.z});
   formation.Setup(false, local, CActorHandle::FromActor(owner), kFormationRing, f, f);
   const int k = carrier->order_word < CAIFormation::kSlots ? carrier->order_word : 0;
   formation.offsets[k] = Vector3{chosen.x - target.x, chosen.y - target.y, chosen.z - target.z};
@@ -154,7 +154,7 @@ void AIPlanCarryFormation(CAITeam* team, int32_t buddy_index, bool local, const 
   if (!split && buddy_index >= 0 && buddy_index <= 1) formation.LimitActiveSlots(team->GetBuddyTeamSize(buddy_index));
 }
 
-void AIResetCarryApproachCache() { Cache() = CarryApproachCache{}; }
+void AIResetCarryApproachCache() { CarryCache() = CarryApproachCache{}; }
 
 bool AICarriesSoldier(const CAISoldier* soldier) {
   const CSoldier* body = soldier != nullptr ? soldier->SoldierCharacter() : nullptr;

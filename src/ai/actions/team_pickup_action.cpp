@@ -24,10 +24,10 @@
 
 namespace {
 
-using MoveRow = int32_t[CAITeamMoveFormationActionRequest::kOptions];
+using PickupMoveRow = int32_t[CAITeamMoveFormationActionRequest::kOptions];
 // The team's move to the ring: wait for the leader, option 0x1, quiet
 // interrupt, team obstacles and keep clear; member order code -1.
-constexpr MoveRow kPickupMoveRow = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
+constexpr PickupMoveRow kPickupMoveRow = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
 
 constexpr uint32_t kPickupEvent = CrcStringConst("EVENT_Pickup");
 constexpr uint32_t kCarryDropEvent = CrcStringConst("EVENT_CarryDrop");
@@ -40,10 +40,10 @@ constexpr uint32_t kAidToCarryClip = CrcStringConst("sld1_aid_toCarryKnl");
 constexpr uint32_t kDropClipA = CrcStringConst("sld1_carryKnl_toCarrySecure");
 constexpr uint32_t kDropClipB = CrcStringConst("sld1_carrySecure_toStd_W");
 
-const char* kSideNames[4] = {"N", "E", "S", "W"};
+const char* kPickupSideNames[4] = {"N", "E", "S", "W"};
 
 // The event's definition has finished loading.
-bool IsEventLoaded(const CCinematicHandle& handle) {
+bool IsPickupEventLoaded(const CCinematicHandle& handle) {
   const CCinematicEvent* event = CCinematicHandle::Resolve(handle);
   return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
 }
@@ -174,7 +174,7 @@ void CAITeamPickupAction::StepApproach() {
   const Vector3 goal = formation.SlotPoint(k);
   if (!carrier_soldier->IsChannelFree(nullptr, kChannelKindCode)) return;
   if (!AIIsWithinReach(carrier_soldier->GetPosition(), goal, kApproachReach)) return;
-  if (!IsEventLoaded(clip_event)) return;
+  if (!IsPickupEventLoaded(clip_event)) return;
   flags |= kActionNoCancel;
   carrier_soldier->flag_a |= kCarrierLifts;
   carrier_soldier->SetCarriedUnit(GetRequest().target.object);
@@ -194,8 +194,8 @@ void CAITeamPickupAction::StepApproach() {
   carrier_soldier->flag_b &= ~kCarrierFreeB;
   state = kStateClipsQueued;
   LOG_INFO("ai", "pickup: carrier %u lifts casualty %u from side %s (sld1_std%s_toCarrySecure%s, then %s)",
-           CSerializable::GetId(carrier), CSerializable::GetId(GetRequest().target.object), kSideNames[side],
-           kSideNames[side], queued ? "" : " not in the clip sets", flip ? "flip" : "aid");
+           CSerializable::GetId(carrier), CSerializable::GetId(GetRequest().target.object), kPickupSideNames[side],
+           kPickupSideNames[side], queued ? "" : " not in the clip sets", flip ? "flip" : "aid");
 }
 
 void CAITeamPickupAction::StartDrop() {
@@ -247,7 +247,7 @@ bool CAITeamPickupAction::Update(float dt) {
       CSharedEvent::Acquire(clip_event, kPickupEvent);
       state = kStateApproach;
       LOG_DEBUG("ai", "pickup: team %08X moves to the casualty, carrier to side %s", moving->name_hash,
-                kSideNames[approach_side >= 0 && approach_side < 4 ? approach_side : 0]);
+                kPickupSideNames[approach_side >= 0 && approach_side < 4 ? approach_side : 0]);
       break;
     }
     case kStateApproach:
