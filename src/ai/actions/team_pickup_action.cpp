@@ -131,7 +131,9 @@ bool CAITeamPickupAction::Setup() {
   }
   Carrier()->flag_a |= kCarrierHeld;
   ++owner->running_count;
-  casualty->BeginCarried();
+  // A soldier carried already (a drop) is not marked and counted again: his
+  // kept health state would become the carried one.
+  if ((casualty->flag_a & kSoldierCarried) == 0) casualty->BeginCarried();
   marks_held = true;
   LOG_INFO("ai", "pickup: team %08X picks carrier %u (slot %d) for casualty %u", owner->name_hash,
            CSerializable::GetId(carrier), Carrier()->fire_team_slot, CSerializable::GetId(target.object));
@@ -202,6 +204,11 @@ void CAITeamPickupAction::StartDrop() {
   CAISoldier* carrier_soldier = Carrier();
   if (!carrier_soldier->IsChannelFree(nullptr, kChannelKindCode)) return;
   CSharedEvent::Acquire(clip_event, kCarryDropEvent);
+  if (!CCinematicHandle::IsValid(clip_event)) {
+    LOG_WARN("ai", "pickup: no \"EVENT_CarryDrop\" event; the drop is cut short");
+    Finish(kFinishInterrupted);
+    return;
+  }
   const uint32_t set = ClipSet();
   if (CSoldier* body = carrier_soldier->SoldierCharacter()) {
     body->PlayActionClip(kDropClipA, set, kPoseKneelCarry, -1, false, false, nullptr);

@@ -16,7 +16,6 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/text/crc_string.h"
-#include "world/console_name_hash.h"
 
 namespace {
 
@@ -24,13 +23,7 @@ constexpr int kTracedFrames = 60;
 
 class CasevacSnapshotTest : public SampleDeltaTeamTest {
  protected:
-  static CAISoldier* Named(const char* name) {
-    const uint32_t hash = ConsoleNameHash(name);
-    for (CHuman* human : CWorldRegistry::Get().characters)
-      if (human->IsType(kTypeCSoldier) && human->NameHash() == hash)
-        return static_cast<CSoldier*>(human)->AISoldierOfUnit();
-    return nullptr;
-  }
+  static CAISoldier* Named(const char* name) { return FindSampleSoldierNamed(name); }
   static CAITeam* Alpha() { return CAIManager::Get().FindTeamByName(CrcStringConst("Alpha")); }
   static CAITeamPickupAction* Pickup() {
     CAITeam* alpha = Alpha();
@@ -43,9 +36,7 @@ TEST_F(CasevacSnapshotTest, SnapshotsMidApproachAndMidCarryLoadAndRunOnInStep) {
   EnterGame("outpost");
   CAISoldier* casualty = Named("soldier_c");
   ASSERT_NE(casualty, nullptr);
-  casualty->SetHealthState(2, nullptr, false, 7);
-  for (int frame = 0; frame < 400 && !casualty->SoldierCharacter()->IsDownState(); ++frame) Frame(33);
-  ASSERT_TRUE(casualty->SoldierCharacter()->IsDownState());
+  ASSERT_TRUE(DownSampleSoldier(casualty, [this] { Frame(33); }));
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Recover Alpha soldier_c"));
   CAITeamPickupAction* pickup = nullptr;
   for (int frame = 0; frame < 100 && (pickup == nullptr || pickup->state != CAITeamPickupAction::kStateApproach);

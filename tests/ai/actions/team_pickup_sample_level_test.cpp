@@ -13,11 +13,10 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/carry_planning.h"
-#include "app/level/sample_level_log_test.h"
+#include "ai/actions/sample_delta_team.h"
 #include "characters/soldier.h"
 #include "core/text/crc_string.h"
 #include "rules/score_keeper.h"
-#include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
@@ -55,21 +54,19 @@ TEST(CarryCandidateTest, TheNearestUsableCandidateWinsAndTiesGoToTheLaterTested)
 
 class TeamPickupSampleLevelTest : public SampleLevelLogTest {
  protected:
-  static CAISoldier* Named(const char* name) {
-    const uint32_t hash = ConsoleNameHash(name);
-    for (CHuman* human : CWorldRegistry::Get().characters)
-      if (human->IsType(kTypeCSoldier) && human->NameHash() == hash)
-        return static_cast<CSoldier*>(human)->AISoldierOfUnit();
-    return nullptr;
-  }
-  // Downs the soldier and steps frames until his body has settled.
+  static CAISoldier* Named(const char* name) { return FindSampleSoldierNamed(name); }
   bool Down(CAISoldier* soldier) {
-    soldier->SetHealthState(2, nullptr, false, 7);
-    for (int frame = 0; frame < 400; ++frame) {
-      if (soldier->SoldierCharacter()->IsDownState()) return true;
-      Frame(33);
-    }
-    return false;
+    return DownSampleSoldier(soldier, [this] { Frame(33); });
+  }
+  // The outpost entered with "soldier_c" of Alpha downed: Alpha and him.
+  void EnterWithCasualty(CAITeam*& alpha, CAISoldier*& casualty) {
+    StartUp();
+    EnterGame("outpost");
+    alpha = CAIManager::Get().FindTeamByName(kPickupSampleAlpha);
+    casualty = Named("soldier_c");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(casualty, nullptr);
+    ASSERT_TRUE(Down(casualty));
   }
   static int32_t Aided(const CAISoldier* soldier) {
     return CScoreKeeper::Get().GetStat(kStatSoldiersAided, soldier->core->GetFaction());
@@ -85,13 +82,9 @@ class TeamPickupSampleLevelTest : public SampleLevelLogTest {
 };
 
 TEST_F(TeamPickupSampleLevelTest, TheCarrierTakesTheSideHeStandsAtAndApproachesWithinTheRing) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kPickupSampleAlpha);
-  CAISoldier* casualty = Named("soldier_c");
-  ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(casualty, nullptr);
-  ASSERT_TRUE(Down(casualty));
+  CAITeam* alpha = nullptr;
+  CAISoldier* casualty = nullptr;
+  ASSERT_NO_FATAL_FAILURE(EnterWithCasualty(alpha, casualty));
   CGameObject* carrier_unit = alpha->FindCarrier(-1, false);
   CAISoldier* carrier = GetUnitAISoldier(carrier_unit);
   ASSERT_NE(carrier, nullptr);
@@ -251,13 +244,9 @@ TEST_F(TeamPickupSampleLevelTest, RefusalsALocalPlanAndTheMarksAPickupHoldsAndLe
 }
 
 TEST_F(TeamPickupSampleLevelTest, AlphaOrderedOntoADownedSoldierCarriesHimOff) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kPickupSampleAlpha);
-  CAISoldier* casualty = Named("soldier_c");
-  ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(casualty, nullptr);
-  ASSERT_TRUE(Down(casualty));
+  CAITeam* alpha = nullptr;
+  CAISoldier* casualty = nullptr;
+  ASSERT_NO_FATAL_FAILURE(EnterWithCasualty(alpha, casualty));
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Recover Alpha soldier_c"));
   CAISoldier* carrier = nullptr;
   for (int frame = 0; frame < 900 && carrier == nullptr; ++frame) {
