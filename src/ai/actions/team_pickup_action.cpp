@@ -174,9 +174,30 @@ void CAITeamPickupAction::StepApproach() {
   }
   const int k = carrier_soldier->order_word < CAIFormation::kSlots ? carrier_soldier->order_word : 0;
   const Vector3 goal = formation.SlotPoint(k);
-  if (!carrier_soldier->IsChannelFree(nullptr, kChannelKindCode)) return;
-  if (!AIIsWithinReach(carrier_soldier->GetPosition(), goal, kApproachReach)) return;
-  if (!IsPickupEventLoaded(clip_event)) return;
+  const Vector3 at = carrier_soldier->GetPosition();
+  const int wait = !carrier_soldier->IsChannelFree(nullptr, kChannelKindCode) ? 1
+                   : !AIIsWithinReach(at, goal, kApproachReach)               ? 2
+                   : !IsPickupEventLoaded(clip_event)                          ? 3
+                                                                               : 0;
+  if (wait != waiting_for) {
+    static const char* const kWaits[4] = {"nothing", "the carrier to be free", "the carrier at his place",
+                                          "the carry clips"};
+    LOG_DEBUG("ai", "pickup: waits for %s (carrier at (%.2f, %.2f, %.2f), his place (%.2f, %.2f, %.2f))", kWaits[wait],
+              at.x, at.y, at.z, goal.x, goal.y, goal.z);
+    waiting_for = wait;
+  }
+  // A carrier whose walk ended a step short of his place (the walk settles
+  // within its own tolerance) steps onto it: he would wait there for good.
+  if (wait == 2 && carrier_soldier->IsChannelFree(nullptr, kChannelKindCode) &&
+      AIIsWithinReach(at, goal, kApproachStep)) {
+    if (CSoldier* body = carrier_soldier->SoldierCharacter()) {
+      const Vector3 facing = formation.facings[k];
+      body->PlaceOnGround(goal, facing);
+      LOG_DEBUG("ai", "pickup: carrier %u steps onto his place", CSerializable::GetId(carrier));
+    }
+    return;
+  }
+  if (wait != 0) return;
   flags |= kActionNoCancel;
   carrier_soldier->flag_a |= kCarrierLifts;
   carrier_soldier->SetCarriedUnit(GetRequest().target.object);

@@ -45,6 +45,8 @@ class CAITeamPickupAction final : public TAIAction<CAITeamPickupAction, CAITeamP
   static constexpr uint32_t kCarrierFreeB = 0x2u;
   // The carrier is in reach of his place within this distance.
   static constexpr float kApproachReach = 0.2f;
+  // An idle carrier this near his place steps onto it.
+  static constexpr float kApproachStep = 0.8f;
   // Idle poses: standing, kneeling with the casualty on the shoulders.
   static constexpr int32_t kPoseStand = 0;
   static constexpr int32_t kPoseKneelCarry = 23;
@@ -85,6 +87,8 @@ class CAITeamPickupAction final : public TAIAction<CAITeamPickupAction, CAITeamP
   // The casualty, carrier and team marks were set (and are undone once, at
   // the finish).
   bool marks_held = false;
+  // What the approach waits for (for the log; not saved).
+  int waiting_for = -1;
 
  protected:
   // Whatever became of the team: the casualty is let go when the action is

@@ -40,7 +40,9 @@ TEST(CarryCandidateTest, TheNearestUsableCandidateWinsAndTiesGoToTheLaterTested)
       {"at W", {-1.0f, 0.0f, 0.0f}, {true, true, true, true}, 1},
       {"at N", {0.0f, 0.0f, 1.0f}, {true, true, true, true}, 2},
       {"at S", {0.0f, 0.0f, -1.0f}, {true, true, true, true}, 3},
-      {"E unusable", {1.0f, 0.0f, 0.0f}, {false, true, true, true}, 2},
+      // N and S lie equally far from E: S, tested later, wins.
+      {"E unusable", {1.0f, 0.0f, 0.0f}, {false, true, true, true}, 3},
+      {"E and S unusable", {1.0f, 0.0f, 0.0f}, {false, true, true, false}, 2},
       {"none usable", {0.0f, 0.0f, 0.0f}, {false, false, false, false}, -1},
       // Equal distances: S over N over W over E.
       {"all four tie", {0.0f, 0.0f, 0.0f}, {true, true, true, true}, 3},
