@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ai/ai_console.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -47,6 +48,17 @@
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
+
+CAISoldier* ConsoleSoldierNamed(CConsole& console, int arg) {
+  std::string name;
+  if (!console.GetArgString(arg, name)) return nullptr;
+  const uint32_t hash = ConsoleNameHash(name);
+  for (CHuman* human : CWorldRegistry::Get().characters) {
+    if (human->IsType(kTypeCSoldier) && human->NameHash() == hash)
+      return static_cast<CSoldier*>(human)->AISoldierOfUnit();
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -172,16 +184,7 @@ void ListAI(CConsole& console, uint32_t) {
   console.Print("AI checksum %08X", ai.ComputeChecksum());
 }
 
-CAISoldier* SoldierNamed(CConsole& console, int arg) {
-  std::string name;
-  if (!console.GetArgString(arg, name)) return nullptr;
-  const uint32_t hash = ConsoleNameHash(name);
-  for (CHuman* human : CWorldRegistry::Get().characters) {
-    if (human->IsType(kTypeCSoldier) && human->NameHash() == hash)
-      return static_cast<CSoldier*>(human)->AISoldierOfUnit();
-  }
-  return nullptr;
-}
+CAISoldier* SoldierNamed(CConsole& console, int arg) { return ConsoleSoldierNamed(console, arg); }
 
 void SetHealth(CConsole& console, uint32_t) {
   CAISoldier* soldier = SoldierNamed(console, 1);

@@ -1,4 +1,5 @@
 #include "ai/ai_manager.h"
+#include "ai/carry_planning.h"
 #include "ai/formation.h"
 
 #include <algorithm>
@@ -284,6 +285,7 @@ void CAIManager::TeardownLevel() {
            team_table.TeamCount(), unassigned_.Count());
   CAIRoomManager::Get().Clear();
   CNavWorld::Reset(CNavWorld::Get());
+  AIResetCarryApproachCache();
   // No soldier listens for health changes past its level.
   for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
        object = CSerializable::NextObject(object)) {

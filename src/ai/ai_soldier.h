@@ -345,6 +345,11 @@ class CAISoldier : public CAIActor {
   // A carrier lets go of the soldier he carries (who is then no longer
   // carried); nothing when he carries no one.
   void ReleaseCarried();
+  // The carried-unit link (soldier_carry_link.cpp): the soldier carries the
+  // unit's soldier, whose body is joined to his; with null he carries
+  // nobody any more and the soldier he carried is let go (its carried mark
+  // stays for its owner to clear).
+  void SetCarriedUnit(CGameObject* unit);
   // The character's health state (the AI's copy without a character).
   int32_t CharacterHealthState() const;
   // The AI's copy and the character's state (its fall or recovery).

@@ -143,6 +143,11 @@ class CAITeam : public CAIActor {
   // The first member soldier in the slot; with buddy teams also theirs (a
   // fire team with both).
   CAISoldier* FindMemberBySlot(int32_t slot, bool include_buddy_teams);
+  // The carrier for a pickup or a drop (carry_planning.cpp): over fire-team
+  // slots 1 to 4, the first member (of the buddy team of that index when it
+  // is 0 or more) whose soldier character carries a soldier (`wants_carrying`)
+  // or does not; the leader's slot 0 is never chosen. Its unit, or null.
+  CGameObject* FindCarrier(int32_t buddy_index, bool wants_carrying);
   // The same by each member's effective slot (CAISoldier::GetTeamSlot).
   CAISoldier* FindMemberByEffectiveSlot(int32_t slot, bool include_buddy_teams);
   CAISoldier* FindMemberByOrderWord(uint16_t order) const;

@@ -193,7 +193,7 @@ bool CAIManager::OrderRecoverCasualty(CAITarget& target, uint32_t team_handle) {
   } else {
     // With no casualty-evacuation drop the team carries the casualty.
     if (!IsLocal(target)) PostOrderVoice(kVOCarry, origin, team_handle, target.object, nullptr);
-    CAITeamPickupActionRequest pickup(team);
+    CAITeamPickupActionRequest pickup(team, target, 0);
     handle = CAITeamPickupAction::Queue(pickup);
   }
   if (CAIActionManager::Get().Find(handle) == nullptr) return false;

@@ -118,6 +118,15 @@ void DrawBoxes(CConsole& console, uint32_t) {
   console.Print("trigger boxes %s", on ? "drawn" : "not drawn");
 }
 
+void DrawPaths(CConsole& console, uint32_t) {
+  CScriptManager& manager = CScriptManager::Get();
+  bool on = !manager.draw_paths;
+  if (console.GetArgCount() > 1) console.GetArgBool(1, on);
+  manager.draw_paths = on;
+  console.Print("waypoint paths %s", on ? "drawn" : "not drawn");
+  LOG_INFO(logcat::kScript, "Script.DrawPaths: waypoint paths %s", on ? "drawn" : "not drawn");
+}
+
 // The level script's answer to a move-done trigger it waits on: logs what
 // the trigger holds, once.
 bool OnMoveDone(CScript* script) {
@@ -229,6 +238,8 @@ void RegisterScriptConsoleCommands() {
                             ListTriggers);
   CConsole::RegisterCommand("Script.DrawBoxes", "draws the level's trigger boxes: Script.DrawBoxes [0|1]",
                             console, DrawBoxes);
+  CConsole::RegisterCommand("Script.DrawPaths", "draws the level's waypoint paths: Script.DrawPaths [0|1]", console,
+                            DrawPaths);
   CConsole::RegisterCommand("Script.WaitMoveDone",
                             "the level script waits for a team's move to end: Script.WaitMoveDone TEAM [KIND]",
                             console, WaitMoveDone);

@@ -185,6 +185,7 @@ void CScriptManager::ResetLevelData() {
   trigger_records_.clear();
   trigger_names_.clear();
   debug_draws = 0;
+  path_lines = 0;
   script_records_read_ = 0;
   trigger_records_read_ = 0;
   script_ids::ClearTables();
@@ -256,6 +257,12 @@ void CScriptManager::Update(float step_seconds) {
 }
 
 void CScriptManager::DrawDebug() {
+  if (draw_paths) {
+    const uint32_t before = path_lines;
+    for (const CWaypointPath& path : paths_) path_lines += static_cast<uint32_t>(path.Draw(nullptr));
+    if (before == 0 && path_lines > 0)
+      LOG_INFO(logcat::kScript, "waypoint paths: %zu paths drawn in %u lines", paths_.size(), path_lines);
+  }
   if (!draw_boxes) return;
   for (const std::unique_ptr<CLevelTriggerRecord>& record : trigger_records_) {
     record->DebugDraw(nullptr);

@@ -91,9 +91,12 @@ class CScriptManager {
   // release check and the game-mode registry.
   void Update(float step_seconds);
   // In drawn frames: while box drawing is on ("Script.DrawBoxes"), every
-  // level trigger record draws its shape into the debug drawing.
+  // level trigger record draws its shape into the debug drawing; while path
+  // drawing is on ("Script.DrawPaths"), every waypoint path draws its links.
   void DrawDebug();
   bool draw_boxes = false;
+  bool draw_paths = false;
+  uint32_t path_lines = 0;  // waypoint-path lines drawn since the level started
   uint32_t debug_draws = 0;  // records asked to draw since the level started
   // Level start: script ids restart at 1, the listener id joins the AI
   // manager's registry, the default script is made and initialised (id 1).
@@ -129,6 +132,7 @@ class CScriptManager {
   // Files a waypoint path read from the level (LoadWaypointPath); FindPath
   // answers it by its name hash until the level's end.
   void AddPath(CWaypointPath&& path);
+  size_t PathCount() const { return paths_.size(); }
   // Takes a level trigger record of the "BTRG" or "TRIG" chunk.
   void AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger);
   const std::vector<std::unique_ptr<CLevelTriggerRecord>>& Triggers() const { return trigger_records_; }

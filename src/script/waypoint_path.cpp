@@ -6,6 +6,7 @@
 
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "render/debug/debug_overlay.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -23,6 +24,11 @@ float Float(const uint8_t* p) {
 
 Vector3 Vec(const uint8_t* p) { return Vector3{Float(p), Float(p + 4), Float(p + 8)}; }
 
+void DrawLine(const Vector3& from, const Vector3& to, const uint32_t* colour) {
+  DebugDrawSegment(DebugVec3{from.x, kWaypointDrawHeight, from.z}, DebugVec3{to.x, kWaypointDrawHeight, to.z},
+                   colour != nullptr ? *colour : kWaypointDrawColour, false);
+}
+
 }  // namespace
 
 int CWaypointPath::GetLinkCount(int index) const {
@@ -35,7 +41,26 @@ int CWaypointPath::GetLink(int index, int k) const {
 }
 
 void CWaypointPath::AddLink(int index, int to) {
-  if (index >= 0 && index < WaypointCount()) links[static_cast<size_t>(index)].push_back(to);
+  const int count = WaypointCount();
+  if (index >= 0 && index < count && to >= 0 && to < count) links[static_cast<size_t>(index)].push_back(to);
+}
+
+int CWaypointPath::Draw(const uint32_t* colour) const {
+  int drawn = 0;
+  for (int i = 0; i < WaypointCount(); ++i) {
+    for (int k = 0; k < GetLinkCount(i); ++k) {
+      DrawLine(waypoints[static_cast<size_t>(i)].position, waypoints[static_cast<size_t>(GetLink(i, k))].position,
+               colour);
+      ++drawn;
+    }
+  }
+  return drawn;
+}
+
+int CWaypointTrace::Draw(const uint32_t* colour) const {
+  int drawn = 0;
+  for (size_t i = 1; i < points.size(); ++i, ++drawn) DrawLine(points[i - 1].position, points[i].position, colour);
+  return drawn;
 }
 
 bool ReadWaypointPath(const uint8_t* record, uint32_t length, CWaypointPath* out, std::string* why) {
@@ -66,8 +91,8 @@ bool ReadWaypointPath(const uint8_t* record, uint32_t length, CWaypointPath* out
     std::snprintf(label, sizeof label, "waypoint%d", i + 1);
     waypoint.name_hash = CrcString(0, label);
   }
-  // Each waypoint's links keep the file order of the pairs.
-  // (a link from outside the path is left out).
+  // Each waypoint's links keep the file order of the pairs; a link from or
+  // to a waypoint outside the path is left out.
   for (int32_t k = 0; k < link_count; ++k)
     out->AddLink(static_cast<int32_t>(Word(p + 8 * k)), static_cast<int32_t>(Word(p + 8 * k + 4)));
   return true;

@@ -23,6 +23,11 @@ struct CWaypoint {
   uint32_t name_hash = 0;
 };
 
+// The colour of the debug lines when none is given.
+inline constexpr uint32_t kWaypointDrawColour = 0xFF00FF00u;
+// Both ends of every debug line are drawn at this height.
+inline constexpr float kWaypointDrawHeight = 0.5f;
+
 struct CWaypointPath {
   uint32_t name_hash = 0;
   uint8_t flag = 0;
@@ -31,10 +36,30 @@ struct CWaypointPath {
   std::vector<std::vector<int32_t>> links;
 
   int WaypointCount() const { return static_cast<int>(waypoints.size()); }
+  // The number of links of the waypoint; 0 for an index outside the path.
   int GetLinkCount(int index) const;
-  // The k-th link of the waypoint, or -1.
+  // The k-th link of the waypoint, or -1 (also for an index outside the
+  // path).
   int GetLink(int index, int k) const;
+  // Appends a link; a link from or to a waypoint outside the path is left
+  // out.
   void AddLink(int index, int to);
+  // One debug line per link, from the waypoint to the one it links to, in
+  // the colour given (kWaypointDrawColour for none); answers the lines
+  // drawn.
+  int Draw(const uint32_t* colour) const;
+};
+
+// The points of a run that a script object fills and draws.
+struct CWaypointTrace {
+  std::vector<CWaypoint> points;
+
+  void Add(const CWaypoint& point) { points.push_back(point); }
+  // Frees every point.
+  void Clear() { points.clear(); }
+  // One debug line between each pair of consecutive points, in the colour
+  // given (kWaypointDrawColour for none); answers the lines drawn.
+  int Draw(const uint32_t* colour) const;
 };
 
 // Reads a path record. False, with the reason in `why`, when the counts do

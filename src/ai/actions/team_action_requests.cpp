@@ -329,6 +329,23 @@ bool CAIBuddyTeamMoveActionRequest::Serialize(CBitStream& stream, int pass) {
   return true;
 }
 
+CAITeamPickupActionRequest::CAITeamPickupActionRequest(const CAIActor* owner, const CAITarget& target,
+                                                       uint32_t mode)
+    : CAIActionRequest(owner), target(target), mode(mode & kDropMode) {
+  if (target.IsLocal()) local = true;
+}
+
+bool CAITeamPickupActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !target.Serialize(stream, pass)) return false;
+  if (pass == 4) stream.WriteBits(mode, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    mode = stream.ReadBits(32);
+    if ((mode & ~kDropMode) != 0) return false;
+  }
+  return true;
+}
+
 CAITeamCASEVACActionRequest::CAITeamCASEVACActionRequest(const CAIActor* owner, const CAITarget& target,
                                                          uint32_t drop_id)
     : CAIActionRequest(owner), target(target), drop_id(drop_id) {

@@ -19,11 +19,29 @@
 
 AI_BASE_REQUEST(CAITeamClimbStairsActionRequest);
 AI_BASE_REQUEST(CAITeamCoverPortalActionRequest);
-AI_BASE_REQUEST(CAITeamPickupActionRequest);
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
 AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// The request of a team's pickup order: the order's target (its object is
+// the wounded soldier's unit, its point the place the team gathers round,
+// its buddy-team index the group that goes) and the mode word (bit 0: put a
+// carried soldier down instead).
+class CAITeamPickupActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kDropMode = 0x1;
+  CAITeamPickupActionRequest() = default;
+  // Local when the target is; only bit 0 of the mode is kept.
+  CAITeamPickupActionRequest(const CAIActor* owner, const CAITarget& target, uint32_t mode);
+  // The base request, the target, then in passes 4 / 5 the mode word (32
+  // bits; a read that runs short or carries other bits is refused).
+  bool Serialize(CBitStream& stream, int pass) override;
+  bool IsDrop() const { return (mode & kDropMode) != 0; }
+
+  CAITarget target;
+  uint32_t mode = 0;
+};
 
 // The request of a team's casualty-evacuation order: the order's target
 // (its point is where the team gathers) and the id of the drop it goes to.

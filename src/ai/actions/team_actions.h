@@ -13,6 +13,7 @@
 #include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_halt_action.h"
 #include "ai/actions/team_move_formation_action.h"
+#include "ai/actions/team_pickup_action.h"
 #include "ai/actions/team_pre_bound_action.h"
 #include "ai/actions/team_reload_action.h"
 #include "ai/actions/team_take_cover_action.h"
@@ -42,11 +43,6 @@ class CAITeamCoverPortalAction final
 
 
 
-class CAITeamPickupAction final : public TAIAction<CAITeamPickupAction, CAITeamPickupActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamPickupAction";
-  CAIAction* AsTeamPickup() override { return this; }
-};
 
 
 class CAITeamReformAction final : public TAIAction<CAITeamReformAction, CAITeamReformActionRequest, 97> {

@@ -18,3 +18,11 @@ bool CAITeamCASEVACAction::Setup() {
   NoteStandIn("CAITeamCASEVACAction::PlanFormation");
   return true;
 }
+
+int32_t CasevacRestockTarget(int32_t due, float clock) {
+  if (!(clock > kRestockDelay) || due <= 0) return 0;
+  const float flowing = static_cast<float>(due) * (clock - kRestockDelay) * kRestockRate;
+  // The flow stops at what is due.
+  if (!(flowing < static_cast<float>(due))) return due;
+  return static_cast<int32_t>(flowing);
+}

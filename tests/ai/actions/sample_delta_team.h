@@ -79,6 +79,24 @@ inline void PlaceSampleSoldier(CAIActor* soldier, const Vector3& at) {
   human->SnapToGround(at);
 }
 
+// The AI soldier of the level's soldier character of that name, or null.
+inline CAISoldier* FindSampleSoldierNamed(const char* name) {
+  const uint32_t hash = CrcString(0, name);
+  for (CHuman* human : CWorldRegistry::Get().characters)
+    if (human->IsType(kTypeCSoldier) && human->NameHash() == hash)
+      return static_cast<CSoldier*>(human)->AISoldierOfUnit();
+  return nullptr;
+}
+
+// Downs the soldier (health state 2) and steps frames of 33 ms through
+// `frame` until his body has settled; false when it has not after 400.
+template <class StepFrame>
+bool DownSampleSoldier(CAISoldier* soldier, StepFrame frame) {
+  soldier->SetHealthState(2, nullptr, false, 7);
+  for (int i = 0; i < 400 && !soldier->SoldierCharacter()->IsDownState(); ++i) frame();
+  return soldier->SoldierCharacter()->IsDownState();
+}
+
 // Puts Alpha's squad leader down at `at` (out of a test's lines of fire).
 inline void PlaceSampleSquadLeader(const Vector3& at) {
   CAISoldier* leader = FindSampleSquadLeader();
