@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOV": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOW": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -40,7 +40,10 @@
 //   values, the voice-over reports their hint, report and indicator time,
 //   the cinematic, camera-space, strike-cursor behaviours and cinematic
 //   triggers their flags, ids and held units, the contact tracker its
-//   marks; the earlier "SBOU", "SBOT",
+//   marks, the team move, fire and line-of-sight actions their move
+//   sequence, the team pickup action its carrier and state, the explosion,
+//   boarding, cinematic-screen, player-team and casualty triggers their
+//   subjects and ids; the earlier "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
 //   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
@@ -74,7 +77,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F56u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F57u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
