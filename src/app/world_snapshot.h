@@ -40,8 +40,7 @@
 //   values, the voice-over reports their hint, report and indicator time,
 //   the cinematic, camera-space, strike-cursor behaviours and cinematic
 //   triggers their flags, ids and held units, the contact tracker its
-//   marks, the team move, fire and line-of-sight actions their move
-//   sequence, the team pickup action its carrier and state, the explosion,
+//   marks, the team pickup action its carrier and state, the explosion,
 //   boarding, cinematic-screen, player-team and casualty triggers their
 //   subjects and ids; the earlier "SBOV", "SBOU", "SBOT",
 //   "SBOR",
