@@ -297,7 +297,7 @@ const LibraryProgram kVertexPrograms[] = {
     {shader_program::kPlanetVertexProgram, kGlPlanetVertex},
     {shader_program::kFlatLayerVertexProgram, kGlFlatLayerVertex},
     {shader_program::kStormVertexProgram, kGlStormVertex},
-    {shader_program::kShellVolumeVertexProgram, kGlShellVolumeVertex},
+    {shader_program::kShellVolumeVertexProgram, kGlPlanetVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).

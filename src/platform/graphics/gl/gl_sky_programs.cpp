@@ -55,6 +55,12 @@ vec3 InScatter(vec3 p, float s) {
   return lin * k0.rgb * k0.w;
 }
 
+// The sky stands at the end of the sky's own far plane (the dome at the
+// visibility range, the planet beyond it): its depth is held just inside
+// the far plane, so the horizon is not cut away; the rest of the picture
+// lies before it.
+void KeepInsideFar() { gl_Position.z = min(gl_Position.z, gl_Position.w * 0.999999); }
+
 // Flash light k's place relative to p in its reach, for the attenuation
 // texture: (p - light) / reach, scaled and offset by c93.w; a light of no
 // reach is out of the texture.
@@ -90,6 +96,7 @@ extern const char kGlSkyDomeVertex[] = R"(
 void main() {
   vec4 world = StagedWorld(v0.xyz);
   vec4 clip = EmitWorld(world);
+  KeepInsideFar();
   oD0 = v2;
   oD1 = vec4(InScatter(world.xyz, clip.w), 0.0);
   oT[0] = Unpacked(6, v6, c[159]);
@@ -128,10 +135,13 @@ void main() {
 
 // The planet: the unit sphere through the staged matrix (placed and scaled
 // toward the horizon), the stream's colour as diffuse, its two 16-bit
-// coordinate sets on sets 0 and 1.
+// coordinate sets on sets 0 and 1. The shell volumes' layers and fins are
+// drawn by the same program: their white diffuse carries the layer's alpha,
+// set 0 the quad's coordinates, set 1 the same with the noise depth.
 extern const char kGlPlanetVertex[] = R"(
 void main() {
   EmitWorld(StagedWorld(ModelPosition()));
+  KeepInsideFar();
   oD0 = v2;
   oD1 = vec4(0.0);
   oT[0] = TexIn(6, v6);
@@ -226,21 +236,6 @@ void main() {
   vec4 colour = vec4(clamp(k * scene + (1.0 - k) * gradient, 0.0, 1.0), 1.0);
   fragColour = colour;
   fragFactor = colour;
-}
-)";
-
-// A shell volume's layers and fins: through the staged matrix; the white
-// diffuse carries the layer's alpha; set 0 the quad's coordinates, set 1
-// the same with the noise depth.
-extern const char kGlShellVolumeVertex[] = R"(
-void main() {
-  EmitWorld(StagedWorld(ModelPosition()));
-  oD0 = v2;
-  oD1 = vec4(0.0);
-  oT[0] = TexIn(6, v6);
-  oT[1] = TexIn(7, v7);
-  oT[2] = oT[1];
-  oT[3] = oT[0];
 }
 )";
 

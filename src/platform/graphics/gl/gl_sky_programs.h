@@ -18,13 +18,13 @@ extern const char kGlSkyDomeVertex[];
 // The six scattering programs' one body (their variants switched by
 // GlSkyVertexCommon).
 extern const char kGlSkyScatterVertex[];
+// The planet's and the shell volumes'.
 extern const char kGlPlanetVertex[];
 extern const char kGlPlanetPixel[];
 extern const char kGlFlatLayerVertex[];
 extern const char kGlFlatLayerPixel[];
 extern const char kGlStormVertex[];
 extern const char kGlStormPixel[];
-extern const char kGlShellVolumeVertex[];
 extern const char kGlShellVolumePixel[];
 
 // How a library program's inputs are stored, told to it per draw in
