@@ -10,14 +10,7 @@
 namespace {
 
 TEST(ScoreObjectivesProgramRun, TheScoresNameTheirObjectivesAfterTheObjectivesScreen) {
-  std::string script = "1 0 insert\n# pause, down to the objectives item, choose it\n40 0 down START\n42 0 up START\n";
-  // Presses while an overlay slides in are not taken.
-  for (int frame = 70; frame <= 100; frame += 6)
-    script += std::to_string(frame) + " 0 down DOWN\n" + std::to_string(frame + 2) + " 0 up DOWN\n";
-  script +=
-      "115 0 down ACTION\n117 0 up ACTION\n"
-      "# back to play\n"
-      "150 0 down BACK\n152 0 up BACK\n";
+  const std::string script = ObjectivesFromPauseScript() + "# back to play\n150 0 down BACK\n152 0 up BACK\n";
   const ProgramRun run = RunOutpost("score_objectives_run", script, 320, {"220:Mission.End victory"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
