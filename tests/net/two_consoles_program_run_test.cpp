@@ -254,6 +254,8 @@ TEST(TwoConsolesProgramRun, EachConsolesRecordingReplaysAloneToTheSameSyncValues
   for (const ConsoleRun& run : runs) {
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_NE(run.log.find("join: in session as player"), std::string::npos) << run.log;
+    // The level's roster is built from the session's table.
+    EXPECT_NE(run.log.find("roster: 2 player(s)"), std::string::npos);
     ASSERT_NE(run.log.find("Net.SaveRecording: the recording is stored as \"session\""), std::string::npos)
         << run.log;
   }
