@@ -165,8 +165,10 @@ void RunLeaveCommand(CConsole& console, uint32_t) {
 
 void RunSaveRecordingCommand(CConsole& console, uint32_t) {
   std::string name;
-  if (!console.GetArgString(1, name) || name.empty() || name.size() > kMaxRecordingNameLength) {
-    console.Print("Net.SaveRecording: NAME must be 1 to %zu characters", kMaxRecordingNameLength);
+  bool printable = console.GetArgString(1, name) && !name.empty() && name.size() <= kMaxRecordingNameLength;
+  for (const char c : name) printable = printable && c >= 0x20 && c < 0x7F;
+  if (!printable) {
+    console.Print("Net.SaveRecording: NAME must be 1 to %zu printable characters", kMaxRecordingNameLength);
     return;
   }
   CGameStatus& status = CGameStatus::Get();
