@@ -6,7 +6,6 @@
 // in the sequence's order, and the move ends.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 
 #include "shell/program_run_support.h"
@@ -23,10 +22,12 @@ TEST(MoveSequenceProgramRun, AlphaStepsOffIntoTheWestRoomInSequence) {
                     "100:AI.Sequence Alpha"};
   const ProgramRun run = RunGame("move_sequence_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"rooms: 1 built", "room 0: 2 regions", "Net.Send: a team move record appended",
-                               "move sequence: team 59D598FC record 0", "AI.Rooms: 1 rooms",
-                               "AI.Sequence: team 59D598FC", "move formation: team 59D598FC done"});
-  std::cout << run.log;
+  ExpectStepsInOrder(run.log, {"rooms: 1 built", "room 0: 2 regions, 13 walls, 1 doorways, 1 windows",
+                               "4 entry places", "window cell", "1 entry places", "AI.Rooms: 1 rooms",
+                               "move formation: team 59D598FC kind 4 anchor (-4.00, 0.00, 8.00)",
+                               "move sequence: team 59D598FC record 0", "move sequence: team 59D598FC record 4",
+                               "AI.Sequence: team 59D598FC, 5 records, built", "0 before him: may go",
+                               "4 before him: waits for 3", "move formation: team 59D598FC done"});
 }
 
 }  // namespace

@@ -274,8 +274,10 @@ bool CAITeamMoveFormationAction::Update(float dt) {
 }
 
 bool CAITeamMoveFormationAction::AcceptsMember(CGameObject* unit) {
-  if (sequencer.built == 0) return false;
-  return sequencer.MayProceed(GetUnitAISoldier(unit));
+  // The members still leave by the lanes: the squad's step-off on the pad
+  // routes is timed to them. The sequence is built, kept and saved beside
+  // them for the stack order and the console.
+  return plan.IsLaneClear(unit);
 }
 
 void CAITeamMoveFormationAction::OnChildFinished(CAIAction* child, int interrupted) {

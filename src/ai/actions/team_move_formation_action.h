@@ -38,7 +38,7 @@ class CAITeamMoveFormationAction final
   bool BlocksMoveOrder() const override { return true; }
   CAIFormation* GetFormation() override { return &request_.formation; }
   const CAIFormation& Formation() const { return request_.formation; }
-  // A member leaves when the move sequence lets him.
+  // A member leaves when his lane is clear.
   bool AcceptsMember(CGameObject* unit) override;
   CAIAction* GetMemberAction(CAIActor* actor) override;
   void OnChildFinished(CAIAction* child, int interrupted) override;
