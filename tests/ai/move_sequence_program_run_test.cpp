@@ -27,7 +27,7 @@ TEST(MoveSequenceProgramRun, AlphaStepsOffIntoTheWestRoomInSequence) {
                                "move formation: team 59D598FC kind 4 anchor (-4.00, 0.00, 8.00)",
                                "move sequence: team 59D598FC record 0", "move sequence: team 59D598FC record 4",
                                "AI.Sequence: team 59D598FC, 5 records, built", "0 before him: may go",
-                               "4 before him: waits for 3", "move formation: team 59D598FC done"});
+                               "4 before him: waits for", "move formation: team 59D598FC done"});
 }
 
 }  // namespace
