@@ -15,7 +15,8 @@
 //   their weapon, wounds and settle state, the AI's soldiers and teams
 //   carry their own values, the factions their counts, reserves and tickets,
 //   the soldiers their walk, the squads their team handles, leader, claimed
-//   and reserved positions (each by a reference to its holder),
+//   and reserved positions (each by a reference to its holder), the team
+//   moves in formation, fire and line-of-sight actions their move sequence,
 //   the team fire orders their goal and target, the projectiles their own
 //   fields with the integration remainder and their bodies' spin, the smoke
 //   clouds their emitter counts and every particle field exactly, the threat
