@@ -4,6 +4,7 @@
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"

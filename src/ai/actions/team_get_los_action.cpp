@@ -4,6 +4,7 @@
 
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/soldier_get_los_action.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
