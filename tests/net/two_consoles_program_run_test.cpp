@@ -77,7 +77,7 @@ enum class Finding { kByAddress, kBySearch };
 
 // One console of a run: its folder name, pad script, frames and network
 // options.
-struct ConsoleSpec {
+struct ConsoleSetup {
   std::string name;
   std::string script;
   int frames = 0;
@@ -103,23 +103,23 @@ class RunFolder {
 // Runs the consoles side by side in folders of `home` until all end; a
 // joiner starts a moment after the console before it, so that the host
 // takes them in order.
-std::vector<ConsoleRun> RunConsolesIn(const std::filesystem::path& home, const std::vector<ConsoleSpec>& specs) {
+std::vector<ConsoleRun> RunConsolesIn(const std::filesystem::path& home, const std::vector<ConsoleSetup>& setups) {
   std::string command;
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < setups.size(); ++i) {
     if (i > 0) command += " & sleep 1; ";
-    command += "(" + ConsoleCommand(home / specs[i].name, specs[i].script, specs[i].frames, specs[i].net_options) +
+    command += "(" + ConsoleCommand(home / setups[i].name, setups[i].script, setups[i].frames, setups[i].net_options) +
                ")";
   }
   command += " & wait";
   std::system(command.c_str());
   std::vector<ConsoleRun> runs;
-  for (const ConsoleSpec& spec : specs) runs.push_back(ReadRun(home / spec.name));
+  for (const ConsoleSetup& setup : setups) runs.push_back(ReadRun(home / setup.name));
   return runs;
 }
 
-std::vector<ConsoleRun> RunConsoles(const std::vector<ConsoleSpec>& specs) {
+std::vector<ConsoleRun> RunConsoles(const std::vector<ConsoleSetup>& setups) {
   const RunFolder home;
-  return RunConsolesIn(home.path(), specs);
+  return RunConsolesIn(home.path(), setups);
 }
 
 // Runs host and joiner side by side until both end; `extra` options go to
