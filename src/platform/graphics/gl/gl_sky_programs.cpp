@@ -38,7 +38,9 @@ vec3 WorldNormal() {
 // Fex = exp(-K6 s) taken as 2^(-K6 s log2 e); the Rayleigh phase c^2 + K9.x
 // and the Mie phase K8.x (K8.y + K8.z c)^(-3/2) of c = v . (-L);
 // Lin = (K4 Rayleigh + K5 Mie) (1 - Fex) K7 K10.y, times the sun colour K0
-// and its intensity K0.w.
+// and its intensity K0.w; held in 0 to 1 as every colour a vertex program
+// hands on (a negative Rayleigh multiplier can make it negative, which
+// would darken what it is added to).
 vec3 InScatter(vec3 p, float s) {
   vec4 k0 = c[133];
   vec3 k4 = c[137].rgb, k5 = c[138].rgb, k6 = c[139].rgb, k7 = c[140].rgb;
@@ -52,7 +54,7 @@ vec3 InScatter(vec3 p, float s) {
   float base = k8.y + k8.z * cosine;
   float mie = base > 0.0 ? k8.x * pow(base, -1.5) : 0.0;
   vec3 lin = (k4 * rayleigh + k5 * mie) * (1.0 - fex) * k7 * k10.y;
-  return lin * k0.rgb * k0.w;
+  return clamp(lin * k0.rgb * k0.w, 0.0, 1.0);
 }
 
 // The sky stands at the end of the sky's own far plane (the dome at the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effects/sky/sky.h"
+#include "effects/sky/sky_dome.h"
 #include "effects/sky/sky_scatter.h"
 #include "golden_image.h"
 #include "platform/graphics/device_formats.h"
@@ -158,7 +159,8 @@ void ExpectedInScatter(const float k[CSky::kScatterConstantCount][4], const Vec&
   for (int i = 0; i < 3; ++i) {
     const float fex = std::exp(-k[6][i] * s);
     const float lin = (k[4][i] * rayleigh + k[5][i] * mie) * (1.0f - fex) * k[7][i] * k[10][1];
-    out[i] = lin * k[0][i] * k[0][3];
+    // A colour output of a vertex program holds 0 to 1.
+    out[i] = std::clamp(lin * k[0][i] * k[0][3], 0.0f, 1.0f);
   }
 }
 
@@ -287,6 +289,55 @@ TEST_F(GlSkyProgramsTest, TheDomeTextureIsReadAtItsUnpackedCoordinates) {
   const std::vector<uint32_t> frame = Frame();
   EXPECT_TRUE(Near(At(frame, 160, 240) | 0xFF000000u, 0xFFFF0000u, 2)) << std::hex << At(frame, 160, 240);
   EXPECT_TRUE(Near(At(frame, 480, 240) | 0xFF000000u, 0xFF00FF00u, 2)) << std::hex << At(frame, 480, 240);
+  D().Release(texture);
+}
+
+// The whole dome as the sky builds it, seen from its centre looking
+// along the horizon (+z), over a texture whose red channel counts its rows
+// (row y holds 4y): the texture's top row lies at the zenith and its bottom
+// row at the horizon, so the red falls steadily from the horizon upward and
+// reads half way up the texture at 45 degrees of elevation (the picture's
+// top row).
+TEST_F(GlSkyProgramsTest, TheDomeTexturesTopRowIsTheZenithAndItsBottomRowTheHorizon) {
+  DomeSettings settings;
+  settings.size = 8;
+  settings.ambient[0] = settings.ambient[1] = settings.ambient[2] = 1.0f;
+  ::DomeGeometry geometry;
+  ASSERT_TRUE(BuildDomeGeometry(settings, nullptr, 0, &geometry));
+  std::vector<DomeVertex> triangles;
+  for (uint16_t index : geometry.indices) {
+    const ::DomeVertex& from = geometry.vertices[index];
+    DomeVertex v{};
+    std::memcpy(v.p, from.position, sizeof v.p);
+    std::memcpy(v.uv, from.uv, sizeof v.uv);
+    v.colour = from.colour;
+    triangles.push_back(v);
+  }
+  StageScale(kDomeRange);
+  const ResourceHandle texture = scene::MakeTexture(D(), f::kA8R8G8B8, 64, 64, [](uint32_t, uint32_t y) {
+    return 0xFF000000u | (4u * y) << 16 | 0x8080u;
+  });
+  UsePrograms(ids::kSkyDomeVertexProgram, 0, DomeLayout());
+  scene::ModulateStage0(D());
+  Stages(texture);
+  D().DrawVerticesUp(Primitive::kTriangleList, static_cast<uint32_t>(triangles.size()), triangles.data(),
+                     sizeof(DomeVertex));
+  const std::vector<uint32_t> frame = Frame();
+  // Just above the horizon: the bottom row; 45 degrees up: the middle row.
+  const int horizon = Channel(At(frame, 320, 238), 16);
+  const int high = Channel(At(frame, 320, 0), 16);
+  EXPECT_GE(horizon, 240) << "the horizon reads row " << horizon / 4;
+  EXPECT_NEAR(high, 128, 10) << "45 degrees up reads row " << high / 4;
+  // Every column shows the whole dome: nothing of the clear colour.
+  for (uint32_t x : {0u, 160u, 320u, 480u, 639u}) {
+    int above = 0;
+    for (uint32_t y = 0; y < 239; y += 17) {
+      const uint32_t pixel = At(frame, x, y);
+      EXPECT_EQ(Channel(pixel, 8), 0x80) << "no dome at " << x << ", " << y;
+      EXPECT_GE(Channel(pixel, 16), above - 1) << "the red falls toward the horizon at " << x << ", " << y;
+      above = Channel(pixel, 16);
+    }
+  }
   D().Release(texture);
 }
 
