@@ -61,8 +61,11 @@ class SampleLevelDriverTest : public TempDriveTest {
     previous_renderer_ = SetRenderer(nullptr);
     // The profiles of this test's save drive are found anew.
     ResetProfileBootForTest();
-    // As at program start: no level has run the game clock yet.
+    // As at program start: no level has run the game clock yet, and the real
+    // clock starts from 0 on this test's own clock (what follows real time,
+    // such as the cloud layers' scroll, does not depend on the tests before).
     CClock::GetGameClock().Init(0);
+    CClock::GetRealClock().Init(0);
   }
   void TearDown() override {
     // A test that stopped half way still leaves the level the program's way,

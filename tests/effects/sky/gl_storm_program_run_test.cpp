@@ -1,8 +1,8 @@
 // The real program on "range" drawn by the OpenGL backend offscreen, with
 // and without the console's Sky.Storm: the storm's programs are drawn (no
 // draw refused), and its haze covers the picture: most pixels change, and
-// the upper picture (the sky and the far ground) moves toward the range's
-// storm colour.
+// the upper picture (the sky and the far ground) turns from the sky's pale
+// blue to the dust's warm haze.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,13 +24,6 @@ struct StormPicture {
 };
 
 int StormChannel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
-
-// The distance of a pixel's colour from the range's storm colour
-// (196, 150, 92), summed over the channels.
-int FromStormColour(uint32_t pixel) {
-  return std::abs(StormChannel(pixel, 16) - 196) + std::abs(StormChannel(pixel, 8) - 150) +
-         std::abs(StormChannel(pixel, 0) - 92);
-}
 
 class GlStormProgramRun : public ::testing::Test {
  protected:
@@ -74,14 +67,18 @@ TEST_F(GlStormProgramRun, TheStormsHazeCoversTheRange) {
   int changed = 0;
   for (size_t i = 0; i < with.pixels.size(); ++i) changed += (with.pixels[i] & 0xFFFFFFu) != (without.pixels[i] & 0xFFFFFFu);
   EXPECT_GT(changed, static_cast<int>(with.pixels.size() / 2)) << changed;
-  // The upper third: nearer the storm colour with the storm than without.
-  long long with_distance = 0, without_distance = 0;
+  // The upper third (the sky and the far ground): the pale blue sky without
+  // the storm, the dust's warm haze (red over blue) with it.
+  int warm_with = 0, warm_without = 0;
   for (uint32_t y = 0; y < 160; ++y)
     for (uint32_t x = 0; x < 640; ++x) {
-      with_distance += FromStormColour(with.pixels[y * 640 + x]);
-      without_distance += FromStormColour(without.pixels[y * 640 + x]);
+      const uint32_t with_pixel = with.pixels[y * 640 + x], without_pixel = without.pixels[y * 640 + x];
+      warm_with += StormChannel(with_pixel, 16) > StormChannel(with_pixel, 0);
+      warm_without += StormChannel(without_pixel, 16) > StormChannel(without_pixel, 0);
     }
-  EXPECT_LT(with_distance * 2, without_distance) << with_distance << " against " << without_distance;
+  const int upper = 640 * 160;
+  EXPECT_GT(warm_with, upper * 9 / 10) << warm_with << " of " << upper;
+  EXPECT_LT(warm_without, upper / 10) << warm_without << " of " << upper;
 }
 
 }  // namespace
