@@ -2,6 +2,7 @@
 // records, the searches over them, the deferred releases, the occluder nodes
 // and the queueing of the drawn entries.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -336,6 +337,22 @@ bool CLevelRender::EntryHasVisibleNode(const LevelRenderEntry& entry) {
   for (int32_t i = 0; i < entry.node_count; ++i)
     if ((entry.nodes[i]->flags & kCulledBits) == 0) return true;
   return false;
+}
+
+bool PointInNodeBounds(const VornObject* node, const float point[3], float margin) {
+  if (node == nullptr) return false;
+  const Vector4 c = node->GetWorldCenter();
+  const float d[3] = {point[0] - c.x, point[1] - c.y, point[2] - c.z};
+  const float half[3] = {node->box.halfExtents.x, node->box.halfExtents.y, node->box.halfExtents.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float* row = node->world.Row(axis);
+    const float length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+    if (length <= 0.0f) return false;
+    // The distance along the axis and the face's distance, both in world units.
+    const float along = (d[0] * row[0] + d[1] * row[1] + d[2] * row[2]) / length;
+    if (std::fabs(along) > half[axis] * length + margin) return false;
+  }
+  return true;
 }
 
 void CLevelRender::SetRecordNodesCulled(bool culled) {

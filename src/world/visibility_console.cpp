@@ -1,0 +1,34 @@
+// The visibility pass's console: `Render.Visibility` prints the last
+// frame's tests, the culled and shown records, the reads that timed out and
+// each live record's last result.
+#include <cstdint>
+
+#include "core/debug/console.h"
+#include "render/level_render.h"
+#include "render/scene_node.h"
+
+namespace {
+
+void PrintVisibility(CConsole& console, uint32_t) {
+  const CLevelRender& level = CLevelRender::Get();
+  const CLevelRender::VisibilityStats& stats = level.visibility_stats;
+  console.Print("Render.Visibility: %u records, %u tests issued last frame, %u culled, %u shown, %u reads timed out%s",
+                level.RecordCount(), stats.tests_issued, stats.culled, stats.shown, stats.reads_timed_out,
+                CLevelRender::VisibilityResetPending() ? ", reset pending" : "");
+  console.Print("  test  flags     pixels  node      culled");
+  for (const VisibilityTestRecord* r = level.FirstRecord(); r != nullptr; r = r->next) {
+    const VornObject* node = r->node;
+    console.Print("  %4u  %08X  %6u  %08X  %s", r->test_index, r->flags, r->visible_pixels,
+                  node != nullptr ? node->NameHash() : 0u,
+                  node != nullptr && (node->flags & VornObject::kFlagExcluded) != 0 ? "yes" : "no");
+  }
+}
+
+const bool g_visibility_console_registered = [] {
+  CConsole::RegisterCommand("Render.Visibility",
+                            "prints the visibility tests: counts of the last frame and each record's last result",
+                            CConsole::Get(), &PrintVisibility);
+  return true;
+}();
+
+}  // namespace
