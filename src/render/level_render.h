@@ -173,7 +173,8 @@ class CLevelRender {
   void CollectVisibilityResults();
   // Saves the camera into the history and flips it, runs the frustum pass
   // and issues this frame's tests; then either starts afresh (a pending
-  // reset: every record pending, its node shown, a 250 ms pause) or puts
+  // reset: every record pending, its node shown, the device's pending work
+  // finished) or puts
   // the camera back to the history's other slot, so the level is drawn from
   // the view the results were measured from. Always true.
   bool UpdateVisibility();
@@ -347,6 +348,8 @@ class CLevelRender {
   CMaterial* ScreenMaterial(int i) const;
   CRenderPrimitive* ScreenQuad() const { return screen_quad_; }
   bool VisibilityGeometryMade() const { return test_box_ != nullptr; }
+  // The visibility tests' boxes: 0 plain, 1 with normals.
+  CRenderPrimitive* TestBox(int i) const { return i == 0 ? test_box_ : i == 1 ? test_box_normals_ : nullptr; }
   // Shadow rays cast since the level render was made.
   uint32_t ShadowRaysCast() const { return shadow_rays_; }
   // Switch bytes: the visibility tests switch, then six more.

@@ -45,7 +45,6 @@ constexpr float kPerNodeDistanceScale = 50.0f;
 constexpr float kInsideMargin = 0.1f;
 // Records found visible may skip tests while their run is within 1..10.
 constexpr uint32_t kMaxSkippedRun = 10;
-constexpr uint32_t kResetPauseMs = 250;
 constexpr uint32_t kKeptOnFrustum =
     Record::kRemoved | Record::kViewerInside | Record::kPerNode | Record::kCreated | Record::kVisibleRunHold;
 
@@ -144,6 +143,7 @@ void CLevelRender::CollectVisibilityResults() {
     if (r->flags & Record::kAlwaysVisible) {
       r->flags = WithRun(r->flags, RunOf(r->flags) + 1);
       SetNodeCulled(false, node);
+      ++stats.shown;
       continue;
     }
     if (r->flags & (Record::kLeftOut | Record::kPending)) {
@@ -225,7 +225,10 @@ bool CLevelRender::UpdateVisibility() {
     BeginVisibilityFrame();
     g_visibility_reset = false;
     camera_from_history_ = false;
-    platform::Clock().Sleep(kResetPauseMs);
+    // The tests issued before the reset are let finish before any is read
+    // again: the device is waited for, not the clock, so the pause never
+    // stretches the game's real-time step.
+    platform::GraphicsDevice().BlockUntilIdle();
     return true;
   }
   // 5. The level is drawn from the view the results belong to.
@@ -288,9 +291,20 @@ void CLevelRender::UpdateRecordFrustum() {
     // 2. Outside until shown otherwise.
     const uint32_t previous_run = RunOf(r->flags);
     r->flags = (r->flags & kKeptOnFrustum) | Record::kLeftOut;
-    const VornObject* bounds = BoundsNode(*r);
-    // 3. A hidden node, or one without bounds, stays outside.
-    if (bounds == nullptr || (bounds->flags & VornObject::kFlagHidden) || bounds->box.radius == 0.0f) {
+    VornObject* bounds = BoundsNode(*r);
+    // Bounds the scene has not worked out yet are worked out now: a level
+    // object read from the package gets its bounds on first use.
+    if (bounds != nullptr && (bounds->flags & VornObject::kFlagBoundsStale) != 0) bounds->UpdateBounds(true, false);
+    // 3. A hidden node stays outside.
+    if (bounds == nullptr || (bounds->flags & VornObject::kFlagHidden)) {
+      r = next;
+      continue;
+    }
+    // A node without bounds has no box to test: it is drawn as it is, where
+    // culling it every frame would leave a level object that has no bounds
+    // of its own (the level's ground and walls) undrawn.
+    if (bounds->box.radius == 0.0f) {
+      r->flags = (r->flags & ~Record::kLeftOut) | Record::kAlwaysVisible;
       r = next;
       continue;
     }

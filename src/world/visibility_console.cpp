@@ -15,11 +15,12 @@ void PrintVisibility(CConsole& console, uint32_t) {
   console.Print("Render.Visibility: %u records, %u tests issued last frame, %u culled, %u shown, %u reads timed out%s",
                 level.RecordCount(), stats.tests_issued, stats.culled, stats.shown, stats.reads_timed_out,
                 CLevelRender::VisibilityResetPending() ? ", reset pending" : "");
-  console.Print("  test  flags     pixels  node      culled");
+  console.Print("  test  flags     pixels  node      radius    culled");
   for (const VisibilityTestRecord* r = level.FirstRecord(); r != nullptr; r = r->next) {
     const VornObject* node = r->node;
-    console.Print("  %4u  %08X  %6u  %08X  %s", r->test_index, r->flags, r->visible_pixels,
+    console.Print("  %4u  %08X  %6u  %08X  %8.2f  %s", r->test_index, r->flags, r->visible_pixels,
                   node != nullptr ? node->NameHash() : 0u,
+                  node != nullptr ? static_cast<double>(node->box.radius) : 0.0,
                   node != nullptr && (node->flags & VornObject::kFlagExcluded) != 0 ? "yes" : "no");
   }
 }

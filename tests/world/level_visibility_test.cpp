@@ -16,7 +16,10 @@
 #include "platform/graphics/device_call.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/level_render.h"
+#include "render/geometry_buffer.h"
+#include "render/index_heap.h"
 #include "render/render_primitive.h"
+#include "render/vertex_heap.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_camera.h"
@@ -138,10 +141,14 @@ TEST_F(LevelVisibilityTest, ResetShowsEverythingThenCullsThePendingThenAppliesRe
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(CLevelRender::VisibilityResetPending());
   const uint32_t before = clock_.TickCount();
-  Frame();  // the reset: shown, with a 250 ms pause through the clock
+  device_.SetRecordCalls(true);
+  device_.ClearCalls();
+  Frame();  // the reset: shown, after the device finished its work
   EXPECT_FALSE(CLevelRender::VisibilityResetPending());
   EXPECT_FALSE(Culled(box));
-  EXPECT_EQ(clock_.TickCount() - before, 250u);
+  EXPECT_EQ(Calls(platform::DeviceOp::kBlockUntilIdle), 1u);
+  EXPECT_EQ(clock_.TickCount(), before) << "the game's clock does not see the pause";
+  device_.SetRecordCalls(false);
   device_.ScriptVisibilityResult(record->test_index, 0, 0);
   Frame();  // still pending: culled without reading a result
   EXPECT_TRUE(Culled(box));
@@ -309,6 +316,22 @@ TEST_F(LevelVisibilityTest, TheBoxesAreWrittenAgainEachFrameOverRecycledMemory) 
     const size_t violations = device_.Violations().size();
     Frame();
     EXPECT_EQ(device_.Violations().size(), violations) << "frame " << frame;
+    // The plain box's corners and strip are this frame's writes.
+    const CRenderPrimitive* box = Level().TestBox(0);
+    ASSERT_NE(box, nullptr);
+    const CGeometryBuffer::Stream& stream = box->geometry->streams[0];
+    ASSERT_NE(stream.block, nullptr);
+    float first[3];
+    std::memcpy(first, stream.block->Bytes() + stream.offset, sizeof first);
+    EXPECT_EQ(first[0], 1.0f);
+    EXPECT_EQ(first[1], 1.0f);
+    EXPECT_EQ(first[2], 1.0f);
+    ASSERT_NE(box->geometry->indexBlock, nullptr);
+    const uint16_t* indices = box->geometry->indexBlock->data;
+    // Indices are rebased onto the box's first vertex in the shared block.
+    const uint32_t first_vertex = stream.offset / stream.stride;
+    for (int i = 0; i < 14; ++i)
+      EXPECT_LT(uint32_t{indices[i]} - first_vertex, 8u) << "frame " << frame << " index " << i;
     other->Release();
   }
 }
