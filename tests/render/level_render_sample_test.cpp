@@ -72,11 +72,24 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_TRUE(Logged("level render: "));
   EXPECT_TRUE(Logged(" entries, "));
 
-  // A drawn frame: every entry is handed on, the passes draw the ground and
-  // the bunker's real primitives, and the device finds nothing wrong.
+  // The level's first update started its visibility tests afresh: in the
+  // next frame the records are still pending and their nodes culled (the
+  // yard's ground among them); from the frame after, the tests' counts
+  // apply.
+  const VornObject* yard = nullptr;
+  for (uint32_t i = 0; i < Level().EntryCount(); ++i)
+    if (Level().Entry(i)->object->NameHash() == CrcString(0, "physics_yard")) yard = Level().Entry(i)->object;
+  ASSERT_NE(yard, nullptr);
+  EXPECT_FALSE(CLevelRender::VisibilityResetPending());
+  Frame(33);
+  EXPECT_NE(yard->flags & VornObject::kFlagExcluded, 0u) << "pending in the frame after the reset";
+  // A drawn frame with the counts applied: every entry is handed on, the
+  // passes draw the ground and the bunker's real primitives, and the device
+  // finds nothing wrong.
   device_.SetRecordCalls(true);
   device_.ClearViolations();
   Frame(33);
+  EXPECT_EQ(yard->flags & VornObject::kFlagExcluded, 0u) << "the headless device counts every box visible";
   EXPECT_EQ(Level().pass_steps.size(), 25u);
   EXPECT_GT(Level().VisibleCount(), 0u);
   std::set<uint32_t> visible;
