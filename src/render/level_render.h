@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/math_types.h"
 #include "render/draw_lists.h"
 
 class VornObject;
@@ -93,6 +94,13 @@ struct VisibilityTestRecord {
 
   VornObject* node = nullptr;  // one reference; null once removed
   VisibilityTestRecord* partner = nullptr;
+  // For a bounds node whose stored bounds are empty (a level object read
+  // with none of its own): the node measured and the box measured from the
+  // meshes under it, in the node's frame, made once and tested instead.
+  const VornObject* measured_node = nullptr;
+  Vector3 measured_centre{};
+  Vector3 measured_half{};
+  float measured_radius = 0.0f;
   uint32_t test_index = 0;
   uint32_t flags = 0;
   uint32_t visible_pixels = 0;
@@ -482,9 +490,9 @@ class CRenderSurface;
 void DrawAntialiasFilter(CTexture* source, CRenderSurface* target, int count);
 void DrawAntialiasFilterCallback(CTexture* source, CRenderSurface* target, int count);
 
-// True when the point lies in the node's world-space bounds box grown by
-// `margin` on each axis.
-bool PointInNodeBounds(const VornObject* node, const float point[3], float margin);
+// True when the point lies in the box centre +- half extents, placed by the
+// world matrix `world`, grown by `margin` world units on each axis.
+bool PointInBox(const Matrix44& world, const Vector3& centre, const Vector3& half, const float point[3], float margin);
 // Sets or clears the node's culled bit (0x1).
 void SetNodeCulled(bool culled, VornObject* node);
 

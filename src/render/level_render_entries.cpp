@@ -339,18 +339,20 @@ bool CLevelRender::EntryHasVisibleNode(const LevelRenderEntry& entry) {
   return false;
 }
 
-bool PointInNodeBounds(const VornObject* node, const float point[3], float margin) {
-  if (node == nullptr) return false;
-  const Vector4 c = node->GetWorldCenter();
-  const float d[3] = {point[0] - c.x, point[1] - c.y, point[2] - c.z};
-  const float half[3] = {node->box.halfExtents.x, node->box.halfExtents.y, node->box.halfExtents.z};
+bool PointInBox(const Matrix44& world, const Vector3& centre, const Vector3& half, const float point[3], float margin) {
+  const float* m = world.m;
+  const float c[3] = {centre.x * m[0] + centre.y * m[4] + centre.z * m[8] + m[12],
+                      centre.x * m[1] + centre.y * m[5] + centre.z * m[9] + m[13],
+                      centre.x * m[2] + centre.y * m[6] + centre.z * m[10] + m[14]};
+  const float d[3] = {point[0] - c[0], point[1] - c[1], point[2] - c[2]};
+  const float extent[3] = {half.x, half.y, half.z};
   for (int axis = 0; axis < 3; ++axis) {
-    const float* row = node->world.Row(axis);
+    const float* row = world.Row(axis);
     const float length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
     if (length <= 0.0f) return false;
     // The distance along the axis and the face's distance, both in world units.
     const float along = (d[0] * row[0] + d[1] * row[1] + d[2] * row[2]) / length;
-    if (std::fabs(along) > half[axis] * length + margin) return false;
+    if (std::fabs(along) > extent[axis] * length + margin) return false;
   }
   return true;
 }

@@ -66,6 +66,34 @@ VornObject* BoundsNode(const Record& record) {
 
 float Dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// The box a record is tested with, in its bounds node's frame.
+struct RecordBox {
+  Vector3 centre;
+  Vector3 half;
+  float radius;
+};
+
+// The bounds node's stored bounds; where those are empty (a level object
+// read from the package with no bounds of its own, such as the level's
+// ground and walls), the box measured from the meshes under the node, once
+// per record and node. The node's stored bounds are left as they are: the
+// game's logic reads them, and this pass only decides what is drawn.
+RecordBox BoxOf(Record& record, const VornObject& bounds) {
+  if (bounds.box.radius != 0.0f) return RecordBox{bounds.box.centreOffset, bounds.box.halfExtents, bounds.box.radius};
+  if (record.measured_node != &bounds) {
+    bounds.MeasureBounds(&record.measured_centre, &record.measured_half, &record.measured_radius);
+    record.measured_node = &bounds;
+  }
+  return RecordBox{record.measured_centre, record.measured_half, record.measured_radius};
+}
+
+// The box centre in the world.
+Vector4 WorldCentre(const VornObject& node, const Vector3& c) {
+  const float* m = node.world.m;
+  return Vector4{c.x * m[0] + c.y * m[4] + c.z * m[8] + m[12], c.x * m[1] + c.y * m[5] + c.z * m[9] + m[13],
+                 c.x * m[2] + c.y * m[6] + c.z * m[10] + m[14], 1.0f};
+}
+
 }  // namespace
 
 void CLevelRender::RequestVisibilityReset() { g_visibility_reset = true; }
@@ -172,9 +200,10 @@ void CLevelRender::CollectVisibilityResults() {
     r->flags &= ~Record::kViewerInside;
     r->visible_pixels = pixels;
     VornObject* bounds = BoundsNode(*r);
-    if (pixels <= visible_threshold && !r->IsPerNode() && bounds != nullptr &&
-        PointInNodeBounds(bounds, eye, kInsideMargin))
-      r->flags |= Record::kViewerInside;
+    if (pixels <= visible_threshold && !r->IsPerNode() && bounds != nullptr) {
+      const RecordBox box = BoxOf(*r, *bounds);
+      if (PointInBox(bounds->world, box.centre, box.half, eye, kInsideMargin)) r->flags |= Record::kViewerInside;
+    }
     if (pixels <= visible_threshold && (r->flags & Record::kViewerInside) == 0) {
       SetNodeCulled(true, node);
       r->flags &= 0xFFu;
@@ -300,17 +329,19 @@ void CLevelRender::UpdateRecordFrustum() {
       r = next;
       continue;
     }
-    // A node without bounds has no box to test: it is drawn as it is, where
-    // culling it every frame would leave a level object that has no bounds
-    // of its own (the level's ground and walls) undrawn.
-    if (bounds->box.radius == 0.0f) {
+    const RecordBox box = BoxOf(*r, *bounds);
+    if (box.radius == 0.0f) {
+      // Nothing under the node has a size, so there is no box to test: the
+      // node is shown untested. Culling it would hide more than its own
+      // meshes, for what others draw from it (a tree's foliage) follows its
+      // culled bit.
       r->flags = (r->flags & ~Record::kLeftOut) | Record::kAlwaysVisible;
       r = next;
       continue;
     }
     // 4.
-    const Vector4 c = bounds->GetWorldCenter();
-    const float radius = bounds->box.radius;
+    const Vector4 c = WorldCentre(*bounds, box.centre);
+    const float radius = box.radius;
     const float d[3] = {c.x - eye[0], c.y - eye[1], c.z - eye[2]};
     if (r->IsPerNode()) {
       // 5. Near per-node records of drawn nodes are shown without a test.
@@ -360,10 +391,11 @@ void CLevelRender::IssueVisibilityTests() {
     // 1. The node's world rotation, each row scaled by the half extent on
     // its axis, at the bounds centre.
     Matrix44 m = bounds->world;
-    const float half[3] = {bounds->box.halfExtents.x, bounds->box.halfExtents.y, bounds->box.halfExtents.z};
+    const RecordBox test_box = BoxOf(*r, *bounds);
+    const float half[3] = {test_box.half.x, test_box.half.y, test_box.half.z};
     for (int row = 0; row < 3; ++row)
       for (int k = 0; k < 3; ++k) m.m[row * 4 + k] *= half[row];
-    const Vector4 c = bounds->GetWorldCenter();
+    const Vector4 c = WorldCentre(*bounds, test_box.centre);
     m.m[12] = c.x;
     m.m[13] = c.y;
     m.m[14] = c.z;

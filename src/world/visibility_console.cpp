@@ -15,12 +15,16 @@ void PrintVisibility(CConsole& console, uint32_t) {
   console.Print("Render.Visibility: %u records, %u tests issued last frame, %u culled, %u shown, %u reads timed out%s",
                 level.RecordCount(), stats.tests_issued, stats.culled, stats.shown, stats.reads_timed_out,
                 CLevelRender::VisibilityResetPending() ? ", reset pending" : "");
+  // The radius the record is tested with: its node's, or (marked *) the one
+  // measured from the meshes under a node that has none of its own.
   console.Print("  test  flags     pixels  node      radius    culled");
   for (const VisibilityTestRecord* r = level.FirstRecord(); r != nullptr; r = r->next) {
     const VornObject* node = r->node;
-    console.Print("  %4u  %08X  %6u  %08X  %8.2f  %s", r->test_index, r->flags, r->visible_pixels,
+    const bool measured = node != nullptr && node->box.radius == 0.0f && r->measured_node == node;
+    console.Print("  %4u  %08X  %6u  %08X  %8.2f%c %s", r->test_index, r->flags, r->visible_pixels,
                   node != nullptr ? node->NameHash() : 0u,
-                  node != nullptr ? static_cast<double>(node->box.radius) : 0.0,
+                  static_cast<double>(measured ? r->measured_radius : node != nullptr ? node->box.radius : 0.0f),
+                  measured ? '*' : ' ',
                   node != nullptr && (node->flags & VornObject::kFlagExcluded) != 0 ? "yes" : "no");
   }
 }

@@ -64,12 +64,13 @@ class LevelVisibilityTest : public ::testing::Test {
   }
   static CLevelRender& Level() { return CLevelRender::Get(); }
 
-  // The camera at (x, 0, 0) looking along +x.
-  void PlaceCamera(float x) {
+  // The camera at (x, 0, z) looking along +x.
+  void PlaceCamera(float x, float z = 0.0f) {
     Matrix44& local = camera_->Local();
     std::memset(local.m, 0, sizeof local.m);
     local.m[0] = local.m[5] = local.m[10] = local.m[15] = 1.0f;
     local.m[12] = x;
+    local.m[14] = z;
     camera_->UpdateView();
   }
   // An object with a box of half extents `half` at `at`, entered with a
@@ -182,6 +183,67 @@ TEST_F(LevelVisibilityTest, TheThresholdAndTheCameraInsideTheBox) {
     device_.ScriptVisibilityResult(record->test_index, c.pixels, 0);
     Frame();  // and read here
     EXPECT_EQ(Culled(box), c.culled) << c.pixels << " pixels, camera at " << c.camera_x;
+  }
+}
+
+// A level object read without bounds of its own (its stored radius 0, as
+// the level's ground and walls come from the package) is tested with the
+// box of the meshes under it: neither culled every frame nor drawn untested.
+TEST_F(LevelVisibilityTest, AnObjectWithoutStoredBoundsIsTestedWithTheBoxOfItsMeshes) {
+  struct Case {
+    const char* what;
+    float mesh_half;  // the child's mesh: half extents; < 0: no mesh at all
+    float camera[2];  // x and z
+    uint32_t pixels;
+    bool tested;
+    bool culled;
+  };
+  // The object stands at (20, 0, 0); its only child, 5 along z, holds the
+  // mesh: the measured box spans 19..21 on x and 4..6 on z.
+  const Case cases[] = {
+      {"hidden by its result", 1.0f, {0.0f, 0.0f}, 0, true, true},
+      {"seen by its result", 1.0f, {0.0f, 0.0f}, 500, true, false},
+      {"the camera inside the measured box", 1.0f, {19.5f, 5.0f}, 0, true, false},
+      {"the camera at the object's origin, outside the box", 1.0f, {19.5f, 0.0f}, 0, false, true},
+      {"the measured box behind the camera", 1.0f, {30.0f, 5.0f}, 500, false, true},
+      // No box to test: shown untested (a tree's foliage, drawn from such an
+      // object, follows its culled bit).
+      {"nothing under the object with a size", -1.0f, {0.0f, 0.0f}, 0, false, false},
+      {"a mesh that states no size", 0.0f, {0.0f, 0.0f}, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Level().Unload();
+    Level().Reset();
+    Level().Init();
+    auto* object = new VornObject(CrcString(0, "ground"));
+    made_.push_back(object);
+    object->Local().m[12] = 20.0f;
+    auto* child = new VornObject(CrcString(0, "ground_mesh"));
+    made_.push_back(child);
+    child->AttachTo(object);
+    child->Local().m[14] = 5.0f;
+    if (c.mesh_half >= 0.0f) {
+      auto* mesh = new VornMesh;
+      mesh->halfExtents = Vector3{c.mesh_half, c.mesh_half, c.mesh_half};
+      child->SetRenderable(mesh);
+      mesh->Release();
+    }
+    object->UpdateWorldMatrix(true);
+    ASSERT_TRUE(Level().AddObject(object, 0x2 | 0x40));
+    const VisibilityTestRecord* record = Level().FindVisibilityRecord(object);
+    ASSERT_NE(record, nullptr);
+    PlaceCamera(c.camera[0], c.camera[1]);
+    Frame();
+    Frame();
+    device_.SetRecordCalls(true);
+    device_.ClearCalls();
+    Frame();  // the test is issued from this camera
+    EXPECT_EQ(Calls(platform::DeviceOp::kEndVisibilityTest), c.tested ? 1u : 0u) << c.what;
+    device_.SetRecordCalls(false);
+    device_.ScriptVisibilityResult(record->test_index, c.pixels, 0);
+    Frame();  // and read here
+    EXPECT_EQ(Culled(object), c.culled) << c.what;
+    EXPECT_EQ(object->box.radius, 0.0f) << c.what << ": the stored bounds the game reads stay as read";
   }
 }
 
