@@ -28,8 +28,9 @@ struct Picture {
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
 
-// The figure's uniform is a dark camouflage; the ground is a light olive,
-// the sky grey.
+// The figure's uniform is a dark camouflage; the ground is a light olive.
+// The sky above the horizon can be as dark as the uniform: the tests tell
+// the figure from it by a picture of the same run without the figure.
 bool Cloth(uint32_t pixel) { return Channel(pixel, 8) < 0x60 && Channel(pixel, 16) < 0x60; }
 
 constexpr const char* kOpenGroundCamera = "Camera.Fixed -16 1 -25 -90 0";
@@ -90,16 +91,19 @@ TEST_F(CharacterProgramRun, TheSpawnedFigureIdlesOnTheGroundAtTheLookAtPoint) {
   const int centre = Differing(with, without, 280, 140, 360, 480);
   EXPECT_GT(centre, 1500) << centre;
   EXPECT_EQ(Differing(with, without, 0, 0, 640, 480), centre);
+  // Its uniform stands in the centre column: cloth-coloured pixels that the
+  // figure put there (the sky behind its upper body may be as dark).
   int cloth = 0;
-  for (uint32_t y = 180; y < 250; ++y) cloth += Cloth(with.At(320, y)) && !Cloth(without.At(320, y));
+  for (uint32_t y = 180; y < 250; ++y) cloth += Cloth(with.At(320, y)) && with.At(320, y) != without.At(320, y);
   EXPECT_GT(cloth, 40) << cloth;
 }
 
 TEST_F(CharacterProgramRun, TheFigureDroppedAndSentLimpLandsLosesItsMotorAndLiesOnTheGround) {
-  ProgramRun run;
-  Picture limp;
+  ProgramRun run, without_run;
+  Picture limp, without;
   if (!Run("figure_limp_run", 240, {"Char.Spawn 10", "Char.Limp 2"}, &run, &limp))
     GTEST_SKIP() << "no offscreen OpenGL here";
+  ASSERT_TRUE(Run("figure_none_limp_run", 240, {}, &without_run, &without));
   // The figure's own lines: placed 10 above the ground, landing on the level
   // mesh (layer 12), limp with its motor fading 10, 5, 0, and at rest low.
   const size_t at = run.log.find("Char.Spawn: soldier at (");
@@ -123,12 +127,15 @@ TEST_F(CharacterProgramRun, TheFigureDroppedAndSentLimpLandsLosesItsMotorAndLies
   ASSERT_EQ(std::sscanf(where.c_str() + where.find('(') + 1, "%f, %f, %f", &x, &y, &z), 3) << where;
   EXPECT_LT(y, 0.3f) << where;
   // In the picture no figure stands at the look-at point any more: the
-  // centre column at standing height shows no cloth, the ground below it
-  // does (the figure lies there).
+  // centre column at standing height shows no cloth the figure put there
+  // (the sky behind it may be as dark: the same run without the figure
+  // tells them apart), the ground below it does (the figure lies there).
   int standing = 0, lying = 0;
-  for (uint32_t y_px = 180; y_px < 250; ++y_px) standing += Cloth(limp.At(320, y_px));
+  for (uint32_t y_px = 180; y_px < 250; ++y_px)
+    standing += Cloth(limp.At(320, y_px)) && limp.At(320, y_px) != without.At(320, y_px);
   for (uint32_t y_px = 270; y_px < 340; ++y_px)
-    for (uint32_t x_px = 260; x_px < 400; x_px += 4) lying += Cloth(limp.At(x_px, y_px));
+    for (uint32_t x_px = 260; x_px < 400; x_px += 4)
+      lying += Cloth(limp.At(x_px, y_px)) && limp.At(x_px, y_px) != without.At(x_px, y_px);
   EXPECT_LT(standing, 10) << standing;
   EXPECT_GT(lying, 200) << lying;
 }

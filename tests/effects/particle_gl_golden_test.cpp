@@ -187,8 +187,8 @@ TEST_F(GlGoldenParticlesTest, HeatBeforeASpriteKeepsTheSpriteInThePicture) {
 
 // Each fog type of the sky over the same view: none, linear (the outpost's
 // own, 60 to 320), exponential and exponential squared (density 0.02). The
-// ground changes as the fog thickens; the sky above the horizon is the fog
-// colour in every picture.
+// ground changes as the fog thickens; the sky dome above it is drawn without
+// fog and stays the same in every picture.
 TEST_F(GlGoldenParticlesTest, EachFogTypeOfTheSky) {
   EnterOutpost();
   // The level's own effects (the camp fire) go with its templates: the
@@ -215,9 +215,14 @@ TEST_F(GlGoldenParticlesTest, EachFogTypeOfTheSky) {
     for (int i = 0; i < 2; ++i) Frame(33);
     frames.push_back(gl_.device->CaptureFrame());
     EXPECT_TRUE(platform::MatchesGolden(c.golden, frames.back(), 640, 480));
-    EXPECT_EQ(frames.back()[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
   }
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  // The farthest ground, just below the horizon in the middle of the view,
+  // is the bare ground without fog and the fog colour itself under
+  // exponential squared fog, which has hidden it entirely at that distance.
+  const uint32_t horizon = 91 * 640 + 345;
+  EXPECT_NE(frames[0][horizon] & 0xFFFFFFu, 0x96A0AFu) << "the far ground shows without fog";
+  EXPECT_EQ(frames[3][horizon] & 0xFFFFFFu, 0x96A0AFu) << "the far ground under exponential squared fog";
   // The far ground below the horizon fades into the fog colour under the
   // exponential fogs, and no channel goes past it toward white.
   for (size_t k : {size_t{2}, size_t{3}}) {

@@ -146,9 +146,9 @@ TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
   // The target, the sand, the default texture and the soldiers' body cloth;
   // the muzzle flashes' spark, the strikes' rubble and grit and the decal
   // atlas (the range's shots drawn); then 116 more: the HUD's, the focus
-  // image, the soldiers' two atlases, the blob shadow and the HUD panels'
-  // plain white.
-  ASSERT_EQ(count, 124);
+  // image, the soldiers' two atlases, the blob shadow, the HUD panels'
+  // plain white and the sky dome's gradient.
+  ASSERT_EQ(count, 125);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
                                             uint64_t{platform::kTextureHeaderSize} * 2);
   ASSERT_NE(headers, nullptr);

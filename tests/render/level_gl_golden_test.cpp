@@ -83,13 +83,14 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   EXPECT_TRUE(platform::MatchesGolden("level_outpost", first, 640, 480));
   // The light-mapped ground is lit by its light map (not black) below the
-  // horizon, under the level's fog and ambient colour; above it the clear
-  // colour stays: the fog colour of the level's sky file.
+  // horizon, under the level's fog and ambient colour; above it, between the
+  // sky dome's rim and the far ground, the clear colour stays: the fog colour
+  // of the level's sky file.
   for (const auto& [x, y] : {std::pair{320u, 455u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
     const uint32_t pixel = first[y * 640 + x];
     for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
-  EXPECT_EQ(first[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
+  EXPECT_EQ(first[75 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
   // The level's placed pieces are drawn: the wall by the yard's gateway, the
   // skinned figure and the palette prop show dark over the bright ground.
   struct Piece {
@@ -219,8 +220,9 @@ TEST_F(GlGoldenLevelTest, TheSyntheticLevelDrawsEveryKindThroughTheRealLevelStar
   auto channel = [&frame](uint32_t x, uint32_t y, int shift) {
     return static_cast<int>((frame[y * 640 + x] >> shift) & 0xFFu);
   };
-  // Above the horizon the clear colour is the sky file's fog colour.
-  EXPECT_EQ(frame[20 * 640 + 320] & 0xFFFFFFu, 0x788296u);
+  // Between the sky dome's rim and the horizon the clear colour is the sky
+  // file's fog colour.
+  EXPECT_EQ(frame[135 * 640 + 320] & 0xFFFFFFu, 0x788296u);
   // The skinned chain's red boxes, on the left (the view looks north, east
   // to the left).
   EXPECT_GT(channel(90, 300, 16), channel(90, 300, 8) + 0x40);

@@ -211,10 +211,16 @@ bool CSky::BuildDome() {
   // each of the three flash lights.
   CTexture* att = CurrentMaterialTextures().att;
   CTexture* textures[4] = {texture, att, att, att};
+  // Its pixel stage: the dome texture (wrapping around, clamped at the top
+  // and the horizon) times the baked colour, or the baked colour alone; the
+  // scattered light is added as the secondary colour while the dome draws.
+  const SkyStage first = textured ? SkyModulateStage(0, true) : SkyDiffuseStage();
+  const SkyStage off = SkyOffStage();
+  const StatePair* stages[kStateStages] = {first.states, off.states, nullptr, nullptr};
   CMaterial* material = MakeSkyMaterial(
       *renderer, "dome", textures, 4,
       block_flag::kOwnStates | block_flag::kNoCull | block_flag::kNoFog | block_flag::kNoDepthWrite, kDomeRender,
-      dome_shader);
+      stages, dome_shader);
   g_dome_texture = texture;
   if (material == nullptr) return true;
   // 3. The primitive: packed positions, colours and, with a texture, packed

@@ -133,7 +133,7 @@ void CSkyFlat::Build() {
   material_ = MakeSkyMaterial(*renderer, "flat", textures_, 2,
                               block_flag::kOwnStates | block_flag::kBlend | block_flag::kNoCull | block_flag::kNoFog |
                                   block_flag::kNoDepthWrite,
-                              kFlatRender, shader_);
+                              kFlatRender, nullptr, shader_);
   // 3.
   flat.layer_counter = 0;
 }

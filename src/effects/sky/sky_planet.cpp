@@ -131,7 +131,7 @@ void CPlanet::Build() {
       textures[i] = renderer->FindTextureVariant(CrcString(0, settings.textures[i]), 0);
   CMaterial* material =
       MakeSkyMaterial(*renderer, "planet", textures, 2, block_flag::kOwnStates | block_flag::kNoFog | block_flag::kNoDepthWrite,
-                      kPlanetRender, shader_);
+                      kPlanetRender, nullptr, shader_);
   if (material == nullptr) return;
   auto* primitive = new CRenderPrimitive;
   primitive->formatWord = kPlanetFormat;

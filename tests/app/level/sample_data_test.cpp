@@ -14,6 +14,7 @@
 #include "foundation/level/package_format.h"
 #include "content/sample_light_map.h"
 #include "content/sample_textures.h"
+#include "platform/graphics/device_formats.h"
 #include "app/level/texture_pack.h"
 #include "core/files/package_chain.h"
 #include "core/locale/localized_text.h"
@@ -136,6 +137,21 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   // Every texture is named for the renderer.
   EXPECT_EQ(package.header.SectionCount(package_section::kNamedTextures), kCount);
   Quit();
+}
+
+// The sky's textures are read with coordinates running 0 to 1 across them
+// (the dome's rows from the zenith to the horizon, the planet's sphere, the
+// cloud layers' tiles). A linear texture is addressed in texels: stored so,
+// every pixel of the dome would read its first row, the zenith's colour.
+TEST(SampleSkyTexturesTest, TheSkysTexturesAreStoredSwizzledForTheirZeroToOneCoordinates) {
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(std::string(GAME_TEST_SOURCE_DIR) + "/data/textures", &textures, &error)) << error;
+  for (const char* name : {"M4_sky_flat", "clouds_high", "clouds_low", "moon", "moon_glow", "sky_dome"}) {
+    const auto t = std::find_if(textures.begin(), textures.end(), [&](const SampleTexture& s) { return s.name == name; });
+    ASSERT_NE(t, textures.end()) << name;
+    EXPECT_TRUE(platform::IsSwizzledFormat(t->format)) << name << " is stored in format " << t->format;
+  }
 }
 
 TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {

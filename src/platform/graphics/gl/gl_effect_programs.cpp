@@ -76,8 +76,7 @@ void main() {
 extern const char kGlDepthFogPixel[] = R"(
 uniform sampler2D s1;
 void main() {
-  float depth = clamp(texture(s0, oT[0].xy * uTexScale[0].xy).r, 0.0, 1.0);
-  uint word = uint(depth * 16777215.0 + 0.5);
+  uint word = DepthWord(texture(s0, oT[0].xy * uTexScale[0].xy).r);
   vec2 at = (vec2(float(word >> 16), float((word >> 8) & 255u)) + 0.5) / 256.0;
   Finish(vec4(oD0.rgb, oD0.a * texture(s1, at).a));
 }

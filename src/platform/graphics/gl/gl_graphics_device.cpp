@@ -8,6 +8,7 @@
 #include "core/debug/log.h"
 #include "platform/graphics/gl/gl_compile.h"
 #include "platform/graphics/gl/gl_feature_programs.h"
+#include "platform/graphics/gl/gl_sky_programs.h"
 #include "platform/graphics/gl/gl_texture_memory.h"
 #include "platform/graphics/swizzle.h"
 #include "platform/graphics/texel_decode.h"
@@ -1224,6 +1225,8 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
       program.fog_colour = glGetUniformLocation(p, "uFogColour");
       program.fog_carry = glGetUniformLocation(p, "uFogCarry");
       program.signed_add = glGetUniformLocation(p, "uSignedAdd");
+      program.packed_inputs = glGetUniformLocation(p, "uPackedInputs");
+      program.bound_stages = glGetUniformLocation(p, "uBoundStages");
       const GLuint block = glGetUniformBlockIndex(p, "VertexConstants");
       if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
       glUseProgram(p);
@@ -1381,6 +1384,7 @@ void GlGraphicsDevice::UploadConstants(const Program& p) {
 void GlGraphicsDevice::BindTextures(const Program& p) {
   float scale[kTextureStages][4];
   const Texture* target = colour_target_ ? Find(colour_target_) : nullptr;
+  GLint bound = 0;
   for (uint32_t s = 0; s < kTextureStages; ++s) {
     scale[s][0] = scale[s][1] = scale[s][2] = 1.0f;
     scale[s][3] = 0.0f;
@@ -1425,6 +1429,7 @@ void GlGraphicsDevice::BindTextures(const Program& p) {
       name = scratch_;
     }
     glBindTexture(name == scratch_ ? GL_TEXTURE_2D : t->target, name);
+    if (!t->placeholder) bound |= 1 << s;
     if (info != nullptr && info->storage == FormatStorage::kLinear && !t->placeholder) {
       scale[s][0] = 1.0f / static_cast<float>(desc.width);
       scale[s][1] = 1.0f / static_cast<float>(desc.height);
@@ -1433,6 +1438,7 @@ void GlGraphicsDevice::BindTextures(const Program& p) {
     }
   }
   if (p.tex_scale >= 0) glUniform4fv(p.tex_scale, kTextureStages, &scale[0][0]);
+  if (p.bound_stages >= 0) glUniform1i(p.bound_stages, bound);
 }
 
 void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count, const uint8_t* up_data,
@@ -1464,7 +1470,7 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size_t{vertex_count} * stride[s]),
                  base[s] + size_t{first_vertex} * stride[s], GL_STREAM_DRAW);
   }
-  GLint shorts = 0;
+  GLint shorts = 0, packed = 0;
   if (program_selected_) {
     for (uint32_t r = 0; r < kVertexInputRegisters; ++r) {
       const VertexAttribute& a = layout_.attributes[r];
@@ -1483,9 +1489,13 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
           glVertexAttribPointer(r, a.count, GL_SHORT, GL_FALSE, st, offset);
           shorts |= 1 << r;
           break;
-        case AttributeType::kShortNormalized: glVertexAttribPointer(r, a.count, GL_SHORT, GL_TRUE, st, offset); break;
+        case AttributeType::kShortNormalized:
+          glVertexAttribPointer(r, a.count, GL_SHORT, GL_TRUE, st, offset);
+          if (r == 0) packed |= kGlPackedPositionInput;
+          break;
         case AttributeType::kUByteNormalized:
           glVertexAttribPointer(r, a.count, GL_UNSIGNED_BYTE, GL_TRUE, st, offset);
+          if (r == 1) packed |= kGlByteNormalInput;
           break;
         case AttributeType::kColour: glVertexAttribPointer(r, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, offset); break;
         case AttributeType::kPackedNormal:
@@ -1522,6 +1532,8 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
   }
   if (current_program_ != nullptr && current_program_->short_inputs >= 0)
     glUniform1i(current_program_->short_inputs, shorts);
+  if (current_program_ != nullptr && current_program_->packed_inputs >= 0)
+    glUniform1i(current_program_->packed_inputs, packed);
 }
 
 bool GlGraphicsDevice::PrepareDraw(const char* what, uint32_t up_stride) {

@@ -163,6 +163,9 @@ class GlGraphicsDevice final : public IGraphicsDevice {
     GLint viewport = -1, depth_range = -1, short_inputs = -1, world_view_projection = -1, texture_matrix = -1;
     GLint pixel_constants = -1, tex_scale = -1, tfactor = -1, alpha_kill = -1, alpha_func = -1, alpha_ref = -1,
           fog_mode = -1, fog = -1, fog_colour = -1, fog_carry = -1, signed_add = -1;
+    // The sky's programs: how positions and normals are stored, and which
+    // stages hold a texture.
+    GLint packed_inputs = -1, bound_stages = -1;
   };
   struct ProgramKey {
     GlVertexKey vertex;

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/gl/gl_effect_programs.h"
 #include "platform/graphics/gl/gl_particle_programs.h"
+#include "platform/graphics/gl/gl_sky_programs.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/shader_program_ids.h"
 
@@ -109,6 +110,13 @@ uniform float uFogCarry;    // > 0: a multiplying pass carries the fog (its fact
 uniform int uSignedAdd;     // signed-add blending's passes: 1 what lies above one half, 2 what lies below
 layout(location = 0, index = 0) out vec4 fragColour;
 layout(location = 0, index = 1) out vec4 fragFactor;  // the picture's factor when the fog is carried
+
+// A depth in 0 to 1 as the depth surface's 24-bit word, rounded to the
+// nearest. Near the top of the range a float holds whole numbers only, so
+// adding one half before truncating rounds half-way values up to the next
+// even word: 0xFEFFFF would become 0xFF0000, and the far plane 0xFFFFFF
+// 2^24, one past every table indexed by the word's bytes.
+uint DepthWord(float depth) { return min(uint(round(clamp(depth, 0.0, 1.0) * 16777215.0)), 16777215u); }
 
 vec4 Kill(int stage, vec4 t) {
   if (((uAlphaKill >> stage) & 1) != 0 && t.a == 0.0) discard;
@@ -282,6 +290,18 @@ const LibraryProgram kVertexPrograms[] = {
     {shader_program::kHeatShimmerVertexProgram, kGlHeatVertex},
     {shader_program::kBloomVertexProgram, kGlBloomVertex},
     {shader_program::kBloomBlurVertexProgram, kGlBloomBlurVertex},
+    // The sky's.
+    {shader_program::kSkyDomeVertexProgram, kGlSkyDomeVertex},
+    {shader_program::kSkyScatterVertexProgramBase + 0, kGlSkyScatterVertex},
+    {shader_program::kSkyScatterVertexProgramBase + 1, kGlSkyScatterVertex},
+    {shader_program::kSkyScatterVertexProgramBase + 2, kGlSkyScatterVertex},
+    {shader_program::kSkyScatterVertexProgramBase + 3, kGlSkyScatterVertex},
+    {shader_program::kSkyScatterVertexProgramBase + 4, kGlSkyScatterVertex},
+    {shader_program::kSkyScatterVertexProgramBase + 5, kGlSkyScatterVertex},
+    {shader_program::kPlanetVertexProgram, kGlPlanetVertex},
+    {shader_program::kFlatLayerVertexProgram, kGlFlatLayerVertex},
+    {shader_program::kStormVertexProgram, kGlStormVertex},
+    {shader_program::kShellVolumeVertexProgram, kGlPlanetVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).
@@ -298,6 +318,10 @@ const LibraryProgram kPixelPrograms[] = {
     {shader_program::kBloomDownsamplePixelProgram, kGlBloomDownsamplePixel},
     {shader_program::kBloomBlurPixelProgram, kGlBloomBlurPixel},
     {shader_program::kBloomCompositePixelProgram, kGlBloomCompositePixel},
+    {shader_program::kPlanetPixelProgram, kGlPlanetPixel},
+    {shader_program::kFlatLayerPixelProgram, kGlFlatLayerPixel},
+    {shader_program::kStormPixelProgram, kGlStormPixel},
+    {shader_program::kShellVolumePixelProgram, kGlShellVolumePixel},
     // The fade: the fade colour over the copy of the screen on stage 0 at the
     // vertex alpha; the result is opaque.
     {shader_program::kFadePixelProgram,
@@ -539,7 +563,7 @@ std::string GlVertexSource(const GlVertexKey& key, std::string* error) {
     }
     return {};
   }
-  return std::string(kVertexPrelude) + p->body;
+  return std::string(kVertexPrelude) + GlSkyVertexCommon(key.program_id) + p->body;
 }
 
 std::string GlFragmentSource(const GlFragmentKey& key, std::string* error) {

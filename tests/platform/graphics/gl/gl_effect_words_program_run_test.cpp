@@ -3,7 +3,6 @@
 // (the shadow volumes' type-4 words among them) has its program built at
 // the level's start, none is left undrawn or named for bits the generator
 // does not know, and the frame is written as the screenshot.
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/shader_program_ids.h"
 #include "game_test_paths.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
@@ -69,21 +67,10 @@ TEST_P(GlEffectWordsProgramRun, EveryWordOfTheLevelIsDrawn) {
   EXPECT_EQ(log.find("not drawn yet"), std::string::npos) << log;
   EXPECT_EQ(log.find("the program generator does not know"), std::string::npos) << log;
   EXPECT_EQ(log.find("cannot be built"), std::string::npos) << log;
-  // Every program pair the level draws with has its OpenGL body, save the
-  // sky's (dome, planet, flat layer, storm, shells), whose GLSL the backend
-  // does not have yet: their draws are refused and named, the rest of the
-  // frame drawn.
-  for (size_t at = log.find("cannot be drawn with"); at != std::string::npos;
-       at = log.find("cannot be drawn with", at + 1)) {
-    const size_t start = log.rfind('\n', at) + 1;
-    const std::string refused = log.substr(start, at - start);
-    unsigned vertex = 0;
-    const size_t named = refused.find("vertex program 0x");
-    ASSERT_NE(named, std::string::npos) << refused;
-    ASSERT_EQ(std::sscanf(refused.c_str() + named, "vertex program 0x%x", &vertex), 1) << refused;
-    EXPECT_GE(vertex, shader_program::kSkyDomeVertexProgram) << refused;
-    EXPECT_LE(vertex, shader_program::kShellVolumeVertexProgram) << refused;
-  }
+  // Every program pair the level draws with, the sky's among them, has its
+  // OpenGL body: no draw is refused.
+  EXPECT_EQ(log.find("cannot be drawn with"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no OpenGL implementation"), std::string::npos) << log;
   std::vector<uint32_t> picture;
   uint32_t w = 0, h = 0;
   std::string error;
