@@ -507,8 +507,11 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
     DrawDebugScreen();
   }
   // The frame's draws into the world are done: the camera's own projection
-  // comes back.
+  // and view come back (the level was drawn from the view of the frame
+  // before), so what reads the camera until the next frame's draw sees the
+  // view the camera system published.
   CLevelRender::Get().RestoreCameraProjection();
+  CLevelRender::Get().RestoreLiveCamera();
   DrawScreenOverlay(camera);
   if (frame.playback && frame.drawn && !paused_) CReplayManager::Get().Draw(camera);
   renderer->EndFrame();

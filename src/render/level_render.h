@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/math_types.h"
 #include "render/draw_lists.h"
 
 class VornObject;
@@ -93,6 +94,13 @@ struct VisibilityTestRecord {
 
   VornObject* node = nullptr;  // one reference; null once removed
   VisibilityTestRecord* partner = nullptr;
+  // For a bounds node whose stored bounds are empty (a level object read
+  // with none of its own): the node measured and the box measured from the
+  // meshes under it, in the node's frame, made once and tested instead.
+  const VornObject* measured_node = nullptr;
+  Vector3 measured_centre{};
+  Vector3 measured_half{};
+  float measured_radius = 0.0f;
   uint32_t test_index = 0;
   uint32_t flags = 0;
   uint32_t visible_pixels = 0;
@@ -159,11 +167,52 @@ class CLevelRender {
   static CLevelRender& Get();
 
   // ---- The game frame's calls (level_draw.cpp, entry_lighting.cpp) ----
-  // Draws the occluders into depth (colour writes locked off by the caller).
-  void DrawOccluderDepth();
+  // Draws the occluders into depth (colour writes locked off by the caller):
+  // the occluder mesh at the identity, then each occluder node's mesh at
+  // its world matrix, all through the occluder material in the occluder
+  // colour. False only when the level has neither.
+  bool DrawOccluderDepth();
   void BeginFrame() { DrawOccluderDepth(); }
+  // The occluder material: depth only, fog and culling off; made on first
+  // use and kept for the rest of the run.
+  CMaterial* GetOccluderMaterial();
+  // Reads the results of the tests the previous frame issued and culls or
+  // shows each record's node (nothing while a reset is pending).
   void CollectVisibilityResults();
-  void UpdateVisibility();
+  // Saves the camera into the history and flips it, runs the frustum pass
+  // and issues this frame's tests; then either starts afresh (a pending
+  // reset: every record pending, its node shown, the device's pending work
+  // finished) or puts
+  // the camera back to the history's other slot, so the level is drawn from
+  // the view the results were measured from. Always true.
+  bool UpdateVisibility();
+  void UpdateRecordFrustum();
+  void IssueVisibilityTests();
+  // The frame's draws are done: the camera takes back its own view (the one
+  // this frame saved into the history), so that whatever reads it before
+  // the next frame's draw sees the view the camera system published.
+  void RestoreLiveCamera();
+  // Asks the next visibility update for a fresh start (program start and
+  // each level unload).
+  static void RequestVisibilityReset();
+  static bool VisibilityResetPending();
+  // The history slot the next update writes (0 or 1).
+  uint32_t HistorySlot() const { return buffer_index_; }
+  // How the visibility pass went: the last frame's tests issued, records
+  // culled and shown by their results, the reads that waited too long and
+  // were taken as visible (a running count), and the culled records counted
+  // since the last once-a-second note.
+  struct VisibilityStats {
+    uint32_t tests_issued = 0;
+    uint32_t culled = 0;
+    uint32_t shown = 0;
+    uint32_t reads_timed_out = 0;
+    uint32_t culled_this_second = 0;
+    uint32_t last_note_ms = 0;
+  };
+  VisibilityStats visibility_stats;
+  // Polls of a visibility result before it is taken as visible.
+  static constexpr uint32_t kResultPolls = 100000;
   void Cull() { CollectVisibilityResults(); }
   void Prepare() { UpdateVisibility(); }
   // Updated frames: the built-in light set, removed entries compacted away,
@@ -307,6 +356,8 @@ class CLevelRender {
   CMaterial* ScreenMaterial(int i) const;
   CRenderPrimitive* ScreenQuad() const { return screen_quad_; }
   bool VisibilityGeometryMade() const { return test_box_ != nullptr; }
+  // The visibility tests' boxes: 0 plain, 1 with normals.
+  CRenderPrimitive* TestBox(int i) const { return i == 0 ? test_box_ : i == 1 ? test_box_normals_ : nullptr; }
   // Shadow rays cast since the level render was made.
   uint32_t ShadowRaysCast() const { return shadow_rays_; }
   // Switch bytes: the visibility tests switch, then six more.
@@ -410,10 +461,23 @@ class CLevelRender {
   CRenderPrimitive* test_box_ = nullptr;
   CRenderPrimitive* test_box_normals_ = nullptr;
   DeviceCustomMaterial* test_materials_[2] = {};
-  // The double-buffered camera state of the visibility pass.
+  // The double-buffered camera state of the visibility pass: per slot the
+  // renderer's projection and view and the camera's local matrix, and the
+  // camera's field of view, near, far and zoom.
   float matrices_[6][16] = {};
   float vectors_[2][4] = {};
   uint32_t buffer_index_ = 0;
+  // The slot this frame saved and whether the camera was put back to the
+  // other one.
+  uint32_t live_slot_ = 0;
+  bool camera_from_history_ = false;
+  void PutCameraFromSlot(uint32_t slot);
+  // Writes the test boxes' corners and indices (and the occluder mesh's) into
+  // this frame's geometry memory: the renderer hands that memory to other
+  // primitives in later frames, so each frame that draws them writes them.
+  void WriteVisibilityBoxes();
+  void WriteOccluderMesh();
+  DeviceCustomMaterial* occluder_material_ = nullptr;
   uint32_t shadow_rays_ = 0;
 };
 
@@ -425,6 +489,12 @@ class CTexture;
 class CRenderSurface;
 void DrawAntialiasFilter(CTexture* source, CRenderSurface* target, int count);
 void DrawAntialiasFilterCallback(CTexture* source, CRenderSurface* target, int count);
+
+// True when the point lies in the box centre +- half extents, placed by the
+// world matrix `world`, grown by `margin` world units on each axis.
+bool PointInBox(const Matrix44& world, const Vector3& centre, const Vector3& half, const float point[3], float margin);
+// Sets or clears the node's culled bit (0x1).
+void SetNodeCulled(bool culled, VornObject* node);
 
 // A projection and view under which a point (x, y, 0) in pixels lands on
 // pixel (x, y) of a screen `width` by `height`.

@@ -2,6 +2,7 @@
 // records, the searches over them, the deferred releases, the occluder nodes
 // and the queueing of the drawn entries.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -336,6 +337,24 @@ bool CLevelRender::EntryHasVisibleNode(const LevelRenderEntry& entry) {
   for (int32_t i = 0; i < entry.node_count; ++i)
     if ((entry.nodes[i]->flags & kCulledBits) == 0) return true;
   return false;
+}
+
+bool PointInBox(const Matrix44& world, const Vector3& centre, const Vector3& half, const float point[3], float margin) {
+  const float* m = world.m;
+  const float c[3] = {centre.x * m[0] + centre.y * m[4] + centre.z * m[8] + m[12],
+                      centre.x * m[1] + centre.y * m[5] + centre.z * m[9] + m[13],
+                      centre.x * m[2] + centre.y * m[6] + centre.z * m[10] + m[14]};
+  const float d[3] = {point[0] - c[0], point[1] - c[1], point[2] - c[2]};
+  const float extent[3] = {half.x, half.y, half.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float* row = world.Row(axis);
+    const float length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+    if (length <= 0.0f) return false;
+    // The distance along the axis and the face's distance, both in world units.
+    const float along = (d[0] * row[0] + d[1] * row[1] + d[2] * row[2]) / length;
+    if (std::fabs(along) > extent[axis] * length + margin) return false;
+  }
+  return true;
 }
 
 void CLevelRender::SetRecordNodesCulled(bool culled) {

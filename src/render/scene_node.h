@@ -180,6 +180,11 @@ class VornObject : public VornBaseNode {
   // child whose radius is exactly 0 is left out unless forced, so a tree
   // built in code wants one forced update.
   void UpdateBounds(bool recurse, bool force);
+  // The bounds of the node and all its descendants, hidden ones too, worked
+  // out afresh from their renderables (or the level bounds table) in the
+  // node's frame; no node's stored bounds change. False (all outputs zero)
+  // when nothing in the subtree has a box.
+  bool MeasureBounds(Vector3* centre, Vector3* half, float* radius) const;
   // True when the node (or, with `recurse`, a descendant) has a renderable.
   bool HasRenderable(bool recurse) const;
   // Pre-order search of the subtree only; null when none.

@@ -286,41 +286,87 @@ const Matrix44& VornObject::ComputeWorldMatrix() {
   return world;
 }
 
-void VornObject::UpdateBounds(bool recurse, bool force) {
-  if (!(flags & kFlagBoundsStale) && !force) return;
-  BoundsBuilder bounds;
-  if (renderable_) {
-    bounds.AddBox(renderable_->centre, renderable_->halfExtents);
-  } else if (flags & kFlagLevelBounds) {
-    if (const LevelBoundsRecord* record = LevelBounds(LevelBoundsIndex())) {
+namespace {
+
+// The node's own box: its renderable's, else its entry in the level bounds
+// table.
+void AddOwnBox(const VornObject& node, BoundsBuilder& bounds) {
+  if (const VornMesh* mesh = node.Renderable()) {
+    bounds.AddBox(mesh->centre, mesh->halfExtents);
+  } else if (node.flags & VornObject::kFlagLevelBounds) {
+    if (const LevelBoundsRecord* record = LevelBounds(node.LevelBoundsIndex())) {
       bounds.AddBox(record->centre, record->halfExtents);
     }
   }
+}
+
+// A child's box (centre +- half extents in the child's frame), its eight
+// corners carried into the parent's frame by the child's local matrix.
+void AddChildBox(const Vector3& c, const Vector3& e, const Matrix44& local, BoundsBuilder& bounds) {
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector3 p{(corner & 1) ? c.x + e.x : c.x - e.x, (corner & 2) ? c.y + e.y : c.y - e.y,
+                    (corner & 4) ? c.z + e.z : c.z - e.z};
+    bounds.Add(TransformPoint(p, local));
+  }
+}
+
+// The built box as centre, half extents and radius; all zero when empty.
+void FinishBounds(const BoundsBuilder& bounds, Vector3* centre, Vector3* half, float* radius) {
+  if (!bounds.any) {
+    *half = Vector3{0, 0, 0};
+    *radius = 0.0f;
+    *centre = Vector3{0, 0, 0};
+    return;
+  }
+  *half = Vector3{(bounds.hi[0] - bounds.lo[0]) / 2.0f, (bounds.hi[1] - bounds.lo[1]) / 2.0f,
+                  (bounds.hi[2] - bounds.lo[2]) / 2.0f};
+  *radius = std::sqrt(half->x * half->x + half->y * half->y + half->z * half->z);
+  *centre = Vector3{bounds.lo[0] + half->x, bounds.lo[1] + half->y, bounds.lo[2] + half->z};
+}
+
+}  // namespace
+
+void VornObject::UpdateBounds(bool recurse, bool force) {
+  if (!(flags & kFlagBoundsStale) && !force) return;
+  BoundsBuilder bounds;
+  AddOwnBox(*this, bounds);
   for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
     VornObject* node = AsObject(child);
     if (!node) continue;
     if ((node->box.radius == 0.0f && !force) || (node->flags & kFlagHidden)) continue;
     if (recurse && ((node->flags & kFlagBoundsStale) || force)) node->UpdateBounds(recurse, force);
-    const Vector3& c = node->box.centreOffset;
-    const Vector3& e = node->box.halfExtents;
-    for (int corner = 0; corner < 8; ++corner) {
-      const Vector3 p{(corner & 1) ? c.x + e.x : c.x - e.x, (corner & 2) ? c.y + e.y : c.y - e.y,
-                      (corner & 4) ? c.z + e.z : c.z - e.z};
-      bounds.Add(TransformPoint(p, node->Local()));
-    }
+    AddChildBox(node->box.centreOffset, node->box.halfExtents, node->Local(), bounds);
   }
   flags &= ~kFlagBoundsStale;
-  if (!bounds.any) {
-    box.halfExtents = Vector3{0, 0, 0};
-    box.radius = 0.0f;
-    box.centreOffset = Vector3{0, 0, 0};
-    return;
+  FinishBounds(bounds, &box.centreOffset, &box.halfExtents, &box.radius);
+}
+
+namespace {
+
+// Adds the node's own box and its descendants' boxes, measured afresh, in
+// the node's frame; false when none of them has a box.
+bool MeasureInto(const VornObject& node, BoundsBuilder& bounds) {
+  AddOwnBox(node, bounds);
+  for (VornBaseNode* child = node.FirstChild(); child; child = child->NextSibling()) {
+    const VornObject* object = AsObject(child);
+    if (!object) continue;
+    BoundsBuilder inner;
+    if (!MeasureInto(*object, inner)) continue;
+    Vector3 c, e;
+    float radius = 0.0f;
+    FinishBounds(inner, &c, &e, &radius);
+    AddChildBox(c, e, object->Local(), bounds);
   }
-  const Vector3 half{(bounds.hi[0] - bounds.lo[0]) / 2.0f, (bounds.hi[1] - bounds.lo[1]) / 2.0f,
-                     (bounds.hi[2] - bounds.lo[2]) / 2.0f};
-  box.halfExtents = half;
-  box.radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
-  box.centreOffset = Vector3{bounds.lo[0] + half.x, bounds.lo[1] + half.y, bounds.lo[2] + half.z};
+  return bounds.any;
+}
+
+}  // namespace
+
+bool VornObject::MeasureBounds(Vector3* centre, Vector3* half, float* radius) const {
+  BoundsBuilder bounds;
+  const bool any = MeasureInto(*this, bounds);
+  FinishBounds(bounds, centre, half, radius);
+  return any;
 }
 
 bool VornObject::HasRenderable(bool recurse) const {

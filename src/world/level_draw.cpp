@@ -82,21 +82,6 @@ bool FallbackTarget(CRenderer& renderer, const CRenderSurface* target) {
 
 }  // namespace
 
-// The occluders' depth and the visibility tests are the visibility pass's,
-// which is not built yet: until then every record counts as visible.
-void CLevelRender::DrawOccluderDepth() {
-  TraceCall("CLevelRender::DrawOccluderDepth");
-  NoteStandIn("CLevelRender::DrawOccluderDepth");
-}
-void CLevelRender::CollectVisibilityResults() {
-  TraceCall("CLevelRender::CollectVisibilityResults");
-  NoteStandIn("CLevelRender::CollectVisibilityResults");
-}
-void CLevelRender::UpdateVisibility() {
-  TraceCall("CLevelRender::UpdateVisibility");
-  NoteStandIn("CLevelRender::UpdateVisibility");
-}
-
 void CLevelRender::QueueReflections() {
   CWater& water = CWater::Get();
   CRenderer* renderer = GetRenderer();

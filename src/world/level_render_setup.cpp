@@ -204,9 +204,15 @@ void CLevelRender::CreateVisibilityGeometry() {
                                        nullptr);
     if (test_materials_[i] != nullptr) test_materials_[i]->SetTableShader(i == 0 ? 6 : 2, 14);
   }
+  test_box_ = NewPrimitive(0x10, CRenderPrimitive::kTriangleStrip, 8, 14);
+  test_box_normals_ = NewPrimitive(0x4, CRenderPrimitive::kTriangleStrip, 24, 54);
+}
+
+void CLevelRender::WriteVisibilityBoxes() {
+  if (test_box_ == nullptr) CreateVisibilityGeometry();
+  if (test_box_ == nullptr) return;
   // T1: the cube as a strip of 8 coloured corners.
   static constexpr uint16_t kBoxIndices[14] = {0, 1, 2, 3, 4, 1, 5, 0, 6, 2, 7, 4, 6, 5};
-  test_box_ = NewPrimitive(0x10, CRenderPrimitive::kTriangleStrip, 8, 14);
   RenderItem item;
   if (test_box_->Lock(CRenderPrimitive::kLockNew, &item)) {
     const uint32_t white = 0xFFFFFFFFu;
@@ -227,7 +233,6 @@ void CLevelRender::CreateVisibilityGeometry() {
   static constexpr uint16_t kNormalIndices[54] = {
       2,  4,  15, 17, 17, 5,  5,  3,  9,  11, 11, 0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 1,  13,
       0,  14, 15, 16, 17, 18, 6,  19, 8,  20, 21, 22, 23, 14, 13, 13, 16, 16, 18, 22, 20, 20, 10, 10, 12, 21, 23};
-  test_box_normals_ = NewPrimitive(0x4, CRenderPrimitive::kTriangleStrip, 24, 54);
   if (test_box_normals_->Lock(CRenderPrimitive::kLockNew, &item)) {
     for (uint32_t k = 0; k < 24; ++k) {
       Put(item.cursors[RenderItem::kPosition], k, kCorners[kNormalCorners[k]]);
@@ -264,15 +269,19 @@ bool CLevelRender::LoadOccluderMesh(const uint8_t* data, uint32_t size) {
   const auto vertices = static_cast<uint32_t>(mesh.positions.size() / 3);
   occluder_mesh_ = NewPrimitive(0, mesh.indexed ? CRenderPrimitive::kTriangleStrip : CRenderPrimitive::kTriangleList,
                                 vertices, static_cast<uint32_t>(mesh.indices.size()));
-  RenderItem item;
-  if (vertices > 0 && occluder_mesh_->Lock(CRenderPrimitive::kLockNew, &item)) {
-    for (uint32_t v = 0; v < vertices; ++v) Put(item.cursors[RenderItem::kPosition], v, &mesh.positions[3 * v]);
-    if (item.indexBlock != nullptr && !mesh.indices.empty())
-      std::memcpy(item.indexBlock, mesh.indices.data(), mesh.indices.size() * sizeof(uint16_t));
-    occluder_mesh_->Unlock();
-  }
   occluder_data_ = std::move(mesh);
   return true;
+}
+
+void CLevelRender::WriteOccluderMesh() {
+  const auto vertices = static_cast<uint32_t>(occluder_data_.positions.size() / 3);
+  RenderItem item;
+  if (occluder_mesh_ == nullptr || vertices == 0 || !occluder_mesh_->Lock(CRenderPrimitive::kLockNew, &item)) return;
+  for (uint32_t v = 0; v < vertices; ++v)
+    Put(item.cursors[RenderItem::kPosition], v, &occluder_data_.positions[3 * v]);
+  if (item.indexBlock != nullptr && !occluder_data_.indices.empty())
+    std::memcpy(item.indexBlock, occluder_data_.indices.data(), occluder_data_.indices.size() * sizeof(uint16_t));
+  occluder_mesh_->Unlock();
 }
 
 bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size, const char* level_name) {
@@ -371,6 +380,12 @@ void CLevelRender::Unload() {
   // with the state as well.
   DropPrimitive(occluder_mesh_);
   occluder_data_ = OccluderMeshData{};
+  // The occluder material lives in the state's memory too; the next level
+  // makes it again on first use. Its visibility state starts afresh.
+  if (occluder_material_ != nullptr) occluder_material_->Release();
+  occluder_material_ = nullptr;
+  RequestVisibilityReset();
+  camera_from_history_ = false;
   level_present = 0;
   finished = 0;
   occluder_setting = 0;

@@ -87,6 +87,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CManualTrigger::SetByName", "CManualTrigger::SetByName", "CCameraSystem::Update",
       "CMessageDispatcher::Update", "CReplayManager::Update", "CCameraSystem::ApplyToRenderer", "CRenderer::ClearDepthStencil",
       "CRenderer::BeginFrame", "CRenderer::LockState", "CLevelRender::DrawOccluderDepth",
+      // The occluders hold the blend colour at the occluder colour.
+      "CRenderer::LockState", "CRenderer::UnlockState",
       "CRenderer::UnlockState", "CRenderer::KickDevice", "CAnimPageCache::AgeSlots", "CWorldRegistry::Update", "CAirstrike::Update",
       "UpdateTotals", "CReportList::Update", "CObjectiveManager::Update", "Cellmap", "CAIManager::Update",
       "ResetPointRegionCaches",

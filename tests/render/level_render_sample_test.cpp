@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@
 #include "app/level/sample_level_log_test.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
+#include "core/math/matrix_ops.h"
 #include "platform/graphics/device_call.h"
 #include "core/text/crc_string.h"
 #include "render/level_render.h"
 #include "render/render_primitive.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
 
@@ -35,6 +38,25 @@ class LevelRenderSampleTest : public SampleLevelLogTest {
   size_t DeviceCalls(platform::DeviceOp op) const {
     return static_cast<size_t>(std::count_if(device_.Calls().begin(), device_.Calls().end(),
                                              [op](const platform::DeviceCall& c) { return c.op == op; }));
+  }
+  static const VornObject* EntryObject(const char* name) {
+    for (uint32_t i = 0; i < Level().EntryCount(); ++i)
+      if (Level().Entry(i)->object->NameHash() == CrcString(0, name)) return Level().Entry(i)->object;
+    return nullptr;
+  }
+  // True when the placed object's origin projects into the picture through
+  // the renderer's view and projection (a margin of a fifth of the picture
+  // outside it counts as in).
+  static bool InStartView(const char* name) {
+    const VornObject* object = EntryObject(name);
+    if (object == nullptr) return false;
+    Matrix44 view_projection;
+    MatrixMultiply(&view_projection, &GetRenderer()->ViewMatrix44(), &GetRenderer()->ProjectionMatrix44());
+    const Vector4 at{object->world.m[12], object->world.m[13], object->world.m[14], 1.0f};
+    Vector4 clip;
+    Mat4TransformPoint4(&clip, &view_projection, &at);
+    if (clip.w <= 0.0f) return false;
+    return std::fabs(clip.x / clip.w) <= 1.2f && std::fabs(clip.y / clip.w) <= 1.2f;
   }
   const LevelRenderEntry* EntryOf(const VornObject* object) const {
     for (uint32_t i = 0; i < Level().EntryCount(); ++i)
@@ -72,17 +94,41 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_TRUE(Logged("level render: "));
   EXPECT_TRUE(Logged(" entries, "));
 
-  // A drawn frame: every entry is handed on, the passes draw the ground and
-  // the bunker's real primitives, and the device finds nothing wrong.
+  // The level's first update started its visibility tests afresh: in the
+  // next frame the records are still pending and their nodes culled (the
+  // yard's ground among them); from the frame after, the tests' counts
+  // apply.
+  const VornObject* yard = nullptr;
+  for (uint32_t i = 0; i < Level().EntryCount(); ++i)
+    if (Level().Entry(i)->object->NameHash() == CrcString(0, "physics_yard")) yard = Level().Entry(i)->object;
+  ASSERT_NE(yard, nullptr);
+  EXPECT_FALSE(CLevelRender::VisibilityResetPending());
+  Frame(33);
+  EXPECT_NE(yard->flags & VornObject::kFlagExcluded, 0u) << "pending in the frame after the reset";
+  // A drawn frame with the counts applied: every entry is handed on, the
+  // passes draw the ground and the bunker's real primitives, and the device
+  // finds nothing wrong.
   device_.SetRecordCalls(true);
   device_.ClearViolations();
   Frame(33);
+  EXPECT_EQ(yard->flags & VornObject::kFlagExcluded, 0u) << "the headless device counts every box visible";
   EXPECT_EQ(Level().pass_steps.size(), 25u);
   EXPECT_GT(Level().VisibleCount(), 0u);
   std::set<uint32_t> visible;
   for (uint32_t i = 0; i < Level().VisibleCount(); ++i) visible.insert(Level().VisibleEntry(i)->object->NameHash());
-  for (const char* drawn : {"physics_yard", "supply_crate", "figure", "prop", "rifle_rack_model"})
-    EXPECT_EQ(visible.count(CrcString(0, drawn)), 1u) << drawn;
+  // The placed objects the package gives no bounds of their own are tested
+  // with the box of their meshes: those in the start view are drawn, those
+  // off to its side are culled by the frustum pass.
+  EXPECT_EQ(visible.count(CrcString(0, "physics_yard")), 1u) << "the ground";
+  EXPECT_EQ(visible.count(CrcString(0, "supply_crate")), 1u);
+  EXPECT_TRUE(InStartView("supply_crate"));
+  for (const char* aside : {"figure", "prop", "rifle_rack_model"}) {
+    EXPECT_EQ(visible.count(CrcString(0, aside)), 0u) << aside;
+    EXPECT_FALSE(InStartView(aside)) << aside;
+    const VornObject* object = EntryObject(aside);
+    ASSERT_NE(object, nullptr) << aside;
+    EXPECT_NE(object->flags & VornObject::kFlagExcluded, 0u) << aside;
+  }
   const size_t draws = DeviceCalls(platform::DeviceOp::kDrawIndexedVertices) +
                        DeviceCalls(platform::DeviceOp::kDrawVertices);
   EXPECT_GE(draws, 26u) << "the ground, the bunker's seven pieces, the ramp, the crate, the wall, the figure, and "

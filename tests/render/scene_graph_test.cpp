@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/text/crc_string.h"
@@ -468,6 +469,39 @@ TEST_F(RenderWalkTest, ASubtreeWithoutMeshesIsWalkedAgainOnceItsShapeChanges) {
     t.root->Release();
     t.mesh->Release();
   }
+}
+
+TEST(SceneGraphTransforms, MeasuredBoundsHoldEveryDescendantAndLeaveTheStoredOnes) {
+  VornObject* root = Node("root");
+  VornObject* shown = Node("shown");
+  VornObject* hidden = Node("hidden");
+  VornObject* empty = Node("empty");
+  for (VornObject* child : {shown, hidden, empty}) child->AttachTo(root);
+  auto* mesh = new VornMesh;
+  mesh->halfExtents = Vector3{1, 1, 1};
+  shown->SetRenderable(mesh);
+  hidden->SetRenderable(mesh);
+  hidden->SetHidden(true);
+  shown->Local().m[13] = 5.0f;
+  hidden->Local().m[13] = -5.0f;
+  // A node with nothing to draw, far off: its origin must not stretch the box.
+  empty->Local().m[12] = 100.0f;
+  Vector3 centre, half;
+  float radius = 0.0f;
+  ASSERT_TRUE(root->MeasureBounds(&centre, &half, &radius));
+  // The hidden child counts too: it may be shown later.
+  EXPECT_FLOAT_EQ(half.x, 1.0f);
+  EXPECT_FLOAT_EQ(half.y, 6.0f);
+  EXPECT_FLOAT_EQ(centre.x, 0.0f);
+  EXPECT_FLOAT_EQ(centre.y, 0.0f);
+  EXPECT_FLOAT_EQ(radius, std::sqrt(38.0f));
+  for (const VornObject* n : {root, shown, hidden, empty}) EXPECT_EQ(n->box.radius, 0.0f) << "stored bounds unchanged";
+  EXPECT_FALSE(empty->MeasureBounds(&centre, &half, &radius));
+  EXPECT_EQ(radius, 0.0f);
+  EXPECT_EQ(half.y, 0.0f);
+  mesh->Release();
+  for (VornObject* n : {shown, hidden, empty}) n->Release();
+  root->Release();
 }
 
 TEST(SceneGraphTransforms, WorldMatricesAndBoundsFollowTheTree) {

@@ -1,5 +1,7 @@
 #include "core/math/segment_tests.h"
 
+#include <cmath>
+
 namespace {
 
 float SegmentDot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -148,4 +150,38 @@ void ClipSegmentBack(const SegmentRecord* segment, const Vector4* p, const Vecto
   } else if (sides.a0 < 0.0f && sides.a1 >= 0.0f) {
     *t1 = Crossing(*segment, *p, *n);
   }
+}
+
+namespace {
+Vector3 TriangleSub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 TriangleCross(const Vector3& a, const Vector3& b) {
+  return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float TriangleDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+}  // namespace
+
+bool SegmentHitsTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& p, const Vector3& q,
+                         float* t) {
+  Vector3 n = TriangleCross(TriangleSub(b, a), TriangleSub(c, a));
+  const float length = std::sqrt(TriangleDot(n, n));
+  if (length < 0.00001f) return false;
+  n = Vector3{n.x / length, n.y / length, n.z / length};
+  const float d0 = TriangleDot(n, TriangleSub(p, a));
+  const float d1 = TriangleDot(n, TriangleSub(q, a));
+  if ((d0 < 0.0f && d1 < 0.0f) || (d0 > 0.0f && d1 > 0.0f)) return false;
+  const Vector3 along = TriangleSub(q, p);
+  const float e = TriangleDot(n, along);
+  const float at = e != 0.0f ? -d0 / e : -d0;
+  const Vector3 h{p.x + at * along.x, p.y + at * along.y, p.z + at * along.z};
+  const Vector3* corners[3] = {&a, &b, &c};
+  float s[3];
+  for (int i = 0; i < 3; ++i) {
+    const Vector3& from = *corners[i];
+    const Vector3& to = *corners[(i + 1) % 3];
+    s[i] = TriangleDot(TriangleCross(TriangleSub(to, from), TriangleSub(h, from)), n);
+  }
+  const bool inside = (s[0] <= 0.0f && s[1] <= 0.0f && s[2] <= 0.0f) || (s[0] >= 0.0f && s[1] >= 0.0f && s[2] >= 0.0f);
+  if (!inside) return false;
+  if (t != nullptr) *t = at;
+  return true;
 }

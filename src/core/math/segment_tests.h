@@ -31,3 +31,12 @@ bool ClipSegmentFront(const SegmentRecord* segment, const Vector4* p, const Vect
 // Narrows [t0, t1] to the part behind the plane; both ends strictly in front
 // empty the range (t0 = 1, t1 = 0).
 void ClipSegmentBack(const SegmentRecord* segment, const Vector4* p, const Vector4* n, float* t0, float* t1);
+
+// Whether the segment p-q meets the triangle a, b, c, with the parameter of
+// the meeting point along p-q in `t`. The two ends must not lie strictly on
+// one side of the triangle's plane; the point where the segment's line
+// crosses the plane (p itself for a segment in the plane) must lie within
+// all three edges. A triangle whose corners are (nearly) collinear is never
+// met. `t` is written only on a meeting.
+bool SegmentHitsTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& p, const Vector3& q,
+                         float* t);

@@ -133,4 +133,35 @@ TEST(SegmentTests, ClipsNarrowTheRange) {
   EXPECT_EQ(t1, 0.3f);
 }
 
+TEST(SegmentTests, SegmentHitsTriangleCases) {
+  // The triangle in the plane y = 0 with corners (0,0,0), (4,0,0), (0,0,4).
+  const Vector3 a{0, 0, 0}, b{4, 0, 0}, c{0, 0, 4};
+  struct Case {
+    const char* name;
+    Vector3 p, q;
+    bool hit;
+    float t;
+  };
+  const Case cases[] = {
+      {"down through the middle", {1, 2, 1}, {1, -2, 1}, true, 0.5f},
+      {"up through the middle", {1, -1, 1}, {1, 3, 1}, true, 0.25f},
+      {"beside the triangle", {3, 2, 3}, {3, -2, 3}, false, 0.0f},
+      {"both ends above", {1, 2, 1}, {1, 1, 1}, false, 0.0f},
+      {"ending on the face", {1, 2, 1}, {1, 0, 1}, true, 1.0f},
+      // In the plane: the side test passes and the edges decide, t = 0.
+      {"in the plane, starting inside", {1, 0, 1}, {9, 0, 9}, true, 0.0f},
+      {"in the plane, starting outside", {9, 0, 9}, {1, 0, 1}, false, 0.0f},
+  };
+  for (const Case& k : cases) {
+    float t = -7.0f;
+    EXPECT_EQ(SegmentHitsTriangle(a, b, c, k.p, k.q, &t), k.hit) << k.name;
+    if (k.hit) EXPECT_FLOAT_EQ(t, k.t) << k.name;
+    else EXPECT_EQ(t, -7.0f) << k.name << ": t is written only on a hit";
+  }
+  // Collinear corners make no triangle.
+  float t = 0.0f;
+  EXPECT_FALSE(SegmentHitsTriangle(Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{2, 0, 0}, Vector3{1, 1, 0},
+                                   Vector3{1, -1, 0}, &t));
+}
+
 }  // namespace

@@ -282,6 +282,10 @@ const LibraryProgram kVertexPrograms[] = {
     {shader_program::kParticleVertexProgram, kGlParticleVertex},
     {shader_program::kDecalVertexProgram, kDecalVertex},
     {shader_program::kOccluderDepthVertexProgram, kGlOccluderVertex},
+    // The level's depth-only draws: the occluders and the visibility boxes
+    // (vertex slot 6, and slot 2 for the boxes with normals).
+    {shader_program::VertexTableProgram(6), kGlOccluderVertex},
+    {shader_program::VertexTableProgram(2), kGlOccluderVertex},
     {shader_program::kBlobShadowVertexProgram, kGlBlobShadowVertex},
     {shader_program::kHeatShimmerVertexProgram, kGlHeatVertex},
     {shader_program::kBloomVertexProgram, kGlBloomVertex},
