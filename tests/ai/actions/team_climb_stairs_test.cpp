@@ -54,8 +54,8 @@ region Upper height 3 flags 0x2
 end
 )";
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
-constexpr uint32_t kBravo = CrcStringConst("Bravo");
+constexpr uint32_t kStairsAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kStairsBravo = CrcStringConst("Bravo");
 
 class TeamClimbStairsTest : public AITest {
  protected:
@@ -107,7 +107,19 @@ class TeamClimbStairsTest : public AITest {
     CAITeamClimbStairsAction::GetStairPoint(cell, true, action->stair_edge, action->stair_point);
     return action;
   }
-  CAITeam* TeamWithLeaderAt(uint32_t name, const Vector3& at) { return TeamAt({{4, at}, {3, at}, {2, at}}, name); }
+  // A fire team of the manager's own squad (so that region claims find it)
+  // with members in slots 4 (the leader), 3 and 2, all standing at the point.
+  CAITeam* TeamWithLeaderAt(uint32_t name, const Vector3& at) {
+    CAITeam* team = CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), nullptr);
+    for (int32_t slot : {4, 3, 2}) {
+      CAISoldier& soldier = NewSoldier();
+      soldier.fire_team_slot = slot;
+      soldier.GetUnit()->SetPosition(at);
+      team->AddMember(&soldier, slot == 4);
+      members_.push_back(&soldier);
+    }
+    return team;
+  }
 };
 
 TEST_F(TeamClimbStairsTest, TheStairPointLiesPastTheFarEdgeOfTheStaircase) {
@@ -178,7 +190,7 @@ TEST_F(TeamClimbStairsTest, TheRegionIsReservedOnlyWhenTheLeaderIsNearerThanTen)
   };
   const Case cases[] = {{9.99f, true}, {10.0f, false}, {12.0f, false}, {0.5f, true}};
   for (const Case& c : cases) {
-    CAITeam* team = TeamWithLeaderAt(kAlpha, Vector3{10.0f - c.distance, 0.0f, 5.0f});
+    CAITeam* team = TeamWithLeaderAt(kStairsAlpha, Vector3{10.0f - c.distance, 0.0f, 5.0f});
     CAITeamClimbStairsAction* climb = Climb(team, LowerOpening());
     ASSERT_NE(climb, nullptr);
     EXPECT_TRUE(climb->Update(0.1f));
@@ -192,9 +204,8 @@ TEST_F(TeamClimbStairsTest, TheRegionIsReservedOnlyWhenTheLeaderIsNearerThanTen)
 }
 
 TEST_F(TeamClimbStairsTest, AnotherTeamsHoldEndsTheClimbInterruptedAndKeepsItsClaim) {
-  CAITeam* alpha = TeamWithLeaderAt(kAlpha, Vector3{8, 0, 5});
-  CAITeam* bravo = CAIManager::Get().CreateTeam(0, kBravo, CrcString(kBravo, "_BT0"), CrcString(kBravo, "_BT1"),
-                                                squad_.get());
+  CAITeam* alpha = TeamWithLeaderAt(kStairsAlpha, Vector3{8, 0, 5});
+  CAITeam* bravo = CAIManager::Get().CreateTeam(0, kStairsBravo, 0, 0, nullptr);
   ASSERT_TRUE(CNavWorld::Get()->Reserve(Region("Lower"), bravo));
   CAITeamClimbStairsAction* climb = Climb(alpha, LowerOpening());
   ASSERT_NE(climb, nullptr);
@@ -205,7 +216,7 @@ TEST_F(TeamClimbStairsTest, AnotherTeamsHoldEndsTheClimbInterruptedAndKeepsItsCl
 }
 
 TEST_F(TeamClimbStairsTest, TheReservationIsReleasedEvenWhenTheTeamIsGone) {
-  CAITeam* alpha = TeamWithLeaderAt(kAlpha, Vector3{8, 0, 5});
+  CAITeam* alpha = TeamWithLeaderAt(kStairsAlpha, Vector3{8, 0, 5});
   CAITeamClimbStairsAction* climb = Climb(alpha, LowerOpening());
   ASSERT_NE(climb, nullptr);
   EXPECT_TRUE(climb->Update(0.1f));
@@ -213,13 +224,12 @@ TEST_F(TeamClimbStairsTest, TheReservationIsReleasedEvenWhenTheTeamIsGone) {
   const uint32_t region_id = Region("Lower")->GetId();
   ASSERT_NE(CNavWorld::Get()->RegionValues().Find(region_id), nullptr);
   // The team is dissolved while it holds the stairs.
-  squad_->team_handles.Clear();
   CAIManager::Get().DestroyTeam(alpha);
   EXPECT_EQ(CNavWorld::Get()->GetHolder(Region("Lower")), nullptr);
   climb->Finish(kFinishInterrupted);
   EXPECT_EQ(CNavWorld::Get()->RegionValues().Find(region_id), nullptr);
   // A second climb by another team meets free stairs.
-  CAITeam* bravo = TeamWithLeaderAt(kBravo, Vector3{8, 0, 5});
+  CAITeam* bravo = TeamWithLeaderAt(kStairsBravo, Vector3{8, 0, 5});
   CAITeamClimbStairsAction* next = Climb(bravo, LowerOpening());
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(next->Update(0.1f));
@@ -228,7 +238,7 @@ TEST_F(TeamClimbStairsTest, TheReservationIsReleasedEvenWhenTheTeamIsGone) {
 }
 
 TEST_F(TeamClimbStairsTest, EachBreachIsDecidedOnceEvenWhenPassedOver) {
-  CAITeam* team = TeamWithLeaderAt(kAlpha, Vector3{20, 3, 5});
+  CAITeam* team = TeamWithLeaderAt(kStairsAlpha, Vector3{20, 3, 5});
   team->RenumberOrder();
   CAITeamClimbStairsAction* climb = Climb(team, LowerOpening(), kTargetUnderFire);
   ASSERT_NE(climb, nullptr);
@@ -268,7 +278,7 @@ TEST_F(TeamClimbStairsTest, EachBreachIsDecidedOnceEvenWhenPassedOver) {
 }
 
 TEST_F(TeamClimbStairsTest, TheClimbIsSavedAndABadRecordIsRefused) {
-  CAITeam* team = TeamWithLeaderAt(kAlpha, Vector3{8, 0, 5});
+  CAITeam* team = TeamWithLeaderAt(kStairsAlpha, Vector3{8, 0, 5});
   CAITeamClimbStairsAction* climb = Climb(team, LowerOpening(), kTargetUnderFire);
   ASSERT_NE(climb, nullptr);
   climb->state = CAITeamClimbStairsAction::kRightBreachDone;
@@ -334,7 +344,7 @@ TEST_F(TeamClimbStairsTest, TheRequestKeepsItsOptionsAndRefusesUnknownOnes) {
   CAITeamClimbStairsActionRequest refused;
   EXPECT_FALSE(refused.Serialize(bad, 5));
   // A local goal with option 0x2 only computes and is finished at once.
-  CAITeam* team = TeamWithLeaderAt(kAlpha, Vector3{8, 0, 5});
+  CAITeam* team = TeamWithLeaderAt(kStairsAlpha, Vector3{8, 0, 5});
   CAITarget local_goal;
   local_goal.Reset();
   local_goal.cell = LowerOpening();
