@@ -56,13 +56,7 @@ bool PlanFormation(CAITeam* team, const CAITarget& goal, uint32_t kind, const Cl
                    bool cross_regions, CAIFormation& out) {
   CAITeamMoveFormationActionRequest plan(team, goal, kind, row, nullptr, nullptr, code);
   if (cross_regions) plan.flags |= CAITeamMoveFormationActionRequest::kCrossRegions;
-  CAIActionManager& table = CAIActionManager::Get();
-  const CAIActionHandle probe = CAITeamMoveFormationAction::Queue(plan);
-  CAIAction* planned = table.Find(probe);
-  const bool planned_ok = planned != nullptr && planned->GetFormation() != nullptr;
-  if (planned_ok) out = *planned->GetFormation();
-  table.Discard(probe);
-  return planned_ok;
+  return AIPlanFormation(plan, out);
 }
 
 }  // namespace

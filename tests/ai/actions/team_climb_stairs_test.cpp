@@ -111,13 +111,7 @@ class TeamClimbStairsTest : public AITest {
   // with members in slots 4 (the leader), 3 and 2, all standing at the point.
   CAITeam* TeamWithLeaderAt(uint32_t name, const Vector3& at) {
     CAITeam* team = CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), nullptr);
-    for (int32_t slot : {4, 3, 2}) {
-      CAISoldier& soldier = NewSoldier();
-      soldier.fire_team_slot = slot;
-      soldier.GetUnit()->SetPosition(at);
-      team->AddMember(&soldier, slot == 4);
-      members_.push_back(&soldier);
-    }
+    AddMembersAt(team, {{4, at}, {3, at}, {2, at}});
     return team;
   }
 };
