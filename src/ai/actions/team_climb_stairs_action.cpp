@@ -18,7 +18,6 @@
 #include "core/serial/bit_stream.h"
 #include "world/game_object.h"
 
-
 namespace {
 
 using ClimbRow = int32_t[CAITeamMoveFormationActionRequest::kOptions];
@@ -27,7 +26,6 @@ using ClimbRow = int32_t[CAITeamMoveFormationActionRequest::kOptions];
 // also plans only and keeps the team's obstacles).
 constexpr ClimbRow kClimbPlanRow = {1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, -1, 0, 0};
 constexpr ClimbRow kClimbMoveRow = {1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0};
-
 
 // The formation kinds of the plan probe and of the climb.
 constexpr uint32_t kPlanKind = 2;
@@ -49,11 +47,13 @@ CNavCell* CellOf(const CNavRegion* region, uint32_t index) {
 }
 
 // The edge that leads back from the cell's neighbour region.
-CNavCell* TwinOf(const CNavCell* cell) { return cell != nullptr ? CellOf(cell->Neighbour(), cell->TwinIndex()) : nullptr; }
+CNavCell* TwinOf(const CNavCell* cell) {
+  return cell != nullptr ? CellOf(cell->Neighbour(), cell->TwinIndex()) : nullptr;
+}
 
 // A plan-only move of the team for the goal: its formation, or false.
-bool PlanFormation(CAITeam* team, const CAITarget& goal, uint32_t kind, const ClimbRow& row, const uint32_t* code,
-                   bool cross_regions, CAIFormation& out) {
+bool PlanFormation(CAITeam* team, const CAITarget& goal, uint32_t kind, const ClimbRow& row,
+                   const uint32_t* code, bool cross_regions, CAIFormation& out) {
   CAITeamMoveFormationActionRequest plan(team, goal, kind, row, nullptr, nullptr, code);
   if (cross_regions) plan.flags |= CAITeamMoveFormationActionRequest::kCrossRegions;
   return AIPlanFormation(plan, out);
@@ -113,20 +113,21 @@ bool CAITeamClimbStairsAction::Setup() {
     Vector3 point;
     if (GetStairPoint(stair_cell, false, edge, point)) request.goal.point = point;
     const uint32_t code = static_cast<uint32_t>(request.goal.kind);
-    const uint32_t given = CAITeamClimbStairsActionRequest::kFormationGiven |
-                           CAITeamClimbStairsActionRequest::kKeepFormation;
+    const uint32_t given =
+        CAITeamClimbStairsActionRequest::kFormationGiven | CAITeamClimbStairsActionRequest::kKeepFormation;
     if (owner != nullptr && (request.options & given) == 0 &&
         PlanFormation(owner, request.goal, kClimbKind, kClimbPlanRow, &code, false, request.formation))
       request.options |= CAITeamClimbStairsActionRequest::kFormationGiven;
     if (owner != nullptr && !local) {
-      CAITeamMoveFormationActionRequest move(owner, request.goal, kClimbKind, kClimbMoveRow, &request.formation,
-                                             nullptr, &code);
+      CAITeamMoveFormationActionRequest move(owner, request.goal, kClimbKind, kClimbMoveRow,
+                                             &request.formation, nullptr, &code);
       move.flags &= ~CAITeamMoveFormationActionRequest::kTeamObstacles;
       main_action = CAITeamMoveFormationAction::Queue(move);
       owner->AddAction(main_action, kChannelTeam, this, false);
     }
   }
-  if ((request.options & CAITeamClimbStairsActionRequest::kLocalFinishes) != 0 && local) Finish(kFinishNormal);
+  if ((request.options & CAITeamClimbStairsActionRequest::kLocalFinishes) != 0 && local)
+    Finish(kFinishNormal);
   return true;
 }
 
@@ -168,8 +169,9 @@ bool CAITeamClimbStairsAction::Start() {
       fire.aim_point = aim;
       fire.stand_point = formation.SlotPoint(slot);
       fire.parameter = kCoverSector;
-      fire.options |= CAISoldierFireActionRequest::kRequirePosition | CAISoldierFireActionRequest::kAllowEdgeShift |
-                      CAISoldierFireActionRequest::kNoPositioning | CAISoldierFireActionRequest::kFinishInPosition;
+      fire.options |=
+          CAISoldierFireActionRequest::kRequirePosition | CAISoldierFireActionRequest::kAllowEdgeShift |
+          CAISoldierFireActionRequest::kNoPositioning | CAISoldierFireActionRequest::kFinishInPosition;
       fire.options &= ~CAISoldierFireActionRequest::kFinishWhenEmpty;
       const CAIActionHandle handle = CAISoldierFireAction::Queue(fire);
       member->AddAction(handle, kChannelFire, this, false);
@@ -178,12 +180,13 @@ bool CAITeamClimbStairsAction::Start() {
   const uint32_t code = static_cast<uint32_t>(request.goal.kind);
   CAITeamMoveFormationActionRequest move(owner, goal, kClimbKind, kClimbMoveRow, &formation, nullptr, &code);
   move.flags &= ~CAITeamMoveFormationActionRequest::kTeamObstacles;
-  move.flags |= CAITeamMoveFormationActionRequest::kCrossRegions | CAITeamMoveFormationActionRequest::kPlanFlagB;
+  move.flags |=
+      CAITeamMoveFormationActionRequest::kCrossRegions | CAITeamMoveFormationActionRequest::kPlanFlagB;
   main_action = CAITeamMoveFormationAction::Queue(move);
   owner->AddAction(main_action, kChannelSoldier, this, false);
-  LOG_DEBUG("ai", "stairs: team %08X climbs %s from cell %u to edge %u at (%.2f, %.2f, %.2f)", owner->name_hash,
-            StairsGoUp(stair_cell, stair_edge) ? "up" : "down", stair_cell->Id(), stair_edge->Id(), stair_point.x,
-            stair_point.y, stair_point.z);
+  LOG_DEBUG("ai", "stairs: team %08X climbs %s from cell %u to edge %u at (%.2f, %.2f, %.2f)",
+            owner->name_hash, StairsGoUp(stair_cell, stair_edge) ? "up" : "down", stair_cell->Id(),
+            stair_edge->Id(), stair_point.x, stair_point.y, stair_point.z);
   return true;
 }
 
@@ -231,9 +234,11 @@ void CAITeamClimbStairsAction::TryBreach(CAITeam* team, uint16_t slot, float che
   const Vector3 u = SegmentDirection(stair_edge);
   const Vector4 check{at.x + u.x * check_offset, at.y + u.y * check_offset, at.z + u.z * check_offset, 1.0f};
   CNavWorld* world = CNavWorld::Get();
-  if (world == nullptr || CNavWorld::FindRegionAtPoint(world, &check, nullptr, kNavRegionTolerance) == nullptr ||
+  if (world == nullptr ||
+      CNavWorld::FindRegionAtPoint(world, &check, nullptr, kNavRegionTolerance) == nullptr ||
       !soldier->CanTakeOrder()) {
-    LOG_DEBUG("ai", "stairs: soldier %u passes over the %s breach", soldier->unique_id, left ? "left" : "right");
+    LOG_DEBUG("ai", "stairs: soldier %u passes over the %s breach", soldier->unique_id,
+              left ? "left" : "right");
     return;
   }
   CGameObject* unit = soldier->GetUnit();
@@ -254,7 +259,8 @@ bool CAITeamClimbStairsAction::Update(float dt) {
   if (!CAIAction::Update(dt)) return false;
   if (!UpdateReservation()) return true;
   const CAITeamClimbStairsActionRequest& request = GetRequest();
-  if ((request.goal.flags & kTargetUnderFire) == 0 || stair_edge == nullptr || !stair_edge->IsIndoor()) return true;
+  if ((request.goal.flags & kTargetUnderFire) == 0 || stair_edge == nullptr || !stair_edge->IsIndoor())
+    return true;
   CAITeam* owner = GetOwnerAITeam();
   if (owner == nullptr) return true;
   TryBreach(OperatingTeam(), 3, -kBreachCheckOffset, false, kRightBreachDone);

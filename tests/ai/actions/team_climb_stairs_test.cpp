@@ -110,7 +110,8 @@ class TeamClimbStairsTest : public AITest {
   // A fire team of the manager's own squad (so that region claims find it)
   // with members in slots 4 (the leader), 3 and 2, all standing at the point.
   CAITeam* TeamWithLeaderAt(uint32_t name, const Vector3& at) {
-    CAITeam* team = CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), nullptr);
+    CAITeam* team =
+        CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), nullptr);
     AddMembersAt(team, {{4, at}, {3, at}, {2, at}});
     return team;
   }
@@ -246,8 +247,9 @@ TEST_F(TeamClimbStairsTest, EachBreachIsDecidedOnceEvenWhenPassedOver) {
   right->GetUnit()->SetPosition(Vector3{20, 0, 9});
   left->GetUnit()->SetPosition(Vector3{20, 0, 9});
   EXPECT_TRUE(climb->Update(0.1f));
-  EXPECT_EQ(climb->state & (CAITeamClimbStairsAction::kRightBreachDone | CAITeamClimbStairsAction::kLeftBreachDone),
-            0u);
+  EXPECT_EQ(
+      climb->state & (CAITeamClimbStairsAction::kRightBreachDone | CAITeamClimbStairsAction::kLeftBreachDone),
+      0u);
   // The slot-3 man at the opening (just inside Upper): his breach is
   // decided, the slot-2 man's not yet. The formation is empty, so his check
   // point lies off every region and the breach is passed over for good.
@@ -258,7 +260,8 @@ TEST_F(TeamClimbStairsTest, EachBreachIsDecidedOnceEvenWhenPassedOver) {
                         (edge->A().z + edge->B().z) * 0.5f - side.z};
   right->GetUnit()->SetPosition(opening);
   EXPECT_TRUE(climb->Update(0.1f));
-  EXPECT_EQ(climb->state & CAITeamClimbStairsAction::kRightBreachDone, CAITeamClimbStairsAction::kRightBreachDone);
+  EXPECT_EQ(climb->state & CAITeamClimbStairsAction::kRightBreachDone,
+            CAITeamClimbStairsAction::kRightBreachDone);
   EXPECT_EQ(climb->state & CAITeamClimbStairsAction::kLeftBreachDone, 0u);
   left->GetUnit()->SetPosition(opening);
   EXPECT_TRUE(climb->Update(0.1f));
@@ -267,8 +270,9 @@ TEST_F(TeamClimbStairsTest, EachBreachIsDecidedOnceEvenWhenPassedOver) {
   CAITeamClimbStairsAction* plain = Climb(team, LowerOpening());
   ASSERT_NE(plain, nullptr);
   EXPECT_TRUE(plain->Update(0.1f));
-  EXPECT_EQ(plain->state & (CAITeamClimbStairsAction::kRightBreachDone | CAITeamClimbStairsAction::kLeftBreachDone),
-            0u);
+  EXPECT_EQ(
+      plain->state & (CAITeamClimbStairsAction::kRightBreachDone | CAITeamClimbStairsAction::kLeftBreachDone),
+      0u);
 }
 
 TEST_F(TeamClimbStairsTest, TheClimbIsSavedAndABadRecordIsRefused) {
