@@ -517,6 +517,15 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       window_action->GetRequest() = window;
       window_action->move_action = CAIActionHandle{8, 11};
       made(window_action, window);
+      CAIFormation stair_formation;
+      stair_formation.kind = 5;
+      CAITeamClimbStairsActionRequest climb(&soldier, goal, false, true, &stair_formation, true);
+      auto* climb_action = static_cast<CAITeamClimbStairsAction*>(CAITeamClimbStairsAction::Create());
+      climb_action->GetRequest() = climb;
+      climb_action->main_action = CAIActionHandle{9, 12};
+      climb_action->stair_point = Vector3{14, 3, 5};
+      climb_action->state = CAITeamClimbStairsAction::kRightBreachDone;
+      made(climb_action, climb);
     }
     table.Step();
     soldier.Update(0.033f);

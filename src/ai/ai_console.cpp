@@ -33,6 +33,7 @@
 #include "ai/ai_console.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_ground_query.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
@@ -80,10 +81,12 @@ void PrintTeam(CConsole& console, CAITeam* team) {
     const auto* soldier = static_cast<const CAISoldier*>(member);
     const uint32_t id = soldier->GetUnit() != nullptr ? CSerializable::GetId(soldier->GetUnit()) : 0;
     const bool leads = team->leader != nullptr && team->leader == soldier->GetUnit();
-    console.Print("  unit %u: slot %d, order word %u%s, script id %d", id, soldier->fire_team_slot,
-                  soldier->order_word, leads ? ", leader" : "", SendScriptUnitQueryEvent(soldier));
-    LOG_INFO("ai", "AI.Team: unit %u slot %d order word %u%s", id, soldier->fire_team_slot,
-             soldier->order_word, leads ? " (leader)" : "");
+    const bool on_stairs = AIGroundIsStairs(soldier);
+    console.Print("  unit %u: slot %d, order word %u%s%s, script id %d", id, soldier->fire_team_slot,
+                  soldier->order_word, leads ? ", leader" : "", on_stairs ? ", on the stairs" : "",
+                  SendScriptUnitQueryEvent(soldier));
+    LOG_INFO("ai", "AI.Team: unit %u slot %d order word %u%s%s", id, soldier->fire_team_slot,
+             soldier->order_word, leads ? " (leader)" : "", on_stairs ? ", on the stairs" : "");
   });
 }
 

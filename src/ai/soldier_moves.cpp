@@ -7,8 +7,9 @@
 #include "ai/actions/ai_action_request.h"
 #include "ai/ai_ground_query.h"
 #include "ai/ai_soldier.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_region.h"
 #include "characters/soldier.h"
-#include "core/debug/stand_in.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -20,10 +21,22 @@ constexpr float kLeastWalk = 0.05f;
 
 }  // namespace
 
-bool AIGroundIsStairs(const CAISoldier* soldier) {
-  if (soldier == nullptr) return false;
-  NoteStandIn("AIGroundIsStairs");
+bool AIRegionIsStairs(const CNavRegion* region) {
+  if (region == nullptr) return false;
+  // A stair portal is marked on the floor's side: the region beyond it is
+  // the staircase.
+  for (int i = 0; i < region->GetCellCount(); ++i) {
+    const CNavCell* cell = region->GetCell(i);
+    const CNavRegion* beyond = cell != nullptr ? cell->Neighbour() : nullptr;
+    if (beyond == nullptr || cell->TwinIndex() >= beyond->GetCellCount()) continue;
+    const CNavCell* twin = beyond->GetCell(cell->TwinIndex());
+    if (twin != nullptr && twin->IsStairPortal()) return true;
+  }
   return false;
+}
+
+bool AIGroundIsStairs(const CAISoldier* soldier) {
+  return soldier != nullptr && AIRegionIsStairs(soldier->nav_region);
 }
 
 bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_t new_movement_state,

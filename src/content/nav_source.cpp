@@ -5,6 +5,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_outlines.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
@@ -205,6 +206,18 @@ void CheckNavSource(const NavSource& source, std::vector<std::string>* findings)
   if (source.cells.CellCount() > 32767) findings->push_back("the level has more than 32767 cells");
   if (source.cells.regions.size() > 32767) findings->push_back("the level has more than 32767 regions");
   CheckCellFile(source.cells, findings, true);
+  // A stair mark belongs on a stair portal: a passage into the staircase
+  // that also carries bit 8.
+  for (const NavRegionRecord& region : source.cells.regions) {
+    for (size_t i = 0; i < region.cells.size(); ++i) {
+      const NavCellRecord& cell = region.cells[i];
+      if ((cell.flags & nav_cell_flag::kStair) == 0) continue;
+      if (cell.neighbour < 0 || (cell.flags & nav_cell_flag::kMark8) == 0 ||
+          (cell.flags & nav_cell_flag::kPassageMask) == 0)
+        findings->push_back("region '" + region.name + "' cell " + std::to_string(i) +
+                            ": a stair mark needs a portal with bit 8 and a passage bit");
+    }
+  }
   for (const NavOutlineSource& outline : source.outlines) {
     const size_t count = outline.edges.size();
     if (count < 3 || count > static_cast<size_t>(kNavOutlineMaxEdges))

@@ -114,6 +114,12 @@ class AITest : public ::testing::Test {
     squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
     CAITeam* team =
         CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), squad_.get());
+    AddMembersAt(team, members);
+    return team;
+  }
+  // New soldiers joined to the team in the slots given (slot 4 leads),
+  // each standing at its point.
+  void AddMembersAt(CAITeam* team, const std::vector<std::pair<int32_t, Vector3>>& members) {
     for (const auto& [slot, at] : members) {
       CAISoldier& soldier = NewSoldier();
       soldier.fire_team_slot = slot;
@@ -121,7 +127,6 @@ class AITest : public ::testing::Test {
       team->AddMember(&soldier, slot == 4);
       members_.push_back(&soldier);
     }
-    return team;
   }
   // The same with slot s standing at (s, 0, 0).
   CAITeam* TeamInSlots(uint32_t name, std::initializer_list<int32_t> slots) {

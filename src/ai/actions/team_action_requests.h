@@ -17,12 +17,39 @@
     Name() = default;                         \
   }
 
-AI_BASE_REQUEST(CAITeamClimbStairsActionRequest);
 AI_BASE_REQUEST(CAITeamCoverPortalActionRequest);
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
 AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// The request of a team's climb up (or down) a staircase: the order's goal
+// (its cell is the stair portal on the team's side, its kind the facing code
+// of the team's move, its index the buddy team that goes), the formation the
+// team climbs in and the option word below.
+class CAITeamClimbStairsActionRequest : public CAIActionRequest {
+ public:
+  // Work out the stair point and start the team's move at initialisation.
+  static constexpr uint32_t kPrepare = 0x1;
+  // A local goal finishes the action at initialisation.
+  static constexpr uint32_t kLocalFinishes = 0x2;
+  static constexpr uint32_t kFormationGiven = 0x4;
+  // Climb in the given formation as it stands.
+  static constexpr uint32_t kKeepFormation = 0x8;
+  static constexpr uint32_t kKnownOptions = 0xF;
+
+  CAITeamClimbStairsActionRequest() = default;
+  // Local when the goal is; the formation is copied when given.
+  CAITeamClimbStairsActionRequest(const CAIActor* owner, const CAITarget& goal, bool prepare, bool local_finishes,
+                                  const CAIFormation* formation, bool keep_formation);
+  // The base request, the goal, the formation, then in passes 4 / 5 the
+  // option word (a read that runs short or carries unknown bits is refused).
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  CAIFormation formation;
+  uint32_t options = 0;
+};
 
 // The request of a team's pickup order: the order's target (its object is
 // the wounded soldier's unit, its point the place the team gathers round,

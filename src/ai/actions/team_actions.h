@@ -8,6 +8,7 @@
 #include "ai/actions/buddy_team_swap_action.h"
 #include "ai/actions/team_auto_fire_action.h"
 #include "ai/actions/team_casevac_action.h"
+#include "ai/actions/team_climb_stairs_action.h"
 #include "ai/actions/team_cover_window_action.h"
 #include "ai/actions/team_fire_action.h"
 #include "ai/actions/team_get_los_action.h"
@@ -24,12 +25,6 @@ class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimA
   static constexpr const char* kClassName = "CAITeamAnimAction";
 };
 
-
-class CAITeamClimbStairsAction final
-    : public TAIAction<CAITeamClimbStairsAction, CAITeamClimbStairsActionRequest, 0> {
- public:
-  static constexpr const char* kClassName = "CAITeamClimbStairsAction";
-};
 
 class CAITeamCoverPortalAction final
     : public TAIAction<CAITeamCoverPortalAction, CAITeamCoverPortalActionRequest, 97> {

@@ -56,15 +56,7 @@ bool CAITeamCoverWindowAction::Setup() {
   CAITeam* planned_team = moving->CountMembers(false) > 0 ? moving : owner;
   CAITeamMoveFormationActionRequest plan(planned_team, request.goal, kFormationKind, kWindowPlanRow, nullptr);
   plan.goal.handle_slot = nullptr;
-  CAIActionManager& table = CAIActionManager::Get();
-  const CAIActionHandle probe = CAITeamMoveFormationAction::Queue(plan);
-  CAIAction* planned = table.Find(probe);
-  const bool planned_ok = planned != nullptr && planned->GetFormation() != nullptr;
-  if (planned_ok) formation = *planned->GetFormation();
-  // The probe's answer is read: its slot is free for the next probe of the
-  // frame.
-  table.Discard(probe);
-  if (!planned_ok) return false;
+  if (!AIPlanFormation(plan, formation)) return false;
   if (request.goal.index >= 0) AIMarkBuddySlotsAbsent(formation, owner->GetFireTeam());
   if (request.goal.IsLocal()) Finish(kFinishNormal);
   return true;

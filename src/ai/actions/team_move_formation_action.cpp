@@ -342,3 +342,13 @@ bool CAITeamMoveFormationAction::SerializeOwn(CBitStream& stream, int pass) {
   }
   return true;
 }
+
+bool AIPlanFormation(CAITeamMoveFormationActionRequest& plan, CAIFormation& out) {
+  CAIActionManager& table = CAIActionManager::Get();
+  const CAIActionHandle probe = CAITeamMoveFormationAction::Queue(plan);
+  CAIAction* planned = table.Find(probe);
+  const bool planned_ok = planned != nullptr && planned->GetFormation() != nullptr;
+  if (planned_ok) out = *planned->GetFormation();
+  table.Discard(probe);
+  return planned_ok;
+}

@@ -68,3 +68,8 @@ class CAITeamMoveFormationAction final
   bool PlaceFormation();
   void IssueMoves();
 };
+
+// Queues the plan-only move only to read the formation it lays, then frees
+// its slot for the next probe of the frame. False, leaving `out`, when the
+// move cannot be queued or lays no formation.
+bool AIPlanFormation(CAITeamMoveFormationActionRequest& plan, CAIFormation& out);

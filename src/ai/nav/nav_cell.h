@@ -75,6 +75,8 @@ class CNavCell {
   // The owning region's floor height (0 without a region).
   float GetHeight() const;
 
+  // The cell opens onto a staircase.
+  bool IsStairPortal() const { return (flags_ & nav_cell_flag::kStair) != 0; }
   // A cell without a neighbour, or with a neighbour and a flag word other than
   // 0 that carries no passage bit.
   bool IsWallCell() const;

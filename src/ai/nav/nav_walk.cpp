@@ -278,6 +278,13 @@ CAITeam* CNavWorld::GetRegionTeam(const CNavRegion* region) const {
   return node != nullptr ? CAIManager::Get().FindTeamByName(node->value) : nullptr;
 }
 
+void CNavWorld::ReleaseClaim(const CNavRegion* region, const CAITeam* team) {
+  if (region == nullptr) return;
+  const CAITeam* current = GetRegionTeam(region);
+  if (current != nullptr && current != team) return;
+  region_values_.EraseKey(region->GetId());
+}
+
 bool CNavWorld::SetRegionTeam(const CNavRegion* region, const CAITeam* team) {
   if (region == nullptr) return false;
   const CAITeam* current = GetRegionTeam(region);

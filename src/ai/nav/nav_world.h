@@ -276,6 +276,9 @@ class CNavWorld {
   // nothing, when another team holds the claim.
   bool SetRegionTeam(const CNavRegion* region, const CAITeam* team);
   bool Reserve(const CNavRegion* region, const CAITeam* team) { return SetRegionTeam(region, team); }
+  // Drops the region's claim unless a living team other than `team` holds
+  // it: a claim whose team is gone is dropped too.
+  void ReleaseClaim(const CNavRegion* region, const CAITeam* team);
 
   // Read access -------------------------------------------------------------
 
