@@ -30,7 +30,8 @@
 //                                and eight hex digits) as an action clip,
 //                                getting into or out of VEHICLE when given:
 //                                the clip's events swing the vehicle's
-//                                doors and start the ride
+//                                doors and start the ride (a rider lets
+//                                go of its vehicle first)
 //
 // A command given before the level's first frame is held until then.
 #include "characters/character_console.h"
@@ -233,6 +234,8 @@ void Clip(CConsole& console, uint32_t) {
     if (h->NameHash() != who || !h->IsType(kTypeCSoldier)) continue;
     auto* s = static_cast<CSoldier*>(h);
     if (!vehicle.empty()) s->SetVehicleNameHash(ConsoleNameHash(vehicle));
+    // A rider is still while it rides: getting off, it lets go first.
+    if (s->IsAttachedToVehicle()) s->SetAttachedToVehicle(false);
     const bool queued = s->PlayActionClip(clip, 0, -1, -1, true, true, nullptr);
     console.Print("Char.Clip: %s %s clip 0x%08X", name.c_str(), queued ? "plays" : "cannot play", clip);
     return;

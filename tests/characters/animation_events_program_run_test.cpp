@@ -23,8 +23,8 @@ TEST(AnimationEventsProgramRun, StepsSoundOnTheDirtAndAVehicleClipSwingsTheDoorA
   setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
   setup.frames = 420;
   setup.launch_command = "outpost";
-  setup.consoles = {"60:Char.Walk 4 0", "200:Char.Clip soldier_b body_guard01_get_in shed",
-                    "300:Char.Clip soldier_b body_guard02_get_in", "400:Sound.Cues"};
+  setup.consoles = {"30:Char.Clip soldier_b body_guard01_get_in shed", "130:Char.Clip soldier_b body_guard02_get_in",
+                    "180:Char.Info soldier_b", "200:Char.Walk 4 0", "400:Sound.Cues"};
   const ProgramRun run = RunGame("animation_events_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   // Both feet's steps, by the yard's dirt (material 12); the soldier's cue
