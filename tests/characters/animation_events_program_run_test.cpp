@@ -12,12 +12,6 @@
 
 namespace {
 
-size_t CountIn(const std::string& log, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-  return n;
-}
-
 TEST(AnimationEventsProgramRun, StepsSoundOnTheDirtAndAVehicleClipSwingsTheDoorAndStartsTheRide) {
   ProgramRunSetup setup;
   setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
@@ -29,7 +23,7 @@ TEST(AnimationEventsProgramRun, StepsSoundOnTheDirtAndAVehicleClipSwingsTheDoorA
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   // Both feet's steps, by the yard's dirt (material 12); the soldier's cue
   // carries no step kind.
-  EXPECT_GE(CountIn(run.log, "footstep Animation::anm_fs_dirt (material 12)"), 4u) << run.log;
+  EXPECT_GE(CountInLog(run.log, "footstep Animation::anm_fs_dirt (material 12)"), 4u) << run.log;
   ExpectStepsInOrder(run.log, {"Char.Clip: soldier_b plays clip", "opens door", "rides with vehicle",
                                "Char.Clip: soldier_b plays clip", "closes door RB_Door_Locator"});
   EXPECT_EQ(run.log.find("stand-in: CHuman::FollowAttachedProp"), std::string::npos);
