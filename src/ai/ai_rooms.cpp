@@ -9,6 +9,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
+#include "core/math/segment_tests.h"
 #include "core/math/vector3_arith.h"
 
 namespace {
@@ -89,9 +90,11 @@ void CAIRoomManager::AddRegion(CAIRoom& room, CNavRegion* region, std::vector<co
     if (IsDoorwayLike(cell)) room.doorways.push_back(cell);
     CNavRegion* neighbour = cell->Neighbour();
     if (neighbour == nullptr || cell->CellFlags() != 0 || !neighbour->IsIndoor() || Taken(taken, neighbour)) continue;
+    // A portal without a twin on the far side (index 255, or one past the
+    // neighbour's cells) joins nothing.
     const CNavCell* twin = cell->TwinIndex() < neighbour->GetCellCount() ? neighbour->GetCell(cell->TwinIndex())
                                                                           : nullptr;
-    if (twin != nullptr && IsDoorwayLike(twin)) continue;
+    if (twin == nullptr || IsDoorwayLike(twin)) continue;
     AddRegion(room, neighbour, taken);
   }
 }
@@ -128,7 +131,9 @@ void CAIRoomManager::BuildEntryPositions(CAIRoom& room) {
     const Vector3 n = length > 0.0f ? Vector3{-dz / length, 0.0f, dx / length} : Vector3{0.0f, 0.0f, 0.0f};
     CAIRoomEntrySet set;
     set.cell = window;
-    set.positions.push_back(Vector3{(a.x + b.x) * 0.5f + n.x * snap, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f + n.z * snap});
+    // A window of no width has no inside to stand at.
+    if (length > 0.0f)
+      set.positions.push_back(Vector3{(a.x + b.x) * 0.5f + n.x * snap, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f + n.z * snap});
     room.entry_sets.push_back(std::move(set));
   }
 }
@@ -147,6 +152,64 @@ void CAIRoomManager::BuildRooms() {
   }
   for (auto& room : rooms_) BuildEntryPositions(*room);
   LOG_DEBUG("ai", "rooms: %d built", RoomCount());
+  for (size_t i = 0; i < rooms_.size(); ++i) {
+    const CAIRoom& room = *rooms_[i];
+    LOG_DEBUG("ai", "room %zu: %zu regions, %zu walls, %zu doorways, %zu windows", i, room.regions.size(),
+              room.walls.size(), room.doorways.size(), room.windows.size());
+    for (size_t k = 0; k < room.entry_sets.size(); ++k) {
+      const CAIRoomEntrySet& set = room.entry_sets[k];
+      LOG_DEBUG("ai", "room %zu: %s cell %u, %zu entry places", i, k < room.doorways.size() ? "doorway" : "window",
+                set.cell != nullptr ? set.cell->Id() : 0u, set.positions.size());
+    }
+  }
+}
+
+CAIRoom* CAIRoomManager::FindRoomBeyond(const CNavCell* cell) const {
+  if (cell == nullptr) return nullptr;
+  CNavRegion* neighbour = cell->Neighbour();
+  if (neighbour == nullptr || cell->TwinIndex() >= neighbour->GetCellCount()) return nullptr;
+  const CNavCell* twin = neighbour->GetCell(cell->TwinIndex());
+  return twin != nullptr ? FindRoomOfRegion(twin->Region()) : nullptr;
+}
+
+CNavCell* CAIRoom::FindDoorwayTo(const CAIRoom* other) const {
+  if (other == nullptr) return nullptr;
+  for (CNavCell* door : doorways)
+    if (CAIRoomManager::Get().FindRoomBeyond(door) == other) return door;
+  return nullptr;
+}
+
+const CAIRoomEntrySet* CAIRoom::FindEntryPosition(const Vector3& point, int* out_index) const {
+  if (!vec3::IsFinite(point)) return nullptr;
+  const CNavCell* nearest = nullptr;
+  float best = 1e20f;
+  auto consider = [&](const CNavCell* cell) {
+    const CNavRegion* region = cell->Region();
+    const Vector4 at{point.x, region != nullptr ? region->GetHeight() : point.y, point.z, 1.0f};
+    const Vector4 a = vec3::Point(cell->A());
+    const Vector4 b = vec3::Point(cell->B());
+    Vector4 on{};
+    ClosestPointOnSegment(&on, &a, &at, &b);
+    const float d = std::hypot(on.x - point.x, on.z - point.z);
+    if (d < best) {
+      best = d;
+      nearest = cell;
+    }
+  };
+  for (const CNavCell* window : windows) consider(window);
+  for (const CNavCell* door : doorways) consider(door);
+  if (nearest == nullptr) return nullptr;
+  for (const CAIRoomEntrySet& set : entry_sets) {
+    if (set.cell != nearest) continue;
+    for (size_t i = 0; i < set.positions.size(); ++i) {
+      const Vector3& at = set.positions[i];
+      if (std::fabs(at.x - point.x) <= 0.5f && std::fabs(at.z - point.z) <= 0.5f) {
+        if (out_index != nullptr) *out_index = static_cast<int>(i);
+        return &set;
+      }
+    }
+  }
+  return nullptr;
 }
 
 CAIRoom* CAIRoomManager::FindRoomOfRegion(const CNavRegion* region) const {

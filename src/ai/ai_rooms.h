@@ -25,6 +25,13 @@ class CAIRoom {
   bool ContainsPoint(const Vector3& point) const;
   // The first entry set of the cell; null when none.
   const CAIRoomEntrySet* FindEntrySet(const CNavCell* cell) const;
+  // The first doorway whose far side lies in the other room; null when none.
+  CNavCell* FindDoorwayTo(const CAIRoom* other) const;
+  // The entry set of the window or doorway nearest to the point (windows
+  // first, the first of equals kept) that holds a place within 0.5 of the
+  // point in x and in z; that place's index goes to `out_index`. Null when
+  // no such place is found.
+  const CAIRoomEntrySet* FindEntryPosition(const Vector3& point, int* out_index) const;
 
   std::vector<CNavRegion*> regions;  // flood-fill order
   std::vector<CNavCell*> walls;
@@ -49,6 +56,10 @@ class CAIRoomManager {
   // The room of the region at the point (height tolerance 2.0); null when
   // there is no region there or it is in no room.
   CAIRoom* FindRoomAtPoint(const Vector3& point) const;
+  // The room of the region that owns the cell's twin on the far side; null
+  // for a solid cell or a far side in no room.
+  CAIRoom* FindRoomBeyond(const CNavCell* cell) const;
+  const std::vector<std::unique_ptr<CAIRoom>>& Rooms() const { return rooms_; }
   int RoomCount() const { return static_cast<int>(rooms_.size()); }
 
  private:

@@ -8,11 +8,14 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_soldier.h"
+#include "ai/core_registry.h"
 #include "ai/formation.h"
+#include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
+#include "world/core.h"
 
 namespace {
 
@@ -114,6 +117,18 @@ uint32_t CAISquad::GetSyncChecksum() const {
 
 namespace {
 
+// The soldier a reservation is kept for, by his unique id: the actor of a
+// unit of the level; null when none is there.
+CAIActor* ReservationHolder(uint32_t unique_id) {
+  if (unique_id == 0) return nullptr;
+  for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+    const CCore* core = CCoreRegistry::At(i);
+    CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+    if (actor != nullptr && actor->unique_id == unique_id) return actor;
+  }
+  return nullptr;
+}
+
 bool RefuseSquad(const char* what) {
   NoteAILoadFault(what);
   return false;
@@ -143,11 +158,13 @@ bool CAISquad::SerializeActor(CBitStream& stream, int pass) {
     // The positions the squad's soldiers claimed for cover.
     stream.WriteBits(static_cast<uint32_t>(claimed_positions.Count()) & 0xFFFF, 16);
     for (const Vector3& point : claimed_positions) WritePoint(stream, point);
-    // The reserved positions, in key order.
+    // The reserved positions, in key order, each by a reference to the
+    // soldier holding it: unique ids are handed out anew when the world is
+    // made again from the stream, references name the same soldier.
     stream.WriteBits(static_cast<uint32_t>(reserved_positions.Count()) & 0xFFFF, 16);
     for (auto* node = reserved_positions.First(); node != nullptr;
          node = CTreeMap<Vector3>::Successor(node)) {
-      stream.WriteBits(node->key, 32);
+      WriteObjectRef(stream, ReservationHolder(node->key));
       WritePoint(stream, node->value);
     }
   } else if (pass == 5) {
@@ -159,12 +176,22 @@ bool CAISquad::SerializeActor(CBitStream& stream, int pass) {
     for (uint32_t i = 0; i < count; ++i) claimed_positions.PushBack(ReadPoint(stream));
     if (StreamBitsLeft(stream) < 16) return RefuseSquad("a squad's reserved positions");
     const uint32_t reserved = stream.ReadBits(16);
-    if (uint64_t{reserved} * 128 > StreamBitsLeft(stream)) return RefuseSquad("a squad's reserved positions");
+    // Each entry takes at least its presence bit and its point.
+    if (uint64_t{reserved} * 97 > StreamBitsLeft(stream)) return RefuseSquad("a squad's reserved positions");
+    uint32_t dropped = 0;
     for (uint32_t i = 0; i < reserved; ++i) {
-      const uint32_t key = stream.ReadBits(32);
+      CAIActor* holder = ReadObjectRefAs<CAIActor>(stream);
       const Vector3 point = ReadPoint(stream);
-      CAITeam::ReservePosition(this, key, point);
+      // Filed under the holder's id as it is now; a holder who is not there
+      // any more holds nothing.
+      if (holder != nullptr && holder->unique_id != 0) {
+        CAITeam::ReservePosition(this, holder->unique_id, point);
+      } else {
+        ++dropped;
+      }
     }
+    if (dropped > 0)
+      LOG_DEBUG("ai", "squad %08X: %u reserved position(s) without their soldier dropped", name_hash, dropped);
   }
   return CAIActor::SerializeActor(stream, pass);
 }

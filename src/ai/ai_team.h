@@ -16,7 +16,7 @@ class CAmmoPool;
 class CWeapon;
 class CAISquad;
 class CCore;
-struct CAITeamLOSState;
+class CAIMoveSequencer;
 class CNavCell;
 
 // Team flags.
@@ -279,11 +279,10 @@ class CAITeam : public CAIActor {
   // it runs none, an unfinished move in formation) whose line-of-sight plan
   // is not ready; soldiers hold their fire actions back until then.
   bool IsLOSPlanReady() const;
-  // The line-of-sight plan (the move sequencer) of the running team
-  // line-of-sight action, else of the running move in formation; null for
-  // none. `built` (when given) is set to 1 first, then to the plan's ready
-  // byte when there is one.
-  CAITeamLOSState* GetActionMoveSequencer(uint8_t* built) const;
+  // The move sequencer of the running team line-of-sight action, else of
+  // the running move in formation; null for none. `built` (when given) is
+  // set to 1 first, then to the sequencer's built byte when there is one.
+  CAIMoveSequencer* GetActionMoveSequencer(uint8_t* built) const;
   // The fire team's halt counter (a buddy team sets its fire team's).
   void SetHaltCounter(int32_t value);
   // A member whose core is a civilian or soldier unit (control kind 1 or 2)

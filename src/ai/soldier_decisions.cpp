@@ -10,6 +10,7 @@
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_move_sequencer.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
@@ -19,6 +20,7 @@
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/serial/serializable.h"
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
 #include "script/npc/group_member_script.h"
@@ -183,9 +185,15 @@ void CAISoldier::SetFireZoneDirection(const Vector3& direction) {
 }
 
 int32_t CAISoldier::GetStackIndex() const {
-  // The team's running move sequencer places its members by record; until
-  // it runs the soldier's own stack word holds.
-  NoteStandIn("CAIMoveSequencer::FindRecord");
+  // The team's running move sequence places its members by record, mapped
+  // through the fill order; without one the soldier's own stack word holds.
+  const CAITeam* team = GetTeam();
+  const CAIMoveSequencer* sequencer = team != nullptr ? team->GetActionMoveSequencer(nullptr) : nullptr;
+  int index = -1;
+  if (sequencer != nullptr && core != nullptr &&
+      sequencer->FindRecord(CSerializable::GetId(core), &index) != nullptr && index >= 0 &&
+      index < CAIFormation::kSlots)
+    return CAIFormation::kFillOrder[index];
   return stack_index;
 }
 

@@ -30,8 +30,8 @@ void CAISoldier::ReactToFire(uint32_t word, const Vector3& point, const Matrix44
     // Already outside: nothing to walk, and nothing to give way to.
     const CAIAction* action = CAIActionManager::Get().Find(handle);
     if (action != nullptr && !action->IsFinished()) AddAction(handle, kChannelKindCode, nullptr, false);
-    LOG_DEBUG("ai", "soldier %08X reacts to fire: clears the area at (%.2f, %.2f, %.2f) alone", name_hash,
-              reaction.x, reaction.y, reaction.z);
+    LOG_DEBUG("ai", "soldier %08X reacts to fire: clears the area of half extents (%.2f, %.2f, %.2f) alone",
+              name_hash, reaction.x, reaction.y, reaction.z);
     return;
   }
   if ((team->team_flags & kTeamNoFireReaction) != 0) return;
@@ -42,6 +42,6 @@ void CAISoldier::ReactToFire(uint32_t word, const Vector3& point, const Matrix44
   request.point = reaction;
   const CAIActionHandle handle = CAITeamClearAreaAction::Queue(request);
   team->AddAction(handle, kChannelKindCode, nullptr, false);
-  LOG_DEBUG("ai", "team %08X reacts to fire on soldier %08X: clears the area at (%.2f, %.2f, %.2f)",
+  LOG_DEBUG("ai", "team %08X reacts to fire on soldier %08X: clears the area of half extents (%.2f, %.2f, %.2f)",
             team->name_hash, name_hash, reaction.x, reaction.y, reaction.z);
 }

@@ -138,16 +138,16 @@ bool CAITeam::IsLinedUpAlong(const Vector3& direction, const CAIFormation* forma
   return lined_up;
 }
 
-CAITeamLOSState* CAITeam::GetActionMoveSequencer(uint8_t* built) const {
+CAIMoveSequencer* CAITeam::GetActionMoveSequencer(uint8_t* built) const {
   if (built != nullptr) *built = 1;
-  CAITeamLOSState* plan = nullptr;
+  CAIMoveSequencer* sequencer = nullptr;
   if (CAIAction* sight = FindFirst(&CAIAction::AsTeamGetLOS)) {
-    plan = &static_cast<CAITeamGetLOSAction*>(sight)->plan;
+    sequencer = &static_cast<CAITeamGetLOSAction*>(sight)->sequencer;
   } else if (CAIAction* move = FindFirst(&CAIAction::AsTeamMoveFormation)) {
-    plan = &static_cast<CAITeamMoveFormationAction*>(move)->plan;
+    sequencer = &static_cast<CAITeamMoveFormationAction*>(move)->sequencer;
   }
-  if (plan != nullptr && built != nullptr) *built = plan->ready;
-  return plan;
+  if (sequencer != nullptr && built != nullptr) *built = sequencer->built;
+  return sequencer;
 }
 
 bool CAITeam::IsLOSPlanReady() const {

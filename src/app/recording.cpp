@@ -256,7 +256,9 @@ bool CGameStatus::RecordStep() {
       out.WriteBits(1, 1);
       out.WriteBits(frame_counter & 0xFFu, 8);
       out.WriteBits(clock.GetTotal() & 0xFFu, 8);
-      out.WriteBits(ComputeRecordingSyncValue(), 32);
+      const uint32_t sync = ComputeRecordingSyncValue();
+      out.WriteBits(sync, 32);
+      LOG_DEBUG(logcat::kApp, "sync record at game time %u: %08X", clock.GetTotal(), sync);
     } else {
       out.WriteBits(0, 1);
     }
@@ -307,7 +309,19 @@ bool CGameStatus::PlaybackStep() {
     const uint32_t frame = in.ReadBits(8);
     const uint32_t time = in.ReadBits(8);
     bool mismatch = frame != (frame_counter & 0xFFu) || time != (clock.GetTotal() & 0xFFu);
-    if (!mismatch) mismatch = in.ReadBits(32) != ComputeRecordingSyncValue();
+    if (mismatch) {
+      LOG_WARN(logcat::kApp, "replay out of step at game time %u: recorded frame %u and time %u, played %u and %u",
+               clock.GetTotal(), frame, time, frame_counter & 0xFFu, clock.GetTotal() & 0xFFu);
+    } else {
+      const uint32_t recorded = in.ReadBits(32);
+      const uint32_t played = ComputeRecordingSyncValue();
+      mismatch = recorded != played;
+      if (mismatch)
+        LOG_WARN(logcat::kApp, "replay out of sync at game time %u: recorded %08X, played %08X", clock.GetTotal(),
+                 recorded, played);
+      else
+        LOG_DEBUG(logcat::kApp, "replay sync record at game time %u: %08X", clock.GetTotal(), played);
+    }
     if (mismatch) {
       // The clock already stepped for this frame; when the played part
       // cannot be taken over, the playback stops and play goes on live.

@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOW": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOX": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -15,7 +15,8 @@
 //   their weapon, wounds and settle state, the AI's soldiers and teams
 //   carry their own values, the factions their counts, reserves and tickets,
 //   the soldiers their walk, the squads their team handles, leader, claimed
-//   and reserved positions,
+//   and reserved positions (each by a reference to its holder), the team
+//   moves in formation, fire and line-of-sight actions their move sequence,
 //   the team fire orders their goal and target, the projectiles their own
 //   fields with the integration remainder and their bodies' spin, the smoke
 //   clouds their emitter counts and every particle field exactly, the threat
@@ -76,7 +77,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F57u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F58u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

@@ -22,12 +22,19 @@
 //   Net.Kick ID                the host kicks the player of that id.
 //   Net.Leave                  leaves the session (packet 9 to every other
 //                              player) and returns to the front end.
+//   Net.SaveRecording NAME     stores this console's recording of the level
+//                              so far (its header keeps the session's slot
+//                              table) as the current profile's replay NAME,
+//                              at the start of the next frame; the replay
+//                              then plays alone, without the session.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/game_setup.h"
+#include "app/game_status.h"
+#include "app/recording.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -156,6 +163,24 @@ void RunLeaveCommand(CConsole& console, uint32_t) {
   if (CGameSetup* setup = CGameSetup::Get()) setup->RequestPackage("shell.pak");
 }
 
+void RunSaveRecordingCommand(CConsole& console, uint32_t) {
+  std::string name;
+  bool printable = console.GetArgString(1, name) && !name.empty() && name.size() <= kMaxRecordingNameLength;
+  for (const char c : name) printable = printable && c >= 0x20 && c < 0x7F;
+  if (!printable) {
+    console.Print("Net.SaveRecording: NAME must be 1 to %zu printable characters", kMaxRecordingNameLength);
+    return;
+  }
+  CGameStatus& status = CGameStatus::Get();
+  if (!status.HasRecord()) {
+    console.Print("Net.SaveRecording: no recording runs");
+    return;
+  }
+  const std::u16string wide(name.begin(), name.end());
+  status.SaveRecordingAs(wide.c_str(), true);
+  console.Print("Net.SaveRecording: the recording is stored as \"%s\" at the next frame", name.c_str());
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Net.Send", "Net.Send KIND [WORD...]: sends a game-message record of that kind",
                             CConsole::Get(), &RunSendCommand);
@@ -168,6 +193,8 @@ const bool g_registered = [] {
                             &RunKickCommand);
   CConsole::RegisterCommand("Net.Leave", "Net.Leave: leaves the session and returns to the front end",
                             CConsole::Get(), &RunLeaveCommand);
+  CConsole::RegisterCommand("Net.SaveRecording", "Net.SaveRecording NAME: stores this console's recording as a replay",
+                            CConsole::Get(), &RunSaveRecordingCommand);
   return true;
 }();
 

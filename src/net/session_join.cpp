@@ -343,6 +343,9 @@ bool CNetSession::EnterJoinedSession(bool hosting) {
   lobby_active = 0;
   ResetGameMessageState();
   CUIManager::Get().in_multiplayer = 1;
+  // The match starts with this table: the front end keeps its image, which
+  // the level start hands to the player roster and each recording's header.
+  CUIManager::Get().TakeLobbySnapshot(slots);
   const NetPlayerSlot* local = slots.GetLocalSlot();
   const NetPlayerSlot* host = slots.GetHostSlot();
   LOG_INFO("net", "join: in session as player %u of %d (host player %u)", local != nullptr ? local->player_id : 0u,

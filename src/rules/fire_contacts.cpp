@@ -1,6 +1,8 @@
 // What a firing soldier's frame of fire does to the units it sees: the fire
 // reactions of the burst, and the soldiers fired on from out of their sight
 // reacting to it.
+#include <cmath>
+
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
 #include "rules/fire_reactions.h"
@@ -17,14 +19,40 @@ bool SeesShooter(CAIActor& actor, const CAIActor* shooter) {
   return entry != nullptr && (entry->flags & (kThreatLost | kThreatHidden)) == 0;
 }
 
-// The record handed to a reaction: no turn, placed where the shooter stands.
-Matrix44 ShooterRecord(const Vector3& at) {
-  Matrix44 record{};
-  record.m[0] = record.m[5] = record.m[10] = record.m[15] = 1.0f;
-  record.m[12] = at.x;
-  record.m[13] = at.y;
-  record.m[14] = at.z;
-  return record;
+// The line of fire from the shooter to the soldier fired on, as a box of no
+// width: rows x along the line (level), y up, z across it, then its centre
+// halfway between the two; `half` gets its half extents (half the line's
+// length along x, nothing across). The soldier's reaction widens it into the
+// lane his fire team steps out of. Where the two stand on one spot the line
+// follows the aim.
+Matrix44 LineOfFireBox(const Vector3& from, const Vector3& to, const Vector3& aim, Vector3& half) {
+  float dx = to.x - from.x;
+  float dz = to.z - from.z;
+  float length = std::sqrt(dx * dx + dz * dz);
+  half = Vector3{length * 0.5f, 0.0f, 0.0f};
+  if (!(length > 0.0f)) {
+    dx = aim.x;
+    dz = aim.z;
+    length = std::sqrt(dx * dx + dz * dz);
+    if (!(length > 0.0f)) {
+      dx = 1.0f;
+      dz = 0.0f;
+      length = 1.0f;
+    }
+  }
+  const float ux = dx / length;
+  const float uz = dz / length;
+  Matrix44 box{};
+  box.At(0, 0) = ux;
+  box.At(0, 2) = uz;
+  box.At(1, 1) = 1.0f;
+  box.At(2, 0) = -uz;
+  box.At(2, 2) = ux;
+  box.At(3, 0) = (from.x + to.x) * 0.5f;
+  box.At(3, 1) = (from.y + to.y) * 0.5f;
+  box.At(3, 2) = (from.z + to.z) * 0.5f;
+  box.At(3, 3) = 1.0f;
+  return box;
 }
 
 // A soldier under the shooter's fire that does not see it reacts; true when
@@ -33,8 +61,9 @@ bool ReactToUnseenShooter(CAIActor* actor, CAIActor* shooter, const Vector3& aim
   if (actor == nullptr || actor == shooter || actor->AsSoldier() == nullptr || actor->IsOutOfAction()) return false;
   if (!shooter->IsInFireSector(actor->GetSightOrigin(), sector_dot, &aim)) return false;
   if (SeesShooter(*actor, shooter)) return false;
-  const Vector3 from = shooter->GetPosition();
-  actor->ReactToFire(0, from, ShooterRecord(from));
+  Vector3 half{};
+  const Matrix44 box = LineOfFireBox(shooter->GetPosition(), actor->GetPosition(), aim, half);
+  actor->ReactToFire(0, half, box);
   return true;
 }
 
@@ -51,9 +80,11 @@ int CSideRelations::UpdateFireContacts(CAIActor* shooter, CAIActor* target, floa
     if (ReactToUnseenShooter(target, shooter, aim, sector_dot)) ++reacted;
   } else {
     for (CGameObject* unit : seen) {
-      if (ReactToUnseenShooter(unit != nullptr ? unit->GetAIActor() : nullptr, shooter, aim, sector_dot)) ++reacted;
+      if (ReactToUnseenShooter(unit != nullptr ? unit->GetAIActor() : nullptr, shooter, aim, sector_dot))
+        ++reacted;
     }
   }
-  if (reacted > 0) LOG_DEBUG("rules", "fire contacts: %d soldier(s) fired on from out of sight react", reacted);
+  if (reacted > 0)
+    LOG_DEBUG("rules", "fire contacts: %d soldier(s) fired on from out of sight react", reacted);
   return reacted;
 }

@@ -166,7 +166,7 @@ class CScoreKeeper {
   void InitStatisticNames();
   void RegisterScoreScreenVariables();
   // The "Score%d" line values from the statistics of the faction (the local
-  // player's at the mission's end).
+  // player's at the mission's end); the faction is kept in `line_faction`.
   void FillLineValues(uint32_t faction);
 
   // --- score targets and the log (score_keeper_log.cpp) ---
@@ -239,6 +239,8 @@ class CScoreKeeper {
   // Score-screen slots bound by name.
   char16_t statistic_names[kStatisticCount][kNameChars] = {};
   int32_t line_values[kFactionStatCount] = {};
+  // The faction whose statistics the line values show.
+  uint32_t line_faction = 0;
   int32_t stat_weights[kFactionStatCount] = {};
   char16_t x_text[2] = {};
   int32_t number_one = 0;

@@ -90,6 +90,7 @@ void CScoreKeeper::InitStatisticNames() {
 }
 
 void CScoreKeeper::FillLineValues(uint32_t faction) {
+  line_faction = faction;
   for (int k = 0; k < kFactionStatCount; ++k) {
     const int32_t value = GetStat(static_cast<ScoreStat>(k), faction);
     line_values[k] = value < 0 ? 0 : value;

@@ -9,6 +9,7 @@
 #include "core/debug/log.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
+#include "core/text/wide_text.h"
 #include "net/net_session.h"
 #include "rules/feats.h"
 #include "rules/rules_services.h"
@@ -21,6 +22,7 @@
 #include "ui/ui_image.h"
 #include "ui/ui_list.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_registry.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 
@@ -33,6 +35,10 @@ constexpr int kStatisticsAfterRows = 3;
 constexpr int kHeadingCapacity = 128;
 constexpr int kFactionNameCapacity = 64;
 constexpr uint32_t kRibbonImage = CrcStringConst("SHL_Ribbon_01");
+
+// The statistics block's total when no record holds the faction of its
+// lines.
+int32_t g_no_total = 0;
 
 // Storage behind the texts the tables bind.
 char16_t g_heading[kHeadingCapacity] = {};
@@ -145,8 +151,17 @@ void BuildTable(CUIWidget* screen, PlayerCells cells) {
   CUIWidget::FocusChild(templates.list, 1);
 }
 
+// The total beside the statistics block's lines: that of the first record
+// of the faction the lines show (the local player's), which need not be the
+// first record of the level.
+int32_t* LineFactionTotal(CScoreKeeper& keeper) {
+  for (CFactionScore& record : keeper.factions)
+    if (record.faction == keeper.line_faction) return &record.total;
+  return &g_no_total;
+}
+
 // The values the overview's statistics block shows, as one log line.
-void LogShownStatistics(const CScoreKeeper& keeper) {
+void LogShownStatistics(CScoreKeeper& keeper) {
   static constexpr int kShownLines[] = {kStatKilledEnemy, kStatInjuredEnemy, kStatBulletsUsed,
                                         kStatReceivedIncapacitation, kStatReceivedCasualty};
   std::string text;
@@ -162,9 +177,27 @@ void LogShownStatistics(const CScoreKeeper& keeper) {
   }
   std::snprintf(part, sizeof part, "%s %d, %s %d, total %d", CScoreKeeper::StatisticName(kStatPlayerNumberOfMoves),
                 keeper.GetGameCounter(0), CScoreKeeper::StatisticName(kStatPlayerMissionTime),
-                keeper.GetGameCounter(1), keeper.factions[0].total);
+                keeper.GetGameCounter(1), *LineFactionTotal(keeper));
   text += part;
   LOG_INFO(logcat::kUI, "score statistics: %s", text.c_str());
+}
+
+// The objectives' names and points as the statistics block reads them: the
+// texts through the variables it binds, so the line shows whose texts the
+// names are bound to when the page opens.
+void LogShownObjectives(const CScoreKeeper& keeper) {
+  std::string text;
+  char part[160];
+  for (int n = 1; n <= 2 && n <= keeper.objective_count; ++n) {
+    std::snprintf(part, sizeof part, "ObjectiveText%d", n);
+    const char16_t* name = CUIRegistry::Get().FindText(CrcString(0, part));
+    char narrow[CObjectiveScore::kTextChars] = {};
+    if (name != nullptr) WideToNarrow(narrow, sizeof narrow, name);
+    std::snprintf(part, sizeof part, "%s%d \"%s\" %d point(s)", n > 1 ? ", " : "", n, narrow,
+                  keeper.objectives[n - 1].points);
+    text += part;
+  }
+  LOG_INFO(logcat::kUI, "score objectives: %s", text.empty() ? "none" : text.c_str());
 }
 
 void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
@@ -172,6 +205,9 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   CLobbySlots* lobby = CLobbySlots::Get();
   if (lobby == nullptr) lobby = CLobbySlots::Create();
   CScoreKeeper& keeper = CScoreKeeper::Get();
+  // The objectives screen binds "ObjectiveText%d" to the mission's list
+  // while it shows; the scores take the keeper's slots back as they open.
+  keeper.RegisterScoreScreenVariables();
   if (keeper.Aborted()) {
     CUIWidget* message = CUIWidget::GetChild(CUIWidget::GetChild(screen, 2), 1);
     const bool host_ended = lobby->host_ended != 0;
@@ -183,6 +219,7 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
     return;
   }
   RebuildScoreSummary();
+  PublishShellInteger("ScoreOverViewTotal", LineFactionTotal(keeper));
   BuildScoreHeading(g_heading, kHeadingCapacity);
   PublishShellText("ScoreOverViewHeading", g_heading, kHeadingCapacity);
   if (VersusCampaign()) {
@@ -196,7 +233,10 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   for (int f = 0; f < summary.faction_count; ++f) players += summary.factions[f].player_count;
   LOG_INFO(logcat::kUI, "score overview: %d faction row(s), %d player row(s), heading \"%s\"", summary.faction_count,
            players, g_heading[0] != 0 ? "set" : "empty");
-  if (keeper.mission_ended != 0) LogShownStatistics(keeper);
+  if (keeper.mission_ended != 0) {
+    LogShownStatistics(keeper);
+    LogShownObjectives(keeper);
+  }
 }
 
 // The percentages the performance page shows for each player, one log line

@@ -3,6 +3,7 @@
 // once in 0.2 s, and never a team that keeps out of fire reactions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 #include "ai/actions/team_actions.h"
 #include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
+#include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "rules/side_relations.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -124,5 +129,67 @@ TEST_F(SoldierFireReactionTest, ASoldierWithoutATeamClearsTheAreaItselfOnceWithi
   EXPECT_EQ(Queued<CAISoldierClearAreaAction>(alone).size(), 2u);
   EXPECT_FLOAT_EQ(alone.reaction_timer, 0.0f);
 }
+
+// A shooter firing a burst at a soldier who does not see him: the soldier
+// clears the lane of that line of fire, a box from the shooter to him (its
+// x axis along the line, its centre halfway) widened by 5 along the line and
+// 0.25 across, wherever on the map the two stand. (The shooter's place is
+// never the box's size.)
+struct LineOfFireCase {
+  const char* name;
+  Vector3 shooter;
+  Vector3 target;
+  Vector3 centre;
+  float axis_x, axis_z;
+  float half_x;
+};
+
+class LineOfFireCases : public SoldierFireReactionTest, public ::testing::WithParamInterface<LineOfFireCase> {};
+
+TEST_P(LineOfFireCases, TheUnawareSoldierClearsTheLaneOfTheLineOfFire) {
+  const LineOfFireCase& c = GetParam();
+  ResetWeaponRecords();
+  CAISoldier& shooter = NewSoldier();
+  CAISoldier& target = NewSoldier();
+  shooter.GetUnit()->SetPosition(c.shooter);
+  target.GetUnit()->SetPosition(c.target);
+  CWeapon* weapon;
+  {
+    CSerializableIdsOff ids_off;
+    weapon = new CWeapon(1);
+  }
+  weapon->burstTimer = 0.5f;
+  weapon->burstPause = 0.1f;
+  shooter.GetUnit()->weapon = weapon;
+  const float dx = c.target.x - c.shooter.x, dz = c.target.z - c.shooter.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  const Vector3 aim{dx / length, 0.0f, dz / length};
+  CList<CGameObject*> seen;
+  const int reacted = CSideRelations::Get().UpdateFireContacts(&shooter, &target, 0.033f, false, true, aim, 0.95f, seen);
+  shooter.GetUnit()->weapon = nullptr;
+  weapon->Release();
+  EXPECT_EQ(reacted, 1);
+  const std::vector<CAISoldierClearAreaAction*> queued = Queued<CAISoldierClearAreaAction>(target);
+  ASSERT_EQ(queued.size(), 1u);
+  const auto& request = queued[0]->GetRequest();
+  EXPECT_FLOAT_EQ(request.point.x, c.half_x);
+  EXPECT_FLOAT_EQ(request.point.z, 0.25f);
+  const AIClearAreaBox box(request);
+  EXPECT_FLOAT_EQ(box.centre.x, c.centre.x);
+  EXPECT_FLOAT_EQ(box.centre.z, c.centre.z);
+  EXPECT_NEAR(box.x_axis.x, c.axis_x, 1e-6f);
+  EXPECT_NEAR(box.x_axis.z, c.axis_z, 1e-6f);
+  // Across the line: level and square to it.
+  EXPECT_NEAR(box.x_axis.x * box.z_axis.x + box.x_axis.z * box.z_axis.z, 0.0f, 1e-6f);
+  // The soldier stands in the lane; a step of a metre to the side is out.
+  EXPECT_FALSE(box.IsOutside(c.target));
+  EXPECT_TRUE(box.IsOutside(Vector3{c.target.x + box.z_axis.x, c.target.y, c.target.z + box.z_axis.z}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineOfFireCases,
+    ::testing::Values(LineOfFireCase{"FarFromTheOriginAlongZ", {100, 0, 40}, {100, 0, 60}, {100, 0, 50}, 0, 1, 15},
+                      LineOfFireCase{"Slanted", {-30, 0, 0}, {-6, 0, -7}, {-18, 0, -3.5f}, 0.96f, -0.28f, 17.5f}),
+    [](const ::testing::TestParamInfo<LineOfFireCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -371,7 +371,13 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
       if (CAITeam* team = CActorHandle::Resolve(handle))
         before.push_back("  " + std::to_string(team->name_hash) + ":" + std::to_string(team->GetSyncChecksum()));
   }
-  CAITeam::ReservePosition(alpha->GetSquad(), 77, Vector3{1, 0, 2});
+  // One place held by a soldier of the squad, one under an id nobody holds.
+  CAISoldier* holder = alpha->GetLeaderSoldier();
+  ASSERT_NE(holder, nullptr);
+  const uint32_t holder_name = holder->name_hash;
+  const uint32_t holder_id_before = holder->unique_id;
+  CAITeam::ReservePosition(alpha->GetSquad(), holder_id_before, Vector3{1, 0, 2});
+  CAITeam::ReservePosition(alpha->GetSquad(), 77, Vector3{9, 0, 9});
   auto charlie_state = [&] {
     std::string out;
     CAITeam* charlie = ai.FindTeamByName(CrcStringConst("Charlie"));
@@ -409,9 +415,22 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
   CAITeam* read_alpha = ai.FindTeamByName(kSquadSampleLevelAlpha);
   ASSERT_NE(read_alpha, nullptr);
   EXPECT_NE(read_alpha->team_flags & kTeamSplit, 0u);
+  // The place comes back under the holder's id as the load handed it out,
+  // so he is not kept off his own place; the place nobody held is gone.
+  auto* read_holder = static_cast<CAISoldier*>(ai.FindActorByName(holder_name));
+  ASSERT_NE(read_holder, nullptr);
+  EXPECT_NE(read_holder->unique_id, holder_id_before);
+  CAISquad* read_squad = read_alpha->GetSquad();
+  EXPECT_EQ(read_squad->reserved_positions.Count(), 1);
   Vector3 reserved{0, 0, 0};
-  EXPECT_TRUE(CAITeam::GetReservedPosition(read_alpha->GetSquad(), 77, reserved));
+  EXPECT_TRUE(CAITeam::GetReservedPosition(read_squad, read_holder->unique_id, reserved));
+  EXPECT_EQ(reserved.x, 1.0f);
   EXPECT_EQ(reserved.z, 2.0f);
+  EXPECT_FALSE(CAITeam::GetReservedPosition(read_squad, 77, reserved));
+  EXPECT_FALSE(CAITeam::IsPositionReserved(read_squad, read_holder->unique_id, Vector3{1, 0, 2}, 0.5f));
+  EXPECT_TRUE(CAITeam::IsPositionReserved(read_squad, read_holder->unique_id + 1000, Vector3{1, 0, 2}, 0.5f));
+  CAITeam::ReleasePosition(read_squad, read_holder->unique_id);
+  EXPECT_EQ(read_squad->reserved_positions.Count(), 0);
   ASSERT_NE(ai.FindTeamByName(CrcStringConst("Charlie")), nullptr);
   EXPECT_EQ(ai.FindTeamByName(CrcStringConst("Charlie"))->GetSquad(), ai.FindSquadByName(kSquadSampleLevelAllies));
   ReturnToShell();

@@ -158,7 +158,24 @@ class SessionJoinTest : public ::testing::Test {
  protected:
   void TearDown() override {
     CUIManager::Get().in_multiplayer = 0;
+    CUIManager::Get().ClearPlayerSlots();
     platform::ClearSessionKeys();
+  }
+  // The front end's copy of the table the match started with (what the
+  // level's roster and the recording's header take) holds the session's
+  // players at the addresses of `session`, none of them local.
+  static void ExpectLobbySnapshotOf(const CNetSession& session) {
+    uint8_t image[CUIManager::kLobbySnapshotBytes];
+    CUIManager::Get().WriteLobbySnapshot(image);
+    ASSERT_EQ(SlotTableImageFault(image, sizeof image), nullptr);
+    const CNetSlotTable copy(image);
+    ASSERT_EQ(copy.PlayerCount(), session.slots.PlayerCount());
+    EXPECT_EQ(copy.GetLocalSlot(), nullptr);
+    for (int k = 0; k < copy.PlayerCount(); ++k) {
+      EXPECT_EQ(copy.GetNthUsed(k)->address, session.slots.GetNthUsed(k)->address);
+      EXPECT_EQ(copy.GetNthUsed(k)->player_id, session.slots.GetNthUsed(k)->player_id);
+    }
+    EXPECT_EQ(copy.host_index, session.slots.host_index);
   }
   NetAddress4 host_ = TestAddress(21);
   NetAddress4 joiner_ = TestAddress(22);
@@ -212,6 +229,7 @@ TEST_F(SessionJoinTest, TheHostTakesAJoinerAndIgnoresStrayDatagrams) {
   EXPECT_TRUE(session.game_socket.IsOpen());
   EXPECT_GE(session.control_endpoint.Counts(kPacketKick).dropped_sender, 1u);
   EXPECT_GE(session.control_endpoint.Counts(kPacketJoin).dropped_size, 1u);
+  ExpectLobbySnapshotOf(session);
 }
 
 TEST_F(SessionJoinTest, AJoinersClaimedFlagsAreCleared) {
@@ -272,6 +290,7 @@ TEST_F(SessionJoinTest, TheJoinerTakesTheHostsTableWithItsOwnSlotLocal) {
   EXPECT_TRUE(session.slots.GetNthUsed(1)->IsLocal());
   EXPECT_EQ(session.slots.key_registered, 1);
   EXPECT_LT(session.slots.GetNthUsed(0)->player_id, session.slots.GetNthUsed(1)->player_id);
+  ExpectLobbySnapshotOf(session);
 }
 
 TEST_F(SessionJoinTest, AnotherCommandARefusalOrABadImageFormsNoSession) {

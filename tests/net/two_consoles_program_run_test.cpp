@@ -47,16 +47,27 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The command of one console, run in its own folder (its own save storage).
+// The command of one console, run in its own folder (its own save storage):
+// the level (or replay) `launch` started from the command line, its log in
+// `name`.log and its exit status in `name`.status.
 std::string ConsoleCommand(const std::filesystem::path& folder, const std::string& script, int frames,
-                           const std::string& net_options) {
+                           const std::string& net_options, const std::string& launch = "range",
+                           const std::string& name = "run") {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "pad.txt") << script;
   return "cd '" + folder.string() + "' && XDG_DATA_HOME='" + (folder / "data").string() + "' XDG_CACHE_HOME='" +
          (folder / "cache").string() + "' timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
          "/data' --video null --unpaced --verbose --frames " +
-         std::to_string(frames) + " --launch-command range --input-script pad.txt " + net_options +
-         " > run.log 2>&1; echo $? > status.txt";
+         std::to_string(frames) + " --launch-command '" + launch + "' --input-script pad.txt " + net_options +
+         " > " + name + ".log 2>&1; echo $? > " + name + ".status";
+}
+
+ConsoleRun ReadRun(const std::filesystem::path& folder, const std::string& name = "run") {
+  ConsoleRun run;
+  run.log = ReadFile(folder / (name + ".log"));
+  const std::string status = ReadFile(folder / (name + ".status"));
+  run.status = status.empty() ? -1 : std::stoi(status);
+  return run;
 }
 
 // How the joiner finds the host: by its address, or by a search of the
@@ -66,35 +77,49 @@ enum class Finding { kByAddress, kBySearch };
 
 // One console of a run: its folder name, pad script, frames and network
 // options.
-struct ConsoleSpec {
+struct ConsoleSetup {
   std::string name;
   std::string script;
   int frames = 0;
   std::string net_options;
 };
 
-// Runs the consoles side by side until all end; a joiner starts a moment
-// after the console before it, so that the host takes them in order.
-std::vector<ConsoleRun> RunConsoles(const std::vector<ConsoleSpec>& specs) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("consoles_" + std::to_string(std::random_device{}()));
+// A folder of the temporary directory, removed with what it holds when the
+// object goes.
+class RunFolder {
+ public:
+  RunFolder()
+      : path_(std::filesystem::temp_directory_path() / ("consoles_" + std::to_string(std::random_device{}()))) {}
+  ~RunFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the consoles side by side in folders of `home` until all end; a
+// joiner starts a moment after the console before it, so that the host
+// takes them in order.
+std::vector<ConsoleRun> RunConsolesIn(const std::filesystem::path& home, const std::vector<ConsoleSetup>& setups) {
   std::string command;
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < setups.size(); ++i) {
     if (i > 0) command += " & sleep 1; ";
-    command += "(" + ConsoleCommand(home / specs[i].name, specs[i].script, specs[i].frames, specs[i].net_options) +
+    command += "(" + ConsoleCommand(home / setups[i].name, setups[i].script, setups[i].frames, setups[i].net_options) +
                ")";
   }
   command += " & wait";
   std::system(command.c_str());
-  std::vector<ConsoleRun> runs(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    runs[i].log = ReadFile(home / specs[i].name / "run.log");
-    const std::string status = ReadFile(home / specs[i].name / "status.txt");
-    runs[i].status = status.empty() ? -1 : std::stoi(status);
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  std::vector<ConsoleRun> runs;
+  for (const ConsoleSetup& setup : setups) runs.push_back(ReadRun(home / setup.name));
   return runs;
+}
+
+std::vector<ConsoleRun> RunConsoles(const std::vector<ConsoleSetup>& setups) {
+  const RunFolder home;
+  return RunConsolesIn(home.path(), setups);
 }
 
 // Runs host and joiner side by side until both end; `extra` options go to
@@ -198,6 +223,68 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
   }
   EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
   EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
+}
+
+// The synchronisation values a run's recording wrote ("sync record") or its
+// replay met ("replay sync record"), in order, each with its game time.
+std::vector<std::string> SyncRecords(const std::string& log, const char* prefix) {
+  std::vector<std::string> out;
+  const std::regex record(std::string(prefix) + R"( at game time (\d+): ([0-9A-F]{8}))");
+  for (std::sregex_iterator it(log.begin(), log.end(), record), end; it != end; ++it)
+    out.push_back((*it)[1].str() + " " + (*it)[2].str());
+  return out;
+}
+
+// Each console stores its recording of the session from the debug console
+// while the turns go on; each recording then replays alone, in a program of
+// its own without a session: its header's slot table passes the check, the
+// host's fire order is applied again from the recorded blocks, and the
+// replay meets every synchronisation value its console wrote up to the save.
+TEST(TwoConsolesProgramRun, EachConsolesRecordingReplaysAloneToTheSameSyncValues) {
+  const std::string fire = SampleScriptWithMoves("fire.txt", {{"850 0 down X", "300"}, {"852 0 up X", "302"}});
+  ASSERT_FALSE(fire.empty());
+  const RunFolder home;
+  const std::string save = " --console '1000:Net.SaveRecording session'";
+  const std::vector<ConsoleRun> runs = RunConsolesIn(
+      home.path(), {
+                       {"host", fire, 1100, "--net-address " + Address(11) + " --net-host" + save},
+                       {"join", "1 0 insert\n", 1100,
+                        "--net-address " + Address(12) + " --net-join " + Address(11) + save},
+                   });
+  for (const ConsoleRun& run : runs) {
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_NE(run.log.find("join: in session as player"), std::string::npos) << run.log;
+    // The level's roster is built from the session's table.
+    EXPECT_NE(run.log.find("roster: 2 player(s)"), std::string::npos);
+    ASSERT_NE(run.log.find("Net.SaveRecording: the recording is stored as \"session\""), std::string::npos)
+        << run.log;
+  }
+  ExpectEqualChecksumsFromTheFirstTurn(runs[0], runs[1], 20);
+
+  for (const char* name : {"host", "join"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path folder = home.path() / name;
+    const ConsoleRun live = ReadRun(folder);
+    std::system(("(" + ConsoleCommand(folder, "1 0 insert\n", 1100, "", "Default.session.replay", "replay") + ")").c_str());
+    const ConsoleRun replay = ReadRun(folder, "replay");
+    ASSERT_EQ(replay.status, 0) << replay.log;
+    EXPECT_NE(replay.log.find("slot table of 2 players, host slot 0"), std::string::npos) << replay.log;
+    EXPECT_EQ(CountInLog(replay.log, "network: UDP at"), 0u);
+    EXPECT_EQ(CountInLog(replay.log, "replay out of"), 0u) << replay.log;
+    // The fire order the host gave live is applied at the same turn again.
+    const long live_turn = FireOrderAppliedTurn(live.log);
+    ASSERT_GT(live_turn, 0);
+    EXPECT_EQ(FireOrderAppliedTurn(replay.log), live_turn);
+    // Every value written before the save is met again, in order.
+    const std::string live_before_save = live.log.substr(0, live.log.find("Net.SaveRecording: "));
+    const std::vector<std::string> written = SyncRecords(live_before_save, "sync record");
+    const std::vector<std::string> all_written = SyncRecords(live.log, "sync record");
+    const std::vector<std::string> met = SyncRecords(replay.log, "replay sync record");
+    ASSERT_GT(written.size(), 10u);
+    ASSERT_GE(met.size(), written.size()) << replay.log;
+    ASSERT_LE(met.size(), all_written.size());
+    for (size_t i = 0; i < met.size(); ++i) EXPECT_EQ(met[i], all_written[i]) << "sync record " << i;
+  }
 }
 
 // A UDP socket of a third machine at `address`, bound to the physical port

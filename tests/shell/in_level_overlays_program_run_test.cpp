@@ -9,12 +9,8 @@
 namespace {
 
 TEST(InLevelOverlaysProgramRun, PauseLeadsToTheObjectivesAndEachRequestOpensItsOverlay) {
-  std::string script = "1 0 insert\n# pause, down to the objectives item, choose it\n40 0 down START\n42 0 up START\n";
-  // Presses while an overlay slides in are not taken.
-  for (int frame = 70; frame <= 100; frame += 6)
-    script += std::to_string(frame) + " 0 down DOWN\n" + std::to_string(frame + 2) + " 0 up DOWN\n";
+  std::string script = ObjectivesFromPauseScript();
   script +=
-      "115 0 down ACTION\n117 0 up ACTION\n"
       "# leave the objectives, then the reports\n"
       "150 0 down BACK\n152 0 up BACK\n"
       "225 0 down BACK\n227 0 up BACK\n";

@@ -115,6 +115,17 @@ inline std::string SampleScriptWithMoves(const char* name, std::initializer_list
   return script;
 }
 
+// A pad script that pauses the level (frame 40), steps down the pause menu
+// to its objectives item and chooses it (frame 115): the objectives screen
+// shows from about frame 120. Presses while an overlay slides in are not
+// taken, hence the spacing.
+inline std::string ObjectivesFromPauseScript() {
+  std::string script = "1 0 insert\n# pause, down to the objectives item, choose it\n40 0 down START\n42 0 up START\n";
+  for (int frame = 70; frame <= 100; frame += 6)
+    script += std::to_string(frame) + " 0 down DOWN\n" + std::to_string(frame + 2) + " 0 up DOWN\n";
+  return script + "115 0 down ACTION\n117 0 up ACTION\n";
+}
+
 // "outpost" launched with a pad script for a number of frames.
 inline ProgramRun RunOutpost(const std::string& name, const std::string& script, int frames,
                              const std::vector<std::string>& consoles) {

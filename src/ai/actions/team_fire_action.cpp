@@ -4,6 +4,7 @@
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
@@ -426,8 +427,10 @@ bool CAITeamFireAction::Update(float dt) {
       return true;
     }
     los.Recompute(team, corner_point, formations[1]);
+    sequencer.Build(CActorHandle::FromActor(team), corner_point, formations[1], this, true, false);
   }
   los.elapsed += dt;
+  sequencer.AdvanceTime(dt);
   return true;
 }
 
@@ -440,8 +443,9 @@ void CAITeamFireAction::OnFinish(int) {
 
 bool CAITeamFireAction::AcceptsMember(CGameObject* unit) {
   if ((state & kCornerGiven) == 0) return true;
-  if (los.ready == 0) return false;
-  return los.IsLaneClear(unit);
+  if (los.ready == 0 || sequencer.built == 0) return false;
+  // The move order first; then no member fires through a friend.
+  return sequencer.MayProceed(GetUnitAISoldier(unit)) && los.IsLaneClear(unit);
 }
 
 CAIAction* CAITeamFireAction::GetMemberAction(CAIActor* actor) {
@@ -460,6 +464,7 @@ bool CAITeamFireAction::SerializeOwn(CBitStream& stream, int pass) {
   los_child.Serialize(stream, pass);
   if (!formations[0].Serialize(stream, pass) || !formations[1].Serialize(stream, pass)) return false;
   if (!los.Serialize(stream, pass)) return false;
+  if (!sequencer.Serialize(stream, pass)) return false;
   if (pass == 2) WriteObjectRef(stream, nearest_unit);
   if (pass == 3) nearest_unit = ReadObjectRefAs<CGameObject>(stream);
   if (pass == 4) {

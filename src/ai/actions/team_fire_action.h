@@ -7,6 +7,7 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/team_action_requests.h"
+#include "ai/ai_move_sequencer.h"
 #include "ai/formation.h"
 #include "ai/team_los_state.h"
 
@@ -80,6 +81,8 @@ class CAITeamFireAction final : public TAIAction<CAITeamFireAction, CAITeamFireA
   CGameObject* nearest_unit = nullptr;
   float saved_float = 0.0f;
   CAITeamLOSState los;
+  // The order in which the corner members step off, built with the lanes.
+  CAIMoveSequencer sequencer;
   CAIActionHandle los_child;
   CNavCell* cell = nullptr;
   CAIFormation formations[2];

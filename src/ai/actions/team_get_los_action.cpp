@@ -4,6 +4,7 @@
 
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/soldier_get_los_action.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
@@ -254,6 +255,7 @@ bool CAITeamGetLOSAction::Update(float dt) {
     const auto* sight = dynamic_cast<const CAISoldierGetLOSAction*>(child);
     if (sight != nullptr && !sight->IsReported()) {
       plan.elapsed += dt;
+      sequencer.AdvanceTime(dt);
       return true;
     }
   }
@@ -262,12 +264,14 @@ bool CAITeamGetLOSAction::Update(float dt) {
       CAITeam* team = GetOwnerAITeam();
       plan.Recompute(team, request_.point, request_.formation);
       plan.elapsed = 0.0f;
+      sequencer.Build(CActorHandle::FromActor(team), request_.point, request_.formation, this, true, false);
       LOG_DEBUG("ai", "team get-LOS: team %08X has its line-of-sight plan",
                 team != nullptr ? team->name_hash : 0u);
     }
     state |= kPlanRun;
   }
   plan.elapsed += dt;
+  sequencer.AdvanceTime(dt);
   return true;
 }
 
@@ -277,8 +281,9 @@ void CAITeamGetLOSAction::OnFinish(int) {
 
 bool CAITeamGetLOSAction::AcceptsMember(CGameObject* unit) {
   if (!request_.HasOption(LOSRequest::kRunPlan)) return true;
-  if (plan.ready == 0) return false;
-  return plan.IsLaneClear(unit);
+  if (plan.ready == 0 || sequencer.built == 0) return false;
+  // The move order first; then no member fires through a friend.
+  return sequencer.MayProceed(GetUnitAISoldier(unit)) && plan.IsLaneClear(unit);
 }
 
 CAIAction* CAITeamGetLOSAction::GetMemberAction(CAIActor* actor) {
@@ -377,6 +382,7 @@ bool CAITeamGetLOSAction::SerializeOwn(CBitStream& stream, int pass) {
     }
   }
   if (!plan.Serialize(stream, pass)) return false;
+  if (!sequencer.Serialize(stream, pass)) return false;
   if (!SerializeActionHandles(member_actions, stream, pass, kSlots)) return false;
   switch (pass) {
     case 2: {

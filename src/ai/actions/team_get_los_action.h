@@ -9,6 +9,7 @@
 
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/team_action_requests.h"
+#include "ai/ai_move_sequencer.h"
 #include "ai/team_los_state.h"
 
 class CAIActor;
@@ -83,6 +84,8 @@ class CAITeamGetLOSAction final : public TAIAction<CAITeamGetLOSAction, CAITeamG
   // The member whose action was queued first, by object id (0 for none).
   uint32_t first_member_id = 0;
   CAITeamLOSState plan;
+  // The order in which the members step off, built with the plan.
+  CAIMoveSequencer sequencer;
   float reserved_value = 0.0f;
   // The member actions in the order they were queued.
   CList<CAIActionHandle> member_actions;

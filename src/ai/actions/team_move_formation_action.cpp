@@ -220,6 +220,7 @@ void CAITeamMoveFormationAction::IssueMoves() {
   }
   plan.Recompute(team, request.goal.point, formation);
   plan.elapsed = 0.0f;
+  sequencer.Build(CActorHandle::FromActor(team), request.goal.point, formation, this, true, false);
   CAISoldier* leader = team->GetLeaderSoldier();
   if ((request.flags & FormationRequest::kLeaderPeek) != 0 && leader != nullptr &&
       leader->threat_list.GetPrimaryTarget() == nullptr && facing_result == 1 &&
@@ -268,7 +269,15 @@ bool CAITeamMoveFormationAction::Update(float dt) {
   }
   RefreshTargetMeasures();
   plan.elapsed += dt;
+  sequencer.AdvanceTime(dt);
   return true;
+}
+
+bool CAITeamMoveFormationAction::AcceptsMember(CGameObject* unit) {
+  // The members still leave by the lanes: the squad's step-off on the pad
+  // routes is timed to them. The sequence is built, kept and saved beside
+  // them for the stack order and the console.
+  return plan.IsLaneClear(unit);
 }
 
 void CAITeamMoveFormationAction::OnChildFinished(CAIAction* child, int interrupted) {
@@ -311,6 +320,7 @@ void CAITeamMoveFormationAction::OnFinish(int interrupted) {
 
 bool CAITeamMoveFormationAction::SerializeOwn(CBitStream& stream, int pass) {
   if (!plan.Serialize(stream, pass)) return false;
+  if (!sequencer.Serialize(stream, pass)) return false;
   if (!SerializeActionHandles(member_actions, stream, pass, CAIFormation::kSlots)) return false;
   if (pass == 4) {
     stream.WriteBits(static_cast<uint32_t>(state), 32);

@@ -8,6 +8,7 @@
 
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/team_action_requests.h"
+#include "ai/ai_move_sequencer.h"
 #include "ai/formation.h"
 #include "ai/team_los_state.h"
 
@@ -37,7 +38,8 @@ class CAITeamMoveFormationAction final
   bool BlocksMoveOrder() const override { return true; }
   CAIFormation* GetFormation() override { return &request_.formation; }
   const CAIFormation& Formation() const { return request_.formation; }
-  bool AcceptsMember(CGameObject* unit) override { return plan.IsLaneClear(unit); }
+  // A member leaves when his lane is clear.
+  bool AcceptsMember(CGameObject* unit) override;
   CAIAction* GetMemberAction(CAIActor* actor) override;
   void OnChildFinished(CAIAction* child, int interrupted) override;
 
@@ -52,6 +54,8 @@ class CAITeamMoveFormationAction final
   float target_distance = 0.0f;
   int32_t facing_result = 0;
   CAITeamLOSState plan;
+  // The order in which the members step off, built as the moves are issued.
+  CAIMoveSequencer sequencer;
   CList<CAIActionHandle> member_actions;  // newest first
   uint32_t move_flags = 0;
 

@@ -390,7 +390,7 @@ TEST_F(SoldierFireActionTest, NoStartWhileTheTeamsLineOfSightPlanIsNotReady) {
   EXPECT_FALSE(fire->Start());
   EXPECT_FALSE(fire->IsFinished());
   // Once the plan is laid the action begins.
-  static_cast<CAITeamGetLOSAction*>(sight)->plan.ready = 1;
+  static_cast<CAITeamGetLOSAction*>(sight)->sequencer.built = 1;
   EXPECT_TRUE(team->IsLOSPlanReady());
   EXPECT_TRUE(fire->Start());
 }
