@@ -9,6 +9,7 @@
 #include "characters/human.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "hud/team_order_marker.h"
 #include "physics/character_mover.h"
