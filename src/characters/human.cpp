@@ -56,6 +56,7 @@ CHuman::~CHuman() {
   ReleaseSoundSource();
   ClearAnimationQueue();
   FreeBlendSource();
+  DropClipProp();
   if (ragdoll_ != nullptr) {
     CHumanRagdoll::Destroy(ragdoll_);
     ragdoll_->~CHumanRagdoll();

@@ -40,6 +40,10 @@ inline constexpr uint32_t kHumanEventFootstepLeft = 0x59B11E0Au;
 inline constexpr uint32_t kHumanEventFootstepRight = 0x292E6570u;
 inline constexpr uint32_t kHumanEventSound = CrcStringConst("Sound");
 inline constexpr uint32_t kHumanEventRideWithVehicle = 0x67E14FE4u;
+// A prop from the attachment template the argument names into the left hand,
+// and out of it again.
+inline constexpr uint32_t kHumanEventTakeClipProp = 0xA09B2984u;
+inline constexpr uint32_t kHumanEventDropClipProp = 0x6C27B199u;
 static_assert(kHumanEventFootstep == 0x066B694Eu, "the footstep event's name gives its hash");
 static_assert(kHumanEventSound == 0xDCC321D2u, "the sound event's name gives its hash");
 // The step kind that kicks up dust (off metal).
@@ -310,6 +314,13 @@ class CHuman : public CAnimObject {
   // What the left hand holds things with: the "Left_Grab_Bone" node, or the
   // left hand's bone on a skeleton without grab bones (null when neither).
   VornObject* LeftGripNode();
+  // --- The prop a clip puts in the left hand (human_clip_prop.cpp). ---
+  // An instance of the attachment template `templateHash` in the left hand;
+  // nothing while the hand holds one or when the level has no such template.
+  void CreateClipProp(uint32_t templateHash);
+  // Takes the prop out of the hand and drops it.
+  void DropClipProp();
+  VornObject* ClipProp() const { return clip_prop_; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
   // --- The weapon's carry (human_weapon_carry.cpp). ---
@@ -512,6 +523,7 @@ class CHuman : public CAnimObject {
   float sound_time_ = 0.0f;
   uint32_t footsteps_played_ = 0;
   uint32_t dust_puffs_ = 0;
+  VornObject* clip_prop_ = nullptr;
 };
 
 // The door rows: door `index` (0..3) a clip opens, with its angle and speed,

@@ -36,6 +36,8 @@ void RideWithVehicle(CHuman& human, uint32_t) {
   human.SetStateFlag1(false);
   human.SetAttachedToVehicle(true);
 }
+void TakeClipProp(CHuman& human, uint32_t templateHash) { human.CreateClipProp(templateHash); }
+void DropClipProp(CHuman& human, uint32_t) { human.DropClipProp(); }
 void Die(CHuman& human, uint32_t) { human.SetHealthState(kHealthDead); }
 void MoverOn(CHuman& human, uint32_t) {
   if (CCharacterMover* mover = human.Mover()) mover->SetEnabled(true);
@@ -56,6 +58,8 @@ constexpr HumanEventEntry kHumanEvents[] = {
     {kHumanEventFootstepRight, &FootstepRight},
     {kHumanEventSound, &Sound},
     {kHumanEventRideWithVehicle, &RideWithVehicle},
+    {kHumanEventTakeClipProp, &TakeClipProp},
+    {kHumanEventDropClipProp, &DropClipProp},
     {0x744E9D42u, &Die},
     {0xC6B3BFF4u, &MoverOn},
     {0xBEC0F08Du, &MoverOff},

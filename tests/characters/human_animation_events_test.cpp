@@ -2,7 +2,8 @@
 // get-in and get-out clips (opening, closing, the "else" doors, the seat
 // dummies), the ride with the vehicle, the footstep cues by surface and
 // step kind with their dust, the sound cue at the character (not in slow
-// motion), the events-off flag, and the jump to a vehicle clip's end.
+// motion), the prop a clip puts in the left hand, the events-off flag, and
+// the jump to a vehicle clip's end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -321,6 +322,39 @@ TEST_F(HumanAnimationEventsTest, TheMoverAndHealthEventsSwitchTheirState) {
   EXPECT_FALSE(soldier_->Mover()->Enabled());
   soldier_->OnAnimationEvent(0xC6B3BFF4u, 0);
   EXPECT_TRUE(soldier_->Mover()->Enabled());
+}
+
+TEST_F(HumanAnimationEventsTest, TheHandPropEventsPutOnePropInTheLeftHandAndTakeItOut) {
+  const uint32_t prop = CrcStringConst("shell_case");
+  VornObject* hand = soldier_->LeftGripNode();
+  ASSERT_NE(hand, nullptr);
+  // Events off, or a template the level does not have: no prop.
+  soldier_->SetEventsOff(true);
+  soldier_->OnAnimationEvent(kHumanEventTakeClipProp, prop);
+  EXPECT_EQ(soldier_->ClipProp(), nullptr);
+  soldier_->SetEventsOff(false);
+  soldier_->OnAnimationEvent(kHumanEventTakeClipProp, CrcStringConst("no_such_template"));
+  EXPECT_EQ(soldier_->ClipProp(), nullptr);
+  soldier_->OnAnimationEvent(kHumanEventTakeClipProp, prop);
+  VornObject* held = soldier_->ClipProp();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->Parent(), hand);
+  EXPECT_NEAR(held->world.m[12], hand->world.m[12], 1e-5f);
+  EXPECT_NEAR(held->world.m[14], hand->world.m[14], 1e-5f);
+  // A second take while the hand holds one changes nothing.
+  soldier_->OnAnimationEvent(kHumanEventTakeClipProp, prop);
+  EXPECT_EQ(soldier_->ClipProp(), held);
+  int children = 0;
+  for (VornBaseNode* n = hand->FirstChild(); n != nullptr; n = n->NextSibling()) children += n == held ? 1 : 0;
+  EXPECT_EQ(children, 1);
+  soldier_->OnAnimationEvent(kHumanEventDropClipProp, 0);
+  EXPECT_EQ(soldier_->ClipProp(), nullptr);
+  for (VornBaseNode* n = hand->FirstChild(); n != nullptr; n = n->NextSibling()) EXPECT_NE(n, held);
+  // Dropping an empty hand is harmless; a prop still held when the level
+  // ends goes with the character (the address sanitizer sees no leak).
+  soldier_->OnAnimationEvent(kHumanEventDropClipProp, 0);
+  soldier_->OnAnimationEvent(kHumanEventTakeClipProp, prop);
+  EXPECT_NE(soldier_->ClipProp(), nullptr);
 }
 
 TEST_F(HumanAnimationEventsTest, FinishingAVehicleClipWithoutTheClipLeavesTheCharacterWhereItIs) {
