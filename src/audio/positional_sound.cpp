@@ -10,13 +10,21 @@
 #include "core/time/clock.h"
 
 namespace {
+constexpr size_t kKeptCues = 256;
+
+// The record takes its whole room when first used: grown by doubling, it
+// would take more of the runtime heap with every level that plays more cues
+// than the ones before, and keep it for the rest of the program.
 std::vector<CSoundSource::Cue>& Cues() {
-  static std::vector<CSoundSource::Cue> cues;
+  static std::vector<CSoundSource::Cue> cues = [] {
+    std::vector<CSoundSource::Cue> kept;
+    kept.reserve(kKeptCues);
+    return kept;
+  }();
   return cues;
 }
 int g_live_sources = 0;
 uint32_t g_next_loop = 1;
-constexpr size_t kKeptCues = 256;
 
 void Note(uint32_t cue, const Vector3& position, bool loop) {
   auto& cues = Cues();

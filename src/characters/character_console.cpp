@@ -26,6 +26,12 @@
 //   Char.Face DEGREES            every soldier turns to face the heading
 //   Char.Queue                   prints each soldier's queued commands by
 //                                clip name, kind and blends
+//   Char.Clip NAME CLIP [VEHICLE] the soldier NAME plays CLIP (a name or 0x
+//                                and eight hex digits) as an action clip,
+//                                getting into or out of VEHICLE when given:
+//                                the clip's events swing the vehicle's
+//                                doors and start the ride (a rider lets
+//                                go of its vehicle first)
 //
 // A command given before the level's first frame is held until then.
 #include "characters/character_console.h"
@@ -212,6 +218,31 @@ void Queue(CConsole& console, uint32_t) {
   });
 }
 
+void Clip(CConsole& console, uint32_t) {
+  std::string name;
+  std::string clipName;
+  std::string vehicle;
+  const int args = console.GetArgCount();
+  if (args < 3 || args > 4 || !console.GetArgString(1, name) || !console.GetArgString(2, clipName) ||
+      (args == 4 && !console.GetArgString(3, vehicle))) {
+    console.Print("usage: Char.Clip NAME CLIP [VEHICLE]");
+    return;
+  }
+  const uint32_t who = ConsoleNameHash(name);
+  const uint32_t clip = ConsoleNameHash(clipName);
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    if (h->NameHash() != who || !h->IsType(kTypeCSoldier)) continue;
+    auto* s = static_cast<CSoldier*>(h);
+    if (!vehicle.empty()) s->SetVehicleNameHash(ConsoleNameHash(vehicle));
+    // A rider is still while it rides: getting off, it lets go first.
+    if (s->IsAttachedToVehicle()) s->SetAttachedToVehicle(false);
+    const bool queued = s->PlayActionClip(clip, 0, -1, -1, true, true, nullptr);
+    console.Print("Char.Clip: %s %s clip 0x%08X", name.c_str(), queued ? "plays" : "cannot play", clip);
+    return;
+  }
+  console.Print("Char.Clip: no soldier %s", name.c_str());
+}
+
 void Info(CConsole& console, uint32_t) {
   // Only the character of that name, when one is given.
   std::string name;
@@ -327,6 +358,8 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("Char.Face", "every soldier turns to a heading: Char.Face DEGREES", console,
                             Face);
   CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);
+  CConsole::RegisterCommand("Char.Clip", "a soldier plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
+                            Clip);
   CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character (or NAME's)",
                             console, Info);
   return true;

@@ -53,8 +53,10 @@ Vector3 RotateVectorByQuaternion(const Vector3& v, const Quaternion& q) {
 CHuman::CHuman() { Reset(); }
 
 CHuman::~CHuman() {
+  ReleaseSoundSource();
   ClearAnimationQueue();
   FreeBlendSource();
+  DropClipProp();
   if (ragdoll_ != nullptr) {
     CHumanRagdoll::Destroy(ragdoll_);
     ragdoll_->~CHumanRagdoll();
@@ -271,6 +273,7 @@ void CHuman::EndRadioPose() {
 }
 
 void CHuman::Deactivate() {
+  ReleaseSoundSource();
   active_ = 0;
   SetIdlePose();
 }
@@ -280,6 +283,7 @@ void CHuman::StartRagdoll() {
     LOG_INFO("physics", "character 0x%08X has no ragdoll; it stays animated", NameHash());
     return;
   }
+  ReleaseSoundSource();
   OnRagdollStarted();
   UpdateBones();
   CHumanRagdoll::UnstickLimbs(ragdoll_);
@@ -385,15 +389,6 @@ void CHuman::EndRagdoll(bool resetFront) {
     if (!CHumanRagdoll::CheckNavPosition(ragdoll_)) CHumanRagdoll::PullBack(ragdoll_, -1.0f);
     CHumanRagdoll::SetKeyframed(ragdoll_);
   }
-}
-
-void CHuman::OnAnimationEvent(uint32_t eventHash, uint32_t argument) {
-  if (events_off_ != 0) return;
-  ++events_seen_;
-  last_event_ = eventHash;
-  float value;
-  std::memcpy(&value, &argument, 4);
-  last_event_argument_ = value;
 }
 
 void CHuman::Render(uint32_t mode) {

@@ -11,6 +11,7 @@
 //
 // Angles are radians; the heading of a direction (x, z) is atan2(x, z).
 // Blend times are in quarter units of a second; play time is in seconds.
+#include <cstddef>
 #include <cstdint>
 
 #include "characters/animation/anim_command.h"
@@ -25,6 +26,28 @@ class CBitStream;
 class CCharacterMover;
 class CHumanHead;
 class CHumanRagdoll;
+class CSoundSource;
+
+// Events every human acts on (the kinds pass what they do not handle
+// themselves): the doors of the front clip's vehicle open and close, a
+// footstep at the centre of gravity or at a foot (the argument the step
+// kind), a sound cue at the character, and the start of the ride with the
+// vehicle.
+inline constexpr uint32_t kHumanEventOpenDoors = 0x7AAE6C6Fu;
+inline constexpr uint32_t kHumanEventCloseDoors = 0x788331ADu;
+inline constexpr uint32_t kHumanEventFootstep = CrcStringConst("footstep");
+inline constexpr uint32_t kHumanEventFootstepLeft = 0x59B11E0Au;
+inline constexpr uint32_t kHumanEventFootstepRight = 0x292E6570u;
+inline constexpr uint32_t kHumanEventSound = CrcStringConst("Sound");
+inline constexpr uint32_t kHumanEventRideWithVehicle = 0x67E14FE4u;
+// A prop from the attachment template the argument names into the left hand,
+// and out of it again.
+inline constexpr uint32_t kHumanEventTakeClipProp = 0xA09B2984u;
+inline constexpr uint32_t kHumanEventDropClipProp = 0x6C27B199u;
+static_assert(kHumanEventFootstep == 0x066B694Eu, "the footstep event's name gives its hash");
+static_assert(kHumanEventSound == 0xDCC321D2u, "the sound event's name gives its hash");
+// The step kind that kicks up dust (off metal).
+inline constexpr uint32_t kFootstepDust = 0x968C4570u;
 
 inline constexpr uint32_t kTypeCHuman = CrcStringConst("CHuman");
 
@@ -291,6 +314,13 @@ class CHuman : public CAnimObject {
   // What the left hand holds things with: the "Left_Grab_Bone" node, or the
   // left hand's bone on a skeleton without grab bones (null when neither).
   VornObject* LeftGripNode();
+  // --- The prop a clip puts in the left hand (human_clip_prop.cpp). ---
+  // An instance of the attachment template `templateHash` in the left hand;
+  // nothing while the hand holds one or when the level has no such template.
+  void CreateClipProp(uint32_t templateHash);
+  // Takes the prop out of the hand and drops it.
+  void DropClipProp();
+  VornObject* ClipProp() const { return clip_prop_; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
   // --- The weapon's carry (human_weapon_carry.cpp). ---
@@ -310,10 +340,60 @@ class CHuman : public CAnimObject {
   // While set, explosions do not damage the character.
   bool IsBlastExempt() const { return blast_exempt_ != 0; }
   void SetBlastExempt(bool exempt) { blast_exempt_ = exempt ? 1 : 0; }
+  // --- Footsteps (human_footsteps.cpp) and the sound source. ---
+  // The step's cue by the surface under `position` and the step kind; a
+  // dusty step leaves a puff where the camera sees it. Nothing in slow
+  // motion or without ground within 1.0 below.
+  virtual void PlayFootstep(const Vector3& position, uint32_t kind);
+  // The same at a bone slot (the position without the bone).
+  void PlayFootstepAtBone(int32_t boneSlot, uint32_t kind);
+  uint32_t FootstepsPlayed() const { return footsteps_played_; }
+  uint32_t DustPuffs() const { return dust_puffs_; }
+  // The source the character's sounds play on (see human_sound_source.cpp);
+  // never null.
+  CSoundSource* GetSoundSource();
+  // Gives the own source back after five silent seconds.
+  void UpdateSoundSource(float dt);
+  void ReleaseSoundSource();
+  CSoundSource* OwnSoundSource() const { return sound_source_; }
+  // The neck, where the character's sounds come from.
+  Vector3 SoundPoint() const;
+
+  // --- The vehicle (human_vehicle_doors.cpp). ---
+  // The vehicle the vehicle name hash names in the world registry; null
+  // without a hash or when it is not there.
+  class CProp* GetVehicle() const;
   // Swings the door node `doorHash` of the character's vehicle through
   // `angle` (radians) at `speed`; false without the vehicle or the node, or
   // while that door still swings.
   bool OpenVehicleDoorByHash(uint32_t doorHash, float angle, float speed);
+  bool OpenVehicleDoor(const char* door, float angle, float speed);
+  // Turns the door back at `speed` (0: its opening speed reversed); true
+  // when a swing of that door was found and started.
+  bool CloseVehicleDoor(const char* door, float speed);
+  // The doors the clip at the front of the queue opens (or closes) at its
+  // door events; a clip no door row names turns nothing.
+  void OpenDoorsOfFrontClip();
+  void CloseDoorsOfFrontClip();
+  // Shows or hides the vehicle's seat dummy that the clip names.
+  void SetSeatDummyVisible(bool show, uint32_t clipHash);
+  // Riding: while attached the character keeps its place relative to its
+  // vehicle (FollowVehicle, every frame from the world registry).
+  void SetAttachedToVehicle(bool on);
+  void FollowVehicle();
+  // The world registry's name for FollowVehicle.
+  void FollowAttachedProp() { FollowVehicle(); }
+  // Puts the character at the end of a get-in or get-out clip at once: no
+  // events fire on the way; it then rides with the vehicle (or, for the
+  // gun's get-in clip, a soldier mans the gun).
+  void FinishVehicleClip(const char* clipName, int32_t pose);
+  // Queues an action clip (the soldier's); false when the kind has none.
+  virtual bool PlayActionClip(uint32_t /*clip*/, uint32_t /*fallbackSet*/, int32_t /*startPose*/,
+                              int32_t /*endPose*/, bool /*blendIn*/, bool /*blendOut*/, float* /*length*/) {
+    return false;
+  }
+  // Stops following the path list (the soldier settles its pose too).
+  virtual void StopMoving() { path_current_ = nullptr; }
   uint32_t VehicleNameHash() const { return vehicle_name_hash_; }
   void SetVehicleNameHash(uint32_t hash) { vehicle_name_hash_ = hash; }
   // The ammunition pool of the AI soldier's fire team, or of its buddy team
@@ -438,7 +518,26 @@ class CHuman : public CAnimObject {
   uint32_t events_seen_ = 0;
   uint32_t last_event_ = 0;
   float last_event_argument_ = 0.0f;
+  CSoundSource* sound_source_ = nullptr;
+  uint8_t shared_sound_source_ = 0;
+  float sound_time_ = 0.0f;
+  uint32_t footsteps_played_ = 0;
+  uint32_t dust_puffs_ = 0;
+  VornObject* clip_prop_ = nullptr;
 };
+
+// The door rows: door `index` (0..3) a clip opens, with its angle and speed,
+// or closes, with its speed; null past the row's doors or for a clip no row
+// names.
+const char* VehicleDoorsOpenedBy(uint32_t clipHash, int index, float* angle, float* speed);
+const char* VehicleDoorsClosedBy(uint32_t clipHash, int index, float* speed);
+// The vehicle's seat dummy node a clip shows or hides; null for none.
+const char* SeatDummyOf(uint32_t clipHash);
+// The footstep cue: the surface suffix by material, the step-kind suffix,
+// and the cue formed from the prefix (its name written to `name`).
+const char* FootstepSurfaceSuffix(int32_t material);
+const char* FootstepKindSuffix(uint32_t kind);
+uint32_t FootstepCue(const char* prefix, int32_t material, uint32_t kind, char* name, size_t size);
 
 // The heading of a rotation: atan2(2 (xz + wy), w^2 - x^2 - y^2 + z^2).
 float QuaternionYaw(const Quaternion& q);

@@ -132,6 +132,7 @@ void CHuman::UpdateBodyDetail(float dt, bool updateBones) {
   if (updateBones) UpdateBones();
   UpdateHead(dt);
   UpdateFade(dt);
+  UpdateSoundSource(dt);
   if (queue_head_ != nullptr && queue_head_->kind != anim_kind::kIdle) neck_cache_id_ = -1;
   const int level = detail_level_ == 0 || full_detail_ != 0 ? 0 : detail_level_;
   bool refresh = false;

@@ -14,6 +14,7 @@
 #include "core/math/matrix_ops.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -372,6 +373,8 @@ bool CHuman::ReadState(CBitStream& s) {
   if (attached_ != 0) {
     if (!Fits(s, 16 * 32)) return false;
     s.ReadMatrix(vehicle_relative_.m);
+    // The rider rejoins the registry's riders, which the level rebuilds.
+    CWorldRegistry::Get().AddAttachedHuman(this);
   }
   // A bone whose saved values are not finite takes its rest pose.
   const int32_t posed = BonePositions() != nullptr && BoneRotations() != nullptr ? BoneCount() : 0;

@@ -384,7 +384,7 @@ class CSoldier : public CHuman {
   // the idle loop of `to`. False when a step could not be taken directly
   // (or the poses are outside 0..41).
   bool ChangePose(int32_t from, int32_t to, int32_t variantA, int32_t variantB, float mix, float blend);
-  void StopMoving();
+  void StopMoving() override;
   // Drops the move point the character walks to and settles its pose.
   void DropMovePoint() { StopMoving(); }
   // A change of floor level on the way: mode 0 none, 1 up, 2 down, with the
@@ -398,7 +398,7 @@ class CSoldier : public CHuman {
   bool PlayBlendedActionClip(uint32_t clipA, uint32_t clipB, float mix, uint32_t fallbackSet,
                              int32_t startPose, int32_t endPose, bool blendIn, bool blendOut);
   bool PlayActionClip(uint32_t clip, uint32_t fallbackSet, int32_t startPose, int32_t endPose, bool blendIn,
-                      bool blendOut, float* length);
+                      bool blendOut, float* length) override;
   void SetIdlePose() override;
   // Active: the body shown, the mover on, the AI soldier's actions run.
   // Inactive: the mover off, the AI soldier's actions wait, the idle pose

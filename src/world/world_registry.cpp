@@ -4,7 +4,6 @@
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "physics/vehicle.h"
@@ -66,10 +65,6 @@ void LateStepUpdatable(VornUnknown* object) {
     prop->LateUpdate();
   }
 }
-
-// A rider keeps its place on its prop; the riding itself comes with the
-// characters' attachment.
-void FollowAttachedProp(CHuman*) { NoteStandIn("CHuman::FollowAttachedProp"); }
 
 }  // namespace
 
@@ -222,7 +217,7 @@ void CWorldRegistry::LateUpdate() {
   for (auto* node = late_updatables_.First(); node != nullptr; node = CTreeMap<VornUnknown*>::Successor(node))
     LateStepUpdatable(node->value);
   for (auto* node = attached_humans_.First(); node != nullptr; node = CTreeMap<CHuman*>::Successor(node))
-    FollowAttachedProp(node->value);
+    node->value->FollowAttachedProp();
 }
 
 void CWorldRegistry::Clear() {
