@@ -14,17 +14,11 @@
 #include <vector>
 
 #include "game_test_paths.h"
-#include "platform/graphics/gl/golden_image.h"
-#include "platform/graphics/gl/software_gl.h"
-#include "shell/program_run_support.h"
+#include "shell/program_run_picture.h"
 
 namespace {
 
-struct Picture {
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-  uint32_t At(uint32_t x, uint32_t y) const { return pixels[y * width + x]; }
-};
+using Picture = RunPicture;
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
 
@@ -41,31 +35,13 @@ class CharacterProgramRun : public ::testing::Test {
   // its screenshot; false (skipped) without offscreen OpenGL.
   bool Run(const std::string& name, int frames, const std::vector<std::string>& consoles, ProgramRun* run,
            Picture* picture) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
     ProgramRunSetup setup;
     setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
     setup.frames = frames;
     setup.launch_command = "outpost";
     setup.consoles = {kOpenGroundCamera};
     for (const std::string& console : consoles) setup.consoles.push_back("60:" + console);
-    setup.arguments = "--video offscreen --screenshot figure.png";
-    setup.home = home;
-    *run = RunGame(name, setup);
-    std::string error;
-    const bool read = platform::ReadPngFile((home / "figure.png").string(), &picture->pixels, &picture->width,
-                                            &picture->height, &error);
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    EXPECT_TRUE(run->exited_cleanly) << run->log;
-    if (run->log.find("video: offscreen") == std::string::npos) {
-      if (platform::SoftwareGlRequired()) ADD_FAILURE() << "no offscreen OpenGL: " << run->log;
-      return false;
-    }
-    EXPECT_TRUE(read) << error;
-    EXPECT_EQ(picture->width, 640u);
-    EXPECT_EQ(picture->height, 480u);
-    return read && picture->width == 640u && picture->height == 480u;
+    return RunToPicture(name, setup, "figure.png", run, picture);
   }
   // Pixels that differ between two pictures inside [x0, x1) x [y0, y1).
   static int Differing(const Picture& a, const Picture& b, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {

@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "game_test_paths.h"
-#include "platform/graphics/gl/golden_image.h"
-#include "platform/graphics/gl/software_gl.h"
-#include "shell/program_run_support.h"
+#include "shell/program_run_picture.h"
 
 namespace {
-
-struct StormPicture {
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-};
 
 int StormChannel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
 
@@ -29,34 +22,18 @@ class GlStormProgramRun : public ::testing::Test {
  protected:
   // Runs range offscreen for 60 frames; false (skipped) without offscreen
   // OpenGL.
-  bool Run(const std::string& name, bool storm, ProgramRun* run, StormPicture* picture) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
+  bool Run(const std::string& name, bool storm, ProgramRun* run, RunPicture* picture) {
     ProgramRunSetup setup;
-    setup.home = home;
     setup.frames = 60;
     setup.launch_command = "range";
     if (storm) setup.consoles = {"30:Sky.Storm on"};
-    setup.arguments = "--video offscreen --screenshot storm.png";
-    *run = RunGame(name, setup);
-    std::string error;
-    const bool read = platform::ReadPngFile((home / "storm.png").string(), &picture->pixels, &picture->width,
-                                            &picture->height, &error);
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    EXPECT_TRUE(run->exited_cleanly) << run->log;
-    if (run->log.find("video: offscreen") == std::string::npos) {
-      if (platform::SoftwareGlRequired()) ADD_FAILURE() << "no offscreen OpenGL: " << run->log;
-      return false;
-    }
-    EXPECT_TRUE(read) << error;
-    return read && picture->width == 640u && picture->height == 480u;
+    return RunToPicture(name, setup, "storm.png", run, picture);
   }
 };
 
 TEST_F(GlStormProgramRun, TheStormsHazeCoversTheRange) {
   ProgramRun with_run, without_run;
-  StormPicture with, without;
+  RunPicture with, without;
   if (!Run("gl_storm_run", true, &with_run, &with)) GTEST_SKIP() << "no offscreen OpenGL here";
   ASSERT_TRUE(Run("gl_calm_run", false, &without_run, &without));
   EXPECT_NE(with_run.log.find("storm on"), std::string::npos) << with_run.log;
