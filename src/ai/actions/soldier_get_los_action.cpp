@@ -475,10 +475,10 @@ bool CAISoldierGetLOSAction::Update(float dt) {
   if (soldier == nullptr) return true;
   if (phase == kWaiting) {
     if (IsSightChildRunning(walk_action)) return true;
-    const CAIAction* partner = CAIActionManager::Get().Find(request_.handle2);
-    if (partner != nullptr && partner->GetClassName() == GetClassName() &&
-        !static_cast<const CAISoldierGetLOSAction*>(partner)->IsReported())
-      return true;
+    // The partner is known by its type, not by the address of its class
+    // name: two copies of one name text need not share an address.
+    const auto* partner = dynamic_cast<const CAISoldierGetLOSAction*>(CAIActionManager::Get().Find(request_.handle2));
+    if (partner != nullptr && !partner->IsReported()) return true;
     phase = kDecidedPhase;
     Decide();
     return true;
