@@ -56,7 +56,13 @@ bool CLevelRender::ApplyLevelLightData(const LevelLightDescription& light) {
     }
     case 3: {
       bool lit = false;
-      for (float c : light.colour) lit = lit || static_cast<int32_t>(c * 255.0f) != 0;
+      // A component lights when x 255 it truncates to an integer other
+      // than 0; compared as floats, so that a value that is no number or
+      // out of an integer's range is never converted.
+      for (float c : light.colour) {
+        const float scaled = c * 255.0f;
+        lit = lit || scaled >= 1.0f || scaled <= -1.0f;
+      }
       if (!lit) break;
       for (int i = 0; i < 3; ++i) global.fill_colour[i] = light.colour[i];
       global.fill_colour[3] = 0.05f;
