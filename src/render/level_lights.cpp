@@ -1,10 +1,10 @@
-// The level's lights: the light records of the level object file and the
-// light descriptions of the level package (point lights, sun, fill light and
-// ambient colour), which set the level render's fixed light records and the
-// renderer's lights.
+// The light descriptions of the level package: its point lights become
+// lights of the level's list; the sun, fill light and ambient colour set the
+// level render's fixed light records and the renderer's lights.
 #include <cmath>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
 
@@ -20,46 +20,24 @@ void UnitVector(const float in[3], float out[3]) {
 
 }  // namespace
 
-void CLevelRender::AddStaticLight(const float colour[4], uint32_t word) {
-  LevelLightRecord light;
-  for (int i = 0; i < 4; ++i) light.colour[i] = colour[i];
-  light.words[0] = word;
-  lights.push_back(light);
-}
-
-void CLevelRender::AddLevelLight(const float colour[4], uint32_t word_a, uint32_t word_b, const float second[4],
-                                 uint32_t word_c, float last) {
-  LevelLightRecord light;
-  for (int i = 0; i < 4; ++i) {
-    light.colour[i] = colour[i];
-    light.second_colour[i] = second[i];
-  }
-  light.words[0] = word_a;
-  light.words[1] = word_b;
-  light.words[2] = word_c;
-  light.last = last;
-  light.two_colour = true;
-  lights.push_back(light);
-}
-
 bool CLevelRender::ApplyLevelLightData(const LevelLightDescription& light) {
   TraceCall("CLevelRender::ApplyLevelLightData");
   LevelGlobalLights& global = global_lights;
   CRenderer* renderer = GetRenderer();
   switch (light.type) {
     case 1: {
+      if (!std::isfinite(light.range) || !(light.range >= 0.0f) || !std::isfinite(light.vector[0]) ||
+          !std::isfinite(light.vector[1]) || !std::isfinite(light.vector[2])) {
+        LOG_WARN(logcat::kRender, "level package: point light %08X refused: its position or radius is not a number",
+                 light.word);
+        break;
+      }
       // A point light of the level: it lights the placed objects near it.
-      LevelLightRecord record;
-      for (int i = 0; i < 4; ++i) record.colour[i] = light.colour[i];
-      for (int i = 0; i < 3; ++i) record.position[i] = light.vector[i];
-      record.radius = light.range;
-      record.words[0] = light.word;
-      record.from_level_data = true;
-      record.lights_entries = true;
-      for (int i = 0; i < 3; ++i) record.record.position[i] = light.vector[i];
-      record.record.position[3] = light.range;
-      for (int i = 0; i < 4; ++i) record.record.colour[i] = light.colour[i];
-      lights.push_back(record);
+      // The level keeps its own hold on it (the light tree names it by its
+      // place among these) and gives it back at Unload.
+      DynamicLight* point = AddStaticLight(light.range, light.vector, light.colour);
+      point->Hold();
+      level_data_lights_.push_back(point);
       break;
     }
     case 2: {
@@ -78,7 +56,13 @@ bool CLevelRender::ApplyLevelLightData(const LevelLightDescription& light) {
     }
     case 3: {
       bool lit = false;
-      for (float c : light.colour) lit = lit || static_cast<int32_t>(c * 255.0f) != 0;
+      // A component lights when x 255 it truncates to an integer other
+      // than 0; compared as floats, so that a value that is no number or
+      // out of an integer's range is never converted.
+      for (float c : light.colour) {
+        const float scaled = c * 255.0f;
+        lit = lit || scaled >= 1.0f || scaled <= -1.0f;
+      }
       if (!lit) break;
       for (int i = 0; i < 3; ++i) global.fill_colour[i] = light.colour[i];
       global.fill_colour[3] = 0.05f;

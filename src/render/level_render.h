@@ -19,6 +19,7 @@
 
 #include "core/math/math_types.h"
 #include "render/draw_lists.h"
+#include "render/dynamic_light.h"
 
 class VornObject;
 class CRenderer;
@@ -28,23 +29,6 @@ class CMaterial;
 class DeviceCustomMaterial;
 class CShader;
 struct LightTreeHolder;
-
-// A light of the level object file, colours as floats red, green, blue, alpha.
-struct LevelLightRecord {
-  float colour[4] = {0, 0, 0, 0};
-  float second_colour[4] = {0, 0, 0, 0};
-  uint32_t words[3] = {0, 0, 0};  // payload words 0x10, 0x14, 0x1C
-  float last = 0.0f;
-  bool two_colour = false;
-  // A point light of the level package: its position and radius.
-  float position[3] = {0, 0, 0};
-  float radius = 0.0f;
-  bool from_level_data = false;
-  // The record the light sets point at: position, radius, colour.
-  LightRecord record = {};
-  // Lights placed objects (the entries) in the light pass.
-  bool lights_entries = false;
-};
 
 // A light description of the level package's lights (its point lights and
 // the header's global lights), handed over after the level's initialisation.
@@ -262,15 +246,30 @@ class CLevelRender {
   void DrawBackBufferQuad();
   void DrawStencilShadeQuad();
 
-  // ---- Lights (level_lights.cpp) ----
-  // Single-colour and two-colour lights of "LGHT" chunks.
-  void AddStaticLight(const float colour[4], uint32_t word);
-  void AddPointLight(const float colour[4], uint32_t word) { AddStaticLight(colour, word); }
-  void AddLevelLight(const float colour[4], uint32_t word_a, uint32_t word_b, const float second[4], uint32_t word_c,
-                     float last);
-  void AddTwoColourLight(const float colour[4], uint32_t word_a, uint32_t word_b, const float second[4],
-                         uint32_t word_c, float last) {
-    AddLevelLight(colour, word_a, word_b, second, word_c, last);
+  // ---- Lights (level_lights.cpp, level_dynamic_lights.cpp) ----
+  // A light at an offset from its owner node (null: the offset is its world
+  // position), of a radius, living for a lifetime in seconds (0 or less:
+  // none), appended to the light list. The light never moves in memory; a
+  // caller that keeps it holds it (DynamicLight::Hold) and gives it back
+  // with ReleaseDynamicLight.
+  DynamicLight* AddLight(const float colour[4], VornObject* owner, const float offset[3], float radius,
+                         float lifetime);
+  DynamicLight* AddLightEx(const float colour[4], VornObject* owner, const float offset[3], float radius,
+                           float lifetime);
+  DynamicLight* AddLightAt(const float colour[4], const float offset[3], float radius, float lifetime);
+  // A steady light that lights the placed objects and lives until Unload.
+  DynamicLight* AddStaticLight(float radius, const float position[3], const float colour[4]);
+  DynamicLight* AddPointLight(float radius, const float position[3], const float colour[4]) {
+    return AddStaticLight(radius, position, colour);
+  }
+  // A persistent light of the level file of a kind (steady, pulsing,
+  // flickering) between two colours; an owner key naming an animated prop
+  // with a locator node makes that node its owner (world/level_light_owner.cpp).
+  DynamicLight* AddLevelLight(uint32_t owner_key, uint32_t kind, const float position[3], float radius,
+                              float lifetime, const float colour[4], const float alternate[4]);
+  DynamicLight* AddTwoColourLight(uint32_t owner_key, uint32_t kind, const float position[3], float radius,
+                                  float lifetime, const float colour[4], const float alternate[4]) {
+    return AddLevelLight(owner_key, kind, position, radius, lifetime, colour, alternate);
   }
   // Applies one light description: a point light lights the entries near
   // it, the sun, fill and ambient descriptions set the level's fixed light
@@ -278,26 +277,16 @@ class CLevelRender {
   bool ApplyLevelLightData(const LevelLightDescription& light);
   void AddLightDescription(const LevelLightDescription& light) { ApplyLevelLightData(light); }
   void AddOccluder(const LevelOccluder& occluder) { occluders.push_back(occluder); }
-  // Dynamic lights (level_dynamic_lights.cpp): a coloured light at an
-  // offset from its owner node (null: the world), of a radius, living for a
-  // lifetime in seconds; null when all 32 are in use. Aged by the frame
-  // update and emptied with the level.
-  struct DynamicLight {
-    float colour[4];
-    VornObject* owner;
-    float offset[3];
-    float radius;
-    float lifetime;
-    float age;
-    uint32_t flags;
-  };
-  static constexpr size_t kDynamicLights = 32;
-  static constexpr uint32_t kLightFlagA = 0x40000;
-  static constexpr uint32_t kLightFlagB = 0x80000;
-  DynamicLight* AddLight(const float colour[4], VornObject* owner, const float offset[3], float radius,
-                         float lifetime, uint32_t flags);
-  void AgeDynamicLights(float step_seconds);
-  std::vector<DynamicLight> dynamic_lights;
+  // The drawn frame's light step: every light updated by the frame time in
+  // list order; a light no longer alive leaves the list and is released.
+  void UpdateDynamicLights(float step_seconds);
+  // Empties the light list, releasing each light once (Unload).
+  void ClearLights();
+  // The light list in order, and the package's point lights in the order
+  // the light tree names them (from 1).
+  const std::vector<DynamicLight*>& DynamicLights() const { return dynamic_lights_; }
+  const std::vector<DynamicLight*>& LevelDataLights() const { return level_data_lights_; }
+  // Lights added since the program started (a running count).
   uint32_t dynamic_lights_added = 0;
 
   // ---- Entries (level_render_entries.cpp) ----
@@ -392,7 +381,6 @@ class CLevelRender {
   uint32_t light_table_bytes = 0;
   uint32_t occlusion_bytes = 0;
   uint32_t occluder_setting = 0;
-  std::vector<LevelLightRecord> lights;
   LevelGlobalLights global_lights;
   std::vector<LevelOccluder> occluders;
   VornObject* world_object = nullptr;
@@ -422,6 +410,9 @@ class CLevelRender {
   // Entry lighting helpers.
   bool CastShadowRay(LevelRenderEntry& entry, const float position[3]);
   void OfferLights();
+  // Adds the light to the entry's set, giving the entry a set of its own
+  // first when it still shares a default one.
+  void OfferLightToEntry(LevelRenderEntry& entry, const LightRecord& light);
   // The point lights of the lit entries from the light tree's queries
   // (entry_tree_lights.cpp); false when the level has no light tree.
   bool OfferTreeLights();
@@ -452,6 +443,8 @@ class CLevelRender {
   CRenderPrimitive* occluder_mesh_ = nullptr;
   OccluderMeshData occluder_data_;
   LightTreeHolder* light_tree_ = nullptr;
+  std::vector<DynamicLight*> dynamic_lights_;
+  std::vector<DynamicLight*> level_data_lights_;
   LightRecord fixed_lights_[4] = {};
   // Materials A (stencil darkening), B (filter), C (back-buffer copy).
   DeviceCustomMaterial* screen_materials_[3] = {};

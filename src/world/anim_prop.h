@@ -71,6 +71,9 @@ class CAnimProp : public CAnimObject {
   float Time() const { return time_; }
   float Speed() const { return speed_; }
   uint32_t AnimFlags() const { return anim_flags_; }
+  // A prop whose node carries a level light animates even while hidden or
+  // culled, so that the light follows it.
+  void ClearAmbient() { anim_flags_ &= ~kAmbient; }
   uint32_t Tint() const { return tint_; }
   CNavCellRegion* Region() const { return region_; }
   VornObject* RenderRoot() const { return render_root_; }

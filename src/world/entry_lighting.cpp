@@ -4,6 +4,7 @@
 // shadow); settled entries share the renderer's two default light sets,
 // entries in transition and entries near the level's point lights get sets
 // of their own. The frame update takes removed entries out of the array.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,7 +27,6 @@ constexpr float kMoveSquared = 0.01f;
 constexpr float kRayRise = 1.5f;
 constexpr float kRayLength = 40.0f;
 constexpr uint32_t kShadowRayLayer = 12;
-constexpr float kLeastLightRadius = 0.1f;
 constexpr uint16_t kLightSetLimit = 0x1FF;
 constexpr uint32_t kObjectCulled = VornObject::kFlagExcluded | VornObject::kFlagExcludedOther;
 const float kDown[3] = {0.0f, -1.0f, 0.0f};
@@ -177,16 +177,24 @@ void CLevelRender::UpdateEntryLighting(float t) {
   }
 }
 
+void CLevelRender::OfferLightToEntry(LevelRenderEntry& entry, const LightRecord& light) {
+  CRenderer* renderer = GetRenderer();
+  if (entry.light_set <= 1) {
+    const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};
+    renderer->AddLightSet(none);
+    entry.light_set = renderer->LightSetIndex();
+    LightSet& own = renderer->GetLightSet(entry.light_set);
+    for (int c = 0; c < 4; ++c) own.colour[c] = entry.light_colour[c];
+  }
+  LightSet& set = renderer->GetLightSet(entry.light_set);
+  if (set.count < 4) set.lights[set.count++] = &light;
+  ++lights_offered;
+}
+
 bool CLevelRender::OfferTreeLights() {
   if (light_tree_ == nullptr || light_tree_->node_count == 0) return false;
   CRenderer* renderer = GetRenderer();
   // The tree names the package's point lights by their position from 1.
-  // The list keeps its storage from frame to frame.
-  static std::vector<LevelLightRecord*> point_lights;
-  point_lights.clear();
-  for (LevelLightRecord& light : lights)
-    if (light.from_level_data) point_lights.push_back(&light);
-  const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};
   const LightTreeItem* found[4];
   for (uint32_t i = 0; i < lit_count_ && renderer->LightSetIndex() < kLightSetLimit; ++i) {
     LevelRenderEntry& entry = *lit_[i];
@@ -202,18 +210,10 @@ bool CLevelRender::OfferTreeLights() {
       const uint32_t reference = found[k]->light;
       // The querying caller clears the found mark of what it got back.
       if (uint32_t* flags = CLightTree::LightFlags(*light_tree_, reference)) *flags &= ~kLightFoundInQuery;
-      if (reference == 0 || reference > point_lights.size()) continue;
-      LevelLightRecord& light = *point_lights[reference - 1];
-      if (!light.lights_entries) continue;
-      if (entry.light_set <= 1) {
-        renderer->AddLightSet(none);
-        entry.light_set = renderer->LightSetIndex();
-        LightSet& own = renderer->GetLightSet(entry.light_set);
-        for (int c = 0; c < 4; ++c) own.colour[c] = entry.light_colour[c];
-      }
-      LightSet& set = renderer->GetLightSet(entry.light_set);
-      if (set.count < 4) set.lights[set.count++] = &light.record;
-      ++lights_offered;
+      if (reference == 0 || reference > level_data_lights_.size()) continue;
+      const DynamicLight& light = *level_data_lights_[reference - 1];
+      if (!(light.flags & DynamicLight::kLightsEntries) || !(light.Radius() > DynamicLight::kUnlitRadius)) continue;
+      OfferLightToEntry(entry, light.record);
       ++tree_lights_offered;
     }
   }
@@ -221,25 +221,29 @@ bool CLevelRender::OfferTreeLights() {
 }
 
 void CLevelRender::OfferLights() {
-  if (OfferTreeLights()) return;
+  // The package's point lights reach the entries through the light tree
+  // when the level has one.
+  const bool tree = OfferTreeLights();
   CRenderer* renderer = GetRenderer();
   VornCamera* camera = ViewCamera(*renderer);
-  const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (LevelLightRecord& light : lights) {
-    // Lights of the level object file carry no place; the point lights do.
-    if (!light.from_level_data || !(light.radius > kLeastLightRadius)) continue;
+  for (const DynamicLight* light : dynamic_lights_) {
+    const float radius = light->Radius();
+    if (!(radius > DynamicLight::kUnlitRadius)) continue;
+    const float* at = light->record.position;
     // 4. The light as a box of half size r at its position.
     if (camera != nullptr) {
       OrientedBox box{};
-      box.halfExtents = Vector3{light.radius, light.radius, light.radius};
-      box.radius = light.radius * std::sqrt(3.0f);
+      box.halfExtents = Vector3{radius, radius, radius};
+      box.radius = radius * std::sqrt(3.0f);
       Matrix44 placed = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-      placed.m[12] = light.position[0];
-      placed.m[13] = light.position[1];
-      placed.m[14] = light.position[2];
+      placed.m[12] = at[0];
+      placed.m[13] = at[1];
+      placed.m[14] = at[2];
       if (IsBoxInViewFrustum(&placed, &box, camera) < 0) continue;
     }
-    if (!light.lights_entries) continue;
+    if (!(light->flags & DynamicLight::kLightsEntries)) continue;
+    if (tree && std::find(level_data_lights_.begin(), level_data_lights_.end(), light) != level_data_lights_.end())
+      continue;
     // 6. The lit entries within reach.
     for (uint32_t i = 0; i < lit_count_ && renderer->LightSetIndex() < kLightSetLimit; ++i) {
       LevelRenderEntry& entry = *lit_[i];
@@ -249,17 +253,9 @@ void CLevelRender::OfferLights() {
       float centre[3];
       WorldCentre(*object, centre);
       float d2 = 0.0f;
-      for (int k = 0; k < 3; ++k) d2 += (centre[k] - light.position[k]) * (centre[k] - light.position[k]);
-      if (std::sqrt(d2) > object->box.radius + light.radius) continue;
-      if (entry.light_set <= 1) {
-        renderer->AddLightSet(none);
-        entry.light_set = renderer->LightSetIndex();
-        LightSet& own = renderer->GetLightSet(entry.light_set);
-        for (int k = 0; k < 4; ++k) own.colour[k] = entry.light_colour[k];
-      }
-      LightSet& set = renderer->GetLightSet(entry.light_set);
-      if (set.count < 4) set.lights[set.count++] = &light.record;
-      ++lights_offered;
+      for (int k = 0; k < 3; ++k) d2 += (centre[k] - at[k]) * (centre[k] - at[k]);
+      if (std::sqrt(d2) > object->box.radius + radius) continue;
+      OfferLightToEntry(entry, light->record);
     }
   }
 }
@@ -281,10 +277,11 @@ void CLevelRender::AssignLightSets(float t) {
     LightSet& set = renderer->GetLightSet(entry.light_set);
     for (int k = 0; k < 4; ++k) set.colour[k] = entry.light_colour[k];
   }
-  // 3.-6. The level's point lights.
+  // 3. The lights advance; those at their end leave the list.
+  UpdateDynamicLights(t);
+  // 4.-6. The live lights reach the lit entries near them.
   OfferLights();
-  // 7. The sky's flash lights (the dynamic lights aged first).
-  AgeDynamicLights(t);
+  // 7. The sky's flash lights.
   CSky::Get().UpdateFlashLights(t);
 }
 

@@ -322,13 +322,11 @@ void CLevelRender::PresetHumanBlend() {
   }
   LOG_DEBUG(logcat::kRender, "level render: %d characters with a description, %d start whole", described, preset);
   finished = 1;
-  size_t point_lights = 0;
-  for (const LevelLightRecord& light : lights) point_lights += light.from_level_data ? 1 : 0;
   LOG_INFO(logcat::kRender,
            "level render: %u entries, %u visibility records, occluder mesh of %u vertices, %zu occluder nodes, "
-           "%zu occluder boxes, %zu lights (%zu lighting entries)",
+           "%zu occluder boxes, %zu lights (%zu of the package)",
            entry_count_, RecordCount(), occluder_mesh_ != nullptr ? occluder_mesh_->VertexCount() : 0u,
-           occluder_nodes_.size(), occluders.size(), lights.size(), point_lights);
+           occluder_nodes_.size(), occluders.size(), dynamic_lights_.size(), level_data_lights_.size());
 }
 
 void CLevelRender::FreeArrays() {
@@ -352,8 +350,12 @@ void CLevelRender::Unload() {
   TraceCall("CLevelRender::Unload");
   // 1. Records; 2. lights; 3. entries; 4. the test boxes; 5. the light tree.
   ClearVisibilityRecords();
-  lights.clear();
-  dynamic_lights.clear();
+  ClearLights();
+  // The package's point lights carry the level's own hold besides the
+  // list's: nobody else keeps them, so they go with the level.
+  for (DynamicLight* light : level_data_lights_) ReleaseDynamicLight(light);
+  level_data_lights_.clear();
+  level_data_lights_.shrink_to_fit();
   global_lights = LevelGlobalLights{};
   ReleaseEntries();
   ReleaseVisibilityGeometry();

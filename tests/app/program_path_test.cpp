@@ -107,10 +107,7 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
   EXPECT_EQ(CCinematicManager::Get().CinematicFilesAsked(),
             (std::vector<std::string>{"D:\\Cinematics\\common.CIN", "D:\\Cinematics\\outpost.CIN"}));
   const CLevelRender& level = CLevelRender::Get();
-  const auto from_package =
-      std::count_if(level.lights.begin(), level.lights.end(),
-                    [](const LevelLightRecord& light) { return light.from_level_data; });
-  EXPECT_EQ(from_package, 2);
+  EXPECT_EQ(level.LevelDataLights().size(), 2u);
   EXPECT_TRUE(level.global_lights.sun);
   EXPECT_TRUE(level.global_lights.fill);
   EXPECT_TRUE(level.global_lights.ambient);
@@ -151,7 +148,8 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
   // The change back released the level's package with its registrations.
   EXPECT_EQ(GetPaletteTable().count, 0);
   EXPECT_EQ(Texture("ground_sand"), nullptr);
-  EXPECT_TRUE(level.lights.empty());
+  EXPECT_TRUE(level.DynamicLights().empty());
+  EXPECT_TRUE(level.LevelDataLights().empty());
   EXPECT_EQ(Text("outpost.objective.1"), u"");
   EXPECT_EQ(Text("code.waitfeedback.title"), u"Waiting for the other players");
   Quit();

@@ -118,9 +118,9 @@ TEST(ExplosionPushTest, TheForceFallsWithTheCubeOfTheRemainingTime) {
 
 class ExplosionSpawnTest : public ::testing::Test {
  protected:
-  void SetUp() override { CLevelRender::Get().dynamic_lights.clear(); }
+  void SetUp() override { CLevelRender::Get().ClearLights(); }
   void TearDown() override {
-    CLevelRender::Get().dynamic_lights.clear();
+    CLevelRender::Get().ClearLights();
     CImpactManager::Get().Teardown();
     ClearRecentExplosions();
   }
@@ -153,8 +153,8 @@ TEST_F(ExplosionSpawnTest, AGrenadeIsRecordedLitAndListed) {
   EXPECT_EQ(record->lifetime, 0.5f);
   EXPECT_EQ(record->position.z, 3.0f);
   EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights + 1);
-  const CLevelRender::DynamicLight& light = CLevelRender::Get().dynamic_lights.back();
-  EXPECT_EQ(light.radius, 5.0f);
+  const DynamicLight& light = *CLevelRender::Get().DynamicLights().back();
+  EXPECT_EQ(light.Radius(), 5.0f);
   EXPECT_EQ(light.lifetime, 1.0f);
   EXPECT_EQ(light.flags & 0xC0000u, 0xC0000u);
   // Kind 11 pushes and hits but shows no light.

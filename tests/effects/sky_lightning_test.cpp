@@ -22,11 +22,11 @@ class SkyLightningTest : public ::testing::Test {
     // has counted its strikes already.
     CSky::Get().strikes = 0;
     CSky::Get().ground_strikes_fired = 0;
-    CLevelRender::Get().dynamic_lights.clear();
+    CLevelRender::Get().ClearLights();
   }
   void TearDown() override {
     CSky::Get().Reset();
-    CLevelRender::Get().dynamic_lights.clear();
+    CLevelRender::Get().ClearLights();
     CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(saved_);
   }
   uint32_t saved_ = 0;
@@ -83,16 +83,8 @@ TEST_F(SkyLightningTest, EachStrikeDrawsSevenOrElevenTimes) {
   EXPECT_EQ(sky.ground_strikes_fired, 1u) << "a single ground strike fires at every strike";
 }
 
-TEST_F(SkyLightningTest, GroundStrikesLightTheLevelAndTheThirtyThirdLightIsRefused) {
+TEST_F(SkyLightningTest, GroundStrikesLightTheLevelUntilTheirTimeIsOver) {
   CLevelRender& level = CLevelRender::Get();
-  const float colour[4] = {1, 1, 1, 1};
-  const float at[3] = {0, 0, 0};
-  for (size_t i = 0; i < CLevelRender::kDynamicLights; ++i)
-    EXPECT_NE(level.AddLight(colour, nullptr, at, 5.0f, 0.5f, 0), nullptr) << i;
-  EXPECT_EQ(level.AddLight(colour, nullptr, at, 5.0f, 0.5f, 0), nullptr);
-  level.AgeDynamicLights(0.6f);
-  EXPECT_TRUE(level.dynamic_lights.empty()) << "they end with their lifetime";
-
   CSky& sky = CSky::Get();
   sky.lightning_enabled = 1;
   SkyStrike ground;
@@ -102,12 +94,17 @@ TEST_F(SkyLightningTest, GroundStrikesLightTheLevelAndTheThirtyThirdLightIsRefus
   ground.duration = 0.25f;
   ASSERT_TRUE(sky.AddRealtimeLight(ground));
   sky.UpdateLightning(0.01f);
-  ASSERT_EQ(level.dynamic_lights.size(), 1u);
-  const CLevelRender::DynamicLight& light = level.dynamic_lights[0];
-  EXPECT_EQ(light.radius, 12.0f);
+  ASSERT_EQ(level.DynamicLights().size(), 1u);
+  const DynamicLight& light = *level.DynamicLights()[0];
+  EXPECT_EQ(light.Radius(), 12.0f);
   EXPECT_EQ(light.lifetime, 0.25f);
-  EXPECT_EQ(light.offset[1], 7.0f);
-  EXPECT_EQ(light.flags, CLevelRender::kLightFlagA | CLevelRender::kLightFlagB);
+  EXPECT_EQ(light.record.position[1], 7.0f);
+  EXPECT_EQ(light.record.colour[0], 0.5f);
+  EXPECT_EQ(light.flags, 0x000E0001u) << "timed, without owner, lighting entries and geometry";
+  level.UpdateDynamicLights(0.2f);
+  EXPECT_EQ(level.DynamicLights().size(), 1u);
+  level.UpdateDynamicLights(0.05f);
+  EXPECT_TRUE(level.DynamicLights().empty()) << "its quarter second is over";
 }
 
 TEST_F(SkyLightningTest, ThundersSoundAfterTheirDelayAndHalfASecondApart) {

@@ -26,7 +26,7 @@ TEST(SkyProgramRunTest, TheOutpostsStormSoundsItsThunderInTheProgramsRun) {
   setup.frames = 120;
   setup.launch_command = "outpost";
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
-  setup.consoles = {"100:Sky.Show"};
+  setup.consoles = {"100:Sky.Show", "101:Render.Lights"};
   setup.arguments = "--audio record --audio-log audio.log";
   const ProgramRun run = RunGame("sky_run", setup);
   EXPECT_TRUE(run.exited_cleanly) << run.log;
@@ -36,7 +36,13 @@ TEST(SkyProgramRunTest, TheOutpostsStormSoundsItsThunderInTheProgramsRun) {
   char thunder[32];
   std::snprintf(thunder, sizeof thunder, "cue %08X played", CrcString(0, "ambient::thunder"));
   EXPECT_NE(run.log.find(thunder), std::string::npos) << "the thunder sounds within four seconds";
-  EXPECT_NE(run.log.find("stand-in: CLevelRender::AddLight"), std::string::npos) << "the ground strike lights";
+  // The ground strike's light of a quarter second came and went: more
+  // lights were added than the level's own that still live.
+  const size_t lights = run.log.find("Render.Lights: ");
+  ASSERT_NE(lights, std::string::npos) << run.log;
+  unsigned live = 0, added = 0;
+  ASSERT_EQ(std::sscanf(run.log.c_str() + lights, "Render.Lights: %u live, %u added", &live, &added), 2);
+  EXPECT_GT(added, live) << "the ground strike lights the level";
   EXPECT_NE(run.log.find("\tDynLightDelay(8.000000);"), std::string::npos) << "Sky.Show prints the storm";
   std::ifstream in(home / "audio.log", std::ios::binary);
   const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

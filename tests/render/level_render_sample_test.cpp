@@ -190,7 +190,9 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_EQ(Level().FirstRecord(), nullptr);
   EXPECT_EQ(Level().OccluderMesh(), nullptr);
   EXPECT_TRUE(Level().OccluderNodes().empty());
-  EXPECT_TRUE(Level().lights.empty());
+  EXPECT_TRUE(Level().DynamicLights().empty());
+  EXPECT_TRUE(Level().LevelDataLights().empty());
+  EXPECT_EQ(DynamicLightsLive(), 0u);
   EXPECT_EQ(marker->RefCount(), 1);
   // And the level starts clean again.
   EnterGame("outpost");

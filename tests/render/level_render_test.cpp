@@ -434,6 +434,41 @@ TEST_F(LevelRenderTest, LightSetsForEntriesInTransitionAndNearPointLights) {
   EXPECT_EQ(set.colour[0], e.light_colour[0]);
 }
 
+// An explosion's light (radius 5, one second) lights the single-node entry
+// 3 units away while its shrinking radius still reaches it, then leaves the
+// list; a light without the entry bit, or one beyond reach, lights nothing.
+TEST_F(LevelRenderTest, ATimedLightLightsTheEntriesItReachesUntilItEnds) {
+  VornObject* single = Node("single");
+  ASSERT_TRUE(Level().AddObject(single, 0x14));
+  single->box.radius = 1.0f;
+  const float colour[4] = {1.5f, 1.0f, 0.3f, 1.0f};
+  const float at[3] = {3.0f, 0.0f, 0.0f};
+  DynamicLight* flash = Level().AddLight(colour, nullptr, at, 5.0f, 1.0f);
+  const float far[3] = {30.0f, 0.0f, 0.0f};
+  Level().AddLight(colour, nullptr, far, 5.0f, 1.0f);
+  DynamicLight* geometry_only = Level().AddLight(colour, nullptr, at, 5.0f, 1.0f);
+  geometry_only->flags &= ~DynamicLight::kLightsEntries;
+  struct Frame {
+    float dt;
+    bool lit;  // the radius of this frame (from the age before it) reaches 3 - 1
+  };
+  // Radii: 5 (age 0), 5 x (1 - 0.6^2) = 3.2 (age 0.6), 5 x (1 - 0.8^2) = 1.8
+  // (age 0.8, short of the entry), then the second is over.
+  const Frame frames[] = {{0.6f, true}, {0.2f, true}, {0.15f, false}, {0.1f, false}};
+  for (const Frame& f : frames) {
+    Level().EmptyFrameLists();
+    Level().UpdateEntryLighting(f.dt);
+    Level().AssignLightSets(f.dt);
+    const LevelRenderEntry& e = *Level().Entry(0);
+    const LightSet& set = renderer_->GetLightSet(e.light_set);
+    EXPECT_EQ(f.lit ? 1u : 0u, e.light_set >= 3 ? set.count : 0u) << f.dt;
+    if (f.lit && e.light_set >= 3 && set.count == 1) {
+      EXPECT_EQ(set.lights[0], &flash->record);
+    }
+  }
+  EXPECT_TRUE(Level().DynamicLights().empty()) << "all three lights had one second";
+}
+
 TEST_F(LevelRenderTest, TheFrameUpdateMovesTheLastEntryIntoARemovedOnesPlace) {
   VornObject* a = Node("a");
   VornObject* b = Node("b");

@@ -66,7 +66,7 @@ constexpr uint32_t kCameraFirstParamBits = 0x3CDFF258u;
 constexpr float kCameraFarDistance = 500.0f;
 constexpr float kCameraFieldOfView = 1.0f;
 constexpr float kCameraZoom = 1.0f;
-constexpr float kTwoColourLastValue = -1.0f;
+constexpr float kLevelLightLifetime = -1.0f;
 constexpr size_t kPlacedObjectBytes = 44;
 
 float FloatFromBits(uint32_t bits) {
@@ -132,18 +132,24 @@ void StartWorld(const uint8_t* p, uint32_t length) {
   CParticleEffectManager::Get().CreateAmbientWind(wind);
 }
 
+// A light record: position, colour, radius, kind (0 steady and lighting the
+// placed objects only; else a level light of that kind), alternate colour
+// and the name of the animated prop that carries it.
 void AddLight(const uint8_t* p) {
+  float position[3];
+  for (uint32_t i = 0; i < 3; ++i) position[i] = PayloadF32(p, 4 * i);
   float colour[4];
   ColourToFloats(PayloadU32(p, level_chunk_field::kLightColour), colour);
-  const uint32_t word10 = PayloadU32(p, 0x10);
-  const uint32_t word14 = PayloadU32(p, 0x14);
-  if (word14 == 0) {
-    CLevelRender::Get().AddStaticLight(colour, word10);
+  const float radius = PayloadF32(p, 0x10);
+  const uint32_t kind = PayloadU32(p, 0x14);
+  if (kind == 0) {
+    CLevelRender::Get().AddStaticLight(radius, position, colour);
     return;
   }
-  float second[4];
-  ColourToFloats(PayloadU32(p, 0x18), second);
-  CLevelRender::Get().AddLevelLight(colour, word10, word14, second, PayloadU32(p, 0x1C), kTwoColourLastValue);
+  float alternate[4];
+  ColourToFloats(PayloadU32(p, 0x18), alternate);
+  CLevelRender::Get().AddLevelLight(PayloadU32(p, 0x1C), kind, position, radius, kLevelLightLifetime, colour,
+                                    alternate);
 }
 
 void AddOccluderBox(const uint8_t* p) {
@@ -255,7 +261,15 @@ void Dispatch(const LevelObjectChunk& chunk) {
       break;
     case kGroup: DefineGroup(p, n); break;
     case kMusic: CInteractiveMusic::Get().SetMusic(p, n); break;
-    case kLight: AddLight(p); break;
+    case kLight:
+      // Its position and radius: finite numbers within the world's reach,
+      // the radius not below 0.
+      if (!PlacementInRange(p, {0, 4, 8, 0x10}, 0) || !(PayloadF32(p, 0x10) >= 0.0f)) {
+        RefuseRecord(chunk, "its position or radius is not a finite number in range");
+        break;
+      }
+      AddLight(p);
+      break;
     case kPath: {
       CreatePathWaypoints(p, n);
       const uint32_t path = PayloadU32(p, 0);

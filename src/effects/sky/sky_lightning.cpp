@@ -98,8 +98,9 @@ void CSky::Strike(float dt) {
   auto fire = [&](uint32_t i) {
     SkyStrike& strike = ground_strikes[i];
     if (strike.busy != 0) return;
-    CLevelRender::Get().AddLight(strike.colour, nullptr, strike.position, strike.range, strike.duration,
-                                 CLevelRender::kLightFlagA | CLevelRender::kLightFlagB);
+    DynamicLight* light =
+        CLevelRender::Get().AddLight(strike.colour, nullptr, strike.position, strike.range, strike.duration);
+    light->flags |= DynamicLight::kLightsEntries | DynamicLight::kLightsGeometry;
     if (strike.thunder != 0) QueueThunder(strike.thunder, strike.thunder_delay, strike.position);
     strike.busy = 1;
     ++ground_strikes_fired;

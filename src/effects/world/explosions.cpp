@@ -118,9 +118,9 @@ bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position
   // 6.
   if (kind != kPlainPushKind) {
     const float offset[3] = {at.x, at.y, at.z};
-    if (CLevelRender::DynamicLight* light = CLevelRender::Get().AddLight(
-            kExplosionLightColour, nullptr, offset, kExplosionLightRadius, kExplosionLightSeconds, 0))
-      light->flags |= CLevelRender::kLightFlagA | CLevelRender::kLightFlagB;
+    DynamicLight* light = CLevelRender::Get().AddLight(kExplosionLightColour, nullptr, offset, kExplosionLightRadius,
+                                                       kExplosionLightSeconds);
+    light->flags |= DynamicLight::kLightsEntries | DynamicLight::kLightsGeometry;
   }
   // 7.
   ScareBirdsAtExplosion(at);

@@ -159,29 +159,60 @@ TEST_F(LevelStartTest, PlacementsOutOfRangeAreNamedAndSkipped) {
   EXPECT_EQ(refused, 4);
 }
 
-TEST_F(LevelStartTest, LightColoursBecomeFloatsInRedGreenBlueAlphaOrder) {
+TEST_F(LevelStartTest, LightRecordsBecomeLightsWithColoursInRedGreenBlueAlphaOrder) {
   LevelObjectFileWriter writer;
-  writer.AddChunk(level_chunk::kLight, LevelChunkPayload().PutU32(0x0C, 0xFF804020u).PutU32(0x10, 100).PadTo(0x20));
+  // Kind 0: a static light at (1, 2, 3) of radius 4.
   writer.AddChunk(level_chunk::kLight, LevelChunkPayload()
+                                           .PutF32(0x00, 1.0f)
+                                           .PutF32(0x04, 2.0f)
+                                           .PutF32(0x08, 3.0f)
+                                           .PutU32(0x0C, 0xFF804020u)
+                                           .PutF32(0x10, 4.0f)
+                                           .PadTo(0x20));
+  // Kind 3: a flickering level light between two colours; owner 9 is no
+  // prop of this level, so it stays at its place.
+  writer.AddChunk(level_chunk::kLight, LevelChunkPayload()
+                                           .PutF32(0x00, -5.0f)
                                            .PutU32(0x0C, 0x00000000u)
-                                           .PutU32(0x10, 5)
-                                           .PutU32(0x14, 6)
+                                           .PutF32(0x10, 5.0f)
+                                           .PutU32(0x14, 3)
                                            .PutU32(0x18, 0x80FF0000u)
                                            .PutU32(0x1C, 9));
+  // A radius that is no number, and a position out of reach: refused.
+  writer.AddChunk(level_chunk::kLight,
+                  LevelChunkPayload().PutU32(0x10, 0x7FC00000u).PutU32(0x14, 2).PadTo(0x20));
+  writer.AddChunk(level_chunk::kLight, LevelChunkPayload().PutF32(0x04, 1.0e9f).PutF32(0x10, 1.0f).PadTo(0x20));
+  std::vector<std::string> warnings;
+  SetLogSink([&warnings](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Warning) warnings.emplace_back(text);
+  });
   ASSERT_TRUE(Start(writer));
-  const auto& lights = CLevelRender::Get().lights;
+  SetLogSink(nullptr);
+  const auto& lights = CLevelRender::Get().DynamicLights();
   ASSERT_EQ(lights.size(), 2u);
-  EXPECT_FALSE(lights[0].two_colour);
-  EXPECT_EQ(lights[0].colour[0], 128.0f / 255.0f);
-  EXPECT_EQ(lights[0].colour[1], 64.0f / 255.0f);
-  EXPECT_EQ(lights[0].colour[2], 32.0f / 255.0f);
-  EXPECT_EQ(lights[0].colour[3], 1.0f);
-  EXPECT_EQ(lights[0].words[0], 100u);
-  EXPECT_TRUE(lights[1].two_colour);
-  EXPECT_EQ(lights[1].second_colour[0], 1.0f);
-  EXPECT_EQ(lights[1].second_colour[3], 128.0f / 255.0f);
-  EXPECT_EQ(lights[1].words[2], 9u);
-  EXPECT_EQ(lights[1].last, -1.0f);
+  const DynamicLight& steady = *lights[0];
+  EXPECT_EQ(steady.kind, DynamicLight::kSteady);
+  EXPECT_EQ(steady.flags, 0x00140001u);
+  EXPECT_EQ(steady.record.colour[0], 128.0f / 255.0f);
+  EXPECT_EQ(steady.record.colour[1], 64.0f / 255.0f);
+  EXPECT_EQ(steady.record.colour[2], 32.0f / 255.0f);
+  EXPECT_EQ(steady.record.colour[3], 1.0f);
+  EXPECT_EQ(steady.record.position[0], 1.0f);
+  EXPECT_EQ(steady.record.position[2], 3.0f);
+  EXPECT_EQ(steady.Radius(), 4.0f);
+  const DynamicLight& flicker = *lights[1];
+  EXPECT_EQ(flicker.kind, DynamicLight::kFlicker);
+  EXPECT_EQ(flicker.owner, nullptr);
+  EXPECT_EQ(flicker.lifetime, -1.0f);
+  EXPECT_EQ(flicker.flags, 0x001C0001u);
+  EXPECT_EQ(flicker.alternate_colour[0], 1.0f);
+  EXPECT_EQ(flicker.alternate_colour[3], 128.0f / 255.0f);
+  EXPECT_EQ(flicker.record.position[0], -5.0f);
+  int refused = 0;
+  for (const std::string& line : warnings)
+    refused += line.find("'LGHT' record at offset ") != std::string::npos &&
+               line.find(" refused: its position or radius is not a finite number in range") != std::string::npos;
+  EXPECT_EQ(refused, 2);
 }
 
 TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {

@@ -24,7 +24,7 @@ namespace {
 
 using namespace package_section;
 
-const std::vector<LevelLightRecord>& Lights() { return CLevelRender::Get().lights; }
+const std::vector<DynamicLight*>& Lights() { return CLevelRender::Get().LevelDataLights(); }
 
 // Offsets of the records of the contents package.
 struct Layout {
@@ -344,10 +344,12 @@ TEST_F(PackageContentsTest, LightsWithTheFillDirectionFallback) {
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
   CreateLevelLights();
   ASSERT_EQ(Lights().size(), 1u);
-  EXPECT_FLOAT_EQ(Lights()[0].colour[3], 4.0f);
-  EXPECT_FLOAT_EQ(Lights()[0].position[2], 7.0f);
-  EXPECT_FLOAT_EQ(Lights()[0].radius, 12.5f);
-  EXPECT_EQ(Lights()[0].words[0], 9u);
+  EXPECT_FLOAT_EQ(Lights()[0]->record.colour[3], 4.0f);
+  EXPECT_FLOAT_EQ(Lights()[0]->record.position[2], 7.0f);
+  EXPECT_FLOAT_EQ(Lights()[0]->Radius(), 12.5f);
+  // Held by the light list and by the level.
+  EXPECT_EQ(Lights()[0]->HoldCount(), 2);
+  EXPECT_EQ(Lights()[0]->flags & ~DynamicLight::kHoldMask, DynamicLight::kLightsEntries | DynamicLight::kPersistent);
   const LevelGlobalLights& global = CLevelRender::Get().global_lights;
   ASSERT_TRUE(global.sun && global.fill && global.ambient);
   EXPECT_FLOAT_EQ(global.sun_direction[1], -1.0f);
