@@ -134,6 +134,8 @@ bool AddVoiceOver(LevelPackageWriter& writer, const fs::path& path, uint32_t ban
   std::vector<Line> lines;
   if (!ReadLines(path, &lines, error)) return false;
   std::vector<Track> tracks;
+  // Cues spoken as one of V numbered variants ("cue.1" .. "cue.V").
+  std::vector<std::pair<uint32_t, uint32_t>> variants;
   for (const Line& line : lines) {
     auto fail = [&](const std::string& why) {
       *error = path.string() + ": line " + std::to_string(line.number) + ": " + why;
@@ -142,6 +144,26 @@ bool AddVoiceOver(LevelPackageWriter& writer, const fs::path& path, uint32_t ban
     std::istringstream in(line.text);
     std::string cue, word;
     in >> cue >> word;
+    // "bank speech" or "bank cinematic": the bank word the voice takes the
+    // cues' bank from (any other bank's cues are common ones).
+    if (cue == "bank") {
+      if (word != "speech" && word != "cinematic") return fail("expected 'bank speech' or 'bank cinematic'");
+      bankWord = word == "speech" ? 0u : 1u;
+      continue;
+    }
+    if (cue == "variants") {
+      char* end = nullptr;
+      std::string count;
+      in >> count;
+      const unsigned long v = std::strtoul(count.c_str(), &end, 10);
+      if (word.empty() || count.empty() || *end != '\0' || v == 0 || v > 99)
+        return fail("expected 'variants CUE COUNT' with a count of 1 to 99");
+      const uint32_t hash = CrcString(0, word.c_str());
+      for (const auto& known : variants)
+        if (known.first == hash) return fail("variants of '" + word + "' given twice");
+      variants.emplace_back(hash, static_cast<uint32_t>(v));
+      continue;
+    }
     if (word != "frames") return fail("expected 'CUE frames BYTE... text TEXT...'");
     Track track;
     track.cue = CrcString(0, cue.c_str());
@@ -162,20 +184,27 @@ bool AddVoiceOver(LevelPackageWriter& writer, const fs::path& path, uint32_t ban
   }
   std::sort(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) { return a.cue < b.cue; });
 
+  std::sort(variants.begin(), variants.end());
+
   uint32_t dataSize = 0;
   for (const Track& t : tracks) dataSize += static_cast<uint32_t>(t.frames.size()) + 2;
   const uint32_t count = static_cast<uint32_t>(tracks.size());
-  const uint32_t bank = writer.Allocate(16 + 12 * count + dataSize, 16);
+  const uint32_t variantCount = static_cast<uint32_t>(variants.size());
+  const uint32_t bank = writer.Allocate(16 + 12 * count + 8 * variantCount + dataSize, 16);
   writer.PutU32(bank, bankWord);
   writer.PutU32(bank + 4, count);
-  writer.PutU32(bank + 8, 0);  // no variants
+  writer.PutU32(bank + 8, variantCount);
+  for (uint32_t i = 0; i < variantCount; ++i) {
+    writer.PutU32(bank + 16 + 12 * count + 8 * i, variants[i].first);
+    writer.PutU32(bank + 16 + 12 * count + 8 * i + 4, variants[i].second);
+  }
   uint32_t data = 0;
   std::vector<std::u16string> texts;
   for (uint32_t i = 0; i < count; ++i) {
     const Track& t = tracks[i];
     writer.PutU32(bank + 16 + 12 * i, t.cue);
     writer.PutU32(bank + 16 + 12 * i + 4, data);
-    const uint32_t at = bank + 16 + 12 * count + data;
+    const uint32_t at = bank + 16 + 12 * count + 8 * variantCount + data;
     writer.PutU8(at, 0);  // no skipped pairs
     writer.PutBytes(at + 1, t.frames.data(), t.frames.size());
     data += static_cast<uint32_t>(t.frames.size()) + 2;  // the frames end with the 0 the block was cleared to
