@@ -6,7 +6,7 @@
 // formation_records,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
-// particle_snapshot, wind_settings, soldier_state and prop_records,
+// particle_snapshot, wind_settings, soldier_state, prop_records and face_bank,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -1642,6 +1642,63 @@ void NavPathRecordSeeds() {
   }
 }
 
+// --- face_bank: a speech bank with a two-take line and its texts -----------
+
+Bytes FaceBankImage(const std::vector<std::pair<const char*, Bytes>>& lines,
+                    const std::vector<std::pair<const char*, uint32_t>>& variants) {
+  std::vector<std::pair<uint32_t, Bytes>> tracks;
+  for (const auto& [name, frames] : lines) tracks.emplace_back(CrcString(0, name), frames);
+  std::sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<uint32_t, uint32_t>> takes;
+  for (const auto& [name, count] : variants) takes.emplace_back(CrcString(0, name), count);
+  std::sort(takes.begin(), takes.end());
+  Bytes b, data;
+  PutU32(b, 0);
+  PutU32(b, static_cast<uint32_t>(tracks.size()));
+  PutU32(b, static_cast<uint32_t>(takes.size()));
+  PutU32(b, 0);
+  for (const auto& [cue, frames] : tracks) {
+    PutU32(b, cue);
+    PutU32(b, static_cast<uint32_t>(data.size()));
+    PutU32(b, 0);
+    data.push_back(0);  // no skipped pairs
+    data.insert(data.end(), frames.begin(), frames.end());
+    data.push_back(0);
+  }
+  for (const auto& [cue, count] : takes) {
+    PutU32(b, cue);
+    PutU32(b, count);
+  }
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+void FaceBankSeeds() {
+  const Bytes bank = FaceBankImage({{"radio.outpost.contact", {0x10, 0x31, 0x52, 0x13, 0x64, 0x25, 0x10}},
+                                    {"radio.outpost.relief.1", {0x10, 0x21, 0x43}},
+                                    {"radio.outpost.relief.2", {0x10, 0x38, 0x5F, 0x26}}},
+                                   {{"radio.outpost.relief", 2}});
+  Bytes texts;
+  for (const char* text : {"Contact!", "Relief on the way.", "Hold on."}) {
+    for (const char* c = text; *c != '\0'; ++c) PutU16(texts, static_cast<uint8_t>(*c));
+    PutU16(texts, 0);
+  }
+  auto input = [](const Bytes& image, const Bytes& text) {
+    Bytes in;
+    PutU32(in, static_cast<uint32_t>(image.size()));
+    in.insert(in.end(), image.begin(), image.end());
+    in.insert(in.end(), text.begin(), text.end());
+    return in;
+  };
+  Save("face_bank", "speech.bin", input(bank, texts));
+  Save("face_bank", "no_texts.bin", input(bank, {}));
+  Save("face_bank", "short_texts.bin", input(bank, Bytes(texts.begin(), texts.begin() + 7)));
+  Save("face_bank", "truncated.bin", input(Bytes(bank.begin(), bank.end() - 3), texts));
+  Bytes negative = bank;
+  negative[16 + 12 * 3 + 8] = 0xFE;  // the first track skips -2 pairs
+  Save("face_bank", "negative_pairs.bin", input(negative, texts));
+}
+
 // --- anim_set and human_state: the sample soldier set and saved soldiers -----
 
 void AnimationSeeds() {
@@ -2118,6 +2175,7 @@ int main(int argc, char** argv) {
   NetControlSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
+  FaceBankSeeds();
   SoldierStateSeeds();
   PropSeeds();
   ParticleSeeds();
