@@ -48,6 +48,7 @@
 #include "ai/nav/nav_world.h"
 #include "foundation/class_table.h"
 #include "foundation/level/package_format.h"
+#include "content/face_bank_writer.h"
 #include "content/package_writer.h"
 #include "content/sample_animation.h"
 #include "content/sample_geometry.h"
@@ -1644,40 +1645,12 @@ void NavPathRecordSeeds() {
 
 // --- face_bank: a speech bank with a two-take line and its texts -----------
 
-Bytes FaceBankImage(const std::vector<std::pair<const char*, Bytes>>& lines,
-                    const std::vector<std::pair<const char*, uint32_t>>& variants) {
-  std::vector<std::pair<uint32_t, Bytes>> tracks;
-  for (const auto& [name, frames] : lines) tracks.emplace_back(CrcString(0, name), frames);
-  std::sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<uint32_t, uint32_t>> takes;
-  for (const auto& [name, count] : variants) takes.emplace_back(CrcString(0, name), count);
-  std::sort(takes.begin(), takes.end());
-  Bytes b, data;
-  PutU32(b, 0);
-  PutU32(b, static_cast<uint32_t>(tracks.size()));
-  PutU32(b, static_cast<uint32_t>(takes.size()));
-  PutU32(b, 0);
-  for (const auto& [cue, frames] : tracks) {
-    PutU32(b, cue);
-    PutU32(b, static_cast<uint32_t>(data.size()));
-    PutU32(b, 0);
-    data.push_back(0);  // no skipped pairs
-    data.insert(data.end(), frames.begin(), frames.end());
-    data.push_back(0);
-  }
-  for (const auto& [cue, count] : takes) {
-    PutU32(b, cue);
-    PutU32(b, count);
-  }
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
-
 void FaceBankSeeds() {
-  const Bytes bank = FaceBankImage({{"radio.outpost.contact", {0x10, 0x31, 0x52, 0x13, 0x64, 0x25, 0x10}},
-                                    {"radio.outpost.relief.1", {0x10, 0x21, 0x43}},
-                                    {"radio.outpost.relief.2", {0x10, 0x38, 0x5F, 0x26}}},
-                                   {{"radio.outpost.relief", 2}});
+  const Bytes bank = BuildFaceBankImage(0,
+                                        {{CrcString(0, "radio.outpost.contact"), {0x10, 0x31, 0x52, 0x13, 0x64, 0x25, 0x10}},
+                                         {CrcString(0, "radio.outpost.relief.1"), {0x10, 0x21, 0x43}},
+                                         {CrcString(0, "radio.outpost.relief.2"), {0x10, 0x38, 0x5F, 0x26}}},
+                                        {{CrcString(0, "radio.outpost.relief"), 2}});
   Bytes texts;
   for (const char* text : {"Contact!", "Relief on the way.", "Hold on."}) {
     for (const char* c = text; *c != '\0'; ++c) PutU16(texts, static_cast<uint8_t>(*c));
