@@ -10,6 +10,7 @@
 
 #include "characters/face_bank.h"
 #include "characters/human_head.h"
+#include "content/sample_texts.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
@@ -55,19 +56,6 @@ std::vector<uint8_t> BankImage(uint32_t word, std::vector<TrackSource> tracks,
   }
   b.insert(b.end(), data.begin(), data.end());
   return b;
-}
-
-std::vector<uint8_t> Texts(const std::vector<std::u16string>& texts) {
-  std::vector<uint8_t> out;
-  for (const std::u16string& t : texts) {
-    for (char16_t c : t) {
-      out.push_back(static_cast<uint8_t>(c));
-      out.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
-  }
-  return out;
 }
 
 class FaceBankTest : public ::testing::Test {
@@ -157,11 +145,11 @@ TEST_F(FaceBankTest, TextsFollowTheTracksAndStopAtTheBlocksEnd) {
     std::vector<uint8_t> texts;
     std::u16string expected[3];
   };
-  std::vector<uint8_t> cut = Texts({u"one", u"two"});
+  std::vector<uint8_t> cut = EncodeLanguageTexts({u"one", u"two"});
   cut.resize(cut.size() - 3);  // "tw" and half a character
   const Case cases[] = {
-      {"all three", Texts({u"one", u"two", u"three"}), {u"one", u"two", u"three"}},
-      {"two texts for three tracks", Texts({u"one", u"two"}), {u"one", u"two", u""}},
+      {"all three", EncodeLanguageTexts({u"one", u"two", u"three"}), {u"one", u"two", u"three"}},
+      {"two texts for three tracks", EncodeLanguageTexts({u"one", u"two"}), {u"one", u"two", u""}},
       {"a cut block", cut, {u"one", u"tw", u""}},
       {"no block", {}, {u"", u"", u""}},
   };
