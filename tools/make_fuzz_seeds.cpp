@@ -6,7 +6,7 @@
 // formation_records,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
-// particle_snapshot, wind_settings, soldier_state and prop_records,
+// particle_snapshot, wind_settings, soldier_state, prop_records and face_bank,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -48,6 +48,7 @@
 #include "ai/nav/nav_world.h"
 #include "foundation/class_table.h"
 #include "foundation/level/package_format.h"
+#include "content/face_bank_writer.h"
 #include "content/package_writer.h"
 #include "content/sample_animation.h"
 #include "content/sample_geometry.h"
@@ -1642,6 +1643,35 @@ void NavPathRecordSeeds() {
   }
 }
 
+// --- face_bank: a speech bank with a two-take line and its texts -----------
+
+void FaceBankSeeds() {
+  const Bytes bank = BuildFaceBankImage(0,
+                                        {{CrcString(0, "radio.outpost.contact"), {0x10, 0x31, 0x52, 0x13, 0x64, 0x25, 0x10}},
+                                         {CrcString(0, "radio.outpost.relief.1"), {0x10, 0x21, 0x43}},
+                                         {CrcString(0, "radio.outpost.relief.2"), {0x10, 0x38, 0x5F, 0x26}}},
+                                        {{CrcString(0, "radio.outpost.relief"), 2}});
+  Bytes texts;
+  for (const char* text : {"Contact!", "Relief on the way.", "Hold on."}) {
+    for (const char* c = text; *c != '\0'; ++c) PutU16(texts, static_cast<uint8_t>(*c));
+    PutU16(texts, 0);
+  }
+  auto input = [](const Bytes& image, const Bytes& text) {
+    Bytes in;
+    PutU32(in, static_cast<uint32_t>(image.size()));
+    in.insert(in.end(), image.begin(), image.end());
+    in.insert(in.end(), text.begin(), text.end());
+    return in;
+  };
+  Save("face_bank", "speech.bin", input(bank, texts));
+  Save("face_bank", "no_texts.bin", input(bank, {}));
+  Save("face_bank", "short_texts.bin", input(bank, Bytes(texts.begin(), texts.begin() + 7)));
+  Save("face_bank", "truncated.bin", input(Bytes(bank.begin(), bank.end() - 3), texts));
+  Bytes negative = bank;
+  negative[16 + 12 * 3 + 8] = 0xFE;  // the first track skips -2 pairs
+  Save("face_bank", "negative_pairs.bin", input(negative, texts));
+}
+
 // --- anim_set and human_state: the sample soldier set and saved soldiers -----
 
 void AnimationSeeds() {
@@ -2118,6 +2148,7 @@ int main(int argc, char** argv) {
   NetControlSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
+  FaceBankSeeds();
   SoldierStateSeeds();
   PropSeeds();
   ParticleSeeds();

@@ -32,6 +32,9 @@
 //                                the clip's events swing the vehicle's
 //                                doors and start the ride (a rider lets
 //                                go of its vehicle first)
+//   Char.Say NAME LINE           the soldier NAME speaks LINE of his voice
+//                                ("vo_<voice>_<LINE>"): its sound, subtitle
+//                                and face track
 //
 // A command given before the level's first frame is held until then.
 #include "characters/character_console.h"
@@ -41,6 +44,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "ai/ai_soldier.h"
+#include "ai/ai_voice.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/math/angles.h"
@@ -52,6 +57,7 @@
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "world/console_name_hash.h"
+#include "world/core.h"
 #include "world/weapon.h"
 #include "world/world_services.h"
 
@@ -243,6 +249,25 @@ void Clip(CConsole& console, uint32_t) {
   console.Print("Char.Clip: no soldier %s", name.c_str());
 }
 
+// A character speaks a line of its voice ("vo_<voice>_<LINE>") through its
+// soldier's voice, with the line's sound, subtitle and face.
+void Say(CConsole& console, uint32_t) {
+  std::string name;
+  std::string line;
+  if (console.GetArgCount() != 3 || !console.GetArgString(1, name) || !console.GetArgString(2, line)) {
+    console.Print("usage: Char.Say NAME LINE");
+    return;
+  }
+  CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
+  auto* soldier = core != nullptr ? static_cast<CAISoldier*>(core->GetAISoldier()) : nullptr;
+  if (soldier == nullptr) {
+    console.Print("Char.Say: no soldier %s", name.c_str());
+    return;
+  }
+  soldier->voice.SayAt(line.c_str(), -1, 0, 10.0f, CAIVoiceLine::kSpeakerPrefix, nullptr);
+  console.Print("Char.Say: %s says %s", name.c_str(), line.c_str());
+}
+
 void Info(CConsole& console, uint32_t) {
   // Only the character of that name, when one is given.
   std::string name;
@@ -358,6 +383,8 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("Char.Face", "every soldier turns to a heading: Char.Face DEGREES", console,
                             Face);
   CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);
+  CConsole::RegisterCommand("Char.Say", "a soldier speaks a line of his voice, with its face: Char.Say NAME LINE",
+                            console, Say);
   CConsole::RegisterCommand("Char.Clip", "a soldier plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
                             Clip);
   CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character (or NAME's)",

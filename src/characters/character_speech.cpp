@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "characters/face_bank.h"
 #include "characters/human.h"
+#include "characters/human_head.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 
 namespace {
@@ -30,9 +33,11 @@ const char* GetSpeakerName(const CGameObject* character) {
 }
 
 const LipSyncEntry* FindLipSyncTrack(uint32_t line_hash) {
+  if (const LipSyncEntry* entry = FindFaceBankLine(line_hash)) return entry;
   std::vector<LipSyncEntry>& tracks = Tracks();
-  if (tracks.empty()) {
-    NoteStandIn("FindLipSyncTrack");
+  if (tracks.empty() && !FaceBanksHoldTracks()) {
+    // A level without face data speaks every line as a plain speech line.
+    NoteStandIn("FindLipSyncTrack (a level without face tracks)");
     static LipSyncEntry plain;
     plain = LipSyncEntry{};
     plain.line_hash = line_hash;
@@ -50,15 +55,16 @@ void AddLipSyncTrack(const LipSyncEntry& entry) { Tracks().push_back(entry); }
 void ClearLipSyncTracks() { Tracks().clear(); }
 
 void StartFaceAnimation(CGameObject* character, uint32_t line_hash, float offset) {
-  (void)character;
-  (void)line_hash;
-  (void)offset;
-  NoteStandIn("CHuman::StartFaceAnimation");
+  auto* human = dynamic_cast<CHuman*>(character);
+  CHumanHead* head = human != nullptr ? human->Head() : nullptr;
+  if (head == nullptr) return;
+  if (head->PlayFaceTrack(line_hash, offset))
+    LOG_DEBUG("anim", "face: character 0x%08X plays track %08X from %.2f s", human->NameHash(), line_hash,
+              static_cast<double>(offset));
 }
 
 bool IsFaceAnimationPlaying(const CGameObject* character) {
-  // Face tracks are not played on the heads: no face animation ever runs.
-  (void)character;
-  NoteStandIn("IsFaceAnimationPlaying (face tracks are not played)");
-  return false;
+  const auto* human = dynamic_cast<const CHuman*>(character);
+  const CHumanHead* head = human != nullptr ? human->Head() : nullptr;
+  return head != nullptr && head->CurrentFaceTrack() != nullptr;
 }

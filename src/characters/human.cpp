@@ -274,6 +274,7 @@ void CHuman::EndRadioPose() {
 
 void CHuman::Deactivate() {
   ReleaseSoundSource();
+  if (head_ != nullptr) head_->StopFaceTrack();
   active_ = 0;
   SetIdlePose();
 }

@@ -124,7 +124,11 @@ int32_t CHuman::DetailLevelFor(float d, int32_t current) {
 }
 
 void CHuman::UpdateHead(float dt) {
-  if (health_state_ >= kHealthDown) dt = 0.0f;
+  // A body that is down keeps its face's pose and says no more.
+  if (health_state_ >= kHealthDown) {
+    dt = 0.0f;
+    if (head_ != nullptr) head_->StopFaceTrack();
+  }
   if (head_ != nullptr) head_->UpdateFace(dt, fade_ < 1.0f);
 }
 

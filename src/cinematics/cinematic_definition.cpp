@@ -1,6 +1,7 @@
 #include "cinematics/cinematic_definition.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <list>
 
@@ -199,7 +200,9 @@ void CCinematicDefinition::Fixup() {
     face_bank = main_block + layout.face_bank_offset;
     face_bank_size = layout.face_bank_size;
     // The texts end at the block's last whole character.
-    LoadFaceBank(face_bank, language_size & ~1u, language_block);
+    char source[32];
+    std::snprintf(source, sizeof source, "cinematic %08X", name_hash);
+    LoadFaceBank(source, face_bank, face_bank_size, language_size & ~1u, language_block);
   }
   loaded = 1;
 }

@@ -1,5 +1,6 @@
 #include "content/cinematic_file_writer.h"
 
+#include "content/face_bank_writer.h"
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "characters/animation/anim_store.h"
 #include "cinematics/cinematic_file_format.h"
+#include "content/face_bank_writer.h"
 #include "content/sample_sounds.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
@@ -201,6 +203,7 @@ bool ParseCinematicSource(const std::string& text, const std::string& where, con
   int number = 0;
   CinematicBlockSource* block = nullptr;
   CinematicLanguageSource* language = nullptr;
+  std::vector<FaceTrackSource> faces;
   auto fail = [&](const std::string& why) {
     *error = where + ":" + std::to_string(number) + ": " + why;
     return false;
@@ -217,8 +220,11 @@ bool ParseCinematicSource(const std::string& text, const std::string& where, con
       block = &out->blocks.back();
       block->name = w[1];
       language = nullptr;
+      faces.clear();
     } else if (key == "end") {
       if (block == nullptr) return fail("\"end\" without a cinematic");
+      // The block's face bank: its spoken lines' tracks, a cinematic bank.
+      if (!faces.empty()) block->face_bank = BuildFaceBankImage(1, faces, {});
       if (block->languages.empty()) block->languages.push_back(CinematicLanguageSource{"English", {}});
       block = nullptr;
     } else if (block != nullptr && key == "row") {
@@ -231,6 +237,19 @@ bool ParseCinematicSource(const std::string& text, const std::string& where, con
       std::vector<uint32_t> tokens;
       for (size_t i = 1; i < w.size(); ++i) tokens.push_back(CinematicSourceHash(w[i]));
       block->conditions.push_back(tokens);
+    } else if (block != nullptr && key == "face") {
+      // "face LINE frames BYTE...": the face track of a line the cinematic
+      // speaks; the languages' texts go with the faces in the order of their
+      // lines' hashes.
+      if (w.size() < 4 || w[2] != "frames") return fail("expected \"face LINE frames BYTE...\"");
+      FaceTrackSource face;
+      face.cue = CrcString(0, w[1].c_str());
+      for (size_t i = 3; i < w.size(); ++i) {
+        uint8_t frame = 0;
+        if (!ParseFaceFrame(w[i], &frame)) return fail("bad frame byte \"" + w[i] + "\"");
+        face.frames.push_back(frame);
+      }
+      faces.push_back(face);
     } else if (block != nullptr && key == "language" && w.size() == 2) {
       block->languages.push_back(CinematicLanguageSource{w[1], {}});
       language = &block->languages.back();

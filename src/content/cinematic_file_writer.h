@@ -10,8 +10,12 @@
 //     trigger NAME                 a level trigger the cinematic watches
 //     condition TOKEN...           one condition in postfix tokens ("&", "|",
 //                                  "!", "false" or trigger names)
+//     face LINE frames BYTE...     the face track of a line the block
+//                                  speaks (hex frame bytes); the faces make
+//                                  the block's face bank (a cinematic bank)
 //     language NAME                the texts of a language (every block
 //       text WORDS...              has at least "English"), one a face entry
+//                                  in the order of the lines' hashes
 //     cast MODE SETTLE GAP A... / B...  the cinematic's cast record
 //   end
 //   soldier CLIP POSE START END HOLD      a soldier record of the first table

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/face_bank_writer.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
 
@@ -124,16 +125,13 @@ bool AddTextTables(LevelPackageWriter& writer, const fs::path& folder, std::stri
   return true;
 }
 
-struct Track {
-  uint32_t cue = 0;
-  std::vector<uint8_t> frames;
-  std::u16string text;
-};
-
 bool AddVoiceOver(LevelPackageWriter& writer, const fs::path& path, uint32_t bankWord, std::string* error) {
   std::vector<Line> lines;
   if (!ReadLines(path, &lines, error)) return false;
-  std::vector<Track> tracks;
+  std::vector<FaceTrackSource> tracks;
+  std::vector<std::u16string> texts;
+  // Cues spoken as one of V numbered variants ("cue.1" .. "cue.V").
+  std::vector<std::pair<uint32_t, uint32_t>> variants;
   for (const Line& line : lines) {
     auto fail = [&](const std::string& why) {
       *error = path.string() + ": line " + std::to_string(line.number) + ": " + why;
@@ -142,47 +140,54 @@ bool AddVoiceOver(LevelPackageWriter& writer, const fs::path& path, uint32_t ban
     std::istringstream in(line.text);
     std::string cue, word;
     in >> cue >> word;
+    // "bank speech" or "bank cinematic": the bank word the voice takes the
+    // cues' bank from (any other bank's cues are common ones).
+    if (cue == "bank") {
+      if (word != "speech" && word != "cinematic") return fail("expected 'bank speech' or 'bank cinematic'");
+      bankWord = word == "speech" ? 0u : 1u;
+      continue;
+    }
+    if (cue == "variants") {
+      char* end = nullptr;
+      std::string count;
+      in >> count;
+      const unsigned long v = std::strtoul(count.c_str(), &end, 10);
+      if (word.empty() || count.empty() || *end != '\0' || v == 0 || v > 99)
+        return fail("expected 'variants CUE COUNT' with a count of 1 to 99");
+      const uint32_t hash = CrcString(0, word.c_str());
+      for (const auto& known : variants)
+        if (known.first == hash) return fail("variants of '" + word + "' given twice");
+      variants.emplace_back(hash, static_cast<uint32_t>(v));
+      continue;
+    }
     if (word != "frames") return fail("expected 'CUE frames BYTE... text TEXT...'");
-    Track track;
+    FaceTrackSource track;
     track.cue = CrcString(0, cue.c_str());
     while (in >> word && word != "text") {
-      char* end = nullptr;
-      const unsigned long value = std::strtoul(word.c_str(), &end, 16);
-      if (*end != '\0' || value == 0 || value > 0xFF) return fail("bad frame byte '" + word + "'");
-      track.frames.push_back(static_cast<uint8_t>(value));
+      uint8_t frame = 0;
+      if (!ParseFaceFrame(word, &frame)) return fail("bad frame byte '" + word + "'");
+      track.frames.push_back(frame);
     }
     if (word != "text") return fail("a track needs its text");
     std::string rest;
     std::getline(in, rest);
     const size_t start = rest.find_first_not_of(" \t");
-    track.text = Widen(start == std::string::npos ? std::string() : rest.substr(start));
-    for (const Track& t : tracks)
+    for (const FaceTrackSource& t : tracks)
       if (t.cue == track.cue) return fail("cue '" + cue + "' given twice");
     tracks.push_back(track);
+    texts.push_back(Widen(start == std::string::npos ? std::string() : rest.substr(start)));
   }
-  std::sort(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) { return a.cue < b.cue; });
-
-  uint32_t dataSize = 0;
-  for (const Track& t : tracks) dataSize += static_cast<uint32_t>(t.frames.size()) + 2;
-  const uint32_t count = static_cast<uint32_t>(tracks.size());
-  const uint32_t bank = writer.Allocate(16 + 12 * count + dataSize, 16);
-  writer.PutU32(bank, bankWord);
-  writer.PutU32(bank + 4, count);
-  writer.PutU32(bank + 8, 0);  // no variants
-  uint32_t data = 0;
-  std::vector<std::u16string> texts;
-  for (uint32_t i = 0; i < count; ++i) {
-    const Track& t = tracks[i];
-    writer.PutU32(bank + 16 + 12 * i, t.cue);
-    writer.PutU32(bank + 16 + 12 * i + 4, data);
-    const uint32_t at = bank + 16 + 12 * count + data;
-    writer.PutU8(at, 0);  // no skipped pairs
-    writer.PutBytes(at + 1, t.frames.data(), t.frames.size());
-    data += static_cast<uint32_t>(t.frames.size()) + 2;  // the frames end with the 0 the block was cleared to
-    texts.push_back(t.text);
-  }
+  // The texts follow the tracks in the bank's order.
+  std::vector<size_t> order(tracks.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tracks[a].cue < tracks[b].cue; });
+  std::vector<std::u16string> sorted;
+  for (size_t i : order) sorted.push_back(texts[i]);
+  const std::vector<uint8_t> image = BuildFaceBankImage(bankWord, tracks, variants);
+  const uint32_t bank = writer.Allocate(static_cast<uint32_t>(image.size()), 16);
+  writer.PutBytes(bank, image.data(), image.size());
   writer.SetVoiceOverTable(bank);
-  writer.AddLoadingFile("English.vo", EncodeLanguageTexts(texts));
+  writer.AddLoadingFile("English.vo", EncodeLanguageTexts(sorted));
   return true;
 }
 

@@ -228,7 +228,9 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   SetLogLevel(level);
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
-  EXPECT_EQ(named.count("LoadFaceBank"), 1u);
+  // The face banks are read for real and the heads play their tracks.
+  EXPECT_EQ(named.count("LoadFaceBank"), 0u);
+  EXPECT_EQ(named.count("CHumanHead::UpdateFace"), 0u);
   // The sky's dome is drawn for real.
   EXPECT_EQ(named.count("CSky::DrawDome"), 0u);
   // The cinematic files are read for real.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,9 @@ TEST(CinematicFileWriterTest, BadSourcesAreRefusedNamingTheirLine) {
       {"cinematic a\n  text hello\nend\n", ":2"},         // a text before its language
       {"soldier a b c\n", ":1"},                           // too few words
       {"cinematic a\ncinematic b\nend\n", ":2"},          // nested
+      {"cinematic a\n  face line 10 20\nend\n", ":2"},   // no "frames"
+      {"cinematic a\n  face line frames 10 zz\nend\n", ":2"},  // a frame that is no byte
+      {"cinematic a\n  face line frames 10 0\nend\n", ":2"},   // a 0 frame would end the track
   };
   for (const auto& c : cases) {
     CinematicFileContent content;
@@ -79,3 +83,25 @@ TEST(CinematicFileWriterTest, TheSampleDataHoldsTheThreeFiles) {
 }
 
 }  // namespace
+
+TEST(CinematicFileWriterTest, FaceLinesBecomeTheBlocksCinematicFaceBankInHashOrder) {
+  const std::string source =
+      "cinematic a\n  face zulu frames 11 22\n  face alpha frames 33\n  language English\n    text A\nend\n"
+      "cinematic b\nend\n";
+  CinematicFileContent content;
+  std::string error;
+  ASSERT_TRUE(ParseCinematicSource(source, "test.cin_source", {}, &content, &error)) << error;
+  ASSERT_EQ(content.blocks.size(), 2u);
+  EXPECT_TRUE(content.blocks[1].face_bank.empty());
+  const std::vector<uint8_t>& bank = content.blocks[0].face_bank;
+  auto word = [&](size_t at) {
+    return uint32_t{bank[at]} | uint32_t{bank[at + 1]} << 8 | uint32_t{bank[at + 2]} << 16 | uint32_t{bank[at + 3]} << 24;
+  };
+  ASSERT_EQ(bank.size(), 16u + 24u + 4u + 3u);
+  EXPECT_EQ(word(0), 1u);  // a cinematic bank
+  EXPECT_EQ(word(4), 2u);
+  EXPECT_EQ(word(8), 0u);
+  const uint32_t alpha = CrcString(0, "alpha"), zulu = CrcString(0, "zulu");
+  EXPECT_EQ(word(16), std::min(alpha, zulu));
+  EXPECT_EQ(word(28), std::max(alpha, zulu));
+}

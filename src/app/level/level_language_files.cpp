@@ -42,8 +42,9 @@ void LoadLevelLanguageFiles() {
     if (voiceOver) voiceOverSize = static_cast<uint32_t>(stream.Read(voiceOver, 1, size));
   }
   const LevelPackageState& package = GetLevelPackageState();
-  LoadFaceBank(package.image.At(package.header.U32(package_header::kVoiceOverTable)), voiceOverSize,
-               voiceOver);
+  const uint32_t bankOffset = package.header.U32(package_header::kVoiceOverTable);
+  const uint32_t bankSize = bankOffset < package.image.Size() ? package.image.Size() - bankOffset : 0;
+  LoadFaceBank(package.name.c_str(), package.image.At(bankOffset, bankSize), bankSize, voiceOverSize, voiceOver);
 
   // 6.-7. Every language's side files leave the loading directory, whose
   //       memory past its last file goes back.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_speech.h"
 #include "app/level/level_package.h"
 #include "foundation/level/package_format.h"
 #include "content/sample_light_map.h"
@@ -190,14 +191,19 @@ TEST_F(SampleDataTest, TheLevelsTextsComeFromItsOwnTableAndEnglishFile) {
   EXPECT_NE(voiceOver, textKeys);
   const uint8_t* bank = package.image.At(voiceOver, 16 + 2 * 12);
   ASSERT_NE(bank, nullptr);
-  EXPECT_EQ(LoadLE32(bank), CrcString(0, "outpost"));
-  EXPECT_EQ(LoadLE32(bank + 4), 2u);
-  const uint32_t cues[2] = {LoadLE32(bank + 16), LoadLE32(bank + 28)};
-  EXPECT_LT(cues[0], cues[1]);
-  EXPECT_TRUE((cues[0] == CrcString(0, "radio.outpost.contact") &&
-               cues[1] == CrcString(0, "radio.outpost.relieved")) ||
-              (cues[1] == CrcString(0, "radio.outpost.contact") &&
-               cues[0] == CrcString(0, "radio.outpost.relieved")));
+  // The speech bank (word 0): the radio lines, one line in two takes and
+  // the soldiers' answers, each with its text.
+  EXPECT_EQ(LoadLE32(bank), 0u);
+  EXPECT_EQ(LoadLE32(bank + 4), 10u);
+  EXPECT_EQ(LoadLE32(bank + 8), 1u);
+  const LipSyncEntry* contact = FindLipSyncTrack(CrcString(0, "radio.outpost.contact"));
+  ASSERT_NE(contact, nullptr);
+  EXPECT_EQ(contact->subtitle, u"Contact! Enemy to the north.");
+  EXPECT_EQ(contact->bank_kind, 0);
+  const LipSyncEntry* relief = FindLipSyncTrack(CrcString(0, "radio.outpost.relief"));
+  ASSERT_NE(relief, nullptr);
+  EXPECT_TRUE(relief->variant == 1 || relief->variant == 2);
+  EXPECT_NE(FindLipSyncTrack(CrcString(0, "vo_soldier_0f9700bd")), nullptr);
   // The language files went with the loading directory.
   EXPECT_FALSE(FindMountedEntry(CrcString(0, "English.ui")));
   EXPECT_FALSE(FindMountedEntry(CrcString(0, "English.vo")));

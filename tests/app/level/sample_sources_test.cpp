@@ -314,3 +314,37 @@ TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SampleSourcesTest, TheVoiceOverBankWordAndVariantCuesAreWrittenAndBadOnesRefused) {
+  Put("voiceover.txt",
+      "bank speech\nvariants go 2\ngo.1 frames 11 text One\ngo.2 frames 22 text Two\nplain frames 33 text\n");
+  LevelPackageWriter writer;
+  std::string error;
+  ASSERT_TRUE(AddSampleTexts(writer, base_, 0x1234, &error)) << error;
+  const std::vector<uint8_t> file = writer.Build(false);
+  const uint8_t* image = file.data() + kPackageSectorSize;
+  const uint32_t bank = writer.BuiltHeader().U32(package_header::kVoiceOverTable);
+  EXPECT_EQ(LoadLE32(image + bank), 0u);  // the speech bank
+  ASSERT_EQ(LoadLE32(image + bank + 4), 3u);
+  ASSERT_EQ(LoadLE32(image + bank + 8), 1u);
+  EXPECT_EQ(LoadLE32(image + bank + 16 + 36), CrcString(0, "go"));
+  EXPECT_EQ(LoadLE32(image + bank + 16 + 36 + 4), 2u);
+  // The data follows the variant list: the first track's frames there.
+  const uint32_t offset = LoadLE32(image + bank + 16 + 4);
+  const uint8_t* frames = image + bank + 16 + 36 + 8 + offset;
+  EXPECT_EQ(frames[0], 0u);
+  EXPECT_NE(frames[1], 0u);
+  EXPECT_EQ(frames[2], 0u);
+
+  for (const char* bad : {"bank common\n", "variants go\n", "variants go 0\n", "variants go 2\nvariants go 3\n"}) {
+    Put("voiceover.txt", bad);
+    LevelPackageWriter refused;
+    std::string why;
+    EXPECT_FALSE(AddSampleTexts(refused, base_, 0, &why)) << bad;
+    EXPECT_NE(why.find("voiceover.txt: line"), std::string::npos) << why;
+  }
+}
+
+}  // namespace
