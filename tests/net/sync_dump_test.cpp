@@ -123,15 +123,7 @@ class SyncDumpSessionTest : public TempDriveTest {
     TempDriveTest::SetUp();
     previous_ = platform::SetClock(&clock_);
     const NetAddress4 addresses[3] = {MakeAddress(127, 0, 0, 1), MakeAddress(127, 0, 0, 2), MakeAddress(127, 0, 0, 3)};
-    for (int i = 0; i < 3; ++i) consoles_[i] = std::make_unique<FabricConsole>(fabric_, addresses[i]);
-    for (int i = 0; i < 3; ++i) {
-      CNetSession& session = consoles_[i]->session;
-      ASSERT_TRUE(session.StartNetwork());
-      FillConnectedTable(session.slots, addresses, 3, i);
-      session.mode = CNetSession::kModeInSession;
-      session.host_flag = i == 0 ? 1 : 0;
-      session.ResetTimers();
-    }
+    StartConnectedConsoles(fabric_, addresses, 3, consoles_);
   }
   void TearDown() override {
     for (auto& console : consoles_) console.reset();
