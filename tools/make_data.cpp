@@ -1,6 +1,7 @@
 // Builds the game's data root from the sources in data/.
 //
 //   make_data --source DIR --out DIR [--addon-command TEXT]
+//   make_data --compare-dumps FILE FILE
 //
 // Besides the title pictures it writes the campaigns, the level packages, the
 // front end's package and the texture pack (content/level_load_data_root.h).
@@ -9,6 +10,11 @@
 // and lines of text); each becomes the title-image section <out>/title/<name>.sec,
 // a 24-bit TGA, or a one-bit "1BPP" picture with the line "format 1bpp". With --addon-command the add-on command file
 // <out>/Addon/command.ini is written with that line.
+//
+// The dump mode compares two sync dumps of a network game (each console's
+// "syncsave.local.bin", the host's "syncsave.bin"): it prints whether each is
+// a sealed world snapshot and where the two differ, and exits 0 when they are
+// equal, 1 when they differ, 2 when a file cannot be read.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +25,7 @@
 #include "app/level/disk_error_screen.h"
 #include "content/level_load_data_root.h"
 #include "content/tga_writer.h"
+#include "net/sync_dump.h"
 #include "render/pixel_font.h"
 
 namespace fs = std::filesystem;
@@ -150,7 +157,35 @@ bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::str
 
 }  // namespace
 
+bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+int CompareDumps(const fs::path& a, const fs::path& b) {
+  std::vector<uint8_t> first;
+  std::vector<uint8_t> second;
+  for (const auto& [path, bytes] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
+    if (!ReadWholeFile(*path, *bytes)) {
+      std::fprintf(stderr, "make_data: cannot read %s\n", path->string().c_str());
+      return 2;
+    }
+  }
+  const SyncDumpComparison comparison = CompareSyncDumps(first, second);
+  std::fputs(DescribeSyncDumpComparison(comparison).c_str(), stdout);
+  return comparison.Equal() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--compare-dumps") {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: make_data --compare-dumps FILE FILE\n");
+      return 2;
+    }
+    return CompareDumps(argv[2], argv[3]);
+  }
   std::string source, out, addon;
   bool have_addon = false;
   for (int i = 1; i < argc; ++i) {

@@ -62,6 +62,8 @@
 #include "app/world_snapshot.h"
 #include "platform/audio/bank_format.h"
 #include "net/game_order_messages.h"
+#include "net/lobby_state.h"
+#include "net/net_transfer_endpoint.h"
 #include "content/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"
@@ -1167,6 +1169,91 @@ Bytes ThreePlayerImage() {
   return image;
 }
 
+// net_lobby_state: 369-byte lobby states (source byte first) to the host of
+// a three-player session: the host's own with seed and spawn block, player
+// 2's ready state, a state naming another player's id, selections out of
+// range, spawn bytes past 196, a stranger's, a short tail. net_transfer_chunks:
+// a receiver's run of size packet, chunks with good and broken checksums,
+// a repeat, a stranger's chunk, offers and answers, steps and time.
+void NetSessionReaderSeeds() {
+  Bytes lobby;
+  auto state = [&lobby](uint8_t source, const LobbyState& value, size_t keep = LobbyState::kBytes) {
+    uint8_t bytes[LobbyState::kBytes];
+    value.Encode(bytes);
+    lobby.push_back(source);
+    lobby.insert(lobby.end(), bytes, bytes + keep);
+  };
+  LobbyState host;
+  host.player_id = 1;
+  host.seed = 0x12345678u;
+  for (size_t i = 0; i < LobbyState::kSpawnUsedBytes; ++i) host.spawn[i] = static_cast<uint8_t>(i);
+  for (uint8_t& selection : host.selections_a) selection = LobbyState::kNoSelection;
+  for (uint8_t& selection : host.selections_b) selection = LobbyState::kNoSelection;
+  host.selections_a[0] = 1;
+  host.flags = LobbyState::kReady | LobbyState::kStart;
+  state(0, host);
+  LobbyState ready;
+  ready.player_id = 2;
+  for (uint8_t& selection : ready.selections_a) selection = LobbyState::kNoSelection;
+  for (uint8_t& selection : ready.selections_b) selection = LobbyState::kNoSelection;
+  ready.selections_a[0] = 2;
+  ready.flags = LobbyState::kReady;
+  state(1, ready);
+  LobbyState other_id = ready;
+  other_id.player_id = 3;
+  state(1, other_id);
+  LobbyState bad_selection = ready;
+  bad_selection.selections_b[2] = 9;
+  state(1, bad_selection);
+  LobbyState spawn_past = ready;
+  spawn_past.spawn[200] = 1;
+  state(2, spawn_past);
+  state(3, ready);
+  state(1, ready, 100);
+  Save("net_lobby_state", "host_players_and_faults.bin", lobby);
+
+  Bytes chunks;
+  auto inject = [&chunks](bool stranger, const Bytes& packet) {
+    chunks.push_back(stranger ? 4 : 0);
+    chunks.push_back(static_cast<uint8_t>(packet.size()));
+    chunks.push_back(static_cast<uint8_t>(packet.size() >> 8));
+    chunks.insert(chunks.end(), packet.begin(), packet.end());
+  };
+  auto chunk = [](uint32_t sequence, uint32_t n, uint32_t length, bool good) {
+    Bytes packet = ControlPacket(kPacketChunk, sequence, 0);
+    wire::PutU32(packet.data() + 5, n);
+    wire::PutU16(packet.data() + 9, static_cast<uint16_t>(length));
+    for (uint32_t i = 0; i < length && 11 + i < packet.size(); ++i) packet[11 + i] = static_cast<uint8_t>(n + i);
+    wire::PutU32(packet.data() + kChunkChecksumAt, ChunkChecksum(packet.data()) ^ (good ? 0u : 1u));
+    return packet;
+  };
+  Bytes size_packet = ControlPacket(kPacketTransferSize, 300, 0);
+  wire::PutU32(size_packet.data() + 9, 500);
+  Bytes cut_chunk = ControlPacket(kPacketChunk, 299, 0);
+  cut_chunk.resize(100);
+  inject(false, cut_chunk);
+  inject(false, size_packet);
+  chunks.push_back(3);
+  // Chunks 0 and 2 (its last, 8 bytes) good, chunk 1 with a broken
+  // checksum; then a repeat, a stranger's chunk, one past the size.
+  for (uint32_t n = 0; n < 3; ++n) inject(false, chunk(301 + n, n, n == 2 ? 8 : 246, n != 1));
+  inject(false, chunk(301, 0, 246, true));
+  inject(true, chunk(310, 0, 246, true));
+  inject(false, chunk(311, 9, 300, true));
+  inject(false, ControlPacket(kPacketSenderChecksum, 312, 0));
+  chunks.push_back(3);
+  for (uint8_t type = 0; type < 4; ++type) {
+    chunks.push_back(static_cast<uint8_t>(1 | (type << 2) | (type == 0 ? 0x10 : 0)));
+    for (int i = 0; i < 8; ++i) chunks.push_back(static_cast<uint8_t>(type == 0 && i == 0 ? 100 : 0));
+    chunks.push_back(3);
+  }
+  for (int i = 0; i < 40; ++i) {
+    chunks.push_back(static_cast<uint8_t>(2 | (63u << 2)));
+    chunks.push_back(3);
+  }
+  Save("net_transfer_chunks", "size_chunks_offers.bin", chunks);
+}
+
 // net_control_packet: framed datagrams (source byte, u16 length, bytes) to a
 // client of a three-player session; net_slot_table_image: table images;
 // net_endpoint: endpoint runs; net_join_datagram: join exchanges.
@@ -2146,6 +2233,7 @@ int main(int argc, char** argv) {
   ScriptShareSeeds();
   NetSeeds();
   NetControlSeeds();
+  NetSessionReaderSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
   FaceBankSeeds();

@@ -277,6 +277,29 @@ bool SealWorldSnapshot(CBitStream& stream, uint32_t start, uint32_t body_bits) {
   return true;
 }
 
+const char* WorldSnapshotSealFault(CBitStream& stream, uint32_t* body_bits_out) {
+  if (BitsLeft(stream) < kWorldSnapshotSealBits) return "stream too short for the header";
+  const uint32_t tag = stream.ReadBits(32);
+  if (tag != kWorldSnapshotStartTag) {
+    if ((tag & 0xFFFFFF00u) == (kWorldSnapshotStartTag & 0xFFFFFF00u))
+      return "it was written by another version of the game";
+    return "no start tag";
+  }
+  const uint32_t body_bits = stream.ReadBits(32);
+  const uint32_t body_crc = stream.ReadBits(32);
+  if (body_bits < 32 || body_bits > BitsLeft(stream)) return "it is cut short";
+  // A stream read into a larger buffer than it fills ends early where its
+  // end tag should be.
+  const uint32_t body = stream.GetPosition();
+  stream.SetPosition(body + body_bits - 32);
+  const uint32_t end_tag = stream.ReadBits(32);
+  stream.SetPosition(body);
+  if (end_tag != kWorldSnapshotEndTag) return "it is cut short (its end tag is missing)";
+  if (BodyChecksum(stream, body, body_bits) != body_crc) return "it is damaged (its checksum does not match)";
+  if (body_bits_out != nullptr) *body_bits_out = body_bits;
+  return nullptr;
+}
+
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
   g_load_changed_level = false;
@@ -288,25 +311,8 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
 
   // The seal, then the header: everything is checked before any state
   // changes.
-  if (BitsLeft(stream) < kWorldSnapshotSealBits) return Refuse("stream too short for the header");
-  const uint32_t tag = stream.ReadBits(32);
-  if (tag != kWorldSnapshotStartTag) {
-    if ((tag & 0xFFFFFF00u) == (kWorldSnapshotStartTag & 0xFFFFFF00u))
-      return Refuse("it was written by another version of the game");
-    return Refuse("no start tag");
-  }
-  const uint32_t body_bits = stream.ReadBits(32);
-  const uint32_t body_crc = stream.ReadBits(32);
-  if (body_bits < 32 || body_bits > BitsLeft(stream)) return Refuse("it is cut short");
-  // A stream read into a larger buffer than it fills ends early where its
-  // end tag should be.
-  const uint32_t body = stream.GetPosition();
-  stream.SetPosition(body + body_bits - 32);
-  const uint32_t end_tag = stream.ReadBits(32);
-  stream.SetPosition(body);
-  if (end_tag != kWorldSnapshotEndTag) return Refuse("it is cut short (its end tag is missing)");
-  if (BodyChecksum(stream, body, body_bits) != body_crc)
-    return Refuse("it is damaged (its checksum does not match)");
+  uint32_t body_bits = 0;
+  if (const char* fault = WorldSnapshotSealFault(stream, &body_bits)) return Refuse(fault);
   if (BitsLeft(stream) < kHeaderBits) return Refuse("stream too short for the header");
   const uint32_t difficulty = stream.ReadBits(8);
   const uint32_t id_width = stream.ReadBits(8);

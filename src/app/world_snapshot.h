@@ -95,6 +95,11 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table);
 // partly restored (WorldSnapshotLoadChangedLevel), so the caller must not play
 // on in it.
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table);
+// Checks a snapshot's seal at the stream's position: start tag, body length,
+// end tag and body checksum. Null when it holds (the stream is then at the
+// body and `body_bits` holds its length), else why it does not. Reads
+// nothing of the level.
+const char* WorldSnapshotSealFault(CBitStream& stream, uint32_t* body_bits);
 // Whether the last LoadWorldSnapshot got as far as changing the level.
 bool WorldSnapshotLoadChangedLevel();
 

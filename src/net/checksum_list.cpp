@@ -27,6 +27,7 @@ void CNetChecksumList::Clear() {
   acknowledged_turn_ = 0;
   count_ = 0;
   disagreements = 0;
+  first_disagreeing_turn = 0;
 }
 
 const CNetChecksumRecord* CNetChecksumList::Find(uint32_t turn) const {
@@ -89,7 +90,7 @@ bool CNetChecksumList::Check(int required, const CNetSlotTable& slots) {
       acknowledged_turn_ = record.turn;
       LOG_DEBUG("net", "turn %u confirmed: world checksum %08X", record.turn, record.local_value);
       if (!record.CountAgreeing(required)) {
-        ++disagreements;
+        if (disagreements++ == 0) first_disagreeing_turn = record.turn;
         for (int j = 0; j < CNetChecksumRecord::kEntries; ++j) {
           if (record.reported[j] != 0 && record.values[j] != record.local_value)
             LOG_WARN("net", "turn %u: world checksums differ: local %08X, player %u reports %08X",

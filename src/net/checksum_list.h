@@ -59,8 +59,10 @@ class CNetChecksumList {
   uint32_t AcknowledgedTurn() const { return acknowledged_turn_; }
   int Count() const { return count_; }
   const CNetChecksumRecord* Find(uint32_t turn) const;
-  // Turns confirmed whose reports disagreed with the local checksum.
+  // Turns confirmed whose reports disagreed with the local checksum, and the
+  // first of them.
   uint32_t disagreements = 0;
+  uint32_t first_disagreeing_turn = 0;
 
  private:
   CNetChecksumRecord* FindOrAdd(uint32_t turn);

@@ -16,6 +16,7 @@
 #include "hud/hud_services.h"
 #include "net/game_message_kinds.h"
 #include "net/game_messages.h"
+#include "net/wire_bytes.h"
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/network/network.h"
@@ -116,6 +117,7 @@ void CNetSession::ResetGameMessageState() {
   last_sent_turn = 0;
   run_limit_lead = 2;
   departed_count = 0;
+  departing_count = 0;
   hold = 0;
   wait_timer.Restart();
   resend_timer.Restart();
@@ -248,10 +250,21 @@ void CNetSession::RunNetworkMessageTurns() {
   }
   // The blocks of a turn are applied in player-id order: slot positions
   // can differ between consoles once players left and joined, ids cannot.
-  uint32_t ids[CNetSlotTable::kSlots];
+  // A player that left still counts until the host's record of its leaving
+  // is applied, and then up to that record's turn; after it, its blocks are
+  // dropped even where its slot is still held.
+  uint32_t ids[CNetSlotTable::kSlots + kDepartingPlayers];
   int count = 0;
-  for (const NetPlayerSlot& slot : slots.slots)
-    if (slot.IsUsed()) ids[count++] = slot.player_id;
+  for (const NetPlayerSlot& slot : slots.slots) {
+    const DepartingPlayer* departing_player = slot.IsUsed() ? FindDeparting(slot.player_id) : nullptr;
+    if (slot.IsUsed() && (departing_player == nullptr || departing_player->last_turn >= turn))
+      ids[count++] = slot.player_id;
+  }
+  for (uint32_t j = 0; j < departing_count; ++j) {
+    if (departing[j].last_turn < turn || std::find(ids, ids + count, departing[j].player_id) != ids + count)
+      continue;
+    ids[count++] = departing[j].player_id;
+  }
   std::sort(ids, ids + count);
   for (int i = 0; i < count; ++i) {
     for (CGameMessageBlock* block = apply_queue.First(); block != nullptr;) {
@@ -262,6 +275,19 @@ void CNetSession::RunNetworkMessageTurns() {
       } else {
         block = apply_queue.Next();
       }
+    }
+  }
+  // Blocks of players whose leaving was applied, due after it: never
+  // applied anywhere.
+  for (CGameMessageBlock* block = apply_queue.First(); block != nullptr;) {
+    const DepartingPlayer* departing_player = FindDeparting(block->sender_id);
+    if (departing_player != nullptr && departing_player->last_turn < block->due_turn) {
+      LOG_INFO("net", "turn %u: player %u left at turn %u; its block due at turn %u is dropped", turn,
+               block->sender_id, departing_player->last_turn, block->due_turn);
+      apply_queue.RemoveAtCursor();
+      block = apply_queue.Current();
+    } else {
+      block = apply_queue.Next();
     }
   }
   TickOutgoingQueue();
@@ -287,8 +313,51 @@ void CNetSession::FeedPlaybackMessageBlocks() {
   }
 }
 
+void CNetSession::NoteDepartingPlayer(uint32_t player_id) {
+  if (FindDeparting(player_id) != nullptr) return;
+  // The oldest record gives way when all are taken.
+  if (departing_count == kDepartingPlayers) {
+    std::move(departing + 1, departing + kDepartingPlayers, departing);
+    --departing_count;
+  }
+  departing[departing_count++] = DepartingPlayer{player_id, kOpenTurn};
+}
+
+void CNetSession::NotePlayersRemoved(const uint32_t* ids, uint32_t count, uint32_t turn) {
+  for (uint32_t i = 0; i < count && i < kMaxPlayersRemoved; ++i) {
+    NoteDepartingPlayer(ids[i]);
+    for (uint32_t j = 0; j < departing_count; ++j) {
+      if (departing[j].player_id == ids[i] && departing[j].last_turn == kOpenTurn) {
+        departing[j].last_turn = turn;
+        LOG_INFO("net", "turn %u: player %u's blocks are applied up to this turn", turn, ids[i]);
+      }
+    }
+  }
+}
+
+const CNetSession::DepartingPlayer* CNetSession::FindDeparting(uint32_t player_id) const {
+  for (uint32_t j = 0; j < departing_count; ++j)
+    if (departing[j].player_id == player_id) return &departing[j];
+  return nullptr;
+}
+
 void CNetSession::ApplyBlock(const CGameMessageBlock& block) {
   CGameMessageBlock gated = GateGameMessageBlock(block, ApplyContextOf(*this));
+  // The host's players-removed records (the gate let only the host's
+  // through) close the departing players' turns.
+  size_t position = 0;
+  for (int i = 0; i < gated.record_count && position < gated.length; ++i) {
+    const uint8_t* record = gated.payload + position;
+    const size_t size = RecordSizeOfKind(record[0]);
+    if (size == 0 || size > gated.length - position) break;
+    if (record[0] == kMsgPlayersRemoved) {
+      uint32_t removed[kMaxPlayersRemoved];
+      const uint32_t count = std::min(wire::GetU32(record + 33), kMaxPlayersRemoved);
+      for (uint32_t j = 0; j < count; ++j) removed[j] = wire::GetU32(record + 1 + 4 * j);
+      NotePlayersRemoved(removed, count, block.due_turn);
+    }
+    position += size;
+  }
   if (gated.record_count < block.record_count)
     LOG_WARN("net", "turn %u: %u of the %u records of player %u's block are not applied", block.due_turn,
              block.record_count - gated.record_count, block.record_count, block.sender_id);
@@ -392,6 +461,7 @@ void CNetSession::UpdateTurnWindow() {
   // The world checksum the blocks carry: the soldiers' physics.
   current_world_checksum = ComputeSoldierPhysicsChecksum(CPhysicsManager::Get());
   checksums.Check(slots.PlayerCount() - 1, slots);
+  if (checksums.disagreements != 0 && sync_dump_turn == 0) WriteSyncDump(checksums.first_disagreeing_turn);
   acknowledged_turn = checksums.AcknowledgedTurn();
   acknowledged_copy = acknowledged_turn;
   const uint32_t target = run_limit_lead + acknowledged_turn;

@@ -257,6 +257,26 @@ class CNetSession {
   uint32_t run_limit_lead = 2;
   uint32_t departed_players[8] = {};
   uint32_t departed_count = 0;
+  // Players that left while blocks of theirs may still be due: their blocks
+  // are applied, on every console alike, up to the turn at which the host's
+  // players-removed record (kind 39) naming them is applied, and dropped
+  // after it. `last_turn` is kOpenTurn until that record is applied.
+  static constexpr uint32_t kOpenTurn = 0xFFFFFFFFu;
+  struct DepartingPlayer {
+    uint32_t player_id = 0;
+    uint32_t last_turn = kOpenTurn;
+  };
+  static constexpr int kDepartingPlayers = 16;
+  DepartingPlayer departing[kDepartingPlayers];
+  uint32_t departing_count = 0;
+  // Keeps applying the player's blocks (DropPlayer) until the host's
+  // record says up to which turn.
+  void NoteDepartingPlayer(uint32_t player_id);
+  // The host's players-removed record applied at `turn`: the players named
+  // have their blocks applied up to that turn.
+  void NotePlayersRemoved(const uint32_t* ids, uint32_t count, uint32_t turn);
+  // The departing record of a player, or null.
+  const DepartingPlayer* FindDeparting(uint32_t player_id) const;
 
   CNetSlotTable slots;
   CNetSocket broadcast_socket;
@@ -265,6 +285,22 @@ class CNetSession {
   uint8_t network_started = 0;
   // Buffer transfers with the other players (packets 20 to 28).
   CNetTransferManager transfers;
+
+  // The sync dump (sync_dump.cpp). At the first confirmed turn whose world
+  // checksums disagree this console writes its snapshot to
+  // "U:\syncsave.local.bin" and, on a client, offers it to the host.
+  void WriteSyncDump(uint32_t turn);
+  // Keeps `bytes` as the dump of `turn`, writes them to the local file and,
+  // on a client, offers them to the host.
+  void StoreSyncDump(uint32_t turn, std::vector<uint8_t> bytes);
+  // On the host, each frame: takes a player's offered sync dump into
+  // `sync_dump_in` (one transfer at a time; the manager writes it out).
+  void AcceptSyncDumps();
+  // The turn of the dump written (0: none yet this session), the bytes a
+  // client offers and the bytes the host receives.
+  uint32_t sync_dump_turn = 0;
+  std::vector<uint8_t> sync_dump;
+  std::vector<uint8_t> sync_dump_in;
 
   // Control packets (session_control.cpp).
   // Writes the type and the next sequence number into `buffer` (889 bytes)

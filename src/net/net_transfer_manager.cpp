@@ -8,8 +8,8 @@
 #include "net/net_endpoint.h"
 #include "net/net_transfer.h"
 #include "net/slot_table.h"
+#include "net/sync_dump.h"
 #include "net/wire_bytes.h"
-#include "platform/fs/file_system.h"
 
 namespace {
 
@@ -177,18 +177,10 @@ bool CNetTransferManager::OnControlPacket(const uint8_t* packet) {
 }
 
 void CNetTransferManager::WriteDump(const Entry& entry) {
-  platform::FileSystem& files = platform::Files();
-  const platform::FileHandle file = files.CreateFile(kDumpPath, platform::kAccessRead | platform::kAccessWrite, 0,
-                                                     platform::Disposition::kCreateAlways, 0);
-  if (file == platform::kInvalidFileHandle) {
-    LOG_WARN("net", "transfer: %s cannot be created", kDumpPath);
-    return;
-  }
-  uint32_t written = 0;
-  files.WriteFile(file, entry.data, entry.data != nullptr ? entry.size : 0, &written);
-  files.CloseHandle(file);
+  const uint32_t size = entry.data != nullptr ? entry.size : 0;
+  if (!WriteWholeFile(kDumpPath, entry.data, size)) return;
   ++dumps_written;
-  LOG_INFO("net", "transfer: %u bytes written to %s", written, kDumpPath);
+  LOG_INFO("net", "transfer: %u bytes written to %s", size, kDumpPath);
 }
 
 void CNetTransferManager::Update() {

@@ -82,6 +82,8 @@ bool CNetSession::DropPlayer(uint32_t player_id) {
   LOG_INFO("net", "player %u leaves the session", player_id);
   // The game messages of the next turn boundary report the host's drops.
   if (host_flag != 0) AddDepartedPlayer(player_id);
+  // Its blocks already sent still apply, up to the host's record of it.
+  NoteDepartingPlayer(player_id);
   transfers.ResetEntry(slot->slot_index);
   slots.RemoveSlot(slot->slot_index);
   control_endpoint.PurgeAddress(address);
@@ -188,6 +190,7 @@ void CNetSession::ReceiveControlPackets() {
     if (!control_endpoint.IsOpen()) return;
   }
   control_endpoint.Pump();
+  AcceptSyncDumps();
   transfers.Update();
   AnnounceLocalSlot();
 }

@@ -52,6 +52,9 @@ void CNetSession::Reset() {
   control_endpoint.Close();
   broadcast_socket.Close();
   transfers.ResetAll();
+  sync_dump_turn = 0;
+  sync_dump.clear();
+  sync_dump_in.clear();
   session_list.Clear();
   join_by_name = 0;
   session_found = 0;

@@ -77,8 +77,22 @@ struct Console {
   CNetSession session;
   uint32_t ms = 0;
   uint32_t held_frames = 0;
+  // A console whose program stopped: it neither reads nor sends.
+  bool stopped = false;
   CBitBuffer record{64 * 1024};
 };
+
+// Whether the console's apply queue holds a block of the player.
+bool HoldsBlockOf(CNetSession& session, uint32_t player_id) {
+  for (CGameMessageBlock* block = session.apply_queue.First(); block != nullptr; block = session.apply_queue.Next())
+    if (block->sender_id == player_id) return true;
+  return false;
+}
+
+// Whether a recorded block holds a record of the kind.
+bool HoldsKind(const RecordedBlock& block, uint8_t kind) {
+  return !block.payload.empty() && block.payload[0] == kind;
+}
 
 class NetworkTurnsTest : public ::testing::Test {
  protected:
@@ -104,6 +118,7 @@ class NetworkTurnsTest : public ::testing::Test {
   void Frame(Orders orders) {
     for (size_t i = 0; i < consoles_.size(); ++i) {
       Console& console = *consoles_[i];
+      if (console.stopped) continue;
       CClock::GetGameClock().Init(console.ms);
       CGameStatus::Get().record_buffer = &console.record;
       orders(static_cast<int>(i), console);
@@ -234,6 +249,71 @@ TEST_F(NetworkTurnsTest, ThreeConsolesApplyTheSameBlocksAndOrdersOfOneTurnInSlot
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(first[i].due_turn, first[0].due_turn);
     EXPECT_EQ(wire::GetU32(first[i].payload.data() + 1), 0x200u + i);
+  }
+}
+
+// Player 3 orders and then its program stops; the host drops it at once,
+// the other console only when the host's word reaches it (here some frames
+// later). The order was already on its way to both: both apply it at its
+// due turn, then the host's players-removed record at one turn, so the two
+// recordings stay equal. A block of player 3 due after that record's turn
+// is dropped on both, even where its slot is still held.
+TEST_F(NetworkTurnsTest, ADepartedPlayersBlocksApplyUpToTheHostsRecordOfItsLeavingOnEveryConsole) {
+  Build(3, {});
+  // Console 0 hosts; everybody is fully connected.
+  consoles_[0]->session.host_flag = 1;
+  for (const auto& console : consoles_) {
+    for (NetPlayerSlot& slot : console->session.slots.slots)
+      if (slot.IsUsed()) slot.voice_flags |= kVoiceConnected;
+    console->session.ResetTimers();
+  }
+  for (int guard = 0; SlowestTurn() < 3 && guard < 200; ++guard) Frame();
+  Frame([](int i, Console& console) {
+    if (i == 2) console.Order(0x302u);
+  });
+  for (int guard = 0; guard < 100 && !(HoldsBlockOf(consoles_[0]->session, 3) &&
+                                       HoldsBlockOf(consoles_[1]->session, 3));
+       ++guard)
+    Frame();
+  ASSERT_TRUE(HoldsBlockOf(consoles_[0]->session, 3));
+  ASSERT_TRUE(HoldsBlockOf(consoles_[1]->session, 3));
+  consoles_[2]->stopped = true;
+  ASSERT_TRUE(consoles_[0]->session.DropPlayer(3));
+  for (int frame = 0; frame < 4; ++frame) Frame();
+  ASSERT_TRUE(consoles_[1]->session.DropPlayer(3));
+  // A late block of player 3, due after the host's record, reaches the
+  // console that still held its slot a moment ago: never applied.
+  CGameMessageBlock late;
+  late.Init(consoles_[1]->Turn() + 20);
+  late.due_turn = consoles_[1]->Turn() + 20;
+  late.sender_id = 3;
+  const uint8_t order[9] = {kMsgTeamTakeCover, 0x03, 0x03, 0, 0, 0, 0, 0, 0};
+  late.AppendRecordBytes(sizeof order, order);
+  ASSERT_TRUE(consoles_[1]->session.apply_queue.MergeInsert(late));
+  const uint32_t until = consoles_[0]->Turn() + 30;
+  for (int guard = 0; guard < 2000 && std::min(consoles_[0]->Turn(), consoles_[1]->Turn()) < until; ++guard)
+    Frame();
+  ASSERT_GE(std::min(consoles_[0]->Turn(), consoles_[1]->Turn()), until);
+
+  const std::vector<RecordedBlock> host = RecordedBefore(*consoles_[0], until - 5);
+  EXPECT_EQ(RecordedBefore(*consoles_[1], until - 5), host);
+  // Player 3's order, then the record of its leaving, in that order.
+  auto order_block = std::find_if(host.begin(), host.end(), [](const RecordedBlock& block) {
+    return block.payload.size() >= 5 && wire::GetU32(block.payload.data() + 1) == 0x302u;
+  });
+  ASSERT_NE(order_block, host.end());
+  auto removed = std::find_if(host.begin(), host.end(),
+                              [](const RecordedBlock& block) { return HoldsKind(block, kMsgPlayersRemoved); });
+  ASSERT_NE(removed, host.end());
+  EXPECT_LT(order_block - host.begin(), removed - host.begin());
+  for (const auto& console : {consoles_[0].get(), consoles_[1].get()}) {
+    const CNetSession::DepartingPlayer* departing = console->session.FindDeparting(3);
+    ASSERT_NE(departing, nullptr);
+    EXPECT_EQ(departing->last_turn, removed->due_turn);
+    EXPECT_FALSE(HoldsBlockOf(console->session, 3));
+    for (const RecordedBlock& block : console->Recorded())
+      EXPECT_FALSE(HoldsKind(block, kMsgTeamTakeCover) && wire::GetU32(block.payload.data() + 1) == 0x303u)
+          << "the late block was applied";
   }
 }
 

@@ -25,17 +25,9 @@ class SessionKeepaliveTest : public ::testing::Test {
   void SetUp() override {
     previous_ = platform::SetClock(&clock_);
     const NetAddress4 addresses[3] = {MakeAddress(127, 0, 0, 1), MakeAddress(127, 0, 0, 2), MakeAddress(127, 0, 0, 3)};
-    for (int i = 0; i < 3; ++i) consoles_[i] = std::make_unique<FabricConsole>(fabric_, addresses[i]);
     // Every console holds the same table: the host's player first, each
     // console's own slot local.
-    for (int i = 0; i < 3; ++i) {
-      CNetSession& session = consoles_[i]->session;
-      ASSERT_TRUE(session.StartNetwork());
-      FillConnectedTable(session.slots, addresses, 3, i);
-      session.mode = CNetSession::kModeInSession;
-      session.host_flag = i == 0 ? 1 : 0;
-      session.ResetTimers();
-    }
+    StartConnectedConsoles(fabric_, addresses, 3, consoles_);
     CUIManager::Get().host_lost = 0;
   }
   void TearDown() override {

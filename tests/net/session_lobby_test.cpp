@@ -157,6 +157,43 @@ TEST_F(SessionLobbyTest, ReadyClientsAndTheHostsStartGiveEveryConsoleTheSameSeed
   EXPECT_EQ(CGameRandom::Get().GetSeed(), seed);
 }
 
+// The same lobby over a fabric that loses a fifth of the datagrams,
+// duplicates some and reorders them: every lobby state reaches the host
+// exactly once (the endpoint resends what is lost and filters repeats),
+// the host sees both ready, and every console starts with the host's seed.
+TEST_F(SessionLobbyTest, UnderLossDuplicationAndReorderingEveryStateArrivesOnceAndTheSeedIsOne) {
+  platform::LoopbackConditions lossy;
+  lossy.seed = 11;
+  lossy.loss_per_mille = 200;
+  lossy.duplicate_per_mille = 150;
+  lossy.min_delay_ms = 0;
+  lossy.max_delay_ms = 150;
+  fabric_.SetConditions(lossy);
+  ASSERT_TRUE(Session(1).SendLobbyState(true, false, false, false, nullptr));
+  ASSERT_TRUE(Session(2).SendLobbyState(true, false, false, false, nullptr));
+  Run(4000);
+  EXPECT_TRUE(Session(0).slots.AreAllPlayersReady());
+  // Each client sent its state to the two other players once; the host
+  // took exactly the two, repeats and resends filtered.
+  EXPECT_EQ(Session(1).control_endpoint.Counts(kPacketLobbyState).sent, 2u);
+  EXPECT_EQ(Session(2).control_endpoint.Counts(kPacketLobbyState).sent, 2u);
+  EXPECT_EQ(Session(0).control_endpoint.Counts(kPacketLobbyState).received, 2u);
+  ASSERT_TRUE(Session(0).SendLobbyState(true, false, false, true, nullptr));
+  const uint32_t seed = CGameRandom::Get().GetSeed();
+  CGameRandom::Get().SetSeed(0);
+  Run(4000);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(Session(i).game_started, 1) << i;
+    // The other client's state and the host's start, each once.
+    EXPECT_EQ(Session(i).control_endpoint.Counts(kPacketLobbyState).received, 2u) << i;
+  }
+  EXPECT_EQ(CGameRandom::Get().GetSeed(), seed);
+  // The fabric did lose packets: some had to be sent again.
+  uint32_t resends = 0;
+  for (int i = 0; i < 3; ++i) resends += Session(i).control_endpoint.resends;
+  EXPECT_GT(resends, 0u);
+}
+
 TEST_F(SessionLobbyTest, StatesThatAreNotTheSendersOwnOrOutOfRangeChangeNothing) {
   struct Case {
     const char* what;

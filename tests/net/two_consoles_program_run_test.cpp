@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,12 +53,12 @@ std::string ReadFile(const std::filesystem::path& path) {
 // `name`.log and its exit status in `name`.status.
 std::string ConsoleCommand(const std::filesystem::path& folder, const std::string& script, int frames,
                            const std::string& net_options, const std::string& launch = "range",
-                           const std::string& name = "run") {
+                           const std::string& name = "run", bool unpaced = true) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "pad.txt") << script;
   return "cd '" + folder.string() + "' && XDG_DATA_HOME='" + (folder / "data").string() + "' XDG_CACHE_HOME='" +
          (folder / "cache").string() + "' timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-         "/data' --video null --unpaced --verbose --frames " +
+         "/data' --video null " + (unpaced ? "--unpaced " : "") + "--verbose --frames " +
          std::to_string(frames) + " --launch-command '" + launch + "' --input-script pad.txt " + net_options +
          " > " + name + ".log 2>&1; echo $? > " + name + ".status";
 }
@@ -75,13 +76,15 @@ ConsoleRun ReadRun(const std::filesystem::path& folder, const std::string& name 
 // consoles then take addresses 1 and 2).
 enum class Finding { kByAddress, kBySearch };
 
-// One console of a run: its folder name, pad script, frames and network
-// options.
+// One console of a run: its folder name, pad script, frames, network
+// options, the level it starts and whether it runs on the virtual clock.
 struct ConsoleSetup {
   std::string name;
   std::string script;
   int frames = 0;
   std::string net_options;
+  std::string launch = "range";
+  bool unpaced = true;
 };
 
 // A folder of the temporary directory, removed with what it holds when the
@@ -107,7 +110,10 @@ std::vector<ConsoleRun> RunConsolesIn(const std::filesystem::path& home, const s
   std::string command;
   for (size_t i = 0; i < setups.size(); ++i) {
     if (i > 0) command += " & sleep 1; ";
-    command += "(" + ConsoleCommand(home / setups[i].name, setups[i].script, setups[i].frames, setups[i].net_options) +
+    const ConsoleSetup& setup = setups[i];
+    command += "(" +
+               ConsoleCommand(home / setup.name, setup.script, setup.frames, setup.net_options, setup.launch, "run",
+                              setup.unpaced) +
                ")";
   }
   command += " & wait";
@@ -388,6 +394,125 @@ TEST(TwoConsolesProgramRun, ForgedPacketsFromAThirdMachineAreDroppedAndTheTurnsG
     EXPECT_GT(std::stoul(kicks[1].str()), 0u);
   }
   ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
+}
+
+// Lines of `log` from the level's intro movie request to the level's start.
+std::string IntroMovieLines(const std::string& log) {
+  const size_t requested = log.find("level movie D:\\Video\\OutpostIntro.vid requested");
+  const size_t over = log.find("intro movie over: the level starts", requested);
+  if (requested == std::string::npos || over == std::string::npos) return std::string();
+  return log.substr(requested, over - requested);
+}
+
+// "outpost" opens with its intro movie. The host's pad skips it (START a few
+// frames into the movie): the host sends packet 13 to the joiner, whose
+// movie then ends as well without playing to its last frame. The joiner runs
+// on the real clock, so its movie lasts its real length and the host's word
+// comes before the movie's end (or before its first frame, which ends it at
+// once). Nobody else sends packet 13, and the two play on alike.
+TEST(TwoConsolesProgramRun, TheHostsMovieSkipEndsTheJoinersIntroMovieToo) {
+  const std::string host_address = Address(21);
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", "1 0 insert\n7 0 down START\n9 0 up START\n", 300,
+       "--net-address " + host_address + " --net-host --console '290:Net.Packets'", "outpost"},
+      {"join", "1 0 insert\n", 300,
+       "--net-address " + Address(22) + " --net-join " + host_address + " --console '290:Net.Packets'", "outpost",
+       false},
+  });
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner})
+    EXPECT_NE(run->log.find("join: in session as player"), std::string::npos) << run->log;
+
+  // The host: its movie opened, its pad skipped it, packet 13 went to the
+  // joiner, and the level started before the movie's last frame.
+  const std::string sent = "control packet sent: type 13, 6 bytes, sequence ";
+  ExpectStepsInOrder(host.log, {"level movie D:\\Video\\OutpostIntro.vid requested", "OutpostIntro.vid opened",
+                                sent.c_str(), "movie skipped by the host (control packet 13)",
+                                "intro movie over: the level starts"});
+  EXPECT_NE(host.log.find("peer " + Address(22) + ":1001", host.log.find(sent)), std::string::npos);
+  const std::string host_movie = IntroMovieLines(host.log);
+  ASSERT_FALSE(host_movie.empty()) << host.log;
+  EXPECT_EQ(CountInLog(host_movie, "OutpostIntro.vid done at frame"), 0u) << host_movie;
+
+  // The joiner: the host's packet taken, and its own movie over without
+  // playing to its end; its pad pressed nothing, so it sent no packet 13.
+  EXPECT_NE(joiner.log.find("the host started the game (control packet 13)"), std::string::npos) << joiner.log;
+  EXPECT_LT(joiner.log.find("the host started the game (control packet 13)"),
+            joiner.log.find("intro movie over: the level starts"));
+  const std::string join_movie = IntroMovieLines(joiner.log);
+  ASSERT_FALSE(join_movie.empty()) << joiner.log;
+  EXPECT_EQ(CountInLog(join_movie, "OutpostIntro.vid done at frame"), 0u) << join_movie;
+  EXPECT_EQ(CountInLog(joiner.log, "control packet sent: type 13"), 0u);
+  EXPECT_EQ(CountInLog(joiner.log, "movie skipped on this console"), 0u);
+  // Each console's count of packet 13: one sent by the host, one taken by
+  // the joiner, none dropped.
+  EXPECT_NE(host.log.find("type 13: 1 sent, 0 received, 0 dropped by size, 0 dropped by sender"), std::string::npos)
+      << host.log;
+  EXPECT_NE(joiner.log.find("type 13: 0 sent, 1 received, 0 dropped by size, 0 dropped by sender"),
+            std::string::npos)
+      << joiner.log;
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 5);
+  EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
+}
+
+// A change on the joiner alone (its debug console walks every soldier) makes
+// the consoles disagree: the first confirmed turn after it shows different
+// world checksums on both, each writes its snapshot to
+// "U:\syncsave.local.bin", the joiner offers its dump to the host, and the
+// host's transfer writes it to "U:\syncsave.bin". The data tool's dump mode
+// then finds both of the host's files sealed snapshots that differ.
+TEST(TwoConsolesProgramRun, ADivergenceIsDumpedOnBothAndTheJoinersDumpReachesTheHost) {
+  const RunFolder home;
+  const std::string host_address = Address(51);
+  const std::vector<ConsoleRun> runs = RunConsolesIn(
+      home.path(), {
+                       {"host", "1 0 insert\n", 900, "--net-address " + host_address + " --net-host"},
+                       {"join", "1 0 insert\n", 900,
+                        "--net-address " + Address(52) + " --net-join " + host_address +
+                            " --console '300:Char.Walk 2 0'"},
+                   });
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  // Caught at one turn on both, and dumped there once.
+  std::smatch differ;
+  const std::regex differ_line(R"(turn (\d+): world checksums differ)");
+  ASSERT_TRUE(std::regex_search(host.log, differ, differ_line)) << host.log;
+  const std::string turn = differ[1].str();
+  ASSERT_TRUE(std::regex_search(joiner.log, differ, differ_line)) << joiner.log;
+  EXPECT_EQ(differ[1].str(), turn);
+  const std::string dumped = "sync dump of turn " + turn + ": ";
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    EXPECT_EQ(CountInLog(run->log, "bytes written to U:\\syncsave.local.bin"), 1u) << run->log;
+    EXPECT_NE(run->log.find(dumped), std::string::npos) << run->log;
+  }
+  ExpectStepsInOrder(joiner.log, {"world checksums differ", "syncsave.local.bin", "bytes offered to player"});
+  ExpectStepsInOrder(host.log, {"world checksums differ", "syncsave.local.bin", "offers",
+                                "sync dump of slot", "bytes written to U:\\syncsave.bin"});
+
+  // The files: each console's own dump, and the joiner's on the host.
+  const auto save = [&](const char* console, const char* file) {
+    return home.path() / console / "data" / "squad-tactics" / "save" / file;
+  };
+  ASSERT_TRUE(std::filesystem::exists(save("host", "syncsave.local.bin")));
+  ASSERT_TRUE(std::filesystem::exists(save("join", "syncsave.local.bin")));
+  ASSERT_TRUE(std::filesystem::exists(save("host", "syncsave.bin")));
+  EXPECT_EQ(ReadFile(save("host", "syncsave.bin")), ReadFile(save("join", "syncsave.local.bin")));
+  const std::string compare = "'" GAME_TEST_BINARY_DIR "/bin/make_data' --compare-dumps '" +
+                              save("host", "syncsave.local.bin").string() + "' '" +
+                              save("host", "syncsave.bin").string() + "' > '" +
+                              (home.path() / "compare.txt").string() + "'";
+  const int status = std::system(compare.c_str());
+  const std::string printed = ReadFile(home.path() / "compare.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << printed;
+  EXPECT_NE(printed.find("dump A: "), std::string::npos) << printed;
+  EXPECT_EQ(CountInLog(printed, "sealed"), 2u) << printed;
+  EXPECT_NE(printed.find("byte(s) differ"), std::string::npos) << printed;
 }
 
 // The joiner finds the host by a search of the local link (queries on port
