@@ -307,9 +307,7 @@ CAIAction* CAIActor::FindGrenadeAction() { return FindFirst(&CAIAction::AsSoldie
 CAIAction* CAIActor::FindBuddyTeamDragAction() { return FindFirst(&CAIAction::AsBuddyTeamDrag); }
 CAIAction* CAIActor::FindFireAction() const { return FindFirst(&CAIAction::AsSoldierFire); }
 CAIAction* CAIActor::FindTeamFireAction() const { return FindFirst(&CAIAction::AsTeamFire); }
-CAIAction* CAIActor::FindTeamMoveFormationAction() const {
-  return FindFirst(&CAIAction::AsTeamMoveFormation);
-}
+CAIAction* CAIActor::FindTeamMoveFormationAction() const { return FindFirst(&CAIAction::AsTeamMoveFormation); }
 CAIAction* CAIActor::FindTeamCoverPortalAction() const { return FindFirst(&CAIAction::AsTeamCoverPortal); }
 CAIAction* CAIActor::FindTeamGetLOSAction() const { return FindFirst(&CAIAction::AsTeamGetLOS); }
 CAIAction* CAIActor::FindTeamPickupAction() const { return FindFirst(&CAIAction::AsTeamPickup); }

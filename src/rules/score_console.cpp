@@ -19,8 +19,7 @@ void Stats(CConsole& console, uint32_t) {
         console.Print("Score.Stats:   %s %d", CScoreKeeper::StatisticName(k), record.statistics[k]);
   }
   console.Print("Score.Stats: %s %d, %s %d", CScoreKeeper::StatisticName(kStatPlayerNumberOfMoves),
-                keeper.GetGameCounter(0), CScoreKeeper::StatisticName(kStatPlayerMissionTime),
-                keeper.GetGameCounter(1));
+                keeper.GetGameCounter(0), CScoreKeeper::StatisticName(kStatPlayerMissionTime), keeper.GetGameCounter(1));
 }
 
 void Log(CConsole& console, uint32_t) {
@@ -39,8 +38,7 @@ void Feats(CConsole& console, uint32_t) {
   CFixedString<256> text;
   for (const auto& target : keeper.Targets()) {
     target->Describe(text);
-    console.Print("Score.Feats: target %d (%s): %d feat(s)", target->id, text.Text(),
-                  target->SumFeatCounts());
+    console.Print("Score.Feats: target %d (%s): %d feat(s)", target->id, text.Text(), target->SumFeatCounts());
     for (int feat = 0; feat < kFeatTableSize; ++feat)
       if (target->feat_counts[feat] != 0)
         console.Print("Score.Feats:   feat %d %s x%u", feat, FeatName(feat),
@@ -53,22 +51,16 @@ void Ratings(CConsole& console, uint32_t) {
   const CScoreKeeper& keeper = CScoreKeeper::Get();
   for (const auto& target : keeper.Targets()) {
     const CScoreTarget* t = target.get();
-    console.Print(
-        "Score.Ratings: target %d unit %.2f s, action %.2f s, cover %.2f s lost %.2f s, ammo %.2f s lost "
-        "%.2f s, "
-        "length factor %.4f",
-        t->id, static_cast<double>(SumScoreTime(t, CCore::kUnitTime)),
-        static_cast<double>(SumScoreTime(t, CCore::kActionTime)),
-        static_cast<double>(SumScoreTime(t, CCore::kCoverTime)),
-        static_cast<double>(SumScoreTime(t, CCore::kCoverLostTime)),
-        static_cast<double>(SumScoreTime(t, CCore::kAmmoTime)),
-        static_cast<double>(SumScoreTime(t, CCore::kAmmoLostTime)),
-        static_cast<double>(keeper.GetMissionLengthFactor()));
-    console.Print(
-        "Score.Ratings: target %d rating %d: kill %d, command %d, cover %d, precision %d, ammo %d, geneva %d",
-        t->id, ComputePlayerRating(t, keeper), ComputeKillScore(t, keeper), ComputeCommandScore(t, keeper),
-        ComputeCoverScore(t, keeper), ComputePrecisionScore(t, keeper), ComputeAmmoScore(t, keeper),
-        ComputeGenevaScore(t, keeper));
+    const auto seconds = [t](int which) { return static_cast<double>(SumScoreTime(t, which)); };
+    console.Print("Score.Ratings: target %d unit %.2f s, action %.2f s, cover %.2f s lost %.2f s, ammo %.2f s lost "
+                  "%.2f s, length factor %.4f",
+                  t->id, seconds(CCore::kUnitTime), seconds(CCore::kActionTime), seconds(CCore::kCoverTime),
+                  seconds(CCore::kCoverLostTime), seconds(CCore::kAmmoTime), seconds(CCore::kAmmoLostTime),
+                  static_cast<double>(keeper.GetMissionLengthFactor()));
+    console.Print("Score.Ratings: target %d rating %d: kill %d, command %d, cover %d, precision %d, ammo %d, geneva %d",
+                  t->id, ComputePlayerRating(t, keeper), ComputeKillScore(t, keeper), ComputeCommandScore(t, keeper),
+                  ComputeCoverScore(t, keeper), ComputePrecisionScore(t, keeper), ComputeAmmoScore(t, keeper),
+                  ComputeGenevaScore(t, keeper));
   }
 }
 

@@ -104,8 +104,8 @@ int32_t ComputeGenevaScore(const CScoreTarget* target, const CScoreKeeper& keepe
   if (target == nullptr) return 0;
   const ScorePar* par = keeper.FindPar(target->faction);
   if (par == nullptr) return 0;
-  return ScorePercent(keeper.GetCivilianCasualtiesF(target), par->Max(ScorePar::kGeneva),
-                      par->Par(ScorePar::kGeneva), par->Min(ScorePar::kGeneva));
+  return ScorePercent(keeper.GetCivilianCasualtiesF(target), par->Max(ScorePar::kGeneva), par->Par(ScorePar::kGeneva),
+                      par->Min(ScorePar::kGeneva));
 }
 
 int32_t ComputePlayerRating(const CScoreTarget* target, const CScoreKeeper& keeper) {
@@ -120,7 +120,6 @@ int32_t SumFactionSpawnCount(const CScoreTarget* target) {
   if (target == nullptr) return 0;
   int32_t sum = 0;
   for (const CCore* core : CSpawnManager::Get().cores)
-    if (core != nullptr && core->GetFaction() == target->faction)
-      sum += static_cast<int32_t>(core->spawn_count);
+    if (core != nullptr && core->GetFaction() == target->faction) sum += static_cast<int32_t>(core->spawn_count);
   return sum;
 }

@@ -12,8 +12,8 @@ class CUIWidget;
 // moves left by half the name's width + 5 and shows `icon`, and, unless the
 // image is 0 or "<NONE>", child 2 moves right by as much, shows it and takes
 // the colour. The row shows in the medal list's window.
-void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_key, uint32_t icon,
-                 uint32_t image, uint32_t colour);
+void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_key, uint32_t icon, uint32_t image,
+                 uint32_t colour);
 // One medal row for every time each feat 0..31 is counted; the rows added.
 int AddFeatMedalRows(CUIWidget* list, const CUIWidget* row_template, const FeatTable& table,
                      const uint32_t (&counts)[kFeatTableSize]);

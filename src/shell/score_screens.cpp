@@ -50,8 +50,7 @@ void Bind(CUIWidget* row, int32_t child, const char* name, uint32_t colour) {
   CUIWidget* cell = CUIWidget::GetChild(row, child);
   if (cell == nullptr) return;
   cell->SetColour(colour);
-  if (cell->Kind() == CUIWidget::kKindBoundText)
-    static_cast<CUIBoundText*>(cell)->SetBindingName(CrcString(0, name));
+  if (cell->Kind() == CUIWidget::kKindBoundText) static_cast<CUIBoundText*>(cell)->SetBindingName(CrcString(0, name));
 }
 
 // A copy of a template row, or null.
@@ -111,12 +110,8 @@ void PerformanceCells(CUIWidget* row, int r, CScoreSummaryPlayer& player, uint32
     const char* pattern;
     char16_t* text;
   } cells[] = {
-      {"ScorePlayerName%d", player.name},
-      {"ScoreKills%d", player.kills_text},
-      {"ScoreCommand%d", player.command_text},
-      {"ScoreCover%d", player.cover_text},
-      {"ScoreFire%d", player.fire_text},
-      {"ScoreTact%d", player.tactics_text},
+      {"ScorePlayerName%d", player.name},   {"ScoreKills%d", player.kills_text}, {"ScoreCommand%d", player.command_text},
+      {"ScoreCover%d", player.cover_text},  {"ScoreFire%d", player.fire_text},   {"ScoreTact%d", player.tactics_text},
       {"ScoreCollateral%d", player.collateral_text},
   };
   int child = 0;
@@ -181,10 +176,9 @@ void LogShownStatistics(CScoreKeeper& keeper) {
                   keeper.objectives[n].achieved != 0 ? " achieved" : "");
     text += part;
   }
-  std::snprintf(part, sizeof part, "%s %d, %s %d, total %d",
-                CScoreKeeper::StatisticName(kStatPlayerNumberOfMoves), keeper.GetGameCounter(0),
-                CScoreKeeper::StatisticName(kStatPlayerMissionTime), keeper.GetGameCounter(1),
-                *LineFactionTotal(keeper));
+  std::snprintf(part, sizeof part, "%s %d, %s %d, total %d", CScoreKeeper::StatisticName(kStatPlayerNumberOfMoves),
+                keeper.GetGameCounter(0), CScoreKeeper::StatisticName(kStatPlayerMissionTime),
+                keeper.GetGameCounter(1), *LineFactionTotal(keeper));
   text += part;
   LOG_INFO(logcat::kUI, "score statistics: %s", text.c_str());
 }
@@ -222,8 +216,7 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
     if (message != nullptr && (message->Kind() == CUIWidget::kKindText))
       static_cast<CUIText*>(message)->text_key =
           CrcString(0, host_ended ? "UI.Score.GameAbort.HostEnded" : "UI.Score.GameAbort.NoPlayers");
-    LOG_INFO(logcat::kUI, "score overview: the game was aborted (%s)",
-             host_ended ? "host ended" : "no players");
+    LOG_INFO(logcat::kUI, "score overview: the game was aborted (%s)", host_ended ? "host ended" : "no players");
     return;
   }
   RebuildScoreSummary();
@@ -239,8 +232,8 @@ void ScoreOverViewUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   const CScoreSummary& summary = CScoreSummary::Get();
   int players = 0;
   for (int f = 0; f < summary.faction_count; ++f) players += summary.factions[f].player_count;
-  LOG_INFO(logcat::kUI, "score overview: %d faction row(s), %d player row(s), heading \"%s\"",
-           summary.faction_count, players, g_heading[0] != 0 ? "set" : "empty");
+  LOG_INFO(logcat::kUI, "score overview: %d faction row(s), %d player row(s), heading \"%s\"", summary.faction_count,
+           players, g_heading[0] != 0 ? "set" : "empty");
   if (keeper.mission_ended != 0) {
     LogShownStatistics(keeper);
     LogShownObjectives(keeper);
@@ -254,12 +247,11 @@ void LogShownRatings() {
   for (int f = 0; f < summary.faction_count; ++f) {
     for (int p = 0; p < summary.factions[f].player_count; ++p) {
       const CScoreSummaryPlayer& player = summary.factions[f].players[p];
-      LOG_INFO(
-          logcat::kUI,
-          "score performance: player %d rating %d: kill %d, command %d, cover %d, precision %d, ammo %d, "
-          "geneva %d",
-          player.player_id, player.rating, player.kills, player.command, player.cover, player.fire,
-          player.tactics, player.collateral);
+      LOG_INFO(logcat::kUI,
+               "score performance: player %d rating %d: kill %d, command %d, cover %d, precision %d, ammo %d, "
+               "geneva %d",
+               player.player_id, player.rating, player.kills, player.command, player.cover, player.fire,
+               player.tactics, player.collateral);
     }
   }
 }
@@ -283,8 +275,7 @@ void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   if (list == nullptr) return;
   list->DeleteChildren();
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  const CScoreTarget* local =
-      summary.has_local_record ? keeper.FindOrCreatePlayer(summary.local_player_id) : nullptr;
+  const CScoreTarget* local = summary.has_local_record ? keeper.FindOrCreatePlayer(summary.local_player_id) : nullptr;
   if (local == nullptr) return;
   const CUIWidget* row_template = CUIWidget::GetChild(CUIWidget::GetChild(screen, 0), 13);
   uint32_t counts[kFeatTableSize] = {};
@@ -311,8 +302,7 @@ void MPGameEndUpdate(uint32_t, CUIWidget* widget, bool, uint32_t) {
 bool RowInScoreWindow(const CUIWidget* row, int32_t window) {
   const CUIWidget* list = row != nullptr ? row->Parent() : nullptr;
   if (list == nullptr) return false;
-  return ScoreRowVisible(CUIWidget::IndexInParent(row), list->ChildCount(), CUIWidget::GetListSelection(list),
-                         window);
+  return ScoreRowVisible(CUIWidget::IndexInParent(row), list->ChildCount(), CUIWidget::GetListSelection(list), window);
 }
 bool ScoreTableRowVisible(uint32_t, CUIWidget* row) { return RowInScoreWindow(row, kTableWindow); }
 bool ScoreMedalVisible(uint32_t, CUIWidget* row) { return RowInScoreWindow(row, kMedalWindow); }
@@ -375,13 +365,12 @@ bool RegisterScoreScreenNames() {
 
 }  // namespace
 
-void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_key, uint32_t icon,
-                 uint32_t image, uint32_t colour) {
+void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_key, uint32_t icon, uint32_t image,
+                 uint32_t colour) {
   CUIWidget* row = CopyRow(row_template);
   if (row == nullptr) return;
   float half_width = 0.0f;
-  if (CUIWidget* name = CUIWidget::GetChild(row, 1);
-      name != nullptr && name->Kind() == CUIWidget::kKindText) {
+  if (CUIWidget* name = CUIWidget::GetChild(row, 1); name != nullptr && name->Kind() == CUIWidget::kKindText) {
     static_cast<CUIText*>(name)->text_key = name_key;
     half_width = name->GetWidth() * 0.5f;
   }

@@ -137,7 +137,7 @@ TEST_F(FeatRulesTest, EvaluatingMakesATargetForEveryRosterPlayer) {
 class RatingsTest : public ScoreKeeperTestBase {
  protected:
   static ScorePar Par(uint32_t faction, float geneva_max) {
-    const float fixed[18] = {0.0f, 0.015f, 0.015f, 0.0f, 0.65f,      0.65f,      0.0f, 0.95f, 0.95f,
+    const float fixed[18] = {0.0f, 0.015f, 0.015f, 0.0f, 0.65f, 0.65f, 0.0f, 0.95f, 0.95f,
                              0.0f, 1.0f,   1.0f,   0.0f, geneva_max, geneva_max, 0.0f, 0.95f, 0.95f};
     ScorePar par;
     par.faction = faction;

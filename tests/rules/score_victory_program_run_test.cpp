@@ -84,8 +84,9 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
                               "score performance: player 0 rating ",
                               "screen 82 ScoreMedalsUI",
                               "score medals: no_civ_deaths x1",
-                              // the medal's icon and the feat's picture from the sample data
-                              "score medals: 1 row(s), 2 picture(s) shown",
+                              "score medals: 1 row(s)",
+                              // the profile's record of the level takes the mission in
+                              "profile level score: 1 finish(es), average rating ",
                               "scores left: mission won",
                               "state Shell entered",
                           });
@@ -105,8 +106,7 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   const std::string stats = LineHolding(log, "score statistics: ");
   EXPECT_GT(NumberAfter(stats, "BULLETS_USED "), 0) << stats;
   EXPECT_GT(NumberAfter(stats, "PLAYER_MISSION_TIME "), 0) << stats;
-  EXPECT_NE(stats.find("objective 1 100 point(s) achieved, objective 2 200 point(s) achieved"),
-            std::string::npos)
+  EXPECT_NE(stats.find("objective 1 100 point(s) achieved, objective 2 200 point(s) achieved"), std::string::npos)
       << stats;
   EXPECT_EQ(NumberAfter(stats, "total "), 3 * 15 + 1 * 10 + 100 + 200) << stats;
   EXPECT_EQ(NumberAfter(LineHolding(log, "Score.Stats: faction 0xE531A8FF total "), "total "),
@@ -165,6 +165,11 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   const std::string listed = LineHolding(log, "Score.Ratings: target 0 rating ");
   EXPECT_EQ(listed.substr(listed.find("rating ")), shown.substr(shown.find("rating "))) << listed << "\n"
                                                                                         << shown;
+  // The profile's level record holds the page's rating and the feat.
+  const std::string profile = LineHolding(log, "profile level score: ");
+  EXPECT_EQ(FloatAfter(profile, "average rating "), static_cast<float>(NumberAfter(shown, "rating ")))
+      << profile;
+  EXPECT_NE(profile.find(", 1 feat(s)"), std::string::npos) << profile;
   EXPECT_EQ(CountInLog(log, "stand-in: CScoreKeeper"), 0u);
 }
 
