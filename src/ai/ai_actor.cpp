@@ -12,6 +12,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "ai/core_registry.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/unique_id.h"
 #include "core/serial/bit_stream.h"
@@ -19,11 +20,37 @@
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
 #include "rules/rules_services.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
 
 CAIAction* FindAction(CAIActionHandle handle) { return CAIActionManager::Get().Find(handle); }
+
+// Adds the frame to the unit core's score times that the ratings read.
+void CountScoreTimes(CCore* core, float dt, bool contact, bool busy, bool exposed, bool firing,
+                     bool firing_into_cover) {
+  if (core == nullptr) return;
+  float* times = core->score_times;
+  times[CCore::kUnitTime] += dt;
+  // Contact time is counted from the first contact on, so the time before it
+  // ends with the frame that brings it (the first contact counts in both).
+  if (times[CCore::kContactTime] == 0.0f) times[CCore::kTimeBeforeContact] += dt;
+  if (contact) times[CCore::kContactTime] += dt;
+  if (busy) times[CCore::kActionTime] += dt;
+  // In contact: the cover rating keeps the seconds the soldier stood in full
+  // cover against the hostiles that track it.
+  if (contact) {
+    times[CCore::kCoverTime] += dt;
+    if (exposed) times[CCore::kCoverLostTime] += dt;
+  }
+  // Firing: the ammo rating keeps the seconds the fire went at a target it
+  // could hit, not into the full cover of the soldier aimed at.
+  if (firing) {
+    times[CCore::kAmmoTime] += dt;
+    if (firing_into_cover) times[CCore::kAmmoLostTime] += dt;
+  }
+}
 
 }  // namespace
 
@@ -451,21 +478,30 @@ void CAIActor::AccumulateUnitTimers(float dt) {
     stats.with_target += dt;
     unit_->target_seen = 1;
   }
-  if (HasForegroundAction()) stats.busy += dt;
+  const bool busy = HasForegroundAction();
+  if (busy) stats.busy += dt;
   const CAILeaderRecord& leader = GetLeaderRecord();
   if (leader.state == kCommandSuppressed) stats.command_state_2 += dt;
+  // The record's own cover flag: some hostile that tracks the unit has it in
+  // less than full cover.
+  const bool exposed = (record.flags & kRecordWearsUnderFire) != 0;
   if (leader.state == kCommandEngaged && leader.engaged_level > 0) {
     stats.engaged += dt;
-    if ((record.flags & kRecordWearsUnderFire) != 0) stats.flagged_engaged += dt;
+    if (exposed) stats.flagged_engaged += dt;
   }
-  if ((leader.flags & kRecordHeld) != 0) {
+  const bool firing = (leader.flags & kRecordHeld) != 0;
+  // The cover of the soldier the actor fires at, against the actor.
+  int32_t target_cover = kCoverNone;
+  if (firing) {
     stats.record_flag_2 += dt;
     CAIActor* target = primary != nullptr ? primary->TargetActor() : nullptr;
-    if (target != nullptr && target->AsSoldier() != nullptr &&
-        EvaluateUnitCover(CSideRelations::Get(), this, target, 0, 0, 0) != 4) {
-      stats.exposed_target += dt;
+    if (target != nullptr && target->AsSoldier() != nullptr) {
+      target_cover = EvaluateUnitCover(CSideRelations::Get(), target, this, nullptr, false, false);
+      if (target_cover != kCoverFull) stats.exposed_target += dt;
     }
   }
+  CountScoreTimes(CCoreRegistry::FindByActor(this), dt, primary != nullptr, busy, exposed, firing,
+                  firing && target_cover == kCoverFull);
 }
 
 bool CAIActor::GetFactionFlag() const {

@@ -4,6 +4,8 @@
 #include "core/text/fixed_string.h"
 #include "rules/feats.h"
 #include "rules/score_keeper.h"
+#include "rules/score_ratings.h"
+#include "world/core.h"
 
 namespace {
 
@@ -44,10 +46,29 @@ void Feats(CConsole& console, uint32_t) {
   }
 }
 
+// Each score target's summed score times and the ratings they give.
+void Ratings(CConsole& console, uint32_t) {
+  const CScoreKeeper& keeper = CScoreKeeper::Get();
+  for (const auto& target : keeper.Targets()) {
+    const CScoreTarget* t = target.get();
+    const auto seconds = [t](int which) { return static_cast<double>(SumScoreTime(t, which)); };
+    console.Print("Score.Ratings: target %d unit %.2f s, action %.2f s, cover %.2f s lost %.2f s, ammo %.2f s lost "
+                  "%.2f s, length factor %.4f",
+                  t->id, seconds(CCore::kUnitTime), seconds(CCore::kActionTime), seconds(CCore::kCoverTime),
+                  seconds(CCore::kCoverLostTime), seconds(CCore::kAmmoTime), seconds(CCore::kAmmoLostTime),
+                  static_cast<double>(keeper.GetMissionLengthFactor()));
+    console.Print("Score.Ratings: target %d rating %d: kill %d, command %d, cover %d, precision %d, ammo %d, geneva %d",
+                  t->id, ComputePlayerRating(t, keeper), ComputeKillScore(t, keeper), ComputeCommandScore(t, keeper),
+                  ComputeCoverScore(t, keeper), ComputePrecisionScore(t, keeper), ComputeAmmoScore(t, keeper),
+                  ComputeGenevaScore(t, keeper));
+  }
+}
+
 }  // namespace
 
 void RegisterScoreConsoleCommands(CConsole& console) {
   CConsole::RegisterCommand("Score.Stats", "the score keeper's statistics and totals", console, Stats);
   CConsole::RegisterCommand("Score.Log", "the score-action log", console, Log);
   CConsole::RegisterCommand("Score.Feats", "awards the feats and lists them by score target", console, Feats);
+  CConsole::RegisterCommand("Score.Ratings", "the score targets' score times and ratings", console, Ratings);
 }

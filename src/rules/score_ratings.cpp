@@ -6,23 +6,6 @@
 
 namespace {
 
-// The sums of two of a target's cores' score times.
-struct TimeSums {
-  float base = 0.0f;
-  float part = 0.0f;
-};
-
-TimeSums SumTimes(const CScoreTarget* target, int base, int part) {
-  TimeSums sums;
-  if (target == nullptr) return sums;
-  for (const CCore* core : CSpawnManager::Get().cores) {
-    if (core == nullptr || !target->OwnsUnit(core)) continue;
-    sums.base += core->score_times[base];
-    sums.part += core->score_times[part];
-  }
-  return sums;
-}
-
 int32_t Category(const CScoreTarget* target, const CScoreKeeper& keeper, int category, float measure) {
   if (target == nullptr) return 0;
   const ScorePar* par = keeper.FindPar(target->faction);
@@ -33,6 +16,14 @@ int32_t Category(const CScoreTarget* target, const CScoreKeeper& keeper, int cat
 }
 
 }  // namespace
+
+float SumScoreTime(const CScoreTarget* target, int which) {
+  float sum = 0.0f;
+  if (target == nullptr || which < 0 || which >= CCore::kScoreTimes) return sum;
+  for (const CCore* core : CSpawnManager::Get().cores)
+    if (core != nullptr && target->OwnsUnit(core)) sum += core->score_times[which];
+  return sum;
+}
 
 int32_t ScorePercent(float x, float max, float par, float min) {
   float v = x - min;
@@ -49,9 +40,9 @@ int32_t ScorePercent(float x, float max, float par, float min) {
 }
 
 float MeasureCommand(const CScoreTarget* target, const CScoreKeeper& keeper) {
-  const TimeSums sums = SumTimes(target, CCore::kUnitTime, CCore::kActionTime);
-  if (sums.base == 0.0f) return 0.0f;
-  const float ratio = sums.part / sums.base;
+  const float unit = SumScoreTime(target, CCore::kUnitTime);
+  if (unit == 0.0f) return 0.0f;
+  const float ratio = SumScoreTime(target, CCore::kActionTime) / unit;
   return ratio * keeper.GetMissionLengthFactor();
 }
 
@@ -60,10 +51,10 @@ namespace {
 // (base - lost) / base of two time counters, times the mission length
 // factor; 0 when the base sum is 0.
 float MeasureKeptTime(const CScoreTarget* target, const CScoreKeeper& keeper, int base, int lost) {
-  const TimeSums sums = SumTimes(target, base, lost);
-  if (sums.base == 0.0f) return 0.0f;
-  const float kept = sums.base - sums.part;
-  const float ratio = kept / sums.base;
+  const float base_sum = SumScoreTime(target, base);
+  if (base_sum == 0.0f) return 0.0f;
+  const float kept = base_sum - SumScoreTime(target, lost);
+  const float ratio = kept / base_sum;
   return ratio * keeper.GetMissionLengthFactor();
 }
 

@@ -11,6 +11,9 @@ class CScoreTarget;
 // 100 x (x - min, held to 0 .. max - min) / (par - min), cut toward 0; 0
 // when par is not above min. Float32 throughout.
 int32_t ScorePercent(float x, float max, float par, float min);
+// The sum of one score time (a CCore::ScoreTime) over the target's cores; 0
+// for no target.
+float SumScoreTime(const CScoreTarget* target, int which);
 float MeasureCommand(const CScoreTarget* target, const CScoreKeeper& keeper);
 float MeasureCover(const CScoreTarget* target, const CScoreKeeper& keeper);
 float MeasurePrecision(const CScoreTarget* target);

@@ -375,7 +375,15 @@ void CShellFlowBase::HandleLevelScreen() {
           if (menu != nullptr) menu->kind = kMenuKindFailedPause;
           choice = 2;
         } else {
-          if (profiles != nullptr) profiles->RecordLevelScore();
+          if (profiles != nullptr && profiles->RecordLevelScore()) {
+            // The profile's record of the level takes the mission's rating
+            // and feats; storage gets it with the profile's next save.
+            const ScoreRecord& score = *profiles->LevelScore();
+            uint32_t feats = 0;
+            for (uint16_t count : score.featCounts) feats += count;
+            LOG_INFO(logcat::kUI, "profile level score: %u finish(es), average rating %.1f, %u feat(s)",
+                     score.finishes, static_cast<double>(score.averageRating), feats);
+          }
           choice = 0;
           if (setup != nullptr && setup->CampaignId() == MainCampaignId()) {
             const MainCampaignPlace place = PlaceInMainCampaign(setup->CampaignId(), setup->LevelId());

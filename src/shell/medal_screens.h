@@ -17,6 +17,9 @@ void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_k
 // One medal row for every time each feat 0..31 is counted; the rows added.
 int AddFeatMedalRows(CUIWidget* list, const CUIWidget* row_template, const FeatTable& table,
                      const uint32_t (&counts)[kFeatTableSize]);
+// The icons and images of the list's rows whose texture the loaded packages
+// hold.
+int CountMedalPictures(const CUIWidget* list);
 
 // The front end's medal screen of the profile: the selected level's medals
 // and the totals of its campaign.

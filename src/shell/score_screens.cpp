@@ -11,6 +11,7 @@
 #include "core/text/crc_string.h"
 #include "core/text/wide_text.h"
 #include "net/net_session.h"
+#include "render/renderer.h"
 #include "rules/feats.h"
 #include "rules/rules_services.h"
 #include "shell/list_windows.h"
@@ -289,7 +290,7 @@ void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
       ++rows;
     }
   if (rows > 0) CUIWidget::FocusChild(list, 0);
-  LOG_INFO(logcat::kUI, "score medals: %d row(s)", rows);
+  LOG_INFO(logcat::kUI, "score medals: %d row(s), %d picture(s) shown", rows, CountMedalPictures(list));
 }
 
 void MPGameEndUpdate(uint32_t, CUIWidget* widget, bool, uint32_t) {
@@ -392,6 +393,24 @@ void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_k
   row->SetVisibilityMode(CUIWidget::kByCallback);
   row->SetVisibleCallback(CrcStringConst("ScoreMedalVisible"));
   list->AddChild(row);
+}
+
+int CountMedalPictures(const CUIWidget* list) {
+  CRenderer* renderer = GetRenderer();
+  if (list == nullptr || renderer == nullptr) return 0;
+  int shown = 0;
+  for (int32_t i = 0; i < list->ChildCount(); ++i) {
+    const CUIWidget* row = CUIWidget::GetChild(list, i);
+    for (int32_t child : {0, 2}) {
+      const CUIWidget* widget = CUIWidget::GetChild(row, child);
+      if (widget == nullptr || widget->Kind() != CUIWidget::kKindImage) continue;
+      // The picture's own texture, not the renderer's stand-in for a
+      // missing one.
+      const uint32_t texture = static_cast<const CUIImage*>(widget)->texture_hash;
+      if (texture != 0 && renderer->LookupTexture(texture) != nullptr) ++shown;
+    }
+  }
+  return shown;
 }
 
 int AddFeatMedalRows(CUIWidget* list, const CUIWidget* row_template, const FeatTable& table,

@@ -8,6 +8,7 @@
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
 #include "core/serial/bit_buffer.h"
+#include "rules/cover_evaluation.h"
 #include "rules/rules_services.h"
 #include "world/core.h"
 
@@ -322,6 +323,97 @@ TEST_F(AIActorTest, AUnitAndItsAISoldierFindEachOther) {
   EXPECT_EQ(GetUnitAISoldier(&soldier), nullptr);
   EXPECT_EQ(GetUnitAISoldier(nullptr), nullptr);
   EXPECT_EQ(GetAISoldierUnit(nullptr), nullptr);
+}
+
+// One frame of the unit timers on a soldier with a core: which of the core's
+// score times (the ratings' counters) and of the unit's timers it raises.
+TEST_F(AIActorTest, TheFramesStateRaisesTheCoresScoreTimes) {
+  struct Case {
+    const char* name;
+    bool contact;
+    bool busy;
+    bool exposed;
+    bool firing;
+    int32_t target_cover;  // the target's cover against the soldier
+    // unit, contact, action, before contact, cover, cover lost, ammo, ammo lost
+    float times[CCore::kScoreTimes];
+    float exposed_target;  // the unit's exposed-target timer
+  };
+  const float t = 0.5f;
+  const Case cases[] = {
+      {"idle", false, false, false, false, 1, {t, 0, 0, t, 0, 0, 0, 0}, 0},
+      {"an action running", false, true, false, false, 1, {t, 0, t, t, 0, 0, 0, 0}, 0},
+      {"the open, no contact", false, false, true, false, 1, {t, 0, 0, t, 0, 0, 0, 0}, 0},
+      {"contact in cover", true, false, false, false, 1, {t, t, 0, t, t, 0, 0, 0}, 0},
+      {"contact in the open", true, false, true, false, 1, {t, t, 0, t, t, t, 0, 0}, 0},
+      {"firing at an exposed target", true, false, false, true, 1, {t, t, 0, t, t, 0, t, 0}, t},
+      {"firing into full cover", true, false, false, true, 4, {t, t, 0, t, t, 0, t, t}, 0},
+      {"firing with no target", false, false, false, true, 4, {t, 0, 0, t, 0, 0, t, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSoldier own;
+    CAISoldier& soldier = own.soldier;
+    CCore core(0x534F4C44u, &soldier);
+    soldier.core = &core;
+    TestSoldier enemy;
+    CCore enemy_core(0x454E454Du, &enemy.soldier);
+    enemy.soldier.core = &enemy_core;
+    enemy.soldier.cover_level_override = c.target_cover;
+    // The soldier's own cover is full whatever the target's: the target's
+    // cover is the one that counts.
+    soldier.cover_level_override = kCoverFull;
+    if (c.contact) {
+      CAIThreatEntry entry;
+      entry.target_id = enemy_core.entity_id;
+      soldier.threat_list.Add(entry);
+      ASSERT_NE(soldier.threat_list.GetPrimaryTarget(), nullptr);
+    }
+    CAIActionHandle handle;
+    if (c.busy) {
+      QueueProbe(soldier, &handle);
+      soldier.AddAction(handle, 0, nullptr, false);
+    }
+    if (c.exposed) soldier.record.flags |= kRecordWearsUnderFire;
+    if (c.firing) soldier.record.flags |= kRecordHeld;
+    soldier.AccumulateUnitTimers(t);
+    for (int i = 0; i < CCore::kScoreTimes; ++i) EXPECT_EQ(core.score_times[i], c.times[i]) << "time " << i;
+    EXPECT_EQ(own.unit.stats.total, t);
+    EXPECT_EQ(own.unit.stats.exposed_target, c.exposed_target);
+    for (int list = 0; list < CAIActor::kListCount; ++list) soldier.List(list).Clear();
+    soldier.threat_list.Clear();
+  }
+}
+
+// The time before contact ends with the first frame that has a primary
+// target, and the two stay apart afterwards; a loaded core whose contact
+// time is already counted does not count time before contact again.
+TEST_F(AIActorTest, TimeBeforeContactEndsWithTheFirstContact) {
+  CAISoldier& soldier = NewSoldier();
+  CCore core(0x534F4C44u, &soldier);
+  soldier.core = &core;
+  CAISoldier& enemy = NewSoldier();
+  CCore enemy_core(0x454E454Du, &enemy);
+  enemy.core = &enemy_core;
+  soldier.AccumulateUnitTimers(1.0f);
+  soldier.AccumulateUnitTimers(1.0f);
+  CAIThreatEntry entry;
+  entry.target_id = enemy_core.entity_id;
+  soldier.threat_list.Add(entry);
+  soldier.AccumulateUnitTimers(0.25f);
+  soldier.threat_list.Clear();
+  soldier.AccumulateUnitTimers(1.0f);
+  EXPECT_EQ(core.score_times[CCore::kUnitTime], 3.25f);
+  EXPECT_EQ(core.score_times[CCore::kTimeBeforeContact], 2.25f);
+  EXPECT_EQ(core.score_times[CCore::kContactTime], 0.25f);
+
+  CCore loaded(0x4C4F4144u, nullptr);
+  loaded.score_times[CCore::kContactTime] = 3.0f;
+  soldier.core = &loaded;
+  soldier.AccumulateUnitTimers(1.0f);
+  EXPECT_EQ(loaded.score_times[CCore::kTimeBeforeContact], 0.0f);
+  EXPECT_EQ(loaded.score_times[CCore::kUnitTime], 1.0f);
+  soldier.core = &core;
 }
 
 TEST(AISharedFunctions, SquareTargetFlagsAndTeamFlagTests) {

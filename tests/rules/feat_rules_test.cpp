@@ -1,15 +1,15 @@
 // The feat rules over a scripted log, and the performance ratings.
+#include "rules/feat_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "core/text/crc_string.h"
-#include "rules/feat_rules.h"
 #include "rules/score_ratings.h"
 #include "rules/side_relations.h"
 #include "score_test_support.h"
 #include "world/world_services.h"
 
 namespace {
-
 
 class FeatRulesTest : public ScoreKeeperTestBase {
  protected:
@@ -197,6 +197,64 @@ TEST_F(RatingsTest, KillPrecisionGenevaAndTheRating) {
   keeper.RemoveRatingParameters(kScoreAllies);
   EXPECT_EQ(ComputePlayerRating(target, keeper), 0);
   EXPECT_EQ(ComputePlayerRating(nullptr, keeper), 0);
+  CSpawnManager::Get().cores.clear();
+}
+
+// The command, cover and ammo categories from the score times of the
+// player's units (summed over them; another player's unit does not count),
+// at a mission length factor of 1 and 0.5; a measure above par is held to
+// 100.
+TEST_F(RatingsTest, CommandCoverAndAmmoFromTheUnitsScoreTimes) {
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  Player(1, kScoreAllies);
+  Player(2, kScoreAllies);
+  CCore* a = Unit(kScoreAllies, 1);
+  CCore* b = Unit(kScoreAllies, 1);
+  CCore* other = Unit(kScoreAllies, 2);
+  CSpawnManager::Get().cores = {a, b, other};
+  keeper.AddPar(Par(kScoreAllies, 4.0f));
+  keeper.winning_faction = kScoreAllies;
+  CScoreTarget* target = keeper.FindOrCreatePlayer(1);
+  struct Case {
+    const char* name;
+    float a[CCore::kScoreTimes];  // unit, contact, action, before, cover, cover lost, ammo, ammo lost
+    float b[CCore::kScoreTimes];
+    float end;  // the mission's end time
+    int32_t command, cover, ammo;
+  };
+  const Case cases[] = {
+      {"nothing counted", {}, {}, 360.0f, 0, 0, 0},
+      {"full marks", {10, 0, 6.5f, 0, 10, 0, 10, 0}, {10, 0, 6.5f, 0, 9, 0, 9, 0}, 360.0f, 100, 100, 100},
+      {"summed over both", {10, 0, 2, 0, 10, 10, 4, 0}, {10, 0, 4.5f, 0, 10, 1, 4, 4}, 360.0f, 50, 47, 52},
+      {"a short mission halves",
+       {10, 0, 6.5f, 0, 10, 0, 10, 0},
+       {10, 0, 6.5f, 0, 9, 0, 9, 0},
+       90.0f,
+       50,
+       52,
+       52},
+      {"always in the open", {10, 0, 0, 0, 10, 10, 10, 10}, {}, 360.0f, 0, 0, 0},
+  };
+  // The other player's unit would spoil every case.
+  for (int i = 0; i < CCore::kScoreTimes; ++i) other->score_times[i] = 1000.0f;
+  other->score_times[CCore::kCoverLostTime] = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < CCore::kScoreTimes; ++i) {
+      a->score_times[i] = c.a[i];
+      b->score_times[i] = c.b[i];
+    }
+    keeper.mission_end_time = c.end;
+    EXPECT_EQ(ComputeCommandScore(target, keeper), c.command);
+    EXPECT_EQ(ComputeCoverScore(target, keeper), c.cover);
+    EXPECT_EQ(ComputeAmmoScore(target, keeper), c.ammo);
+  }
+  // The loser gets half of each.
+  keeper.mission_end_time = 360.0f;
+  keeper.winning_faction = kScoreAxis;
+  EXPECT_EQ(ComputeCommandScore(target, keeper), 0);
+  a->score_times[CCore::kAmmoLostTime] = 0.0f;
+  EXPECT_EQ(ComputeAmmoScore(target, keeper), 50);
   CSpawnManager::Get().cores.clear();
 }
 

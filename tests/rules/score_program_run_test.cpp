@@ -12,7 +12,8 @@
 // lists the statistics, the log and the feats awarded to the player. The
 // pad then turns the score screens: the overview's statistics block shows
 // the Allies' lines, the objective's points, the move order, the mission
-// time and the total; the medal page lists the feat awarded.
+// time and the total; the medal page lists the feat and the reprimand
+// awarded.
 #include <string>
 
 #include "game_test_paths.h"
@@ -75,7 +76,10 @@ TEST(ScoreProgramRun, ThePlayersKillsAndLossesReachTheLogAndTheStatistics) {
                                   "Score.Log:   Soldier killed Soldier by bullet at (10.0, 8.0)",
                                   "Score.Feats: target 0 (Default...Kills: ",
                                   "screen 82 ScoreMedalsUI",
-                                  "score medals: 1 row(s)",
+                                  // fewer than half the squad's soldiers fired: a reprimand
+                                  // beside the feat
+                                  "score medals: half_characters_never_fire x1",
+                                  "score medals: 2 row(s)",
                                   "scores left: mission won",
                               });
   // The shown values are the run's own: bullets fired, seconds played and a

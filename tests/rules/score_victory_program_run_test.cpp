@@ -4,7 +4,8 @@
 // Allies' statistics, and the two objectives' points and the weighted kills
 // make the total; the feats are awarded from the log at the mission's end
 // and the three score pages show the statistics, the ratings and the feat
-// awarded; the console lists the statistics, the log and the feats.
+// awarded; the console lists the statistics, the log, the feats and the
+// score times behind the command, cover and ammo ratings.
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ int NumberAfter(const std::string& line, const std::string& key, int fallback = 
   const size_t at = line.find(key);
   if (at == std::string::npos) return fallback;
   return std::stoi(line.substr(at + key.size()));
+}
+
+// The decimal number after `key` on the line, or -1 when the key is not
+// there.
+float FloatAfter(const std::string& line, const std::string& key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return -1.0f;
+  return std::stof(line.substr(at + key.size()));
 }
 
 std::string LineHolding(const std::string& log, const std::string& text) {
@@ -47,7 +56,7 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   setup.frames = 2400;
   setup.launch_command = "outpost";
   // After the mission's end, while the overview is shown.
-  setup.consoles = {"2150:Score.Stats", "2160:Score.Log", "2170:Score.Feats"};
+  setup.consoles = {"2150:Score.Stats", "2160:Score.Log", "2170:Score.Feats", "2180:Score.Ratings"};
   const ProgramRun run = RunGame("score_victory", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string& log = run.log;
@@ -76,6 +85,8 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
                               "screen 82 ScoreMedalsUI",
                               "score medals: no_civ_deaths x1",
                               "score medals: 1 row(s)",
+                              // the profile's record of the level takes the mission in
+                              "profile level score: 1 finish(es), average rating ",
                               "scores left: mission won",
                               "state Shell entered",
                           });
@@ -115,6 +126,50 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
                   NumberAfter(shown, "precision ") + NumberAfter(shown, "ammo ");
   EXPECT_EQ(NumberAfter(shown, "rating "), sum / 5) << shown;
   EXPECT_EQ(NumberAfter(shown, "geneva "), 0) << shown;
+  // The command, cover and ammo ratings come from the seconds the AI
+  // counted on the squad's units: time with an order running, in contact
+  // (and the part of it in the open), firing (and the part of it into a
+  // target's full cover). Each is above 0 in this fight, the lost parts
+  // below their bases, and the page shows what they give at the mission's
+  // length factor.
+  const std::string counted = LineHolding(log, "Score.Ratings: target 0 unit ");
+  ASSERT_FALSE(counted.empty()) << log;
+  const float unit = FloatAfter(counted, "unit ");
+  const float action = FloatAfter(counted, "action ");
+  const float cover = FloatAfter(counted, "cover ");
+  const float lost_cover = FloatAfter(counted.substr(counted.find("cover ")), "lost ");
+  const float ammo = FloatAfter(counted, "ammo ");
+  const float lost_ammo = FloatAfter(counted.substr(counted.find("ammo ")), "lost ");
+  const float factor = FloatAfter(counted, "length factor ");
+  EXPECT_GT(unit, 0.0f) << counted;
+  EXPECT_GT(action, 0.0f) << counted;
+  EXPECT_LT(action, unit) << counted;
+  EXPECT_GT(cover, lost_cover) << counted;
+  EXPECT_GT(ammo, lost_ammo) << counted;
+  EXPECT_GT(factor, 0.1f) << counted;
+  EXPECT_LT(factor, 1.0f) << counted;
+  const int command = NumberAfter(shown, "command ");
+  const int cover_rating = NumberAfter(shown, "cover ");
+  const int ammo_rating = NumberAfter(shown, "ammo ");
+  EXPECT_GT(command, 0) << shown;
+  EXPECT_GT(cover_rating, 0) << shown;
+  EXPECT_GT(ammo_rating, 0) << shown;
+  // Against the pars 0.65, 0.95 and 0.95 of a won mission (the times are
+  // printed to two places, so a percentage may differ by one).
+  EXPECT_NEAR(command, 100.0f * (action / unit * factor) / 0.65f, 1.0f) << counted << "\n" << shown;
+  EXPECT_NEAR(cover_rating, 100.0f * ((cover - lost_cover) / cover * factor) / 0.95f, 1.0f) << counted << "\n"
+                                                                                            << shown;
+  EXPECT_NEAR(ammo_rating, 100.0f * ((ammo - lost_ammo) / ammo * factor) / 0.95f, 1.0f) << counted << "\n"
+                                                                                        << shown;
+  // The console's ratings are the page's.
+  const std::string listed = LineHolding(log, "Score.Ratings: target 0 rating ");
+  EXPECT_EQ(listed.substr(listed.find("rating ")), shown.substr(shown.find("rating "))) << listed << "\n"
+                                                                                        << shown;
+  // The profile's level record holds the page's rating and the feat.
+  const std::string profile = LineHolding(log, "profile level score: ");
+  EXPECT_EQ(FloatAfter(profile, "average rating "), static_cast<float>(NumberAfter(shown, "rating ")))
+      << profile;
+  EXPECT_NE(profile.find(", 1 feat(s)"), std::string::npos) << profile;
   EXPECT_EQ(CountInLog(log, "stand-in: CScoreKeeper"), 0u);
 }
 
