@@ -6,6 +6,7 @@
 #include <string>
 
 #include "effects/sky/sky.h"
+#include "render/level_render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSky& sky = CSky::Get();
@@ -18,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 100; ++i) sky.UpdateLightning(0.05f);
   }
   sky.Release();
+  // The strikes' flashes are the level's lights; a level's end gives them
+  // back, and so does each input here.
+  CLevelRender::Get().ClearLights();
   return 0;
 }
