@@ -185,7 +185,16 @@ void CGameState::Restart() {
 
 void StepRealTime() {
   CClock& real = CClock::GetRealClock();
+  // A fixed-step run counts a frame in which time moved as one fixed step of
+  // real time: the virtual time that loads and their waits took depends on
+  // the packages' sizes and must not reach the cameras, the command cursor
+  // or the pad.
+  const uint32_t before = real.GetTotal();
   real.Elapsed();
+  if (CGameStatus::Get().fixed_step_run && real.GetLastStep() != 0) {
+    real.Init(before);
+    real.Step(CGameStatus::kFixedGameStepMs);
+  }
   UpdateControllerInput(real.GetLastStep());
   if (CSoundSystem* sound = CSoundSystem::Get()) sound->Update(real.GetLastStepSeconds());
   UpdatePackageManager();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/game_state.h"
 #include "app/game_status.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/clock.h"
@@ -192,3 +193,32 @@ TEST_F(GameStatusTest, SnapshotWritesExactly136BitsAndRestoresTheClock) {
 }
 
 }  // namespace
+
+// A fixed-step run's real clock: a frame in which the virtual time moved by
+// however long a load and its waits took counts one fixed step, a frame in
+// which it stood still counts none; outside such a run the real time counts.
+TEST(RealTimeStepTest, AFixedStepRunCountsOneStepWhateverTheLoadTook) {
+  platform::ManualClock clock{1000};
+  platform::IClock* previous = platform::SetClock(&clock);
+  CClock& real = CClock::GetRealClock();
+  real.Init(0);
+  CGameStatus::Get().Reset();
+  CGameStatus::Get().fixed_step_run = 1;
+  const struct {
+    uint32_t virtual_ms;
+    uint32_t step;
+  } frames[] = {{41, 33}, {40, 33}, {0, 0}, {25, 33}, {26, 33}, {33, 33}, {400, 33}};
+  for (const auto& f : frames) {
+    clock.AdvanceMs(f.virtual_ms);
+    StepRealTime();
+    EXPECT_EQ(real.GetLastStep(), f.step) << f.virtual_ms;
+  }
+  EXPECT_EQ(real.GetTotal(), 6u * 33u);
+  CGameStatus::Get().fixed_step_run = 0;
+  clock.AdvanceMs(41);
+  StepRealTime();
+  EXPECT_EQ(real.GetLastStep(), 41u);
+  CGameStatus::Get().Reset();
+  real.Init(0);
+  platform::SetClock(previous);
+}
