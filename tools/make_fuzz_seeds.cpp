@@ -529,6 +529,14 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       climb_action->stair_point = Vector3{14, 3, 5};
       climb_action->state = CAITeamClimbStairsAction::kRightBreachDone;
       made(climb_action, climb);
+      CAITeamCoverPortalActionRequest portal(&soldier, goal, true);
+      auto* portal_action = static_cast<CAITeamCoverPortalAction*>(CAITeamCoverPortalAction::Create());
+      portal_action->GetRequest() = portal;
+      portal_action->main_action = CAIActionHandle{10, 13};
+      portal_action->stack_point = Vector3{9.8f, 0, 3.8f};
+      portal_action->slot_done[3] = true;
+      portal_action->state = CAITeamCoverPortalAction::kWholeTeam | CAITeamCoverPortalAction::kStarted;
+      made(portal_action, portal);
     }
     table.Step();
     soldier.Update(0.033f);

@@ -598,6 +598,8 @@ class CAISoldier : public CAIActor {
   CAIActor* FollowedActor() const;
   // The team-fire mark.
   static constexpr uint32_t kFlagTeamFire = 0x10000;
+  // The portal mark: the soldier's team covers a doorway or stair opening.
+  static constexpr uint32_t kFlagPortal = 0x8000000;
 
  private:
   bool ReadValues(CBitStream& stream);

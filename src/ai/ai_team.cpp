@@ -442,6 +442,7 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       stream.WriteFloat(contact_timer);
       stream.WriteBits(team_flags, 32);
       stream.WriteBits(static_cast<uint32_t>(corner_fire_count), 32);
+      stream.WriteBits(static_cast<uint32_t>(portal_count), 32);
       stream.WriteFloat(shared_idle_timer);
       if (GetFireTeam() == this) {
         stream.WriteBool(ammo_pool != nullptr);
@@ -460,7 +461,7 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       stream.WriteFloat(current_order.time);
       return true;
     case 5: {
-      constexpr uint32_t kBits = 32 + 32 + 32 + 96 + 96 + 4 + 4 * 32 + 32 + 32 + 32;
+      constexpr uint32_t kBits = 32 + 32 + 32 + 96 + 96 + 4 + 4 * 32 + 32 + 32 + 32 + 32;
       if (StreamBitsLeft(stream) < kBits) return RefuseTeam("a team's values");
       running_count = static_cast<int32_t>(stream.ReadBits(32));
       countdown = stream.ReadFloat();
@@ -474,6 +475,8 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       // Whether the team owns its pool follows the pool read below.
       team_flags = (flags & ~uint32_t{kTeamOwnsAmmo}) | (team_flags & kTeamOwnsAmmo);
       corner_fire_count = static_cast<int32_t>(stream.ReadBits(32));
+      portal_count = static_cast<int32_t>(stream.ReadBits(32));
+      if (portal_count < 0) return RefuseTeam("a team's portal count");
       if (StreamBitsLeft(stream) < 32) return RefuseTeam("a team's values");
       shared_idle_timer = stream.ReadFloat();
       if (GetFireTeam() == this) {

@@ -319,6 +319,9 @@ class CAITeam : public CAIActor {
   // The team-fire mark (bit 16 of flag word B) of every soldier of the team
   // and of its buddy teams.
   void SetBuddyFlag16(bool on);
+  // The portal mark (bit 27 of flag word B) of every soldier of the team and
+  // of its buddy teams.
+  void SetBuddyFlag27(bool on);
 
   // Facing, line and fire geometry (team_facing.cpp, team_fire_geometry.cpp).
   // The facing of the mode (0 to 7) for a point at the wall cell, written to
@@ -393,6 +396,9 @@ class CAITeam : public CAIActor {
   static constexpr uint32_t kMaxCasualtyPositions = 64;
   // Buddy-team moves of this team in their corner-fire phase.
   int32_t corner_fire_count = 0;
+  // Doorway and stair covers under way on the team: raised once by each
+  // cover-portal action as it starts, lowered once as it ends.
+  int32_t portal_count = 0;
   // What the team's machine gunners fire at under a team fire order.
   CGameObject* gunner_target = nullptr;
   // What the members know, shared (threat_list.h).

@@ -152,9 +152,12 @@ bool CAIManager::OrderCoverPortal(CAITarget& target, uint32_t team_handle) {
   if (team == nullptr) return false;
   CAITeam* actor = CAIManager::CommandedActor(team->GetFireTeam(), target.index);
   if (actor == nullptr) return false;
-  if (!IsLocal(target)) actor->FinishActions(true, nullptr, true, 0, 1);
-  CAITeamCoverPortalActionRequest cover(team);
+  CAITeamCoverPortalActionRequest cover(team, target, false);
   const CAIActionHandle handle = CAITeamCoverPortalAction::Queue(cover);
+  // Without a doorway or staircase beyond the portal the order stays an
+  // ordinary move.
+  if (CAIActionManager::Get().Find(handle) == nullptr) return false;
+  if (!IsLocal(target)) actor->FinishActions(true, nullptr, true, 0, 1);
   HandOver(*this, target, actor, handle, kChannelKindCode);
   if (!IsLocal(target))
     PostOrderVoice(MovingFire(target) ? kVOPortalFiring : kVOMovePlain, target.point, team_handle, nullptr, nullptr);

@@ -290,8 +290,9 @@ bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   if ((target.flags & kTargetCasevac) != 0 && IsCasevacDestination(target, team) &&
       OrderCasevac(target, team_handle))
     return true;
-  if (target.cell != nullptr && (target.cell->CellFlags() & nav_cell_flag::kMark8) != 0 && target.kind == 5)
-    return OrderCoverPortal(target, team_handle);
+  if (target.cell != nullptr && (target.cell->CellFlags() & nav_cell_flag::kMark8) != 0 && target.kind == 5 &&
+      OrderCoverPortal(target, team_handle))
+    return true;
 
   if (!local) {
     team->team_flags &= ~kTeamOrderPending;

@@ -122,17 +122,27 @@ void CAITeam::UpdateAmmoSharing() {
   }
 }
 
-void CAITeam::SetBuddyFlag16(bool on) {
-  auto mark = [on](CAIActor* member) {
+namespace {
+
+// Sets or clears the bit of flag word B of every soldier of the team and of
+// its buddy teams.
+void MarkBuddySoldiers(CAITeam& team, uint32_t bit, bool on) {
+  auto mark = [bit, on](CAIActor* member) {
     auto* soldier = static_cast<CAISoldier*>(member);
     if (on) {
-      soldier->flag_b |= CAISoldier::kFlagTeamFire;
+      soldier->flag_b |= bit;
     } else {
-      soldier->flag_b &= ~CAISoldier::kFlagTeamFire;
+      soldier->flag_b &= ~bit;
     }
   };
-  ForEachMemberSoldier(mark);
-  for (CAIBuddyTeam* buddy : buddy_teams) {
+  team.ForEachMemberSoldier(mark);
+  for (CAIBuddyTeam* buddy : team.buddy_teams) {
     if (buddy != nullptr) buddy->ForEachMemberSoldier(mark);
   }
 }
+
+}  // namespace
+
+void CAITeam::SetBuddyFlag16(bool on) { MarkBuddySoldiers(*this, CAISoldier::kFlagTeamFire, on); }
+
+void CAITeam::SetBuddyFlag27(bool on) { MarkBuddySoldiers(*this, CAISoldier::kFlagPortal, on); }

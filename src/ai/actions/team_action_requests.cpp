@@ -461,6 +461,25 @@ bool CAITeamGetLOSActionRequest::Serialize(CBitStream& stream, int pass) {
   return true;
 }
 
+CAITeamCoverPortalActionRequest::CAITeamCoverPortalActionRequest(const CAIActor* owner, const CAITarget& goal,
+                                                                 bool gather)
+    : CAIActionRequest(owner), goal(goal) {
+  if (gather) options |= kGather;
+  this->goal.handle_slot = nullptr;
+  if (goal.IsLocal()) local = true;
+}
+
+bool CAITeamCoverPortalActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
+  if (pass == 4) stream.WriteBits(options, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    options = stream.ReadBits(32);
+    if ((options & ~kKnownOptions) != 0) return false;
+  }
+  return true;
+}
+
 CAITeamClimbStairsActionRequest::CAITeamClimbStairsActionRequest(const CAIActor* owner, const CAITarget& goal,
                                                                  bool prepare, bool local_finishes,
                                                                  const CAIFormation* given, bool keep_formation)

@@ -17,11 +17,30 @@
     Name() = default;                         \
   }
 
-AI_BASE_REQUEST(CAITeamCoverPortalActionRequest);
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
 AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// The request of a team's cover of a doorway or stair opening: the order's
+// goal (its point at the portal, its cell the portal, its side byte the side
+// the team steps to, its index the buddy team that goes) and the option
+// word (bit 0x1: gather at the stack point first).
+class CAITeamCoverPortalActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kGather = 0x1;
+  static constexpr uint32_t kKnownOptions = kGather;
+
+  CAITeamCoverPortalActionRequest() = default;
+  // Local when the goal is.
+  CAITeamCoverPortalActionRequest(const CAIActor* owner, const CAITarget& goal, bool gather);
+  // The base request, the goal, then in passes 4 / 5 the option word (a read
+  // that runs short or carries unknown bits is refused).
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  uint32_t options = 0;
+};
 
 // The request of a team's climb up (or down) a staircase: the order's goal
 // (its cell is the stair portal on the team's side, its kind the facing code

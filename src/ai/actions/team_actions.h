@@ -9,6 +9,7 @@
 #include "ai/actions/team_auto_fire_action.h"
 #include "ai/actions/team_casevac_action.h"
 #include "ai/actions/team_climb_stairs_action.h"
+#include "ai/actions/team_cover_portal_action.h"
 #include "ai/actions/team_cover_window_action.h"
 #include "ai/actions/team_fire_action.h"
 #include "ai/actions/team_get_los_action.h"
@@ -26,12 +27,6 @@ class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimA
 };
 
 
-class CAITeamCoverPortalAction final
-    : public TAIAction<CAITeamCoverPortalAction, CAITeamCoverPortalActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamCoverPortalAction";
-  CAIAction* AsTeamCoverPortal() override { return this; }
-};
 
 
 

@@ -46,10 +46,6 @@ CNavCell* CellOf(const CNavRegion* region, uint32_t index) {
   return region->GetCell(static_cast<int>(index));
 }
 
-// The edge that leads back from the cell's neighbour region.
-CNavCell* TwinOf(const CNavCell* cell) {
-  return cell != nullptr ? CellOf(cell->Neighbour(), cell->TwinIndex()) : nullptr;
-}
 
 // A plan-only move of the team for the goal: its formation, or false.
 bool PlanFormation(CAITeam* team, const CAITarget& goal, uint32_t kind, const ClimbRow& row,
@@ -61,6 +57,16 @@ bool PlanFormation(CAITeam* team, const CAITarget& goal, uint32_t kind, const Cl
 
 }  // namespace
 
+CNavCell* AITwinEdge(const CNavCell* cell) {
+  return cell != nullptr ? CellOf(cell->Neighbour(), cell->TwinIndex()) : nullptr;
+}
+
+CNavCell* AIEdgeAcrossRegion(const CNavCell* cell) {
+  const CNavCell* entry = AITwinEdge(cell);
+  if (entry == nullptr) return nullptr;
+  return AITwinEdge(CellOf(cell->Neighbour(), (static_cast<uint32_t>(entry->Index()) + 2) % 4));
+}
+
 bool CAITeamClimbStairsAction::GetStairPoint(const CNavCell* cell, bool across, CNavCell*& out_edge,
                                              Vector3& out_point) {
   if (cell == nullptr) return false;
@@ -68,10 +74,7 @@ bool CAITeamClimbStairsAction::GetStairPoint(const CNavCell* cell, bool across, 
   if (across) {
     // Into the region beyond, across it to the opposite edge, then the edge
     // that leads back from the region past that one.
-    const CNavCell* entry = TwinOf(cell);
-    if (entry == nullptr) return false;
-    const CNavCell* opposite = CellOf(cell->Neighbour(), (static_cast<uint32_t>(entry->Index()) + 2) % 4);
-    edge = TwinOf(opposite);
+    edge = AIEdgeAcrossRegion(cell);
     if (edge == nullptr) return false;
   }
   const float snap = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);

@@ -16,6 +16,15 @@ class CAITeam;
 class CNavCell;
 class CNavRegion;
 
+// The edge that leads into the region beyond the cell: its neighbour's cell
+// with the cell's twin index; null when the neighbour lacks it.
+CNavCell* AITwinEdge(const CNavCell* cell);
+// The edge across the region beyond the cell from where the cell enters it,
+// as seen from the region past that: the twin of the neighbour's edge two
+// places on from the entry. Null when a neighbour or twin on the way is
+// missing.
+CNavCell* AIEdgeAcrossRegion(const CNavCell* cell);
+
 class CAITeamClimbStairsAction final
     : public TAIAction<CAITeamClimbStairsAction, CAITeamClimbStairsActionRequest, 0> {
  public:

@@ -50,6 +50,8 @@ class CAITeamCoverWindowAction final
   // Where the point man aims: 20 beyond the middle of the opening, or the
   // end of a probe from his eye along the fire slot's direction.
   Vector3 AimPoint(const CAISoldier* member) const;
+  // The cover is taken up: the fire was issued, or the action is over.
+  bool IsSettled() const { return IsFinished() || (state & kFireIssued) != 0; }
 
   CAIFormation formation;
   CAIActionHandle move_action;
