@@ -5,6 +5,9 @@
 //                               pair from a wall corner when one is near
 //   AI.BuddyMove NAME X Y Z     the fire team moves to the point behind its
 //                               point man, firing round a corner there
+//   AI.Portal NAME X Y Z        the fire team covers the doorway or stair
+//                               opening nearest the point (within 2): the
+//                               move order's doorway step onto that portal
 //   AI.TakeCover NAME [X Y Z]   the team takes cover (round the point)
 //   AI.Halt NAME                the team halts
 //   AI.TeamReload NAME          the fire team reloads, member by member
@@ -38,6 +41,11 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/actor_handle.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_flags.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "net/net_session.h"
@@ -125,6 +133,62 @@ void BuddyMove(CConsole& console, uint32_t) {
   CAIBuddyTeamMoveActionRequest request(team, goal, 2, true, true, 0.0f, true);
   const CAIActionHandle handle = CAIBuddyTeamMoveAction::Queue(request);
   Report(console, "AI.BuddyMove", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
+}
+
+// The doorway-marked portal (0x100, a neighbour beyond it) of the region at
+// the point nearest to it within the move order's wall reach (2.0); null
+// when there is none.
+CNavCell* PortalNear(const Vector3& point) {
+  constexpr float kPortalReach = 2.0f;
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr) return nullptr;
+  const Vector4 at{point.x, point.y, point.z, 1.0f};
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &at, nullptr, kNavRegionTolerance);
+  if (region == nullptr) return nullptr;
+  CNavCell* best = nullptr;
+  float best_distance = kPortalReach;
+  for (int i = 0; i < region->GetCellCount(); ++i) {
+    CNavCell* cell = region->GetCell(i);
+    if (cell == nullptr || cell->Neighbour() == nullptr || (cell->CellFlags() & nav_cell_flag::kMark8) == 0) continue;
+    const float distance = CNavCell::DistanceToPoint(&at, cell, nullptr);
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = cell;
+    }
+  }
+  return best;
+}
+
+void Portal(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.Portal")) return;
+  CAITeam* team = TeamArg(console, "AI.Portal");
+  Vector3 point;
+  if (team == nullptr) return;
+  if (!PointArg(console, 2, point)) {
+    console.Print("usage: AI.Portal NAME X Y Z");
+    return;
+  }
+  CNavCell* cell = PortalNear(point);
+  if (cell == nullptr) {
+    console.Print("AI.Portal: no doorway or stair opening near (%.2f, %.2f, %.2f)", point.x, point.y, point.z);
+    return;
+  }
+  CAITarget target;
+  target.Reset();
+  target.point = point;
+  target.cell = cell;
+  target.kind = 5;
+  target.index = -1;
+  CAIManager& ai = CAIManager::Get();
+  const bool ordered = ai.OrderCoverPortal(target, CActorHandle::FromActor(team));
+  const CAIAction* action = ordered ? CAIActionManager::Get().Find(ai.last_move_order.action) : nullptr;
+  if (action == nullptr) {
+    console.Print("AI.Portal: team %08X refused the order onto portal %u", team->name_hash, cell->Id());
+    LOG_INFO("ai", "AI.Portal: team %08X refused the order onto portal %u", team->name_hash, cell->Id());
+    return;
+  }
+  console.Print("AI.Portal: team %08X queued %s onto portal %u", team->name_hash, action->GetClassName(), cell->Id());
+  LOG_INFO("ai", "AI.Portal: team %08X queued %s onto portal %u", team->name_hash, action->GetClassName(), cell->Id());
 }
 
 void TakeCover(CConsole& console, uint32_t) {
@@ -353,6 +417,8 @@ const bool g_registered = [] {
                             &TeamFire);
   CConsole::RegisterCommand("AI.BuddyMove", "the fire team moves behind its point man: AI.BuddyMove NAME X Y Z",
                             console, &BuddyMove);
+  CConsole::RegisterCommand("AI.Portal", "the fire team covers the doorway or stair opening at a point: AI.Portal NAME X Y Z",
+                            console, &Portal);
   CConsole::RegisterCommand("AI.TakeCover", "the team takes cover: AI.TakeCover NAME [X Y Z]", console,
                             &TakeCover);
   CConsole::RegisterCommand("AI.Halt", "the team halts: AI.Halt NAME", console, &Halt);

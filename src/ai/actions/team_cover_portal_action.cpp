@@ -369,6 +369,8 @@ bool CAITeamCoverPortalAction::FinishOnce(int interrupted) {
   if ((state & kCountedOff) == 0 && (state & kStarted) != 0 && team != nullptr) {
     state |= kCountedOff;
     --team->portal_count;
+    LOG_DEBUG("ai", "portal: team %08X ends its cover%s (portal count %d)", team->name_hash,
+              interrupted != 0 ? ", interrupted" : "", team->portal_count);
   }
   if ((goal.flags & (kTargetUnderFire | kTargetLocal)) == 0 && portal_cell != nullptr && portal_cell->IsIndoor() &&
       interrupted == 0 && team != nullptr) {

@@ -250,17 +250,25 @@ TEST_F(TeamCoverPortalTest, TheCoverIsSavedAndABadRecordIsRefused) {
   ASSERT_TRUE(cover->Start());
   cover->slot_done[2] = true;
   cover->cover_actions[1] = CAIActionHandle{6, 21};
+  // Passes 2 and 4 (the child list's count, then the values), read back by
+  // passes 3 and 5.
   CBitBuffer buffer(16384);
+  ASSERT_TRUE(cover->Serialize(buffer, 2));
   ASSERT_TRUE(cover->Serialize(buffer, 4));
   const uint32_t end = buffer.GetPosition();
   const auto read_back = [&](CBitBuffer& from) {
     auto* copy = static_cast<CAITeamCoverPortalAction*>(Table().CreateByHash(CAITeamCoverPortalAction::ClassHash()));
-    const bool ok = copy->Serialize(from, 5);
+    const bool ok = copy->Serialize(from, 3) && copy->Serialize(from, 5);
     return std::make_pair(ok, copy);
   };
   CBitBuffer reader(buffer.Data(), (end + 7) / 8, false);
   auto [ok, copy] = read_back(reader);
-  ASSERT_TRUE(ok);
+  EXPECT_TRUE(ok);
+  if (!ok) {
+    CAIActionManager::DestroyAction(copy);
+    return;
+  }
+  EXPECT_EQ(copy->children.Count(), 1);
   EXPECT_EQ(copy->portal_cell, cover->portal_cell);
   EXPECT_EQ(copy->far_cell, cover->far_cell);
   EXPECT_EQ(copy->near_cell, cover->near_cell);
@@ -286,6 +294,7 @@ TEST_F(TeamCoverPortalTest, TheCoverIsSavedAndABadRecordIsRefused) {
   const uint32_t tail = 32 + 4 + 32 + 32 + 3 * 96;
   for (const Bad& bad : {Bad{32, 0x100u}, Bad{tail + 32, 0x12345u}, Bad{tail + 3 * 32, 0x54321u}}) {
     CBitBuffer patched(16384);
+    ASSERT_TRUE(cover->Serialize(patched, 2));
     ASSERT_TRUE(cover->Serialize(patched, 4));
     patched.SetPosition(end - bad.offset_from_end);
     patched.WriteBits(bad.value, 32);

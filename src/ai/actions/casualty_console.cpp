@@ -1,16 +1,12 @@
-// Debug-console move orders. They travel as the player's move order does,
-// as a game message applied at its turn, so every console and every replay
-// sees them:
+// Debug-console orders of the casualty chain. They travel as the player's
+// move order does, as a game message applied at its turn, so every console
+// and every replay sees them:
 //
 //   AI.Recover TEAM NAME    the fire team picks up the soldier named NAME
 //                           (the move order aimed at a wounded soldier)
 //   AI.Casevac TEAM X Y Z   the fire team takes its wounded to the casualty-
 //                           evacuation point at the point (the move order
 //                           with the evacuation mark)
-//   AI.Portal TEAM X Y Z    the fire team is ordered to the point, as the
-//                           player's move order onto a doorway or a stair
-//                           opening there (the team stacks beside it and
-//                           crosses)
 //
 // TEAM is a team name or a hash written as 0x and eight hex digits.
 #include <string>
@@ -27,10 +23,10 @@
 namespace {
 
 // The move kind of a plain move order, and no cursor zone.
-constexpr uint32_t kConsolePlainMove = 0;
-constexpr uint32_t kConsoleNoCursorZone = 0xFFFFFFFFu;
+constexpr uint32_t kCasualtyPlainMove = 0;
+constexpr uint32_t kCasualtyNoCursorZone = 0xFFFFFFFFu;
 
-CAITeam* MoveOrderTeam(CConsole& console, const char* command) {
+CAITeam* CasualtyOrderTeam(CConsole& console, const char* command) {
   std::string name;
   if (!console.GetArgString(1, name)) return nullptr;
   CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
@@ -38,11 +34,11 @@ CAITeam* MoveOrderTeam(CConsole& console, const char* command) {
   return team;
 }
 
-bool SendMoveOrder(CConsole& console, const char* command, const CAITeam* team, const Vector3& destination,
+bool SendCasualtyOrder(CConsole& console, const char* command, const CAITeam* team, const Vector3& destination,
                bool casevac, CAIActor* casualty) {
   const Vector3 none{0.0f, 0.0f, 0.0f};
-  const bool sent = SendGameMessage1(none, none, nullptr, team->name_hash, kConsolePlainMove, -1, destination, false, casevac,
-                                     casualty, kConsoleNoCursorZone);
+  const bool sent = SendGameMessage1(none, none, nullptr, team->name_hash, kCasualtyPlainMove, -1, destination, false, casevac,
+                                     casualty, kCasualtyNoCursorZone);
   console.Print("%s: order for team %08X to (%.2f, %.2f, %.2f) %s", command, team->name_hash, destination.x,
                 destination.y, destination.z, sent ? "sent" : "not sent");
   LOG_INFO("ai", "%s: order for team %08X to (%.2f, %.2f, %.2f) %s", command, team->name_hash, destination.x,
@@ -51,45 +47,32 @@ bool SendMoveOrder(CConsole& console, const char* command, const CAITeam* team, 
 }
 
 void RecoverCommand(CConsole& console, uint32_t) {
-  CAITeam* team = MoveOrderTeam(console, "AI.Recover");
+  CAITeam* team = CasualtyOrderTeam(console, "AI.Recover");
   CAISoldier* casualty = ConsoleSoldierNamed(console, 2);
   if (team == nullptr || casualty == nullptr) {
     console.Print("usage: AI.Recover TEAM NAME (a fire team and a wounded soldier)");
     return;
   }
-  SendMoveOrder(console, "AI.Recover", team, casualty->GetPosition(), false, casualty);
+  SendCasualtyOrder(console, "AI.Recover", team, casualty->GetPosition(), false, casualty);
 }
 
 void CasevacCommand(CConsole& console, uint32_t) {
-  CAITeam* team = MoveOrderTeam(console, "AI.Casevac");
+  CAITeam* team = CasualtyOrderTeam(console, "AI.Casevac");
   Vector3 point;
   if (team == nullptr || !console.GetArgFloat(2, point.x) || !console.GetArgFloat(3, point.y) ||
       !console.GetArgFloat(4, point.z)) {
     console.Print("usage: AI.Casevac TEAM X Y Z (a fire team and a point of an evacuation drop)");
     return;
   }
-  SendMoveOrder(console, "AI.Casevac", team, point, true, nullptr);
+  SendCasualtyOrder(console, "AI.Casevac", team, point, true, nullptr);
 }
 
-void PortalCommand(CConsole& console, uint32_t) {
-  CAITeam* team = MoveOrderTeam(console, "AI.Portal");
-  Vector3 point;
-  if (team == nullptr || !console.GetArgFloat(2, point.x) || !console.GetArgFloat(3, point.y) ||
-      !console.GetArgFloat(4, point.z)) {
-    console.Print("usage: AI.Portal TEAM X Y Z (a fire team and a point on a doorway or stair opening)");
-    return;
-  }
-  SendMoveOrder(console, "AI.Portal", team, point, false, nullptr);
-}
-
-const bool g_move_order_commands_registered = [] {
+const bool g_casualty_commands_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("AI.Recover", "a fire team picks up a wounded soldier: AI.Recover TEAM NAME", console,
                             &RecoverCommand);
   CConsole::RegisterCommand("AI.Casevac", "a fire team goes to an evacuation point: AI.Casevac TEAM X Y Z", console,
                             &CasevacCommand);
-  CConsole::RegisterCommand("AI.Portal", "a fire team covers the doorway or stair opening at a point: AI.Portal TEAM X Y Z",
-                            console, &PortalCommand);
   return true;
 }();
 
