@@ -35,6 +35,12 @@
 //   Char.Say NAME LINE           the soldier NAME speaks LINE of his voice
 //                                ("vo_<voice>_<LINE>"): its sound, subtitle
 //                                and face track
+//   Char.Event NAME EVENT [ARG]  the character NAME (soldier or civilian)
+//                                acts on the clip event EVENT with the
+//                                argument ARG (each a name or 0x and eight
+//                                hex digits; no argument: 0), as when a clip
+//                                passes it: the smoking props, footsteps,
+//                                doors, hand props
 //
 // A command given before the level's first frame is held until then.
 #include "characters/character_console.h"
@@ -249,6 +255,28 @@ void Clip(CConsole& console, uint32_t) {
   console.Print("Char.Clip: no soldier %s", name.c_str());
 }
 
+void Event(CConsole& console, uint32_t) {
+  std::string name;
+  std::string event;
+  std::string argument;
+  const int args = console.GetArgCount();
+  if (args < 3 || args > 4 || !console.GetArgString(1, name) || !console.GetArgString(2, event) ||
+      (args == 4 && !console.GetArgString(3, argument))) {
+    console.Print("usage: Char.Event NAME EVENT [ARG]");
+    return;
+  }
+  const uint32_t who = ConsoleNameHash(name);
+  const uint32_t hash = ConsoleNameHash(event);
+  const uint32_t value = argument.empty() ? 0u : ConsoleNameHash(argument);
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    if (h->NameHash() != who) continue;
+    h->OnAnimationEvent(hash, value);
+    console.Print("Char.Event: %s acts on event 0x%08X (argument 0x%08X)", name.c_str(), hash, value);
+    return;
+  }
+  console.Print("Char.Event: no character %s", name.c_str());
+}
+
 // A character speaks a line of its voice ("vo_<voice>_<LINE>") through its
 // soldier's voice, with the line's sound, subtitle and face.
 void Say(CConsole& console, uint32_t) {
@@ -387,6 +415,8 @@ const bool g_registered = [] {
                             console, Say);
   CConsole::RegisterCommand("Char.Clip", "a soldier plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
                             Clip);
+  CConsole::RegisterCommand("Char.Event", "a character acts on a clip event: Char.Event NAME EVENT [ARG]", console,
+                            Event);
   CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character (or NAME's)",
                             console, Info);
   return true;

@@ -57,6 +57,7 @@ CHuman::~CHuman() {
   ClearAnimationQueue();
   FreeBlendSource();
   DropClipProp();
+  RemoveSmokingProps();
   if (ragdoll_ != nullptr) {
     CHumanRagdoll::Destroy(ragdoll_);
     ragdoll_->~CHumanRagdoll();
@@ -465,4 +466,9 @@ void CHuman::ClearPathList() {
 VornObject* CHuman::LeftGripNode() {
   VornObject* grip = FindInSubtree(CrcStringConst("Left_Grab_Bone"));
   return grip != nullptr ? grip : bone_node_slots_[kBoneNodeLeftHand];
+}
+
+VornObject* CHuman::RightGripNode() {
+  VornObject* grip = FindInSubtree(CrcStringConst("Right_Grab_Bone"));
+  return grip != nullptr ? grip : bone_node_slots_[kBoneNodeRightWrist];
 }

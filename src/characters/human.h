@@ -22,6 +22,8 @@
 
 class CAISoldier;
 class CAmmoPool;
+class CParticleEffect;
+struct DynamicLight;
 class CBitStream;
 class CCharacterMover;
 class CHumanHead;
@@ -44,6 +46,20 @@ inline constexpr uint32_t kHumanEventRideWithVehicle = 0x67E14FE4u;
 // and out of it again.
 inline constexpr uint32_t kHumanEventTakeClipProp = 0xA09B2984u;
 inline constexpr uint32_t kHumanEventDropClipProp = 0x6C27B199u;
+// The smoking props: the cigarette and its pack into a hand (the argument
+// the hash of "left" for the left hand, else the right), the cigarette to
+// the mouth and away, the lighter's flame and light, the smoke and the
+// exhaled breath.
+inline constexpr uint32_t kHumanEventExhale = 0x4FB2C534u;
+inline constexpr uint32_t kHumanEventStartSmoke = 0x5B78AF22u;
+inline constexpr uint32_t kHumanEventLightCigarette = 0x4221774Bu;
+inline constexpr uint32_t kHumanEventPutOutLight = 0xD18044D7u;
+inline constexpr uint32_t kHumanEventAttachCigarette = 0xD2386E48u;
+inline constexpr uint32_t kHumanEventAttachCigarettePack = 0x2A2D05A2u;
+inline constexpr uint32_t kHumanEventCigaretteInMouth = 0xBF41E968u;
+inline constexpr uint32_t kHumanEventRemoveCigarette = 0xEE6E2009u;
+inline constexpr uint32_t kHumanEventRemoveCigarettePack = 0x2054AC13u;
+inline constexpr uint32_t kHumanEventArgumentLeft = CrcStringConst("left");
 static_assert(kHumanEventFootstep == 0x066B694Eu, "the footstep event's name gives its hash");
 static_assert(kHumanEventSound == 0xDCC321D2u, "the sound event's name gives its hash");
 // The step kind that kicks up dust (off metal).
@@ -321,6 +337,35 @@ class CHuman : public CAnimObject {
   // Takes the prop out of the hand and drops it.
   void DropClipProp();
   VornObject* ClipProp() const { return clip_prop_; }
+  // The right hand's counterpart: "Right_Grab_Bone", else the right wrist.
+  VornObject* RightGripNode();
+  // --- The smoking props (human_smoking_props.cpp). ---
+  // The cigarette (made from its template when there is none) into the
+  // left or right hand; a second call moves the same cigarette.
+  void AttachCigarette(bool left);
+  void AttachCigarettePack(bool left);
+  // The cigarette (made when there is none) between the lips.
+  void PutCigaretteInMouth();
+  // The smoke goes, then the cigarette (the pack) leaves the hand and the
+  // level.
+  void RemoveCigarette();
+  void RemoveCigarettePack();
+  // The smoke rising from the cigarette's tip (nothing without one).
+  void StartSmoke();
+  // A breath of smoke from the mouth.
+  void Exhale();
+  // The lighter's light in the left or right hand, held until PutOutLight,
+  // and its flame at the right hand.
+  void LightCigarette(bool left);
+  void PutOutLight();
+  // Everything the smoking left behind goes (the character's end).
+  void RemoveSmokingProps();
+  VornObject* Cigarette() const { return cigarette_; }
+  VornObject* CigarettePack() const { return cigarette_pack_; }
+  CParticleEffect* FlameEffect() const { return flame_; }
+  CParticleEffect* ExhaleEffect() const { return exhale_; }
+  CParticleEffect* SmokeEffect() const { return smoke_; }
+  DynamicLight* LighterLight() const { return lighter_light_; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
   // --- The weapon's carry (human_weapon_carry.cpp). ---
@@ -524,6 +569,12 @@ class CHuman : public CAnimObject {
   uint32_t footsteps_played_ = 0;
   uint32_t dust_puffs_ = 0;
   VornObject* clip_prop_ = nullptr;
+  VornObject* cigarette_ = nullptr;
+  VornObject* cigarette_pack_ = nullptr;
+  CParticleEffect* flame_ = nullptr;
+  CParticleEffect* exhale_ = nullptr;
+  CParticleEffect* smoke_ = nullptr;
+  DynamicLight* lighter_light_ = nullptr;
 };
 
 // The door rows: door `index` (0..3) a clip opens, with its angle and speed,

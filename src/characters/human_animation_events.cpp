@@ -36,6 +36,16 @@ void RideWithVehicle(CHuman& human, uint32_t) {
   human.SetStateFlag1(false);
   human.SetAttachedToVehicle(true);
 }
+bool LeftHand(uint32_t hand) { return hand == kHumanEventArgumentLeft; }
+void Exhale(CHuman& human, uint32_t) { human.Exhale(); }
+void StartSmoke(CHuman& human, uint32_t) { human.StartSmoke(); }
+void LightCigarette(CHuman& human, uint32_t hand) { human.LightCigarette(LeftHand(hand)); }
+void PutOutLight(CHuman& human, uint32_t) { human.PutOutLight(); }
+void AttachCigarette(CHuman& human, uint32_t hand) { human.AttachCigarette(LeftHand(hand)); }
+void AttachCigarettePack(CHuman& human, uint32_t hand) { human.AttachCigarettePack(LeftHand(hand)); }
+void CigaretteInMouth(CHuman& human, uint32_t) { human.PutCigaretteInMouth(); }
+void RemoveCigarette(CHuman& human, uint32_t) { human.RemoveCigarette(); }
+void RemoveCigarettePack(CHuman& human, uint32_t) { human.RemoveCigarettePack(); }
 void TakeClipProp(CHuman& human, uint32_t templateHash) { human.CreateClipProp(templateHash); }
 void DropClipProp(CHuman& human, uint32_t) { human.DropClipProp(); }
 void Die(CHuman& human, uint32_t) { human.SetHealthState(kHealthDead); }
@@ -58,6 +68,15 @@ constexpr HumanEventEntry kHumanEvents[] = {
     {kHumanEventFootstepRight, &FootstepRight},
     {kHumanEventSound, &Sound},
     {kHumanEventRideWithVehicle, &RideWithVehicle},
+    {kHumanEventExhale, &Exhale},
+    {kHumanEventStartSmoke, &StartSmoke},
+    {kHumanEventLightCigarette, &LightCigarette},
+    {kHumanEventPutOutLight, &PutOutLight},
+    {kHumanEventAttachCigarette, &AttachCigarette},
+    {kHumanEventAttachCigarettePack, &AttachCigarettePack},
+    {kHumanEventCigaretteInMouth, &CigaretteInMouth},
+    {kHumanEventRemoveCigarette, &RemoveCigarette},
+    {kHumanEventRemoveCigarettePack, &RemoveCigarettePack},
     {kHumanEventTakeClipProp, &TakeClipProp},
     {kHumanEventDropClipProp, &DropClipProp},
     {0x744E9D42u, &Die},

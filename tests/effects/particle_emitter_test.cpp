@@ -219,6 +219,43 @@ TEST_F(ParticleEmitterTest, AStoppedEmitterWithoutParticlesIsFinished) {
   EXPECT_FALSE(e.Update(At(0, 0, 0), still_, nullptr, 0.1f, false));
 }
 
+// A stop after some seconds ends emission that far past the emitter's own
+// clock, never later than it would end anyway; none (or a bad value) stops
+// at once. Particles already out live on.
+TEST_F(ParticleEmitterTest, ATimedStopEndsEmissionThatFarPastTheClock) {
+  Register(BurstSource("b", 100, 0.01f, 0.5f, 5.0f));
+  struct Case {
+    float seconds;
+    float end;  // past the clock; < 0: stopped at once
+  };
+  const Case cases[] = {{0.1f, 0.1f}, {1.0f, 1.0f}, {10.0f, 5.0f}, {0.0f, -1.0f}, {-1.0f, -1.0f},
+                        {std::nanf(""), -1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    CParticleEmitter e(Template("b"), false);
+    e.Update(At(0, 0, 0), still_, nullptr, 0.05f, false);
+    const float clock = e.clock;
+    ASSERT_FLOAT_EQ(e.emissionEnd, 5.0f);
+    e.StopChainAfter(c.seconds);
+    if (c.end < 0.0f) {
+      EXPECT_TRUE(e.stopped);
+      continue;
+    }
+    EXPECT_FALSE(e.stopped);
+    EXPECT_FLOAT_EQ(e.emissionEnd, std::min(5.0f, clock + c.seconds));
+  }
+  // The short burst: a tenth of a second more of particles, then no more,
+  // and those out go on living.
+  CParticleEmitter e(Template("b"), false);
+  e.Update(At(0, 0, 0), still_, nullptr, 0.05f, false);
+  e.StopChainAfter(0.1f);
+  for (int i = 0; i < 3; ++i) e.Update(At(0, 0, 0), still_, nullptr, 0.05f, false);
+  const int32_t out = e.Count();
+  EXPECT_GT(out, 0);
+  e.Update(At(0, 0, 0), still_, nullptr, 0.05f, false);
+  EXPECT_EQ(e.Count(), out);
+}
+
 TEST_F(ParticleEmitterTest, TheSavedStateReadsBackExactly) {
   Register(
       "template smoke\n count 12 0\n period 0.05\n duration 3\n size 1 0.5\n angle 0 1\n spin 0.1 0.2\n"

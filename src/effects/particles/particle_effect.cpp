@@ -183,6 +183,10 @@ void CParticleEffect::StopEmitting() {
   for (CParticleEmitter* e : emitters_) e->StopChain();
 }
 
+void CParticleEffect::StopEmitting(float seconds) {
+  for (CParticleEmitter* e : emitters_) e->StopChainAfter(seconds);
+}
+
 float CParticleEffect::GetEmissionEnd() const {
   float end = 0.0f;
   for (const CParticleEmitter* e : emitters_) end = std::max(end, e->emissionEnd);

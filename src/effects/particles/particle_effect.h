@@ -59,8 +59,9 @@ class CParticleEffect : public VornObject {
   // Endless emission at `period` seconds on every top-level emitter.
   void SetEndlessEmission(float period);
   void StopEmitting();
-  // The projectile code's form; the fade time has no counterpart here.
-  void StopEmitting(float) { StopEmitting(); }
+  // Stops emission `seconds` of emitter time from now (at once for 0 or
+  // less): what has gone out lives on.
+  void StopEmitting(float seconds);
   // The largest emission end of the top-level emitters; 0 when none is above.
   float GetEmissionEnd() const;
   bool SegmentBlocked(const Vector3& a, const Vector3& b, Vector3* point, Vector3* direction) const;

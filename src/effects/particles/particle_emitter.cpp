@@ -108,6 +108,17 @@ void CParticleEmitter::StopChain() {
   for (CParticleEmitter* e = this; e != nullptr; e = e->child_) e->stopped = true;
 }
 
+void CParticleEmitter::StopChainAfter(float seconds) {
+  if (!(seconds > 0.0f)) {
+    StopChain();
+    return;
+  }
+  for (CParticleEmitter* e = this; e != nullptr; e = e->child_) {
+    const float end = e->clock + seconds;
+    if (end < e->emissionEnd) e->emissionEnd = end;
+  }
+}
+
 void CParticleEmitter::SetEndlessEmission(float period) {
   if (!(period > 0.0f) || !std::isfinite(period)) return;
   periodOverride_ = period;

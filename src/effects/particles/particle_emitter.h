@@ -49,6 +49,10 @@ class CParticleEmitter : public CMemObject {
   bool SegmentBlocked(const Vector3& a, const Vector3& b, Vector3* point, Vector3* direction) const;
   // Stops emission here and down the child chain.
   void StopChain();
+  // Ends emission `seconds` past the emitter's clock here and down the
+  // child chain (never later than it would end anyway); 0 or less (or not
+  // a number) stops at once.
+  void StopChainAfter(float seconds);
   // Endless emission at `period` seconds (the projectile's smoke and trails).
   void SetEndlessEmission(float period);
 
