@@ -5,11 +5,12 @@
 
 namespace {
 
-// The nearest hit of a ray.
+// The nearest hit of a ray on anything but the chassis.
 class NearestHit final : public kit::RayHitCollector {
  public:
+  explicit NearestHit(const kit::RigidBody* chassis) : chassis_(chassis) {}
   void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput& hit) override {
-    if (!(hit.hitFraction < fraction)) return;
+    if (leaf.body == chassis_ || !(hit.hitFraction < fraction)) return;
     fraction = hit.hitFraction;
     earlyOutHitFraction = fraction;
     body = leaf.body;
@@ -18,6 +19,9 @@ class NearestHit final : public kit::RayHitCollector {
   float fraction = 1.0f;
   kit::RigidBody* body = nullptr;
   uint32_t shape_key = 0xFFFFFFFFu;
+
+ private:
+  const kit::RigidBody* chassis_;
 };
 
 kit::Vec3 PointVelocity(const kit::RigidBody* body, kit::Vec3 point) {
@@ -98,7 +102,7 @@ void CVehicleWheelCollide::CollideWheels(float, const kit::VehicleInstance& inst
   const kit::VehicleData& data = instance.Data();
   for (int i = 0; i < kit::kVehicleWheels; ++i) {
     const kit::VehicleWheelState& w = instance.Wheel(i);
-    NearestHit hit;
+    NearestHit hit(chassis_);
     if (phantom_ != nullptr) {
       kit::WorldRayCastInput ray;
       ray.from = w.rayStart;
@@ -106,7 +110,6 @@ void CVehicleWheelCollide::CollideWheels(float, const kit::VehicleInstance& inst
       ray.filterInfo = filter_word;
       phantom_->CastRay(ray, hit);
     }
-    if (hit.body == chassis_) hit.body = nullptr;
     const float rest = instance.Suspension()->wheels[i].restLength;
     contacts[i] = ContactFromHit(w, rest, data.wheels[i].radius, hit.body != nullptr ? hit.fraction : 1.0f, hit.body,
                                  hit.shape_key, instance.GetChassis(), data.normalClippingAngleCos);

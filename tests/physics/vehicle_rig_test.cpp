@@ -375,6 +375,10 @@ TEST_F(VehicleRigWorld, WheelRaysFindTheGroundNeverTheChassis) {
   chassis->Activate();
   kit::VehicleWheelContact contacts[4];
   rig_.WheelCollide()->CollideWheels(kFrame, *rig_.Instance(), contacts);
+  // The rays start inside the chassis's box, yet the phantom never lists it.
+  const kit::Phantom* phantom = rig_.WheelCollide()->GetPhantom();
+  ASSERT_GT(phantom->GetOverlapCount(), 0);
+  for (int i = 0; i < phantom->GetOverlapCount(); ++i) EXPECT_NE(phantom->GetOverlap(i), chassis) << i;
   for (int i = 0; i < 4; ++i) {
     const kit::VehicleWheelState& w = rig_.Instance()->Wheel(i);
     EXPECT_EQ(contacts[i].body, slope) << "wheel " << i;
