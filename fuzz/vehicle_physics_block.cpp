@@ -1,0 +1,61 @@
+// Reads untrusted bytes as a vehicle record's physics block: a short block
+// is refused; a read block writes back to bytes that read the same again; a
+// block the checks pass builds a rig that steps without a fault, and one
+// they refuse builds nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "physics/physical_vehicle.h"
+#include "physics/vehicle_description.h"
+#include "platform/physics/kit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1024) return 0;
+  VehiclePhysicsDescription d;
+  std::string why;
+  const bool read = ReadVehiclePhysicsBlock(data, size, &d, &why);
+  if (read != (size >= kVehiclePhysicsBlockBytes)) std::abort();
+  if (!read) return 0;
+  uint8_t once[kVehiclePhysicsBlockBytes], twice[kVehiclePhysicsBlockBytes];
+  WriteVehiclePhysicsBlock(d, once);
+  VehiclePhysicsDescription again;
+  if (!ReadVehiclePhysicsBlock(once, sizeof once, &again, &why)) std::abort();
+  WriteVehiclePhysicsBlock(again, twice);
+  if (std::memcmp(once, twice, sizeof once) != 0) std::abort();
+
+  auto* world = new kit::World(kit::WorldCinfo{});
+  auto* plane = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-100.0f, -10.0f, -100.0f}, {100.0f, 0.0f, 100.0f}});
+  auto* box = new kit::BoxShape({2.0f, 0.5f, 1.0f}, 0.05f);
+  kit::RigidBodyCinfo info;
+  info.shape = plane;
+  info.motionType = kit::MotionType::Fixed;
+  auto* ground = new kit::RigidBody(info);
+  world->AddEntity(ground);
+  kit::RigidBodyCinfo chassis_info;
+  chassis_info.shape = box;
+  kit::ComputeShapeMassProperties(box, 1000.0f, chassis_info);
+  chassis_info.position = {0.0f, 1.0f, 0.0f};
+  auto* chassis = new kit::RigidBody(chassis_info);
+  world->AddEntity(chassis);
+  {
+    CPhysicalVehicle rig;
+    const bool built = rig.Build(d, chassis, &why);
+    if (built != CheckVehiclePhysicsDescription(d, nullptr)) std::abort();
+    if (built) {
+      rig.ApplyDriveCommand(DriveCommand::Make(data[0] & 0x3F, 31, true, false));
+      for (int i = 0; i < 3; ++i) world->StepSubsteps(0.033f, 4);
+    } else if (world->GetNumPhantoms() != 0) {
+      std::abort();
+    }
+  }
+  if (world->GetNumPhantoms() != 0) std::abort();
+  chassis->RemoveReference();
+  ground->RemoveReference();
+  world->RemoveReference();
+  box->RemoveReference();
+  plane->RemoveReference();
+  return 0;
+}
