@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOY": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOZ": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -44,7 +44,9 @@
 //   marks, the team pickup action its carrier and state, the explosion,
 //   boarding, cinematic-screen, player-team and casualty triggers their
 //   subjects and ids, the team climb-stairs actions their request, stair
-//   cells, stair point and state bits; the earlier "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
+//   cells, stair point and state bits, the teams their portal-cover count and
+//   the team cover-portal actions their goal, portal cells and state bits;
+//   the earlier "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
 //   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
@@ -78,7 +80,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F59u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F5Au;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
