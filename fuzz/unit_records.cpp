@@ -54,9 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 2: {
-      // A record of the registered type would make a vehicle with its AI in
-      // the running level; only the refusals are fuzzed here.
-      if (length >= 116 && FindVehicleType(LoadLE32(bytes.get() + core_record::kVehicleType)) != nullptr) break;
+      // A whole record of the registered type would make a vehicle with its
+      // AI in the running level; only the refusals are fuzzed here.
+      if (length >= kVehicleFullRecordBytes &&
+          FindVehicleType(LoadLE32(bytes.get() + core_record::kVehicleType)) != nullptr)
+        break;
       CVehicleCore core;
       if (core.FillFromRecord(bytes.get(), length) || core.GetAIActor() != nullptr) __builtin_trap();
       break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/level_object_file_writer.h"
+#include "content/sample_vehicles.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/instruction_lines.h"
 
@@ -60,6 +61,15 @@ bool ReadField(const std::vector<std::string>& words, size_t& i, LevelChunkPaylo
       const float f = e < 12 ? (e % 5 == 0 ? 1.0f : 0.0f) : (e == 15 ? 1.0f : xyz[e - 12]);
       payload.PutF32(at + 4 * e, f);
     }
+  } else if (kind == "vehicle_physics") {
+    // A vehicle's 272-byte physics block, by the sample vehicle's name.
+    if (value != "jeep") {
+      *why = "no sample vehicle physics named '" + value + "'";
+      return false;
+    }
+    uint8_t block[kVehiclePhysicsBlockBytes];
+    WriteVehiclePhysicsBlock(SampleJeepPhysics(), block);
+    for (uint32_t b = 0; b < kVehiclePhysicsBlockBytes; ++b) payload.PutU8(at + b, block[b]);
   } else if (kind == "f32") {
     char* end = nullptr;
     const float f = std::strtof(value.c_str(), &end);

@@ -1,7 +1,10 @@
 #include "physics/vehicle.h"
 
+#include <string>
+
 #include "ai/ai_soldier.h"
 
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "foundation/level/package_format.h"
 #include "render/level_render.h"
@@ -64,11 +67,25 @@ bool CVehicle::HasPassenger(const CGameObject* unit) const {
 namespace {
 
 // The frame of a vehicle of type "vehicle": placed by the record's matrix,
-// named by its name hash, drawn and registered with the world.
+// named by its name hash, its physics block read, drawn and registered with
+// the world. A record too short for its physics block is named and skipped.
 CVehicle* CreateFrameVehicle(const uint8_t* record, uint32_t length) {
   if (record == nullptr || length < kVehicleRecordBytes) return nullptr;
+  const uint32_t name_hash = LoadLE32(record + 64);
+  VehiclePhysicsDescription physics;
+  std::string why;
+  if (length < kVehicleFullRecordBytes ||
+      !ReadVehiclePhysicsBlock(record + kVehiclePhysicsBlockOffset, length - kVehiclePhysicsBlockOffset, &physics,
+                               &why)) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X skipped: its 'VHCL' record has %u bytes, its physics block needs %zu", name_hash,
+             length, kVehicleFullRecordBytes);
+    return nullptr;
+  }
   auto* vehicle = new CVehicle;
-  vehicle->SetNameHash(LoadLE32(record + 64));
+  vehicle->physics = physics;
+  vehicle->physics_usable = CheckVehiclePhysicsDescription(physics, &why);
+  if (!vehicle->physics_usable) LOG_WARN(logcat::kPhysics, "vehicle %08X stands without a rig: %s", name_hash, why.c_str());
+  vehicle->SetNameHash(name_hash);
   vehicle->type_hash = LoadLE32(record + 112);
   vehicle->unit_kind = kUnitVehicle;
   for (int i = 0; i < 16; ++i) {

@@ -6,6 +6,7 @@
 // mounted-weapon slot.
 #include <cstdint>
 
+#include "physics/vehicle_description.h"
 #include "world/game_object.h"
 
 inline constexpr uint32_t kTypeCVehicle = CrcStringConst("CVehicle");
@@ -72,6 +73,11 @@ class CVehicle : public CGameObject {
   uint32_t vehicle_flags = 0;
   uint32_t updates = 0;
   uint32_t late_updates = 0;
+  // The physics block of the vehicle's record, read field by field; usable
+  // only when it passed the checks a rig needs (else the vehicle stands
+  // without a rig).
+  VehiclePhysicsDescription physics;
+  bool physics_usable = false;
 
  private:
   CGameObject* mounted_weapon_ = nullptr;
@@ -86,6 +92,7 @@ struct CVehicleType {
 
 // The vehicle type of a hash, or null when none is registered.
 const CVehicleType* FindVehicleType(uint32_t type_hash);
-// The bytes a 'VHCL' record needs for the fields the vehicle and its core
-// read (placement, name, type, side).
+// The bytes a 'VHCL' record needs for the fields the vehicle's core reads
+// (placement, name, type, side); the vehicle itself needs the whole record
+// with its physics block (kVehicleFullRecordBytes).
 inline constexpr uint32_t kVehicleRecordBytes = 122;

@@ -93,8 +93,17 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_TRUE(Logged("level mesh 1: "));
   EXPECT_TRUE(Logged("physics world settled: 61 steps, 14 template bodies, 3 constraints"));
   // The yard's template, the characters' "ragdoll" (whose shapes wait for
-  // the first character) and the burning crate's.
-  EXPECT_TRUE(Logged("(3 physics templates, 14 shapes)"));
+  // the first character), the burning crate's and the jeep's chassis.
+  EXPECT_TRUE(Logged("(4 physics templates, 14 shapes)"));
+  // The jeep's chassis is dynamic, of its physics block's mass, with no
+  // wake-up flags.
+  CPhysicsTemplate* jeep = physics.FindTemplate(CrcStringConst("jeep"));
+  ASSERT_NE(jeep, nullptr);
+  ASSERT_EQ(jeep->bodies.size(), 1u);
+  const PhysicsBodyDescription& chassis = jeep->bodies.begin()->second;
+  EXPECT_EQ(chassis.nodeHash, CrcStringConst("jeep_body"));
+  EXPECT_EQ(chassis.mass, 1500.0f);
+  EXPECT_EQ(chassis.flags, 0u);
   // The package's templates and the yard's twelve bodies, ids in build
   // order after the three level meshes.
   EXPECT_NE(physics.FindTemplate(CrcStringConst("outpost_physics")), nullptr);

@@ -11,6 +11,7 @@
 
 #include "ai/ai_soldier.h"
 #include "ai/core_registry.h"
+#include "physics/vehicle.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
@@ -242,6 +243,13 @@ TEST_F(CoreTest, RecordsShorterThanTheirFieldsAndUnknownVehicleTypesAreRefused) 
   Record unknown(128);
   unknown.U32(64, 0xD0).U32(112, CrcString(0, "hovercraft"));
   EXPECT_FALSE(vehicle.FillFromRecord(unknown.data(), unknown.size()));
+  // A vehicle record of the registered type that ends before its physics
+  // block does is named and skipped: no vehicle, no AI.
+  for (const size_t size : {size_t(128), kVehicleFullRecordBytes - 1}) {
+    Record short_vehicle(size);
+    short_vehicle.U32(64, 0xD1).U32(112, kVehicleTypeHash);
+    EXPECT_FALSE(vehicle.FillFromRecord(short_vehicle.data(), static_cast<uint32_t>(size))) << size;
+  }
   EXPECT_EQ(vehicle.GetAIActor(), nullptr);
   EXPECT_EQ(vehicle.spawn_state, kCoreIdle);
 }

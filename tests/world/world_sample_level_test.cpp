@@ -17,6 +17,8 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
 #include "characters/human.h"
+#include "content/sample_vehicles.h"
+#include "physics/vehicle.h"
 #include "physics/physics_body.h"
 #include "script/npc/group_manager.h"
 #include "core/debug/console.h"
@@ -280,6 +282,20 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EXPECT_NE(jeep->GetVehicleScript(), nullptr);
     EXPECT_EQ(jeep->GetScript(), nullptr);
     EXPECT_EQ(registry.FindVehicle(CrcString(0, "jeep")), jeep->GetVehicle());
+    // Its record carries the whole physics block, read field by field: the
+    // sample jeep's, usable for a rig.
+    const auto* jeep_vehicle = dynamic_cast<const CVehicle*>(jeep->GetVehicle());
+    ASSERT_NE(jeep_vehicle, nullptr);
+    EXPECT_TRUE(jeep_vehicle->physics_usable);
+    uint8_t read_back[kVehiclePhysicsBlockBytes];
+    uint8_t sample[kVehiclePhysicsBlockBytes];
+    WriteVehiclePhysicsBlock(jeep_vehicle->physics, read_back);
+    WriteVehiclePhysicsBlock(SampleJeepPhysics(), sample);
+    EXPECT_EQ(std::vector<uint8_t>(read_back, read_back + sizeof read_back),
+              std::vector<uint8_t>(sample, sample + sizeof sample));
+    EXPECT_EQ(jeep_vehicle->physics.chassis_mass, 1500.0f);
+    EXPECT_EQ(jeep_vehicle->physics.axles[1].wheel_radius, 0.4f);
+    EXPECT_STREQ(jeep_vehicle->physics.engine_variable, "rpm");
 
     // The console lists the cores and teams and queues a hit.
     ASSERT_TRUE(ExecuteConsoleCommand("World.Cores"));

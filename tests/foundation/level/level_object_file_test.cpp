@@ -5,6 +5,7 @@
 
 #include "content/level_object_file_source.h"
 #include "content/level_object_file_writer.h"
+#include "content/sample_vehicles.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/level_object_file.h"
 
@@ -134,6 +135,27 @@ TEST(LevelObjectFileSourceTest, UnitRecordFieldsWriteTextsSignedWordsHalfWordsAn
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL i32 3000000000\n", &out, &error));
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL u16 70000\n", &out, &error));
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL place 1,2\n", &out, &error));
+}
+
+// A vehicle record's physics block is the sample vehicle's, written where
+// the text puts it; an unknown vehicle's name refuses the line.
+TEST(LevelObjectFileSourceTest, AVehiclesPhysicsBlockIsTheSampleVehiclesAtItsOffset) {
+  std::vector<uint8_t> from_text;
+  std::string error;
+  ASSERT_TRUE(BuildLevelObjectFileFromText("chunk VHCL at 64 hash jeep pad 0x88 vehicle_physics jeep\n", &from_text,
+                                           &error))
+      << error;
+  uint8_t block[kVehiclePhysicsBlockBytes];
+  WriteVehiclePhysicsBlock(SampleJeepPhysics(), block);
+  LevelChunkPayload expected;
+  expected.PadTo(64).U32(CrcString(0, "jeep")).PadTo(0x88);
+  for (uint8_t byte : block) expected.U8(byte);
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kVehicle, expected);
+  EXPECT_EQ(from_text, writer.Build());
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(BuildLevelObjectFileFromText("chunk VHCL pad 0x88 vehicle_physics hover\n", &out, &error));
+  EXPECT_NE(error.find("line 1: no sample vehicle physics named 'hover'"), std::string::npos) << error;
 }
 
 // Unit records the game would take wrongly or drop are refused with the
