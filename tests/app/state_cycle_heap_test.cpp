@@ -14,6 +14,7 @@
 #include "platform/audio/audio_device.h"
 #include "render/index_heap.h"
 #include "render/renderer.h"
+#include "ui/menu_pages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator statistics.
@@ -52,6 +53,13 @@ size_t FrameIndexPages() {
   return pages;
 }
 
+// The entries of the front end's page stack (the pages it went through to
+// the one shown, the way back): one list node, a pool block, each.
+size_t MenuPageStackEntries() {
+  const CMenuPages* pages = CMenuPages::Get();
+  return pages != nullptr ? static_cast<size_t>(pages->Stack().Count()) : 0;
+}
+
 // Bytes the runtime heap (the C++ runtime's allocator) holds; only the
 // address sanitizer's allocator can say. The recording audio device's kept
 // lines are left out: their text grows with the lines logged up to its bound,
@@ -75,6 +83,7 @@ struct CycleUse {
   EngineUse last_game_frame;
   EngineUse shell;
   size_t frame_index_pages = 0;
+  size_t page_stack = 0;
   size_t runtime_bytes = 0;
 };
 
@@ -95,6 +104,7 @@ class StateCycleHeapTest : public SampleLevelDriverTest {
     for (uint32_t i = 1; i < kShellFrames; ++i) Frame(33);
     use.shell = CurrentEngineUse();
     use.frame_index_pages = FrameIndexPages();
+    use.page_stack = MenuPageStackEntries();
     RuntimeHeapBytes(&use.runtime_bytes);
     return use;
   }
@@ -113,6 +123,7 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
   ASSERT_TRUE(CPackageManager::Get().IsIdle());
   const EngineUse after_start_up = CurrentEngineUse();
   const size_t after_start_up_frame_pages = FrameIndexPages();
+  const size_t after_start_up_page_stack = MenuPageStackEntries();
 
   std::vector<CycleUse> cycles;
   cycles.reserve(3);  // no allocation of the test's own between two measurements
@@ -128,17 +139,21 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
   // every measurement repeats exactly, and the front end always holds as
   // many blocks as start-up left.
   EXPECT_GT(cycles[0].first_game_frame.bytes, 0u);
-  // Two differences are the screens' own: start-up's start screen still
+  // Three differences are the screens' own: start-up's start screen still
   // plays its logo movie (one surface), and the page a level returns to
   // draws its background's quads through the renderer's frame index heap,
   // which makes its record page and index page on first use (two blocks;
-  // start-up had drawn none).
+  // start-up had drawn none); and each page on the front end's page stack
+  // holds a pool block. How deep start-up's stack is when its copies end
+  // depends on the main texture pack's size: the logo pages follow one
+  // another on a timer while the copy runs, and the menu a level returns
+  // to starts a stack of its own.
   EXPECT_EQ(after_start_up_frame_pages, 0u);
   for (const CycleUse& cycle : cycles) {
     EXPECT_EQ(cycle.shell, cycles[0].shell);
     EXPECT_EQ(cycle.frame_index_pages, 2u);
     EXPECT_EQ(cycle.shell.blocks - cycle.frame_index_pages, after_start_up.blocks - 1);
-    EXPECT_EQ(cycle.shell.pool_blocks, after_start_up.pool_blocks);
+    EXPECT_EQ(cycle.shell.pool_blocks - cycle.page_stack, after_start_up.pool_blocks - after_start_up_page_stack);
   }
   for (size_t i = 2; i < cycles.size(); ++i) {
     EXPECT_EQ(cycles[i].first_game_frame, cycles[1].first_game_frame);

@@ -84,7 +84,8 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
                               "score performance: player 0 rating ",
                               "screen 82 ScoreMedalsUI",
                               "score medals: no_civ_deaths x1",
-                              "score medals: 1 row(s)",
+                              // the medal's icon and the feat's picture from the sample data
+                              "score medals: 1 row(s), 2 picture(s) shown",
                               // the profile's record of the level takes the mission in
                               "profile level score: 1 finish(es), average rating ",
                               "scores left: mission won",

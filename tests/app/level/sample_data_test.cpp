@@ -98,8 +98,12 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   // The soldiers' and the civilians' uniforms, and the menus' focus.
   for (const char* name : {"soldier_woodland", "soldier_desert", "civilian_farmer", "civilian_trader", "ui_focus"})
     names.push_back(name);
-  // The plain white the HUD panels' flat shapes draw with, listed last.
+  // The plain white the HUD panels' flat shapes draw with, then the score
+  // screens' medals, reprimand, ribbon and feat pictures.
   names.push_back("WHITE");
+  for (const char* name : {"SHL_Medal_A", "SHL_Medal_B", "SHL_Medal_C", "SHL_Medal_D", "SHL_Reprimand",
+                           "SHL_Ribbon_01", "SHL_Feat_Star", "SHL_Feat_Dove", "SHL_Feat_Flag"})
+    names.push_back(name);
   // The sky's flat layer, cloud layers, planet and its glow, and dome.
   for (const char* name : {"M4_sky_flat", "clouds_high", "clouds_low", "moon", "moon_glow", "sky_dome"})
     names.push_back(name);
