@@ -132,7 +132,7 @@ void CHuman::RemoveCigarettePack() {
 void CHuman::StartSmoke() {
   ReleaseEffect(smoke_);
   if (cigarette_ == nullptr) return;
-  Matrix44 tip = Identity();
+  Matrix44 tip = *Mat4Identity();
   tip.m[13] = 0.08f;
   smoke_ = StartEffect(kSmokeEffect, cigarette_, tip);
   LOG_DEBUG("anim", "character 0x%08X: smoke from the cigarette", NameHash());
