@@ -315,6 +315,9 @@ class CAITeam : public CAIActor {
                                  Vector3& facing_point, const Vector3& target);
   // After a move in formation (mode 0).
   void AfterMoveUpdate(int32_t mode);
+  // The team's last move: where it ended, the way it faced there and the
+  // formation kind it ended in.
+  void NoteLastMove(uint32_t kind, const Vector3& point, const Vector3& direction);
   CAISoldier* FindMemberByOrderIndex(uint16_t order) const { return FindMemberByOrderWord(order); }
   // The team-fire mark (bit 16 of flag word B) of every soldier of the team
   // and of its buddy teams.

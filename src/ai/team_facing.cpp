@@ -153,6 +153,12 @@ void CAITeam::TurnMembersFromWalls(int32_t mode) {
 
 void CAITeam::AfterMoveUpdate(int32_t mode) { TurnMembersFromWalls(mode); }
 
+void CAITeam::NoteLastMove(uint32_t kind, const Vector3& point, const Vector3& direction) {
+  stored_mode = kind;
+  stored_point = point;
+  stored_direction = direction;
+}
+
 bool CAITeam::AreMembersInLine(const Vector3& direction, const CAIFormation* formation) {
   const CAISoldier* leader = GetLeaderSoldier();
   if (leader == nullptr) return false;

@@ -7,6 +7,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_cell_id.h"
 #include "ai/nav/nav_world.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -467,6 +468,24 @@ CAITeamCoverPortalActionRequest::CAITeamCoverPortalActionRequest(const CAIActor*
   if (gather) options |= kGather;
   this->goal.handle_slot = nullptr;
   if (goal.IsLocal()) local = true;
+}
+
+bool CAITeamStackActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    WritePoint(stream, stack_point);
+    WritePoint(stream, facing);
+    stream.WriteBits(NavCellId(cell), 32);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 8 * 32) return false;
+    stack_point = ReadPoint(stream);
+    facing = ReadPoint(stream);
+    if (!ReadNavCell(stream, cell)) return false;
+    options = stream.ReadBits(32);
+    if ((options & ~kKnownOptions) != 0) return false;
+  }
+  return true;
 }
 
 bool CAITeamCoverPortalActionRequest::Serialize(CBitStream& stream, int pass) {

@@ -19,8 +19,30 @@
 
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
-AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// The request of a team stacked at a point beside an opening: the stack
+// point, the facing and the cell given with it, and the option word.
+class CAITeamStackActionRequest : public CAIActionRequest {
+ public:
+  // The end records and announces nothing.
+  static constexpr uint32_t kQuiet = 0x2;
+  static constexpr uint32_t kFacingGiven = 0x4;
+  static constexpr uint32_t kCellGiven = 0x8;
+  static constexpr uint32_t kSideGiven = 0x10;
+  static constexpr uint32_t kKnownOptions = kQuiet | kFacingGiven | kCellGiven | kSideGiven;
+
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamStackActionRequest() = default;
+  // The base request, then in passes 4 / 5 the stack point, the facing, the
+  // cell by id and the option word (an unknown cell or option is refused).
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 stack_point{0.0f, 0.0f, 0.0f};
+  Vector3 facing{0.0f, 0.0f, 0.0f};
+  CNavCell* cell = nullptr;
+  uint32_t options = 0;
+};
 
 // The request of a team's cover of a doorway or stair opening: the order's
 // goal (its point at the portal, its cell the portal, its side byte the side

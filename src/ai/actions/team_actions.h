@@ -18,6 +18,7 @@
 #include "ai/actions/team_pickup_action.h"
 #include "ai/actions/team_pre_bound_action.h"
 #include "ai/actions/team_reload_action.h"
+#include "ai/actions/team_stack_action.h"
 #include "ai/actions/team_take_cover_action.h"
 #include "ai/actions/team_turn_action.h"
 
@@ -46,10 +47,6 @@ class CAITeamShuffleAction final : public TAIAction<CAITeamShuffleAction, CAITea
   static constexpr const char* kClassName = "CAITeamShuffleAction";
 };
 
-class CAITeamStackAction final : public TAIAction<CAITeamStackAction, CAITeamStackActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamStackAction";
-};
 
 
 

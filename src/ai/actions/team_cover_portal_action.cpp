@@ -17,6 +17,7 @@
 #include "ai/core_registry.h"
 #include "ai/formation_placement.h"
 #include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_cell_id.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/serial/object_ref.h"
@@ -62,17 +63,6 @@ CNavCell* NearestEdgeAt(const Vector3& point) {
                                    nullptr))
     return nullptr;
   return cell;
-}
-
-uint32_t CellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0u; }
-
-// A cell id read back: true with the cell (null for id 0), false for an id
-// the navigation does not know.
-bool ReadCell(CBitStream& stream, CNavCell*& out) {
-  const uint32_t id = stream.ReadBits(32);
-  CNavWorld* world = CNavWorld::Get();
-  out = id != 0 && world != nullptr ? CNavWorld::FindCellById(world, id) : nullptr;
-  return id == 0 || out != nullptr;
 }
 
 }  // namespace
@@ -317,7 +307,7 @@ bool CAITeamCoverPortalAction::Start() {
   }
   UpdateStackPoint();
   LOG_DEBUG("ai", "portal: team %08X stacks at (%.2f, %.2f, %.2f) beside edge %u", team->name_hash, stack_point.x,
-            stack_point.y, stack_point.z, CellId(stack_cell));
+            stack_point.y, stack_point.z, NavCellId(stack_cell));
   if ((GetRequest().goal.flags & kTargetUnderFire) != 0) team->SetBuddyFlag16(true);
   QueueMoves(team);
   ++team->portal_count;
@@ -432,15 +422,15 @@ bool CAITeamCoverPortalAction::SerializeOwn(CBitStream& stream, int pass) {
     for (CAIActionHandle& handle : cover_actions) handle.Serialize(stream, 4);
     main_action.Serialize(stream, 4);
     WritePoint(stream, portal_point);
-    stream.WriteBits(CellId(portal_cell), 32);
-    stream.WriteBits(CellId(far_cell), 32);
+    stream.WriteBits(NavCellId(portal_cell), 32);
+    stream.WriteBits(NavCellId(far_cell), 32);
     stream.WriteBits(portal_object != nullptr ? portal_object->GetId() : 0u, 32);
-    stream.WriteBits(CellId(near_cell), 32);
-    stream.WriteBits(CellId(stack_cell), 32);
+    stream.WriteBits(NavCellId(near_cell), 32);
+    stream.WriteBits(NavCellId(stack_cell), 32);
     WritePoint(stream, ordered_point);
     WritePoint(stream, stack_point);
     WritePoint(stream, spare_point);
-    stream.WriteBits(CellId(spare_cell), 32);
+    stream.WriteBits(NavCellId(spare_cell), 32);
     stream.WriteBits(static_cast<uint32_t>(spare_value), 32);
     for (bool done : slot_done) stream.WriteBool(done);
     stream.WriteBits(state, 32);
@@ -450,16 +440,16 @@ bool CAITeamCoverPortalAction::SerializeOwn(CBitStream& stream, int pass) {
     if (!CAIActionHandle::ReadChecked(stream, main_action)) return false;
     if (StreamBitsLeft(stream) < 3 * 32 + 5 * 32 + 9 * 32 + 2 * 32 + 4 + 32) return false;
     portal_point = ReadPoint(stream);
-    if (!ReadCell(stream, portal_cell) || !ReadCell(stream, far_cell)) return false;
+    if (!ReadNavCell(stream, portal_cell) || !ReadNavCell(stream, far_cell)) return false;
     const uint32_t region_id = stream.ReadBits(32);
     CNavWorld* world = CNavWorld::Get();
     portal_object = region_id != 0 && world != nullptr ? CNavWorld::FindRegionById(world, region_id) : nullptr;
     if (region_id != 0 && portal_object == nullptr) return false;
-    if (!ReadCell(stream, near_cell) || !ReadCell(stream, stack_cell)) return false;
+    if (!ReadNavCell(stream, near_cell) || !ReadNavCell(stream, stack_cell)) return false;
     ordered_point = ReadPoint(stream);
     stack_point = ReadPoint(stream);
     spare_point = ReadPoint(stream);
-    if (!ReadCell(stream, spare_cell)) return false;
+    if (!ReadNavCell(stream, spare_cell)) return false;
     spare_value = static_cast<int32_t>(stream.ReadBits(32));
     for (bool& done : slot_done) done = stream.ReadBool();
     state = stream.ReadBits(32);

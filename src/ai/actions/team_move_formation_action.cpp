@@ -242,9 +242,7 @@ bool CAITeamMoveFormationAction::Update(float dt) {
       break;
     case kWaitingToIssue: {
       CAISoldier* leader = team->GetLeaderSoldier();
-      if ((request.flags & FormationRequest::kWaitForLeader) != 0 && leader != nullptr && !leader->IsOutOfAction() &&
-          leader->threat_list.GetPrimaryTarget() != nullptr)
-        return true;
+      if ((request.flags & FormationRequest::kWaitForLeader) != 0 && IsLeaderEngaged(leader)) return true;
       state = kMoving;
       IssueMoves();
       break;
@@ -301,9 +299,7 @@ void CAITeamMoveFormationAction::OnFinish(int interrupted) {
   if (interrupted != 0 && (request.flags & FormationRequest::kQuietInterrupt) == 0)
     CAIManager::Get().PostOrderVoice(kInterruptedVO, Vector3{0.0f, 0.0f, 0.0f}, team_handle, nullptr, nullptr);
   const CAIFormation& formation = Formation();
-  team->stored_mode = static_cast<uint32_t>(formation.kind);
-  team->stored_point = request.goal.point;
-  team->stored_direction = heading;
+  team->NoteLastMove(static_cast<uint32_t>(formation.kind), request.goal.point, heading);
   if (CAISoldier* leader = team->GetLeaderSoldier()) leader->GetLeaderRecord().EqualizeMemberStrength();
   if (formation.kind != kFormationCornerPair && formation.kind != kFormationRing &&
       formation.kind != kFormationCaptured)
@@ -341,6 +337,10 @@ bool CAITeamMoveFormationAction::SerializeOwn(CBitStream& stream, int pass) {
     move_flags = stream.ReadBits(32);
   }
   return true;
+}
+
+bool IsLeaderEngaged(CAISoldier* leader) {
+  return leader != nullptr && !leader->IsOutOfAction() && leader->threat_list.GetPrimaryTarget() != nullptr;
 }
 
 bool AIPlanFormation(CAITeamMoveFormationActionRequest& plan, CAIFormation& out) {

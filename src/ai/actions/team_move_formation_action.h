@@ -12,6 +12,8 @@
 #include "ai/formation.h"
 #include "ai/team_los_state.h"
 
+class CAISoldier;
+
 // The move-done message's payload.
 struct AIMoveFormationDone {
   uint32_t team = 0;
@@ -68,6 +70,9 @@ class CAITeamMoveFormationAction final
   bool PlaceFormation();
   void IssueMoves();
 };
+
+// A team waits for its leader while he is up and engaging a target.
+bool IsLeaderEngaged(CAISoldier* leader);
 
 // Queues the plan-only move only to read the formation it lays, then frees
 // its slot for the next probe of the frame. False, leaving `out`, when the

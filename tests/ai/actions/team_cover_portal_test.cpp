@@ -3,7 +3,7 @@
 // room and north onto a staircase up to a floor above. The portal search,
 // the stack candidates, the formation kinds, the children queued, the
 // team's portal count, the finish of an interrupted child and the saved
-// form.
+// form; and a team stack read back from a save at the doorway.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -302,6 +302,120 @@ TEST_F(TeamCoverPortalTest, TheCoverIsSavedAndABadRecordIsRefused) {
     auto [refused, rejected] = read_back(bad_reader);
     EXPECT_FALSE(refused) << bad.value;
     CAIActionManager::DestroyAction(rejected);
+  }
+}
+
+// A stack at the hall's doorway, read back from its saved form into an
+// action the factory made: the same path a loaded game takes.
+CAITeamStackAction* StackReadBack(CAIActionManager& table, CAITeam* team, uint32_t options, uint32_t state,
+                                  CNavCell* cell) {
+  CAITeamStackActionRequest request(team);
+  request.stack_point = Vector3{9.8f, 0.0f, 3.8f};
+  request.facing = Vector3{1.0f, 0.0f, 0.0f};
+  request.cell = cell;
+  request.options = options;
+  const CAIActionHandle handle = CAITeamStackAction::Queue(table, request);
+  auto* stack = static_cast<CAITeamStackAction*>(table.Find(handle));
+  if (stack == nullptr) return nullptr;
+  stack->state = state;
+  stack->stack_facing = Vector3{1.0f, 0.0f, 0.0f};
+  stack->stack_cell = cell;
+  stack->side = 2;
+  stack->edge_distance = 0.5f;
+  stack->formation.kind = static_cast<int32_t>(CAITeamCoverPortalAction::kKindIndoor);
+  stack->state_bits = 0x5;
+  CBitBuffer buffer(16384);
+  if (!stack->Serialize(buffer, 2) || !stack->Serialize(buffer, 4)) return nullptr;
+  const uint32_t end = buffer.GetPosition();
+  auto* copy = static_cast<CAITeamStackAction*>(table.CreateByHash(CAITeamStackAction::ClassHash()));
+  CBitBuffer reader(buffer.Data(), (end + 7) / 8, false);
+  const bool ok = copy->Serialize(reader, 3) && copy->Serialize(reader, 5);
+  CAIActionManager::DestroyAction(copy);
+  if (!ok) return nullptr;
+  // The saved fields back in the table's own action.
+  CBitBuffer again(buffer.Data(), (end + 7) / 8, false);
+  stack->state = 99;
+  if (!stack->Serialize(again, 3) || !stack->Serialize(again, 5)) return nullptr;
+  team->AddAction(handle, kChannelTeam, nullptr, false);
+  return stack;
+}
+
+TEST_F(TeamCoverPortalTest, AStackReadBackKeepsItsFieldsAndABadRecordIsRefused) {
+  CAITeam* team = TeamWithLeaderAt(Vector3{5, 0, 5});
+  CAITeamStackAction* stack = StackReadBack(Table(), team, CAITeamStackActionRequest::kCellGiven, 1, HallDoor());
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->state, 1u);
+  EXPECT_EQ(stack->stack_cell, HallDoor());
+  EXPECT_EQ(stack->GetRequest().cell, HallDoor());
+  EXPECT_FLOAT_EQ(stack->GetRequest().stack_point.z, 3.8f);
+  EXPECT_EQ(stack->GetRequest().options, CAITeamStackActionRequest::kCellGiven);
+  EXPECT_EQ(stack->side, 2u);
+  EXPECT_FLOAT_EQ(stack->edge_distance, 0.5f);
+  EXPECT_EQ(stack->state_bits, 0x5u);
+  EXPECT_EQ(stack->GetFormation()->kind, static_cast<int32_t>(CAITeamCoverPortalAction::kKindIndoor));
+  // The saved words from the end: state bits, edge distance, side, stack
+  // cell, facing, state. An unknown state, an unknown stack cell: refused.
+  CBitBuffer buffer(16384);
+  ASSERT_TRUE(stack->Serialize(buffer, 2));
+  ASSERT_TRUE(stack->Serialize(buffer, 4));
+  const uint32_t end = buffer.GetPosition();
+  struct Bad {
+    uint32_t offset_from_end;
+    uint32_t value;
+  };
+  for (const Bad& bad : {Bad{4 * 32, 0x12345u}, Bad{8 * 32, 3u}}) {
+    CBitBuffer patched(16384);
+    ASSERT_TRUE(stack->Serialize(patched, 2));
+    ASSERT_TRUE(stack->Serialize(patched, 4));
+    patched.SetPosition(end - bad.offset_from_end);
+    patched.WriteBits(bad.value, 32);
+    CBitBuffer reader(patched.Data(), (end + 7) / 8, false);
+    auto* copy = static_cast<CAITeamStackAction*>(Table().CreateByHash(CAITeamStackAction::ClassHash()));
+    EXPECT_FALSE(copy->Serialize(reader, 3) && copy->Serialize(reader, 5)) << bad.value;
+    CAIActionManager::DestroyAction(copy);
+  }
+}
+
+TEST_F(TeamCoverPortalTest, AStackWorksItsLanesOutOnlyFromThePendingState) {
+  // The leader engages no one: the team goes on to stand stacked.
+  struct Case {
+    uint32_t saved_state;
+    bool lanes_worked_out;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
+    CAITeam* team = TeamWithLeaderAt(Vector3{5, 0, 5});
+    CAITeamStackAction* stack = StackReadBack(Table(), team, 0, c.saved_state, HallDoor());
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->Start());
+    EXPECT_TRUE(stack->Update(0.5f)) << c.saved_state;
+    EXPECT_EQ(stack->state, CAITeamStackAction::kStacked) << c.saved_state;
+    EXPECT_EQ(stack->plan.ready != 0, c.lanes_worked_out) << c.saved_state;
+    EXPECT_FLOAT_EQ(stack->plan.elapsed, 0.5f) << c.saved_state;
+    EXPECT_TRUE(stack->Update(0.25f));
+    EXPECT_FLOAT_EQ(stack->plan.elapsed, 0.75f) << c.saved_state;
+  }
+}
+
+TEST_F(TeamCoverPortalTest, AStacksEndRecordsTheStackAndLowersThePortalCountUnlessQuiet) {
+  struct Case {
+    uint32_t options;
+    int interrupted;
+    bool recorded;
+  };
+  for (const Case& c : {Case{0, kFinishNormal, true}, Case{0, kFinishInterrupted, true},
+                        Case{CAITeamStackActionRequest::kQuiet, kFinishNormal, false},
+                        Case{CAITeamStackActionRequest::kQuiet, kFinishInterrupted, false}}) {
+    CAITeam* team = TeamWithLeaderAt(Vector3{5, 0, 5});
+    team->portal_count = 1;
+    CAITeamStackAction* stack = StackReadBack(Table(), team, c.options, 2, HallDoor());
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->Start());
+    EXPECT_TRUE(stack->Finish(c.interrupted));
+    // A second finish has nothing left to do.
+    stack->Finish(c.interrupted);
+    EXPECT_EQ(team->portal_count, c.recorded ? 0 : 1) << c.options << c.interrupted;
+    EXPECT_EQ(team->stored_mode, c.recorded ? CAITeamCoverPortalAction::kKindIndoor : 0u) << c.options;
+    EXPECT_FLOAT_EQ(team->stored_point.z, c.recorded ? 3.8f : 0.0f) << c.options;
   }
 }
 
