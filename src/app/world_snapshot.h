@@ -45,7 +45,8 @@
 //   boarding, cinematic-screen, player-team and casualty triggers their
 //   subjects and ids, the team climb-stairs actions their request, stair
 //   cells, stair point and state bits, the teams their portal-cover count and
-//   the team cover-portal actions their goal, portal cells and state bits;
+//   the team cover-portal actions their goal, portal cells and state bits,
+//   the team stack actions their stack point, facing, cell and options;
 //   the earlier "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
