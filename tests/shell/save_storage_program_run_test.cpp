@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/profile/profile_test_fixture.h"
+#include "foundation/profile/profile_manager.h"
 #include "foundation/profile/save_storage_start.h"
+#include "foundation/profile/score_records.h"
 #include "platform/save/save_root_lock.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
@@ -297,6 +301,113 @@ TEST_F(SaveStorageFixtureRun, ThePauseMenusSaveItemShowsTheSavingPageAndSavesThe
   const ProgramRun run = RunSaveStorage(setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"flow result 2, choice 4 on screen 62", "screen 74 SaveSavedUI", "game save requested"});
+}
+
+// The front end's own road to a won mission: the pad script
+// "profile_score.txt" makes the profile "KVL", picks "outpost" at the easy
+// difficulty and plays it as the score run does (the same presses and
+// console commands, 211 frames later, for the level's first frame comes at
+// frame 215 instead of 4): one kill and one loss reach the log, both
+// objectives are done and the mission is won. Leaving the score screens
+// records the mission in the profile's level score and, with the main
+// campaign's next level made the profile's last, saves the profile with its
+// score file; the front end comes back. The score file, read back after the
+// run by the profile manager, holds the mission: one finish, the rating of
+// the performance page, each feat as often as the run awarded it, the easy
+// difficulty and the day.
+class ProfileScoreProgramRun : public SaveStorageFixtureRun {
+ protected:
+  // The run starts on empty storage, as a first run of the program does.
+  void SetUp() override { ProfileTest::SetUp(); }
+};
+
+TEST_F(ProfileScoreProgramRun, AMissionWonThroughTheFrontEndIsInTheProfilesScoreFileAfterTheReturn) {
+  constexpr int kLevelStart = 211;  // the level's first frame, less the start command's
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/profile_score.txt";
+  setup.frames = 1700;
+  // The score run's console commands (ScoreProgramRun): the squad does not
+  // answer on its own, the guard downs Alpha's second soldier, the rifleman
+  // kills the guard, a soldier walks into the yard and the mission ends.
+  const std::pair<int, const char*> consoles[] = {
+      {10, "AI.SelfPreservation Alpha off"}, {10, "AI.SelfPreservation Bravo off"},
+      {20, "Char.Fire enemy_1 soldier_a"},   {40, "AI.Path Alpha 1 8 0 -5"},
+      {40, "AI.Path Alpha 2 6 0 -5"},        {450, "Char.Fire soldier_b enemy_1"},
+      {520, "Char.Fire soldier_b enemy_1"},  {600, "Char.Fire enemy_1 soldier_a"},
+      {700, "Char.Fire enemy_1 soldier_a"},  {760, "AI.Path Alpha 2 4 0 2"},
+      {1150, "Mission.End victory"},         {1220, "Score.Feats"}};
+  for (const auto& [frame, command] : consoles)
+    setup.consoles.push_back(std::to_string(frame + kLevelStart) + ":" + command);
+  const ProgramRun run = RunSaveStorage(setup);
+  const std::string& log = run.log;
+  ASSERT_TRUE(run.exited_cleanly) << log;
+  ExpectStepsInOrder(log, {
+                              "profile KVL created",
+                              "difficulty 0 chosen",
+                              "level outpost, difficulty 0",
+                              "frame 215: state Game entered",
+                              "score: action 2: Soldier killed Soldier by bullet at (6.0, -5.0) at time",
+                              "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time",
+                              "mission over: won",
+                              "screen 80 ScoreOverviewUI",
+                              "reprimands 1, ribbons 0",
+                              "Score.Feats: target 0 (KVL",
+                              "score performance: player 0 rating ",
+                              "screen 82 ScoreMedalsUI",
+                              "profile level score: 1 finish(es), average rating ",
+                              // the next level becomes the profile's last: the profile is saved
+                              // with the score file ("outpost" is 1C7D38F8)
+                              "score file written with 2 level record(s), level 1C7D38F8: 1 finish(es)",
+                              "scores left: mission won",
+                              "level left for the front end",
+                              "state Shell entered",
+                              "screen 42 PlayMenuUI",
+                          });
+  EXPECT_EQ(CountInLog(log, "is not used: it "), 0u) << log;
+
+  // What the run said: the performance page's rating, the feats awarded.
+  const size_t shown = log.find("score performance: player 0 rating ");
+  const int rating = std::stoi(log.substr(shown + std::strlen("score performance: player 0 rating ")));
+  // Each awarding of the feats logs them; awarding again gives the same
+  // counts.
+  uint16_t awarded[ScoreRecord::kFeatCount] = {};
+  const std::string feat = "score: feat ";
+  for (size_t at = log.find(feat); at != std::string::npos; at = log.find(feat, at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    const int index = std::stoi(line.substr(feat.size()));
+    const size_t times = line.find(" awarded ");
+    ASSERT_TRUE(index >= 0 && index < static_cast<int>(ScoreRecord::kFeatCount) && times != std::string::npos)
+        << line;
+    awarded[index] = static_cast<uint16_t>(std::stoi(line.substr(times + 9)));
+  }
+  // A reprimand (too few of the squad fired) and a feat (no civilian died).
+  EXPECT_EQ(awarded[6], 1u);
+  EXPECT_EQ(awarded[19], 1u);
+
+  // The profile as the next run finds it, read by the profile manager.
+  StartStorage();
+  ASSERT_TRUE(manager_->SelectProfileByName(u"KVL"));
+  CBitBuffer buffer(kScoreFileCapacity);
+  uint32_t payload = 0;
+  std::string why;
+  ASSERT_TRUE(ReadScoreStream(*manager_->GetCurrentRecord(), &buffer, &payload, &why)) << why;
+  std::vector<ScoreRecord> records;
+  ASSERT_TRUE(ReadScoreRecords(buffer, payload, &records, &why)) << why;
+  const ScoreRecord* outpost = nullptr;
+  for (const ScoreRecord& record : records)
+    if (record.levelId == CrcStringConst("outpost")) outpost = &record;
+  ASSERT_NE(outpost, nullptr) << records.size() << " record(s)";
+  EXPECT_EQ(outpost->campaignId, 0xA3945D54u);  // the main campaign
+  EXPECT_EQ(outpost->finishes, 1u);
+  EXPECT_EQ(outpost->difficulty, 0u);
+  EXPECT_EQ(outpost->averageRating, static_cast<float>(rating));
+  for (uint32_t i = 0; i < ScoreRecord::kFeatCount; ++i) EXPECT_EQ(outpost->featCounts[i], awarded[i]) << i;
+  EXPECT_EQ(outpost->awardCount, 0u);  // "ribbons 0" on the summary
+  EXPECT_NE(outpost->time.day, 0u);
+  // The manager's own view of the level agrees.
+  const ScoreRecord* level = manager_->GetLevelScoreFrom(CrcStringConst("outpost"));
+  EXPECT_EQ(level->finishes, 1u);
+  EXPECT_EQ(level->averageRating, static_cast<float>(rating));
 }
 
 }  // namespace

@@ -306,7 +306,8 @@ bool SavePriorityFile(CProfileManager& manager);
 // are off, and report the write's result in both flags.
 bool WriteScoreStream(CProfileManager& manager, const ProfileRecord& record, CBitBuffer* stream);
 bool WritePriorityStream(CProfileManager& manager, const ProfileRecord& record, CBitBuffer* stream);
-bool ReadScoreStream(const ProfileRecord& record, CBitBuffer* stream, uint32_t* payloadBytes);
+bool ReadScoreStream(const ProfileRecord& record, CBitBuffer* stream, uint32_t* payloadBytes,
+                     std::string* error = nullptr);
 bool ReadPriorityStream(const ProfileRecord& record, CBitBuffer* stream, uint32_t* payloadBytes);
 
 // Saves the recording under the replay-name text (the game status's form).

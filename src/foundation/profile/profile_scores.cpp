@@ -1,10 +1,13 @@
 // The score and priority files of the current profile.
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/profile/profile_host.h"
 #include "foundation/profile/profile_manager.h"
+#include "foundation/profile/save_storage.h"
 #include "foundation/profile/signed_stream.h"
 
 namespace {
@@ -15,17 +18,29 @@ int32_t CutToInteger(float value) {
 }
 
 // The stored score records of a profile; false when "Score" is missing, does
-// not verify or is malformed.
+// not verify or is malformed. A file that is there but cannot be used is
+// named with the reason.
 bool ReadStoredScores(const ProfileRecord& record, std::vector<ScoreRecord>* records) {
   CBitBuffer buffer(kScoreFileCapacity);
   uint32_t payload = 0;
-  return ReadScoreStream(record, &buffer, &payload) && ReadScoreRecords(buffer, payload, records);
+  std::string why;
+  if (ReadScoreStream(record, &buffer, &payload, &why) &&
+      ReadScoreRecords(buffer, payload, records, &why)) {
+    return true;
+  }
+  // A profile never saved has no container and no file yet: nothing to say.
+  const bool never_saved = why == "missing" || why.rfind("its container cannot be opened", 0) == 0;
+  if (!never_saved && IsSaveStorageOn()) {
+    LOG_ERROR(logcat::kApp, "the score file '%s' of the profile '%s' is not used: it %s", kScoreFileName,
+              NarrowSaveName(record.NameText()).c_str(), why.c_str());
+  }
+  return false;
 }
 
 }  // namespace
 
-bool ReadScoreStream(const ProfileRecord& record, CBitBuffer* stream, uint32_t* payloadBytes) {
-  return ReadSignedStream(record, kScoreFileName, stream, payloadBytes);
+bool ReadScoreStream(const ProfileRecord& record, CBitBuffer* stream, uint32_t* payloadBytes, std::string* error) {
+  return ReadSignedStream(record, kScoreFileName, stream, payloadBytes, error);
 }
 
 bool ReadPriorityStream(const ProfileRecord& record, CBitBuffer* stream, uint32_t* payloadBytes) {
@@ -73,7 +88,13 @@ bool SaveScoreFile(CProfileManager& manager) {
     manager.save_ok_ = 0;
     return false;
   }
-  return WriteScoreStream(manager, manager.current_, &buffer);
+  const bool ok = WriteScoreStream(manager, manager.current_, &buffer);
+  if (ok && manager.save_done_ != 0) {
+    LOG_INFO(logcat::kApp, "profile '%s': score file written with %u level record(s), level %08X: %u finish(es)",
+             NarrowSaveName(manager.current_.NameText()).c_str(), count, manager.level_score_.levelId,
+             manager.level_score_.finishes);
+  }
+  return ok;
 }
 
 bool SavePriorityFile(CProfileManager& manager) {

@@ -1,6 +1,8 @@
 #include "foundation/profile/score_records.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/serial/bit_stream.h"
 #include "foundation/profile/le_bytes.h"
@@ -113,17 +115,36 @@ bool WriteScoreRecords(CBitStream& stream, const ScoreRecord* records, uint32_t 
   return true;
 }
 
-bool ReadScoreRecords(CBitStream& stream, uint32_t payloadBytes, std::vector<ScoreRecord>* records) {
-  if (!records || Remaining(stream, payloadBytes) < 4) return false;
+bool ReadScoreRecords(CBitStream& stream, uint32_t payloadBytes, std::vector<ScoreRecord>* records,
+                      std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!records) return fail("has nowhere to go");
+  if (Remaining(stream, payloadBytes) < 4) return fail("is too short for its record count");
   const uint32_t count = ReadU32(stream);
-  if (count > kMaxScoreRecords) return false;
-  if (Remaining(stream, payloadBytes) < static_cast<uint64_t>(count) * ScoreRecord::kSize) return false;
-  records->assign(count, ScoreRecord{});
+  if (count > kMaxScoreRecords) {
+    return fail("names " + std::to_string(count) + " level records (at most " + std::to_string(kMaxScoreRecords) +
+                ")");
+  }
+  if (Remaining(stream, payloadBytes) < static_cast<uint64_t>(count) * ScoreRecord::kSize) {
+    return fail("names " + std::to_string(count) + " level records but holds " +
+                std::to_string(Remaining(stream, payloadBytes) / ScoreRecord::kSize));
+  }
+  std::vector<ScoreRecord> read(count);
   uint8_t bytes[ScoreRecord::kSize];
   for (uint32_t i = 0; i < count; ++i) {
     stream.ReadBytes(bytes, sizeof bytes);
-    (*records)[i].Read(bytes);
+    read[i].Read(bytes);
+    // The ribbon count is what the medal page shows: a record holds 8 at most.
+    if (read[i].awardCount > ScoreRecord::kMaxAwards) {
+      return fail("has a record (number " + std::to_string(i + 1) + ") with " +
+                  std::to_string(read[i].awardCount) + " awards (at most " + std::to_string(ScoreRecord::kMaxAwards) +
+                  ")");
+    }
   }
+  *records = std::move(read);
   return true;
 }
 

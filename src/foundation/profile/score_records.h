@@ -9,6 +9,7 @@
 // significant byte first; only the used entries and slots), then the signature.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CBitStream;
@@ -91,8 +92,11 @@ inline constexpr uint32_t kPriorityFileCapacity =
 bool WriteScoreRecords(CBitStream& stream, const ScoreRecord* records, uint32_t count);
 // Reads what WriteScoreRecords wrote from a stream whose first
 // `payloadBytes` bytes are the file's data. False when the count passes
-// kMaxScoreRecords or the records it names do not fit the payload.
-bool ReadScoreRecords(CBitStream& stream, uint32_t payloadBytes, std::vector<ScoreRecord>* records);
+// kMaxScoreRecords, the records it names do not fit the payload or a record
+// holds more than 8 awards; `error` (when given) then says which, and
+// `records` is left as it was.
+bool ReadScoreRecords(CBitStream& stream, uint32_t payloadBytes, std::vector<ScoreRecord>* records,
+                      std::string* error = nullptr);
 
 bool WritePriorityRecords(CBitStream& stream, const PriorityRecord* records, uint32_t count);
 // Reads into `records` (room for kMaxPriorityRecords; the places past the count

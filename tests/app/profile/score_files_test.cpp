@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/profile/profile_test_fixture.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/profile/score_records.h"
 #include "foundation/profile/signed_stream.h"
@@ -137,17 +140,31 @@ TEST_F(ScoreFilesTest, SignedFilesWithBadCountsAreRefused) {
   struct Case {
     const char* file;
     std::vector<uint32_t> words;
+    const char* why = "";  // what the score file's reader says
+  };
+  // One stored record of level 7 whose award count (word 30) is `awards`.
+  auto one_record = [](uint32_t awards) {
+    ScoreRecord record;
+    record.levelId = 7;
+    record.awardCount = awards;
+    uint8_t bytes[ScoreRecord::kSize];
+    record.Write(bytes);
+    std::vector<uint32_t> words{1};
+    for (size_t i = 0; i < sizeof bytes; i += 4)
+      words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+    return words;
   };
   const Case cases[] = {
-      {"Score", {0xFFFFFFFFu}},           // count that wraps n + 1
-      {"Score", {2}},                     // two records named, none stored
+      {"Score", {0xFFFFFFFFu}, "names 4294967295 level records (at most 2048)"},  // count that wraps n + 1
+      {"Score", {2}, "names 2 level records but holds 0"},                      // none stored
+      {"Score", one_record(9), "has a record (number 1) with 9 awards (at most 8)"},
       {"Priority", {41}},                 // more records than the table
       {"Priority", {1, 7, 9}},            // 9 entries
       {"Priority", {1, 7, 1, 0xAAA, 5}},  // 5 slots
       {"Priority", {2, 7, 0}},            // second record missing
   };
   for (const Case& c : cases) {
-    CBitBuffer stream(256);
+    CBitBuffer stream(512);
     for (uint32_t w : c.words) {
       for (int i = 0; i < 4; ++i) stream.WriteByte(static_cast<uint8_t>(w >> (8 * i)));
     }
@@ -157,8 +174,18 @@ TEST_F(ScoreFilesTest, SignedFilesWithBadCountsAreRefused) {
     ASSERT_TRUE(ReadSignedStream(record, c.file, &in, &payload));
     if (std::string(c.file) == "Score") {
       std::vector<ScoreRecord> records;
-      EXPECT_FALSE(ReadScoreRecords(in, payload, &records)) << c.words.size();
+      std::string why;
+      EXPECT_FALSE(ReadScoreRecords(in, payload, &records, &why)) << c.words.size();
+      EXPECT_EQ(why, c.why);
+      EXPECT_TRUE(records.empty());
+      // The profile's reader names the file, the profile and the reason.
+      std::string said;
+      SetLogSink([&said](LogLevel, const char*, const std::string& text) { said += text + "\n"; });
       manager_->LoadScoreList();
+      SetLogSink(nullptr);
+      EXPECT_NE(said.find(std::string("the score file 'Score' of the profile 'Scorer' is not used: it ") + c.why),
+                std::string::npos)
+          << said;
       EXPECT_EQ(manager_->ScoreSummaryCount(), 0u);
     } else {
       const uint32_t before = manager_->PriorityCount();
