@@ -206,16 +206,18 @@ void CheckNavSource(const NavSource& source, std::vector<std::string>* findings)
   if (source.cells.CellCount() > 32767) findings->push_back("the level has more than 32767 cells");
   if (source.cells.regions.size() > 32767) findings->push_back("the level has more than 32767 regions");
   CheckCellFile(source.cells, findings, true);
-  // A stair mark belongs on a stair portal: a passage into the staircase
-  // that also carries bit 8.
+  // A stair mark belongs on a stair portal: an opening into the staircase
+  // that carries bit 8 and no passage bit. A passage bit would make it a
+  // cell every walk crosses, which a move order never picks as its target,
+  // so no order could send a team up the stairs.
   for (const NavRegionRecord& region : source.cells.regions) {
     for (size_t i = 0; i < region.cells.size(); ++i) {
       const NavCellRecord& cell = region.cells[i];
       if ((cell.flags & nav_cell_flag::kStair) == 0) continue;
       if (cell.neighbour < 0 || (cell.flags & nav_cell_flag::kMark8) == 0 ||
-          (cell.flags & nav_cell_flag::kPassageMask) == 0)
+          (cell.flags & nav_cell_flag::kPassageMask) != 0)
         findings->push_back("region '" + region.name + "' cell " + std::to_string(i) +
-                            ": a stair mark needs a portal with bit 8 and a passage bit");
+                            ": a stair mark needs a portal with bit 8 and no passage bit");
     }
   }
   for (const NavOutlineSource& outline : source.outlines) {

@@ -44,4 +44,47 @@ TEST(PortalProgramRun, AlphaOrderedOntoTheStairOpeningStacksAndClimbsTheTower) {
   EXPECT_EQ(run.log.find("stand-in: CAITeamCoverPortalAction"), std::string::npos) << run.log;
 }
 
+TEST(PortalProgramRun, ThePadsMoveOrderOntoTheStairOpeningCoversItAndClimbs) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/portal.txt";
+  setup.frames = 1200;
+  setup.launch_command = "outpost";
+  // The yard gate opened, the team kept from stopping to fight the guards,
+  // the view fixed behind the team looking down the field (the pad script
+  // steers the cursor away from it).
+  setup.consoles = {"Gate.Open yard_gate", "10:AI.SelfPreservation Alpha off", "20:Camera.Fixed -20.7 3 -2.4 0 0"};
+  const ProgramRun run = RunGame("portal_pad_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  // The pad's order, snapped onto the stair opening, is the move order's
+  // doorway case: no console command stands in for it.
+  EXPECT_EQ(run.log.find("AI.Portal"), std::string::npos) << run.log;
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(
+      run.log, found, std::regex(R"(move order: team ([0-9A-F]{8}) \(buddy -1, mode 0\) to \(1[89]\.\d+, 0\.00, -1[56]\.\d+\))")))
+      << run.log;
+  const std::string team = found[1].str();
+  ExpectStepsInOrder(run.log, {
+                                  "InputActionTeamMoveOrder",
+                                  "AI manager received TeamMoveOrderMessage",
+                                  found[0].str().c_str(),
+                              });
+  const std::string steps[] = {
+      "portal: team " + team + " finds portal ",
+      "portal: team " + team + " stacks at (",
+      "portal: team " + team + " climbs the stairs from edge",
+      "stairs: team " + team + " climbs up",
+      "stairs: team " + team + " reserves region",
+      "stairs: region",
+      "portal: team " + team + " ends its cover (portal count 0)",
+  };
+  size_t at = run.log.find(found[0].str());
+  for (const std::string& step : steps) {
+    at = run.log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after the order:\n" << run.log;
+  }
+  // The portal it found is the stair opening.
+  EXPECT_TRUE(std::regex_search(run.log, std::regex("portal: team " + team + R"( finds portal \d+ \(stairs\))")))
+      << run.log;
+}
+
 }  // namespace

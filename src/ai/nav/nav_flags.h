@@ -42,8 +42,9 @@ inline constexpr uint16_t kWindow = 0x20;
 // A low wall; the height value says how high (the cover it gives).
 inline constexpr uint16_t kLowWall = 0x40;
 // A stair portal: the opening between a floor and the staircase beyond. It
-// sits beside kMark8 and a passage bit; whether the stairs go up or down is
-// the sign of the height step to the region beyond.
+// sits beside kMark8 without a passage bit, so the cell counts as a wall to
+// the nearest-wall searches and a move order can land on it; whether the
+// stairs go up or down is the sign of the height step to the region beyond.
 inline constexpr uint16_t kStair = 0x80;
 // Tested by the corner test, the walks' door option and the room search (a
 // stair portal carries it). The sighting test reads it as a sight-blocking

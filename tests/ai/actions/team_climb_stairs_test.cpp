@@ -28,12 +28,13 @@ namespace {
 
 // Lower (height 0, x 0..10) opens at x = 10, z 4..6 onto the staircase
 // (x 10..14), which opens at x = 14 onto Upper (height 3, indoor). Both
-// floors mark their opening as a stair portal (passage bit, 0x100, 0x80).
+// floors mark their opening as a stair portal (0x100 and 0x80, no passage
+// bit).
 constexpr const char* kStairLevel = R"(
 region Lower height 0
   corner 0 0
   corner 10 0
-  corner 10 4 flags 0x181
+  corner 10 4 flags 0x180
   corner 10 6
   corner 10 10
   corner 0 10
@@ -49,7 +50,7 @@ region Upper height 3 flags 0x2
   corner 24 0
   corner 24 10
   corner 14 10
-  corner 14 6 flags 0x181
+  corner 14 6 flags 0x180
   corner 14 4
 end
 )";

@@ -34,7 +34,7 @@ region Hall height 0
   corner 10 4 flags 0x101
   corner 10 6
   corner 10 10
-  corner 6 10 flags 0x181
+  corner 6 10 flags 0x180
   corner 4 10
   corner 0 10
 end
@@ -60,7 +60,7 @@ region Stairs height 1.5
 end
 region Upper height 3
   corner 0 14
-  corner 4 14 flags 0x181
+  corner 4 14 flags 0x180
   corner 6 14
   corner 10 14
   corner 10 24

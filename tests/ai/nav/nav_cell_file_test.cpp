@@ -244,16 +244,21 @@ TEST_F(NavCellFileTest, TheCheckNamesWhatASoundLevelMustKeepTo) {
        "region A\ncorner 0 0\ncorner 4 0\ncorner 4 4\ncorner 0 4\nend\n"
        "region B\ncorner 4 1\ncorner 6 1\ncorner 6 3\ncorner 4 3\nend\n",
        "must match end for end"},
-      // The stair mark: on a stair portal it is sound; on a wall, or on a
-      // passage without bit 8, it is not.
+      // The stair mark: on a stair portal (bit 8, no passage bit) it is
+      // sound; on a wall, on a portal without bit 8, or on a passage, which
+      // no move order can land on, it is not.
       {"stair portal",
-       "region A\ncorner 0 0\ncorner 4 0 flags 0x181\ncorner 4 4\ncorner 0 4\nend\n"
+       "region A\ncorner 0 0\ncorner 4 0 flags 0x180\ncorner 4 4\ncorner 0 4\nend\n"
        "region B\ncorner 4 0\ncorner 6 0\ncorner 6 4\ncorner 4 4\nend\n",
        nullptr},
-      {"stair mark on a wall", "region A\ncorner 0 0 flags 0x181\ncorner 4 0\ncorner 4 4\ncorner 0 4\nend\n",
+      {"stair mark on a passage",
+       "region A\ncorner 0 0\ncorner 4 0 flags 0x181\ncorner 4 4\ncorner 0 4\nend\n"
+       "region B\ncorner 4 0\ncorner 6 0\ncorner 6 4\ncorner 4 4\nend\n",
+       "a stair mark needs a portal"},
+      {"stair mark on a wall", "region A\ncorner 0 0 flags 0x180\ncorner 4 0\ncorner 4 4\ncorner 0 4\nend\n",
        "a stair mark needs a portal"},
       {"stair mark without bit 8",
-       "region A\ncorner 0 0\ncorner 4 0 flags 0x81\ncorner 4 4\ncorner 0 4\nend\n"
+       "region A\ncorner 0 0\ncorner 4 0 flags 0x80\ncorner 4 4\ncorner 0 4\nend\n"
        "region B\ncorner 4 0\ncorner 6 0\ncorner 6 4\ncorner 4 4\nend\n",
        "a stair mark needs a portal"},
   };
