@@ -46,7 +46,8 @@
 //   subjects and ids, the team climb-stairs actions their request, stair
 //   cells, stair point and state bits, the teams their portal-cover count and
 //   the team cover-portal actions their goal, portal cells and state bits,
-//   the team stack actions their stack point, facing, cell and options;
+//   the team stack actions their stack point, facing, cell and options,
+//   the pending cinematic events the polls their loads have taken;
 //   the earlier "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",

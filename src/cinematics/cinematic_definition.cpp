@@ -178,6 +178,10 @@ void CCinematicDefinition::LoadNow() {
   while (!loaded && !failed) PollLoad();
 }
 
+void CCinematicDefinition::ResumeLoad(int32_t polls) {
+  while (!loaded && !failed && poll_count < polls) PollLoad();
+}
+
 void CCinematicDefinition::Fixup() {
   char name[16];
   std::snprintf(name, sizeof name, "0x%08X", name_hash);

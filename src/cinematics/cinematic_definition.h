@@ -35,6 +35,11 @@ class CCinematicDefinition {
   void PollLoad();
   // Polls until loaded or failed.
   void LoadNow();
+  // A load read back from a saved game: polled until it has taken `polls`
+  // polls, as many as the saved game's had, so that it completes on the
+  // same frame as it would have there. Nothing for a load already that far
+  // on, loaded or failed.
+  void ResumeLoad(int32_t polls);
   void AddRef() { ++references; }
   // Drops a reference; the last one destroys and frees the definition.
   void Release();

@@ -2,9 +2,11 @@
 // which events exist and pass 1 makes them again (their definitions bound
 // and, for running and queued ones, loaded before the pass returns); pass 4
 // writes the manager's, the kill cam's and the cinematics' values and pass 5
-// reads them. Event ids are written whole (32 bits). A stream that names an
-// unknown kind, counts more than it holds or names a cinematic that cannot
-// load refuses the snapshot.
+// reads them. Event ids are written whole (32 bits). A pending event (its
+// cinematic still loading) is followed by the polls its load has taken
+// (8 bits), so that the load read back completes on the same frame as in
+// the saved game. A stream that names an unknown kind, counts more than it
+// holds or names a cinematic that cannot load refuses the snapshot.
 #include <cmath>
 
 #include "cinematics/cinematic.h"
@@ -25,6 +27,8 @@ constexpr uint32_t kRecordCountBits = 16;
 // The least an event's creation data can take: its kind and the base's
 // fields.
 constexpr uint32_t kLeastEventBits = 8 + 71;
+// A pending event's load: the polls it has taken.
+constexpr uint32_t kLoadPollBits = 8;
 constexpr uint32_t kRecordBits = 32 + 2 + 32;
 constexpr uint32_t kLeastGroupBits = 32 + 64;
 
@@ -40,13 +44,27 @@ uint32_t CountToWrite(const CList<CCinematicEvent*>& list, uint32_t bits) {
   return count > limit ? limit : count;
 }
 
-bool ReadEventList(CCinematicManager& manager, CBitStream& stream, CList<CCinematicEvent*>& list, bool wait) {
+// The polls a pending event's load has taken, as far as the field holds.
+uint32_t LoadPolls(const CCinematicEvent& event) {
+  const int32_t polls = event.definition != nullptr ? event.definition->poll_count : 0;
+  const uint32_t limit = (1u << kLoadPollBits) - 1;
+  return polls <= 0 ? 0u : static_cast<uint32_t>(polls) > limit ? limit : static_cast<uint32_t>(polls);
+}
+
+// Running and queued events are loaded before the read returns; pending
+// ones carry on their loads from the polls they had taken.
+bool ReadEventList(CCinematicManager& manager, CBitStream& stream, CList<CCinematicEvent*>& list, bool pending) {
   const uint32_t count = stream.ReadBits(kEventCountBits);
-  if (!object_ref_detail::CountFits(stream, count, kLeastEventBits)) return Refuse("an event count runs past the end");
+  const uint32_t least = kLeastEventBits + (pending ? kLoadPollBits : 0);
+  if (!object_ref_detail::CountFits(stream, count, least)) return Refuse("an event count runs past the end");
   for (uint32_t i = 0; i < count; ++i) {
-    CCinematicEvent* event = manager.CreateEventFromStream(stream, wait);
+    CCinematicEvent* event = manager.CreateEventFromStream(stream, !pending);
     if (event == nullptr) return false;
     list.PushBack(event);
+    if (!pending) continue;
+    if (stream.GetPosition() + kLoadPollBits > stream.GetSize()) return Refuse("a pending event's load runs past the end");
+    const uint32_t polls = stream.ReadBits(kLoadPollBits);
+    event->definition->ResumeLoad(static_cast<int32_t>(polls));
   }
   return true;
 }
@@ -110,6 +128,7 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
           if (written++ == count) break;
           stream.WriteBits(static_cast<uint32_t>(event->type), 8);
           event->Serialize(stream, 0);
+          if (list == &pending) stream.WriteBits(LoadPolls(*event), kLoadPollBits);
         }
       }
       const uint32_t records = finished.Count() > 0xFFFF ? 0xFFFFu : static_cast<uint32_t>(finished.Count());
@@ -138,8 +157,8 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
       // What the level made before the restore goes; the stream's events
       // take its place.
       DeleteLevelEvents();
-      if (!ReadEventList(*this, stream, running, true) || !ReadEventList(*this, stream, queued, true) ||
-          !ReadEventList(*this, stream, pending, false))
+      if (!ReadEventList(*this, stream, running, false) || !ReadEventList(*this, stream, queued, false) ||
+          !ReadEventList(*this, stream, pending, true))
         return false;
       const uint32_t records = stream.ReadBits(kRecordCountBits);
       if (!object_ref_detail::CountFits(stream, records, kRecordBits)) return Refuse("the finished records run past the end");

@@ -83,6 +83,50 @@ TEST_F(CinematicSnapshotTest, EventsRecordsAndValuesComeBack) {
   EXPECT_EQ(M().cinematic_running, 1);
 }
 
+// A cinematic still loading when the game is saved goes on loading from
+// the polls it had taken: read back, it completes on the same poll as in the
+// saved game (the fifth), not five polls after the restore. Its poll count
+// follows the pending event's data; a stream cut there is refused.
+TEST_F(CinematicSnapshotTest, APendingLoadCarriesOnFromItsPolls) {
+  for (const int32_t polls : {0, 1, 3, 4, 5}) {
+    SCOPED_TRACE(polls);
+    const int32_t id = M().StartCinematic(new CCinematicRequest(nullptr, CrcStringConst("talk"), true, true, false,
+                                                                false, false, false, false, false, false, false,
+                                                                -1.0f, false, 0, false));
+    ASSERT_NE(M().FindEvent(id), nullptr);
+    for (int32_t i = 0; i < polls; ++i) CCinematicLibrary::PollLoads();
+    EXPECT_EQ(M().FindEvent(id)->definition->poll_count, polls);
+    CBitBuffer buffer(8192);
+    ASSERT_TRUE(M().Serialize(buffer, 0));
+    const uint32_t end = buffer.GetPosition();
+    M().UnloadCinematics();
+    LoadBoth();
+    buffer.SetPosition(0);
+    ASSERT_TRUE(M().Serialize(buffer, 1));
+    EXPECT_EQ(buffer.GetPosition(), end);
+    CCinematicManager::ListId list = CCinematicManager::kNoList;
+    CCinematicEvent* read = M().FindEvent(id, &list);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(list, CCinematicManager::kPendingList);
+    EXPECT_EQ(read->definition->IsLoaded(), polls >= 5);
+    int32_t more = 0;
+    while (!read->definition->IsLoaded() && more < 10) {
+      CCinematicLibrary::PollLoads();
+      ++more;
+    }
+    EXPECT_EQ(more, polls >= 5 ? 0 : 5 - polls);
+
+    // The same stream cut at the poll count (the three 16-bit counts of
+    // the records and groups follow it).
+    M().UnloadCinematics();
+    LoadBoth();
+    CBitBuffer cut(buffer.Data(), (end - 48 - 4) / 8, false);
+    EXPECT_FALSE(M().Serialize(cut, 1));
+    M().UnloadCinematics();
+    LoadBoth();
+  }
+}
+
 TEST_F(CinematicSnapshotTest, UnknownKindsMissingCinematicsAndShortStreamsAreRefused) {
   const struct {
     const char* what;

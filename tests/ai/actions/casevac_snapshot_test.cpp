@@ -151,4 +151,63 @@ TEST_F(CasevacSnapshotTest, SnapshotsMidApproachAndMidCarryLoadAndRunOnInStep) {
   Quit();
 }
 
+// A save on the approach's first frame, while the carry clips still load:
+// read back, the clips finish loading on the same frame as in the saved
+// game, so the carrier lifts the casualty on the same frame and the run goes
+// on in step (the actors' checksums without the soldiers' physics bodies, as
+// above).
+TEST_F(CasevacSnapshotTest, ASaveDuringTheCarryClipsLoadLiftsOnTheSameFrame) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* casualty = Named("soldier_c");
+  ASSERT_NE(casualty, nullptr);
+  ASSERT_TRUE(DownSampleSoldier(casualty, [this] { Frame(33); }));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Recover Alpha soldier_c"));
+  CAITeamPickupAction* pickup = nullptr;
+  for (int frame = 0;
+       frame < 100 && (pickup == nullptr || pickup->state != CAITeamPickupAction::kStateApproach); ++frame) {
+    Frame(33);
+    pickup = Pickup();
+  }
+  ASSERT_NE(pickup, nullptr) << LogText();
+  ASSERT_EQ(pickup->state, CAITeamPickupAction::kStateApproach);
+  // The approach's first frame: the carry clips are still on their way in.
+  ASSERT_NE(CCinematicHandle::Resolve(pickup->clip_event), nullptr);
+  ASSERT_FALSE(CarryClipsLoaded(*pickup));
+  const uint32_t carrier_name = pickup->Carrier()->name_hash;
+  // The frames (from 1) until the carrier first holds the casualty, noting
+  // each frame's values; 0 when he does not within the traced frames.
+  const auto run_through_lift = [&](std::vector<SyncTrace>& traces) {
+    int lifted = 0;
+    for (int frame = 1; frame <= kTracedFrames; ++frame) {
+      Frame(33);
+      traces.push_back(SyncTrace{ComputeRecordingSyncValue(), CAIManager::Get().ComputeChecksum() ^
+                                                                   ComputeSoldierPhysicsChecksum(CPhysicsManager::Get())});
+      if (lifted != 0 || Pickup() != nullptr) continue;
+      const CAISoldier* wounded = Named("soldier_c");
+      Alpha()->ForEachMemberSoldier([&](CAIActor* member) {
+        if (member->name_hash == carrier_name && wounded != nullptr &&
+            static_cast<CAISoldier*>(member)->linked_object == wounded->GetUnit())
+          lifted = frame;
+      });
+    }
+    return lifted;
+  };
+  Snapshot loading;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(loading));
+  std::vector<SyncTrace> uninterrupted;
+  const int lifted = run_through_lift(uninterrupted);
+  ASSERT_GT(lifted, 0) << LogText();
+
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(loading));
+  pickup = Pickup();
+  ASSERT_NE(pickup, nullptr);
+  EXPECT_FALSE(CarryClipsLoaded(*pickup));
+  std::vector<SyncTrace> resumed;
+  EXPECT_EQ(run_through_lift(resumed), lifted);
+  ExpectSameTraces(resumed, uninterrupted);
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace
