@@ -3,12 +3,14 @@
 #include <bit>
 #include <cstring>
 
+#include "core/math/matrix_ops.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
 #include "platform/physics/kit_constraints.h"
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_shapes.h"
 #include "platform/physics/kit_world.h"
+#include "render/scene_node.h"
 
 namespace {
 
@@ -230,6 +232,17 @@ kit::Transform TransformOfMatrix(const Matrix44& matrix) {
 }
 
 Matrix44 CPhysicsBody::GetTransformMatrix() const { return MatrixOfTransform(GetTransform()); }
+
+void PlaceNodeAtWorldMatrix(VornObject* node, const Matrix44& world) {
+  Matrix44 matrix = world;
+  if (auto* parent = static_cast<VornObject*>(node->Parent()); parent != nullptr && parent->IsType(kTypeVornObject)) {
+    Matrix44 inverse;
+    parent->world.Inverse(&inverse);
+    MatrixMultiply(&matrix, &world, &inverse);
+  }
+  node->Local() = matrix;
+  node->UpdateWorldMatrix(true);
+}
 
 Matrix44 MatrixOfTransform(const kit::Transform& t) {
   Matrix44 m{};

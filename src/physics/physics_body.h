@@ -153,3 +153,7 @@ CPhysicsBody* MakeFixedBoxBody(const Vector3& h, const Matrix44& matrix, uint8_t
 // transform, and back.
 kit::Transform TransformOfMatrix(const Matrix44& matrix);
 Matrix44 MatrixOfTransform(const kit::Transform& t);
+// Places a node at a world matrix: its local matrix becomes the matrix in
+// its parent's space (the matrix itself without a parent node), then its
+// subtree's world matrices follow.
+void PlaceNodeAtWorldMatrix(class VornObject* node, const Matrix44& world);

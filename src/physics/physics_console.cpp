@@ -12,18 +12,35 @@
 //                                 centred on (X, Y, Z) with half extents
 //                                 (HX, HY, HZ), as a decal is cut, and prints
 //                                 the triangles and their material
+//   Vehicle.List                  lists the level's vehicles: position,
+//                                 speed, gear, wheels on the ground and
+//                                 passengers
+//   Vehicle.Drive NAME STEER THROTTLE [full] [handbrake]
+//                                 holds a drive command on the named
+//                                 vehicle's rig: steering and throttle in
+//                                 percent, -100..100 (steering positive to
+//                                 the right, throttle positive forward,
+//                                 negative brakes, then reverses); single
+//                                 player only
 #include <cinttypes>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "characters/human.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
+#include "net/net_session.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "physics/physics_mesh_queries.h"
 #include "platform/physics/kit_check_scene.h"
 #include "platform/physics/kit_world.h"
+#include "physics/vehicle.h"
 #include "render/scene_node.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -119,6 +136,76 @@ void RunBoxCommand(CConsole& console, uint32_t) {
                 count > 0 ? material : -1);
 }
 
+// The passengers riding a vehicle: the level's characters whose AI soldier
+// rides it.
+int CountPassengers(const CVehicle& vehicle) {
+  int count = 0;
+  for (const CHuman* character : CWorldRegistry::Get().characters)
+    if (vehicle.HasPassenger(character)) ++count;
+  return count;
+}
+
+void RunVehicleListCommand(CConsole& console, uint32_t) {
+  int listed = 0;
+  CWorldRegistry::Get().ForEachVehicle([&](CGameObject* object) {
+    auto* vehicle = dynamic_cast<CVehicle*>(object);
+    if (vehicle == nullptr) return;
+    ++listed;
+    const Vector3 p = vehicle->WorldPosition();
+    if (!vehicle->HasRig()) {
+      console.Print("vehicle %08X at (%.3f, %.3f, %.3f): no rig, passengers %d", vehicle->NameHash(), p.x, p.y, p.z,
+                    CountPassengers(*vehicle));
+      return;
+    }
+    const kit::VehicleInstance& rig = *vehicle->Rig().Instance();
+    int contacts = 0;
+    for (int i = 0; i < kit::kVehicleWheels; ++i) contacts += rig.Wheel(i).inContact ? 1 : 0;
+    console.Print("vehicle %08X at (%.3f, %.3f, %.3f): speed %.2f m/s, gear %d, %.0f rpm, wheels on the ground %d of %d, "
+                  "steering %.3f, passengers %d",
+                  vehicle->NameHash(), p.x, p.y, p.z, vehicle->Speed(), rig.CurrentGear(), rig.EngineRpm(), contacts,
+                  kit::kVehicleWheels, rig.MainSteeringAngle(), CountPassengers(*vehicle));
+  });
+  console.Print("%d vehicle(s)", listed);
+}
+
+void RunVehicleDriveCommand(CConsole& console, uint32_t) {
+  if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    console.Print("Vehicle.Drive: refused in a network game");
+    return;
+  }
+  std::string name;
+  int steer_percent = 0;
+  int throttle_percent = 0;
+  bool ok = console.GetArgCount() >= 4 && console.GetArgString(1, name) && console.GetArgInt(2, steer_percent) &&
+            console.GetArgInt(3, throttle_percent) && steer_percent >= -100 && steer_percent <= 100 &&
+            throttle_percent >= -100 && throttle_percent <= 100;
+  bool full_power = false;
+  bool handbrake = false;
+  for (int i = 4; ok && i < console.GetArgCount(); ++i) {
+    const char* word = console.GetArg(i);
+    if (word != nullptr && std::strcmp(word, "full") == 0) full_power = true;
+    else if (word != nullptr && std::strcmp(word, "handbrake") == 0) handbrake = true;
+    else ok = false;
+  }
+  if (!ok) {
+    console.Print("usage: Vehicle.Drive NAME STEER -100..100 THROTTLE -100..100 [full] [handbrake]");
+    return;
+  }
+  // Full lock is a steering of 60 (input 1), full throttle 31.
+  const int steering = (steer_percent * 60 + (steer_percent < 0 ? -50 : 50)) / 100;
+  const int throttle = (throttle_percent * 31 + (throttle_percent < 0 ? -50 : 50)) / 100;
+  auto* vehicle = dynamic_cast<CVehicle*>(CWorldRegistry::Get().FindVehicle(CrcString(0, name.c_str())));
+  if (vehicle == nullptr || !vehicle->HasRig()) {
+    console.Print("Vehicle.Drive: no rigged vehicle '%s'", name.c_str());
+    return;
+  }
+  const DriveCommand command = DriveCommand::Make(steering, throttle, full_power, handbrake);
+  vehicle->Rig().ApplyDriveCommand(command);
+  LOG_INFO(logcat::kPhysics, "vehicle %08X drives: steering %d, throttle %d%s%s (command %04X)", vehicle->NameHash(),
+           steering, throttle, full_power ? ", full power" : "", handbrake ? ", handbrake" : "", command.Raw());
+  console.Print("vehicle '%s' drives: steering %d, throttle %d", name.c_str(), steering, throttle);
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Physics.CheckScene", "runs the physics kit's check scene and prints its hash",
                             CConsole::Get(), &RunCheckSceneCommand);
@@ -128,6 +215,10 @@ const bool g_registered = [] {
                             CConsole::Get(), &RunBodiesCommand);
   CConsole::RegisterCommand("Physics.Box", "cuts the level's triangles to a box as a decal is cut",
                             CConsole::Get(), &RunBoxCommand);
+  CConsole::RegisterCommand("Vehicle.List", "lists the level's vehicles and their rigs", CConsole::Get(),
+                            &RunVehicleListCommand);
+  CConsole::RegisterCommand("Vehicle.Drive", "drives a vehicle's rig: NAME STEER THROTTLE [full] [handbrake]",
+                            CConsole::Get(), &RunVehicleDriveCommand);
   return true;
 }();
 

@@ -263,16 +263,7 @@ void CopyBodyToOwner(CPhysicsBody* body) {
     MatrixMultiply(&product, &body->Offset(), &matrix);
     matrix = product;
   }
-  if (auto* parent = static_cast<VornObject*>(owner->Parent());
-      parent != nullptr && parent->IsType(kTypeVornObject)) {
-    Matrix44 inverse;
-    parent->world.Inverse(&inverse);
-    Matrix44 local;
-    MatrixMultiply(&local, &matrix, &inverse);
-    matrix = local;
-  }
-  owner->Local() = matrix;
-  owner->UpdateWorldMatrix(true);
+  PlaceNodeAtWorldMatrix(owner, matrix);
 }
 
 void CollectChildBodies(VornBaseNode* node, std::vector<CPhysicsBody*>& out) {

@@ -1,20 +1,27 @@
 #include "physics/vehicle.h"
 
+#include <cstdio>
 #include <string>
 
 #include "ai/ai_soldier.h"
 
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
-#include "render/level_render.h"
+#include "physics/physics_body.h"
+#include "platform/physics/kit_body.h"
 #include "rules/score_keeper.h"
 #include "world/core.h"
+#include "world/prop_record.h"
 #include "world/world_services.h"
 
-void CVehicle::Update(float, bool) {
-  NoteStandIn("CVehicle::Update");
+void CVehicle::Update(float step_seconds, bool flag) {
   ++updates;
+  // The rig's own step (its controller and playback) comes with the
+  // vehicles' driving; the kit steps the rig in the physics world.
+  if (HasRig()) NoteStandIn("CPhysicalVehicle::Update");
+  CProp::Update(step_seconds, flag);
 }
 
 void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {
@@ -22,8 +29,77 @@ void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {
 }
 
 void CVehicle::LateUpdate() {
-  NoteStandIn("CVehicle::LateUpdate");
   ++late_updates;
+  // The chassis has placed the vehicle (the physics manager copies an awake
+  // body to its owner); the wheels follow the rig.
+  SyncWheelNodes();
+}
+
+void CVehicle::Serialize(CBitStream& stream, int pass) {
+  CProp::Serialize(stream, pass);
+  if (pass == 5) vehicle_flags |= kFlagSyncWheels;
+}
+
+bool CVehicle::BuildRig() {
+  if (!physics_usable) return false;
+  CPhysicsBody* chassis = GetBody();
+  if (chassis == nullptr) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X stands without a rig: its model %08X gives no chassis body", NameHash(),
+             ModelHash());
+    return false;
+  }
+  std::string why;
+  if (!rig_.Build(physics, chassis, &why)) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X stands without a rig: %s", NameHash(), why.c_str());
+    return false;
+  }
+  FindWheelNodes();
+  vehicle_flags |= kFlagSyncWheels;
+  const kit::VehicleInstance& instance = *rig_.Instance();
+  LOG_INFO(logcat::kPhysics,
+           "vehicle %08X rigged: %d wheels (%d wheel nodes), mass %.0f kg, %d gears, primary ratio %.3f, top speed "
+           "%.1f mph, %.0f Nm at %.0f rpm",
+           NameHash(), kit::kVehicleWheels, WheelNodeCount(), static_cast<double>(rig_.Chassis()->GetMass()),
+           kit::kVehicleGears, static_cast<double>(instance.transmission.primaryRatio),
+           static_cast<double>(physics.top_speed_mph), static_cast<double>(physics.max_torque),
+           static_cast<double>(physics.max_rpm));
+  return true;
+}
+
+void CVehicle::FindWheelNodes() {
+  static const char* const kCornerNames[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
+  for (int axle = 0; axle < 2; ++axle) {
+    for (int side = 0; side < 2; ++side) {
+      char name[16];
+      std::snprintf(name, sizeof name, side == 0 ? "ltwheel%d" : "rtwheel%d", axle);
+      VornObject* node = FindInSubtree(CrcString(0, name));
+      if (node == nullptr || node == this) node = FindInSubtree(CrcString(0, kCornerNames[axle * 2 + side]));
+      wheel_nodes_[axle * 2 + side] = node != this ? node : nullptr;
+    }
+  }
+}
+
+int CVehicle::WheelNodeCount() const {
+  int count = 0;
+  for (const VornObject* node : wheel_nodes_) count += node != nullptr ? 1 : 0;
+  return count;
+}
+
+void CVehicle::SyncWheelNodes() {
+  if (!HasRig() || WheelNodeCount() == 0) return;
+  const bool forced = (vehicle_flags & kFlagSyncWheels) != 0;
+  vehicle_flags &= ~kFlagSyncWheels;
+  if (!forced && !rig_.Chassis()->IsActive()) return;
+  for (int i = 0; i < 4; ++i) {
+    VornObject* node = wheel_nodes_[i];
+    if (node == nullptr) continue;
+    PlaceNodeAtWorldMatrix(node, MatrixOfTransform(rig_.GetWheelTransform(i % 2, i / 2)));
+  }
+}
+
+float CVehicle::Speed() const {
+  if (!HasRig()) return 0.0f;
+  return kit::Length(rig_.Chassis()->GetLinearVelocity());
 }
 
 namespace {
@@ -37,10 +113,11 @@ CAISoldier* PassengerSoldier(const CGameObject* unit) {
 }  // namespace
 
 bool CVehicle::IsMoving() const {
-  // The driving's manoeuvres come with the vehicles' physics component.
-  NoteStandIn("CVehicle::IsMoving");
   const uint32_t kind = CurrentManoeuvreKind();
-  return kind != 0 && kind != kRestManoeuvre;
+  if (kind != 0) return kind != kRestManoeuvre;
+  // No controller gives a manoeuvre yet: the chassis's own speed tells.
+  if (HasRig()) NoteStandIn("CPhysicalVehicle::GetManoeuvre");
+  return Speed() > kMovingSpeed;
 }
 
 bool CVehicle::AddPassenger(CGameObject* unit) {
@@ -66,10 +143,11 @@ bool CVehicle::HasPassenger(const CGameObject* unit) const {
 
 namespace {
 
-// The frame of a vehicle of type "vehicle": placed by the record's matrix,
-// named by its name hash, its physics block read, drawn and registered with
-// the world. A record too short for its physics block is named and skipped.
-CVehicle* CreateFrameVehicle(const uint8_t* record, uint32_t length) {
+// A vehicle of type "vehicle": built as the prop its record's first part
+// describes (model, chassis body, placement, drawn), its physics block read,
+// registered with the world as a vehicle and rigged over its chassis. A
+// record too short for its physics block is named and skipped.
+CVehicle* CreateRiggedVehicle(const uint8_t* record, uint32_t length) {
   if (record == nullptr || length < kVehicleRecordBytes) return nullptr;
   const uint32_t name_hash = LoadLE32(record + 64);
   VehiclePhysicsDescription physics;
@@ -81,25 +159,23 @@ CVehicle* CreateFrameVehicle(const uint8_t* record, uint32_t length) {
              length, kVehicleFullRecordBytes);
     return nullptr;
   }
+  PropRecord prop;
+  if (!DecodePropRecord(record, length, &prop)) return nullptr;
   auto* vehicle = new CVehicle;
   vehicle->physics = physics;
   vehicle->physics_usable = CheckVehiclePhysicsDescription(physics, &why);
   if (!vehicle->physics_usable) LOG_WARN(logcat::kPhysics, "vehicle %08X stands without a rig: %s", name_hash, why.c_str());
-  vehicle->SetNameHash(name_hash);
   vehicle->type_hash = LoadLE32(record + 112);
   vehicle->unit_kind = kUnitVehicle;
-  for (int i = 0; i < 16; ++i) {
-    const float value = LoadLEF32(record + 4 * i);
-    vehicle->Local().m[i] = value;
-    vehicle->world.m[i] = value;
-  }
-  CLevelRender::Get().AddObject(vehicle, 2);
+  // The prop: model, name, placement, level render, chassis body.
+  vehicle->Build(prop, true);
   CWorldRegistry::Get().AddVehicle(vehicle);
+  vehicle->BuildRig();
   return vehicle;
 }
 
 const CVehicleType kVehicleTypes[] = {
-    {kVehicleTypeHash, &CreateFrameVehicle},
+    {kVehicleTypeHash, &CreateRiggedVehicle},
 };
 
 }  // namespace

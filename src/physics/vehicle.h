@@ -1,28 +1,60 @@
 #pragma once
-// The vehicle: a game object driven by its AI vehicle, built from a level's
-// 'VHCL' record by the vehicle type the record names. Until the vehicles'
-// rigs come, a vehicle is a frame without bodies: it stands where its record
-// places it, registers with the world and keeps its AI actor and its first
-// mounted-weapon slot.
+// The vehicle: a prop driven by its AI vehicle, built from a level's 'VHCL'
+// record by the vehicle type the record names. The record starts as a prop's
+// (placement, name, model, tint, outline, health, fade, flags); the model's
+// physics template gives the chassis body, over which the vehicle builds its
+// rig (wheels, suspension, engine, steering). Every frame the chassis places
+// the vehicle and the rig places its wheel nodes. A vehicle whose physics
+// block the rig cannot drive, or whose model has no chassis body, stands
+// without a rig.
 #include <cstdint>
 
+#include "physics/physical_vehicle.h"
 #include "physics/vehicle_description.h"
-#include "world/game_object.h"
+#include "world/prop.h"
 
 inline constexpr uint32_t kTypeCVehicle = CrcStringConst("CVehicle");
 // The one registered vehicle type.
 inline constexpr uint32_t kVehicleTypeHash = CrcStringConst("vehicle");
 
-class CVehicle : public CGameObject {
+class CVehicle : public CProp {
  public:
-  CVehicle() = default;
-  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCVehicle || CGameObject::IsType(typeHash); }
+  CVehicle() : rig_(this) {}
+  // The rig goes first (its action and phantom leave the physics world and
+  // let go of the chassis), then the prop with its body.
+  ~CVehicle() override { rig_.Destroy(); }
+  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCVehicle || CProp::IsType(typeHash); }
   uint32_t GetType() const override { return kTypeCVehicle; }
   const char* GetClassName() const override { return "CVehicle"; }
 
-  // The early and late per-frame steps of the world registry.
-  virtual void Update(float step_seconds, bool flag);
-  virtual void LateUpdate();
+  // The early and late per-frame steps of the world registry: the prop's own
+  // frame, then the wheel nodes follow the rig.
+  void Update(float step_seconds, bool flag) override;
+  void LateUpdate() override;
+  // The prop's state; read back (pass 5), the next frame places the wheel
+  // nodes from the rig even with the chassis asleep.
+  void Serialize(CBitStream& stream, int pass) override;
+
+  // Builds the rig from the physics block over the vehicle's chassis body;
+  // false (logged, the vehicle standing without a rig) when the block is
+  // unusable or the model gave no dynamic chassis.
+  bool BuildRig();
+  bool HasRig() const { return rig_.IsBuilt(); }
+  CPhysicalVehicle& Rig() { return rig_; }
+  const CPhysicalVehicle& Rig() const { return rig_; }
+  // Finds the four driven wheels' nodes in the model: "ltwheel0/1" and
+  // "rtwheel0/1", else "wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr". Each
+  // part keeps its axle and side, so a missing node leaves the others on
+  // their own wheels.
+  void FindWheelNodes();
+  // Places each found wheel node where the rig's wheel is (the node's local
+  // matrix in its parent's space). Runs when the chassis is awake, or once
+  // after set-up and after a load.
+  void SyncWheelNodes();
+  int WheelNodeCount() const;
+  VornObject* WheelNode(int axle, int side) const { return wheel_nodes_[(axle & 1) * 2 + (side & 1)]; }
+  // The chassis's speed (m/s; 0 without a rig).
+  float Speed() const;
   // A destroyed vehicle is a kill of its unit by the attacker's.
   void OnDestroyed(CGameObject* attacker, int32_t weaponKind) override;
   // The weapon of mounted-weapon slot 0 (null for an unarmed vehicle).
@@ -41,8 +73,10 @@ class CVehicle : public CGameObject {
   bool HasPassenger(const CGameObject* unit) const;
 
   // A current manoeuvre of the physics component whose kind is not the rest
-  // kind; false without one (no physics component drives a vehicle yet).
+  // kind. Until the rig's controllers come, a rig whose chassis rolls faster
+  // than kMovingSpeed is on the move; false without a rig.
   bool IsMoving() const;
+  static constexpr float kMovingSpeed = 0.3f;
   // The kind hash of the current manoeuvre, 0 for none.
   uint32_t CurrentManoeuvreKind() const { return 0; }
   static constexpr uint32_t kRestManoeuvre = 0x3C7B7E9Bu;
@@ -69,8 +103,10 @@ class CVehicle : public CGameObject {
   uint32_t state_word = 0;
   uint32_t destruction_state = 0;
   int32_t damage_tallies[3] = {0, 0, 0};
-  // The flag word above.
+  // The flag word above, and the wheel-sync request (set at set-up and by a
+  // load: the next frame places the wheel nodes even with the chassis asleep).
   uint32_t vehicle_flags = 0;
+  static constexpr uint32_t kFlagSyncWheels = 0x4;
   uint32_t updates = 0;
   uint32_t late_updates = 0;
   // The physics block of the vehicle's record, read field by field; usable
@@ -81,6 +117,10 @@ class CVehicle : public CGameObject {
 
  private:
   CGameObject* mounted_weapon_ = nullptr;
+  CPhysicalVehicle rig_;
+  // The driven wheels' nodes by axle * 2 + side (null when the model lacks
+  // one); nodes of the vehicle's own model, which lives as long as it does.
+  VornObject* wheel_nodes_[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 // A vehicle type of the vehicle-type list: its hash and the maker of its

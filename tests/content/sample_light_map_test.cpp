@@ -141,8 +141,9 @@ TEST(SampleLightMapTest, ACollisionPieceDrawsItsObjectsOwnTriangles) {
     slope += on;
   }
   EXPECT_EQ(slope, 2);
-  // The jeep's hollow-metal body is a box: twelve triangles.
-  EXPECT_EQ(SampleCollisionTriangles(collision, "jeep_body").size(), 12u);
+  // The jeep is no part of the level's static collision: its metal body is
+  // its own dynamic chassis.
+  EXPECT_TRUE(SampleCollisionTriangles(collision, "jeep_body").empty());
 
   std::vector<SampleGeometryPiece> missing;
   ASSERT_TRUE(ParseSampleGeometry("collision tank 0xFF808080\n", "g", &missing, &error));

@@ -327,7 +327,12 @@ void Phantom::CastRay(const WorldRayCastInput& input, RayHitCollector& collector
 void Phantom::UpdateOverlaps() {
   if (world_ == nullptr) return;
   World* world = world_;
+  // The query's list reuses the phantom's buffer (a moving phantom is
+  // brought up to date every sub-step); a listener that moves the phantom
+  // again meanwhile finds the buffer taken and queries into a list of its own.
   std::vector<RigidBody*> now;
+  now.swap(queryBuffer_);
+  now.clear();
   world->QueryAabb(GetWorldAabb(), filterInfo_, now);
   for (RigidBody* body : now) body->AddReference();
   AddReference();
@@ -366,6 +371,8 @@ void Phantom::UpdateOverlaps() {
     }
   }
   for (RigidBody* body : now) body->RemoveReference();
+  now.clear();
+  if (queryBuffer_.capacity() < now.capacity()) queryBuffer_.swap(now);
   RemoveReference();
 }
 

@@ -130,6 +130,8 @@ class Phantom : public ReferencedObject {
   std::vector<RigidBody*, KitAllocator<RigidBody*>> overlaps_;
   std::vector<Seen, KitAllocator<Seen>> seen_;
   std::vector<PhantomOverlapListener*, KitAllocator<PhantomOverlapListener*>> listeners_;
+  // The overlap query's list, kept between updates for its capacity.
+  std::vector<RigidBody*> queryBuffer_;
 };
 
 class AabbPhantom : public Phantom {
