@@ -52,6 +52,25 @@ class CasevacSnapshotTest : public SampleDeltaTeamTest {
   }
   // The pickup's carry clips are loaded: the lift waits for nothing else
   // but the carrier.
+  // The outpost with soldier_c down and Alpha sent to recover him, run on
+  // to the first frame of the carrier's approach; null when it never comes.
+  CAITeamPickupAction* RunToTheApproach() {
+    StartUp();
+    EnterGame("outpost");
+    CAISoldier* casualty = Named("soldier_c");
+    if (casualty == nullptr || !DownSampleSoldier(casualty, [this] { Frame(33); }) ||
+        !ExecuteConsoleCommand("AI.Recover Alpha soldier_c")) {
+      return nullptr;
+    }
+    CAITeamPickupAction* pickup = nullptr;
+    for (int frame = 0;
+         frame < 100 && (pickup == nullptr || pickup->state != CAITeamPickupAction::kStateApproach); ++frame) {
+      Frame(33);
+      pickup = Pickup();
+    }
+    return pickup != nullptr && pickup->state == CAITeamPickupAction::kStateApproach ? pickup : nullptr;
+  }
+
   static bool CarryClipsLoaded(const CAITeamPickupAction& pickup) {
     const CCinematicEvent* event = CCinematicHandle::Resolve(pickup.clip_event);
     return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
@@ -59,20 +78,8 @@ class CasevacSnapshotTest : public SampleDeltaTeamTest {
 };
 
 TEST_F(CasevacSnapshotTest, SnapshotsMidApproachAndMidCarryLoadAndRunOnInStep) {
-  StartUp();
-  EnterGame("outpost");
-  CAISoldier* casualty = Named("soldier_c");
-  ASSERT_NE(casualty, nullptr);
-  ASSERT_TRUE(DownSampleSoldier(casualty, [this] { Frame(33); }));
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Recover Alpha soldier_c"));
-  CAITeamPickupAction* pickup = nullptr;
-  for (int frame = 0;
-       frame < 100 && (pickup == nullptr || pickup->state != CAITeamPickupAction::kStateApproach); ++frame) {
-    Frame(33);
-    pickup = Pickup();
-  }
+  CAITeamPickupAction* pickup = RunToTheApproach();
   ASSERT_NE(pickup, nullptr) << LogText();
-  ASSERT_EQ(pickup->state, CAITeamPickupAction::kStateApproach);
   // On through the approach until the carry clips are in: the carrier
   // lifts the casualty as soon as he stands free at his place, so the
   // frames traced below hold the lift.
@@ -157,20 +164,8 @@ TEST_F(CasevacSnapshotTest, SnapshotsMidApproachAndMidCarryLoadAndRunOnInStep) {
 // on in step (the actors' checksums without the soldiers' physics bodies, as
 // above).
 TEST_F(CasevacSnapshotTest, ASaveDuringTheCarryClipsLoadLiftsOnTheSameFrame) {
-  StartUp();
-  EnterGame("outpost");
-  CAISoldier* casualty = Named("soldier_c");
-  ASSERT_NE(casualty, nullptr);
-  ASSERT_TRUE(DownSampleSoldier(casualty, [this] { Frame(33); }));
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Recover Alpha soldier_c"));
-  CAITeamPickupAction* pickup = nullptr;
-  for (int frame = 0;
-       frame < 100 && (pickup == nullptr || pickup->state != CAITeamPickupAction::kStateApproach); ++frame) {
-    Frame(33);
-    pickup = Pickup();
-  }
+  CAITeamPickupAction* pickup = RunToTheApproach();
   ASSERT_NE(pickup, nullptr) << LogText();
-  ASSERT_EQ(pickup->state, CAITeamPickupAction::kStateApproach);
   // The approach's first frame: the carry clips are still on their way in.
   ASSERT_NE(CCinematicHandle::Resolve(pickup->clip_event), nullptr);
   ASSERT_FALSE(CarryClipsLoaded(*pickup));
