@@ -12,6 +12,10 @@
 #include "core/serial/bit_buffer.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/impact_manager.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_world.h"
 #include "render/level_render.h"
 #include "script/recent_explosions.h"
 
@@ -331,6 +335,50 @@ TEST_F(ExplosionSpawnTest, LiveExplosionsGoThroughTheSnapshotAndBadSharesAreRefu
     EXPECT_FALSE(read(c.data));
     EXPECT_EQ(impacts.first_effects.Count(), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The push on real bodies in a physics world: a box a metre east of a
+// grenade goes east; a box whose centre of mass lies at the explosion has no
+// direction to go and is left alone instead of taking a force of 0/0.
+TEST(ExplosionPushWorldTest, ABodyAtTheCentreIsSkippedAndOneBesideItIsPushedAway) {
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  physics.ShutdownLevel();
+  ASSERT_TRUE(physics.InitLevel());
+  const auto box_at = [&physics](float x) {
+    Matrix44 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    m.m[12] = x;
+    m.m[13] = 20.0f;
+    CPhysicsBody* body = MakeBoxBody({0.2f, 0.2f, 0.2f}, m, 5);
+    physics.GetWorld()->AddEntity(body, true);
+    return body;
+  };
+  CPhysicsBody* centre = box_at(0.0f);
+  CPhysicsBody* beside = box_at(1.0f);
+  const kit::Vec3 c = centre->GetCenterOfMassInWorld();
+  CExplosionEffect effect(Vector3{c.x, c.y, c.z});
+  effect.radius = 9.0f;
+  effect.push_strength = 4.0f;
+  effect.parts = explosion_part::kPush;
+  effect.update_count = 2;  // past the first two updates: the push runs
+  EXPECT_TRUE(effect.Update(1.0f / 30.0f));
+  EXPECT_EQ(effect.Result().bodies_pushed, 1);
+  physics.GetWorld()->StepSubsteps(1.0f / 30.0f, 1);
+  const kit::Vec3 still = centre->GetLinearVelocity();
+  const kit::Vec3 moved = beside->GetLinearVelocity();
+  EXPECT_TRUE(std::isfinite(still.x) && std::isfinite(still.y) && std::isfinite(still.z));
+  EXPECT_EQ(still.x, 0.0f);
+  EXPECT_EQ(still.z, 0.0f);
+  EXPECT_GT(moved.x, 0.0f);
+  for (CPhysicsBody* body : {centre, beside}) {
+    physics.GetWorld()->RemoveEntity(body);
+    body->RemoveReference();
+  }
+  physics.ShutdownLevel();
 }
 
 }  // namespace
