@@ -95,6 +95,23 @@ TEST(ExplosionProgramRun, ConsoleExplosionsHitWhatTheirKindsAndPartsReach) {
   EXPECT_EQ(run.log.find("stand-in: CEffectsManager::SpawnExplosion"), std::string::npos) << run.log;
 }
 
+// A grenade beside the soldier at (10, 0, 8) kills him outright, and its
+// next update blows his body apart: with gore on (the sample profile's
+// setting) the body-part burst throws the chunk prop, scattered and in a
+// collision group of its own.
+TEST(ExplosionProgramRun, ABlastThatKillsASoldierThrowsBodyChunks) {
+  ProgramRunSetup setup;
+  setup.frames = 110;
+  setup.launch_command = "outpost";
+  setup.consoles = {"100:Effects.Explode 0 11 0.2 7"};
+  const ProgramRun run = RunGame("gore_explosion_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"explosion of kind 0 at (11.00, 0.20, 7.00), radius", "explosion hits soldier 02FF437A at",
+                               "gore chunks at (10.00,", "2 chunks, group"});
+  EXPECT_EQ(run.log.find("stand-in: CGoreChunks::Burst"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("gore chunks: no template"), std::string::npos) << run.log;
+}
+
 TEST(ExplosionProgramRun, TheLaunchRunWithoutAPadScriptPlaysTheLevel) {
   ProgramRunSetup setup;
   setup.frames = 150;
