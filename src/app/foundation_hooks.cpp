@@ -13,6 +13,8 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/platform_mem_hooks.h"
 #include "effects/ambient/wind_source.h"
+#include "effects/impacts/corpse.h"
+#include "effects/impacts/impact_manager.h"
 #include "effects/settings_slot_table.h"
 #include "foundation/class_table.h"
 #include "foundation/profile/profile_manager.h"
@@ -49,6 +51,11 @@ void ResetEngineHeap() {
   // every one.
   if (CWindSource::LiveSources() != 0)
     LOG_ERROR(logcat::kCore, "engine heap reset with %u wind sources alive", CWindSource::LiveSources());
+  // So do the corpses and the body-part bursts.
+  if (!CCorpse::List().IsEmpty())
+    LOG_ERROR(logcat::kCore, "engine heap reset with %d corpses alive", CCorpse::List().Count());
+  if (!CImpactManager::Get().body_parts.IsEmpty())
+    LOG_ERROR(logcat::kCore, "engine heap reset with %d body-part bursts alive", CImpactManager::Get().body_parts.Count());
 }
 void CreatePlatformRegion() {
   TraceCall("CreatePlatformRegion");

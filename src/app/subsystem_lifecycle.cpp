@@ -21,6 +21,7 @@
 #include "core/time/game_random.h"
 #include "effects/ambient/ambient_wind.h"
 #include "effects/effects_services.h"
+#include "effects/impacts/corpse.h"
 #include "hud/hud_compass.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
@@ -185,6 +186,7 @@ void TeardownLevel() {
   EmptyNearShotList();
   CAirstrike::Get().ResetForLevel();
   CImpactManager::Get().Teardown();
+  CCorpse::RemoveAll();
   HUDTeardownLevel();
   // 14.-16.
   CReportList::Get().ResetForLevel();

@@ -3,18 +3,19 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "effects/effects_services.h"
+#include "effects/impacts/corpse.h"
 #include "world/lod_object.h"
 
 // The level-of-detail objects' distance fade (with 1) or the clearing of
 // their culled flag (with 0).
 void UpdateLODObjects(int update) { CLODObject::UpdateAll(update != 0); }
-// Timed scene objects and bloom are not
-// built yet: each draw or update below only says so.
 void DrawDecals() {
   TraceCall("DrawDecals");
   CDecalManager::Get().Render();
 }
-void AgeTimedSceneObjects(float) { NoteStandIn("AgeTimedSceneObjects"); }
+// The timed scene objects are the corpses.
+void AgeTimedSceneObjects(float step_seconds) { CCorpse::UpdateAll(step_seconds); }
+// Bloom is not built yet: the pass only says so.
 
 void CScreenBloom::Apply() {
   TraceCall("CScreenBloom::Apply");

@@ -12,6 +12,10 @@
 #include "core/serial/bit_buffer.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/impact_manager.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_world.h"
 #include "render/level_render.h"
 #include "script/recent_explosions.h"
 
@@ -162,6 +166,92 @@ TEST_F(ExplosionSpawnTest, AGrenadeIsRecordedLitAndListed) {
   EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights + 1);
 }
 
+// What the spawn makes of each kind, from a caller that asks for every part
+// with a direction along +x: the kind's own direction or the caller's, the
+// parts the kind takes away (7: the soldiers; 11: particles and scorch), the
+// 0.05 m back-off of kinds 2, 3 and 5 along the caller's unit vector, and
+// the record's radius squared.
+TEST_F(ExplosionSpawnTest, EachKindFillsItsEffectFromItsRow) {
+  struct Case {
+    int32_t kind;
+    float direction_x;  // the stored direction's x (-1 ... y when the kind's own)
+    uint32_t parts;
+    float position_x;  // after the back-off, from 3
+    float radius_squared;
+    int32_t decal_kind;
+    bool light;
+  };
+  const Case cases[] = {
+      {0, 0.0f, 0x1FF, 3.0f, 81.0f, 1, true},    {1, 2.0f, 0x1FF, 3.0f, 81.0f, 1, true},
+      {2, 0.0f, 0x1FF, 2.95f, 81.0f, 1, true},   {3, 2.0f, 0x1FF, 2.95f, 81.0f, 1, true},
+      {4, 2.0f, 0x1FF, 3.0f, 100.0f, 1, true},   {5, 2.0f, 0x1FF, 2.95f, 81.0f, 1, true},
+      {6, 2.0f, 0x1FF, 3.0f, 100.0f, 1, true},   {7, 2.0f, 0x1DF, 3.0f, 100.0f, 1, true},
+      {8, 2.0f, 0x1FF, 3.0f, 100.0f, 1, true},   {9, 0.0f, 0x1FF, 3.0f, 100.0f, 1, true},
+      {11, 2.0f, 0x1FA, 3.0f, 100.0f, -1, false}, {12, 0.0f, 0x1FF, 3.0f, 81.0f, 1, true},
+  };
+  CEffectsManager& effects = CEffectsManager::Get();
+  CImpactManager& impacts = CImpactManager::Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    impacts.Teardown();
+    const uint32_t lights = CLevelRender::Get().dynamic_lights_added;
+    const size_t records = RecentExplosionCount();
+    ASSERT_TRUE(effects.SpawnExplosion(0x1FF, Vector3{3, 1, -4}, c.kind, nullptr, 2, 0, 0, 0, 0));
+    ASSERT_EQ(impacts.first_effects.Count(), 1);
+    const auto* e = dynamic_cast<const CExplosionEffect*>(impacts.first_effects.Effects().Head()->value);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->parts, c.parts);
+    EXPECT_EQ(e->direction.x, c.direction_x);
+    EXPECT_EQ(e->direction.y, c.direction_x == 0.0f ? -1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(e->position.x, c.position_x);
+    EXPECT_EQ(e->position.y, 1.0f);
+    EXPECT_EQ(e->decal_kind, c.decal_kind);
+    ASSERT_EQ(RecentExplosionCount(), records + 1);
+    EXPECT_EQ(RecentExplosion(records)->radius_squared, c.radius_squared);
+    EXPECT_EQ(RecentExplosion(records)->kind, c.kind);
+    EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights + (c.light ? 1u : 0u));
+  }
+}
+
+// The overrides replace the kind's particle effect and sound; a null vector
+// moves a kind-5 blast nowhere; a direction that is not finite counts as
+// none; a centre that is not finite is refused with nothing made.
+TEST_F(ExplosionSpawnTest, OverridesNullAndNonFiniteArguments) {
+  CEffectsManager& effects = CEffectsManager::Get();
+  CImpactManager& impacts = CImpactManager::Get();
+  const auto only = [&impacts]() {
+    return dynamic_cast<const CExplosionEffect*>(impacts.first_effects.Effects().Head()->value);
+  };
+  ASSERT_TRUE(effects.SpawnExplosion(explosion_part::kAll, Vector3{0, 0, 0}, 11, nullptr, 0, 0, 1, 1234, 5678));
+  EXPECT_EQ(only()->effect_name, 1234u);
+  EXPECT_EQ(only()->sound_cue, 5678u);
+  // With an effect name kind 11 plays particles after all; still no scorch.
+  EXPECT_EQ(only()->parts & 0x005u, 0x001u);
+  impacts.Teardown();
+  ASSERT_TRUE(effects.SpawnExplosion(explosion_part::kAll, Vector3{1, 2, 3}, 5, nullptr, 0, 0, 0, 0, 0));
+  EXPECT_EQ(only()->position.x, 1.0f);
+  EXPECT_EQ(only()->position.z, 3.0f);
+  impacts.Teardown();
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  ASSERT_TRUE(effects.SpawnExplosion(explosion_part::kAll, Vector3{1, 2, 3}, 3, nullptr, nan, 1, inf, 0, 0));
+  EXPECT_EQ(only()->position.x, 1.0f);
+  EXPECT_EQ(only()->direction.x, 0.0f);
+  EXPECT_EQ(only()->direction.z, 0.0f);
+  impacts.Teardown();
+  const size_t records = RecentExplosionCount();
+  const uint32_t lights = CLevelRender::Get().dynamic_lights_added;
+  const LogLevel level = GetLogLevel();
+  SetLogLevel(LogLevel::Off);
+  for (const Vector3& at : {Vector3{nan, 0, 0}, Vector3{0, inf, 0}, Vector3{0, 0, -inf}}) {
+    EXPECT_FALSE(effects.SpawnExplosion(explosion_part::kAll, at, 0, nullptr, 0, -1, 0, 0, 0));
+  }
+  SetLogLevel(level);
+  EXPECT_EQ(impacts.first_effects.Count(), 0);
+  EXPECT_EQ(RecentExplosionCount(), records);
+  EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights);
+}
+
 // The effect plays its parts on the first update, gibs on the second, then
 // ages: half a second at 33 ms steps ends on the 19th update.
 TEST(ExplosionEffectTest, ItEndsOnTheUpdateThatSeesItsAgeReachHalfASecond) {
@@ -245,6 +335,50 @@ TEST_F(ExplosionSpawnTest, LiveExplosionsGoThroughTheSnapshotAndBadSharesAreRefu
     EXPECT_FALSE(read(c.data));
     EXPECT_EQ(impacts.first_effects.Count(), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The push on real bodies in a physics world: a box a metre east of a
+// grenade goes east; a box whose centre of mass lies at the explosion has no
+// direction to go and is left alone instead of taking a force of 0/0.
+TEST(ExplosionPushWorldTest, ABodyAtTheCentreIsSkippedAndOneBesideItIsPushedAway) {
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  physics.ShutdownLevel();
+  ASSERT_TRUE(physics.InitLevel());
+  const auto box_at = [&physics](float x) {
+    Matrix44 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    m.m[12] = x;
+    m.m[13] = 20.0f;
+    CPhysicsBody* body = MakeBoxBody({0.2f, 0.2f, 0.2f}, m, 5);
+    physics.GetWorld()->AddEntity(body, true);
+    return body;
+  };
+  CPhysicsBody* centre = box_at(0.0f);
+  CPhysicsBody* beside = box_at(1.0f);
+  const kit::Vec3 c = centre->GetCenterOfMassInWorld();
+  CExplosionEffect effect(Vector3{c.x, c.y, c.z});
+  effect.radius = 9.0f;
+  effect.push_strength = 4.0f;
+  effect.parts = explosion_part::kPush;
+  effect.update_count = 2;  // past the first two updates: the push runs
+  EXPECT_TRUE(effect.Update(1.0f / 30.0f));
+  EXPECT_EQ(effect.Result().bodies_pushed, 1);
+  physics.GetWorld()->StepSubsteps(1.0f / 30.0f, 1);
+  const kit::Vec3 still = centre->GetLinearVelocity();
+  const kit::Vec3 moved = beside->GetLinearVelocity();
+  EXPECT_TRUE(std::isfinite(still.x) && std::isfinite(still.y) && std::isfinite(still.z));
+  EXPECT_EQ(still.x, 0.0f);
+  EXPECT_EQ(still.z, 0.0f);
+  EXPECT_GT(moved.x, 0.0f);
+  for (CPhysicsBody* body : {centre, beside}) {
+    physics.GetWorld()->RemoveEntity(body);
+    body->RemoveReference();
+  }
+  physics.ShutdownLevel();
 }
 
 }  // namespace

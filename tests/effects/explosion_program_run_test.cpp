@@ -42,6 +42,76 @@ TEST(ExplosionProgramRun, AGrenadeOnTheOutpostHitsTheSoldierBesideIt) {
   EXPECT_EQ(run.log.find("stand-in: CEffectsManager::SpawnExplosion"), std::string::npos) << run.log;
 }
 
+// Explosions spawned from the console. A mortar round without its soldier
+// blast (kind 7) by the fuel drum damages the drum and hits nobody; then a
+// grenade between the soldier at (10, 0, 8) and the watch post at (12, 0, 6)
+// damages the post and hits the soldier, while those behind the wall are
+// spared. Each summary names the kind, the parts, the soldiers and the
+// objects; both leave their fire and smoke, a scorch and a light. A kind
+// outside the table, a point that is not a number and a bad mask are
+// refused.
+TEST(ExplosionProgramRun, ConsoleExplosionsHitWhatTheirKindsAndPartsReach) {
+  ProgramRunSetup setup;
+  setup.frames = 130;
+  setup.launch_command = "outpost";
+  setup.consoles = {"94:Effects.Explode 10 11 0 7",   "94:Effects.Explode 0 nan 0 7",
+                    "94:Effects.Explode 0 11 0 7 0x1G", "95:Effects.Explode 7 8 0.2 -5",
+                    "100:Effects.Explode 0 11 0.2 7",   "102:Effects.Decals",
+                    "102:Effects.Particles",            "102:Render.Lights"};
+  const ProgramRun run = RunGame("console_explosion_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"Effects.Explode: 10 is not an explosion kind", "X Y Z must be finite numbers",
+                               "MASK \"0x1G\" is not a 32-bit number",
+                               "explosion of kind 7 at (8.00, 0.20, -5.00), radius 10.0, parts 1DF",
+                               "explosion of kind 7 at (8.00, 0.20, -5.00): parts 1DF, 0 soldiers in radius 10.0, 0 hit, "
+                               "1 objects damaged",
+                               "explosion of kind 0 at (11.00, 0.20, 7.00), radius 9.0, parts 1FF",
+                               "explosion of kind 0 spawned at (11.00, 0.20, 7.00), mask 0xFFFFFFFF",
+                               "explosion damages object", "explosion hits soldier 02FF437A at",
+                               "explosion of kind 0 at (11.00, 0.20, 7.00): parts 1FF, 5 soldiers in radius 9.0, 1 hit, "
+                               "1 objects damaged",
+                               "console: Effects.Decals", "console: Effects.Particles", "console: Render.Lights"});
+  // Within a quarter of the radius the hit is certain (flags 9); those
+  // beyond the yard wall are in the radius but behind cover.
+  const size_t hit = run.log.find("explosion hits soldier 02FF437A at");
+  ASSERT_NE(hit, std::string::npos);
+  EXPECT_NE(run.log.find("(flags 9)", hit), std::string::npos) << run.log.substr(hit, 200);
+  EXPECT_NE(run.log.find("explosion: soldier FC513401 at"), std::string::npos) << run.log;
+  // The kind-7 blast hit no soldier at all.
+  const size_t mortar = run.log.find("explosion of kind 7 at (8.00, 0.20, -5.00), radius");
+  const size_t grenade = run.log.find("explosion of kind 0 at (11.00, 0.20, 7.00), radius");
+  ASSERT_LT(mortar, grenade);
+  EXPECT_EQ(run.log.substr(mortar, grenade - mortar).find("explosion hits soldier"), std::string::npos);
+  // Two scorches and the soldier's blood in the scorch-and-blood ring.
+  EXPECT_GE(NumberAfterText(run.log, "ring 1: "), 3) << run.log;
+  // Each blast's fire, smoke and heat emitters, at its centre.
+  EXPECT_NE(run.log.find("spawned at (8.00, 0.20, -5.00) emitters 3"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("spawned at (11.00, 0.20, 7.00) emitters 3"), std::string::npos) << run.log;
+  // Both blasts' lights, each a second long.
+  EXPECT_NE(run.log.find("(   8.00    0.20   -5.00)  (1.50 1.00 0.30 1.00)"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("(  11.00    0.20    7.00)  (1.50 1.00 0.30 1.00)"), std::string::npos) << run.log;
+  // The refused commands made nothing.
+  EXPECT_EQ(run.log.find("explosion of kind 10 at"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("stand-in: CEffectsManager::SpawnExplosion"), std::string::npos) << run.log;
+}
+
+// A grenade beside the soldier at (10, 0, 8) kills him outright, and its
+// next update blows his body apart: with gore on (the sample profile's
+// setting) the body-part burst throws the chunk prop, scattered and in a
+// collision group of its own.
+TEST(ExplosionProgramRun, ABlastThatKillsASoldierThrowsBodyChunks) {
+  ProgramRunSetup setup;
+  setup.frames = 110;
+  setup.launch_command = "outpost";
+  setup.consoles = {"100:Effects.Explode 0 11 0.2 7"};
+  const ProgramRun run = RunGame("gore_explosion_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"explosion of kind 0 at (11.00, 0.20, 7.00), radius", "explosion hits soldier 02FF437A at",
+                               "gore chunks at (10.00,", "2 chunks, group"});
+  EXPECT_EQ(run.log.find("stand-in: CGoreChunks::Burst"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("gore chunks: no template"), std::string::npos) << run.log;
+}
+
 TEST(ExplosionProgramRun, TheLaunchRunWithoutAPadScriptPlaysTheLevel) {
   ProgramRunSetup setup;
   setup.frames = 150;

@@ -7,6 +7,7 @@
 uint32_t CFly::updates = 0;
 uint32_t CGnat::updates = 0;
 
+void CFly::CreateSourceAt(const Vector3&, int32_t, float, float) { NoteStandIn("CFly::CreateSourceAt"); }
 void CFly::SpawnOne(int32_t) { NoteStandIn("CFly::SpawnOne"); }
 void CFly::UpdateSources(float) {
   NoteStandIn("CFly::UpdateSources");

@@ -174,6 +174,10 @@ void CExplosionEffect::PutScorch() {
   if (along.x == 0.0f && along.y == 0.0f && along.z == 0.0f) along = Vector3{0.0f, -1.0f, 0.0f};
   const Vector3 from{position.x - along.x, position.y - along.y, position.z - along.z};
   const Vector3 to{position.x + along.x, position.y + along.y, position.z + along.z};
+  // A direction so long that the segment leaves the numbers casts no ray.
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(from.z) || !std::isfinite(to.x) ||
+      !std::isfinite(to.y) || !std::isfinite(to.z))
+    return;
   CDecalManager::Get().PutDecal(kScorchBuffer, from, to, kScorchSize, decal_kind, kScorchDepth, false);
 }
 

@@ -71,9 +71,18 @@ bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position
     LOG_DEBUG("effects", "explosion of kind %d refused: not a kind", kind);
     return false;
   }
+  // A centre that is not a point in the world would carry into the light,
+  // the trigger record and the physics queries: refused like a bad kind.
+  if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+    LOG_WARN("effects", "explosion of kind %d refused: its position is not finite", kind);
+    return false;
+  }
+  // A direction that is not finite counts as none: the kinds that take the
+  // caller's direction then scorch straight down and move nothing back.
+  const bool direction_finite = std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz);
+  const Vector3 given = direction_finite ? Vector3{dx, dy, dz} : Vector3{0.0f, 0.0f, 0.0f};
   // 1.-2.
   auto* effect = new CExplosionEffect(position);
-  const Vector3 given{dx, dy, dz};
   effect->kind = kind;
   effect->instigator_id = instigator != nullptr ? CSerializable::GetId(instigator) : 0;
   effect->direction = row->callers_direction ? given : Vector3{0.0f, -1.0f, 0.0f};

@@ -91,6 +91,15 @@ void CGameModeRegistry::Reset() {
   modules_ = 0;
   loading = 1;
   capture_zones_.clear();
+  rule_items_.clear();
+}
+
+CRuleItem* CGameModeRegistry::AddRuleItem(uint32_t name_hash) {
+  CRuleItem item;
+  item.name = name_hash;
+  rule_items_.push_back(item);
+  LOG_INFO("script", "rule item 0x%08X added (%zu items)", name_hash, rule_items_.size());
+  return &rule_items_.back();
 }
 
 void CCaptureZone::Configure(uint32_t node_name, uint32_t area_name, uint32_t group_name, uint32_t captured) {

@@ -24,6 +24,18 @@ struct CCaptureZone {
   void Configure(uint32_t node_name, uint32_t area_name, uint32_t group_name, uint32_t captured);
 };
 
+// A carried game-rule item (a flag to capture): the registry's game-mode
+// object of type 15. While active it stands at its position, or travels
+// with the unit that carries it (`carrier`, an object id; 0 when it lies
+// free).
+struct CRuleItem {
+  static constexpr uint32_t kTypeId = 15;
+  uint32_t name = 0;
+  uint8_t active = 1;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  uint32_t carrier = 0;
+};
+
 class CGameModeRegistry {
  public:
   CGameModeRegistry() = default;
@@ -53,6 +65,11 @@ class CGameModeRegistry {
   CCaptureZone* FindCaptureZone(uint32_t name_hash);
   const std::vector<CCaptureZone>& CaptureZones() const { return capture_zones_; }
 
+  // A new rule item of the name (kept until Reset), active, lying free at
+  // the origin.
+  CRuleItem* AddRuleItem(uint32_t name_hash);
+  const std::vector<CRuleItem>& RuleItems() const { return rule_items_; }
+
   uint32_t ModuleCount() const { return modules_; }
   uint32_t ObjectCount() const { return static_cast<uint32_t>(capture_zones_.size()); }
 
@@ -62,5 +79,6 @@ class CGameModeRegistry {
  private:
   uint32_t modules_ = 0;
   std::vector<CCaptureZone> capture_zones_;
+  std::vector<CRuleItem> rule_items_;
 };
 using CScriptEntityRegistry = CGameModeRegistry;

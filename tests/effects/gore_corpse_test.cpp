@@ -1,0 +1,203 @@
+// Corpses and gore chunks. The corpse list on its own: the budget of
+// fifteen, the five-minute timer and the rule item that keeps a corpse. The
+// chunk prop on the sample level "outpost": each burst its own prop in its
+// own collision group, the chunks scattered by the particle generator, and a
+// record that is burst again lets go of its old prop first.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/level/sample_level_log_test.h"
+#include "core/text/crc_string.h"
+#include "core/time/game_random.h"
+#include "effects/impacts/corpse.h"
+#include "effects/impacts/gore.h"
+#include "effects/impacts/impact_manager.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
+#include "render/scene_node.h"
+#include "script/npc/game_mode_registry.h"
+#include "script/script_manager.h"
+#include "world/game_object.h"
+
+namespace {
+
+CGameModeRegistry& Registry() { return CScriptManager::Get().GameModeRegistry(); }
+
+class CorpseListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CCorpse::RemoveAll();
+    Registry().Reset();
+  }
+  void TearDown() override {
+    CCorpse::RemoveAll();
+    Registry().Reset();
+  }
+  static CCorpse* AddCorpse(uint32_t id, const Vector3& at) {
+    auto* corpse = new CCorpse(id, at, nullptr);
+    CCorpse::Add(corpse);
+    return corpse;
+  }
+  static std::vector<uint32_t> Ids() {
+    std::vector<uint32_t> ids;
+    for (CCorpse* corpse : CCorpse::List()) ids.push_back(corpse->id);
+    return ids;
+  }
+};
+
+TEST_F(CorpseListTest, ASixteenthCorpseTakesTheOldestAtTheNextFrameWithItsTimerRunning) {
+  for (uint32_t id = 1; id <= 16; ++id) AddCorpse(id, Vector3{static_cast<float>(id), 0.0f, 0.0f});
+  EXPECT_EQ(CCorpse::List().Count(), 16);
+  CCorpse::UpdateAll(0.033f);
+  ASSERT_EQ(CCorpse::List().Count(), 15);
+  EXPECT_EQ(Ids().front(), 2u);
+  EXPECT_EQ(Ids().back(), 16u);
+  // The ones kept aged by the frame.
+  EXPECT_FLOAT_EQ(CCorpse::List().Head()->value->timer, CCorpse::kLifetime - 0.033f);
+}
+
+TEST_F(CorpseListTest, ACorpseWhoseTimerRunsOutGoesUnlessAFreeRuleItemLiesWithinTwoAndAHalf) {
+  struct Case {
+    const char* what;
+    bool has_item;
+    float distance;
+    uint8_t active;
+    uint32_t carrier;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no rule item", false, 0.0f, 1, 0, false},
+      {"a free item at 2.4", true, 2.4f, 1, 0, true},
+      {"a free item at 2.6", true, 2.6f, 1, 0, false},
+      {"a carried item at 2.4", true, 2.4f, 1, 77, false},
+      {"an inactive item at 2.4", true, 2.4f, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCorpse::RemoveAll();
+    Registry().Reset();
+    const Vector3 at{5.0f, 0.0f, -3.0f};
+    CCorpse* corpse = AddCorpse(1, at);
+    if (c.has_item) {
+      CRuleItem* item = Registry().AddRuleItem(CrcString(0, "flag"));
+      item->position[0] = at.x + c.distance;
+      item->position[1] = at.y;
+      item->position[2] = at.z;
+      item->active = c.active;
+      item->carrier = c.carrier;
+    }
+    EXPECT_EQ(CCorpse::IsHeld(*corpse), c.kept);
+    // Not yet run out: every corpse stays.
+    CCorpse::UpdateAll(CCorpse::kLifetime - 1.0f);
+    ASSERT_EQ(CCorpse::List().Count(), 1);
+    CCorpse::UpdateAll(1.0f);
+    EXPECT_EQ(CCorpse::List().Count(), c.kept ? 1 : 0);
+  }
+}
+
+TEST_F(CorpseListTest, AHeldCorpseGoesInTheFirstFrameAfterItsItemIsCarriedAway) {
+  const Vector3 at{0.0f, 0.0f, 0.0f};
+  AddCorpse(1, at);
+  CRuleItem* item = Registry().AddRuleItem(CrcString(0, "flag"));
+  item->position[0] = 2.4f;
+  CCorpse::UpdateAll(CCorpse::kLifetime + 10.0f);
+  ASSERT_EQ(CCorpse::List().Count(), 1);
+  item->carrier = 5;
+  CCorpse::UpdateAll(0.033f);
+  EXPECT_EQ(CCorpse::List().Count(), 0);
+}
+
+TEST_F(CorpseListTest, AnExplosionGibsTheCorpsesWithinItsReachThatNothingHolds) {
+  AddCorpse(1, Vector3{1.0f, 0.0f, 0.0f});
+  AddCorpse(2, Vector3{10.0f, 0.0f, 0.0f});
+  AddCorpse(3, Vector3{0.0f, 0.0f, 2.0f});
+  CRuleItem* item = Registry().AddRuleItem(CrcString(0, "flag"));
+  item->position[2] = 3.0f;  // beside corpse 3
+  const uint32_t bursts = CGoreChunks::bursts;
+  EXPECT_EQ(GibCorpsesNear(Vector3{0.0f, 0.0f, 0.0f}, 4.5f), 1);
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(CGoreChunks::bursts, bursts + 1);
+  // The burst's record is the impact manager's until its timer runs out.
+  ASSERT_GT(CImpactManager::Get().body_parts.Count(), 0);
+  EXPECT_FLOAT_EQ(CImpactManager::Get().body_parts.Tail()->value->seconds, CGoreChunks::kLifetime);
+  CImpactManager::Get().Teardown();
+}
+
+class GoreChunkTest : public SampleLevelLogTest {
+ protected:
+  static VornBaseNode* Chunks(VornObject* prop) {
+    return prop != nullptr ? prop->FindChildByNameHash(CrcString(0, CGoreChunks::kTemplate)) : nullptr;
+  }
+  static std::vector<CPhysicsBody*> Bodies(VornObject* prop) {
+    std::vector<CPhysicsBody*> bodies;
+    VornBaseNode* chunks = Chunks(prop);
+    if (chunks == nullptr) return bodies;
+    for (VornBaseNode* c = chunks->FirstChild(); c != nullptr; c = c->NextSibling())
+      if (CGameObject* chunk = CGameObject::FromNode(c); chunk != nullptr && chunk->GetBody() != nullptr)
+        bodies.push_back(chunk->GetBody());
+    return bodies;
+  }
+};
+
+TEST_F(GoreChunkTest, EachBurstThrowsItsOwnChunksInItsOwnGroupFromTheParticleGenerator) {
+  StartUp();
+  EnterGame("outpost");
+  CGameRandom& random = CGameRandom::Get();
+  const CRandom play = random.Generator(CGameRandom::kPlay);
+  CRandom particles = random.Generator(CGameRandom::kParticles);
+  const uint32_t highest_id = CSerializable::HighestId();
+  const Vector3 at{-30.0f, 0.0f, 20.0f};
+  GoreRecord first, second;
+  CGoreChunks::Burst(first, at);
+  CGoreChunks::Burst(second, at);
+  ASSERT_NE(first.prop, nullptr) << "the outpost carries \"" << CGoreChunks::kTemplate << "\"";
+  ASSERT_NE(second.prop, nullptr);
+  EXPECT_NE(first.prop, second.prop);
+  EXPECT_FLOAT_EQ(first.seconds, CGoreChunks::kLifetime);
+  ASSERT_NE(Chunks(first.prop), nullptr);
+  ASSERT_NE(CPhysicsManager::Get().FindTemplate(CrcString(0, CGoreChunks::kTemplate)), nullptr);
+  ASSERT_NE(CGameObject::FromNode(Chunks(first.prop)->FirstChild()), nullptr);
+  const std::vector<CPhysicsBody*> a = Bodies(first.prop), b = Bodies(second.prop);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  // Groups g and g + 1; each chunk on layer 10 of its burst's group.
+  const uint32_t g = a[0]->GetCollisionFilterInfo() >> 16;
+  for (CPhysicsBody* body : a) EXPECT_EQ(body->GetCollisionFilterInfo(), (g << 16) + 10);
+  for (CPhysicsBody* body : b) EXPECT_EQ(body->GetCollisionFilterInfo(), ((g + 1) << 16) + 10);
+  // The instance 0.2 above the point; each chunk shown, within 1 m of it
+  // at the offsets the particle generator drew.
+  EXPECT_FLOAT_EQ(first.prop->Local().m[13], 0.2f);
+  for (VornBaseNode* c = Chunks(first.prop)->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    auto* chunk = static_cast<VornObject*>(c);
+    EXPECT_EQ(chunk->flags & VornObject::kFlagHidden, 0u);
+    EXPECT_FLOAT_EQ(chunk->Local().m[12], 2.0f * particles.NextFloat() - 1.0f);
+    EXPECT_FLOAT_EQ(chunk->Local().m[14], 2.0f * particles.NextFloat() - 1.0f);
+  }
+  // Gore is presentation: the play generator and the object ids are untouched.
+  CRandom play_now = random.Generator(CGameRandom::kPlay);
+  CRandom play_before = play;
+  EXPECT_EQ(play_now.NextU32(), play_before.NextU32());
+  EXPECT_EQ(CSerializable::HighestId(), highest_id);
+  // Bursting a record again replaces its prop: the old chunks leave the
+  // physics world first.
+  ASSERT_TRUE(a[0]->IsInWorld());
+  for (CPhysicsBody* body : a) body->AddReference();
+  VornObject* old = first.prop;
+  CGoreChunks::Spawn(first, at);
+  EXPECT_NE(first.prop, nullptr);
+  EXPECT_NE(first.prop, old);
+  for (CPhysicsBody* body : a) {
+    EXPECT_FALSE(body->IsInWorld());
+    EXPECT_EQ(body->GetOwner(), nullptr);
+    body->RemoveReference();
+  }
+  ReleaseGoreProp(first);
+  ReleaseGoreProp(second);
+  EXPECT_EQ(first.prop, nullptr);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
