@@ -103,7 +103,7 @@ TEST_F(CasevacSnapshotTest, SnapshotsMidApproachAndMidCarryLoadAndRunOnInStep) {
   // The uninterrupted run, noting both kinds of checksum each frame. On the
   // first frame the pickup is over and its carrier holds the casualty, the
   // carry is saved too, and the run goes on as long again past it.
-  casualty = Named("soldier_c");
+  CAISoldier* casualty = Named("soldier_c");
   const uint32_t carrier_name = approaching->name_hash;
   Snapshot carrying;
   std::vector<SyncTrace> uninterrupted;
