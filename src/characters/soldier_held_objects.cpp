@@ -77,7 +77,11 @@ void CSoldier::ReleaseHeldObjectToWorld() {
 }
 
 CVehicle* CSoldier::MountVehicle() const {
-  if (vehicle_name_hash_ == 0 || CWorldRegistry::Get().FindObject(vehicle_name_hash_) != nullptr) return nullptr;
+  if (vehicle_name_hash_ == 0) return nullptr;
+  // A vehicle is a prop of the level too: only a prop that is no vehicle
+  // (an emplacement) rules the name out.
+  const CProp* prop = CWorldRegistry::Get().FindObject(vehicle_name_hash_);
+  if (prop != nullptr && !prop->IsType(kTypeCVehicle)) return nullptr;
   CGameObject* object = CWorldRegistry::Get().FindVehicle(vehicle_name_hash_);
   return object != nullptr && object->IsType(kTypeCVehicle) ? static_cast<CVehicle*>(object) : nullptr;
 }
@@ -85,7 +89,9 @@ CVehicle* CSoldier::MountVehicle() const {
 CMountedWeapon* CSoldier::VehicleGun() const {
   if (vehicle_name_hash_ == 0) return nullptr;
   // A prop of the level (an emplacement), else a vehicle, of that name.
-  if (const CProp* object = CWorldRegistry::Get().FindObject(vehicle_name_hash_)) return object->GetMountedWeapon();
+  if (const CProp* object = CWorldRegistry::Get().FindObject(vehicle_name_hash_);
+      object != nullptr && !object->IsType(kTypeCVehicle))
+    return object->GetMountedWeapon();
   const CVehicle* vehicle = MountVehicle();
   return vehicle != nullptr ? dynamic_cast<CMountedWeapon*>(vehicle->MountedWeapon(0)) : nullptr;
 }

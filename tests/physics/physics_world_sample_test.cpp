@@ -93,9 +93,10 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_TRUE(Logged("level mesh 1: "));
   EXPECT_TRUE(Logged("physics world settled: 61 steps, 15 template bodies, 3 constraints"));
   // The yard's template, the characters' "ragdoll" (whose shapes wait for
-  // the first character), the burning crate's and the jeep's chassis (built
+  // the first character), the gore burst's body chunks (whose shapes wait
+  // for the first burst), the burning crate's and the jeep's chassis (built
   // with the jeep).
-  EXPECT_TRUE(Logged("(4 physics templates, 15 shapes)"));
+  EXPECT_TRUE(Logged("(5 physics templates, 15 shapes)"));
   // The jeep's chassis is dynamic, of its physics block's mass, with no
   // wake-up flags.
   CPhysicsTemplate* jeep = physics.FindTemplate(CrcStringConst("jeep"));

@@ -106,7 +106,9 @@ TEST_F(RulesSampleLevelTest, TheProgramReadsTheLevelsSidesAndRulesBuildsItsCover
   EXPECT_TRUE(
       Logged("rules: Sides.csv: 3 rows; hostile masks of sides 0-2: 0xFFFFFFFA 0xFFFFFFF9 0xFFFFFFF8"));
   EXPECT_TRUE(Logged("rules: rules.ini: 34 tuning keys read, 39 defaulted"));
-  EXPECT_TRUE(Logged("rules: 36 cover segments built"));
+  // The walls' segments and the stair opening's two, one on each side
+  // (bit 8 without a passage bit counts as a wall).
+  EXPECT_TRUE(Logged("rules: 38 cover segments built"));
   EXPECT_FALSE(Logged("is not in the level"));
   // The relations and the tuning stay as the level left them; its cover
   // segments and every cached answer are gone.
@@ -131,7 +133,7 @@ TEST_F(RulesSampleLevelTest, TheConsoleAnswersSightAndCoverBetweenPointsOfTheSam
   EnterGame("outpost");
   Frame(33);
   const CSideRelations& rules = CSideRelations::Get();
-  EXPECT_EQ(rules.cover_segments.Count(), 36);
+  EXPECT_EQ(rules.cover_segments.Count(), 38);
   // Every wall cell of the building's south face took a segment.
   const Vector4 south_of_building{6.5f, 0, 3.4f, 1};
   CNavCell* cell = nullptr;
@@ -145,7 +147,7 @@ TEST_F(RulesSampleLevelTest, TheConsoleAnswersSightAndCoverBetweenPointsOfTheSam
       << sides;
   EXPECT_NE(sides.find("side 2: hostile 0xFFFFFFF8, curious 0xFFFFFFF8, rules set 2"), std::string::npos)
       << sides;
-  EXPECT_NE(sides.find("36 cover segments, reach 20"), std::string::npos) << sides;
+  EXPECT_NE(sides.find("38 cover segments, reach 20"), std::string::npos) << sides;
 
   // Across the yard; into the west room, a sight group of its own; within
   // the room.

@@ -1,6 +1,7 @@
 #include "effects/impacts/gore.h"
 
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
