@@ -27,7 +27,6 @@
 //                                   stress rises
 //
 // NAME and FACTION are names or hashes written as 0x and eight hex digits.
-#include <cstdlib>
 #include <string>
 
 #include "ai/ai_console.h"
@@ -42,6 +41,7 @@
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
+#include "core/text/whole_number.h"
 #include "foundation/class_table.h"
 #include "rules/rules_services.h"
 #include "script/npc/entity_script.h"
@@ -196,9 +196,8 @@ void SetHealth(CConsole& console, uint32_t) {
     console.Print("usage: AI.Health NAME STATE [DELAYED] (a soldier's name, state 0 to 4)");
     return;
   }
-  char* end = nullptr;
-  const long state = std::strtol(state_text.c_str(), &end, 10);
-  if (end == state_text.c_str() || *end != '\0' || state < 0 || state > 4) {
+  int64_t state = 0;
+  if (!ParseWholeIntIn(state_text, 0, 4, state)) {
     console.Print("AI.Health: the state must be 0 to 4");
     return;
   }

@@ -2,7 +2,6 @@
 // the formation the team would take at the point (kind, anchor and each
 // slot's point and facing) without queuing anything or touching a plan;
 // "AI.Formation TEAM X Y Z 9" the room formation there.
-#include <cstdlib>
 #include <string>
 
 #include "ai/actor_handle.h"
@@ -11,15 +10,13 @@
 #include "ai/formation_placement.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "core/text/whole_number.h"
 
 namespace {
 
 bool ArgFloat(CConsole& console, int index, float& out) {
   std::string text;
-  if (!console.GetArgString(index, text)) return false;
-  char* end = nullptr;
-  out = std::strtof(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0';
+  return console.GetArgString(index, text) && ParseWholeFloat(text, out);
 }
 
 void PrintFormation(CConsole& console, uint32_t) {

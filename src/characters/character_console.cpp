@@ -47,7 +47,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "ai/ai_soldier.h"
@@ -56,6 +55,7 @@
 #include "core/debug/console.h"
 #include "core/math/angles.h"
 #include "core/math/vector_ops.h"
+#include "core/text/whole_number.h"
 #include "physics/character_mover.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_body.h"
@@ -155,10 +155,8 @@ int ForEachSoldier(F f) {
 }
 
 int32_t PoseArgument(const std::string& text) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (end != nullptr && end != text.c_str() && *end == '\0')
-    return value >= 0 && value < 42 ? static_cast<int32_t>(value) : -2;
+  int64_t value = 0;
+  if (ParseWholeInt(text, value)) return value >= 0 && value < 42 ? static_cast<int32_t>(value) : -2;
   const int32_t pose = CSoldier::FindPoseByName(CrcString(0, text.c_str()));
   return pose >= 0 ? pose : -2;
 }

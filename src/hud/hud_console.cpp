@@ -1,11 +1,11 @@
 #include "hud/hud_console.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "core/text/whole_number.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_controller.h"
@@ -83,9 +83,8 @@ void SwitchState(CConsole& console, uint32_t) {
 // A palette index, or the first palette entry of that texture name, or the
 // texture itself.
 bool SetWidgetIcon(CHUDWidget& widget, const std::string& icon) {
-  char* end = nullptr;
-  const long index = std::strtol(icon.c_str(), &end, 10);
-  if (end != icon.c_str() && *end == 0) {
+  int64_t index = 0;
+  if (ParseWholeIntIn(icon, INT32_MIN, INT32_MAX, index)) {
     widget.SetIcon(static_cast<int32_t>(index));
     return widget.element.icon != nullptr;
   }

@@ -27,8 +27,6 @@
 //                              table) as the current profile's replay NAME,
 //                              at the start of the next frame; the replay
 //                              then plays alone, without the session.
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,6 +36,7 @@
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "core/text/whole_number.h"
 #include "net/control_packets.h"
 #include "net/game_message_kinds.h"
 #include "net/net_session.h"
@@ -48,20 +47,14 @@ namespace {
 
 // The 32-bit value of one word of the command.
 uint32_t WordValue(const std::string& word) {
-  if (word.find('.') != std::string::npos) {
-    char* end = nullptr;
-    const float value = std::strtof(word.c_str(), &end);
-    if (end != nullptr && *end == '\0') {
-      uint8_t bytes[4];
-      wire::PutF32(bytes, value);
-      return wire::GetU32(bytes);
-    }
+  float value = 0.0f;
+  if (word.find('.') != std::string::npos && ParseWholeFloat(word, value)) {
+    uint8_t bytes[4];
+    wire::PutF32(bytes, value);
+    return wire::GetU32(bytes);
   }
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(word.c_str(), &end, 0);
-  if (end != nullptr && end != word.c_str() && *end == '\0' && errno == 0)
-    return static_cast<uint32_t>(static_cast<uint64_t>(value));
+  int64_t number = 0;
+  if (ParseWholeInt(word, number, 0)) return static_cast<uint32_t>(static_cast<uint64_t>(number));
   return CrcString(0, word.c_str());
 }
 

@@ -1,6 +1,6 @@
+#include "core/text/whole_number.h"
 #include "render/render_console.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -108,9 +108,8 @@ void Fade(CConsole& console, uint32_t) {
   CScreenFade& fade = CScreenFade::Get();
   std::string colour;
   if (console.GetArgString(3, colour)) {
-    char* end = nullptr;
-    const unsigned long rgb = std::strtoul(colour.c_str(), &end, 16);
-    if (colour.size() != 6 || end == nullptr || *end != '\0') {
+    int64_t rgb = 0;
+    if (colour.size() != 6 || !ParseWholeIntIn(colour, 0, 0xFFFFFF, rgb, 16)) {
       console.Print("Render.Fade: the colour is six hexadecimal digits RRGGBB");
       return;
     }

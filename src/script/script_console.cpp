@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "ai/ai_manager.h"
@@ -21,6 +19,7 @@
 #include "script/script_callback.h"
 #include "script/script_registries.h"
 #include "script/script_wait_console.h"
+#include "world/console_name_hash.h"
 #include "world/core.h"
 
 namespace {
@@ -101,7 +100,7 @@ void SetTrigger(CConsole& console, uint32_t) {
   }
   bool value = true;
   if (console.GetArgCount() > 2) console.GetArgBool(2, value);
-  const uint32_t hash = ScriptConsoleNameHash(name.c_str());
+  const uint32_t hash = ConsoleNameHash(name);
   // A level's "Manual" record makes its trigger when first asked for.
   if (CManualTrigger::FindByName(hash) == nullptr) CScriptManager::Get().GetTrigger(hash);
   if (CManualTrigger::SetByName(hash, value, 0)) {
@@ -168,7 +167,7 @@ void WaitMoveDone(CConsole& console, uint32_t) {
     console.Print("usage: Script.WaitMoveDone TEAM [KIND]");
     return;
   }
-  WaitOn(console, CAIMoveActionDoneTrigger::Create(ScriptConsoleNameHash(team.c_str()), static_cast<uint32_t>(kind)),
+  WaitOn(console, CAIMoveActionDoneTrigger::Create(ConsoleNameHash(team), static_cast<uint32_t>(kind)),
          "the team's move");
 }
 
@@ -180,7 +179,7 @@ void WaitTrigger(CConsole& console, uint32_t) {
     console.Print("usage: Script.WaitTrigger NAME");
     return;
   }
-  const CTrigger trigger = CScriptManager::Get().GetTrigger(ScriptConsoleNameHash(name.c_str()));
+  const CTrigger trigger = CScriptManager::Get().GetTrigger(ConsoleNameHash(name));
   if (trigger.IsEmpty()) {
     console.Print("no level trigger named %s builds a condition", name.c_str());
     return;
@@ -200,7 +199,7 @@ void WaitFormation(CConsole& console, uint32_t) {
     console.Print("usage: Script.WaitFormation TEAM X Y Z [RADIUS]");
     return;
   }
-  const uint32_t hash = ScriptConsoleNameHash(team.c_str());
+  const uint32_t hash = ConsoleNameHash(team);
   if (CAIManager::Get().FindTeamByName(hash) == nullptr) {
     console.Print("no fire team named %s", team.c_str());
     return;
@@ -217,15 +216,6 @@ void WaitFormation(CConsole& console, uint32_t) {
 }
 
 }  // namespace
-
-uint32_t ScriptConsoleNameHash(const char* text) {
-  if (text != nullptr && std::strlen(text) == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text + 2, &end, 16);
-    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
-  }
-  return CrcString(0, text);
-}
 
 void RegisterScriptConsoleCommands() {
   CConsole& console = CConsole::Get();

@@ -11,6 +11,3 @@
 #include <cstdint>
 
 void RegisterScriptConsoleCommands();
-// The name hash a console argument stands for: "0x" and eight hex digits
-// give the hash itself, any other text its CrcString.
-uint32_t ScriptConsoleNameHash(const char* text);

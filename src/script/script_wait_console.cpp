@@ -25,6 +25,7 @@
 #include "script/spawning_done_trigger.h"
 #include "script/unit_trigger_refs.h"
 #include "script/unit_triggers.h"
+#include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -42,7 +43,7 @@ struct WaitArguments {
   bool Name(int index, uint32_t& out) const {
     std::string text;
     if (index >= Count() || !console.GetArgString(first + index, text)) return false;
-    out = ScriptConsoleNameHash(text.c_str());
+    out = ConsoleNameHash(text);
     return true;
   }
   // A unit of the level by name.
@@ -220,7 +221,7 @@ void Wait(CConsole& console, uint32_t) {
     console.Print("Script.Wait: no trigger class %s to wait on", class_name.c_str());
     return;
   }
-  const uint32_t manual = ScriptConsoleNameHash(manual_name.c_str());
+  const uint32_t manual = ConsoleNameHash(manual_name);
   // A level's "Manual" record makes its trigger when first asked for.
   if (CManualTrigger::FindByName(manual) == nullptr) CScriptManager::Get().GetTrigger(manual);
   if (CManualTrigger::FindByName(manual) == nullptr) {

@@ -4,10 +4,10 @@
 // 0), lighting the placed objects around it.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "core/debug/console.h"
+#include "core/text/whole_number.h"
 #include "render/level_render.h"
 
 namespace {
@@ -48,9 +48,8 @@ void AddConsoleLight(CConsole& console, uint32_t) {
   float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   std::string text;
   if (console.GetArgString(6, text)) {
-    char* end = nullptr;
-    const unsigned long rgb = std::strtoul(text.c_str(), &end, 16);
-    if (text.size() != 6 || end == nullptr || *end != '\0') {
+    int64_t rgb = 0;
+    if (text.size() != 6 || !ParseWholeIntIn(text, 0, 0xFFFFFF, rgb, 16)) {
       console.Print("Render.Light: the colour is six hexadecimal digits RRGGBB");
       return;
     }

@@ -23,12 +23,11 @@
 //   Spawn.Limit N                sets the live limit
 //
 // Names are names or hashes written as 0x followed by eight hex digits.
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <strings.h>
 
 #include "core/debug/console.h"
+#include "core/text/whole_number.h"
 #include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
@@ -38,18 +37,15 @@
 namespace {
 
 bool ParseInt(const std::string& text, int32_t* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX) return false;
+  int64_t value = 0;
+  if (!ParseWholeIntIn(text, INT32_MIN, INT32_MAX, value)) return false;
   *out = static_cast<int32_t>(value);
   return true;
 }
 
 bool ParseFloat(const std::string& text, float* out) {
-  char* end = nullptr;
-  const float value = std::strtof(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !(value >= 0.0f && value < 1e6f)) return false;
+  float value = 0.0f;
+  if (!ParseWholeFloat(text, value) || !(value >= 0.0f && value < 1e6f)) return false;
   *out = value;
   return true;
 }

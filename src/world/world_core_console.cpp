@@ -10,13 +10,13 @@
 //                            lands at the start of the next frame
 //
 // NAME is a name or a hash written as 0x followed by eight hex digits.
-#include <cstdlib>
 #include <string>
 
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_team.h"
 #include "core/debug/console.h"
+#include "core/text/whole_number.h"
 #include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -82,9 +82,8 @@ void QueueHit(CConsole& console, uint32_t) {
     console.Print("usage: World.Hit NAME AMOUNT");
     return;
   }
-  char* end = nullptr;
-  const long amount = std::strtol(amount_text.c_str(), &end, 10);
-  if (end == amount_text.c_str() || *end != '\0' || amount < 0 || amount > 0x7FFF) {
+  int64_t amount = 0;
+  if (!ParseWholeIntIn(amount_text, 0, 0x7FFF, amount)) {
     console.Print("World.Hit: the amount must be 0 to 32767");
     return;
   }

@@ -7,10 +7,10 @@
 //   Debug.Print TEXT...                 a line of overlay text
 //
 // COLOUR is 0xAARRGGBB (white when left out).
-#include <cstdlib>
 #include <string>
 
 #include "core/debug/console.h"
+#include "core/text/whole_number.h"
 #include "render/debug/debug_overlay.h"
 
 namespace {
@@ -25,7 +25,8 @@ bool ReadFloats(CConsole& console, int first, int count, float* out) {
 uint32_t ReadColour(CConsole& console, int index) {
   std::string word;
   if (console.GetArgCount() <= index || !console.GetArgString(index, word)) return 0xFFFFFFFFu;
-  return static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 0));
+  int64_t colour = 0;
+  return ParseWholeIntIn(word, 0, 0xFFFFFFFF, colour, 0) ? static_cast<uint32_t>(colour) : 0xFFFFFFFFu;
 }
 
 void QueueBox(CConsole& console, uint32_t) {
