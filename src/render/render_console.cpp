@@ -1,4 +1,3 @@
-#include "core/text/whole_number.h"
 #include "render/render_console.h"
 
 #include <cstring>
@@ -6,6 +5,7 @@
 
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "core/text/whole_number.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/texel_decode.h"
