@@ -12,6 +12,7 @@
 #include "app/level/package_contents.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "physics/presentation_group.h"
 #include "render/level_render.h"
 #include "render/scene_node.h"
 #include "world/game_object.h"
@@ -84,9 +85,11 @@ void CGoreChunks::Spawn(GoreRecord& record, const Vector3& position) {
   }
   // 6.
   instance->UpdateWorldMatrix(true);
-  // 7. A collision group of the burst's own.
+  // 7. A collision group of the burst's own, from the groups of what is
+  // only seen: the game's own group counter (saved with the world) is left
+  // as it is, so a game with gore plays and saves as one without.
   CPhysicsManager& physics = CPhysicsManager::Get();
-  const uint32_t group = physics.TakeSystemGroup();
+  const uint32_t group = TakePresentationGroup();
   physics.CreateBodiesForObject(instance, CrcString(0, kTemplate), static_cast<int32_t>(group));
   // 8. Layer 10 in that group; awake while the simulation runs.
   const uint32_t filter = (group << 16) + kChunkLayer;
