@@ -47,11 +47,13 @@ void WithdrawTreeIds(VornBaseNode* node) {
 void CGoreChunks::Spawn(GoreRecord& record, const Vector3& position) {
   // 1. The prop the record holds leaves the world before it is replaced.
   ReleaseGoreProp(record);
-  // 2-3. Made with ids off, so the gore option never moves the object ids.
+  // 2-3. A copy made with ids off, so the gore option never moves the object
+  // ids; the template itself stays where it is (with its ids), so a world
+  // with gore saves the objects of one without.
   VornObject* instance = nullptr;
   {
     CSerializableIdsOff idsOff;
-    instance = AttachNamedTemplate(nullptr, CrcString(0, kTemplate), false);
+    instance = AttachNamedTemplate(nullptr, CrcString(0, kTemplate), true);
   }
   if (instance == nullptr) {
     LOG_DEBUG("effects", "gore chunks: no template \"%s\"", kTemplate);
