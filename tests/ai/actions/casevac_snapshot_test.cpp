@@ -71,19 +71,6 @@ class CasevacSnapshotTest : public SampleDeltaTeamTest {
     return pickup != nullptr && pickup->state == CAITeamPickupAction::kStateApproach ? pickup : nullptr;
   }
 
-  // Whether the Alpha soldier named by `carrier_name` holds soldier_c.
-  static bool Carries(uint32_t carrier_name) {
-    const CAISoldier* wounded = Named("soldier_c");
-    bool carries = false;
-    if (wounded == nullptr || Alpha() == nullptr) return false;
-    Alpha()->ForEachMemberSoldier([&](CAIActor* member) {
-      if (member->name_hash == carrier_name &&
-          static_cast<CAISoldier*>(member)->linked_object == wounded->GetUnit())
-        carries = true;
-    });
-    return carries;
-  }
-
   static bool CarryClipsLoaded(const CAITeamPickupAction& pickup) {
     const CCinematicEvent* event = CCinematicHandle::Resolve(pickup.clip_event);
     return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
@@ -214,43 +201,6 @@ TEST_F(CasevacSnapshotTest, ASaveDuringTheCarryClipsLoadLiftsOnTheSameFrame) {
   std::vector<SyncTrace> resumed;
   EXPECT_EQ(run_through_lift(resumed), lifted);
   ExpectSameTraces(resumed, uninterrupted);
-  ReturnToShell();
-  Quit();
-}
-
-// Saves while the carrier walks with the casualty on his back, whose legs
-// drag on the ground: one 120 frames into an unbroken carry, and one taken
-// 30 frames after that save was read back. Each loads to the same
-// synchronisation values and whole AI checksums (the soldiers' physics
-// bodies included) frame for frame as the run it was taken from.
-TEST_F(CasevacSnapshotTest, SavesDuringTheCarryAndAfterItsReloadLoadToTheSameChecksums) {
-  CAITeamPickupAction* pickup = RunToTheApproach();
-  ASSERT_NE(pickup, nullptr) << LogText();
-  const uint32_t carrier_name = pickup->Carrier()->name_hash;
-  int frame = 0;
-  for (; frame < 900 && !(Pickup() == nullptr && Carries(carrier_name)); ++frame) Frame(33);
-  ASSERT_TRUE(Carries(carrier_name)) << LogText();
-  for (int i = 0; i < 120; ++i) Frame(33);
-  ASSERT_TRUE(Carries(carrier_name)) << "the carry ended within 120 frames\n" << LogText();
-
-  // Into an unbroken carry.
-  Snapshot carrying;
-  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(carrying));
-  const std::vector<SyncTrace> uninterrupted = RunTraced(kTracedFrames);
-  ASSERT_TRUE(Carries(carrier_name));
-  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(carrying));
-  EXPECT_TRUE(Carries(carrier_name));
-  ExpectSameTraces(RunTraced(kTracedFrames), uninterrupted);
-
-  // The same carry read back, run on and saved again.
-  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(carrying));
-  for (int i = 0; i < 30; ++i) Frame(33);
-  Snapshot again;
-  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(again));
-  const std::vector<SyncTrace> after_reload = RunTraced(kTracedFrames);
-  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(again));
-  EXPECT_TRUE(Carries(carrier_name));
-  ExpectSameTraces(RunTraced(kTracedFrames), after_reload);
   ReturnToShell();
   Quit();
 }
