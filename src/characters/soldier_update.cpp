@@ -8,6 +8,7 @@
 #include "ai/ai_team.h"
 #include "ai/near_shot_list.h"
 #include "audio/positional_sound.h"
+#include "characters/corpse_removal.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "physics/human_ragdoll.h"
@@ -118,6 +119,7 @@ void CSoldier::Update(float dt) {
   if (IsAttachedToVehicle() || !IsActive()) return;
   // 2.
   UpdateSettleTimer(dt);
+  CheckCorpseRemoval(*this);
   UpdateWoundStage(dt);
   // 3. A carried body is posed by its carrier.
   if (being_carried_ != 0 && update_ran_ != 0) {

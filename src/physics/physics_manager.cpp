@@ -15,6 +15,7 @@
 #include "physics/physics_body.h"
 #include "physics/physics_kit.h"
 #include "physics/physics_listeners.h"
+#include "physics/presentation_group.h"
 #include "platform/physics/kit_world.h"
 #include "render/level_render.h"
 #include "render/scene_node.h"
@@ -59,6 +60,7 @@ bool CPhysicsManager::InitLevel() {
   filter_->SetNextFreeSystemGroup(groupA_);
   groupB_ = static_cast<uint16_t>(groupA_ + 1);
   nextSystemGroup_ = static_cast<uint16_t>(groupA_ + 2);
+  ResetPresentationGroups();
   on_ = false;
   // No water until the level's sky file gives it (at level start).
   RemoveWater();
@@ -419,6 +421,7 @@ void CPhysicsManager::ShutdownLevel() {
   groupA_ = groupB_ = 0;
   nextBodyId_ = 1;
   nextSystemGroup_ = 1;
+  ResetPresentationGroups();
   bodies = 0;
   if (PhysicsKitRunning() && live_count_ != 0)
     LOG_WARN(logcat::kPhysics, "%d physics bodies still held at the level's end", live_count_);

@@ -1,12 +1,17 @@
 // The physics part of the whole-world snapshot.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "platform/physics/kit_contact_cache.h"
+#include "platform/physics/kit_world.h"
 #include "world/game_object.h"
 
 namespace {
@@ -15,6 +20,62 @@ namespace {
 // and of one removal entry.
 constexpr uint64_t kMinActiveEntryBits = 16 + 422;
 constexpr uint64_t kMinPendingEntryBits = 16;
+// One touching pair: two ids, two distances, the point count and at least
+// one point.
+constexpr uint64_t kContactPointBits =
+    kit::ContactPointState::kFloatCount * 32 + kit::ContactPointState::kIntCount * 32 + 1;
+constexpr uint64_t kMinContactEntryBits = 16 + 16 + 32 + 32 + 3 + kContactPointBits;
+
+// The contact cache's pairs between bodies that carry ids, ordered by their
+// ids (the library's own order depends on when each pair was first met).
+struct ContactEntry {
+  uint16_t idA;
+  uint16_t idB;
+  const kit::ContactManifoldState* state;
+};
+
+std::vector<ContactEntry> ContactEntries(const std::vector<kit::ContactManifoldState>& cache) {
+  std::vector<ContactEntry> entries;
+  for (const kit::ContactManifoldState& state : cache) {
+    const CPhysicsBody* a = CPhysicsBody::FromEntity(state.a);
+    const CPhysicsBody* b = CPhysicsBody::FromEntity(state.b);
+    if (a == nullptr || b == nullptr || a->Id() == 0 || b->Id() == 0 || state.count <= 0) continue;
+    entries.push_back({a->Id(), b->Id(), &state});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const ContactEntry& x, const ContactEntry& y) {
+    const auto low = [](const ContactEntry& e) { return std::min(e.idA, e.idB); };
+    const auto high = [](const ContactEntry& e) { return std::max(e.idA, e.idB); };
+    if (low(x) != low(y)) return low(x) < low(y);
+    if (high(x) != high(y)) return high(x) < high(y);
+    const kit::ContactPointState& px = x.state->points[0];
+    const kit::ContactPointState& py = y.state->points[0];
+    for (int i : {kit::ContactPointState::kIndex0, kit::ContactPointState::kIndex1}) {
+      if (px.ints[i] != py.ints[i]) return px.ints[i] < py.ints[i];
+    }
+    return false;
+  });
+  return entries;
+}
+
+void WriteContacts(CBitStream& stream, const std::vector<kit::ContactManifoldState>& cache) {
+  const std::vector<ContactEntry> entries = ContactEntries(cache);
+  const size_t count = std::min<size_t>(entries.size(), 0xFFFF);
+  stream.WriteBits(static_cast<uint32_t>(count), 16);
+  for (size_t i = 0; i < count; ++i) {
+    const kit::ContactManifoldState& state = *entries[i].state;
+    stream.WriteBits(entries[i].idA, 16);
+    stream.WriteBits(entries[i].idB, 16);
+    stream.WriteFloat(state.breakingThreshold);
+    stream.WriteFloat(state.processingThreshold);
+    stream.WriteBits(static_cast<uint32_t>(state.count), 3);
+    for (int p = 0; p < state.count; ++p) {
+      const kit::ContactPointState& point = state.points[p];
+      for (float f : point.floats) stream.WriteFloat(f);
+      for (int32_t v : point.ints) stream.WriteBits(static_cast<uint32_t>(v), 32);
+      stream.WriteBool(point.reported);
+    }
+  }
+}
 
 bool Refuse(const char* why) {
   LOG_WARN("physics", "physics snapshot refused: %s", why);
@@ -41,6 +102,10 @@ bool CPhysicsManager::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(body->Id(), 16);
       if (body->Id() != 0) stream.WriteBits(static_cast<uint32_t>(body->GetProperty(CPhysicsBody::kRemovalDelayProperty)), 32);
     }
+    // What the touching bodies carry into the next step.
+    std::vector<kit::ContactManifoldState> cache;
+    kit::GetContactCache(world_, cache);
+    WriteContacts(stream, cache);
     return true;
   }
   if (pass != 5) return true;
@@ -92,6 +157,39 @@ bool CPhysicsManager::Serialize(CBitStream& stream, int pass) {
     body->SetProperty(CPhysicsBody::kRemovalDelayProperty, delay);
     if ((body->Flags() & CPhysicsBody::kFlagPending) == 0) AddPending(body);
   }
+  const uint32_t contacts = stream.ReadBits(16);
+  if (contacts * kMinContactEntryBits > bitsLeft()) return Refuse("more touching pairs than the stream holds");
+  std::vector<kit::ContactManifoldState> cache;
+  cache.reserve(contacts);
+  for (uint32_t i = 0; i < contacts; ++i) {
+    kit::ContactManifoldState state;
+    const auto a = byId.find(static_cast<uint16_t>(stream.ReadBits(16)));
+    const auto b = byId.find(static_cast<uint16_t>(stream.ReadBits(16)));
+    if (a == byId.end() || b == byId.end()) return Refuse("a touching pair's id names no body");
+    if (a->second == b->second) return Refuse("a touching pair names one body twice");
+    state.a = a->second;
+    state.b = b->second;
+    state.breakingThreshold = stream.ReadFloat();
+    state.processingThreshold = stream.ReadFloat();
+    state.count = static_cast<int>(stream.ReadBits(3));
+    if (state.count < 1 || state.count > kit::kMaxContactCachePoints)
+      return Refuse("a touching pair's point count is not 1 to 4");
+    if (static_cast<uint64_t>(state.count) * kContactPointBits > bitsLeft())
+      return Refuse("a touching pair's points run past the end");
+    bool finite = std::isfinite(state.breakingThreshold) && std::isfinite(state.processingThreshold);
+    for (int p = 0; p < state.count; ++p) {
+      kit::ContactPointState& point = state.points[p];
+      for (float& f : point.floats) {
+        f = stream.ReadFloat();
+        finite = finite && std::isfinite(f);
+      }
+      for (int32_t& v : point.ints) v = static_cast<int32_t>(stream.ReadBits(32));
+      point.reported = stream.ReadBool();
+    }
+    if (!finite) return Refuse("a touching pair holds a value that is not a finite number");
+    cache.push_back(state);
+  }
+  kit::RestoreContactCache(world_, cache);
   SyncActiveBodies();
   return true;
 }

@@ -112,6 +112,25 @@ TEST(ExplosionProgramRun, ABlastThatKillsASoldierThrowsBodyChunks) {
   EXPECT_EQ(run.log.find("gore chunks: no template"), std::string::npos) << run.log;
 }
 
+// A soldier shot dead lies limp; once his body has settled (or ten seconds
+// after his death at the latest) he is retired: a corpse, a static copy of
+// his body, takes his place with its fly swarm, his core goes back to its
+// spawn group, and no second corpse follows.
+TEST(ExplosionProgramRun, ASoldierKilledOnTheOutpostIsRetiredAsACorpse) {
+  ProgramRunSetup setup;
+  setup.frames = 520;
+  setup.launch_command = "outpost";
+  setup.consoles = {"100:AI.Health soldier_b 4"};
+  const ProgramRun run = RunGame("corpse_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"health 0 -> 4", "retired after", "a corpse takes his place", "corpse 0x",
+                               "(1 kept)", "stand-in: CSpawnGroup::AddCoreWithDelay"});
+  const size_t retired = run.log.find("retired after");
+  ASSERT_NE(retired, std::string::npos);
+  EXPECT_EQ(run.log.find("retired after", retired + 1), std::string::npos) << "retired twice\n" << run.log;
+  EXPECT_EQ(run.log.find("(2 kept)"), std::string::npos) << run.log;
+}
+
 TEST(ExplosionProgramRun, TheLaunchRunWithoutAPadScriptPlaysTheLevel) {
   ProgramRunSetup setup;
   setup.frames = 150;

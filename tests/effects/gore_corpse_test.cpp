@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "app/world_snapshot.h"
+#include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/impacts/corpse.h"
@@ -16,6 +19,7 @@
 #include "effects/impacts/impact_manager.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "physics/presentation_group.h"
 #include "render/scene_node.h"
 #include "script/npc/game_mode_registry.h"
 #include "script/script_manager.h"
@@ -148,6 +152,9 @@ TEST_F(GoreChunkTest, EachBurstThrowsItsOwnChunksInItsOwnGroupFromTheParticleGen
   const CRandom play = random.Generator(CGameRandom::kPlay);
   CRandom particles = random.Generator(CGameRandom::kParticles);
   const uint32_t highest_id = CSerializable::HighestId();
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  const uint16_t next_body_id = physics.NextBodyId();
+  const uint16_t game_group = physics.TakeSystemGroup();
   const Vector3 at{-30.0f, 0.0f, 20.0f};
   GoreRecord first, second;
   CGoreChunks::Burst(first, at);
@@ -162,8 +169,12 @@ TEST_F(GoreChunkTest, EachBurstThrowsItsOwnChunksInItsOwnGroupFromTheParticleGen
   const std::vector<CPhysicsBody*> a = Bodies(first.prop), b = Bodies(second.prop);
   ASSERT_EQ(a.size(), 2u);
   ASSERT_EQ(b.size(), 2u);
-  // Groups g and g + 1; each chunk on layer 10 of its burst's group.
+  // Groups g and g + 1 of the seen-only range; each chunk on layer 10 of
+  // its burst's group. The game's groups and body ids go on as before.
   const uint32_t g = a[0]->GetCollisionFilterInfo() >> 16;
+  EXPECT_EQ(g, kFirstPresentationGroup);
+  EXPECT_EQ(physics.TakeSystemGroup(), game_group + 1);
+  EXPECT_EQ(physics.NextBodyId(), next_body_id);
   for (CPhysicsBody* body : a) EXPECT_EQ(body->GetCollisionFilterInfo(), (g << 16) + 10);
   for (CPhysicsBody* body : b) EXPECT_EQ(body->GetCollisionFilterInfo(), ((g + 1) << 16) + 10);
   // The instance 0.2 above the point; each chunk shown, within 1 m of it
@@ -196,6 +207,46 @@ TEST_F(GoreChunkTest, EachBurstThrowsItsOwnChunksInItsOwnGroupFromTheParticleGen
   ReleaseGoreProp(first);
   ReleaseGoreProp(second);
   EXPECT_EQ(first.prop, nullptr);
+  ReturnToShell();
+  Quit();
+}
+
+// The seen-only groups run through their range and start it again; a new
+// level starts them afresh.
+TEST(PresentationGroupTest, GroupsCycleWithinTheirOwnRange) {
+  ResetPresentationGroups();
+  uint16_t last = 0;
+  for (int i = 0; i < 0x1000; ++i) {
+    last = TakePresentationGroup();
+    ASSERT_GE(last, kFirstPresentationGroup);
+  }
+  EXPECT_EQ(TakePresentationGroup(), kFirstPresentationGroup);
+  EXPECT_EQ(static_cast<uint16_t>(last - 0x0FFF), kFirstPresentationGroup);
+}
+
+// Gore is presentation: the world saved before a burst and the world saved
+// with the burst's chunks flying save the same bytes.
+TEST_F(GoreChunkTest, AWorldWithGoreChunksSavesTheBytesOfOneWithout) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  const auto save = [](std::vector<uint8_t>& bytes) {
+    bytes.assign(512 * 1024, 0);
+    CBitBuffer buffer(bytes.data(), bytes.size(), false);
+    const bool saved = SaveWorldSnapshot(buffer, CClassTable::Get());
+    bytes.resize((buffer.GetPosition() + 7) / 8);
+    return saved;
+  };
+  std::vector<uint8_t> without, with;
+  ASSERT_TRUE(save(without));
+  GoreRecord record;
+  CGoreChunks::Burst(record, Vector3{-30.0f, 0.0f, 20.0f});
+  ASSERT_NE(record.prop, nullptr);
+  ASSERT_FALSE(Bodies(record.prop).empty());
+  ASSERT_TRUE(save(with));
+  EXPECT_GT(without.size(), 64u);
+  EXPECT_TRUE(with == without) << "sizes " << with.size() << " and " << without.size();
+  ReleaseGoreProp(record);
   ReturnToShell();
   Quit();
 }

@@ -20,6 +20,7 @@
 #include "physics/physics_kit.h"
 #include "physics/physics_manager.h"
 #include "platform/physics/kit.h"
+#include "platform/physics/kit_contact_cache.h"
 #include "render/level_render.h"
 #include "render/scene_node.h"
 #include "world/game_object.h"
@@ -287,6 +288,114 @@ TEST_F(PhysicsWorldSampleTest, ThePhysicsSnapshotOfTheSampleLevelTravelsWithBodi
   bad.WriteBits(999, 16);
   ASSERT_TRUE(bad.SetPosition(0));
   EXPECT_FALSE(physics.Serialize(bad, 5));
+  ReturnToShell();
+  Quit();
+}
+
+// The crate's pieces fall and come to rest on the ground and on each other.
+// A physics snapshot taken while they touch, read back after the world has
+// moved on, gives the touching pairs their points and impulses back: the
+// pieces then step exactly as they did after the save.
+TEST_F(PhysicsWorldSampleTest, TheContactsOfTouchingBodiesTravelInThePhysicsSnapshot) {
+  StartUp();
+  EnterGame("outpost");
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  for (const char* name : {"yard_lid", "yard_plank"}) WorldObject(name)->SetFlagWord(0x8007);
+  ASSERT_TRUE(ExecuteConsoleCommand("Object.HitPoints yard_crate 100"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Object.Damage yard_crate 100"));
+  for (int i = 0; i < 20; ++i) Frame(33);
+  std::vector<kit::ContactManifoldState> cache;
+  kit::GetContactCache(physics.GetWorld(), cache);
+  ASSERT_FALSE(cache.empty()) << "nothing touches after 20 frames";
+  std::vector<CPhysicsBody*> pieces;
+  for (const char* name : {"yard_lid", "yard_plank"})
+    if (CPhysicsBody* body = BodyOf(name)) pieces.push_back(body);
+  ASSERT_FALSE(pieces.empty());
+  const auto trace = [&] {
+    std::vector<float> values;
+    for (int i = 0; i < 30; ++i) {
+      Frame(33);
+      for (CPhysicsBody* body : pieces) {
+        const kit::Vec3 p = body->GetPosition();
+        const kit::Vec3 v = body->GetLinearVelocity();
+        values.insert(values.end(), {p.x, p.y, p.z, v.x, v.y, v.z});
+      }
+    }
+    return values;
+  };
+  CBitBuffer buffer(1 << 20);
+  ASSERT_TRUE(physics.Serialize(buffer, 4));
+  const uint32_t written = buffer.GetPosition();
+  const std::vector<float> saved_run = trace();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(physics.Serialize(buffer, 5));
+  EXPECT_EQ(buffer.GetPosition(), written);
+  // Read back and not yet stepped, the world saves what it read.
+  CBitBuffer again(1 << 20);
+  ASSERT_TRUE(physics.Serialize(again, 4));
+  EXPECT_EQ(again.GetPosition(), written);
+  const std::vector<float> read_run = trace();
+  ASSERT_EQ(read_run.size(), saved_run.size());
+  for (size_t i = 0; i < saved_run.size(); ++i)
+    ASSERT_EQ(read_run[i], saved_run[i]) << "value " << i % 6 << " of frame " << i / (6 * pieces.size()) + 1;
+  ReturnToShell();
+  Quit();
+}
+
+// A physics share whose touching pairs are cut, name no body, name one body
+// twice, hold no points or too many, or hold a value that is no number is
+// refused, saying which.
+TEST_F(PhysicsWorldSampleTest, BadTouchingPairsInThePhysicsSnapshotAreRefusedByName) {
+  StartUp();
+  EnterGame("outpost");
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  const uint16_t lid = BodyOf("yard_lid")->Id();
+  const uint16_t plank = BodyOf("yard_plank")->Id();
+  ASSERT_NE(lid, 0);
+  ASSERT_NE(plank, 0);
+  struct Case {
+    const char* name;
+    uint32_t pairs;
+    uint16_t a, b;
+    uint32_t points;
+    int points_written;
+    float value;
+    const char* refusal;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"more pairs than bits", 3000, lid, plank, 1, 1, 0.0f, "more touching pairs than the stream holds"},
+      {"unknown body", 1, lid, 999, 1, 1, 0.0f, "a touching pair's id names no body"},
+      {"one body twice", 1, lid, lid, 1, 1, 0.0f, "a touching pair names one body twice"},
+      {"no points", 1, lid, plank, 0, 1, 0.0f, "a touching pair's point count is not 1 to 4"},
+      {"five points", 1, lid, plank, 5, 5, 0.0f, "a touching pair's point count is not 1 to 4"},
+      {"points cut", 1, lid, plank, 3, 1, 0.0f, "a touching pair's points run past the end"},
+      {"not a number", 1, lid, plank, 1, 1, nan, "a touching pair holds a value that is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    CBitBuffer bad(1 << 16);
+    bad.WriteBits(physics.NextBodyId(), 16);
+    bad.WriteBits(1, 16);  // the next system group
+    bad.WriteBits(0, 16);  // no listed bodies
+    bad.WriteBits(0, 16);  // no waiting removals
+    bad.WriteBits(c.pairs, 16);
+    bad.WriteBits(c.a, 16);
+    bad.WriteBits(c.b, 16);
+    bad.WriteFloat(0.03f);
+    bad.WriteFloat(0.03f);
+    bad.WriteBits(c.points & 7u, 3);
+    for (int p = 0; p < c.points_written; ++p) {
+      for (int f = 0; f < kit::ContactPointState::kFloatCount; ++f) bad.WriteFloat(f == 5 ? c.value : 0.5f);
+      for (int i = 0; i < kit::ContactPointState::kIntCount; ++i) bad.WriteBits(0, 32);
+      bad.WriteBool(true);
+    }
+    // The stream ends where the writing ended.
+    CBitBuffer stream(bad.Data(), (bad.GetPosition() + 7) / 8, false);
+    ASSERT_TRUE(stream.SetPosition(0));
+    EXPECT_FALSE(physics.Serialize(stream, 5)) << c.name;
+    EXPECT_TRUE(Logged(c.refusal)) << c.name;
+  }
   ReturnToShell();
   Quit();
 }

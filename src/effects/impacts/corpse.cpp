@@ -1,5 +1,8 @@
 #include "effects/impacts/corpse.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
@@ -15,7 +18,21 @@ constexpr int32_t kFlyMaximum = 5;
 constexpr float kFlyInterval = 1.0f;
 constexpr float kFlyLifetime = 150.0f;
 
+std::vector<uint32_t>& Retired() {
+  static std::vector<uint32_t> names;
+  return names;
+}
+
 }  // namespace
+
+void CCorpse::NoteRetired(uint32_t character_name) {
+  if (!IsRetired(character_name)) Retired().push_back(character_name);
+}
+
+bool CCorpse::IsRetired(uint32_t character_name) {
+  const std::vector<uint32_t>& names = Retired();
+  return std::find(names.begin(), names.end(), character_name) != names.end();
+}
 
 CList<CCorpse*>& CCorpse::List() {
   static CList<CCorpse*> corpses;
@@ -36,6 +53,7 @@ CCorpse::~CCorpse() {
 
 CCorpse* CCorpse::Create(CHuman* character) {
   if (character == nullptr) return nullptr;
+  NoteRetired(character->NameHash());
   VornObject* bodyNode = character->BodyNode(0);
   const Matrix44& where = bodyNode != nullptr ? bodyNode->world : character->world;
   CFly::CreateSourceAt(Vector3{where.m[12], where.m[13], where.m[14]}, kFlyMaximum, kFlyInterval, kFlyLifetime);
@@ -115,4 +133,6 @@ void CCorpse::RemoveAll() {
     corpses.RemoveNode(node);
     corpse->Release();
   }
+  Retired().clear();
+  Retired().shrink_to_fit();
 }

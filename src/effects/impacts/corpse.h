@@ -40,6 +40,11 @@ class CCorpse : public VornObject {
   // Level teardown: every corpse goes, before the engine heap is reset.
   static void RemoveAll();
   static CList<CCorpse*>& List();
+  // Characters retired this level, by name: given a corpse, or torn apart
+  // by a blast. A retired character gets no corpse again; the level's
+  // teardown forgets them with the corpses.
+  static void NoteRetired(uint32_t character_name);
+  static bool IsRetired(uint32_t character_name);
 
   uint32_t id = 0;
   Vector3 position{};

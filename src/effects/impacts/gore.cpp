@@ -12,6 +12,7 @@
 #include "app/level/package_contents.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "physics/presentation_group.h"
 #include "render/level_render.h"
 #include "render/scene_node.h"
 #include "world/game_object.h"
@@ -46,11 +47,13 @@ void WithdrawTreeIds(VornBaseNode* node) {
 void CGoreChunks::Spawn(GoreRecord& record, const Vector3& position) {
   // 1. The prop the record holds leaves the world before it is replaced.
   ReleaseGoreProp(record);
-  // 2-3. Made with ids off, so the gore option never moves the object ids.
+  // 2-3. A copy made with ids off, so the gore option never moves the object
+  // ids; the template itself stays where it is (with its ids), so a world
+  // with gore saves the objects of one without.
   VornObject* instance = nullptr;
   {
     CSerializableIdsOff idsOff;
-    instance = AttachNamedTemplate(nullptr, CrcString(0, kTemplate), false);
+    instance = AttachNamedTemplate(nullptr, CrcString(0, kTemplate), true);
   }
   if (instance == nullptr) {
     LOG_DEBUG("effects", "gore chunks: no template \"%s\"", kTemplate);
@@ -84,9 +87,11 @@ void CGoreChunks::Spawn(GoreRecord& record, const Vector3& position) {
   }
   // 6.
   instance->UpdateWorldMatrix(true);
-  // 7. A collision group of the burst's own.
+  // 7. A collision group of the burst's own, from the groups of what is
+  // only seen: the game's own group counter (saved with the world) is left
+  // as it is, so a game with gore plays and saves as one without.
   CPhysicsManager& physics = CPhysicsManager::Get();
-  const uint32_t group = physics.TakeSystemGroup();
+  const uint32_t group = TakePresentationGroup();
   physics.CreateBodiesForObject(instance, CrcString(0, kTemplate), static_cast<int32_t>(group));
   // 8. Layer 10 in that group; awake while the simulation runs.
   const uint32_t filter = (group << 16) + kChunkLayer;

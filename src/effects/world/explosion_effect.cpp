@@ -20,6 +20,7 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "effects/ambient/ambient_wind.h"
+#include "effects/impacts/corpse.h"
 #include "effects/impacts/decal_manager.h"
 #include "effects/impacts/gore.h"
 #include "effects/impacts/impact_manager.h"
@@ -305,7 +306,9 @@ void CExplosionEffect::Gib() {
     CAISoldier* soldier = GetUnitAISoldier(unit);
     if (soldier == nullptr || !soldier->IsActive() || !soldier->IsDead()) continue;
     const CHuman* character = soldier->Character();
-    if (character == nullptr) continue;
+    // A character already retired has left play: his corpse, if any, is
+    // among the corpses below.
+    if (character == nullptr || CCorpse::IsRetired(character->NameHash())) continue;
     // Only the bodies the blast hits for certain come apart.
     const Vector3& at = character->Position();
     const ExplosionSoldierHit verdict =
@@ -315,6 +318,7 @@ void CExplosionEffect::Gib() {
     // never depends on the gore option.
     if (WorldGoreEnabled != 0) CImpactManager::Get().SpawnBodyParts(at);
     CSpawnManager::Get().AddCoreWithDelay(CoreOfUnit(unit), 1);
+    CCorpse::NoteRetired(character->NameHash());
   }
   units.Clear();
   if (WorldGoreEnabled != 0) GibCorpsesNear(position, radius * 0.5f);

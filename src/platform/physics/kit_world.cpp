@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/physics/kit_bullet.h"
+#include "platform/physics/kit_contact_cache.h"
 #include "platform/physics/kit_error_report.h"
 #include "platform/physics/kit_mesh.h"
 #include "platform/physics/kit_world_internal.h"
@@ -287,6 +289,9 @@ class SerialOrderSolver : public btSequentialImpulseConstraintSolver {
 
 struct WorldImpl {
   btDefaultCollisionConfiguration* configuration = nullptr;
+  // Restored contacts waiting for the next step (their bodies referenced;
+  // one entry without bodies when an empty cache was restored).
+  std::vector<ContactManifoldState, KitAllocator<ContactManifoldState>> restored;
   btCollisionDispatcher* dispatcher = nullptr;
   btDbvtBroadphase* broadphase = nullptr;
   btSequentialImpulseConstraintSolver* solver = nullptr;
@@ -333,6 +338,71 @@ void IntegrateKeyframedBody(RigidBody* body, float deltaTime) {
   if (b->getActivationState() == ISLAND_SLEEPING) b->activate(true);
 }
 
+namespace {
+
+void DropRestoredContacts(WorldImpl* impl) {
+  for (ContactManifoldState& state : impl->restored) {
+    if (state.a != nullptr) state.a->RemoveReference();
+    if (state.b != nullptr) state.b->RemoveReference();
+  }
+  impl->restored.clear();
+}
+
+// Puts the restored contacts in place before a step. The pairs as they
+// stand at the bodies' places are found as a step finds them; the points
+// that finding makes are dropped with the rest, and the new contacts it
+// would report are not reported.
+void ApplyRestoredContacts(World* world) {
+  WorldImpl* impl = world->Impl();
+  if (impl->restored.empty()) return;
+  gContactBreakingThreshold = world->GetCinfo().collisionTolerance;
+  const size_t reported = impl->contacts.size();
+  World* previous = g_stepping_world;
+  g_stepping_world = world;
+  impl->world->performDiscreteCollisionDetection();
+  g_stepping_world = previous;
+  impl->contacts.erase(impl->contacts.begin() + static_cast<std::ptrdiff_t>(reported), impl->contacts.end());
+  std::vector<ContactManifoldState, KitAllocator<ContactManifoldState>> live;
+  for (const ContactManifoldState& state : impl->restored)
+    if (state.a != nullptr && state.a->GetWorld() == world && state.b->GetWorld() == world) live.push_back(state);
+  PlaceContactCache(impl->dispatcher, live.data(), live.size(), &g_new_point_marker);
+  NoteWorldChange();
+  DropRestoredContacts(impl);
+}
+
+}  // namespace
+
+void GetContactCache(const World* world, std::vector<ContactManifoldState>& out) {
+  out.clear();
+  if (world == nullptr) return;
+  const WorldImpl* impl = world->Impl();
+  if (!impl->restored.empty()) {
+    for (const ContactManifoldState& state : impl->restored)
+      if (state.a != nullptr && state.a->GetWorld() == world && state.b->GetWorld() == world) out.push_back(state);
+    return;
+  }
+  ReadContactCache(impl->dispatcher, out);
+}
+
+void RestoreContactCache(World* world, const std::vector<ContactManifoldState>& states) {
+  if (world == nullptr) return;
+  if (world->IsLocked()) return Refuse("contact restore refused while stepping");
+  WorldImpl* impl = world->Impl();
+  DropRestoredContacts(impl);
+  for (const ContactManifoldState& state : states) {
+    if (state.a == nullptr || state.b == nullptr || state.a == state.b || state.count <= 0 ||
+        state.count > kMaxContactCachePoints) {
+      Refuse("restored contact refused: no bodies, or no points or too many");
+      continue;
+    }
+    state.a->AddReference();
+    state.b->AddReference();
+    impl->restored.push_back(state);
+  }
+  // An empty cache restored still empties the world's own.
+  if (impl->restored.empty()) impl->restored.push_back(ContactManifoldState{});
+}
+
 Action::Action(RigidBody* entity) : entity_(entity), serial_(NextKitSerial()) {
   if (entity_ != nullptr) entity_->AddReference();
 }
@@ -375,6 +445,7 @@ World::World(const WorldCinfo& info) : cinfo_(info) {
 
 World::~World() {
   NoteWorldChange();
+  DropRestoredContacts(impl_);
   while (!constraints_.empty()) RemoveConstraint(constraints_.back());
   while (!actions_.empty()) RemoveAction(actions_.back());
   while (!phantoms_.empty()) RemovePhantom(phantoms_.back());
@@ -558,6 +629,7 @@ void World::StepSubsteps(float frameTime, int subSteps) {
   if (subSteps < 1) subSteps = 1;
   const float h = frameTime / static_cast<float>(subSteps);
   AddReference();  // a handler may drop the last outside reference
+  ApplyRestoredContacts(this);
   for (int i = 0; i < subSteps; ++i) {
     PreSubstep(h);
     gContactBreakingThreshold = cinfo_.collisionTolerance;

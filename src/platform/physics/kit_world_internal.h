@@ -2,9 +2,11 @@
 // What the world's sources share: the record of a new contact point taken
 // inside the library's step, the chains built from it, and the phantoms'
 // bookkeeping. Included by the adapter's sources only.
+#include <cstddef>
 #include <vector>
 
 #include "platform/physics/kit_bullet.h"
+#include "platform/physics/kit_contact_cache.h"
 #include "platform/physics/kit_queries.h"
 #include "platform/physics/kit_world.h"
 
@@ -42,6 +44,14 @@ struct WorldInternals {
   static std::vector<ContactRecord, KitAllocator<ContactRecord>>& Contacts(World* world);
   static btDiscreteDynamicsWorld* Library(const World* world);
 };
+
+// The dispatcher's touching pairs as plain values (kit_contact_cache.cpp).
+void ReadContactCache(btDispatcher* dispatcher, std::vector<ContactManifoldState>& out);
+// Empties every pair's points, then gives each listed pair its points back
+// (a pair met the other way round takes them turned); `reportedMark` marks
+// the points already reported. Answers how many pairs took points.
+size_t PlaceContactCache(btDispatcher* dispatcher, const ContactManifoldState* states, size_t count,
+                         void* reportedMark);
 
 struct PhantomInternals {
   static World* WorldOf(const Phantom* phantom) { return phantom->world_; }
