@@ -328,16 +328,10 @@ void EnterTargetingState(uint32_t mode) {
   PlaceForState(mode);
   Matrix44 camera;
   if (CameraMatrix(&camera)) YawPitchOf(MatrixRow(camera, 0), &cursor.yaw, &cursor.pitch);
-  if (CHUDController::Get().busy) {
-    // The controlled team is busy: no aiming now. The cursor still takes
-    // its kind and full brightness for when it opens.
-    machine.SetInactive();
-  } else {
-    cursor.BuildTransform();
-    cursor.UpdateFireCone();
-    cursor.SetActive(true);
-    if (cursor.active == 0) return;
-  }
+  cursor.BuildTransform();
+  cursor.UpdateFireCone();
+  cursor.SetActive(true);
+  if (cursor.active == 0) return;
   cursor.brightness = 1.0f;
   cursor.mode = mode;
   cursor.UpdateFireCone();

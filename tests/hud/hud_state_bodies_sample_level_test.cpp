@@ -1,9 +1,10 @@
 // The HUD states' bodies with the outpost's squad under the player's hand:
 // the GPS map hides and restores the side elements and, when put away,
 // sends the chosen map report or the soldier's map-away message; the team
-// radar finds the controlled soldier's fire team; a busy team keeps the fire
-// sector closed; a soldier carrying a comrade cannot take the precision
-// view; the input map follows the state, except for the GPS map's.
+// radar finds the controlled soldier's fire team; the movement cursor takes
+// its order target and holds the follow camera's look; a soldier carrying a
+// comrade cannot take the precision view; the input map follows the state,
+// except for the GPS map's.
 #include <gtest/gtest.h>
 
 #include "ai/actor_handle.h"
@@ -103,7 +104,7 @@ TEST_F(HUDStateBodiesSampleLevelTest, TheGPSMapHidesTheSideElementsAndSendsTheCh
   session.outgoing.Init(0);
 }
 
-TEST_F(HUDStateBodiesSampleLevelTest, TheRadarFindsTheFireTeamABusyTeamKeepsTheSectorShutACarrierRefusesPrecision) {
+TEST_F(HUDStateBodiesSampleLevelTest, TheRadarFindsTheFireTeamTheCursorsTakeTheirTargetsACarrierRefusesPrecision) {
   EnterOutpost();
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   CHUDController& hud = CHUDController::Get();
@@ -134,22 +135,16 @@ TEST_F(HUDStateBodiesSampleLevelTest, TheRadarFindsTheFireTeamABusyTeamKeepsTheS
   machine.SetInactive();
   EXPECT_EQ(cameras.mode_flags & CCameraSystem::kAimPointValid, 0);
 
-  // The fire sector while the controlled team is busy: back to the inactive
-  // state, the cursor closed but with its kind and full brightness.
+  // The fire sector opens at the controlled soldier, fully bright.
   CTargetCursor& cursor = CTargetCursor::Get();
   cursor.brightness = 0.25f;
-  hud.busy = true;
-  machine.SetState(&machine.team_target_sector, false);
-  hud.busy = false;
-  EXPECT_EQ(machine.Current(), &machine.team_inactive);
-  EXPECT_EQ(cursor.active, 0);
-  EXPECT_EQ(cursor.mode, CTargetCursor::kModeFireSector);
-  EXPECT_EQ(cursor.brightness, 1.0f);
-  // Not busy: the sector opens.
   machine.SetState(&machine.team_target_sector, false);
   EXPECT_EQ(machine.Current(), &machine.team_target_sector);
   EXPECT_NE(cursor.active, 0);
+  EXPECT_EQ(cursor.mode, CTargetCursor::kModeFireSector);
+  EXPECT_EQ(cursor.brightness, 1.0f);
   machine.SetInactive();
+  EXPECT_EQ(cursor.active, 0);
 
   // A soldier carrying a comrade stays out of the precision view; free
   // hands take it.
