@@ -3,8 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/leader_record.h"
+#include "characters/human.h"
+#include "app/game_state.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
@@ -21,6 +26,11 @@
 #include "hud/hud_elements.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_tint.h"
+#include "hud/selected_team.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_status_panel.h"
+#include "hud/vehicle_move_cursor.h"
 #include "input/controller_input.h"
 #include "input/input_action_registry.h"
 #include "input/input_binding.h"
@@ -29,6 +39,9 @@
 #include "input/input_map_table.h"
 #include "input/input_tag_tables.h"
 #include "input/order_cursors.h"
+#include "net/game_messages.h"
+#include "physics/vehicle.h"
+#include "rules/unit_reporting.h"
 #include "world/core.h"
 #include "world/weapon.h"
 
@@ -49,6 +62,13 @@ bool ControlledIsVehicle() {
 Vector3 ViewForward() {
   const Matrix44& view = CCameraSystem::Get().Shown().world;
   return Vector3{view.m[0], view.m[1], view.m[2]};
+}
+
+// The follow camera turns toward the point.
+void SetAimPoint(const Vector3& point) {
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.aim_point = point;
+  cameras.mode_flags |= CCameraSystem::kAimPointValid;
 }
 
 void ClearAimPoint() {
@@ -95,6 +115,28 @@ int32_t ControlledWeaponIndex() {
   const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   const CWeapon* weapon = actor != nullptr ? actor->GetCurrentWeapon() : nullptr;
   return weapon != nullptr ? weapon->weaponId : 0;
+}
+
+// The weapon record index of the vehicle's mounted gun, 0 for an unarmed
+// vehicle.
+int32_t VehicleWeaponIndex(const CCore& core) {
+  const auto* vehicle = dynamic_cast<const CVehicle*>(core.GetVehicle());
+  const auto* weapon = vehicle != nullptr ? dynamic_cast<const CWeapon*>(vehicle->MountedWeapon(0)) : nullptr;
+  return weapon != nullptr ? weapon->weaponId : 0;
+}
+
+// A soldier cannot take the precision view while he carries a comrade, mans
+// a mounted gun, plays a locomotion clip, while his team gathers at its
+// running move's goal, or with a mounted weapon in hand.
+bool SoldierRefusesPrecision(CAISoldier& soldier) {
+  if (soldier.IsCarrying() || soldier.IsOnMountedWeapon()) return true;
+  const CHuman* human = soldier.core != nullptr ? soldier.core->GetHuman() : nullptr;
+  if (human != nullptr && human->IsActionKind4to7()) return true;
+  CAIActor* owner = soldier.GetLeaderRecord().owner;
+  CAITeam* team = owner != nullptr ? owner->AsTeam() : nullptr;
+  if (team != nullptr && team->IsAnyMemberNearMoveGoal()) return true;
+  const CWeapon* weapon = soldier.GetCurrentWeapon();
+  return weapon != nullptr && weapon->IsMounted();
 }
 
 // Shows the precision cursor, or falls back to the inactive state while the
@@ -153,8 +195,14 @@ uint8_t CHUDState::SetRefused(uint8_t refused) {
 
 void HUDStateGPS::OnGroupEnter() {
   Trace("OnGroupEnter");
-  NoteStandIn("HUDStateGPS::OnGroupEnter");
+  // The map takes the screen: the side elements' hidden flag goes, the
+  // element ring is not drawn, the status panel keeps to its focus, the
+  // roster and the cursor information hide.
+  ResetHUDElementsHidden();
   HUDElementRenderer().enabled = 0;
+  CUnitStatusPanel::Get().focus = 1;
+  CUnitRoster::Get().hidden = 1;
+  CCursorInfo::Get().visible = 0;
   saved_fade_override = CharacterFadeOverride();
   CharacterFadeOverride() = 1;
   // The controlled soldier takes the device out.
@@ -163,13 +211,34 @@ void HUDStateGPS::OnGroupEnter() {
 }
 void HUDStateGPS::OnGroupLeave() {
   Trace("OnGroupLeave");
-  const CCore* unit = CHUDController::Get().ControlledUnit();
-  if (unit != nullptr) DetachGPSMapFromUnit(unit->GetHuman());
-  HUDElementRenderer().enabled = 1;
-  CharacterFadeOverride() = saved_fade_override;
   CCameraSystem& cameras = CCameraSystem::Get();
   cameras.slots[1] = 0;
   cameras.SelectActiveCamera();
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  if (unit != nullptr) DetachGPSMapFromUnit(unit->GetHuman());
+  HUDElementRenderer().enabled = 1;
+  CUnitStatusPanel::Get().focus = 0;
+  CUnitRoster::Get().hidden = 0;
+  CCursorInfo::Get().visible = 1;
+  // A report chosen on the map goes to the game; otherwise the soldier puts
+  // the device away.
+  CReportList& reports = CReportList::Get();
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  if (reports.map_report_pending != 0) {
+    reports.map_report_pending = 0;
+    SendGameMessage27(reports.map_report[0], reports.map_report[1]);
+    LOG_INFO(logcat::kHUD, "GPS map left: report 0x%08X for unit 0x%08X sent", reports.map_report[0],
+             reports.map_report[1]);
+  } else if (actor != nullptr && actor->AsSoldier() != nullptr) {
+    SendGameMessage21(actor);
+  }
+  CharacterFadeOverride() = saved_fade_override;
+  if (!CGameState::Get().IsPaused()) {
+    if (UnitReportingState* state = GetUnitReportingState()) {
+      state->bytes[UnitReportingState::kRequest] = 0;
+      state->bytes[UnitReportingState::kShown] = 0;
+    }
+  }
 }
 void HUDStateGPS::ActivateInputMap() { Trace("ActivateInputMap"); }
 void HUDStateGPS::DeactivateInputContext() {}
@@ -201,10 +270,9 @@ void HUDStateGrenade::Update(uint32_t) {
 void HUDStatePrecision::OnGroupEnter() {
   Trace("OnGroupEnter");
   flags |= kEntryUnderWay;
-  // The soldier's own refusals (carrying, weapon use, animation kinds, a
-  // busy team, a mounted weapon) come with the AI soldier's tests.
-  NoteStandIn("HUDStatePrecision::SoldierRefusals");
-  if (CHUDController::Get().blocked) {
+  CAIActor* actor = ControlledActor();
+  CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if ((soldier != nullptr && SoldierRefusesPrecision(*soldier)) || CHUDController::Get().blocked) {
     CHUDStateMachine::Get().SetInactive();
     return;
   }
@@ -245,13 +313,31 @@ void HUDStateTeamInactive::OnEnter() {
   HUDMarkers().on = 1;
 }
 void HUDStateTeamInactive::Update(uint32_t) {
-  CHUDStateMachine& machine = CHUDStateMachine::Get();
-  // The selected fire team and its buddy team, for the movement cursor.
-  machine.team_movement_cursor.fire_team = CHUDController::Get().GetUnitHandle();
+  // The markers show unless the side elements are hidden.
+  HUDMarkers().on = HUDElementsHidden() ? 0 : 1;
+  // The order target follows while the controlled unit belongs to a fire
+  // team; otherwise the last one stays.
+  CAIActor* actor = ControlledActor();
+  CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team != nullptr && team->GetFireTeam() != nullptr)
+    CHUDStateMachine::Get().team_movement_cursor.RefreshOrderTarget();
 }
 void HUDStateTeamInactive::OnExit() {
   Trace("OnExit");
   HUDMarkers().on = 0;
+}
+
+void HUDStateTeamMovementCursor::RefreshOrderTarget() {
+  CAITeam* team = GetSelectedTeam();
+  fire_team = team != nullptr ? CActorHandle::FromActor(team) : 0;
+  buddy_team = -1;
+  // A split fire team holding its buddy teams apart takes orders for the
+  // controlled soldier's buddy team.
+  if (team == nullptr || !team->GetFlag10()) return;
+  CAIActor* actor = ControlledActor();
+  CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier != nullptr && soldier->GetTeam() != nullptr) buddy_team = soldier->GetBuddyTeamIndex();
 }
 
 void HUDStateTeamMovementCursor::OnEnter() {
@@ -262,8 +348,14 @@ void HUDStateTeamMovementCursor::OnEnter() {
     HUDMarkers().on = 1;
   }
   flags &= static_cast<uint8_t>(~0x1u);
+  RefreshOrderTarget();
 }
-void HUDStateTeamMovementCursor::Update(uint32_t) {}
+void HUDStateTeamMovementCursor::Update(uint32_t) {
+  // While the cursor is being placed the follow camera looks at it.
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  if (cursor.mode == kCursorActive) SetAimPoint(cursor.position);
+  else ClearAimPoint();
+}
 void HUDStateTeamMovementCursor::OnExit() {
   Trace("OnExit");
   entered &= static_cast<uint8_t>(~0x1u);
@@ -276,9 +368,11 @@ void HUDStateTeamMovementCursor::OnExit() {
 
 void HUDStateTeamRadar::OnEnter() {
   Trace("OnEnter");
-  // The actor's team and fire team come with the AI teams' accessors.
-  NoteStandIn("HUDStateTeamRadar::FireTeamOfUnit");
-  const bool none = ControlledActor() == nullptr;
+  // Nothing to show without a soldier in a team of a fire team.
+  CAIActor* actor = ControlledActor();
+  CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const bool none = team == nullptr || team->GetFireTeam() == nullptr;
   if (none) flags |= 0x1;
   else flags &= static_cast<uint8_t>(~0x1u);
   CRadar::Get().Show(true);
@@ -291,6 +385,33 @@ void HUDStateTeamRadar::OnExit() {
 void HUDStateVehicleGroup::OnGroupEnter() {
   Trace("OnGroupEnter");
   CCameraSystem::Get().SetCloseView(false);
+}
+
+void HUDStateVehicleMove::OnEnter() {
+  Trace("OnEnter");
+  CCore* core = HUDControlledCore();
+  CAIActor* vehicle = core != nullptr && core->GetAIActor() != nullptr ? core->GetAIVehicle() : nullptr;
+  if (vehicle == nullptr) return;
+  VehicleMoveCursor& marker = GetVehicleMoveCursor();
+  marker.origin = marker.point = vehicle->GetPosition();
+  marker.shown = true;
+}
+void HUDStateVehicleMove::Update(uint32_t) {
+  CCore* core = HUDControlledCore();
+  CAIActor* vehicle = core != nullptr && core->GetAIActor() != nullptr ? core->GetAIVehicle() : nullptr;
+  if (vehicle == nullptr) return;
+  VehicleMoveCursor& marker = GetVehicleMoveCursor();
+  marker.origin = vehicle->GetPosition();
+  if (marker.mode == VehicleMoveCursor::kModePlacing) SetAimPoint(marker.point);
+  else ClearAimPoint();
+}
+void HUDStateVehicleMove::OnExit() {
+  Trace("OnExit");
+  VehicleMoveCursor& marker = GetVehicleMoveCursor();
+  marker.shown = false;
+  marker.mode = 0;
+  marker.point = Vector3{0.0f, 0.0f, 0.0f};
+  ClearAimPoint();
 }
 
 void HUDStateVehicleRadar::OnEnter() {
@@ -331,9 +452,8 @@ void HUDStateVehiclePrecision::OnEnter() {
   const Vector3 forward = ViewForward();
   const float direction[3] = {forward.x, forward.y, forward.z};
   cursor.SetAimFromDirection(direction);
-  // The vehicle's mounted weapon comes with the vehicles' weapon records.
-  NoteStandIn("HUDStateVehiclePrecision::VehicleWeapon");
-  if (cursor.weapon_index != 0) cursor.SetWeaponIndex(0);
+  const int32_t weapon_index = VehicleWeaponIndex(*core);
+  if (cursor.weapon_index != weapon_index) cursor.SetWeaponIndex(weapon_index);
   cursor.distance = HUDSettings.PrecisionDistanceVehicle;
   // A blocked controller leaves for the inactive state, and the entry stops
   // there: the nested switch has already run its own enter.

@@ -122,6 +122,9 @@ class HUDStateTeamMovementCursor final : public CHUDState {
   void OnEnter() override;
   void Update(uint32_t argument) override;
   void OnExit() override;
+  // The order target: the selected fire team's handle (0 for none) and its
+  // buddy team (-1 the whole fire team).
+  void RefreshOrderTarget();
   // Bit 0: leave the command cursor alone on enter and exit.
   uint8_t flags = 0;
   uint32_t fire_team = 0;
@@ -183,9 +186,14 @@ class HUDStateVehicleInactive final : public HUDStateVehicleGroup {
   void OnEnter() override;
 };
 
-class HUDStateVehicleMove final : public HUDStateTargetCursor {
+// The vehicle's move marker follows the controlled vehicle while the state
+// runs; the follow camera looks at it while it is being placed.
+class HUDStateVehicleMove final : public HUDStateVehicleGroup {
  public:
   const char* Name() const override { return "HUDStateVehicleMove"; }
+  void OnEnter() override;
+  void Update(uint32_t argument) override;
+  void OnExit() override;
 };
 
 class HUDStateVehicleTarget final : public HUDStateTargetCursor {

@@ -91,7 +91,8 @@ void CReportList::ResetForLevel() {
   count = 0;
   for (uint32_t& offer : offers) offer = 0;
   flag = 0;
-  words[0] = words[1] = 0;
+  map_report_pending = 0;
+  map_report[0] = map_report[1] = 0;
   bytes[0] = bytes[1] = 0;
   report_index[0] = report_index[1] = -1;
   reports_.clear();
@@ -125,6 +126,20 @@ void CReportList::HandleMenuInput() {
   } else if (LatchButtonPress(kMenuRight)) {
     report_index[0] = report_index[0] < 0 || report_index[0] >= n - 1 ? 0 : report_index[0] + 1;
   }
+}
+
+bool CReportList::ChooseMapReport(uint32_t unit_id) {
+  const int32_t chosen = report_index[1];
+  if (chosen < 0 || static_cast<uint32_t>(chosen) >= count) return false;
+  for (const UnitReport& report : reports_) {
+    if (report.text_key != offers[chosen]) continue;
+    map_report_pending = 1;
+    map_report[0] = report.id;
+    map_report[1] = unit_id;
+    LOG_INFO(logcat::kScript, "report 0x%08X chosen on the map for unit 0x%08X", report.text_key, unit_id);
+    return true;
+  }
+  return false;
 }
 
 void CReportList::Serialize(CBitStream&, int) {

@@ -65,9 +65,9 @@ class CReportList {
   // The per-frame reporting step: a report that goes when its set trigger
   // is true leaves once it is.
   void Update();
-  // Deletes the owned reports and clears the count; clears the flag, the two
-  // words and the two bytes of the reporting state; sets both report indices
-  // to -1.
+  // Deletes the owned reports and clears the count; clears the flag, the
+  // pending map report and the two bytes of the reporting state; sets both
+  // report indices to -1.
   void ResetForLevel();
   // Adds a report (a waypoint of null is none) and answers its id; the set
   // trigger is built when no trigger of that name exists yet.
@@ -99,10 +99,17 @@ class CReportList {
   // report and close, LEFT and RIGHT step through the offers, wrapping;
   // only the first press taken acts.
   void HandleMenuInput();
+  // The chosen report (report_index[1]) becomes the pending map report for
+  // the unit: sent as the GPS map is put away. False when the choice names
+  // no report.
+  bool ChooseMapReport(uint32_t unit_id);
   uint32_t offers[16] = {};
   uint32_t count = 0;
   uint8_t flag = 0;
-  uint32_t words[2] = {0, 0};
+  // A report chosen on the GPS map, sent (report id, unit id) as the map is
+  // put away.
+  uint8_t map_report_pending = 0;
+  uint32_t map_report[2] = {0, 0};
   uint8_t bytes[2] = {0, 0};
   int32_t report_index[2] = {-1, -1};
   // Raised to close the reporting menu.

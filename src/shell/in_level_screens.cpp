@@ -9,6 +9,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "foundation/profile/replay_ui_state.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_map.h"
 #include "hud/hud_state_machine.h"
 #include "rules/rules_services.h"
@@ -24,6 +25,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
+#include "world/core.h"
 #include "world/objectives.h"
 
 namespace {
@@ -197,6 +199,11 @@ void ReportingUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   const uint32_t key = reports.GetCurrentText();
   if (CUIText* text = TextChild(widget, 0); reports.count != 0 && text != nullptr && key != 0) text->text_key = key;
   reports.HandleMenuInput();
+  // A report chosen now goes out as the map is put away.
+  if (reports.flag != 0) {
+    const CCore* unit = CHUDController::Get().ControlledUnit();
+    reports.ChooseMapReport(unit != nullptr ? unit->entity_id : 0);
+  }
 }
 
 void HintUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {

@@ -10,7 +10,9 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_services.h"
+#include "hud/vehicle_move_cursor.h"
 #include "input/input_action_handlers.h"
+#include "input/order_cursors.h"
 
 namespace {
 
@@ -254,6 +256,90 @@ TEST_F(HUDStateMachineTest, TheGPSMapHidesTheElementsAndTheReplayExitClearsTheAi
   m.SetInactive();
   EXPECT_EQ(cameras.mode_flags & CCameraSystem::kAimPointValid, 0);
   EXPECT_EQ(cameras.aim_point.y, 0.0f);
+}
+
+TEST_F(HUDStateMachineTest, TeamStatesShareTheirGroupAndTheGrenadeGroupFallsBackWithoutAUnit) {
+  CHUDStateMachine& m = Machine();
+  StartIn(m.team_inactive);
+  m.SetState(&m.team_movement_cursor, false);
+  EXPECT_EQ(Calls(), (CallList{"HUDStateTeamMovementCursor::ActivateInputMap", "HUDStateTeamInactive::OnExit",
+                            "HUDStateTeamMovementCursor::OnEnter"}));
+  StartIn(m.team_inactive);
+  // No controlled unit: the grenade group's entry goes back to the
+  // inactive state.
+  m.SetState(&m.grenade, false);
+  const CallList calls = Calls();
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls[3], "HUDStateGrenade::OnGroupEnter");
+  EXPECT_EQ(m.Current(), &m.team_inactive);
+  EXPECT_EQ(CGrenadeCursor::Get().active, 0);
+}
+
+TEST_F(HUDStateMachineTest, TheKeepCursorFlagLeavesTheMarkersAlone) {
+  CHUDStateMachine& m = Machine();
+  StartIn(m.team_inactive);
+  // The team state's exit took the markers down; kept, the cursor state
+  // does not raise them, and the flag is used up.
+  m.team_movement_cursor.flags = 1;
+  m.SetState(&m.team_movement_cursor, false);
+  EXPECT_EQ(HUDMarkers().on, 0);
+  EXPECT_EQ(m.team_movement_cursor.flags, 0);
+  EXPECT_EQ(m.team_movement_cursor.entered & 1, 1);
+  // Kept on the way out: the markers stay as they are.
+  HUDMarkers().on = 1;
+  m.team_movement_cursor.flags = 1;
+  m.SetState(&m.team_radar, false);
+  EXPECT_EQ(HUDMarkers().on, 1);
+  EXPECT_EQ(m.team_movement_cursor.entered & 1, 0);
+  // Not kept: the markers come with the cursor state and go with it.
+  m.team_movement_cursor.flags = 0;
+  HUDMarkers().on = 0;
+  m.SetState(&m.team_movement_cursor, false);
+  EXPECT_EQ(HUDMarkers().on, 1);
+  m.SetState(&m.team_radar, false);
+  EXPECT_EQ(HUDMarkers().on, 0);
+}
+
+TEST_F(HUDStateMachineTest, AVehicleTargetStateWithoutAUnitChangesNothing) {
+  CHUDStateMachine& m = Machine();
+  StartIn(m.vehicle_inactive);
+  CTargetCursor& cursor = CTargetCursor::Get();
+  cursor.Close();
+  cursor.brightness = 0.25f;
+  const uint32_t mode = cursor.mode;
+  for (CHUDState* state : {static_cast<CHUDState*>(&m.vehicle_target), static_cast<CHUDState*>(&m.vehicle_target_smoke)}) {
+    m.SetState(state, false);
+    EXPECT_EQ(m.Current(), state) << state->Name();
+    EXPECT_EQ(cursor.active, 0) << state->Name();
+    EXPECT_EQ(cursor.brightness, 0.25f) << state->Name();
+    EXPECT_EQ(cursor.mode, mode) << state->Name();
+    m.SetState(&m.vehicle_inactive, false);
+  }
+}
+
+TEST_F(HUDStateMachineTest, TheVehicleMoveStateWithoutAVehicleLeavesTheMarkerAndItsExitTakesItDown) {
+  CHUDStateMachine& m = Machine();
+  StartIn(m.vehicle_inactive);
+  VehicleMoveCursor& marker = GetVehicleMoveCursor();
+  marker = VehicleMoveCursor{};
+  m.SetState(&m.vehicle_move, false);
+  EXPECT_EQ(m.Current(), &m.vehicle_move);
+  EXPECT_FALSE(marker.shown);
+  // Being placed, the marker would hold the camera's look; the exit drops
+  // both.
+  marker.shown = true;
+  marker.mode = VehicleMoveCursor::kModePlacing;
+  marker.point = Vector3{4.0f, 0.0f, 5.0f};
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.aim_point = marker.point;
+  cameras.mode_flags |= CCameraSystem::kAimPointValid;
+  m.SetState(&m.vehicle_inactive, false);
+  EXPECT_FALSE(marker.shown);
+  EXPECT_EQ(marker.mode, 0u);
+  EXPECT_EQ(marker.point.x, 0.0f);
+  EXPECT_EQ(cameras.mode_flags & CCameraSystem::kAimPointValid, 0);
+  EXPECT_EQ(cameras.aim_point.z, 0.0f);
+  marker = VehicleMoveCursor{};
 }
 
 }  // namespace

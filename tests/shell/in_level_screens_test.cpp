@@ -144,6 +144,35 @@ TEST_F(InLevelScreensTest, ReportKeysStepWrapAndOnlyTheFirstPressActs) {
   EXPECT_EQ(reports.report_index[1], 0);
 }
 
+TEST_F(InLevelScreensTest, AChosenReportWaitsAsTheMapReportOfTheUnit) {
+  CReportList& reports = CReportList::Get();
+  const ReportOrder order;
+  const uint32_t first = reports.AddReport(nullptr, 100, 0, false, {}, order, 0);
+  const uint32_t second = reports.AddReport(nullptr, 200, 0, false, {}, order, 0);
+  reports.Offer(100);
+  reports.Offer(200);
+  // Nothing chosen yet, or a choice past the offers: nothing waits.
+  EXPECT_FALSE(reports.ChooseMapReport(7));
+  reports.report_index[1] = 2;
+  EXPECT_FALSE(reports.ChooseMapReport(7));
+  EXPECT_EQ(reports.map_report_pending, 0);
+  struct Case {
+    int32_t chosen;
+    uint32_t report;
+  } cases[] = {{0, first}, {1, second}};
+  for (const Case& c : cases) {
+    reports.report_index[1] = c.chosen;
+    EXPECT_TRUE(reports.ChooseMapReport(0x77u));
+    EXPECT_EQ(reports.map_report_pending, 1);
+    EXPECT_EQ(reports.map_report[0], c.report);
+    EXPECT_EQ(reports.map_report[1], 0x77u);
+  }
+  // The level's end drops it.
+  reports.ResetForLevel();
+  EXPECT_EQ(reports.map_report_pending, 0);
+  EXPECT_EQ(reports.map_report[0], 0u);
+}
+
 TEST_F(InLevelScreensTest, MapScreensLeaveWhenClosedAndGoBackOnTheOtherMode) {
   struct Case {
     uint32_t screen;
