@@ -243,7 +243,9 @@ TEST_F(SampleLevelReplayTest, AStormInTheRecordedRunChangesNoSynchronisationValu
   CParticleStorm& storm = CParticleStorm::Get();
   const uint32_t draws_before = storm.draws;
   const RunEnd recorded = RecordRun([](uint32_t frame) {
-    if (frame == 30) EXPECT_TRUE(ExecuteConsoleCommand("Sky.Storm on"));
+    if (frame == 30) {
+      EXPECT_TRUE(ExecuteConsoleCommand("Sky.Storm on"));
+    }
   });
   EXPECT_GT(storm.draws, draws_before) << "the storm was drawn in the recorded run";
   // The level's own sky file leaves the storm off in the replay.

@@ -21,6 +21,7 @@
 #include "render/material.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
@@ -163,6 +164,19 @@ TEST_F(ShellVolumeInstanceTest, VoxelKeysFillTheMaterialsEntry) {
   }
 }
 
+TEST_F(ShellVolumeInstanceTest, ALongNameIsKeptTo31CharactersAndItsTerminator) {
+  const std::string name(40, 'g');
+  CMaterial* long_named = MakeMaterial(33, name.c_str());
+  CVoxelEffect& voxels = CVoxelEffect::Get();
+  voxels.Reset();
+  voxels.RegisterMaterial(long_named);
+  ASSERT_TRUE(Read(VoxelText(name.c_str(), "NumShells(3);")));
+  const VoxelEntry& e = voxels.Entry(0);
+  EXPECT_EQ(e.shellCount, 3);
+  EXPECT_EQ(std::string(e.name), name.substr(0, 31));
+  long_named->Release();
+}
+
 TEST_F(ShellVolumeInstanceTest, KeysKnownByTheirHashesSetTheHeightAndTheModeBits) {
   CVoxelEffect& voxels = CVoxelEffect::Get();
   voxels.Reset();
@@ -230,6 +244,19 @@ TEST_F(ShellVolumeInstanceTest, TheRecordedQuadBecomesItsVolumeOnceItsSettingsAr
   EXPECT_FLOAT_EQ(volume->frame.m[0], 1.0f);
   EXPECT_FLOAT_EQ(volume->frame.m[2], 1.0f);
 
+  // The volume is built once and drawn every frame: its vertices outlive
+  // the frame, whose memory the next frame hands to other primitives.
+  renderer_->VertexHeap().FrameReset(*renderer_);
+  for (int i = 0; i < 4; ++i) {
+    CRenderPrimitive scratch;
+    scratch.formatWord = 0x2214u;
+    scratch.type = CRenderPrimitive::kTriangleList;
+    scratch.SetVertexCount(64);
+    RenderItem other;
+    ASSERT_TRUE(scratch.Lock(CRenderPrimitive::kLockNew, &other));
+    std::memset(other.vertexBlock, 0xCD, 64 * 48);
+    scratch.Unlock();
+  }
   // Shell 4 of 8 at height 1: half-way along the normals, alpha 200 - 100,
   // depth 0.1; the coordinates moved by -0.3.
   RenderItem item;
