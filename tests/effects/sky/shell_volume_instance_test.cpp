@@ -64,7 +64,8 @@ class ShellVolumeInstanceTest : public ::testing::Test {
     d.flags = type << 8;
     d.count = 1;
     d.textures[0] = renderer_->TempTexture();
-    return renderer_->CreateMaterial(d);
+    // Volumetric materials come only from level data (converted kinds).
+    return CreateMaterialOfType(d, true);
   }
 
   // A flat quad facing up, its normals packed in bytes and its coordinates

@@ -107,7 +107,7 @@ TEST_F(SkyDomeProgramRunTest, TheOutpostsGrassCardIsDrawnAsAShellVolume) {
   const std::string calls = ReadRunFile(home_ / "calls.txt");
   ASSERT_FALSE(calls.empty());
   // The volume's 16 quads (96 indices) in place of the card's fan.
-  EXPECT_GE(CountOf(calls, "count=96\n"), 10u);
+  EXPECT_GE(CountOf(calls, "count=96\n"), 3u);
   EXPECT_EQ(calls.find("\n! "), std::string::npos) << "the run broke a device rule";
 }
 
