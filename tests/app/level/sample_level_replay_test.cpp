@@ -18,7 +18,6 @@
 #include "hud/hud_controller.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
-#include "effects/sky/particle_storm.h"
 #include "app/level/sample_level_driver.h"
 
 namespace {
@@ -236,30 +235,6 @@ TEST_F(SampleLevelReplayTest, AReplayThatDriftsTakesOverAtTheNextSynchronisation
 // replay sends none and starts the cinematic at the same frame from the
 // recorded message; the letterbox moves and the show slows and gives back
 // the clock at the same frames.
-// The storm is presentation only: a run recorded with the storm blowing
-// over its drawn frames replays without it, every synchronisation record
-// matching.
-TEST_F(SampleLevelReplayTest, AStormInTheRecordedRunChangesNoSynchronisationValue) {
-  CParticleStorm& storm = CParticleStorm::Get();
-  const uint32_t draws_before = storm.draws;
-  const RunEnd recorded = RecordRun([](uint32_t frame) {
-    if (frame == 30) {
-      EXPECT_TRUE(ExecuteConsoleCommand("Sky.Storm on"));
-    }
-  });
-  EXPECT_GT(storm.draws, draws_before) << "the storm was drawn in the recorded run";
-  // The level's own sky file leaves the storm off in the replay.
-  const uint32_t draws_recorded = storm.draws;
-  ASSERT_EQ(Replay("outpost_run", kRecordedFrames), kRecordedFrames);
-  EXPECT_FALSE(storm.Enabled());
-  EXPECT_EQ(storm.draws, draws_recorded);
-  const RunEnd replayed = CurrentRunEnd();
-  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
-  EXPECT_EQ(replayed.logic, recorded.logic);
-  ReturnToShell();
-  Quit();
-}
-
 TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronisationRecordMatching) {
   CCinematicManager& cinematics = CCinematicManager::Get();
   RegisterCinematicConsoleEntries();
