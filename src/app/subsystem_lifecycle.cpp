@@ -224,9 +224,10 @@ void TeardownLevel() {
   TraceCall("CMessageDispatcher::Shutdown");
   CMessageDispatcher::Get().Shutdown();
   DebugDrawShutdown();
-  // 33.
+  // 33. The shell volumes go with the level (a restart loads it again);
+  //     the slots' clear resets the volumetric table too.
   CWater::Get().Reset();
-  CVoxelEffect::Get().Reset();
+  ClearSettingsSlotTable();
   VoxelEffectGlobal = nullptr;
 }
 

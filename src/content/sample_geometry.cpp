@@ -207,6 +207,26 @@ PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapLayout& li
       }
     }
     d.vertices = 4;
+  } else if (piece.kind == SampleGeometryPiece::kCard) {
+    d.format = kSampleCardFormat;
+    d.type = CRenderPrimitive::kTriangleFan;
+    d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
+    // Round the edge, turning as the ground's strip does seen from above.
+    const float corners[4][2] = {{piece.low[0], piece.low[2]},
+                                 {piece.low[0], piece.high[2]},
+                                 {piece.high[0], piece.high[2]},
+                                 {piece.high[0], piece.low[2]}};
+    const float uv[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+      PutFloat(d.vertexBytes, corners[i][0]);
+      PutFloat(d.vertexBytes, piece.low[1]);
+      PutFloat(d.vertexBytes, corners[i][1]);
+      for (float n : {0.0f, 1.0f, 0.0f}) PutFloat(d.vertexBytes, n);
+      Put(d.vertexBytes, piece.colour);
+      PutFloat(d.vertexBytes, uv[i][0]);
+      PutFloat(d.vertexBytes, uv[i][1]);
+    }
+    d.vertices = 4;
   } else if (piece.kind == SampleGeometryPiece::kPalette) {
     d.format = kSampleBoxFormat;
     d.type = CRenderPrimitive::kTriangleList;
@@ -471,9 +491,9 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
       piece.kind = SampleGeometryPiece::kCollision;
       piece.object = words[1];
       ok = ParseColour(words[2], &piece.colour);
-    } else if (words[0] == "ground") {
-      if (words.size() != 7) return fail("ground takes X0 Z0 X1 Z1 Y COLOUR");
-      piece.kind = SampleGeometryPiece::kGround;
+    } else if (words[0] == "ground" || words[0] == "card") {
+      if (words.size() != 7) return fail(words[0] + " takes X0 Z0 X1 Z1 Y COLOUR");
+      piece.kind = words[0] == "card" ? SampleGeometryPiece::kCard : SampleGeometryPiece::kGround;
       ok = GeometryParseFloat(words[1], &piece.low[0]) && GeometryParseFloat(words[2], &piece.low[2]) &&
            GeometryParseFloat(words[3], &piece.high[0]) && GeometryParseFloat(words[4], &piece.high[2]) &&
            GeometryParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
@@ -574,8 +594,8 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceData d = Build(pieces[i], lightMap);
-    static constexpr const char* kKindNames[] = {"ground", "box",       "skin",      "palette",  "segments",
-                                                 "litbox", "collision", "litground", "litsolids"};
+    static constexpr const char* kKindNames[] = {"ground", "box",       "skin",      "palette",   "segments",
+                                                 "litbox", "collision", "litground", "litsolids", "card"};
     const uint32_t name = CrcString(0, (std::string(kKindNames[pieces[i].kind]) + std::to_string(i)).c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;

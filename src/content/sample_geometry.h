@@ -43,6 +43,11 @@
 //                                      "left" (+x, the body's own left),
 //                                      "right", "top" or "bottom" one, each
 //                                      seen upright from outside
+//   card X0 Z0 X1 Z1 Y COLOUR          a level rectangle at height Y facing
+//                                      up, for a volumetric material's shell
+//                                      volume: a fan of 4 vertices round its
+//                                      edge with a position, the normal, a
+//                                      colour and one coordinate set
 //   lightmap NAME SIZE TILE            the level's light map: the texture NAME,
 //                                      SIZE x SIZE texels of tiles TILE x TILE,
 //                                      that the data tool bakes from the
@@ -84,8 +89,18 @@
 class LevelPackageWriter;
 
 struct SampleGeometryPiece {
-  enum Kind { kGround, kBox, kSkinBox, kPalette, kSkinSegments, kLitBox, kCollision, kLitGround, kLitSolids } kind =
-      kGround;
+  enum Kind {
+    kGround,
+    kBox,
+    kSkinBox,
+    kPalette,
+    kSkinSegments,
+    kLitBox,
+    kCollision,
+    kLitGround,
+    kLitSolids,
+    kCard
+  } kind = kGround;
   float low[3] = {0, 0, 0};
   float high[3] = {0, 0, 0};
   uint32_t colour = 0xFFFFFFFFu;
@@ -143,6 +158,7 @@ void SampleLightMapRowCoordinates(const SampleLightMapLayout& layout, uint32_t f
 
 // The format words of the kinds of piece.
 inline constexpr uint32_t kSampleGroundFormat = 0x110;  // position, diffuse, one coordinate set
+inline constexpr uint32_t kSampleCardFormat = 0x114;    // position, normal, diffuse, one coordinate set
 inline constexpr uint32_t kSampleBoxFormat = 0x10;      // position, diffuse
 inline constexpr uint32_t kSampleLitFormat = 0x210;     // position, diffuse, two coordinate sets
 inline constexpr uint32_t kSampleSkinFormat = 0x12;     // position with blend data, diffuse

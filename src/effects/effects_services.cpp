@@ -116,8 +116,3 @@ void ReleaseEffectInstances() {
 }
 
 uint32_t EffectsSettingsWord = 0;
-
-void ApplySettingsSlot(SettingsSlot&) {
-  TraceCall("ApplySettingsSlot");
-  NoteStandIn("ApplySettingsSlot");
-}

@@ -1,6 +1,7 @@
 #include "render/geometry_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -209,6 +210,20 @@ void CGeometryBuffer::SetCounts(CRenderPrimitive* primitive, uint32_t vertices, 
   primitiveCount = PrimitiveCountOf(primitive->type, indices != 0 ? indices : vertices);
 }
 
+void ReadVertexPosition(const RenderItem& item, uint32_t v, float out[3]) {
+  const VertexCursor& cursor = item.cursors[RenderItem::kPosition];
+  const uint8_t* at = cursor.address + size_t{cursor.stride} * v;
+  if (item.positionScale >= 0.0f) {
+    for (int k = 0; k < 3; ++k) {
+      int16_t value;
+      std::memcpy(&value, at + 2 * k, 2);
+      out[k] = static_cast<float>(value) * item.positionScale;
+    }
+  } else {
+    std::memcpy(out, at, 3 * sizeof(float));
+  }
+}
+
 bool CGeometryBuffer::Lock(CRenderPrimitive* primitive, uint8_t lockFlags, RenderItem* item) {
   item->Clear();
   CRenderer* renderer = Renderer();
@@ -226,7 +241,9 @@ bool CGeometryBuffer::Lock(CRenderPrimitive* primitive, uint8_t lockFlags, Rende
     } else {
       if (!renderer || stride == 0) return false;
       CVertexHeap& heap = renderer->VertexHeap();
-      CVertexBufferResource* block = heap.Alloc(CVertexBufferResource::kTransient, stride, vertices);
+      const bool keep = (lockFlags & kLockKeepVertices) != 0 && !fresh;
+      CVertexBufferResource* block =
+          heap.Alloc(keep ? 0u : uint32_t{CVertexBufferResource::kTransient}, stride, vertices);
       if (!block) return false;
       uint32_t offset = 0;
       heap.AppendToBlock(block, vertices, stride, &offset);

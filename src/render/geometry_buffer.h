@@ -48,6 +48,16 @@ const platform::VertexLayout* AttributeTable(uint32_t word0, uint32_t word1, uin
 void ReleaseLevelDeclarations();
 size_t AttributeTableCount(bool level);
 
+// A primitive's lock flag beside CRenderPrimitive::kLockNew: the vertices
+// go in the vertex heap's long-lived end, kept until the level's render
+// memory is released instead of being handed on at the next frame, for
+// geometry built once and drawn every frame.
+inline constexpr uint8_t kLockKeepVertices = 0x2;
+
+// Vertex v's position from a locked item: three floats, or three 16-bit
+// values times the item's position scale when positions are packed.
+void ReadVertexPosition(const RenderItem& item, uint32_t v, float out[3]);
+
 class CGeometryBuffer {
  public:
   static constexpr uint32_t kDynamicMapping = 0xFFFFFFFFu;

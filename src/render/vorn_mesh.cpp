@@ -225,17 +225,8 @@ void VornMesh::ComputeBounds() {
     const VertexCursor& cursor = item.cursors[RenderItem::kPosition];
     const uint32_t count = primitive->VertexCount();
     for (uint32_t v = 0; cursor.address && v < count; ++v) {
-      const uint8_t* at = cursor.address + size_t{cursor.stride} * v;
       float p[3];
-      if (item.positionScale >= 0.0f) {
-        for (int k = 0; k < 3; ++k) {
-          int16_t value;
-          std::memcpy(&value, at + 2 * k, 2);
-          p[k] = static_cast<float>(value) * item.positionScale;
-        }
-      } else {
-        std::memcpy(p, at, sizeof p);
-      }
+      ReadVertexPosition(item, v, p);
       const Vector3 point{p[0], p[1], p[2]};
       if (!any) {
         low = high = point;

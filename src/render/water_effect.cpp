@@ -260,7 +260,7 @@ void CVoxelEffect::CreateTargets() {
 void CVoxelEffect::SetupEntryConstants(const VoxelEntry* entry) {
   if (!entry || !entry->upload) return;
   const float t = ClockSeconds();
-  const float d[3] = {entry->drift[0] * t, entry->drift[1] * t, entry->drift[2] * t};
+  const float d[3] = {entry->scroll[0] * t, entry->scroll[1] * t, entry->scroll[2] * t};
   const float r7[4] = {d[0], d[1], d[2], t};
   const float r8[4] = {0.75f * d[0], 0.75f * d[1], 0.75f * d[2], 1.0f};
   const float r9[4] = {0.5f * d[0], 0.5f * d[1], 0.5f * d[2], 1.0f};

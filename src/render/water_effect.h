@@ -6,7 +6,10 @@
 #include <cstdint>
 
 class CMaterial;
+class CPTree;
+class CPTreeScope;
 class CRenderSurface;
+class CShellVolume;
 class CShader;
 class CTexture;
 struct StateBlock;
@@ -29,17 +32,19 @@ struct WaterEntry {
   char name[32] = {};
 };
 
+// One volumetric material's settings: its shell volumes' shape and alphas
+// (the sky file's "Voxel" sub-block) and the draw's mode bits.
 struct VoxelEntry {
-  int32_t firstCount = 10;
-  int32_t secondCount = 2;
-  float firstSetting = 1.0f;
+  int32_t shellCount = 10;
+  int32_t finCount = 2;
+  float height = 1.0f;
   uint32_t mode = 0;
-  float drift[3] = {0.0f, 0.0f, 0.0f};
-  float secondSetting = 190.0f;
-  float thirdSetting = 0.0f;
+  float scroll[3] = {0.0f, 0.0f, 0.0f};
+  float baseAlpha = 190.0f;
+  float tipAlpha = 0.0f;
   CMaterial* material = nullptr;
   uint8_t upload = 0;
-  uint8_t configured = 0;
+  uint8_t configured = 0;  // a "Voxel" sub-block of the current block set it
   char name[32] = {};
 };
 
@@ -101,6 +106,13 @@ class CVoxelEffect {
   void SetUploadAll(bool on);
   void CreateTargets();
   void SetupEntryConstants(const VoxelEntry* entry);
+  // One sub-block of the sky file's "VoxelInfo" block: a "Voxel" sub-block
+  // fills the entry of the material it names; then every recorded shell
+  // volume is built whose entry is loaded (effects/sky/voxel_settings.cpp).
+  void ReadSetting(CPTree& tree, CPTreeScope* entry);
+  // Builds one recorded shell volume when its mesh is a single quad of a
+  // loaded entry's material (effects/sky/shell_volume_instance.cpp).
+  void BuildShellVolume(CShellVolume& volume);
   // The 64^3 luminance volume "vox_particles" (about 2.5 % of voxels lit).
   CRenderSurface* CreateParticleVolume();
   // Drops the "Noisemap" reference (the level teardown).

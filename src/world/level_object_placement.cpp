@@ -12,6 +12,7 @@
 #include "app/level/package_contents.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "effects/sky/shell_volume_instance.h"
 #include "foundation/level/package_format.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -118,7 +119,12 @@ void CWorldRegistry::PlaceLevelObject(const LevelObjectRecord& record, VornObjec
   const VornBaseNode* parent = object->Parent();
   const bool kept_out = parent != nullptr && parent->IsType(kTypeVornObject) &&
                         (static_cast<const VornObject*>(parent)->flags & kNotInLevelRenderFlag) != 0;
-  if (!kept_out) CLevelRender::Get().AddObject(object, 2);
+  if (!kept_out) {
+    CLevelRender::Get().AddObject(object, 2);
+    // Quads of volumetric materials become shell volumes (the level load
+    // applies the settings slots once every object is placed).
+    RecordShellVolumes(object);
+  }
   // 4. Bodies: a record with its body flag set gives the object's bodies a
   //    system group of their own.
   CPhysicsManager::Get().CreateBodiesForObject(object, physics_key, record.body_flag != 0 ? -1 : 0);

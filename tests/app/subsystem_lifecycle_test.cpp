@@ -149,6 +149,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CMessageDispatcher::Shutdown",
                           "DebugDrawShutdown",
                           "CWater::Reset",
+                          "CSettingsSlotTable::Clear",
                           "CVoxelEffect::Reset"};
   EXPECT_EQ(CallTrace(), expected);
 }

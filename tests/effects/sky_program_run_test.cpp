@@ -30,7 +30,7 @@ TEST(SkyProgramRunTest, TheOutpostsStormSoundsItsThunderInTheProgramsRun) {
   setup.arguments = "--audio record --audio-log audio.log";
   const ProgramRun run = RunGame("sky_run", setup);
   EXPECT_TRUE(run.exited_cleanly) << run.log;
-  EXPECT_NE(run.log.find("level.sky: 9 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"),
+  EXPECT_NE(run.log.find("level.sky: 10 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"),
             std::string::npos)
       << run.log;
   char thunder[32];

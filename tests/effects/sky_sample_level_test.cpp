@@ -55,7 +55,7 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   StartUp();
   EnterGame("outpost");
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_TRUE(Logged("level.sky: 9 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"))
+  EXPECT_TRUE(Logged("level.sky: 10 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"))
       << LogText();
   CRenderer* renderer = GetRenderer();
   ASSERT_NE(renderer, nullptr);

@@ -652,7 +652,7 @@ TEST_F(MaterialsTest, WaterAndVolumeTablesKeepTheirLimits) {
   EXPECT_EQ(voxel.Count(), 32);
   EXPECT_EQ(water.Entry(0).mode, 3u);
   EXPECT_EQ(water.Entry(0).upload, 0);
-  EXPECT_FLOAT_EQ(voxel.Entry(0).secondSetting, 190.0f);
+  EXPECT_FLOAT_EQ(voxel.Entry(0).baseAlpha, 190.0f);
   water.enabled = 0;
   EXPECT_EQ(water.ShaderWord(0x2), 0x04000000u);
   water.enabled = 1;

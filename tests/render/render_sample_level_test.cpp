@@ -80,9 +80,10 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // panels' plain white and the score screens' nine medal pictures after
     // those, and the sky's six last;
     // the rifle rack and the jeep after the first 17 meshes, the four heads,
-    // the helmet, four shadows and two rifles (all skinned) after those.
+    // the helmet, four shadows and two rifles (all skinned) after those,
+    // and the grass card last.
     EXPECT_TRUE(Logged("outpost: 159 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("33 meshes (skin 18, palette 1)"));
+    EXPECT_TRUE(Logged("34 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

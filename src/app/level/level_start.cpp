@@ -22,6 +22,8 @@
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "effects/effects_services.h"
+#include "effects/settings_slot_table.h"
+#include "effects/sky/shell_volume_instance.h"
 #include "hud/hud_services.h"
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
@@ -339,6 +341,9 @@ void CBuilding::LoadWorld(CBuilding* world, const uint8_t* payload, uint32_t len
     auto* child = static_cast<VornObject*>(node);
     if ((child->flags & kWorldChildDrawn) == 0 || child->GetType() == kSkippedChildType) continue;
     CLevelRender::Get().AddObject(child, 2);
+    // Quads of volumetric materials become shell volumes once the sky file
+    // has given their settings.
+    RecordShellVolumes(child);
     std::vector<VornObject*> spawn_nodes;
     CLevelRender::CollectNodesWithFlags(child, kSpawnNodeFlag, spawn_nodes);
     for (VornObject* spawn : spawn_nodes) CSpawnManager::Get().AddNode(spawn);
@@ -415,6 +420,9 @@ bool LoadLevelObjects(uint32_t levelNameHash) {
                   : nullptr;
     CWorldRegistry::Get().FillFromLevel(records != nullptr ? count : 0, records, s.template_key);
   }
+  // The shell volumes recorded since the sky file was read are built now
+  // (the settings slots' apply at level load).
+  CSettingsSlotTable::Get().ApplyAll();
   // 6. The file's memory goes back with the next trim.
   LevelPackageForget(levelNameHash);
   return true;

@@ -1,7 +1,7 @@
 // Debug-console commands of the sky.
 //
 //   Sky.Show           prints the level's sky settings in the sky file's own
-//                      text, with the storm's block
+//                      text, with the storm's and the volumes' blocks
 //   Sky.Storm on|off   turns the particle storm on or off, as the storm
 //                      block's "enable" entry does
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "core/debug/console.h"
 #include "effects/sky/particle_storm.h"
 #include "effects/sky/sky.h"
+#include "effects/sky/voxel_settings.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void PrintLines(CConsole& console, const std::string& text) {
 void ShowSky(CConsole& console, uint32_t) {
   PrintLines(console, CSky::Get().WriteSkyFile());
   PrintLines(console, CParticleStorm::Get().WriteSettings());
+  PrintLines(console, WriteVoxelInfo());
 }
 
 void Storm(CConsole& console, uint32_t) {

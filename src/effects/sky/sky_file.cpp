@@ -561,9 +561,16 @@ bool CSky::ReadSkyText(const char* name, const uint8_t* data, uint32_t size) {
         }
         break;
       case CrcStringConst("WaterInfo"): ReadWaterSetting(tree, block); break;
-      case CrcStringConst("VoxelInfo"):
-        other_block_entries += CountOtherEntries(tree, block, "CVoxelEffect::ReadSetting");
+      case CrcStringConst("VoxelInfo"): {
+        CVoxelEffect& voxels = CVoxelEffect::Get();
+        voxels.ClearConfigured();
+        for (CPTreeScope* entry = tree.NextScope(block); entry != nullptr; entry = tree.NextScope(block)) {
+          voxels.ReadSetting(tree, entry);
+          ++other_block_entries;
+        }
+        voxels.CreateTargets();
         break;
+      }
       default: --blocks_read; break;
     }
   }

@@ -163,9 +163,9 @@ TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {
   StartUp();
   EnterGame("outpost");
   const CSky& sky = CSky::Get();
-  // The six blocks the sky writes, the water's, then the particle storm's and
-  // the bloom's.
-  EXPECT_EQ(sky.blocks_read, 9u);
+  // The six blocks the sky writes, the water's, then the particle storm's,
+  // the volumetric materials' and the bloom's.
+  EXPECT_EQ(sky.blocks_read, 10u);
   const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 0.2f, 12.0f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sky.wind[i], wind[i]) << i;
   // The ambient wind takes direction, change speed, minimum and maximum

@@ -2,7 +2,8 @@
 // planet and flat cloud layer from its "level.sky" and draws them every
 // frame in that order, with the scattering constants in c37 to c47; on
 // "range" the console's Sky.Storm turns its storm on and the storm's screen
-// quad is drawn with the storm's programs.
+// quad is drawn with the storm's programs; the outpost's grass card is drawn
+// as the shell volume its "VoxelInfo" block shapes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,6 +85,30 @@ TEST_F(SkyDomeProgramRunTest, TheOutpostDrawsItsDomePlanetAndCloudsEveryFrame) {
   for (uint32_t reg = 37; reg <= 47; ++reg)
     EXPECT_NE(calls.find("SetVertexConstants slot=" + std::to_string(reg + 96) + " count=1"), std::string::npos)
         << reg;
+}
+
+TEST_F(SkyDomeProgramRunTest, TheOutpostsGrassCardIsDrawnAsAShellVolume) {
+  ProgramRunSetup setup;
+  setup.home = home_;
+  setup.frames = 60;
+  setup.launch_command = "outpost";
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  // Looking north at the card in the ground's north-east corner.
+  setup.consoles = {"5:Camera.Fixed 60 2 80 0 0", "40:Sky.Show"};
+  setup.arguments = "--device-log calls.txt";
+  const ProgramRun run = RunGame("sky_shell_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  // Eight shells and two fin positions: 4 x (8 + 4 x 2) vertices.
+  EXPECT_NE(run.log.find("of \"grass_volume\": 8 shells, 2 fins, 64 vertices"), std::string::npos) << run.log;
+  EXPECT_EQ(CountOf(run.log, "of \"grass_volume\": 8 shells"), 1u) << "built once";
+  EXPECT_NE(run.log.find("\tVoxel(\"grass_volume\")"), std::string::npos) << "Sky.Show prints the volumes' block";
+  EXPECT_EQ(run.log.find("stand-in: CVoxelEffect"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("stand-in: ApplySettingsSlot"), std::string::npos) << run.log;
+  const std::string calls = ReadRunFile(home_ / "calls.txt");
+  ASSERT_FALSE(calls.empty());
+  // The volume's 16 quads (96 indices) in place of the card's fan.
+  EXPECT_GE(CountOf(calls, "count=96\n"), 3u);
+  EXPECT_EQ(calls.find("\n! "), std::string::npos) << "the run broke a device rule";
 }
 
 TEST_F(SkyDomeProgramRunTest, TheConsoleBlowsRangesStormOverTheScreen) {
