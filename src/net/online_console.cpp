@@ -55,7 +55,7 @@ void RunStatus(CConsole& console, uint32_t) {
   const char* states[] = {"signed out", "automatic logon running", "logon running", "signed in"};
   console.Print("online: %s%s%s, presence 0x%x", states[sign_in.state & 3], online.IsSignedIn() ? " as " : "",
                 online.IsSignedIn() ? sign_in.account.name : "", online.PresenceFlags());
-  LOG_INFO("online", "online: status: %s, presence 0x%x, %u friend(s)", states[sign_in.state & 3],
+  LOG_INFO("online", "status: %s, presence 0x%x, %u friend(s)", states[sign_in.state & 3],
            online.PresenceFlags(), online.GetFriendCount());
 }
 
@@ -76,7 +76,7 @@ void RunSignIn(CConsole& console, uint32_t) {
       bool good = console.GetArgCount() >= 3 && console.GetArgString(2, passcode) && passcode.size() == 4;
       for (size_t b = 0; good && b < 4; ++b) good = passcode[b] - '0' == account.passcode[b];
       if (!good) {
-        LOG_INFO("online", "online: %s asks for its passcode: not signed in", account.name);
+        LOG_INFO("online", "%s asks for its passcode: not signed in", account.name);
         console.Print("Online.SignIn: '%s' needs its passcode", name.c_str());
         return;
       }
@@ -85,7 +85,7 @@ void RunSignIn(CConsole& console, uint32_t) {
     console.Print("Online.SignIn: %s %s", name.c_str(), started ? "signing in" : "refused");
     return;
   }
-  LOG_INFO("online", "online: no stored account '%s'", name.c_str());
+  LOG_INFO("online", "no stored account '%s'", name.c_str());
   console.Print("Online.SignIn: no stored account '%s'", name.c_str());
 }
 
@@ -98,15 +98,15 @@ void RunFriends(CConsole& console, uint32_t) {
   COnlineManager& online = COnlineManager::Get();
   if (!online.IsSignedIn()) {
     console.Print("Online.Friends: nobody is signed in");
-    LOG_INFO("online", "online: friends: nobody is signed in");
+    LOG_INFO("online", "friends: nobody is signed in");
     return;
   }
   const CFriendList& list = online.GetFriendsList();
-  LOG_INFO("online", "online: %s has %u friend(s)", online.sign_in.account.name, list.count);
+  LOG_INFO("online", "%s has %u friend(s)", online.sign_in.account.name, list.count);
   for (uint32_t i = 0; i < list.count; ++i) {
     const FriendRecord& f = list.friends[i];
     const std::string state = DescribeState(f.state);
-    LOG_INFO("online", "online: friend %u: %s (state 0x%08x: %s)", i, f.name, f.state, state.c_str());
+    LOG_INFO("online", "friend %u: %s (state 0x%08x: %s)", i, f.name, f.state, state.c_str());
     console.Print("%s: %s", f.name, state.c_str());
   }
 }

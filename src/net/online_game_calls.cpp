@@ -16,7 +16,7 @@ bool COnlineSignIn::FinishSignIn() {
   platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
   state = kSignedIn;
   automatic_failed = 0;
-  LOG_INFO("online", "online: %s signed in (user %016llX, flags 0x%x) at port %u", account.name,
+  LOG_INFO("online", "%s signed in (user %016llX, flags 0x%x) at port %u", account.name,
            static_cast<unsigned long long>(account.user_id), account.user_flags, manager.user_index);
   if (library.StartNotification(notification_task) != 0) {
     RecordOnlineError(static_cast<uint32_t>(platform::kOnlineNoService));
@@ -109,7 +109,7 @@ bool COnlineManager::JoinFriendSession(const FriendRecord& record) {
   library.CloseTask(task);
   if (answer < 0) {
     RecordOnlineError(static_cast<uint32_t>(answer));
-    LOG_INFO("online", "online: the session of %s was not found (%08X)", record.name, static_cast<uint32_t>(answer));
+    LOG_INFO("online", "the session of %s was not found (%08X)", record.name, static_cast<uint32_t>(answer));
     return false;
   }
   if (host.host_address == 0) return false;
@@ -117,7 +117,7 @@ bool COnlineManager::JoinFriendSession(const FriendRecord& record) {
   for (int i = 0; i < 4; ++i) address.bytes[i] = static_cast<uint8_t>(host.host_address >> (24 - 8 * i));
   uint32_t crc = 0;
   std::memcpy(&crc, session_id + 4, sizeof(crc));
-  LOG_INFO("online", "online: joining the session of %s at %u.%u.%u.%u", host.name.c_str(), address.bytes[0],
+  LOG_INFO("online", "joining the session of %s at %u.%u.%u.%u", host.name.c_str(), address.bytes[0],
            address.bytes[1], address.bytes[2], address.bytes[3]);
   return CNetSession::Get().JoinSession(address, crc, 30000);
 }

@@ -43,7 +43,7 @@ bool CFriendList::Update() {
       to.host_address = from.host_address;
       to.host_port = from.host_port;
     }
-    LOG_DEBUG("online", "online: friend list: %u friend(s)", count);
+    LOG_DEBUG("online", "friend list: %u friend(s)", count);
   } else if (answer < 0) {
     RecordOnlineError(static_cast<uint32_t>(answer));
     library.CloseTask(task);
@@ -90,7 +90,7 @@ bool CFriendList::SendGameInvite(const uint8_t session_id[8], const FriendRecord
     RecordOnlineError(static_cast<uint32_t>(code));
     return false;
   }
-  LOG_INFO("online", "online: game invitation sent to %s", record.name);
+  LOG_INFO("online", "game invitation sent to %s", record.name);
   return Update();
 }
 
@@ -112,6 +112,6 @@ bool CFriendList::AnswerGameInvite(const FriendRecord& record, uint32_t answer) 
     RecordOnlineError(static_cast<uint32_t>(code));
     return false;
   }
-  LOG_INFO("online", "online: game invitation of %s %s", record.name, answer == 1 ? "accepted" : "declined");
+  LOG_INFO("online", "game invitation of %s %s", record.name, answer == 1 ? "accepted" : "declined");
   return Update();
 }

@@ -55,7 +55,7 @@ void COnlineManager::Shutdown() {
   CVoiceChat::Stop();
   platform::OnlineLibrary::Get().Disconnect();
   initialised = 0;
-  LOG_DEBUG("online", "online: manager shut down");
+  LOG_DEBUG("online", "manager shut down");
 }
 
 uint32_t COnlineManager::RefreshStoredAccounts(bool force) {
@@ -101,7 +101,7 @@ OnlineUser COnlineManager::SignedInUser() const {
 bool COnlineManager::PublishPresence() {
   const int32_t code =
       platform::OnlineLibrary::Get().SetPresence(presence_flags, hosted.session_id, 0, 0);
-  LOG_INFO("online", "online: presence %s%s%s%s(0x%x)%s", (presence_flags & kPresenceOnline) ? "online " : "",
+  LOG_INFO("online", "presence %s%s%s%s(0x%x)%s", (presence_flags & kPresenceOnline) ? "online " : "",
            (presence_flags & kPresencePlaying) ? "playing " : "", (presence_flags & kPresenceVoice) ? "voice " : "",
            (presence_flags & kPresenceJoinable) ? "joinable " : "", presence_flags,
            code == 0 ? "" : " refused");
@@ -189,7 +189,7 @@ bool IndexInList(const CFriendList& list, int32_t index) {
 
 bool COnlineManager::AfterFriendAction(int32_t code) {
   if (code != 0) {
-    LOG_INFO("online", "online: the service refused the friend action (%08X)", static_cast<uint32_t>(code));
+    LOG_INFO("online", "the service refused the friend action (%08X)", static_cast<uint32_t>(code));
     RecordOnlineError(static_cast<uint32_t>(code));
     return false;
   }

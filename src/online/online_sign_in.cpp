@@ -32,7 +32,7 @@ bool COnlineSignIn::StartLogon(const OnlineAccount& logon_account) {
   }
   logon_task = task;
   state = kLogon;
-  LOG_INFO("online", "online: sign-in of %s started", logon_account.name);
+  LOG_INFO("online", "sign-in of %s started", logon_account.name);
   return true;
 }
 
@@ -64,17 +64,17 @@ bool COnlineSignIn::StartAutoSignIn(uint32_t port) {
     logon_task = task;
     state = kAutoLogon;
     automatic = 1;
-    LOG_INFO("online", "online: automatic sign-in started at port %u", port);
+    LOG_INFO("online", "automatic sign-in started at port %u", port);
     return true;
   }
   if (code == kPasscodeNeeded) {
     passcode_needed = 1;
-    LOG_INFO("online", "online: the stored account asks for its passcode");
+    LOG_INFO("online", "the stored account asks for its passcode");
     return false;
   }
   if (code == kOnlineSettingOff || code == kNoStoredAccount) {
     automatic_failed = 0;
-    LOG_DEBUG("online", "online: no automatic sign-in (%08X)", static_cast<uint32_t>(code));
+    LOG_DEBUG("online", "no automatic sign-in (%08X)", static_cast<uint32_t>(code));
     return false;
   }
   state = kSignedOut;
@@ -94,7 +94,7 @@ bool COnlineSignIn::Update() {
     }
     const int32_t answer = library.ContinueTask(logon_task);
     if (answer < 0) {
-      LOG_INFO("online", "online: sign-in failed (%08X)", static_cast<uint32_t>(answer));
+      LOG_INFO("online", "sign-in failed (%08X)", static_cast<uint32_t>(answer));
       if (state == kLogon) {
         RecordOnlineError(static_cast<uint32_t>(answer));
         state = kSignedOut;
@@ -125,7 +125,7 @@ bool COnlineSignIn::Update() {
   // Signed in: the logon holds as long as the connection does.
   const int32_t answer = library.ContinueTask(logon_task);
   if (answer != platform::kTaskLogonHolds) {
-    LOG_INFO("online", "online: the service ended the sign-in of %s (%08X)", account.name,
+    LOG_INFO("online", "the service ended the sign-in of %s (%08X)", account.name,
              static_cast<uint32_t>(answer));
     Report(answer);
     state = kSignedOut;
@@ -203,7 +203,7 @@ bool COnlineSignIn::SignOut() {
     library.CloseTask(logon_task);
     logon_task = 0;
     account = OnlineAccount{};
-    if (was_signed_in) LOG_INFO("online", "online: signed out");
+    if (was_signed_in) LOG_INFO("online", "signed out");
   }
   return true;
 }

@@ -139,7 +139,9 @@ TEST_F(OnlineManagerServiceTest, TheThreeAnswersToAFriendRequest) {
       return list.count == c.alice_count_after &&
              (!c.accept || (list.friends[online.FindFriendByName("carol")].state & kFriendRequestReceived) == 0);
     })) << c.answer;
-    if (c.accept) ASSERT_TRUE(online.RemoveFriend(online.FindFriendByName("carol")));
+    if (c.accept) {
+      ASSERT_TRUE(online.RemoveFriend(online.FindFriendByName("carol")));
+    }
     online.SignOut();
   }
 }

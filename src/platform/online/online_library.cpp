@@ -32,7 +32,7 @@ void OnlineLibrary::Configure(const OnlineConfig& config) {
   config_ = config;
   link_down_said_ = false;
   if (!config_.host.empty())
-    LOG_INFO("online", "online: service at %s:%u, accounts %s", config_.host.c_str(), config_.port,
+    LOG_INFO("online", "service at %s:%u, accounts %s", config_.host.c_str(), config_.port,
              config_.accounts_path.empty() ? "(none)" : config_.accounts_path.c_str());
 }
 
@@ -40,7 +40,7 @@ bool OnlineLibrary::LinkUp() {
   if (!config_.host.empty()) return true;
   if (!link_down_said_) {
     link_down_said_ = true;
-    LOG_INFO("online", "online: no service given (--online): the network link is down");
+    LOG_INFO("online", "no service given (--online): the network link is down");
   }
   return false;
 }
@@ -50,7 +50,7 @@ int32_t OnlineLibrary::GetStoredAccounts(std::vector<StoredAccount>& accounts) {
   if (config_.accounts_path.empty()) return 0;
   std::string error;
   if (!ReadAccountStore(config_.accounts_path, accounts, error)) {
-    LOG_WARN("online", "online: account store %s refused: %s", config_.accounts_path.c_str(), error.c_str());
+    LOG_WARN("online", "account store %s refused: %s", config_.accounts_path.c_str(), error.c_str());
     return kOnlineNoService;
   }
   return 0;
@@ -84,7 +84,7 @@ void OnlineLibrary::Disconnect() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
-    LOG_DEBUG("online", "online: connection closed");
+    LOG_DEBUG("online", "connection closed");
   }
   stage_ = Stage::kClosed;
   in_.clear();
@@ -98,7 +98,7 @@ void OnlineLibrary::Disconnect() {
 }
 
 void OnlineLibrary::Lose(int32_t code, const char* reason) {
-  LOG_WARN("online", "online: service %s:%u: %s; connection dropped", config_.host.c_str(), config_.port, reason);
+  LOG_WARN("online", "service %s:%u: %s; connection dropped", config_.host.c_str(), config_.port, reason);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   stage_ = Stage::kClosed;
@@ -133,7 +133,7 @@ int32_t OnlineLibrary::Logon(const StoredAccount& account, OnlineTask& task) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0 || (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
                   errno != EINPROGRESS)) {
-    LOG_WARN("online", "online: cannot reach the service at %s:%u: %s", config_.host.c_str(), config_.port,
+    LOG_WARN("online", "cannot reach the service at %s:%u: %s", config_.host.c_str(), config_.port,
                 std::strerror(errno));
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -154,7 +154,7 @@ int32_t OnlineLibrary::Logon(const StoredAccount& account, OnlineTask& task) {
   w.Text(name_);
   w.Bytes(client_nonce_.data(), client_nonce_.size());
   Send(online_wire::kHello, w.bytes);
-  LOG_DEBUG("online", "online: logon of %s started", name_.c_str());
+  LOG_DEBUG("online", "logon of %s started", name_.c_str());
   task = handle;
   return 0;
 }
@@ -256,7 +256,7 @@ void OnlineLibrary::OnFrame(const Frame& frame) {
     logged_on_ = account;
     logon_code_ = 0;
     stage_ = Stage::kLive;
-    LOG_DEBUG("online", "online: logged on as %s", name.c_str());
+    LOG_DEBUG("online", "logged on as %s", name.c_str());
     return;
   }
   if (frame.kind == online_wire::kNotify) {
@@ -370,7 +370,7 @@ uint64_t OnlineLibrary::RealMs() {
 bool OnlineLibrary::WaitForBytes(uint64_t deadline_ms) {
   const uint64_t now = RealMs();
   if (now >= deadline_ms) {
-    LOG_WARN("online", "online: a wait had no answer within %u ms", config_.wait_deadline_ms);
+    LOG_WARN("online", "a wait had no answer within %u ms", config_.wait_deadline_ms);
     return false;
   }
   if (fd_ >= 0) {

@@ -66,7 +66,9 @@ TEST(OnlineWireTest, FramesAreTakenOnlyWholeAndSignedUnderTheirKey) {
       EXPECT_TRUE(buffer.empty()) << c.name;
     }
     // A refused frame never leaves a partly read frame behind.
-    if (c.expected == ReadResult::kBadTag) EXPECT_TRUE(buffer.empty()) << c.name;
+    if (c.expected == ReadResult::kBadTag) {
+      EXPECT_TRUE(buffer.empty()) << c.name;
+    }
   }
 }
 
