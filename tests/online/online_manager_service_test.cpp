@@ -153,7 +153,12 @@ TEST_F(OnlineManagerServiceTest, AnInvitationIsStoredAndBobAnswersIt) {
   ASSERT_TRUE(PumpUntil([&] { return list.count == 2; }));
   ASSERT_TRUE(online.InviteFriendToGame(online.FindFriendByName("bob")));
   ASSERT_TRUE(PumpUntil([&] { return (list.friends[online.FindFriendByName("bob")].state & kFriendInviteSent) != 0; }));
+  // The sign-out's wait on the notification task ends at once, without an
+  // error (it waited out its deadline while a friend-list answer was kept).
+  const auto before = std::chrono::steady_clock::now();
   online.SignOut();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_FALSE(IsOnlineErrorPending());
 
   // Bob's passcode is the console's own gate; the service checks his secret.
   ASSERT_TRUE(SignIn("bob"));

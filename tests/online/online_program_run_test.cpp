@@ -3,7 +3,12 @@
 // an invitation to bob stored; then bob's game answers it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "online/online_service_fixture.h"
+#include "platform/online/account_store.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -34,8 +39,16 @@ TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
   // Bob has nothing to answer for alice (a game invitation is answered by
   // the invited player).
   EXPECT_NE(run.log.find("Online.Answer: nothing to answer"), std::string::npos);
-  // No secret or key in the game's log.
-  EXPECT_EQ(run.log.find("secret"), std::string::npos);
+  // No part of alice's secret in the game's log, raw or in hex.
+  std::vector<platform::StoredAccount> accounts;
+  std::string error;
+  ASSERT_TRUE(platform::ReadAccountStore(service.Accounts(), accounts, error)) << error;
+  char hex[17];
+  std::snprintf(hex, sizeof(hex), "%02X%02X%02X%02X%02X%02X%02X%02X", accounts[0].secret[0], accounts[0].secret[1],
+                accounts[0].secret[2], accounts[0].secret[3], accounts[0].secret[4], accounts[0].secret[5],
+                accounts[0].secret[6], accounts[0].secret[7]);
+  EXPECT_EQ(run.log.find(hex), std::string::npos);
+  EXPECT_EQ(run.log.find(std::string(reinterpret_cast<const char*>(accounts[0].secret.data()), 8)), std::string::npos);
   const std::string service_log = service.Log();
   ExpectStepsInOrder(service_log, {"logon alice from 127.0.0.1:", "alice: presence 0x1", "alice: friend list (2)",
                                    "alice: request 15 on bob"});

@@ -75,6 +75,8 @@ void OnlineLibrary::CloseTask(OnlineTask task) {
   Task* t = FindTask(task);
   if (t == nullptr) return;
   const bool logon = t->kind == TaskKind::kLogon;
+  // An answer still on its way to a closed task is not kept.
+  std::erase_if(replies_, [&](const std::pair<uint32_t, int32_t>& reply) { return reply.first == t->sequence; });
   *t = Task{};
   // Closing the logon ends the connection.
   if (logon) Disconnect();
@@ -319,7 +321,8 @@ int32_t OnlineLibrary::ContinueTask(OnlineTask task) {
       if (stage_ == Stage::kLive) return kTaskLogonHolds;
       if (fd_ < 0) return logon_code_ != 0 ? logon_code_ : online_wire::kCodeBadLogon;
       return 0;
-    case TaskKind::kNotification: return out_.empty() && replies_.empty() ? kTaskNothingMore : 0;
+    // Nothing more once every frame it carries has gone out.
+    case TaskKind::kNotification: return out_.empty() ? kTaskNothingMore : 0;
     case TaskKind::kFriends:
       if (t->stopping) return kTaskFinished;
       if (t->sequence != 0 && take_reply(t->sequence, status)) {
