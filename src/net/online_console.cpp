@@ -43,7 +43,7 @@ int32_t FriendArgument(CConsole& console, const char* command) {
     console.Print("%s: nobody is signed in", command);
     return -1;
   }
-  online.GetFriendsList();
+  online.GetFriendsList().WaitForList();
   const int32_t index = online.FindFriendByName(name.c_str());
   if (index < 0) console.Print("%s: '%s' is not on the friend list", command, name.c_str());
   return index;
@@ -101,7 +101,8 @@ void RunFriends(CConsole& console, uint32_t) {
     LOG_INFO("online", "friends: nobody is signed in");
     return;
   }
-  const CFriendList& list = online.GetFriendsList();
+  CFriendList& list = online.GetFriendsList();
+  list.WaitForList();
   LOG_INFO("online", "%s has %u friend(s)", online.sign_in.account.name, list.count);
   for (uint32_t i = 0; i < list.count; ++i) {
     const FriendRecord& f = list.friends[i];

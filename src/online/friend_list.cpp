@@ -28,22 +28,7 @@ bool CFriendList::Update() {
   platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
   const int32_t answer = library.ContinueTask(task);
   if (answer == platform::kTaskNewResults) {
-    const std::vector<online_wire::Friend>& list = library.Friends();
-    count = static_cast<uint32_t>(std::min<size_t>(list.size(), kCapacity));
-    for (uint32_t i = 0; i < count; ++i) {
-      const online_wire::Friend& from = list[i];
-      FriendRecord& to = friends[i];
-      to = FriendRecord{};
-      to.user_id = from.user_id;
-      to.user_flags = from.user_flags;
-      std::memcpy(to.name, from.name.data(), std::min(from.name.size(), sizeof(to.name) - 1));
-      to.state = from.state;
-      std::memcpy(to.session_id, from.session_id.data(), sizeof(to.session_id));
-      to.title_id = from.title_id;
-      to.host_address = from.host_address;
-      to.host_port = from.host_port;
-    }
-    LOG_DEBUG("online", "friend list: %u friend(s)", count);
+    TakeResults();
   } else if (answer < 0) {
     RecordOnlineError(static_cast<uint32_t>(answer));
     library.CloseTask(task);
@@ -52,6 +37,33 @@ bool CFriendList::Update() {
     return false;
   }
   return true;
+}
+
+void CFriendList::TakeResults() {
+  platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
+  const std::vector<online_wire::Friend>& list = library.Friends();
+  count = static_cast<uint32_t>(std::min<size_t>(list.size(), kCapacity));
+  for (uint32_t i = 0; i < count; ++i) {
+    const online_wire::Friend& from = list[i];
+    FriendRecord& to = friends[i];
+    to = FriendRecord{};
+    to.user_id = from.user_id;
+    to.user_flags = from.user_flags;
+    std::memcpy(to.name, from.name.data(), std::min(from.name.size(), sizeof(to.name) - 1));
+    to.state = from.state;
+    std::memcpy(to.session_id, from.session_id.data(), sizeof(to.session_id));
+    to.title_id = from.title_id;
+    to.host_address = from.host_address;
+    to.host_port = from.host_port;
+  }
+  LOG_DEBUG("online", "friend list: %u friend(s)", count);
+}
+
+void CFriendList::WaitForList() {
+  platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
+  if (task == 0 || !library.TaskWaiting(task)) return;
+  const int32_t answer = library.WaitTask(task, [](int32_t a) { return a != 0; });
+  if (answer == platform::kTaskNewResults) TakeResults();
 }
 
 bool CFriendList::Stop() {

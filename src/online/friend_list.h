@@ -13,6 +13,8 @@ class CFriendList {
   bool Start(int32_t user_index);
   bool Update();
   bool Stop();
+  // Waits in place (bounded) for a list the service is still sending.
+  void WaitForList();
   // Not started, count 0, user index -1, task closed.
   void Clear();
   bool SendGameInvite(const uint8_t session_id[8], const FriendRecord& record);
@@ -27,4 +29,7 @@ class CFriendList {
   uint32_t count = 0;
   int32_t user_index = -1;
   uint8_t started = 0;
+
+ private:
+  void TakeResults();
 };

@@ -72,6 +72,11 @@ class OnlineLibrary {
   // came; after StopFriends it answers kTaskFinished.
   int32_t StartFriends(OnlineTask& task);
   void StopFriends(OnlineTask task);
+  // The task waits on an answer of the service.
+  bool TaskWaiting(OnlineTask task) {
+    const Task* t = FindTask(task);
+    return t != nullptr && t->sequence != 0;
+  }
   const std::vector<online_wire::Friend>& Friends() const { return friends_; }
 
   // The friend actions (wait for the service's answer): 0 or the code.
