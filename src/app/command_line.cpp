@@ -18,12 +18,27 @@ bool ParseUnsigned(const char* text, T& out) {
 constexpr uint32_t kLastConsoleLanguage = 9;
 }  // namespace
 
+bool ParseOnlineService(const std::string& text, std::string* host, uint16_t* port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  platform::NetAddress4 address;
+  const std::string host_text = text.substr(0, colon);
+  uint16_t number = 0;
+  if (!platform::ParseNetAddress(host_text.c_str(), &address) || address.bytes[0] != 127 ||
+      !ParseUnsigned(text.c_str() + colon + 1, number) || number == 0)
+    return false;
+  if (host != nullptr) *host = host_text;
+  if (port != nullptr) *port = number;
+  return true;
+}
+
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-out FILE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] "
-         "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-players N] [--net-wait MS]";
+         "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-players N] [--net-wait MS] "
+         "[--online HOST:PORT] [--online-accounts FILE]";
 }
 
 std::string HelpText() {
@@ -84,6 +99,9 @@ std::string HelpText() {
       "                        search of the local link (on the loopback, 127.0.0.1 to .8)\n"
       "  --net-players N       with --net-host: the players (2 to 8) the host waits for (default 2)\n"
       "  --net-wait MS         how long --net-host or --net-join waits (default 60000)\n"
+      "  --online HOST:PORT    the online service (online_service) at this loopback address;\n"
+      "                        default: none, the online link is down\n"
+      "  --online-accounts FILE the console's stored online accounts (written by online_service)\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
       "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";
@@ -231,6 +249,17 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
       if (!number(options.net_players)) return false;
     } else if (arg == "--net-wait") {
       if (!number(options.net_wait_ms)) return false;
+    } else if (arg == "--online") {
+      if (!value(text)) return false;
+      options.online = text;
+      uint16_t port = 0;
+      if (!ParseOnlineService(options.online, nullptr, &port)) {
+        error = "option --online needs 127.x.y.z:PORT (the service on this machine), not '" + options.online + "'";
+        return false;
+      }
+    } else if (arg == "--online-accounts") {
+      if (!value(text)) return false;
+      options.online_accounts = text;
     } else {
       error = "unknown option '" + arg + "'";
       return false;

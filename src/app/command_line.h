@@ -50,11 +50,18 @@ struct CommandLineOptions {
   std::string net_join;
   uint32_t net_wait_ms = 60000;  // how long the join may take
   uint32_t net_players = 2;      // the players a host waits for
+  // The online service (HOST:PORT on loopback; empty: none, the link is
+  // down) and the console's stored online accounts.
+  std::string online;
+  std::string online_accounts;
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message
 // naming the bad option.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& options, std::string& error);
+
+// Reads "127.x.y.z:PORT" (the online service runs on this machine only).
+bool ParseOnlineService(const std::string& text, std::string* host, uint16_t* port);
 
 const char* UsageLine();
 std::string HelpText();

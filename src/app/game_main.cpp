@@ -38,7 +38,9 @@
 #include "platform/graphics/display_window.h"
 #include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
+#include "online/online_manager.h"
 #include "platform/network/udp_network.h"
+#include "platform/online/online_library.h"
 #include "platform/region/console_settings.h"
 #include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_key.h"
@@ -291,6 +293,13 @@ int GameMain(int argc, char** argv) {
     LOG_INFO(logcat::kApp, "network: UDP at %s (ports from %u)", options.net_address.c_str(),
              udp_network->PortBase());
   }
+  // The online service: the online library's link is up only with it.
+  if (!options.online.empty()) {
+    platform::OnlineConfig online;
+    ParseOnlineService(options.online, &online.host, &online.port);
+    online.accounts_path = options.online_accounts;
+    platform::OnlineLibrary::Get().Configure(online);
+  }
   if (options.net_host || !options.net_join.empty()) {
     const uint32_t crc = CrcString(0, options.launch_command ? options.launch_command->c_str() : "");
     bool joined = false;
@@ -430,6 +439,12 @@ int GameMain(int argc, char** argv) {
     }
   }
 
+  // The online manager ends its sign-in and connection before the network
+  // session and before exit, never in a static destructor.
+  if (!options.online.empty()) {
+    COnlineManager::Get().Shutdown();
+    platform::OnlineLibrary::Get().Configure({});
+  }
   StopControllerInput();
   platform::SetControllerDevices(nullptr);
   SetSaveStore(nullptr);

@@ -27,7 +27,7 @@
 #include "net/net_object_ids.h"
 #include "net/net_socket.h"
 #include "net/net_transfer_manager.h"
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 #include "net/slot_table.h"
 #include "net/state_timeout.h"
 #include "platform/network/network.h"

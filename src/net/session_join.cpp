@@ -17,7 +17,7 @@
 #include "core/debug/log.h"
 #include "net/control_packets.h"
 #include "net/net_session.h"
-#include "net/online_error.h"
+#include "online/online_error.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
 #include "platform/clock/clock.h"

@@ -14,7 +14,7 @@
 #include "net/control_packets.h"
 #include "net/lobby_state.h"
 #include "net/net_session.h"
-#include "net/online_error.h"
+#include "online/online_error.h"
 #include "net/park_miller.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"

@@ -6,7 +6,7 @@
 #include "core/debug/log.h"
 #include "core/text/wide_text.h"
 #include "foundation/profile/profile_manager.h"
-#include "net/online_error.h"
+#include "online/online_error.h"
 #include "net/wire_bytes.h"
 #include "platform/network/session_keys.h"
 #include "ui/ui_manager.h"

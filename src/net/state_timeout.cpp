@@ -34,7 +34,7 @@ bool CNetStateTimeout::Check() {
   if (kind_ == 2) return true;
   // The session's state ran out: the presence no longer says it runs.
   COnlineManager& online = COnlineManager::Get();
-  if (online.IsSignedIn()) online.SetPresenceFlag(1, false);
+  if (online.IsSignedIn()) online.SetPresenceFlag(kPresencePlaying, false);
   fired_ = 1;
   return true;
 }

@@ -4,7 +4,7 @@
 // fires): the signed-in player's presence loses bit 1.
 #include <cstdint>
 
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 
 // 60000 ms for kinds 1, 3, 5 to 9; 4000 for 2 and 4; 3000 for 11; 15000 for
 // 0, 10 and every other kind.

@@ -1,42 +1,246 @@
 #include "online/online_manager.h"
 
+#include <cstring>
+
 #include "core/debug/call_trace.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
+#include "online/online_error.h"
 
 COnlineManager& COnlineManager::Get() {
   static COnlineManager manager;
   return manager;
 }
 
-void COnlineManager::Step() { NoteStandIn("COnlineManager::Step"); }
-
-void COnlineManager::StopTasks() {
-  TraceCall("COnlineManager::StopTasks");
-  NoteStandIn("COnlineManager::StopTasks");
+COnlineManager::COnlineManager() {
+  refresh_timer.Start(1000);
+  friend_list.Clear();
+  initialised = 1;
 }
 
-void COnlineManager::EndSession() {
-  TraceCall("COnlineManager::EndSession");
-  NoteStandIn("COnlineManager::EndSession");
+void COnlineManager::Update() {
+  if (initialised == 0) return;
+  if (!sign_in.Update()) return;
+  if (!IsSignedIn()) return;
+  if (publish_pending != 0) {
+    // The hosted session's publication waits on its creation.
+    const int32_t r = hosted.Update();
+    if (r < 0) publish_pending = 0;
+    else if (r > 0 || hosted.state == CHostedSession::kReady || hosted.state == CHostedSession::kUpdating)
+      publish_pending = 0;
+  }
+  sign_in.Update();
+  if (friend_list.started != 0) {
+    messages.Update();
+    friend_list.Update();
+  }
+  mute_list.Update();
 }
 
-void COnlineManager::StartLeaderboardRequest() { NoteStandIn("COnlineManager::StartLeaderboardRequest"); }
-
-void COnlineManager::StartStatisticsUpload() { NoteStandIn("COnlineManager::StartStatisticsUpload"); }
-
-void COnlineManager::JoinChosenMatch() { NoteStandIn("COnlineManager::JoinChosenMatch"); }
-
-void COnlineManager::SetPresenceFlag(uint32_t flag, bool on) {
-  if (flag >= 32) return;
-  if (on)
-    presence_flags |= 1u << flag;
-  else
-    presence_flags &= ~(1u << flag);
+void COnlineManager::SignOut() {
+  if (initialised == 0) return;
+  TraceCall("COnlineManager::SignOut");
+  messages.CloseTasks();
+  mute_list.Close();
+  friend_list.Stop();
+  friend_list.Clear();
+  hosted.Reset();
+  opti_match.Cancel();
+  quick_match.Cancel();
+  sign_in.SignOut();
 }
 
-void CVoiceChat::Update() { NoteStandIn("CVoiceChat::Update"); }
+void COnlineManager::Shutdown() {
+  if (initialised == 0) return;
+  SignOut();
+  CVoiceChat::Stop();
+  platform::OnlineLibrary::Get().Disconnect();
+  initialised = 0;
+  LOG_DEBUG("online", "manager shut down");
+}
 
-void CVoiceChat::ApplyOutputRouting(bool through_speakers) {
-  TraceCall("CVoiceChat::ApplyOutputRouting");
-  through_speakers_ = through_speakers;
+uint32_t COnlineManager::RefreshStoredAccounts(bool force) {
+  if (!force && !refresh_timer.IsExpired()) return stored_count;
+  refresh_timer.Restart();
+  ++library_account_reads;
+  std::vector<platform::StoredAccount> accounts;
+  const int32_t code = platform::OnlineLibrary::Get().GetStoredAccounts(accounts);
+  stored_count = 0;
+  if (code < 0) {
+    RecordOnlineError(static_cast<uint32_t>(code));
+    return 0;
+  }
+  for (const platform::StoredAccount& account : accounts) {
+    if (stored_count == platform::kMaxStoredAccounts) break;
+    stored[stored_count++] = account;
+  }
+  return stored_count;
+}
+
+const OnlineAccount* COnlineManager::FindInvitedAccount() {
+  if (launch_invitation_present == 0) return nullptr;
+  RefreshStoredAccounts(true);
+  for (uint32_t i = 0; i < stored_count; ++i)
+    if (SameOnlineUser(stored[i].user_id, stored[i].user_flags, launch_invitation.host.user_id,
+                       launch_invitation.host.user_flags))
+      return &stored[i];
+  return nullptr;
+}
+
+const char* COnlineManager::GetInvitedAccountName() {
+  const OnlineAccount* account = FindInvitedAccount();
+  return account != nullptr ? account->name : nullptr;
+}
+
+OnlineUser COnlineManager::SignedInUser() const {
+  OnlineUser user;
+  user.user_id = sign_in.account.user_id;
+  user.user_flags = sign_in.account.user_flags;
+  return user;
+}
+
+bool COnlineManager::PublishPresence() {
+  const int32_t code =
+      platform::OnlineLibrary::Get().SetPresence(presence_flags, hosted.session_id, 0, 0);
+  LOG_INFO("online", "presence %s%s%s%s(0x%x)%s", (presence_flags & kPresenceOnline) ? "online " : "",
+           (presence_flags & kPresencePlaying) ? "playing " : "", (presence_flags & kPresenceVoice) ? "voice " : "",
+           (presence_flags & kPresenceJoinable) ? "joinable " : "", presence_flags,
+           code == 0 ? "" : " refused");
+  if (code != 0) RecordOnlineError(static_cast<uint32_t>(code));
+  return code == 0;
+}
+
+bool COnlineManager::SetPresenceFlag(uint32_t mask, bool on) {
+  // Before sign-in nothing is published and the flags keep their value.
+  if (!IsSignedIn()) return true;
+  presence_flags = on ? presence_flags | mask : presence_flags & ~mask;
+  return PublishPresence();
+}
+
+void COnlineManager::PublishVoicePresence(bool voice) {
+  if ((sign_in.account.user_flags & platform::kUserFlagVoiceBanned) != 0) voice = false;
+  SetPresenceFlag(kPresenceVoice, voice);
+}
+
+void COnlineManager::SetJoinable(bool joinable) {
+  if (hosted.IsReadyOrUpdating()) hosted.Update();
+  SetPresenceFlag(kPresenceJoinable, joinable);
+}
+
+void COnlineManager::StopMessagesAndFriends() {
+  messages.CloseTasks();
+  friend_list.Stop();
+}
+
+bool COnlineManager::LeaveSession(bool delete_hosted) {
+  TraceCall("COnlineManager::LeaveSession");
+  if (delete_hosted) hosted.Reset();
+  if (IsSignedIn() && (presence_flags & (kPresencePlaying | kPresenceJoinable)) != 0) {
+    presence_flags &= ~(kPresencePlaying | kPresenceJoinable);
+    PublishPresence();
+  }
+  return true;
+}
+
+// ---- friends ----
+
+CFriendList& COnlineManager::GetFriendsList() {
+  sign_in.Update();
+  if (initialised != 0 && IsSignedIn() && friend_list.started == 0) {
+    if (friend_list.Start(static_cast<int32_t>(user_index))) friend_list.Update();
+    messages.Start(static_cast<int32_t>(user_index));
+  }
+  return friend_list;
+}
+
+void COnlineManager::GetFriendUser(OnlineUser& out, int32_t index) const {
+  const FriendRecord& record = friend_list.At(index < 0 ? 0 : index);
+  out.player_id = -1;
+  out.user_id = record.user_id;
+  out.user_flags = record.user_flags;
+}
+
+int32_t COnlineManager::FindFriend(const OnlineUser& user) const {
+  for (uint32_t i = 0; i < friend_list.count; ++i)
+    if (SameOnlineUser(friend_list.friends[i].user_id, friend_list.friends[i].user_flags, user.user_id,
+                       user.user_flags))
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t COnlineManager::FindFriendByName(const char* name) const {
+  for (uint32_t i = 0; i < friend_list.count; ++i)
+    if (std::strncmp(friend_list.friends[i].name, name, sizeof(friend_list.friends[i].name)) == 0)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+bool COnlineManager::IsFriendOnline(int32_t index) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= friend_list.count) return false;
+  return (friend_list.At(index).state & kFriendOnline) != 0;
+}
+
+namespace {
+// A friend action on an index outside the list does nothing and asks the
+// library nothing.
+bool IndexInList(const CFriendList& list, int32_t index) {
+  return list.started != 0 && index >= 0 && static_cast<uint32_t>(index) < list.count;
+}
+}  // namespace
+
+bool COnlineManager::AfterFriendAction(int32_t code) {
+  if (code != 0) {
+    LOG_INFO("online", "the service refused the friend action (%08X)", static_cast<uint32_t>(code));
+    RecordOnlineError(static_cast<uint32_t>(code));
+    return false;
+  }
+  return friend_list.Update();
+}
+
+bool COnlineManager::SendFriendRequest(const OnlineUser& user) {
+  if (friend_list.started == 0) return false;
+  return AfterFriendAction(platform::OnlineLibrary::Get().FriendRequest(user.user_id, user.user_flags));
+}
+
+bool COnlineManager::RemoveFriend(int32_t index) {
+  if (!IndexInList(friend_list, index)) return false;
+  const FriendRecord& f = friend_list.At(index);
+  return AfterFriendAction(platform::OnlineLibrary::Get().RemoveFriend(f.user_id, f.user_flags));
+}
+
+bool COnlineManager::WithdrawFriendRequest(int32_t index) { return RemoveFriend(index); }
+
+bool COnlineManager::WithdrawFriendRequestByUser(const OnlineUser& user) {
+  const int32_t index = FindFriend(user);
+  if (index < 0) return false;
+  return WithdrawFriendRequest(index);
+}
+
+bool COnlineManager::AcceptFriendRequest(int32_t index) {
+  if (!IndexInList(friend_list, index)) return false;
+  const FriendRecord& f = friend_list.At(index);
+  return AfterFriendAction(platform::OnlineLibrary::Get().AnswerFriendRequest(f.user_id, f.user_flags, 1));
+}
+
+bool COnlineManager::DeclineFriendRequest(int32_t index, bool block) {
+  if (!IndexInList(friend_list, index)) return false;
+  const FriendRecord& f = friend_list.At(index);
+  return AfterFriendAction(
+      platform::OnlineLibrary::Get().AnswerFriendRequest(f.user_id, f.user_flags, block ? 2u : 0u));
+}
+
+bool COnlineManager::AnswerGameInvite(int32_t index, uint32_t answer) {
+  if (!IndexInList(friend_list, index)) return false;
+  return friend_list.AnswerGameInvite(friend_list.At(index), answer);
+}
+
+bool COnlineManager::RevokeGameInvites() {
+  GetFriendsList();
+  if (friend_list.started == 0) return false;
+  bool answer = true;
+  for (uint32_t i = 0; i < friend_list.count; ++i) {
+    if ((friend_list.friends[i].state & kFriendInviteSent) == 0) continue;
+    if (!friend_list.RevokeGameInvite(hosted.session_id, friend_list.friends[i])) answer = false;
+  }
+  StopMessagesAndFriends();
+  return answer;
 }

@@ -7,7 +7,7 @@
 #include "core/debug/stand_in.h"
 #include "input/active_controller_port.h"
 #include "net/net_session.h"
-#include "net/online_error.h"
+#include "online/online_error.h"
 #include "online/online_manager.h"
 #include "platform/launch/launch_data.h"
 #include "shell/shell_state.h"
@@ -69,12 +69,15 @@ bool CConsoleUIManager::IsTalkerRegistered(const OnlineUser&) { return false; }
 
 bool CConsoleUIManager::SetTalkerFlags(const OnlineUser&, uint32_t) { return true; }
 
-bool CConsoleUIManager::IsPresenceFlagSet() { return (COnlineManager::Get().PresenceFlags() & (1u << 4)) != 0; }
+bool CConsoleUIManager::IsPresenceFlagSet() { return (COnlineManager::Get().PresenceFlags() & kPresenceJoinable) != 0; }
 
-// The friend list is the online manager's; it is empty until it signs in.
-bool CConsoleUIManager::IsFriendFlagSet(uint32_t) { return false; }
+// The friend list is the online manager's: friend `friend_index` is online;
+// the user is on the list.
+bool CConsoleUIManager::IsFriendFlagSet(uint32_t friend_index) {
+  return COnlineManager::Get().IsFriendOnline(static_cast<int32_t>(friend_index));
+}
 
-bool CConsoleUIManager::IsFriendFlagSetByUser(const OnlineUser&) { return false; }
+bool CConsoleUIManager::IsFriendFlagSetByUser(const OnlineUser& user) { return COnlineManager::Get().IsFriend(user); }
 
 // ---- The console update ---------------------------------------------------
 
@@ -141,7 +144,7 @@ void CConsoleUIManager::HandleOnlineError() {
   if ((status_flags & kStatusEndsOnlineSession) == 0) {
     if (IsMultiplayerGame() || in_multiplayer != 0 || (status_flags & kStatusLeaveConfirmed) != 0)
       host_lost_to_apply = 3;
-    if (restart) COnlineManager::Get().StopTasks();
+    if (restart) COnlineManager::Get().StopMessagesAndFriends();
     CNetSession& session = CNetSession::Get();
     session.Reset();
     session.StartNetwork();
@@ -251,9 +254,17 @@ void CConsoleUIManager::EnterJoinFriend() {
   COnlineManager::Get().JoinChosenMatch();
 }
 
+namespace {
+// The automatic sign-in of the stored account at the active port (port 0
+// while none is chosen).
+uint8_t StartAutoSignIn() {
+  const int port = ChosenControllerPort();
+  return COnlineManager::Get().StartAutoSignIn(port < 0 ? 0u : static_cast<uint32_t>(port)) ? 1 : 0;
+}
+}  // namespace
+
 void CConsoleUIManager::EnterSilentLogin() {
-  // The online service cannot sign in yet: no sign-in starts.
-  if (sign_in_started_ == 0) NoteStandIn("COnlineManager::StartSilentSignIn");
+  if (sign_in_started_ == 0) sign_in_started_ = StartAutoSignIn();
   timeout_armed = 1;
   timeout_timer.Start(kSignInTimeoutMs);
 }
@@ -264,7 +275,7 @@ void CConsoleUIManager::EventSilentLogin(uint32_t, uint32_t, uintptr_t) {
     result = kUIResultDone;
     return;
   }
-  online.Step();
+  online.Update();
   if (sign_in_started_ == 0 || timeout_timer.IsExpired()) {
     sign_in_started_ = 0;
     result = kUIResultBack;
@@ -303,7 +314,7 @@ void CConsoleUIManager::EnterStartUpLogin() {
 }
 
 void CConsoleUIManager::EventStartUpLogin(uint32_t event, uint32_t value, uintptr_t extra) {
-  if (sign_in_started_ == 0) NoteStandIn("COnlineManager::StartSilentSignIn");
+  if (sign_in_started_ == 0) sign_in_started_ = StartAutoSignIn();
   EventSilentLogin(event, value, extra);
   if (result != kUIResultNothing) result = kUIResultDone;
 }

@@ -8,7 +8,7 @@
 // overlays bring the player back to wherever they were.
 #include <cstdint>
 
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 #include "ui/ui_manager.h"
 
 class CConsoleUIManager final : public CUIManager {

@@ -76,7 +76,7 @@ void CConsoleUIManager::RunScreenFlow(bool push, uint32_t value) {
         Go(139, host_lost == 1 ? kFlowHostLostLanState : kFlowHostLostOnlineState, 0);
         break;
       case 3:
-        COnlineManager::Get().StopTasks();
+        COnlineManager::Get().StopMessagesAndFriends();
         session.Reset();
         session.StartNetwork();
         Go(0, kFlowNetworkEndState, 0);

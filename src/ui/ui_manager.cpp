@@ -13,7 +13,7 @@
 #include "hud/hud_services.h"
 #include "net/game_messages.h"
 #include "net/net_session.h"
-#include "net/online_error.h"
+#include "online/online_error.h"
 #include "net/turn_stamps.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_state.h"
@@ -172,7 +172,8 @@ void CUIManager::RunSessionFrameWork(uint32_t event) {
     session.CheckLink();
     if (IsOnlineErrorPending() && current_screen != 2) HandleOnlineError();
   }
-  if (online.IsSignedIn()) online.Step();
+  // A running logon is pumped as a held sign-in is.
+  if (!online.IsSignedOut()) online.Update();
   UpdateSession(event);
   session.StepGameMessages();
 }
@@ -260,7 +261,7 @@ void CUIManager::SetSelectedCampaign(uint32_t level_id) {
 
 void CUIManager::SetAppearOffline(bool on) {
   option_bits = static_cast<uint8_t>(on ? option_bits | kOptionAppearOffline : option_bits & ~kOptionAppearOffline);
-  COnlineManager::Get().SetPresenceFlag(0, on);
+  COnlineManager::Get().SetPresenceFlag(kPresenceOnline, !on);
 }
 
 void CUIManager::SetVoiceThroughSpeakers(bool on) {
@@ -387,7 +388,7 @@ void CUIManager::EventMultiplayerFlag(uint32_t, uint32_t, uintptr_t) {
 }
 
 void CUIManager::EnterEndOnlineSession() {
-  COnlineManager::Get().EndSession();
+  COnlineManager::Get().LeaveSession(COnlineManager::Get().IsHosting());
   result = kUIResultDone;
 }
 

@@ -12,7 +12,7 @@
 // platform queries and the screen flow with its two stacks.
 #include <cstdint>
 
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 #include "online/online_manager.h"
 #include "ui/ui_screen_table.h"
 

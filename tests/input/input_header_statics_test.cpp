@@ -5,7 +5,7 @@
 
 #include "input/input_action_registry.h"
 #include "input/radial_callbacks.h"
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 #include "platform/clock/clock.h"
 
 namespace {

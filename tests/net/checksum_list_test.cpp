@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/debug/log.h"
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 #include "net/slot_table.h"
 #include "platform/clock/clock.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/online_error.h"
 #include "online/online_manager.h"
 #include "platform/clock/clock.h"
 
@@ -21,9 +22,10 @@ TEST(StateTimeout, KindZeroAtOnceKindTwoWithoutSideEffectOthersFireOnce) {
   platform::ManualClock clock(1000);
   platform::IClock* previous = platform::SetClock(&clock);
   COnlineManager& online = COnlineManager::Get();
-  const uint32_t sign_in = online.sign_in_state;
-  online.sign_in_state = COnlineManager::kSignedIn;
-  online.SetPresenceFlag(1, true);
+  const uint32_t sign_in = online.sign_in.state;
+  // Signed in as far as the session sees (no service answers the publish).
+  online.sign_in.state = COnlineManager::kSignedIn;
+  online.SetPresenceFlag(kPresencePlaying, true);
 
   CNetStateTimeout timeout;
   EXPECT_TRUE(timeout.Check());  // not armed
@@ -42,7 +44,8 @@ TEST(StateTimeout, KindZeroAtOnceKindTwoWithoutSideEffectOthersFireOnce) {
   EXPECT_EQ(online.PresenceFlags() & 2u, 0u);
   EXPECT_TRUE(timeout.Check());
 
-  online.sign_in_state = sign_in;
+  online.sign_in.state = sign_in;
+  ClearOnlineError();
   platform::SetClock(previous);
 }
 

@@ -13,7 +13,7 @@
 #include "app/app_state.h"
 #include "content/menu_layout_source.h"
 #include "core/text/crc_string.h"
-#include "net/online_error.h"
+#include "online/online_error.h"
 #include "online/online_manager.h"
 #include "platform/clock/clock.h"
 #include "shell/menu_flow.h"

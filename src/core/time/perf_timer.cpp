@@ -1,4 +1,4 @@
-#include "net/perf_timer.h"
+#include "core/time/perf_timer.h"
 
 #include "platform/clock/clock.h"
 

@@ -1,4 +1,4 @@
-#include "net/online_error.h"
+#include "online/online_error.h"
 
 #include "core/debug/log.h"
 

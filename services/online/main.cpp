@@ -1,0 +1,201 @@
+// online_service: the game's own online service, for this machine's games.
+//
+//   online_service --listen 127.0.0.1:PORT --db FILE [--port-file FILE]
+//   online_service --add-account NAME [--passcode BUTTONS] [--voice-banned]
+//                  [--guest-of NAME] --accounts FILE --db FILE
+//   online_service --befriend NAME NAME --db FILE
+//   online_service --request FROM TO --db FILE
+//   online_service --fixtures --accounts FILE --db FILE
+//
+// See docs/online_service.md.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/online/account_store.h"
+#include "platform/system/random_bytes.h"
+#include "server.h"
+#include "service_db.h"
+
+namespace {
+
+using online_service::Account;
+using online_service::Database;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "online_service: %s\n", message.c_str());
+  return 1;
+}
+
+struct NewAccount {
+  std::string name;
+  std::string passcode;  // 4 button digits 1-8, or empty
+  bool voice_banned = false;
+  std::string guest_of;
+};
+
+// Adds an account to the database and appends it, with its secret, to the
+// client's account store.
+bool AddAccount(Database& db, const std::string& accounts_path, const NewAccount& spec, std::string& error) {
+  if (spec.name.empty() || spec.name.size() > online_wire::kMaxNameBytes) {
+    error = "an account name has 1 to 15 characters";
+    return false;
+  }
+  if (!spec.passcode.empty() &&
+      (spec.passcode.size() != 4 || spec.passcode.find_first_not_of("12345678") != std::string::npos)) {
+    error = "a passcode is 4 buttons, 1 to 8";
+    return false;
+  }
+  Account account;
+  account.name = spec.name;
+  if (!spec.guest_of.empty()) {
+    const std::optional<Account> host = db.AccountByName(spec.guest_of);
+    if (!host) {
+      error = "no account " + spec.guest_of;
+      return false;
+    }
+    // A guest shares its host's user id; the low 2 flag bits number it.
+    uint32_t guest = 1;
+    while (guest < 4 && db.AccountByUser(host->user_id, guest)) ++guest;
+    if (guest == 4) {
+      error = spec.guest_of + " has three guests already";
+      return false;
+    }
+    account.user_id = host->user_id;
+    account.user_flags = guest;
+  } else {
+    platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
+    account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
+  }
+  if (spec.voice_banned) account.user_flags |= platform::kUserFlagVoiceBanned;
+  platform::RandomBytes(account.secret.data(), account.secret.size());
+
+  std::vector<platform::StoredAccount> stored;
+  std::string read_error;
+  if (::access(accounts_path.c_str(), F_OK) == 0 && !platform::ReadAccountStore(accounts_path, stored, read_error)) {
+    error = accounts_path + ": " + read_error;
+    return false;
+  }
+  if (stored.size() >= platform::kMaxStoredAccounts) {
+    error = accounts_path + " holds 16 accounts already";
+    return false;
+  }
+  if (!db.AddAccount(account, error)) return false;
+  platform::StoredAccount record;
+  record.user_id = account.user_id;
+  record.user_flags = account.user_flags;
+  std::memcpy(record.name, account.name.data(), account.name.size());
+  if (!spec.passcode.empty()) {
+    record.options |= platform::kAccountOptionPasscode;
+    for (size_t i = 0; i < 4; ++i) record.passcode[i] = static_cast<uint8_t>(spec.passcode[i] - '0');
+  }
+  record.secret = account.secret;
+  stored.push_back(record);
+  if (!platform::WriteAccountStore(accounts_path, stored, error)) return false;
+  std::fprintf(stderr, "online_service: account %s added (flags 0x%x)\n", account.name.c_str(), account.user_flags);
+  return true;
+}
+
+bool Befriend(Database& db, const std::string& a, const std::string& b, bool request_only, std::string& error) {
+  const std::optional<Account> first = db.AccountByName(a);
+  const std::optional<Account> second = db.AccountByName(b);
+  if (!first || !second || first->id == second->id) {
+    error = "no two accounts " + a + " and " + b;
+    return false;
+  }
+  db.SetRow(first->id, second->id, request_only ? online_service::kStateRequestSent : 0);
+  db.SetRow(second->id, first->id, request_only ? online_service::kStateRequestReceived : 0);
+  return true;
+}
+
+// The fixture list: alice; bob with a passcode; carol voice-banned; two
+// guests of dave; alice and bob friends; a friend request from carol to
+// alice.
+bool WriteFixtures(Database& db, const std::string& accounts_path, std::string& error) {
+  const NewAccount accounts[] = {
+      {"alice", "", false, ""}, {"bob", "1234", false, ""}, {"carol", "", true, ""},
+      {"dave", "", false, ""},  {"dave-1", "", false, "dave"}, {"dave-2", "", false, "dave"},
+  };
+  for (const NewAccount& account : accounts)
+    if (!AddAccount(db, accounts_path, account, error)) return false;
+  return Befriend(db, "alice", "bob", false, error) && Befriend(db, "carol", "alice", true, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string listen, db_path, port_file, accounts_path, mode, first, second;
+  NewAccount account;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--listen") {
+      ok = value(listen);
+      mode = "listen";
+    } else if (arg == "--db") {
+      ok = value(db_path);
+    } else if (arg == "--port-file") {
+      ok = value(port_file);
+    } else if (arg == "--accounts") {
+      ok = value(accounts_path);
+    } else if (arg == "--add-account") {
+      ok = value(account.name);
+      mode = "add";
+    } else if (arg == "--passcode") {
+      ok = value(account.passcode);
+    } else if (arg == "--voice-banned") {
+      account.voice_banned = true;
+    } else if (arg == "--guest-of") {
+      ok = value(account.guest_of);
+    } else if (arg == "--befriend" || arg == "--request") {
+      ok = value(first) && value(second);
+      mode = arg.substr(2);
+    } else if (arg == "--fixtures") {
+      mode = "fixtures";
+    } else {
+      return Fail("unknown option '" + arg + "'");
+    }
+    if (!ok) return Fail("option " + arg + " needs a value");
+  }
+  if (mode.empty() || db_path.empty()) return Fail("usage: see docs/online_service.md (--db FILE is needed)");
+  Database db;
+  std::string error;
+  if (!db.Open(db_path, error)) return Fail(error);
+  if (mode == "add" || mode == "fixtures") {
+    if (accounts_path.empty()) return Fail("--accounts FILE is needed");
+    const bool done = mode == "add" ? AddAccount(db, accounts_path, account, error)
+                                    : WriteFixtures(db, accounts_path, error);
+    return done ? 0 : Fail(error);
+  }
+  if (mode == "befriend" || mode == "request")
+    return Befriend(db, first, second, mode == "request", error) ? 0 : Fail(error);
+
+  const size_t colon = listen.rfind(':');
+  if (colon == std::string::npos) return Fail("--listen takes HOST:PORT");
+  char* end = nullptr;
+  const unsigned long port = std::strtoul(listen.c_str() + colon + 1, &end, 10);
+  if (*end != '\0' || port > 65535) return Fail("--listen takes HOST:PORT");
+  online_service::Server server(db);
+  if (!server.Listen(listen.substr(0, colon), static_cast<uint16_t>(port), error)) return Fail(error);
+  std::fprintf(stderr, "online_service: listening on %s:%u\n", listen.substr(0, colon).c_str(), server.Port());
+  if (!port_file.empty()) {
+    // Written whole under another name first, so a reader never sees half.
+    const std::string temporary = port_file + ".part";
+    FILE* out = std::fopen(temporary.c_str(), "w");
+    if (out == nullptr) return Fail("cannot write " + port_file);
+    std::fprintf(out, "%u\n", server.Port());
+    std::fclose(out);
+    std::rename(temporary.c_str(), port_file.c_str());
+  }
+  server.Run();
+  return 0;
+}

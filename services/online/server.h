@@ -1,0 +1,61 @@
+#pragma once
+// The online service's connections: TCP on loopback, one logon per
+// connection, each connection bound to the user it authenticated, and the
+// request handlers acting on that user's own list.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/online/online_wire.h"
+#include "service_db.h"
+
+namespace online_service {
+
+struct Connection {
+  int fd = -1;
+  std::string peer;
+  std::vector<uint8_t> in;
+  std::vector<uint8_t> out;
+  enum class Stage { kHello, kProof, kLive } stage = Stage::kHello;
+  std::string name;
+  online_wire::Nonce client_nonce{};
+  online_wire::Nonce service_nonce{};
+  online_wire::Key key{};
+  int64_t account = 0;
+  uint32_t last_in = 0;  // the last sequence taken from the client
+  uint32_t next_out = 1;
+  bool closing = false;
+};
+
+class Server {
+ public:
+  explicit Server(Database& db) : db_(db) {}
+  // Binds `host`:`port` (0: a free port); false with `error` set.
+  bool Listen(const std::string& host, uint16_t port, std::string& error);
+  uint16_t Port() const { return port_; }
+  // Serves until a stop signal.
+  void Run();
+
+  // One frame of a connection (the handlers; public for the request
+  // reader's fuzz target).
+  void TakeBytes(Connection& c);
+
+ private:
+  void Accept();
+  void Drop(Connection& c, const char* reason);
+  void Send(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload, bool signed_frame);
+  void Reply(Connection& c, const online_wire::Frame& request, int32_t status, const online_wire::Writer* data);
+  void OnHello(Connection& c, const online_wire::Frame& f);
+  void OnProof(Connection& c, const online_wire::Frame& f);
+  void OnRequest(Connection& c, const online_wire::Frame& f);
+  int32_t OnFriendAction(Connection& c, uint16_t kind, online_wire::Reader& r);
+  void Notify(int64_t account);
+
+  Database& db_;
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  std::map<int, Connection> connections_;
+};
+
+}  // namespace online_service

@@ -1,0 +1,67 @@
+#pragma once
+// The online service's store: an SQLite database (write-ahead log, the
+// file the owner's alone) of accounts, presence, friendships with their
+// request and invitation bits, and the title names.
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/online/online_wire.h"
+
+namespace online_service {
+
+// Friend state bits (the friend record's state word).
+inline constexpr uint32_t kStateOnline = 1u << 0;
+inline constexpr uint32_t kStatePlaying = 1u << 1;
+inline constexpr uint32_t kStateVoice = 1u << 3;
+inline constexpr uint32_t kStateJoinable = 1u << 4;
+inline constexpr uint32_t kStateInviteSent = 1u << 26;
+inline constexpr uint32_t kStateInviteReceived = 1u << 27;
+inline constexpr uint32_t kStateInviteAccepted = 1u << 28;
+inline constexpr uint32_t kStateInviteDeclined = 1u << 29;
+inline constexpr uint32_t kStateRequestSent = 1u << 30;
+inline constexpr uint32_t kStateRequestReceived = 1u << 31;
+inline constexpr uint32_t kPresenceBits = kStateOnline | kStatePlaying | kStateVoice | kStateJoinable;
+// The game's own title.
+inline constexpr uint32_t kGameTitleId = 0x53510001u;
+
+struct Account {
+  int64_t id = 0;  // the row
+  std::string name;
+  uint64_t user_id = 0;
+  uint32_t user_flags = 0;
+  online_wire::Key secret{};
+};
+
+class Database {
+ public:
+  ~Database();
+  bool Open(const std::string& path, std::string& error);
+
+  std::optional<Account> AccountByName(const std::string& name);
+  std::optional<Account> AccountByUser(uint64_t user_id, uint32_t user_flags);
+  bool AddAccount(const Account& account, std::string& error);
+
+  void SetPresence(int64_t account, uint32_t flags, const std::array<uint8_t, 8>& session, uint32_t address,
+                   uint16_t port);
+  // The friend rows of `account`, with each confirmed friend's presence.
+  std::vector<online_wire::Friend> Friends(int64_t account);
+  // The state word of `owner`'s row for `other`; nullopt when none.
+  std::optional<uint32_t> RowState(int64_t owner, int64_t other);
+  void SetRow(int64_t owner, int64_t other, uint32_t state);
+  void DeleteRow(int64_t owner, int64_t other);
+  // The accounts that list `account` as a friend (to notify them).
+  std::vector<int64_t> ListedBy(int64_t account);
+  // The account whose presence holds this session id.
+  std::optional<online_wire::Friend> SessionHost(const std::array<uint8_t, 8>& session);
+
+ private:
+  bool Exec(const char* sql);
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace online_service

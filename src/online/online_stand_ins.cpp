@@ -1,0 +1,57 @@
+// The least of the online parts not built yet: messages, mute list,
+// hosted session and searches, statistics, voice. Each says once at
+// --verbose that it stands in.
+#include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
+#include "online/hosted_session.h"
+#include "online/message_list.h"
+#include "online/online_manager.h"
+#include "online/stats_board.h"
+#include "online/voice_chat.h"
+
+void CMessageList::Start(int32_t user) {
+  NoteStandIn("CMessageList::Start");
+  user_index = user;
+  started = 1;
+}
+void CMessageList::Update() { NoteStandIn("CMessageList::Update"); }
+void CMessageList::CloseTasks() { started = 0; }
+void CMessageList::Clear() {
+  started = 0;
+  count = 0;
+  user_index = -1;
+}
+
+void CMuteList::Start(int32_t user) {
+  NoteStandIn("CMuteList::Start");
+  user_index = user;
+}
+void CMuteList::Update() {}
+void CMuteList::Close() {}
+
+int32_t CHostedSession::Update() {
+  NoteStandIn("CHostedSession::Update");
+  return state == kIdle ? -1 : 0;
+}
+void CHostedSession::Reset() { state = kIdle; }
+void CMatchSearch::Cancel() {
+  result_count = 0;
+  state = 0;
+}
+
+void CStatsBoard::StartLeaderboardRequest() { NoteStandIn("COnlineManager::StartLeaderboardRequest"); }
+void CStatsBoard::StartStatisticsUpload() { NoteStandIn("COnlineManager::StartStatisticsUpload"); }
+
+void COnlineManager::JoinChosenMatch() { NoteStandIn("COnlineManager::JoinChosenMatch"); }
+
+void CVoiceChat::Update() { NoteStandIn("CVoiceChat::Update"); }
+bool CVoiceChat::Start() {
+  NoteStandIn("CVoiceChat::Start");
+  return true;
+}
+void CVoiceChat::Stop() {}
+void CVoiceChat::ApplyOutputRouting(bool through_speakers) {
+  TraceCall("CVoiceChat::ApplyOutputRouting");
+  through_speakers_ = through_speakers;
+}
+void CVoiceMessage::Stop() {}

@@ -1,0 +1,172 @@
+#pragma once
+// The console's online library over the game's own online service
+// (online_service, TCP on loopback): stored accounts, logon, presence, the
+// friend list with its actions and game invitations, and finding a
+// friend's session.
+//
+// Work that takes time is a task: starting it returns 0 and a handle; the
+// owner continues it once a frame (or in a wait) and closes it at the end.
+// A task answers 0 while working, a status above 0 (finished, new results,
+// nothing more to do, logon holds) or a negative error code. The socket is
+// non-blocking and read and written only when a task is continued or a
+// request waits, on the caller's (main) thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/online/account_store.h"
+#include "platform/online/online_wire.h"
+
+namespace platform {
+
+// Task answers.
+inline constexpr int32_t kTaskFinished = 0x001500F0;
+inline constexpr int32_t kTaskNewResults = 0x001500F1;
+inline constexpr int32_t kTaskNothingMore = 0x001500F2;
+inline constexpr int32_t kTaskLogonHolds = 0x001510F0;
+// Codes of the library.
+inline constexpr int32_t kOnlineLinkDown = static_cast<int32_t>(0x80151000u);
+inline constexpr int32_t kOnlineNoService = static_cast<int32_t>(0x80151001u);
+inline constexpr int32_t kOnlineTimedOut = static_cast<int32_t>(0xF0000001u);
+inline constexpr int32_t kOnlineBadHandle = static_cast<int32_t>(0x80151002u);
+
+using OnlineTask = uint32_t;
+
+struct OnlineConfig {
+  std::string host;  // empty: no service, the link is down
+  uint16_t port = 0;
+  std::string accounts_path;
+  uint32_t wait_deadline_ms = 10000;  // a wait in place
+  // The console's online setting: 1 allows the automatic sign-in.
+  uint32_t online_setting = 1;
+};
+
+class OnlineLibrary {
+ public:
+  static OnlineLibrary& Get();
+
+  // Selects the service (--online); an empty host takes the link down.
+  void Configure(const OnlineConfig& config);
+  const OnlineConfig& Config() const { return config_; }
+  // The network link: up when a service is configured.
+  bool LinkUp();
+
+  int32_t GetStoredAccounts(std::vector<StoredAccount>& accounts);
+
+  // Logs `account` on (its secret from the account store); the task holds
+  // the connection and answers kTaskLogonHolds while it lasts.
+  int32_t Logon(const StoredAccount& account, OnlineTask& task);
+  // The logon's own code: 0 when the service accepted it.
+  int32_t LogonCode() const { return logon_code_; }
+  // The signed-in user as the service named it.
+  const StoredAccount& LoggedOnAccount() const { return logged_on_; }
+  // 0 when the service can be used (the logon holds).
+  int32_t ServiceStatus(uint32_t service) const;
+
+  // The presence of the signed-in user; waits for the service's answer.
+  int32_t SetPresence(uint32_t flags, const uint8_t session_id[8], uint32_t host_address, uint16_t host_port);
+  // Answers kTaskNothingMore once every request sent has its answer.
+  int32_t StartNotification(OnlineTask& task);
+
+  // The friend list: the task answers kTaskNewResults when a new list
+  // came; after StopFriends it answers kTaskFinished.
+  int32_t StartFriends(OnlineTask& task);
+  void StopFriends(OnlineTask task);
+  // The task waits on an answer of the service.
+  bool TaskWaiting(OnlineTask task) {
+    const Task* t = FindTask(task);
+    return t != nullptr && t->sequence != 0;
+  }
+  const std::vector<online_wire::Friend>& Friends() const { return friends_; }
+
+  // The friend actions (wait for the service's answer): 0 or the code.
+  int32_t FriendRequest(uint64_t user_id, uint32_t user_flags);
+  int32_t RemoveFriend(uint64_t user_id, uint32_t user_flags);
+  int32_t AnswerFriendRequest(uint64_t user_id, uint32_t user_flags, uint32_t answer);
+  int32_t SendGameInvite(uint64_t user_id, uint32_t user_flags, const uint8_t session_id[8]);
+  int32_t RevokeGameInvite(uint64_t user_id, uint32_t user_flags, const uint8_t session_id[8]);
+  int32_t AnswerGameInvite(uint64_t user_id, uint32_t user_flags, uint32_t answer);
+
+  // Finds the session with this id; its host in FoundSession once the task
+  // answers kTaskFinished.
+  int32_t FindSession(const uint8_t session_id[8], OnlineTask& task);
+  const online_wire::Friend& FoundSession() const { return found_; }
+
+  int32_t ContinueTask(OnlineTask task);
+  // The one wait in place: continues `task` (after `pump`, when given,
+  // each pass) until `done` holds for its answer, the answer is negative,
+  // the handle is gone, the link is down or the deadline passes
+  // (kOnlineTimedOut). Answers the last answer.
+  template <typename Done, typename PumpFn>
+  int32_t WaitTask(OnlineTask task, Done done, PumpFn pump);
+  template <typename Done>
+  int32_t WaitTask(OnlineTask task, Done done) {
+    return WaitTask(task, done, [] {});
+  }
+  uint32_t OnlineSetting() const { return config_.online_setting; }
+  void CloseTask(OnlineTask task);
+  // Closes the connection and every task (sign-out, shutdown).
+  void Disconnect();
+
+  // Takes the bytes a service sent (the frame reader; also the fuzz
+  // target's entry), as if they came over the connection.
+  void TakeBytes(const uint8_t* data, size_t size);
+
+ private:
+  OnlineLibrary() = default;
+  // Waits up to `ms` for bytes from the service; false once past `deadline_ms`.
+  bool WaitForBytes(uint64_t deadline_ms);
+  static uint64_t RealMs();
+  enum class TaskKind : uint8_t { kNone, kLogon, kNotification, kFriends, kFind };
+  struct Task {
+    TaskKind kind = TaskKind::kNone;
+    uint32_t sequence = 0;  // the request it waits on
+    int32_t answer = 0;
+    bool stopping = false;
+  };
+  Task* FindTask(OnlineTask task);
+  OnlineTask NewTask(TaskKind kind);
+  void Pump();
+  void Lose(int32_t code, const char* reason);
+  uint32_t Send(uint16_t kind, const std::vector<uint8_t>& payload);
+  void OnFrame(const online_wire::Frame& frame);
+  // Sends a request and waits in place for its answer (bounded).
+  int32_t Request(uint16_t kind, const std::vector<uint8_t>& payload);
+  int32_t FriendAction(uint16_t kind, uint64_t user_id, uint32_t user_flags, const uint32_t* answer,
+                       const uint8_t* session_id);
+
+  OnlineConfig config_;
+  bool link_down_said_ = false;
+  int fd_ = -1;
+  enum class Stage { kClosed, kConnecting, kChallenge, kWelcome, kLive } stage_ = Stage::kClosed;
+  std::vector<uint8_t> in_, out_;
+  online_wire::Key secret_{};
+  online_wire::Key key_{};
+  online_wire::Nonce client_nonce_{};
+  std::string name_;
+  uint32_t next_out_ = 1;
+  uint32_t last_in_ = 0;
+  int32_t logon_code_ = 0;
+  StoredAccount logged_on_;
+  std::vector<Task> tasks_ = std::vector<Task>(16);
+  // Replies not yet taken: sequence -> status.
+  std::vector<std::pair<uint32_t, int32_t>> replies_;
+  std::vector<online_wire::Friend> friends_;
+  bool friends_changed_ = false;
+  online_wire::Friend found_;
+};
+
+template <typename Done, typename PumpFn>
+int32_t OnlineLibrary::WaitTask(OnlineTask task, Done done, PumpFn pump) {
+  const uint64_t deadline = RealMs() + config_.wait_deadline_ms;
+  for (;;) {
+    pump();
+    if (FindTask(task) == nullptr) return kOnlineBadHandle;
+    const int32_t answer = ContinueTask(task);
+    if (answer < 0 || done(answer)) return answer;
+    if (!LinkUp()) return kOnlineLinkDown;
+    if (!WaitForBytes(deadline)) return kOnlineTimedOut;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// The game signs in to the online service that the test starts: alice from
+// the debug console, her presence reaching the service, her friend list,
+// an invitation to bob stored; then bob's game answers it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "online/online_service_fixture.h"
+#include "platform/online/account_store.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  ProgramRunSetup alice;
+  alice.frames = 120;
+  alice.consoles = {"10:Online.SignIn alice", "40:Online.Friends", "60:Online.Invite bob", "70:Online.Status",
+                    "80:Online.Answer bob accept"};
+  alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  const ProgramRun run = RunGame("online_alice", alice);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "online: service at 127.0.0.1:",
+                                  "online: sign-in of alice started",
+                                  "online: alice signed in (user ",
+                                  "online: presence online (0x1)",
+                                  "online: alice has 2 friend(s)",
+                                  "online: friend 0: bob (state 0x00000000: offline)",
+                                  "online: friend 1: carol (state 0x80000000: request-received)",
+                                  "online: game invitation sent to bob",
+                                  "online: status: signed in, presence 0x1, 2 friend(s)",
+                                  "online: signed out",
+                                  "online: manager shut down",
+                              });
+  // Bob has nothing to answer for alice (a game invitation is answered by
+  // the invited player).
+  EXPECT_NE(run.log.find("Online.Answer: nothing to answer"), std::string::npos);
+  // No part of alice's secret in the game's log, raw or in hex.
+  std::vector<platform::StoredAccount> accounts;
+  std::string error;
+  ASSERT_TRUE(platform::ReadAccountStore(service.Accounts(), accounts, error)) << error;
+  char hex[17];
+  std::snprintf(hex, sizeof(hex), "%02X%02X%02X%02X%02X%02X%02X%02X", accounts[0].secret[0], accounts[0].secret[1],
+                accounts[0].secret[2], accounts[0].secret[3], accounts[0].secret[4], accounts[0].secret[5],
+                accounts[0].secret[6], accounts[0].secret[7]);
+  EXPECT_EQ(run.log.find(hex), std::string::npos);
+  EXPECT_EQ(run.log.find(std::string(reinterpret_cast<const char*>(accounts[0].secret.data()), 8)), std::string::npos);
+  const std::string service_log = service.Log();
+  ExpectStepsInOrder(service_log, {"logon alice from 127.0.0.1:", "alice: presence 0x1", "alice: friend list (2)",
+                                   "alice: request 15 on bob"});
+
+  // Bob signs in with his passcode and accepts; alice's list then says so.
+  ProgramRunSetup bob;
+  bob.frames = 80;
+  bob.consoles = {"10:Online.SignIn bob", "12:Online.SignIn bob 1234", "40:Online.Friends",
+                  "50:Online.Answer alice accept"};
+  bob.arguments = alice.arguments;
+  const ProgramRun bob_run = RunGame("online_bob", bob);
+  EXPECT_TRUE(bob_run.exited_cleanly) << bob_run.log;
+  ExpectStepsInOrder(bob_run.log, {"online: bob asks for its passcode: not signed in", "online: bob signed in",
+                                   "online: friend 0: alice (state 0x08000000: invites-you)",
+                                   "online: game invitation of alice accepted"});
+  EXPECT_NE(service.Log().find("bob: request 17 on alice"), std::string::npos);
+}
+
+TEST(OnlineProgramRun, WithoutTheServiceTheLinkIsDownAndSaidOnce) {
+  ProgramRunSetup setup;
+  setup.frames = 30;
+  setup.consoles = {"5:Online.SignIn alice", "10:Online.Status", "12:Online.Friends"};
+  const ProgramRun run = RunGame("online_none", setup);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  EXPECT_NE(run.log.find("Online.SignIn: no stored account 'alice'"), std::string::npos);
+  EXPECT_NE(run.log.find("online: status: signed out, presence 0x0, 0 friend(s)"), std::string::npos);
+  EXPECT_NE(run.log.find("online: friends: nobody is signed in"), std::string::npos);
+}
+
+}  // namespace

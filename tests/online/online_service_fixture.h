@@ -1,0 +1,72 @@
+#pragma once
+// Starts the game's own online service (online_service) on a free loopback
+// port with the fixture accounts (alice; bob with passcode 1234; carol
+// voice-banned; dave with two guests; alice and bob friends; a request
+// from carol to alice), in a folder of its own; stops it by its process id.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "game_test_paths.h"
+
+class OnlineServiceRun {
+ public:
+  OnlineServiceRun()
+      : folder_(std::filesystem::temp_directory_path() / ("online_" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(folder_);
+    const std::string fixtures = std::string("'" GAME_TEST_ONLINE_SERVICE "' --fixtures --db '") + Db() +
+                                 "' --accounts '" + Accounts() + "' 2> '" + (folder_ / "fixtures.log").string() + "'";
+    ok_ = std::system(fixtures.c_str()) == 0;
+    if (!ok_) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string log = (folder_ / "service.log").string();
+      std::freopen(log.c_str(), "w", stderr);
+      ::execl(GAME_TEST_ONLINE_SERVICE, "online_service", "--listen", "127.0.0.1:0", "--db", Db().c_str(),
+              "--port-file", (folder_ / "port").string().c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    for (int i = 0; i < 500 && port_ == 0; ++i) {
+      std::ifstream in(folder_ / "port");
+      if (!(in >> port_)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ok_ = port_ != 0;
+  }
+  ~OnlineServiceRun() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+  bool ok() const { return ok_; }
+  uint16_t port() const { return port_; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Db() const { return (folder_ / "service.db").string(); }
+  std::string Accounts() const { return (folder_ / "accounts.bin").string(); }
+  const std::filesystem::path& folder() const { return folder_; }
+  std::string Log() const {
+    std::ifstream in(folder_ / "service.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  bool ok_ = false;
+};
