@@ -284,7 +284,9 @@ TEST_F(CinematicTrackTest, AMoveWithNobodyToMoveEndsSkippedAndSkipsItsAndLinkedF
       "m,TEAM_MOVE,BRAVO,,yard\n",
   };
   for (const char* row : rows) {
-    CCinematic* cinematic = StartScene("q,MARKER\n" + std::string(row) + "and,MARKER,,,,,,q|&m\n");
+    // "hold" waits for a trigger that never comes and keeps the scene up.
+    CCinematic* cinematic =
+        StartScene("hold,WAIT_TRIGGER,never\nq,MARKER\n" + std::string(row) + "and,MARKER,,,,,,q|&m\n");
     ASSERT_NE(cinematic, nullptr) << row;
     CCinematicTrack* move = cinematic->FindTrack(Key("m"));
     CCinematicTrack* and_linked = cinematic->FindTrack(Key("and"));
@@ -295,7 +297,9 @@ TEST_F(CinematicTrackTest, AMoveWithNobodyToMoveEndsSkippedAndSkipsItsAndLinkedF
     EXPECT_TRUE(move->Has(CCinematicTrack::kSkipped)) << row;
     Frame();
     Frame();
+    ASSERT_TRUE(Running()) << row;
     EXPECT_TRUE(and_linked->Has(CCinematicTrack::kSkipped)) << row;
+    M().StopEvent(id_);
     for (int i = 0; i < 4 && Running(); ++i) Frame();
     EXPECT_FALSE(Running()) << row;
   }
