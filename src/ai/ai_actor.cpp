@@ -301,6 +301,7 @@ CAIAction* CAIActor::FindFirst(CAIAction* (CAIAction::*cast)()) const {
 
 CAIAction* CAIActor::FindClearAreaAction() { return FindFirst(&CAIAction::AsClearArea); }
 CAIAction* CAIActor::FindVehiclePathAction() const { return FindFirst(&CAIAction::AsVehiclePath); }
+CAIAction* CAIActor::FindPathAction() const { return FindFirst(&CAIAction::AsSoldierPath); }
 CAIAction* CAIActor::FindVehicleFireAction() const { return FindFirst(&CAIAction::AsVehiclePointFire); }
 CAIAction* CAIActor::FindBuddyTeamMoveAction() { return FindFirst(&CAIAction::AsBuddyTeamMove); }
 CAIAction* CAIActor::FindGrenadeAction() { return FindFirst(&CAIAction::AsSoldierGrenade); }

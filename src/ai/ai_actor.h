@@ -176,6 +176,8 @@ class CAIActor : public CSerializable {
   // The first unfinished vehicle path action, and vehicle point-fire action,
   // of the lists, or null.
   CAIAction* FindVehiclePathAction() const;
+  // The soldier's walk (a soldier-path action) that is not over yet.
+  CAIAction* FindPathAction() const;
   CAIAction* FindVehicleFireAction() const;
   virtual CAIAction* FindBuddyTeamDragAction();
   // The first unfinished action of the kind, over the six lists in order.

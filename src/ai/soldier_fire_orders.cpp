@@ -88,15 +88,7 @@ CAISoldierFireAction* FindFireAction(const CAISoldier& soldier) {
 }
 
 // The walk of the soldier that is not over yet.
-CAIAction* FindPathAction(const CAISoldier& soldier) {
-  for (int list = 0; list < CAIActor::kListCount; ++list) {
-    for (const CAIActionHandle& handle : soldier.List(list)) {
-      CAIAction* action = CAIActionManager::Get().Find(handle);
-      if (action != nullptr && !action->IsFinished() && action->AsSoldierPath() != nullptr) return action;
-    }
-  }
-  return nullptr;
-}
+CAIAction* FindPathAction(const CAISoldier& soldier) { return soldier.FindPathAction(); }
 
 bool HasTeamMoveFormation(CAITeam& team) {
   for (int list = 0; list < CAIActor::kListCount; ++list) {

@@ -298,6 +298,9 @@ class CSoldier : public CHuman {
   // Leaves a scene into `pose`: directly, from the idle loop queued last, or
   // through the end clip of the scene loop queued last.
   void EndSceneClip(const AnimSet* set, int32_t pose, bool direct);
+  // A soldier held in a scene loop (the queue's front) leaves it at once
+  // into the idle of the pose he wants; false when no scene loop plays.
+  bool LeaveCinematicAnimation();
 
   // --- Carrying (soldier_carrying.cpp). ---
   // Marks the body carried (posed by its carrier) or not; leaving the carry

@@ -65,6 +65,16 @@ void CSoldier::EndSceneClip(const AnimSet* set, int32_t pose, bool direct) {
   SetPose(pose);
 }
 
+bool CSoldier::LeaveCinematicAnimation() {
+  const CAnimCommand* front = QueueHead();
+  if (front == nullptr || front->kind != anim_kind::kSceneLoop) return false;
+  const int32_t pose = WantedPose() >= 0 && WantedPose() < kPoseCount ? WantedPose() : 0;
+  ClearAnimationQueue();
+  EndSceneClip(nullptr, pose, true);
+  LOG_DEBUG("anim", "soldier 0x%08X leaves its scene loop into pose %d", NameHash(), pose);
+  return true;
+}
+
 bool CSoldier::PlayCinematicSequence(uint32_t clipHash, const AnimSet* set, float* length, float lengthScale,
                                      bool flags) {
   // 1. Not while moving or carrying.

@@ -2,6 +2,10 @@
 // update by update, that it has ended.
 #include <cmath>
 
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "audio/sound_handle.h"
@@ -19,11 +23,14 @@
 #include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
+#include "hud/team_order_marker.h"
+#include "render/level_render.h"
 #include "script/expression.h"
 #include "script/script_manager.h"
 #include "script/trigger.h"
 #include "world/anim_prop.h"
 #include "world/core.h"
+#include "world/world_services.h"
 
 bool AnimationSettled(const CHuman* human) {
   const CAnimCommand* front = human != nullptr ? human->QueueHead() : nullptr;
@@ -86,18 +93,209 @@ void PlayCommandSound(CCinematicTrack& track) {
            track.command->key, cue);
 }
 
-// The point a reference names: a script point, an actor, or nothing.
-bool RefLocation(const CCinematicTrack& track, const CCinematicActorRef& ref, Vector3* at) {
+// The scene object a reference names: an actor's character; else the
+// level's animated props, props and level objects, then the level's drawn
+// nodes, by the reference's name; with a sub-name, that object's node of
+// the sub-name.
+VornObject* FindRefObject(const CCinematicTrack& track, const CCinematicActorRef& ref) {
+  VornObject* found = nullptr;
+  CCore* core = track.owner->ResolveActor(ref);
+  if (core != nullptr && core->GetHuman() != nullptr) return core->GetHuman();
+  if (ref.name_hash == 0) return nullptr;
+  const CWorldRegistry& registry = CWorldRegistry::Get();
+  found = registry.FindAnimProp(ref.name_hash);
+  if (found == nullptr) found = registry.FindObject(ref.name_hash);
+  if (found == nullptr) found = registry.FindLevelObject(ref.name_hash);
+  if (found == nullptr) found = CLevelRender::Get().FindNodeByName(nullptr, ref.name_hash);
+  if (found != nullptr && ref.sub_name_hash != 0) {
+    VornBaseNode* node = found->FindByNameHash(ref.sub_name_hash);
+    found = node != nullptr ? dynamic_cast<VornObject*>(node) : nullptr;
+  }
+  return found;
+}
+
+// An object's world position and its forward axis made unit-length in the
+// horizontal plane (+z when it points straight up or down).
+void ObjectPlace(VornObject* object, Vector3* position, Vector3* direction) {
+  const Matrix44& world = object->ComputeWorldMatrix();
+  *position = Vector3{world.At(3, 0), world.At(3, 1), world.At(3, 2)};
+  const Vector3 forward{world.At(2, 0), 0.0f, world.At(2, 2)};
+  *direction = vec3::Dot(forward, forward) > 1e-12f ? vec3::Unit(forward) : Vector3{0.0f, 0.0f, 1.0f};
+}
+
+// The movements that put the actor there at once: -2 also settles him
+// into the arrival pose whatever he holds.
+constexpr int32_t kMoveTeleport = -1;
+constexpr int32_t kMoveTeleportSettled = -2;
+
+// Where a reference points.
+struct RefPlace {
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  // A script point's or object's direction; for an actor the second point:
+  // the end of his walk, or where he stands.
+  Vector3 second{0.0f, 0.0f, 1.0f};
+  // The reference named an actor (his AI soldier).
+  CAISoldier* actor = nullptr;
+};
+
+// A script point of the reference's name; else an actor; else a scene
+// object. False when none of them exists.
+bool GetRefLocation(const CCinematicTrack& track, const CCinematicActorRef& ref, RefPlace* out) {
   if (const CNamedPoint* point = CScriptManager::Get().FindNamedRecord(ref.name_hash)) {
-    *at = point->position;
+    out->position = point->position;
+    out->second = point->direction;
     return true;
   }
   CCore* core = track.owner->ResolveActor(ref);
-  if (core != nullptr && core->GetAISoldier() != nullptr) {
-    *at = core->GetAISoldier()->GetPosition();
+  auto* soldier = core != nullptr ? static_cast<CAISoldier*>(core->GetAISoldier()) : nullptr;
+  if (soldier != nullptr) {
+    const CHuman* human = core->GetHuman();
+    out->position = human != nullptr ? human->GetPosition() : soldier->GetPosition();
+    out->second = soldier->GetPosition();
+    if (CAIAction* walk = soldier->FindPathAction())
+      out->second = static_cast<CAISoldierPathAction*>(walk)->GetRequest().destination;
+    out->actor = soldier;
+    return true;
+  }
+  if (VornObject* object = FindRefObject(track, ref)) {
+    ObjectPlace(object, &out->position, &out->second);
     return true;
   }
   return false;
+}
+
+// Puts the track's actor on his way to the point (a walk in the movement
+// kind, ending in the arrival pose and direction) or, for the teleport
+// movements -1 and -2, there at once. False when the actor has no AI
+// soldier.
+bool PlaceActor(CCinematicTrack& track, const Vector3& position, const Vector3& direction, int32_t movement,
+                int32_t arrival_pose) {
+  CAISoldier* soldier = track.ActorSoldier();
+  if (soldier == nullptr) return false;
+  // A gunner who has no weapon of his own to use leaves the gun first.
+  CSoldier* character = soldier->SoldierCharacter();
+  if (character != nullptr && !soldier->HasUsableWeapon() && character->MannedGun() != nullptr)
+    character->LeaveMountedWeapon();
+  soldier->ClearActions(true, nullptr, false, 0, 0);
+  if (movement != kMoveTeleport && movement != kMoveTeleportSettled) {
+    CAISoldierPathActionRequest walk(soldier, position, direction, movement, arrival_pose, 0, nullptr, nullptr, 0, 0,
+                                     0, 0, 0, 0, nullptr, 0.0f);
+    const CAIActionHandle handle = CAISoldierPathAction::Queue(walk);
+    if (handle.IsNone()) return false;
+    soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+    return true;
+  }
+  CHuman* human = track.ActorHuman();
+  ClearTeamOrderMarker(human);
+  soldier->ClearActions(true, nullptr, false, 0, 0);
+  if (movement == kMoveTeleportSettled || !soldier->IsCharacterLinked()) {
+    soldier->ReleaseCarried();
+    if (character != nullptr && arrival_pose >= 0) character->SetPose(arrival_pose);
+  }
+  if (human != nullptr) {
+    human->PlaceAtPoint(position);
+    human->SetFacingDirection(direction);
+    CLevelRender::Get().MarkEntryDynamic(human);
+  }
+  return true;
+}
+
+// `PlaceActor` at what a reference names; next to an actor it names, facing
+// him.
+bool PlaceActorAtRef(CCinematicTrack& track, const CCinematicActorRef& ref, int32_t movement, int32_t arrival_pose) {
+  RefPlace place;
+  if (!GetRefLocation(track, ref, &place)) return false;
+  Vector3 direction = place.second;
+  if (place.actor != nullptr && track.ActorSoldier() != nullptr) {
+    Vector3 stand = place.position;
+    CAISoldier::FindStandPosition(track.ActorSoldier(), stand, place.position, 1.5f, nullptr);
+    direction = vec3::Sub(place.position, stand);
+    place.position = stand;
+  }
+  return PlaceActor(track, place.position, direction, movement, arrival_pose);
+}
+
+// The actor leaves a scene loop before he moves.
+void LeaveCinematicAnimation(CCore* core) {
+  auto* soldier = core != nullptr ? dynamic_cast<CSoldier*>(core->GetHuman()) : nullptr;
+  if (soldier != nullptr) soldier->LeaveCinematicAnimation();
+}
+
+// A team the cinematic moves drops what it was doing, unless it is held
+// already.
+void PrepareTeamForCommand(CAITeam* team) {
+  if (team == nullptr) return;
+  const CAISoldier* leader = team->GetLeaderSoldier();
+  if (leader != nullptr && (leader->flag_a & kSoldierNoSelfPreservation) != 0) return;
+  team->ClearActions(true, nullptr, false, 0, 0);
+  team->ForEachMemberSoldier([](CAIActor* member) { member->ClearActions(true, nullptr, false, 0, 0); });
+}
+
+// Kind 4: the callsign team walks to the named script point.
+void StartTeamMove(CCinematicTrack& track) {
+  CAITeam* team = FindTeamByCallsign(track.command->R2().name_hash);
+  track.ai_handle = team != nullptr ? CSerializable::GetId(team) : 0;
+  if (team == nullptr) {
+    track.EndAndSkip();
+    return;
+  }
+  PrepareTeamForCommand(team);
+  const CNamedPoint* point = CScriptManager::Get().FindNamedRecord(track.command->R4().name_hash);
+  if (point == nullptr) {
+    LOG_WARN("cinematics", "cinematic 0x%08X: track 0x%08X names no script point 0x%08X", track.owner->name_hash,
+             track.command->key, track.command->R4().name_hash);
+    return;
+  }
+  team->ForEachMemberSoldier([](CAIActor* member) {
+    if (CSoldier* soldier = static_cast<CAISoldier*>(member)->SoldierCharacter()) soldier->LeaveCinematicAnimation();
+  });
+  CAITarget target;
+  target.point = point->position;
+  const bool moved = CAIManager::Get().ExecuteMoveOrder(CActorHandle::FromActor(team), target);
+  LOG_INFO("cinematics", "cinematic 0x%08X: track 0x%08X moves team 0x%08X to (%.1f, %.1f, %.1f)%s",
+           track.owner->name_hash, track.command->key, team->name_hash, static_cast<double>(point->position.x),
+           static_cast<double>(point->position.y), static_cast<double>(point->position.z),
+           moved ? "" : " (the order was refused)");
+}
+
+// Kind 4 ends when neither the team, nor its buddy teams, nor any member
+// has an action under way; a team that is gone ends it.
+bool TeamMoveDone(const CCinematicTrack& track) {
+  CAITeam* team = track.HandleTeam();
+  return team == nullptr || !team->HasActiveActionAnywhere();
+}
+
+// Kinds 5 and 14.
+void StartActorMove(CCinematicTrack& track) {
+  const CCinematicCommand& c = *track.command;
+  if (!track.ActorAlive()) {
+    track.EndAndSkip();
+    return;
+  }
+  PrepareSoldierForCommand(track);
+  const int32_t movement = MovementFromName(c.R3().name_hash);
+  bool placed = false;
+  if (c.kind == kCmdMove) {
+    CAITeam* team = track.ActorSoldier()->GetTeam();
+    if (team != nullptr && team->HasCurrentOrder()) team->ClearCurrentOrder();
+    const int32_t arrival = IdlePoseFromName(c.R5().name_hash);
+    LeaveCinematicAnimation(track.Actor());
+    placed = PlaceActorAtRef(track, c.R4(), movement, arrival);
+  } else {
+    LeaveCinematicAnimation(track.Actor());
+    CCinematicActorRef node_ref = c.R4();
+    node_ref.sub_name_hash = c.R5().name_hash;
+    if (VornObject* node = node_ref.sub_name_hash != 0 ? FindRefObject(track, node_ref) : nullptr) {
+      Vector3 position;
+      Vector3 direction;
+      ObjectPlace(node, &position, &direction);
+      placed = PlaceActor(track, position, direction, movement, 0);
+    }
+  }
+  if (!placed) track.Set(CCinematicTrack::kEnded);
+  LOG_INFO("cinematics", "cinematic 0x%08X: track 0x%08X %s %s%s", track.owner->name_hash, c.key,
+           movement == kMoveTeleport || movement == kMoveTeleportSettled ? "places" : "walks",
+           track.Actor() != nullptr ? track.Actor()->GetName() : "-", placed ? "" : " (nowhere to go)");
 }
 
 CAnimProp* FindCameraProp(uint32_t name_hash) {
@@ -166,8 +364,9 @@ void StartLook(CCinematicTrack& track) {
   CAISoldier* soldier = track.ActorSoldier();
   const uint32_t keyword = track.command->R3().name_hash;
   if (keyword == kLookStop) return;
-  Vector3 at;
-  if (soldier == nullptr || !RefLocation(track, track.command->R4(), &at)) return;
+  RefPlace place;
+  if (soldier == nullptr || !GetRefLocation(track, track.command->R4(), &place)) return;
+  const Vector3 at = place.position;
   if (keyword == kLookTurn) {
     if (CHuman* human = track.ActorHuman()) human->SetTargetDirection(vec3::Sub(at, soldier->GetPosition()));
   } else if (keyword == kLookGlance || keyword == kLookAt) {
@@ -259,14 +458,18 @@ void CCinematicTrack::StartCommand() {
     case kCmdDisableKillCam:
       manager.kill_cam.disabled = c.R2().name_hash == kCinematicTrueUpper ? 1 : 0;
       break;
-    case kCmdVehicle:
-    case kCmdVehicleTeam:
     case kCmdTeamMove:
+      StartTeamMove(*this);
+      break;
     case kCmdMove:
     case kCmdMoveToNode:
-      // Moving actors and vehicle entries are not played: the row ends and
-      // its and-linked followers are skipped.
-      NoteStandIn("CCinematicTrack::StartCommand (movement and vehicle rows are skipped)");
+      StartActorMove(*this);
+      break;
+    case kCmdVehicle:
+    case kCmdVehicleTeam:
+      // Vehicle entries are not played: the row ends and its and-linked
+      // followers are skipped.
+      NoteStandIn("CCinematicTrack::StartCommand (vehicle rows are skipped)");
       EndAndSkip();
       break;
     default:
@@ -320,6 +523,15 @@ void CCinematicTrack::UpdateCommand(float dt) {
       break;
     case kCmdFade:
       if (manager.fade_rate == 0.0f) Set(kEnded);
+      break;
+    case kCmdTeamMove:
+      if (TeamMoveDone(*this)) Set(kEnded);
+      break;
+    case kCmdMove:
+      if (!ActorAlive() || ActorSoldier()->FindPathAction() == nullptr) Set(kEnded);
+      break;
+    case kCmdMoveToNode:
+      if (!ActorAlive() || !ActorSoldier()->HasActiveAction()) Set(kEnded);
       break;
     default:
       Set(kEnded);

@@ -51,4 +51,23 @@ TEST(CinematicIntroProgramRun, AKillPartWayEndsTheIntroAndGivesTheViewBack) {
   EXPECT_EQ(CountInLog(run.log, "(kind 22) starts"), 0u);
 }
 
+// The outpost's "walk": a teleport row puts Sam at the yard's centre, a walk
+// row takes him to the squad's approach and ends when his walk is over, and
+// the team row after it moves Bravo up and ends when the team rests.
+TEST(CinematicIntroProgramRun, TheWalkPlacesSamWalksHimOnAndMovesTheTeamAfterHim) {
+  ProgramRunSetup setup;
+  setup.script = kIntroRunPad;
+  setup.frames = 900;
+  setup.launch_command = "outpost";
+  setup.consoles = {"120:Cinematic.Start walk exclusive"};
+  const ProgramRun run = RunGame("cinematic_walk", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"read 3 tracks, 1 roots", "places Sam", "(kind 5) starts with Sam", "walks Sam",
+                               "moves team", "(kind 4) starts", "finished"});
+  EXPECT_EQ(CountInLog(run.log, "(nowhere to go)"), 0u);
+  EXPECT_EQ(CountInLog(run.log, "(the order was refused)"), 0u);
+  EXPECT_EQ(CountInLog(run.log, ") skipped"), 0u);
+  EXPECT_EQ(CountInLog(run.log, "movement and vehicle rows are skipped"), 0u);
+}
+
 }  // namespace

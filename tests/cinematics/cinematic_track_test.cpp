@@ -273,6 +273,38 @@ TEST_F(CinematicTrackTest, SwitchRowsEndAtTheirFirstUpdate) {
   EXPECT_FALSE(Running());
 }
 
+TEST_F(CinematicTrackTest, AMoveWithNobodyToMoveEndsSkippedAndSkipsItsAndLinkedFollower) {
+  // Without a level there is no soldier and no fire team: each movement row
+  // ends and is skipped at its start, and the marker and-linked to it with
+  // it.
+  const char* rows[] = {
+      "m,MOVE,nobody,MOVE_WLK,yard\n",
+      "m,MOVE,nobody,MOVE_TELEPORT,yard\n",
+      "m,MOVE_NODE,nobody,MOVE_RUN,fan,camera_bone\n",
+      "m,TEAM_MOVE,BRAVO,,yard\n",
+  };
+  for (const char* row : rows) {
+    // "hold" waits for a trigger that never comes and keeps the scene up.
+    CCinematic* cinematic =
+        StartScene("hold,WAIT_TRIGGER,never\nq,MARKER\n" + std::string(row) + "and,MARKER,,,,,,q|&m\n");
+    ASSERT_NE(cinematic, nullptr) << row;
+    CCinematicTrack* move = cinematic->FindTrack(Key("m"));
+    CCinematicTrack* and_linked = cinematic->FindTrack(Key("and"));
+    ASSERT_NE(move, nullptr) << row;
+    ASSERT_NE(and_linked, nullptr) << row;
+    Frame();
+    EXPECT_TRUE(move->Has(CCinematicTrack::kEnded)) << row;
+    EXPECT_TRUE(move->Has(CCinematicTrack::kSkipped)) << row;
+    Frame();
+    Frame();
+    ASSERT_TRUE(Running()) << row;
+    EXPECT_TRUE(and_linked->Has(CCinematicTrack::kSkipped)) << row;
+    M().StopEvent(id_);
+    for (int i = 0; i < 4 && Running(); ++i) Frame();
+    EXPECT_FALSE(Running()) << row;
+  }
+}
+
 TEST_F(CinematicTrackTest, AKilledCinematicDropsTracksThatDoNotSurviveAKill) {
   CCinematic* cinematic = StartScene("slow,FADE,true,5\nwait,WAIT_TRIGGER,never\n");
   ASSERT_NE(cinematic, nullptr);

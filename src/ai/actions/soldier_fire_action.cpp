@@ -103,15 +103,7 @@ const CAISoldierFireAction* AIFindCornerFireAction(const CAIActor* actor) {
   return fire != nullptr && fire->GetRequest().kind == CAISoldierFireActionRequest::kCorner ? fire : nullptr;
 }
 
-CAIAction* FindSoldierPathAction(const CAIActor* actor) {
-  for (int list = 0; list < CAIActor::kListCount; ++list) {
-    for (const CAIActionHandle& handle : actor->List(list)) {
-      CAIAction* action = CAIActionManager::Get().Find(handle);
-      if (action != nullptr && !action->IsFinished() && action->AsSoldierPath() != nullptr) return action;
-    }
-  }
-  return nullptr;
-}
+CAIAction* FindSoldierPathAction(const CAIActor* actor) { return actor->FindPathAction(); }
 
 // --- Shared tests of the fire step. ---
 
