@@ -15,7 +15,6 @@
 #include "cinematics/camera_tuning.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/gps_map.h"
