@@ -29,12 +29,12 @@ class LegendBarTest : public ::testing::Test {
     CMenuSounds::StartMenus();
     CUIManager::Get().current_screen = kScreen;
     saved_kind_ = CShellFlow::Get().LegendKindOf(kScreen);
-    COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
+    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
   }
   void TearDown() override {
     CShellFlow::Get().SetLegendKindOf(kScreen, saved_kind_);
     CUIManager::Get().current_screen = 0;
-    COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
+    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
     CReportList::Get().count = 0;
     CMenuSounds::ShutdownMenus();
   }
@@ -71,7 +71,7 @@ TEST_F(LegendBarTest, EachKindShowsItsLegends) {
   EXPECT_EQ(Shown(25), (std::vector<int>{kLegendMoveMap, kLegendZoom, kLegendSelectTeam}));
   EXPECT_EQ(Shown(4), std::vector<int>{});
   // Signed in, the friends legend joins kinds 30, 28 and 10.
-  COnlineManager::Get().sign_in_state = COnlineManager::kSignedIn;
+  COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedIn;
   EXPECT_EQ(Shown(30), (std::vector<int>{kLegendFriends}));
   EXPECT_EQ(Shown(28), (std::vector<int>{kLegendFriends, kLegendPlayerInfo}));
   EXPECT_EQ(Shown(10), (std::vector<int>{kLegendAccept, kLegendFriends}));

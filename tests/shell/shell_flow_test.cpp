@@ -28,7 +28,7 @@ class ShellFlowTest : public ::testing::Test {
     ClearActiveControllerPort();
     // No pad is plugged in, whatever an earlier test plugged.
     ResetDeviceMasks();
-    COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
+    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
     flow_.result = flow_.choice = 0;
     flow_.extra = 0;
     flow_.page = nullptr;
@@ -36,7 +36,7 @@ class ShellFlowTest : public ::testing::Test {
   void TearDown() override {
     latches_->Reset();
     ClearActiveControllerPort();
-    COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
+    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
     CMenuFlow::ShutdownMenus();
     static_cast<CConsoleUIManager&>(CUIManager::Get()).ResetFlow();
     platform::SetClock(previous_clock_);
@@ -129,7 +129,7 @@ TEST_F(ShellFlowTest, TheFriendsButtonCallsTheFriendsScreensOnlyWhileSignedIn) {
   Press({kMenuYButton});
   flow_.HandleBackOrFriends();
   EXPECT_EQ(flow_.result, 0u);
-  COnlineManager::Get().sign_in_state = COnlineManager::kSignedIn;
+  COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedIn;
   flow_.page = ListPage(3, 2);
   Press({kMenuYButton});
   flow_.HandleListChoice();

@@ -200,12 +200,12 @@ class ScreenFlowTest : public ::testing::Test {
     ui_->ResetFlow();
     // The session's frame work is not what these tests look at.
     ui_->session_frame = CAppStateManager::Get().Steps();
-    COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
+    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
     ClearOnlineError();
   }
   void TearDown() override {
     ui_->ResetFlow();
-    COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
+    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
     CMenuFlow::ShutdownMenus();
     platform::SetClock(previous_clock_);
   }
@@ -322,7 +322,7 @@ TEST_F(ScreenFlowTest, AFullReturnStackRefusesTheStepAndAnEmptyOneIsNotPopped) {
 }
 
 TEST_F(ScreenFlowTest, TheFriendsOverlayReturnsThroughTheSavedStack) {
-  COnlineManager::Get().sign_in_state = COnlineManager::kSignedIn;
+  COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedIn;
   Place(19, 26);
   ui_->Update(kUIEventOverlay, kOverlayFriendsList, 0);
   Expect(140, 553);
@@ -399,7 +399,7 @@ TEST_F(ScreenFlowTest, ALostHostStopsMenuInputButTheLoadingScreensRun) {
 }
 
 TEST_F(ScreenFlowTest, AHostLostInTheLobbyEmptiesBothStacks) {
-  COnlineManager::Get().sign_in_state = COnlineManager::kSignedIn;
+  COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedIn;
   Place(19, 26);
   ui_->Update(kUIEventSelect, 1, 0);  // the options: a return entry
   ui_->Update(kUIEventOverlay, kOverlayFriendsList, 0);
