@@ -201,12 +201,6 @@ TEST(MemberGoalCompositeTest, DeletingTheRootDeletesEveryGoalOnce) {
 
 // --- Goals on soldiers of an empty level ---
 
-std::vector<std::string> ChildNames(const CMemberGoal& goal) {
-  std::vector<std::string> names;
-  for (const CMemberGoal* child : goal.Children()) names.emplace_back(child->Name());
-  return names;
-}
-
 class GoalTreeTest : public MemberSoldierFixture {
  protected:
   CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }

@@ -4,6 +4,9 @@
 // soldiers whose scripts are member kinds.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ai/actions/ai_action_manager.h"
 #include "core/time/game_random.h"
 #include "script/npc/group_manager.h"
@@ -36,3 +39,10 @@ class MemberSoldierFixture : public UnitScriptTest {
     return dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript());
   }
 };
+
+// The names of a goal's children, in their order.
+inline std::vector<std::string> ChildNames(const CMemberGoal& goal) {
+  std::vector<std::string> names;
+  for (const CMemberGoal* child : goal.Children()) names.emplace_back(child->Name());
+  return names;
+}

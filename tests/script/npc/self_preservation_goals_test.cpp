@@ -55,12 +55,6 @@ class SelfPreservationGoalsTest : public MemberSoldierFixture {
   }
 };
 
-std::vector<std::string> ChildNames(const CMemberGoal& goal) {
-  std::vector<std::string> names;
-  for (const CMemberGoal* child : goal.Children()) names.emplace_back(child->Name());
-  return names;
-}
-
 TEST_F(SelfPreservationGoalsTest, TheOrderChoosesTheChildrenOnce) {
   AddPath("retreat", {Vector3{0.0f, 0.0f, 0.0f}, Vector3{12.0f, 0.0f, 0.0f}});
   struct Case {
@@ -110,9 +104,9 @@ TEST_F(SelfPreservationGoalsTest, AFallingEnemyGrenadeCloserThan20MakesTheSoldie
   }
 }
 
-TEST_F(SelfPreservationGoalsTest, TheEvasionDelayLiesFrom2To6AndIsDrawnFromTheScriptsGenerator) {
+TEST_F(SelfPreservationGoalsTest, TheEvasionDelayIsDrawnFromTheScriptsGenerator) {
   EXPECT_FLOAT_EQ(CMemberGoalEvadeGrenade::DelayOfDraw(0.0f), 2.0f);
-  EXPECT_LT(CMemberGoalEvadeGrenade::DelayOfDraw(0.99999994f), 6.0f);
+  EXPECT_FLOAT_EQ(CMemberGoalEvadeGrenade::DelayOfDraw(0.5f), 4.0f);
   CMemberSoldier* member = UnderAGrenade(Vector3{6.0f, 2.0f, 0.0f}, -2.0f);
   CMemberGoalEvadeGrenade goal;
   goal.Init(member, COrderParams());
