@@ -11,6 +11,7 @@
 #include "script/npc/member_goals_self_preservation.h"
 #include "script/npc/member_soldier.h"
 #include "script/npc/member_soldier_test_support.h"
+#include "script/expression.h"
 #include "script/npc/order_params.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
@@ -25,13 +26,6 @@ class SelfPreservationGoalsTest : public MemberSoldierFixture {
     for (CProjectile* projectile : CProjectileManager::Get().live) projectile->Release();
     CProjectileManager::Get().live.clear();
     MemberSoldierFixture::TearDown();
-  }
-  CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }
-  static void AddPath(const char* name, const std::vector<Vector3>& points) {
-    CWaypointPath path;
-    path.name_hash = CrcString(0, name);
-    for (const Vector3& point : points) path.waypoints.push_back(CWaypoint{point, Vector3{1.0f, 0.0f, 0.0f}, 0});
-    CScriptManager::Get().AddPath(std::move(path));
   }
   // A soldier at the origin on side 0 and an enemy on side 1 whose grenade
   // flies at the given place with the given vertical speed.
@@ -166,6 +160,40 @@ TEST_F(SelfPreservationGoalsTest, NoFlankerOrNoThreateningEnemyNeverMakesTheFlan
   EXPECT_EQ(cover.Evaluate(&conditions), 0.0f);
   EXPECT_EQ(fall_back.Evaluate(&conditions), 0.0f);
   // The flanker goals leave the conditions alone.
+  EXPECT_EQ(conditions, 0);
+}
+
+TEST_F(SelfPreservationGoalsTest, TheFlankerCountsOnlyOnceHeKnowsTheSoldier) {
+  AddPath("retreat", {Vector3{10.0f, 0.0f, 0.0f}, Vector3{0.0f, 4.0f, -1.0f}, Vector3{0.0f, 0.0f, -4.0f}});
+  CMemberSoldier* member = Member("lookout", Vector3{0.0f, 0.0f, 0.0f});
+  CMemberSoldier* enemy = Member("flanker", Vector3{30.0f, 0.0f, 0.0f});
+  CAIActor* own = member->GetActor();
+  CAIActor* other = enemy->GetActor();
+  own->side = 0;
+  other->side = 1;
+  own->threat_list.hostile_mask = 1u << 1;
+  other->threat_list.hostile_mask = 1u << 0;
+  // The flanker is in play.
+  other->actor_flags |= kActorActive;
+  COrderParams order;
+  order.path = CrcStringConst("retreat");
+  member->GetUnit()->order = order;
+  CMemberGoalFallBackFromFlanker fall_back;
+  fall_back.Init(member, order);
+  uint8_t conditions = 0;
+  // Flanked, but by an enemy that does not know him: no threat.
+  member->ArmFlanked();
+  CAIThreatEntry entry;
+  entry.Init(member->GetUnit(), enemy->GetUnit());
+  own->threat_list.InsertAndShare(entry);
+  member->FlankedTrigger().Get()->Evaluate(10.0f);
+  EXPECT_EQ(MemberFlankingSoldier(member), nullptr);
+  EXPECT_EQ(fall_back.Evaluate(&conditions), 0.0f);
+  CAIThreatEntry back;
+  back.Init(enemy->GetUnit(), member->GetUnit());
+  other->threat_list.InsertAndShare(back);
+  member->FlankedTrigger().Get()->Evaluate(10.0f);
+  EXPECT_EQ(MemberFlankingSoldier(member), other);
   EXPECT_EQ(conditions, 0);
 }
 
