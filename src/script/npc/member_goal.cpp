@@ -15,6 +15,7 @@
 #include "script/npc/member_goals_advance.h"
 #include "script/npc/member_goals_idle.h"
 #include "script/npc/member_goals_react.h"
+#include "script/npc/member_goals_self_preservation.h"
 #include "script/npc/member_soldier.h"
 #include "script/trigger.h"
 #include "world/core.h"
@@ -154,11 +155,6 @@ void CMemberGoalRoot::Init(CMemberSoldier* owner, const COrderParams& order) {
   AddChild<CMemberGoalAdvance>(order);
   AddChild<CMemberGoalSearch>(order);
   AddChild<CMemberGoalIdle>(order);
-}
-
-float CMemberGoalSelfPreservation::Evaluate(uint8_t*) {
-  NoteStandIn("CMemberGoalSelfPreservation::Evaluate");
-  return 0.0f;
 }
 
 float CMemberGoalFlee::Evaluate(uint8_t*) {

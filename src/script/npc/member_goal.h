@@ -156,11 +156,6 @@ class CMemberGoalRoot final : public CMemberGoal {
 };
 
 // Branches whose goals are not built yet: they never apply.
-class CMemberGoalSelfPreservation final : public CMemberGoal {
- public:
-  float Evaluate(uint8_t* conditions) override;
-  const char* Name() const override { return "CMemberGoalSelfPreservation"; }
-};
 class CMemberGoalFlee final : public CMemberGoal {
  public:
   float Evaluate(uint8_t* conditions) override;

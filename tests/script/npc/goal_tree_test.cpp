@@ -201,21 +201,8 @@ TEST(MemberGoalCompositeTest, DeletingTheRootDeletesEveryGoalOnce) {
 
 // --- Goals on soldiers of an empty level ---
 
-std::vector<std::string> ChildNames(const CMemberGoal& goal) {
-  std::vector<std::string> names;
-  for (const CMemberGoal* child : goal.Children()) names.emplace_back(child->Name());
-  return names;
-}
-
 class GoalTreeTest : public MemberSoldierFixture {
  protected:
-  CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }
-  static void AddPath(const char* name, const std::vector<Vector3>& points) {
-    CWaypointPath path;
-    path.name_hash = CrcString(0, name);
-    for (const Vector3& point : points) path.waypoints.push_back(CWaypoint{point, Vector3{1.0f, 0.0f, 0.0f}, 0});
-    CScriptManager::Get().AddPath(std::move(path));
-  }
   static CRandom& Scripts() { return CGameRandom::Get().Generator(CGameRandom::kScripts); }
   static size_t Pending(const CScript* script) {
     size_t n = 0;
