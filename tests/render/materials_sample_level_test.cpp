@@ -43,12 +43,13 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    // 26: the bunker's walls and roof, the yard wall, the sandbags and the
+    // 27: the bunker's walls and roof, the yard wall, the sandbags and the
     // gate posts (light-mapped), painted metal and the rack's planks came
-    // after the first 12, and the characters' skin, heads, gun and shadow.
-    EXPECT_TRUE(Logged("outpost: 26 materials (kinds ")) << (log_.empty() ? "" : log_.back());
+    // after the first 12, the characters' skin, heads, gun and shadow, and
+    // the grass card's volume.
+    EXPECT_TRUE(Logged("outpost: 27 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
-    EXPECT_EQ(totals.materials, 26u);
+    EXPECT_EQ(totals.materials, 27u);
     // Every feature word the sample materials compose has its shader.
     EXPECT_TRUE(totals.missingWords.empty());
     EXPECT_TRUE(Logged("all feature words found"));

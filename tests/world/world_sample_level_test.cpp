@@ -209,10 +209,11 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EnterGame("outpost");
     CWorldRegistry& registry = CWorldRegistry::Get();
     EXPECT_EQ(registry.GetHealth(CrcString(0, "crate")), 250.0f);
-    // 11 records: the rifle rack's model (a drawn node, no game object) came
-    // after the first 11, and the wall's model left them (the walls that
-    // stand are the level collision's).
-    EXPECT_TRUE(Logged("placed objects: 11 records, 11 placed, 8 game objects, 3 destructible, 1 with regions, 0 refused"));
+    // 12 records: the rifle rack's model (a drawn node, no game object) came
+    // after the first 11, the wall's model left them (the walls that stand
+    // are the level collision's), and the grass card joined them (drawn
+    // only).
+    EXPECT_TRUE(Logged("placed objects: 12 records, 12 placed, 8 game objects, 3 destructible, 1 with regions, 0 refused"));
     // The drum: class "Crate" at 40 per cent, its outline, both render flags.
     CGameObject* drum = registry.FindLevelObject(CrcString(0, "fuel_drum"));
     ASSERT_NE(drum, nullptr);

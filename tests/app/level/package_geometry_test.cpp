@@ -365,12 +365,12 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  // 61 pieces: the ground, the seven solids drawn from the collision, the
-  // placed pieces and the bodies, the rifle rack's and the jeep's boxes, and
-  // the cursor's exit, no-exit and no-go rings.
-  EXPECT_EQ(counts.vertexResources, 61u);
-  EXPECT_EQ(counts.primitives, 61u);
-  EXPECT_EQ(counts.geometryBuffers, 61u);
+  // 62 pieces: the ground, the seven solids drawn from the collision, the
+  // placed pieces and the bodies, the rifle rack's and the jeep's boxes, the
+  // grass card, and the cursor's exit, no-exit and no-go rings.
+  EXPECT_EQ(counts.vertexResources, 62u);
+  EXPECT_EQ(counts.primitives, 62u);
+  EXPECT_EQ(counts.geometryBuffers, 62u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -482,7 +482,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 61u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 62u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -493,7 +493,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 61 vertex resources, 61 primitives, 61 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 62 vertex resources, 62 primitives, 62 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 
