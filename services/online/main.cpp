@@ -40,29 +40,29 @@ struct NewAccount {
 
 // Adds an account to the database and appends it, with its secret, to the
 // client's account store.
-bool AddAccount(Database& db, const std::string& accounts_path, const NewAccount& spec, std::string& error) {
-  if (spec.name.empty() || spec.name.size() > online_wire::kMaxNameBytes) {
+bool AddAccount(Database& db, const std::string& accounts_path, const NewAccount& wanted, std::string& error) {
+  if (wanted.name.empty() || wanted.name.size() > online_wire::kMaxNameBytes) {
     error = "an account name has 1 to 15 characters";
     return false;
   }
-  if (!spec.passcode.empty() &&
-      (spec.passcode.size() != 4 || spec.passcode.find_first_not_of("12345678") != std::string::npos)) {
+  if (!wanted.passcode.empty() &&
+      (wanted.passcode.size() != 4 || wanted.passcode.find_first_not_of("12345678") != std::string::npos)) {
     error = "a passcode is 4 buttons, 1 to 8";
     return false;
   }
   Account account;
-  account.name = spec.name;
-  if (!spec.guest_of.empty()) {
-    const std::optional<Account> host = db.AccountByName(spec.guest_of);
+  account.name = wanted.name;
+  if (!wanted.guest_of.empty()) {
+    const std::optional<Account> host = db.AccountByName(wanted.guest_of);
     if (!host) {
-      error = "no account " + spec.guest_of;
+      error = "no account " + wanted.guest_of;
       return false;
     }
     // A guest shares its host's user id; the low 2 flag bits number it.
     uint32_t guest = 1;
     while (guest < 4 && db.AccountByUser(host->user_id, guest)) ++guest;
     if (guest == 4) {
-      error = spec.guest_of + " has three guests already";
+      error = wanted.guest_of + " has three guests already";
       return false;
     }
     account.user_id = host->user_id;
@@ -71,7 +71,7 @@ bool AddAccount(Database& db, const std::string& accounts_path, const NewAccount
     platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
     account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
   }
-  if (spec.voice_banned) account.user_flags |= platform::kUserFlagVoiceBanned;
+  if (wanted.voice_banned) account.user_flags |= platform::kUserFlagVoiceBanned;
   platform::RandomBytes(account.secret.data(), account.secret.size());
 
   std::vector<platform::StoredAccount> stored;
@@ -89,9 +89,9 @@ bool AddAccount(Database& db, const std::string& accounts_path, const NewAccount
   record.user_id = account.user_id;
   record.user_flags = account.user_flags;
   std::memcpy(record.name, account.name.data(), account.name.size());
-  if (!spec.passcode.empty()) {
+  if (!wanted.passcode.empty()) {
     record.options |= platform::kAccountOptionPasscode;
-    for (size_t i = 0; i < 4; ++i) record.passcode[i] = static_cast<uint8_t>(spec.passcode[i] - '0');
+    for (size_t i = 0; i < 4; ++i) record.passcode[i] = static_cast<uint8_t>(wanted.passcode[i] - '0');
   }
   record.secret = account.secret;
   stored.push_back(record);
