@@ -114,6 +114,9 @@ class CScoreKeeper {
   // Each acts on every one of the eight records whose faction matches,
   // whatever the record count; a statistic outside 0..25 is ignored.
   void AddStat(ScoreStat statistic, int32_t amount, uint32_t faction);
+  // A casualty a medic carried away: until the score events are kept, it
+  // counts as one use of a medic for the unit's faction.
+  void RecordCasualtyEvacuated(const CGameObject* unit);
   void SetStat(ScoreStat statistic, int32_t value, uint32_t faction);
   void RaiseStat(ScoreStat statistic, int32_t value, uint32_t faction);
   // The first matching record's value; -1 when no record matches.

@@ -1,6 +1,9 @@
 // The score keeper's statistics by faction and its two game-wide counters.
 #include "rules/score_keeper.h"
 
+#include "core/debug/stand_in.h"
+#include "world/game_object.h"
+
 namespace {
 
 bool FactionStat(ScoreStat statistic) { return statistic >= 0 && statistic < CScoreKeeper::kFactionStatCount; }
@@ -13,6 +16,11 @@ void CScoreKeeper::AddStat(ScoreStat statistic, int32_t amount, uint32_t faction
     if (record.faction == faction)
       record.statistics[statistic] =
           static_cast<int32_t>(static_cast<uint32_t>(record.statistics[statistic]) + static_cast<uint32_t>(amount));
+}
+
+void CScoreKeeper::RecordCasualtyEvacuated(const CGameObject* unit) {
+  NoteStandIn("CScoreKeeper::RecordCasualtyEvacuated (counted as a medic use until score events are kept)");
+  if (unit != nullptr) AddStat(kStatCasevacMedicUsed, 1, unit->faction_hash);
 }
 
 void CScoreKeeper::SetStat(ScoreStat statistic, int32_t value, uint32_t faction) {

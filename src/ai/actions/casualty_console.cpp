@@ -8,9 +8,16 @@
 //                           evacuation point at the point (the move order
 //                           with the evacuation mark)
 //
+//   AI.MedicTreat MEDIC CASUALTY
+//                           the soldier named MEDIC treats the downed
+//                           soldier named CASUALTY and carries him back to
+//                           where the medic stands (queued at once, as a
+//                           medic spawned for an evacuation gets it)
+//
 // TEAM is a team name or a hash written as 0x and eight hex digits.
 #include <string>
 
+#include "ai/actions/medic_treat_action.h"
 #include "ai/ai_console.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -67,12 +74,31 @@ void CasevacCommand(CConsole& console, uint32_t) {
   SendCasualtyOrder(console, "AI.Casevac", team, point, true, nullptr);
 }
 
+void MedicTreatCommand(CConsole& console, uint32_t) {
+  CAISoldier* medic = ConsoleSoldierNamed(console, 1);
+  CAISoldier* casualty = ConsoleSoldierNamed(console, 2);
+  if (medic == nullptr || casualty == nullptr || medic == casualty) {
+    console.Print("usage: AI.MedicTreat MEDIC CASUALTY (two soldiers, the second one down)");
+    return;
+  }
+  const Vector3 home = medic->GetPosition();
+  CAIMedicTreatActionRequest request(medic, casualty->GetUnit(), home, home);
+  const CAIActionHandle handle = CAIMedicTreatAction::Queue(request);
+  const int list = medic->AddAction(handle, kChannelKindCode, nullptr, false);
+  console.Print("AI.MedicTreat: medic %08X treats %08X: {%d, %u} in list %d", medic->name_hash, casualty->name_hash,
+                handle.slot, handle.id, list);
+  LOG_INFO("ai", "AI.MedicTreat: medic %08X treats %08X: {%d, %u} in list %d", medic->name_hash, casualty->name_hash,
+           handle.slot, handle.id, list);
+}
+
 const bool g_casualty_commands_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("AI.Recover", "a fire team picks up a wounded soldier: AI.Recover TEAM NAME", console,
                             &RecoverCommand);
   CConsole::RegisterCommand("AI.Casevac", "a fire team goes to an evacuation point: AI.Casevac TEAM X Y Z", console,
                             &CasevacCommand);
+  CConsole::RegisterCommand("AI.MedicTreat", "a medic treats and carries a wounded soldier: AI.MedicTreat MEDIC CASUALTY",
+                            console, &MedicTreatCommand);
   return true;
 }();
 

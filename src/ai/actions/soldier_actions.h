@@ -15,6 +15,7 @@
 #include "ai/actions/soldier_move_action.h"
 #include "ai/actions/soldier_path_action.h"
 #include "ai/actions/soldier_peek_action.h"
+#include "ai/actions/soldier_pickup_action.h"
 #include "ai/actions/soldier_self_preservation_action.h"
 #include "ai/actions/soldier_smart_fire_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
@@ -47,16 +48,6 @@ class CAISoldierEquipStationaryAction final
 class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierLDMAction";
-};
-
-// Until the carrying moves are built, the pickup action takes the soldier
-// of its request up (mode 0) or puts down the one its soldier carries
-// (mode 1) at its first step, and finishes (soldier_pickup_action.cpp).
-class CAISoldierPickupAction final
-    : public TAIAction<CAISoldierPickupAction, CAISoldierPickupActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierPickupAction";
-  bool Update(float dt) override;
 };
 
 class CAISoldierWallHugAction final

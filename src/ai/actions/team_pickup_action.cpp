@@ -1,5 +1,6 @@
 #include "ai/actions/team_pickup_action.h"
 
+#include "ai/actions/carry_clips.h"
 #include "ai/actions/team_move_formation_action.h"
 #include "ai/ai_stream.h"
 #include "ai/actor_handle.h"
@@ -31,29 +32,12 @@ constexpr PickupMoveRow kPickupMoveRow = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0,
 
 constexpr uint32_t kPickupEvent = CrcStringConst("EVENT_Pickup");
 constexpr uint32_t kCarryDropEvent = CrcStringConst("EVENT_CarryDrop");
-// The first lift clip by the side the carrier approaches from (N, E, S, W).
-constexpr uint32_t kLiftClips[4] = {CrcStringConst("sld1_stdN_toCarrySecure"), CrcStringConst("sld1_stdE_toCarrySecure"),
-                                    CrcStringConst("sld1_stdS_toCarrySecure"), CrcStringConst("sld1_stdW_toCarrySecure")};
-constexpr uint32_t kFlipClip = CrcStringConst("sld1_carrySecure_flip");
-constexpr uint32_t kToAidClip = CrcStringConst("sld1_carrySecure_toAid");
-constexpr uint32_t kAidToCarryClip = CrcStringConst("sld1_aid_toCarryKnl");
-constexpr uint32_t kDropClipA = CrcStringConst("sld1_carryKnl_toCarrySecure");
-constexpr uint32_t kDropClipB = CrcStringConst("sld1_carrySecure_toStd_W");
-
 const char* kPickupSideNames[4] = {"N", "E", "S", "W"};
 
 // The event's definition has finished loading.
 bool IsPickupEventLoaded(const CCinematicHandle& handle) {
   const CCinematicEvent* event = CCinematicHandle::Resolve(handle);
   return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
-}
-
-// The first row's y of the casualty's neck bone: above 0 he lies face down,
-// and the carrier flips him before the lift.
-bool LiesFaceDown(const CAISoldier* casualty) {
-  const CSoldier* body = casualty->SoldierCharacter();
-  const VornObject* neck = body != nullptr ? body->BoneNodeSlot(kBoneNodeUpperNeck) : nullptr;
-  return neck != nullptr && neck->world.Row(0)[1] > 0.0f;
 }
 
 }  // namespace
@@ -204,13 +188,8 @@ void CAITeamPickupAction::StepApproach() {
   const uint32_t set = ClipSet();
   CSoldier* body = carrier_soldier->SoldierCharacter();
   const int32_t side = approach_side >= 0 && approach_side < 4 ? approach_side : 0;
-  const bool flip = LiesFaceDown(casualty);
-  bool queued = false;
-  if (body != nullptr) {
-    queued = body->PlayActionClip(kLiftClips[side], set, kPoseStand, -1, false, false, nullptr);
-    body->PlayActionClip(flip ? kFlipClip : kToAidClip, set, -1, -1, false, false, nullptr);
-    body->PlayActionClip(kAidToCarryClip, set, -1, kPoseKneelCarry, false, false, nullptr);
-  }
+  const bool flip = AICasualtyLiesFaceDown(casualty);
+  const bool queued = AIQueueCarryLiftClips(body, set, side, flip, false, false);
   carrier_soldier->RefreshMoveState(kPoseKneelCarry, true);
   SendUnitPickedUpMessage(GetRequest().target.object);
   elapsed = 0.0f;
@@ -231,10 +210,7 @@ void CAITeamPickupAction::StartDrop() {
     return;
   }
   const uint32_t set = ClipSet();
-  if (CSoldier* body = carrier_soldier->SoldierCharacter()) {
-    body->PlayActionClip(kDropClipA, set, kPoseKneelCarry, -1, false, false, nullptr);
-    body->PlayActionClip(kDropClipB, set, -1, kPoseStand, false, false, nullptr);
-  }
+  AIQueueCarryPutDownClips(carrier_soldier->SoldierCharacter(), set, kCarryStandWestClip);
   carrier_soldier->RefreshMoveState(kPoseStand, false);
   state = kStateDropping;
   LOG_INFO("ai", "pickup: carrier %u puts his casualty down", CSerializable::GetId(carrier));

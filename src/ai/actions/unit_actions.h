@@ -2,17 +2,13 @@
 // The action classes of medics, civilians and vehicles. Until each class's
 // behaviour is built it runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
+#include "ai/actions/medic_treat_action.h"
 #include "ai/actions/soldier_action_requests.h"
 
 class CAIMedicCASEVACAction final
     : public TAIAction<CAIMedicCASEVACAction, CAIMedicCASEVACActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAIMedicCASEVACAction";
-};
-
-class CAIMedicTreatAction final : public TAIAction<CAIMedicTreatAction, CAIMedicTreatActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAIMedicTreatAction";
 };
 
 class CAICivilianFollowAction final
