@@ -7,3 +7,6 @@
 
 uint32_t FactionGetTeamName1();
 uint32_t FactionGetTeamName2();
+// The third and fourth team words (0 where the faction has fewer).
+uint32_t FactionGetTeamName3();
+uint32_t FactionGetTeamName4();

@@ -8,7 +8,10 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/serial/serializable.h"
 #include "rules/casevac_markers.h"
+#include "script/npc/medic_script.h"
+#include "world/game_object.h"
 
 CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
@@ -47,6 +50,51 @@ const CCasevacDrop* CCasevacManager::FindDrop(uint32_t id) const {
   for (int i = 0; i < drop_count; ++i)
     if (drops[i].id == id) return &drops[i];
   return nullptr;
+}
+
+CCasevacDrop* CCasevacManager::FindDrop(uint32_t id) {
+  for (int i = 0; i < drop_count; ++i)
+    if (drops[i].id == id) return &drops[i];
+  return nullptr;
+}
+
+uint32_t CCasevacDrop::NearestCasualty(const Vector3& point) const {
+  uint32_t nearest = 0;
+  float best = 0.0f;
+  for (uint32_t id : casualties) {
+    const CGameObject* unit = dynamic_cast<const CGameObject*>(CSerializable::FindById(id));
+    if (unit == nullptr) continue;
+    const Vector3 at = unit->WorldPosition();
+    const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+    const float distance = dx * dx + dy * dy + dz * dz;
+    if (nearest == 0 || distance < best) {
+      nearest = id;
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+void CCasevacDrop::RemoveCasualty(uint32_t unit_id) {
+  for (size_t i = 0; i < casualties.size(); ++i) {
+    if (casualties[i] != unit_id) continue;
+    casualties.erase(casualties.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+bool CCasevacManager::QueueForMedic(uint32_t drop_id, const CGameObject* unit) {
+  CCasevacDrop* drop = FindDrop(drop_id);
+  const uint32_t id = unit != nullptr ? CSerializable::GetId(unit) : 0;
+  if (drop == nullptr || id == 0) return false;
+  bool listed = false;
+  for (uint32_t held : drop->casualties) listed = listed || held == id;
+  if (!listed) drop->casualties.push_back(id);
+  LOG_INFO(logcat::kApp, "casualty-evacuation drop %u: unit %u handed to its medic (%zu waiting)", drop->id, id,
+           drop->casualties.size());
+  CAISoldier* medic = GetUnitAISoldier(CSerializable::FindById(drop->medic_unit));
+  if (medic != nullptr && drop->medic_assigned == 0) CMedicScript::QueueEvacuation(medic, drop->id);
+  return true;
 }
 
 const CCasevacDrop* CCasevacManager::FindDropNear(uint32_t faction, const Vector3& point) const {

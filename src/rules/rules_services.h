@@ -28,6 +28,24 @@ struct CCasevacDrop {
   uint8_t evacuates = 0;
   // Scales the drop's marker (1 for a full-size drop).
   float size_factor = 1.0f;
+  // The drop's medic: where he carries the wounded to, where a replacement
+  // is spawned and where it is sent, whether a medic serves the drop now,
+  // whether it spawns replacements, the cinematic a replacement starts with
+  // (0 for none), the medic's unit (its object id, 0 for none) and the
+  // wounded handed over to the medic (their units' object ids).
+  Vector3 carry_point{0.0f, 0.0f, 0.0f};
+  Vector3 replacement_spawn{0.0f, 0.0f, 0.0f};
+  Vector3 replacement_point{0.0f, 0.0f, 0.0f};
+  uint8_t medic_assigned = 0;
+  uint8_t replaces = 0;
+  uint32_t replacement_cinematic = 0;
+  uint32_t medic_unit = 0;
+  std::vector<uint32_t> casualties;
+
+  // The listed casualty whose unit stands nearest the point (0 when none is
+  // listed or none is found any more).
+  uint32_t NearestCasualty(const Vector3& point) const;
+  void RemoveCasualty(uint32_t unit_id);
 };
 
 class CCasevacManager {
@@ -47,6 +65,11 @@ class CCasevacManager {
   int DropCount() const { return drop_count; }
   // The listed drop with that id, or null.
   const CCasevacDrop* FindDrop(uint32_t id) const;
+  CCasevacDrop* FindDrop(uint32_t id);
+  // Hands a wounded unit to the drop's medic: listed once, and the medic
+  // (when the drop has one) is sent to serve the drop. False when the drop
+  // or the unit is missing.
+  bool QueueForMedic(uint32_t drop_id, const class CGameObject* unit);
   // The active drop of the team leader's faction that holds the point (see
   // kDropHeight), or null; also null for a null team, a team without a
   // leader soldier, or one whose faction is not found.

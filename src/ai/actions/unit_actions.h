@@ -2,14 +2,9 @@
 // The action classes of medics, civilians and vehicles. Until each class's
 // behaviour is built it runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
+#include "ai/actions/medic_casevac_action.h"
 #include "ai/actions/medic_treat_action.h"
 #include "ai/actions/soldier_action_requests.h"
-
-class CAIMedicCASEVACAction final
-    : public TAIAction<CAIMedicCASEVACAction, CAIMedicCASEVACActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAIMedicCASEVACAction";
-};
 
 class CAICivilianFollowAction final
     : public TAIAction<CAICivilianFollowAction, CAICivilianFollowActionRequest, 96> {

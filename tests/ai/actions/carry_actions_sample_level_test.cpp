@@ -9,7 +9,9 @@
 
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/medic_casevac_action.h"
 #include "ai/actions/medic_treat_action.h"
+#include "rules/rules_services.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_pickup_action.h"
 #include "ai/ai_soldier.h"
@@ -137,6 +139,52 @@ TEST_F(CarryActionsSampleLevelTest, AMedicWalksToTheCasualtyLiftsHimAndCarriesHi
   EXPECT_LT(AIHorizontalDistance(medic->GetPosition(), home), 1.5f);
   EXPECT_LT(AIHorizontalDistance(casualty->GetPosition(), home), 2.0f);
   EXPECT_EQ(Logged("stand-in: CAIMedicTreatAction"), 0u);
+}
+
+TEST_F(CarryActionsSampleLevelTest, AMedicCarriesTheWoundedHandedToHisDropNearestFirstAndWalksHome) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* near = Named("soldier_d");
+  CAISoldier* far = Named("soldier_e");
+  CAISoldier* medic = Named("soldier_b");
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(medic, nullptr);
+  const Vector3 home = medic->GetPosition();
+  PlaceSampleSoldier(far, Vector3{home.x + 6.0f, 0.0f, home.z});
+  PlaceSampleSoldier(near, Vector3{home.x + 2.5f, 0.0f, home.z});
+  ASSERT_TRUE(DownSampleSoldier(near, [this] { Frame(33); }));
+  ASSERT_TRUE(DownSampleSoldier(far, [this] { Frame(33); }));
+  CCasevacDrop record;
+  record.faction = medic->GetUnit()->faction_hash;
+  record.position = home;
+  record.radius = 3.0f;
+  record.active = 1;
+  record.carry_point = Vector3{home.x - 1.0f, 0.0f, home.z};
+  record.medic_unit = CSerializable::GetId(medic->GetUnit());
+  const int32_t id = CCasevacManager::Get().RegisterDrop(record);
+  ASSERT_GE(id, 0);
+  // The farther one is handed over first; the medic still takes the nearer
+  // one first.
+  ASSERT_TRUE(CCasevacManager::Get().QueueForMedic(static_cast<uint32_t>(id), far->GetUnit()));
+  ASSERT_TRUE(CCasevacManager::Get().QueueForMedic(static_cast<uint32_t>(id), near->GetUnit()));
+  EXPECT_EQ(CCasevacManager::Get().FindDrop(static_cast<uint32_t>(id))->medic_assigned, 1u);
+  EXPECT_EQ(Logged("medic script: medic"), 1u) << LogText();
+  for (int frame = 0; frame < 3000 && Logged("medic evacuation over") == 0 && Logged("medic evacuation cut short") == 0;
+       ++frame) {
+    Frame(33);
+  }
+  EXPECT_EQ(Logged("medic evacuation over"), 1u) << LogText();
+  const std::string log = LogText();
+  const size_t first = log.find("has carried casualty " + std::to_string(CSerializable::GetId(near->GetUnit())));
+  const size_t second = log.find("has carried casualty " + std::to_string(CSerializable::GetId(far->GetUnit())));
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(second, std::string::npos) << log;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(Logged("is home"), 1u);
+  EXPECT_EQ(CCasevacManager::Get().FindDrop(static_cast<uint32_t>(id))->medic_assigned, 0u);
+  EXPECT_TRUE(CCasevacManager::Get().FindDrop(static_cast<uint32_t>(id))->casualties.empty());
+  EXPECT_LT(AIHorizontalDistance(medic->GetPosition(), home), 1.5f);
 }
 
 }  // namespace
