@@ -1,6 +1,6 @@
 // The pickup kind and what it waits on: the action trigger is true once its
-// action has finished or is gone; the pickup action takes the soldier up and
-// puts him down in one step; the behaviour reads its keys, waits for its
+// action has finished or is gone; the pickup action refuses a soldier who is
+// not down and a drop takes the one the carrier holds; the behaviour reads its keys, waits for its
 // target's soldier, and chains its steps on the actions it queues.
 #include "script/actions/npc_pickup.h"
 
@@ -44,26 +44,27 @@ class NPCPickupTest : public UnitScriptTest {
   }
 };
 
-TEST_F(NPCPickupTest, ThePickupActionTakesUpAndPutsDownInOneStepAndItsTriggerSeesItEnd) {
+TEST_F(NPCPickupTest, APickupOfASoldierNotDownIsRefusedAndTheTriggerSeesADropEnd) {
   CCore* carrier = AddUnit("carrier");
   CCore* wounded = AddUnit("wounded");
-  const CAIActionHandle up = QueuePickup(carrier, wounded->GetAIActor()->GetUnit(), 0);
-  ASSERT_FALSE(up.IsNone());
-  CTrigger done = CActionTrigger::Create(up);
-  EXPECT_FALSE(done.Get()->Evaluate(0.0f));
-  CAIAction* action = CAIActionManager::Get().Find(up);
-  ASSERT_NE(action, nullptr);
-  EXPECT_FALSE(action->Update(0.1f));
-  EXPECT_TRUE(SoldierOf(carrier)->IsCarrying());
-  EXPECT_EQ(SoldierOf(carrier)->linked_object, wounded->GetAIActor()->GetUnit());
-  EXPECT_NE(SoldierOf(wounded)->flag_a & kSoldierCarried, 0u);
-  EXPECT_TRUE(done.Get()->Evaluate(0.0f));
+  // The wounded soldier is not down: nobody lifts him.
+  EXPECT_TRUE(QueuePickup(carrier, wounded->GetAIActor()->GetUnit(), 0).IsNone());
+  EXPECT_EQ(SoldierOf(wounded)->flag_a & kSoldierCarried, 0u);
 
+  // A carrier holding him puts him down: the drop takes the one he carries.
+  SoldierOf(carrier)->SetCarriedUnit(wounded->GetAIActor()->GetUnit());
+  ASSERT_TRUE(SoldierOf(carrier)->IsCarrying());
   const CAIActionHandle down = QueuePickup(carrier, nullptr, 1);
   ASSERT_FALSE(down.IsNone());
-  CAIActionManager::Get().Find(down)->Update(0.1f);
-  EXPECT_FALSE(SoldierOf(carrier)->IsCarrying());
-  EXPECT_EQ(SoldierOf(wounded)->flag_a & kSoldierCarried, 0u);
+  CAIAction* action = CAIActionManager::Get().Find(down);
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(static_cast<CAISoldierPickupAction*>(action)->GetRequest().object, wounded->GetAIActor()->GetUnit());
+  EXPECT_EQ(static_cast<CAISoldierPickupAction*>(action)->phase, CAISoldierPickupAction::kPhaseDrop);
+  CTrigger done = CActionTrigger::Create(down);
+  EXPECT_FALSE(done.Get()->Evaluate(0.0f));
+  EXPECT_TRUE(action->Finish(kFinishNormal));
+  EXPECT_TRUE(done.Get()->Evaluate(0.0f));
+  const CAIActionHandle up = down;
 
   // No action, a stale id, and a reset trigger are all true; the handle is
   // saved in the values pass.
@@ -98,7 +99,7 @@ TEST_F(NPCPickupTest, TheKindReadsItsFlagsAndWaitsForItsTargetsSoldier) {
   }
 
   CCore* carrier = AddUnit("carrier");
-  AddUnit("wounded");
+  CCore* wounded = AddUnit("wounded");
   auto* lost = LoadBehaviourRecord<CNPCPickup>("[CPickupDescriptor]", "lost",
                                                {"Unit = carrier", "Pickup = 1", "Target = nobody"});
   ASSERT_NE(lost, nullptr);
@@ -112,14 +113,19 @@ TEST_F(NPCPickupTest, TheKindReadsItsFlagsAndWaitsForItsTargetsSoldier) {
   ASSERT_NE(carry, nullptr);
   EXPECT_EQ(carry->Target(), CrcStringConst("wounded"));
   EXPECT_EQ(carry->UnitCore(), carrier);
-  // The pickup is queued and the walk waits for it to end.
-  EXPECT_FALSE(carry->OnPickup());
-  EXPECT_EQ(ActionWaits(carry), 1);
+  // The target's soldier is not down: the pickup is refused and asked for
+  // again while the unit idles; nothing waits on an action.
+  EXPECT_TRUE(carry->OnPickup());
+  EXPECT_EQ(ActionWaits(carry), 0);
   // A location that names no point stops after the pickup.
   EXPECT_FALSE(carry->OnMoveToDrop());
-  // The drop waits on its own action.
+  // A carrier who carries nobody has nothing to drop and asks again.
+  EXPECT_TRUE(carry->OnDrop());
+  EXPECT_EQ(ActionWaits(carry), 0);
+  // Carrying the wounded, the drop is queued and waits on its own action.
+  SoldierOf(carrier)->SetCarriedUnit(wounded->GetAIActor()->GetUnit());
   EXPECT_FALSE(carry->OnDrop());
-  EXPECT_EQ(ActionWaits(carry), 2);
+  EXPECT_EQ(ActionWaits(carry), 1);
 }
 
 }  // namespace

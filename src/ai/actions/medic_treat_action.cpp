@@ -82,8 +82,19 @@ bool CAIMedicTreatAction::StepWait() {
   if (!medic->IsChannelFree(this, kChannelKindCode) || !carry.IsEventLoaded() || !MedicTreatReadyForCarry(casualty))
     return true;
   if (!AIIsWithinReach(medic->GetPosition(), carry.waypoint, kMedicArrivalReach)) {
+    // A walk that settles a step short again after a new approach would send
+    // the medic back and forth for good: from the second approach on he
+    // steps onto the point.
+    CSoldier* body = medic->SoldierCharacter();
+    if (approaches >= 2 && body != nullptr &&
+        AIIsWithinReach(medic->GetPosition(), carry.waypoint, kMedicPlacementClearance)) {
+      body->PlaceOnGround(carry.waypoint, AIHorizontalUnit(carry.direction));
+      return true;
+    }
     state = kStateApproach;
     carry.timer = 0.0f;
+    LOG_DEBUG("ai", "medic %u stopped short of casualty %u; he approaches again", CSerializable::GetId(owner_unit),
+              CSerializable::GetId(request_.patient));
     return true;
   }
   CList<Vector3> route;
