@@ -4,7 +4,9 @@
 
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/soldier_actions.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_team.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
 #include "ai/free_positions.h"
@@ -16,7 +18,10 @@
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/serializable.h"
+#include "script/waypoint_path.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -43,6 +48,30 @@ int32_t AIMedicCarryCycles(float length) {
 
 void AIMedicVoice(const CAISoldier* medic, uint32_t event) {
   if (medic != nullptr) medic->PostVOEvent(event, CAIManager::Get().GetListenerId(), 0, 0);
+}
+
+CAITeam* AIMedicCasualtyFireTeam(const CAISoldier* casualty) {
+  CAITeam* team = casualty->GetTeam();
+  if (team == nullptr && casualty->former_team_handle != 0) team = CActorHandle::Resolve(casualty->former_team_handle);
+  return team != nullptr ? team->GetFireTeam() : nullptr;
+}
+
+CCore* AIMedicSpawnReplacement(CAISoldier* casualty, CAITeam* fire_team, const Vector3& spawn, const Vector3& point) {
+  Vector3 free = point;
+  CAISoldier::FindFreePositionOnRings(free, 2.0f, 0.4f, nullptr, casualty);
+  const bool merged = (fire_team->team_flags & kTeamSplit) != 0;
+  if (merged) fire_team->MergeBuddyTeams();
+  CWaypoint first;
+  first.position = spawn;
+  first.direction = Vector3{0.0f, 0.0f, 1.0f};
+  CWaypoint second;
+  second.position = free;
+  second.direction = Vector3{0.0f, 0.0f, 1.0f};
+  CCore* spawned = CSpawnManager::Get().SpawnReplacements(casualty->core, &first, &second);
+  if (merged) fire_team->SplitIntoBuddyTeams(true);
+  LOG_INFO("ai", "casualty %u %s", CSerializable::GetId(casualty->GetUnit()),
+           spawned != nullptr ? "has a replacement" : "gets no replacement");
+  return spawned;
 }
 
 AIMedicCarry::~AIMedicCarry() { Release(); }

@@ -38,6 +38,15 @@ inline constexpr uint32_t kVOMedicHome = 0x728B60AEu;
 // length is longer, and always at least one.
 int32_t AIMedicCarryCycles(float length);
 
+// The fire team the casualty belongs to, or belonged to when he went down;
+// null when neither is left.
+class CAITeam* AIMedicCasualtyFireTeam(const CAISoldier* casualty);
+// A replacement for the casualty spawned at `spawn` and sent to a free spot
+// near `point`, with the fire team's buddy teams merged meanwhile when they
+// were split; the replacement's core, or null.
+class CCore* AIMedicSpawnReplacement(CAISoldier* casualty, class CAITeam* fire_team, const Vector3& spawn,
+                                     const Vector3& point);
+
 // The medic posts one of its voice events (speaker: the medic's unit).
 void AIMedicVoice(const CAISoldier* medic, uint32_t event);
 

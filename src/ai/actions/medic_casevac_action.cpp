@@ -131,27 +131,14 @@ void CAIMedicCASEVACAction::StepWait() {
 void CAIMedicCASEVACAction::SpawnReplacement(CCasevacDrop& drop) {
   CAISoldier* wounded = Casualty();
   if (drop.replaces == 0 || wounded == nullptr || wounded->core == nullptr) return;
-  CAITeam* team = wounded->GetTeam();
-  if (team == nullptr && wounded->former_team_handle != 0) team = CActorHandle::Resolve(wounded->former_team_handle);
-  if (team == nullptr) return;
-  CAITeam* fire_team = team->GetFireTeam();
+  CAITeam* fire_team = AIMedicCasualtyFireTeam(wounded);
+  if (fire_team == nullptr) return;
   const uint32_t slot = fire_team->name_hash;
   const bool squad_slot = slot == FactionGetTeamName1() || slot == FactionGetTeamName2();
   const bool other_slot = CCampaignList::Get().IsCurrentCampaignFlagged() &&
                           (slot == FactionGetTeamName3() || slot == FactionGetTeamName4());
   if (!squad_slot && !other_slot) return;
-  Vector3 point = drop.replacement_point;
-  CAISoldier::FindFreePositionOnRings(point, 2.0f, 0.4f, nullptr, wounded);
-  const bool merged = (fire_team->team_flags & kTeamSplit) != 0;
-  if (merged) fire_team->MergeBuddyTeams();
-  CWaypoint first;
-  first.position = drop.replacement_spawn;
-  first.direction = Vector3{0.0f, 0.0f, 1.0f};
-  CWaypoint second;
-  second.position = point;
-  second.direction = Vector3{0.0f, 0.0f, 1.0f};
-  CCore* spawned = CSpawnManager::Get().SpawnReplacements(wounded->core, &first, &second);
-  if (merged) fire_team->SplitIntoBuddyTeams(true);
+  CCore* spawned = AIMedicSpawnReplacement(wounded, fire_team, drop.replacement_spawn, drop.replacement_point);
   replacement = spawned != nullptr ? CSerializable::GetId(spawned) : 0;
 }
 

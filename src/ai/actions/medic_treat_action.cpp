@@ -171,27 +171,12 @@ void CAIMedicTreatAction::SpawnReplacement() {
   CAISoldier* casualty = Casualty();
   if (casualty == nullptr || casualty->core == nullptr) return;
   CScoreKeeper::Get().RecordCasualtyEvacuated(request_.patient);
-  CAITeam* team = casualty->GetTeam();
-  if (team == nullptr && casualty->former_team_handle != 0) team = CActorHandle::Resolve(casualty->former_team_handle);
-  if (team == nullptr) return;
-  CAITeam* fire_team = team->GetFireTeam();
+  CAITeam* fire_team = AIMedicCasualtyFireTeam(casualty);
+  if (fire_team == nullptr) return;
   const uint32_t slot = fire_team->name_hash;
   const bool squad_slot = slot == FactionGetTeamName1() || slot == FactionGetTeamName2();
   if (!CCampaignList::Get().IsCurrentCampaignFlagged() && !squad_slot) return;
-  Vector3 point = request_.point_b;
-  CAISoldier::FindFreePositionOnRings(point, 2.0f, 0.4f, nullptr, casualty);
-  const bool merged = (fire_team->team_flags & kTeamSplit) != 0;
-  if (merged) fire_team->MergeBuddyTeams();
-  CWaypoint first;
-  first.position = request_.point_a;
-  first.direction = Vector3{0.0f, 0.0f, 1.0f};
-  CWaypoint second;
-  second.position = point;
-  second.direction = Vector3{0.0f, 0.0f, 1.0f};
-  const CCore* replacement = CSpawnManager::Get().SpawnReplacements(casualty->core, &first, &second);
-  if (merged) fire_team->SplitIntoBuddyTeams(true);
-  LOG_INFO("ai", "medic %u: casualty %u %s", CSerializable::GetId(owner_unit), CSerializable::GetId(request_.patient),
-           replacement != nullptr ? "has a replacement" : "gets no replacement");
+  AIMedicSpawnReplacement(casualty, fire_team, request_.point_a, request_.point_b);
 }
 
 void CAIMedicTreatAction::OnFinish(int interrupted) {
