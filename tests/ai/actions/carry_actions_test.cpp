@@ -8,6 +8,7 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/medic_carry.h"
+#include "ai/actions/medic_casevac_action.h"
 #include "ai/actions/medic_treat_action.h"
 #include "ai/actions/soldier_pickup_action.h"
 #include "core/serial/bit_buffer.h"
@@ -171,6 +172,40 @@ TEST(CarryActionsTest, ATreatActionReadsBackItsRouteReplacementPointAndRepathTim
   EXPECT_FALSE(CarryReadAction(bad, bad_bits, &refused));
   CAIActionManager::DestroyAction(refused);
   CAIActionManager::DestroyAction(treat);
+}
+
+TEST(CarryActionsTest, AMedicEvacuationReadsBackItsCasualtyReplacementHomeAndRoute) {
+  auto* evacuation = static_cast<CAIMedicCASEVACAction*>(CAIMedicCASEVACAction::Create());
+  evacuation->GetRequest().value = 3;
+  evacuation->casualty = 41;
+  evacuation->replacement = 57;
+  evacuation->state = CAIMedicCASEVACAction::kStateHome;
+  evacuation->home = Vector3{-9.0f, 0.0f, 4.0f};
+  evacuation->carry.waypoint = Vector3{-9.0f, 0.0f, 4.0f};
+  evacuation->carry.timer = 0.75f;
+  evacuation->carry.lift_duration = 2.5f;
+  evacuation->carry.route.PushBack(Vector3{-8.0f, 0.0f, 3.0f});
+  CBitBuffer buffer(4096);
+  const uint32_t bits = CarryWriteAction(*evacuation, buffer);
+  CAIMedicCASEVACAction* copy = nullptr;
+  ASSERT_TRUE(CarryReadAction(buffer, bits, &copy));
+  EXPECT_EQ(copy->GetRequest().value, 3u);
+  EXPECT_EQ(copy->casualty, 41u);
+  EXPECT_EQ(copy->replacement, 57u);
+  EXPECT_EQ(copy->state, CAIMedicCASEVACAction::kStateHome);
+  EXPECT_EQ(copy->home.z, 4.0f);
+  EXPECT_EQ(copy->carry.timer, 0.75f);
+  EXPECT_EQ(copy->carry.lift_duration, 2.5f);
+  ASSERT_EQ(copy->carry.route.Count(), 1);
+  CAIActionManager::DestroyAction(copy);
+  // State 4 is none of the medic's: the read is refused.
+  evacuation->state = 4;
+  CBitBuffer bad(4096);
+  const uint32_t bad_bits = CarryWriteAction(*evacuation, bad);
+  CAIMedicCASEVACAction* refused = nullptr;
+  EXPECT_FALSE(CarryReadAction(bad, bad_bits, &refused));
+  CAIActionManager::DestroyAction(refused);
+  CAIActionManager::DestroyAction(evacuation);
 }
 
 }  // namespace
