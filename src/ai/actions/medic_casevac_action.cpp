@@ -231,12 +231,13 @@ void CAIMedicCASEVACAction::OnFinish(int interrupted) {
 
 bool CAIMedicCASEVACAction::SerializeOwn(CBitStream& stream, int pass) {
   if (pass == 2) {
-    stream.WriteBits(casualty, 32);
-    stream.WriteBits(replacement, 32);
+    WriteObjectRef(stream, casualty != 0 ? CSerializable::FindById(casualty) : nullptr);
+    WriteObjectRef(stream, replacement != 0 ? CSerializable::FindById(replacement) : nullptr);
   } else if (pass == 3) {
-    if (StreamBitsLeft(stream) < 64) return false;
-    casualty = stream.ReadBits(32);
-    replacement = stream.ReadBits(32);
+    const CSerializable* wounded = ReadObjectRefAs<CSerializable>(stream);
+    const CSerializable* spawned = ReadObjectRefAs<CSerializable>(stream);
+    casualty = wounded != nullptr ? CSerializable::GetId(wounded) : 0;
+    replacement = spawned != nullptr ? CSerializable::GetId(spawned) : 0;
   } else if (pass == 4) {
     stream.WriteBool(reserved);
     stream.WriteBits(static_cast<uint32_t>(state), 32);

@@ -174,11 +174,12 @@ TEST(CarryActionsTest, ATreatActionReadsBackItsRouteReplacementPointAndRepathTim
   CAIActionManager::DestroyAction(treat);
 }
 
-TEST(CarryActionsTest, AMedicEvacuationReadsBackItsCasualtyReplacementHomeAndRoute) {
+TEST(CarryActionsTest, AMedicEvacuationReadsBackItsStateHomeAndRoute) {
   auto* evacuation = static_cast<CAIMedicCASEVACAction*>(CAIMedicCASEVACAction::Create());
   evacuation->GetRequest().value = 3;
-  evacuation->casualty = 41;
-  evacuation->replacement = 57;
+  // Units that no longer exist are saved as none.
+  evacuation->casualty = 0x7FFFFF41u;
+  evacuation->replacement = 0;
   evacuation->state = CAIMedicCASEVACAction::kStateHome;
   evacuation->home = Vector3{-9.0f, 0.0f, 4.0f};
   evacuation->carry.waypoint = Vector3{-9.0f, 0.0f, 4.0f};
@@ -190,8 +191,8 @@ TEST(CarryActionsTest, AMedicEvacuationReadsBackItsCasualtyReplacementHomeAndRou
   CAIMedicCASEVACAction* copy = nullptr;
   ASSERT_TRUE(CarryReadAction(buffer, bits, &copy));
   EXPECT_EQ(copy->GetRequest().value, 3u);
-  EXPECT_EQ(copy->casualty, 41u);
-  EXPECT_EQ(copy->replacement, 57u);
+  EXPECT_EQ(copy->casualty, 0u);
+  EXPECT_EQ(copy->replacement, 0u);
   EXPECT_EQ(copy->state, CAIMedicCASEVACAction::kStateHome);
   EXPECT_EQ(copy->home.z, 4.0f);
   EXPECT_EQ(copy->carry.timer, 0.75f);
