@@ -100,6 +100,7 @@ bool CAIMedicCASEVACAction::Start() {
   if (casualty == 0 || Casualty() == nullptr) {
     LOG_INFO("ai", "medic %u: drop %u has no wounded for him", CSerializable::GetId(owner_unit), request_.value);
     casualty = 0;
+    drop->medic_assigned = 0;
     Finish(kFinishNormal);
     return true;
   }

@@ -23,6 +23,9 @@ bool CMedicScript::QueueEvacuation(CAISoldier* medic, uint32_t drop_id) {
   const CAIActionHandle handle = CAIMedicCASEVACAction::Queue(request);
   if (handle.slot < 0) return false;
   medic->AddAction(handle, kChannelKindCode, nullptr, false);
+  // Served from now on: the wounded handed over before the action starts
+  // wait for this medic.
+  if (CCasevacDrop* drop = CCasevacManager::Get().FindDrop(drop_id)) drop->medic_assigned = 1;
   LOG_INFO("script", "medic script: medic %08X serves drop %u", medic->name_hash, drop_id);
   return true;
 }

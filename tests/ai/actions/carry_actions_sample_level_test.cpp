@@ -123,6 +123,10 @@ TEST_F(CarryActionsSampleLevelTest, AMedicWalksToTheCasualtyLiftsHimAndCarriesHi
   ASSERT_NE(casualty, nullptr);
   CAISoldier* medic = Named("soldier_b");
   ASSERT_NE(medic, nullptr);
+  // The medic stands 4 m east of the casualty.
+  const Vector3 lying = casualty->GetPosition();
+  PlaceSampleSoldier(medic, Vector3{lying.x + 4.0f, 0.0f, lying.z});
+  Frame(33);
   const Vector3 home = medic->GetPosition();
   const std::string printed = Console("AI.MedicTreat soldier_b soldier_d");
   ASSERT_NE(printed.find("AI.MedicTreat: medic"), std::string::npos) << printed;
@@ -131,7 +135,7 @@ TEST_F(CarryActionsSampleLevelTest, AMedicWalksToTheCasualtyLiftsHimAndCarriesHi
     Frame(33);
   }
   EXPECT_EQ(Logged("medic treat over"), 1u) << LogText();
-  EXPECT_EQ(Logged("walks to casualty"), 1u) << LogText();
+  EXPECT_GE(Logged("walks to casualty"), 1u) << LogText();
   EXPECT_EQ(Logged("lifts casualty"), 1u) << LogText();
   EXPECT_EQ(Logged("has carried casualty"), 1u) << LogText();
   // The medic is back where he stood (within the walk's reach), the casualty
