@@ -86,6 +86,16 @@ bool CarryReadAction(const CBitBuffer& buffer, uint32_t bits, T** out) {
   return read;
 }
 
+// The action as it stands, written and read into a fresh one, is refused.
+template <class T>
+void ExpectCarryReadRefused(T& action, const char* what) {
+  CBitBuffer bad(4096);
+  const uint32_t bits = CarryWriteAction(action, bad);
+  T* refused = nullptr;
+  EXPECT_FALSE(CarryReadAction(bad, bits, &refused)) << what;
+  CAIActionManager::DestroyAction(refused);
+}
+
 TEST(CarryActionsTest, APickupReadsBackItsPhaseSideTimerPointsAndFlags) {
   auto* pickup = static_cast<CAISoldierPickupAction*>(CAISoldierPickupAction::Create());
   pickup->GetRequest().mode = 1;
@@ -113,21 +123,13 @@ TEST(CarryActionsTest, APickupReadsBackItsPhaseSideTimerPointsAndFlags) {
   EXPECT_FALSE(CarryReadAction(buffer, bits - 8, &cut));
   CAIActionManager::DestroyAction(cut);
   // A phase no pickup has, or a side outside N, E, S, W, is refused.
-  for (uint32_t phase : {2u, 8u}) {
-    pickup->phase = phase;
-    CBitBuffer bad(4096);
-    const uint32_t bad_bits = CarryWriteAction(*pickup, bad);
-    CAISoldierPickupAction* refused = nullptr;
-    EXPECT_FALSE(CarryReadAction(bad, bad_bits, &refused)) << phase;
-    CAIActionManager::DestroyAction(refused);
-  }
+  pickup->phase = 2;
+  ExpectCarryReadRefused(*pickup, "phase 2");
+  pickup->phase = 8;
+  ExpectCarryReadRefused(*pickup, "phase 8");
   pickup->phase = CAISoldierPickupAction::kPhaseDrop;
   pickup->approach_kind = 4;
-  CBitBuffer bad_side(4096);
-  const uint32_t side_bits = CarryWriteAction(*pickup, bad_side);
-  CAISoldierPickupAction* refused = nullptr;
-  EXPECT_FALSE(CarryReadAction(bad_side, side_bits, &refused));
-  CAIActionManager::DestroyAction(refused);
+  ExpectCarryReadRefused(*pickup, "side 4");
   CAIActionManager::DestroyAction(pickup);
 }
 
@@ -166,11 +168,7 @@ TEST(CarryActionsTest, ATreatActionReadsBackItsRouteReplacementPointAndRepathTim
   EXPECT_FALSE(CarryReadAction(buffer, bits - 16, &cut));
   CAIActionManager::DestroyAction(cut);
   treat->state = 4;
-  CBitBuffer bad(4096);
-  const uint32_t bad_bits = CarryWriteAction(*treat, bad);
-  CAIMedicTreatAction* refused = nullptr;
-  EXPECT_FALSE(CarryReadAction(bad, bad_bits, &refused));
-  CAIActionManager::DestroyAction(refused);
+  ExpectCarryReadRefused(*treat, "state 4");
   CAIActionManager::DestroyAction(treat);
 }
 
@@ -201,11 +199,7 @@ TEST(CarryActionsTest, AMedicEvacuationReadsBackItsStateHomeAndRoute) {
   CAIActionManager::DestroyAction(copy);
   // State 4 is none of the medic's: the read is refused.
   evacuation->state = 4;
-  CBitBuffer bad(4096);
-  const uint32_t bad_bits = CarryWriteAction(*evacuation, bad);
-  CAIMedicCASEVACAction* refused = nullptr;
-  EXPECT_FALSE(CarryReadAction(bad, bad_bits, &refused));
-  CAIActionManager::DestroyAction(refused);
+  ExpectCarryReadRefused(*evacuation, "state 4");
   CAIActionManager::DestroyAction(evacuation);
 }
 
