@@ -21,6 +21,7 @@
 #include "foundation/profile/save_store.h"
 #include "hud/hud_services.h"
 #include "net/net_session.h"
+#include "shell/match_options.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "ui/ui_manager.h"
@@ -28,7 +29,6 @@
 CBitBuffer* GameSetupSnapshotBuffer = nullptr;
 uint32_t CurrentLevelId = 0;
 char CurrentLevelName[64] = {};
-CampaignChoiceTable CampaignChoices;
 SaveBlock AutosaveBlock;
 
 namespace {
@@ -158,13 +158,15 @@ void CGameSetup::SelectCampaign(uint32_t campaign_id) {
     if (profiles != nullptr && profiles->GetLastCampaign() == campaign_id) level = profiles->GetLastLevel();
   } else if (profiles != nullptr && profiles->GetLastMatchCampaign() == campaign_id) {
     if (CShellState::Get().IsActive() && campaign != nullptr) {
-      CampaignChoices.count = 0;
+      // The campaign's options at their first states: on/off options off,
+      // choices (and options never allowed) at their first value.
+      CampaignOptionList& options = ShellMatchOptions().options;
+      options.Clear();
       for (const CampaignChoice& choice : campaign->choices) {
-        if (CampaignChoices.count >= CampaignChoiceTable::kMaxEntries) break;
         if (choice.kind == 1)
-          CampaignChoices.entries[CampaignChoices.count++] = {choice.value, 0};
+          options.Add({choice.value, 0});
         else if (choice.kind == -1 || choice.kind >= 2)
-          CampaignChoices.entries[CampaignChoices.count++] = {choice.value, 1};
+          options.Add({choice.value, 1});
       }
     }
     level = profiles->GetLastMatchLevel();

@@ -126,18 +126,6 @@ extern char CurrentLevelName[64];
 void SetCurrentLevelName(const char* name);  // at most 63 characters
 const char* GetCurrentLevelName();
 
-// The choice table that a match campaign's selection rebuilds: up to 24
-// entries of {value, flag}.
-struct CampaignChoiceTable {
-  static constexpr int kMaxEntries = 24;
-  struct Entry {
-    uint32_t value;
-    uint8_t flag;
-  };
-  uint32_t count = 0;
-  Entry entries[kMaxEntries] = {};
-};
-extern CampaignChoiceTable CampaignChoices;
 
 // The autosave's state: the flag is set while it writes and `used` counts its
 // bytes. Its snapshot goes into the animation page cache's pool; `memory`

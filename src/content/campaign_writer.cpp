@@ -114,6 +114,8 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::stri
       ChapterExtraRecord extra;
       extra.kind = extraSpec.kind;
       extra.value = extraSpec.value;
+      for (size_t w = 0; w < extraSpec.words.size() && w < sizeof extra.rest / 4; ++w)
+        for (int b = 0; b < 4; ++b) extra.rest[4 * w + b] = static_cast<uint8_t>(extraSpec.words[w] >> (8 * b));
       extras.push_back(extra);
     }
     for (const CampaignLevelSpec& levelSpec : chapterSpec.levels) {

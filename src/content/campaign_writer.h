@@ -51,6 +51,10 @@ struct CampaignLevelSpec {
 struct CampaignChapterExtraSpec {
   int32_t kind = 0;
   uint32_t value = 0;
+  // The 12 words of the record's carried bytes (a versus campaign's option:
+  // its name key, its other five values and six text keys); missing words
+  // are 0.
+  std::vector<uint32_t> words = {};
 };
 
 struct CampaignChapterSpec {

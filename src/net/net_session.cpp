@@ -506,27 +506,3 @@ void CNetSession::PaceFrame(bool in_multiplayer) {
   pace_stamp_ms = clock.TickCount();
 }
 
-void ApplySessionSpawnData(const uint8_t* block) {
-  TraceCall("ApplySessionSpawnData");
-  if (!CCampaignList::Get().IsCurrentCampaignFlagged()) {
-    // The host's campaign roster, which the level start imports when more
-    // than one player plays.
-    if (block == nullptr) return;
-    std::memcpy(CSpawnManager::Get().RosterBlock().bytes, block, CSpawnRosterBlock::kBytes);
-    LOG_INFO("net", "session spawn data: the roster block of level %08X",
-             CSpawnManager::Get().RosterBlock().Word(CSpawnRosterBlock::kLevelAt));
-    return;
-  }
-  // A flagged campaign's data is the match's campaign options, which come
-  // with the versus match set-up.
-  NoteStandIn("ApplySessionSpawnData");
-}
-
-size_t SessionSpawnDataBytes() {
-  return CCampaignList::Get().IsCurrentCampaignFlagged() ? kShellPlayerRecordBytes : CSpawnRosterBlock::kBytes;
-}
-
-const uint8_t* GetSessionSpawnData() {
-  if (!CCampaignList::Get().IsCurrentCampaignFlagged()) return CSpawnManager::Get().RosterBlock().bytes;
-  return ShellPlayerRecord();
-}

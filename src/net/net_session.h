@@ -487,13 +487,3 @@ class CNetSession {
   std::vector<std::vector<uint8_t>> held_console_records_;
 };
 
-// The session's spawn data, received from the host or read from a
-// recording's header (null for none): outside a flagged campaign the host's
-// 192-byte campaign roster block, copied into the spawn manager's block.
-void ApplySessionSpawnData(const uint8_t* block);
-// How many bytes of GetSessionSpawnData a console uses: 196 of the shell's
-// record in a flagged campaign, else the roster block's 192.
-size_t SessionSpawnDataBytes();
-// The spawn data a recording keeps in its header: the spawn manager's roster
-// block outside a flagged campaign, else the shell's player record.
-const uint8_t* GetSessionSpawnData();

@@ -14,6 +14,7 @@
 #include "net/control_packets.h"
 #include "net/lobby_state.h"
 #include "net/net_session.h"
+#include "shell/campaign_options.h"
 #include "online/online_error.h"
 #include "net/park_miller.h"
 #include "net/slot_table.h"
@@ -240,7 +241,7 @@ void CNetSession::ReceiveLobbyState(const uint8_t* packet, const platform::NetAd
   } else if ((state.flags & LobbyState::kReply) != 0) {
     host_state_received = 1;
   }
-  ApplySessionSpawnData(state.spawn);
+  ApplySessionSpawnData(state.spawn, sizeof state.spawn);
   for (int k = 0; k < LobbyState::kPlayers; ++k) {
     NetPlayerSlot* slot = slots.FindById(state.table_ids[k]);
     if (slot == nullptr) continue;

@@ -1,10 +1,12 @@
 #include "shell/lobby_slots.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
@@ -287,6 +289,9 @@ void CLobbySlots::RefreshFromSession() {
     setup->SetLevelId(ui.selected_level);
     changed = 1;
   }
+  CLobbySlot before[kSlots];
+  std::copy(std::begin(rows), std::end(rows), before);
+  const uint32_t before_count = count;
   const uint32_t level_id = setup != nullptr ? setup->LevelId() : ui.selected_level;
   CLevelSlotList::Get().Build(level_id);
   const LevelRecord* record = SetupLevelRecord(level_id);
@@ -294,9 +299,11 @@ void CLobbySlots::RefreshFromSession() {
   RebuildFromSession(session.slots, record);
   // The host hands the required slots out again after its own faction
   // choice changed.
-  if (faction_changed != 0 && session.host_flag != 0) {
+  // and after another console's slot data changed.
+  if (session.lobby_change != 0 || (faction_changed != 0 && session.host_flag != 0)) {
+    session.lobby_change = 0;
     faction_changed = 0;
-    AssignRequiredSlots(session.slots, LobbyLevelSlots::From(record));
+    if (session.host_flag != 0) AssignRequiredSlots(session.slots, LobbyLevelSlots::From(record));
     RebuildFromSession(session.slots, record);
     changed = 1;
   }
@@ -305,6 +312,7 @@ void CLobbySlots::RefreshFromSession() {
   if (chosen_faction != kInvalidHash && session.slots.PlayerCount() > 0)
     SelectFaction(spectating ? kSpectatorFactionHash : chosen_faction);
   LOG_DEBUG("shell", "lobby: %u row(s) from the session, changed %u", count, changed);
+  if (RowsDiffer(before, before_count)) LogRows("changed");
   ui.Update(changed, 0, 0);
 }
 
@@ -445,4 +453,205 @@ void CLobbySlots::DistributeFreeSlots() {
     }
     if (!given) return;
   }
+}
+
+// ---- The local player's choices ---------------------------------------------
+
+namespace {
+// The UI manager's update with result 1: the choice goes out with the
+// player's lobby state.
+void RunChoiceUpdate() { CUIManager::Get().Update(1, 0, 0); }
+
+void CompactIndices(uint8_t (&indices)[CLobbySlot::kIndices]) {
+  uint8_t packed[CLobbySlot::kIndices] = {kNoSlotIndex, kNoSlotIndex, kNoSlotIndex, kNoSlotIndex};
+  int at = 0;
+  for (uint8_t index : indices)
+    if (index != kNoSlotIndex) packed[at++] = index;
+  std::copy(std::begin(packed), std::end(packed), indices);
+}
+
+bool IsNetworkGame() { return CNetSession::IsNetworkedType(CNetSession::Get().GameType()); }
+}  // namespace
+
+void CLobbySlots::ToggleSpectator() {
+  ToggleSpectator(CNetSession::Get().slots, LobbyLevelSlots::From(CurrentLevelRecord()));
+}
+
+void CLobbySlots::ToggleSpectator(CNetSlotTable& session, const LobbyLevelSlots& level) {
+  if (count == 0) return;
+  CLobbySlot& row = GetLocalSlot();
+  if (row.spectator != 0) {
+    row.spectator = 0;
+  } else {
+    if (FreeSpectatorCapacity(level) <= 0) {
+      LOG_INFO("shell", "lobby: no spectator place is free");
+      return;
+    }
+    row.spectator = 1;
+    std::fill(std::begin(row.preferred), std::end(row.preferred), kNoSlotIndex);
+    std::fill(std::begin(row.assigned), std::end(row.assigned), kNoSlotIndex);
+    row.assigned_count = 0;
+  }
+  if (NetPlayerSlot* local = session.GetLocalSlot()) {
+    local->flags = static_cast<uint8_t>((local->flags & ~(kSessionSpectator | kSlotFree)) |
+                                        (row.spectator != 0 ? kSessionSpectator : 0));
+    std::copy(std::begin(row.preferred), std::end(row.preferred), local->selections_b);
+    std::copy(std::begin(row.assigned), std::end(row.assigned), local->selections_a);
+  }
+  LOG_INFO("shell", "lobby: the local player %s", row.spectator != 0 ? "spectates" : "stops spectating");
+  RunChoiceUpdate();
+}
+
+void CLobbySlots::ApplyPriorities() {
+  PriorityEntry entry;
+  CProfileManager* profiles = CProfileManager::Get();
+  const uint32_t faction = count > 0 ? GetLocalSlot().faction : chosen_faction;
+  if (profiles != nullptr)
+    if (const PriorityEntry* stored = profiles->GetPriorityEntry(faction)) entry = *stored;
+  ApplyPriorities(CNetSession::Get().slots, CLevelSlotList::Get(), entry);
+}
+
+void CLobbySlots::ApplyPriorities(CNetSlotTable& session, const CLevelSlotList& list, const PriorityEntry& priorities) {
+  if (count == 0) return;
+  CLobbySlot& row = GetLocalSlot();
+  std::fill(std::begin(row.preferred), std::end(row.preferred), kNoSlotIndex);
+  if (manual_slot_selection == 0) {
+    // A count from a damaged profile is held to the four slots a row has.
+    const uint32_t n = std::min<uint32_t>(priorities.slotCount, CLobbySlot::kIndices);
+    for (uint32_t i = 0; i < n; ++i) row.preferred[i] = list.IndexOf(priorities.slots[i]);
+  }
+  std::fill(std::begin(row.assigned), std::end(row.assigned), kNoSlotIndex);
+  row.assigned_count = 0;
+  row.spectator = 0;
+  if (!IsNetworkGame()) return;
+  if (NetPlayerSlot* local = session.GetLocalSlot()) {
+    std::copy(std::begin(row.preferred), std::end(row.preferred), local->selections_b);
+    local->flags = static_cast<uint8_t>(local->flags & ~(kSessionSpectator | kSlotFree));
+  }
+  RunChoiceUpdate();
+}
+
+bool CLobbySlots::LocalSessionHoldsSlot(const CNetSlotTable& session, uint8_t index) {
+  const NetPlayerSlot* local = session.GetLocalSlot();
+  if (local == nullptr || index == kNoSlotIndex) return false;
+  return std::find(std::begin(local->selections_a), std::end(local->selections_a), index) !=
+         std::end(local->selections_a);
+}
+
+bool CLobbySlots::LocalSessionHoldsSlot(uint8_t index) const {
+  return LocalSessionHoldsSlot(CNetSession::Get().slots, index);
+}
+
+void CLobbySlots::SelectSlot(uint8_t index) {
+  SelectSlot(CNetSession::Get().slots, LobbyLevelSlots::From(CurrentLevelRecord()), index);
+}
+
+void CLobbySlots::SelectSlot(CNetSlotTable& session, const LobbyLevelSlots& level, uint8_t index) {
+  NetPlayerSlot* local = session.GetLocalSlot();
+  if (local == nullptr || index == kNoSlotIndex) return;
+  if (manual_slot_selection == 0 && level.IsRequired(CLevelSlotList::Get().GetHash(index))) return;
+  if (LocalSessionHoldsSlot(session, index)) return;
+  for (uint8_t& position : local->selections_a)
+    if (position == kNoSlotIndex) {
+      position = index;
+      LOG_INFO("shell", "lobby: the local player takes slot %u", index);
+      RunChoiceUpdate();
+      return;
+    }
+}
+
+void CLobbySlots::DeselectSlot(uint8_t index, bool force) {
+  DeselectSlot(CNetSession::Get().slots, LobbyLevelSlots::From(CurrentLevelRecord()), index, force);
+}
+
+void CLobbySlots::DeselectSlot(CNetSlotTable& session, const LobbyLevelSlots& level, uint8_t index, bool force) {
+  NetPlayerSlot* local = session.GetLocalSlot();
+  if (local == nullptr || index == kNoSlotIndex) return;
+  uint8_t* held = std::find(std::begin(local->selections_a), std::end(local->selections_a), index);
+  if (held == std::end(local->selections_a)) return;
+  const size_t at = static_cast<size_t>(held - std::begin(local->selections_a));
+  if (manual_slot_selection == 0 && !force && level.IsRequired(CLevelSlotList::Get().GetHash(index))) {
+    // Given up for good: without the preference the host does not hand the
+    // slot back. The preference is removed wherever it stands (the held and
+    // preferred positions need not match).
+    local->selections_a[at] = kNoSlotIndex;
+    for (uint8_t& wanted : local->selections_b)
+      if (wanted == index) wanted = kNoSlotIndex;
+    return;
+  }
+  local->selections_a[at] = kNoSlotIndex;
+  CompactIndices(local->selections_a);
+  LOG_INFO("shell", "lobby: the local player gives up slot %u", index);
+  RunChoiceUpdate();
+}
+
+void CLobbySlots::ToggleSlot(uint8_t index) {
+  ToggleSlot(CNetSession::Get().slots, LobbyLevelSlots::From(CurrentLevelRecord()), index);
+}
+
+void CLobbySlots::ToggleSlot(CNetSlotTable& session, const LobbyLevelSlots& level, uint8_t index) {
+  if (LocalSessionHoldsSlot(session, index))
+    DeselectSlot(session, level, index, false);
+  else
+    SelectSlot(session, level, index);
+}
+
+void CLobbySlots::DeselectAllSlots() {
+  DeselectAllSlots(CNetSession::Get().slots, LobbyLevelSlots::From(CurrentLevelRecord()));
+}
+
+void CLobbySlots::DeselectAllSlots(CNetSlotTable& session, const LobbyLevelSlots& level) {
+  if (session.GetLocalSlot() == nullptr || count == 0) return;
+  uint8_t held[CLobbySlot::kIndices];
+  std::copy(std::begin(GetLocalSlot().assigned), std::end(GetLocalSlot().assigned), held);
+  for (uint8_t index : held)
+    if (index != kNoSlotIndex) DeselectSlot(session, level, index, true);
+}
+
+int32_t CLobbySlots::KickPlayersWithoutSlots() {
+  CNetSession& session = CNetSession::Get();
+  const NetPlayerSlot* local = session.slots.GetLocalSlot();
+  int32_t kicked = 0;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i) {
+    const CLobbySlot& row = rows[i];
+    if (row.faction == kSpectatorFactionHash || row.spectator != 0 || row.assigned_count != 0) continue;
+    if (local != nullptr && row.player_id == static_cast<int32_t>(local->player_id)) continue;
+    if (session.KickPlayer(static_cast<uint32_t>(row.player_id))) ++kicked;
+  }
+  return kicked;
+}
+
+bool CLobbySlots::LocalHoldsASlotOrSpectates() const {
+  if (count == 0) return false;
+  const CLobbySlot& row = GetLocalSlot();
+  return row.spectator != 0 || row.faction == kSpectatorFactionHash || row.CountAssigned() > 0;
+}
+
+void CLobbySlots::LogRows(const char* why) const {
+  LOG_INFO("shell", "lobby rows (%s): %u", why, count);
+  for (uint32_t i = 0; i < count && i < kSlots; ++i) {
+    const CLobbySlot& row = rows[i];
+    std::string name;
+    for (const char16_t* c = row.name; *c != 0; ++c) name.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+    char slots[32];
+    std::snprintf(slots, sizeof slots, "%d %d %d %d", row.assigned[0] == kNoSlotIndex ? -1 : row.assigned[0],
+                  row.assigned[1] == kNoSlotIndex ? -1 : row.assigned[1],
+                  row.assigned[2] == kNoSlotIndex ? -1 : row.assigned[2],
+                  row.assigned[3] == kNoSlotIndex ? -1 : row.assigned[3]);
+    LOG_INFO("shell", "  row %u: %s, faction %08X, slots %s, rank %d, %s%s", i, name.c_str(), row.faction, slots,
+             row.rank, row.ready != 0 ? "ready" : "waiting", row.spectator != 0 ? ", spectator" : "");
+  }
+}
+
+bool CLobbySlots::RowsDiffer(const CLobbySlot (&earlier)[kSlots], uint32_t earlier_count) const {
+  if (earlier_count != count) return true;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i) {
+    const CLobbySlot& a = rows[i];
+    const CLobbySlot& b = earlier[i];
+    if (a.player_id != b.player_id || a.faction != b.faction || a.ready != b.ready || a.spectator != b.spectator ||
+        a.rank != b.rank || !std::equal(std::begin(a.assigned), std::end(a.assigned), std::begin(b.assigned)) ||
+        std::u16string_view(a.name) != std::u16string_view(b.name))
+      return true;
+  }
+  return false;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 struct LevelRecord;
+struct PriorityEntry;
+class CLevelSlotList;
 struct NetPlayerSlot;
 class CNetSlotTable;
 
@@ -83,6 +85,48 @@ class CLobbySlots {
   // spectator flag follows whether it is the spectator faction.
   void SelectFaction(uint32_t faction_hash);
 
+  // The local player's choices. Each writes this console's own session slot
+  // (the session carries it to the others) and then runs the UI manager's
+  // update once with result 1, unless said otherwise; without a local session
+  // slot they change nothing. The forms without a session act on the
+  // network session and the game-setup record's level.
+  //
+  // A spectating local row stops spectating; otherwise, while a spectator
+  // place is free, the row spectates with every slot index cleared. The
+  // session slot takes the spectator bit and the row's indices.
+  void ToggleSpectator();
+  void ToggleSpectator(CNetSlotTable& session, const LobbyLevelSlots& level);
+  // The local row's preferred slots from the profile's priority record of the
+  // level and the row's faction (cleared under manual selection); its held
+  // slots and spectator flag cleared; the session slot takes the preferences.
+  void ApplyPriorities();
+  void ApplyPriorities(CNetSlotTable& session, const CLevelSlotList& list, const PriorityEntry& priorities);
+  // Under manual selection, or for an optional slot: the index into the first
+  // free held position of the local session slot.
+  void SelectSlot(uint8_t index);
+  void SelectSlot(CNetSlotTable& session, const LobbyLevelSlots& level, uint8_t index);
+  // Under automatic assignment a required slot is given up together with its
+  // preference (no update; the host would hand it back otherwise); else, or
+  // with `force`, the held index is cleared and the held indices close up.
+  void DeselectSlot(uint8_t index, bool force);
+  void DeselectSlot(CNetSlotTable& session, const LobbyLevelSlots& level, uint8_t index, bool force);
+  void ToggleSlot(uint8_t index);
+  void ToggleSlot(CNetSlotTable& session, const LobbyLevelSlots& level, uint8_t index);
+  // Every held index of the local row given up with `force`.
+  void DeselectAllSlots();
+  void DeselectAllSlots(CNetSlotTable& session, const LobbyLevelSlots& level);
+  bool LocalSessionHoldsSlot(uint8_t index) const;
+  static bool LocalSessionHoldsSlot(const CNetSlotTable& session, uint8_t index);
+  // The host's step at the match start: every other row that is not a
+  // spectator and holds no slot is kicked through the session. The local row
+  // is never kicked. Gives the number kicked.
+  int32_t KickPlayersWithoutSlots();
+  // Whether the local row may start the match: a row of a faction must hold
+  // a slot (a host without one under manual selection cannot start).
+  bool LocalHoldsASlotOrSpectates() const;
+  // Logs the rows (name, faction, slots, rank, ready, spectator).
+  void LogRows(const char* why) const;
+
   // The single-player table for the level: one ready row of the level's
   // default faction holding its first (at most 4) slots.
   void ResetForLevel(uint32_t level_id);
@@ -134,6 +178,8 @@ class CLobbySlots {
 
  private:
   CLobbySlots() = default;
+  // Whether the rows differ from an earlier copy in what the log shows.
+  bool RowsDiffer(const CLobbySlot (&earlier)[kSlots], uint32_t earlier_count) const;
   // The first preferred index that no row holds; 0xFF when none.
   uint8_t FirstFreePreferredIndex(const CLobbySlot& row) const;
 };

@@ -368,12 +368,8 @@ bool CPlayerManager::SerializeRoster(CBitStream& stream, int pass) {
 }
 
 void CPlayerManager::RemovePlayer(uint32_t player_id) {
-  // Handing a player's units over and the left-game text come with the
-  // lobby's player handling.
-  NoteStandIn("CPlayerManager::RemovePlayer");
   removed_players.push_back(player_id);
-  if (CPlayerRecord* record = FindPlayerById(static_cast<int32_t>(player_id))) record->active = 0;
-  LOG_INFO("shell", "player %u left the game", player_id);
+  OnPlayerLeft(player_id);
 }
 
 // Teams and units are not yet handed out per player; every player commands

@@ -168,14 +168,6 @@ void ApplyAudioOptions(AudioOptions& audio) {
            static_cast<double>(audio.effectsVolume), static_cast<double>(audio.musicVolume),
            static_cast<double>(audio.voiceVolume), static_cast<double>(audio.movieVolume));
 }
-uint8_t* ShellPlayerRecord() {
-  static uint8_t record[kShellPlayerRecordBytes] = {};
-  return record;
-}
-void ApplyCampaignOptions() {
-  TraceCall("ApplyCampaignOptions");
-  NoteStandIn("ApplyCampaignOptions");
-}
 
 void ResetNotificationWidgets(bool) {
   TraceCall("ResetNotificationWidgets");

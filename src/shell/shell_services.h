@@ -137,8 +137,15 @@ class CPlayerManager {
   void SetSlots(const uint8_t* slot_table);
   // Merges the recorded players into the local player (a replay taken over).
   void MergeIntoLocalPlayer();
-  // Removes the player from the roster (game message kind 39).
+  // Removes the player from the roster (game message kind 39): the player
+  // leaves the running match (OnPlayerLeft).
   void RemovePlayer(uint32_t player_id);
+  // A player left the running match, applied at the same turn everywhere:
+  // the record goes inactive; the spawned units of its optional slots go
+  // back to the spawn manager; under automatic assignment the free slots are
+  // handed out again; the HUD shows "code.mp.leftgame"; and when the rules
+  // say so (ShouldEndMatchOnLeave) the match is aborted.
+  void OnPlayerLeft(uint32_t player_id);
   // Whether the player commands the fire team of that name hash, and the
   // unit, by the roster at the turn being applied.
   bool PlayerCommandsTeam(uint32_t player_id, uint32_t team_hash) const;
@@ -202,14 +209,6 @@ void ApplyVideoOptions(VideoOptions& video);
 // record given.
 void ApplyAudioOptions(AudioOptions& audio);
 
-// The front end's record of the local player (192 bytes, 196 in a separate
-// campaign), copied into recordings.
-inline constexpr uint32_t kShellPlayerRecordBytes = 196;
-uint8_t* ShellPlayerRecord();
-
-// Applies the chosen match options to the level's triggers.
-void ApplyCampaignOptions();
-inline void ApplyMatchTriggerSettings() { ApplyCampaignOptions(); }
 
 // The front end's background player: plays a background data set (from
 // "Shell.mbk" or a level's preview block) from a playback time.

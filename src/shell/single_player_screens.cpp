@@ -8,7 +8,6 @@
 #include "app/profile/campaign_list.h"
 #include "app/profile/shell_bank.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "foundation/profile/profile_manager.h"
@@ -16,6 +15,7 @@
 #include "net/net_session.h"
 #include "rules/side_relations.h"
 #include "shell/list_windows.h"
+#include "shell/match_options.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_services.h"
@@ -336,8 +336,8 @@ void LevelLoadingUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
       profiles->RecordProgress(setup->CampaignId(), setup->LevelId(), true);
     uint32_t difficulty = 0;
     if (multiplayer) {
-      // The session's settings word does not carry the match difficulty yet.
-      NoteStandIn("CNetSession::MatchDifficulty");
+      // The co-op difficulty of the match options (a versus level sets 1).
+      difficulty = ShellMatchOptions().CoopDifficulty();
     } else {
       difficulty = profiles != nullptr ? profiles->GetDifficulty() : 0;
       WorldGoreEnabled = CurrentVideoOptions().gore != 0 && IsGoreAllowed() ? 1 : 0;

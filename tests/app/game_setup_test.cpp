@@ -16,6 +16,7 @@
 #include "hud/hud_services.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
+#include "shell/match_options.h"
 #include "shell/shell_state.h"
 #include "ui/ui_manager.h"
 
@@ -221,10 +222,10 @@ TEST_F(GameSetupTest, MatchCampaignRebuildsNoChoicesOutsideTheFrontEndAndTakesTh
   CCampaignList::Get().Append(match);
   CProfileManager::Get()->SetLastMatchCampaign(500, false);
   CProfileManager::Get()->SetLastMatchLevel(5002, false);
-  CampaignChoices.count = 0;
+  ShellMatchOptions().options.Clear();
   setup_->SelectCampaign(500);
   EXPECT_EQ(setup_->LevelId(), 5002u);
-  EXPECT_EQ(CampaignChoices.count, 0u);  // the "Shell" state is not active
+  EXPECT_EQ(ShellMatchOptions().options.count, 0);  // the "Shell" state is not active
   CProfileManager::Get()->SetLastMatchCampaign(0, false);
   setup_->SelectCampaign(500);
   EXPECT_EQ(setup_->LevelId(), 5001u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/score_records.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "shell/player_records.h"
@@ -372,6 +374,166 @@ TEST_F(LobbySessionRowsTest, TheRefreshRebuildsTheRowsOnlyWhenAskedAndUpdatesThe
   EXPECT_EQ(lobby_->GetLocalSlot().player_id, static_cast<int32_t>(session.slots.GetLocalSlot()->player_id));
   EXPECT_EQ(lobby_->LocalFaction(), 2u);
   ui.ResetFlow();
+}
+
+// The local player's choices, written into this console's own session slot:
+// Ann is the local player, Bob a remote one; the UI manager rests past its
+// first update so that each choice's update only counts.
+class LobbyChoicesTest : public LobbySessionRowsTest {
+ protected:
+  void SetUp() override {
+    LobbySessionRowsTest::SetUp();
+    CNetSession& session = CNetSession::Get();
+    session.slots.max_players = 8;
+    ASSERT_NE(session.slots.AddPlayer(Player("Ann", 0, {}, {}), true), nullptr);
+    ASSERT_NE(session.slots.AddPlayer(Player("Bob", 0, {}, {}), false), nullptr);
+    session.mode = CNetSession::kModeJoining;
+    ui_.ResetFlow();
+    ui_.first_update_done = 1;
+    ui_.session_frame = CAppStateManager::Get().Steps();
+    lobby_->manual_slot_selection = 0;
+    Rebuild();
+  }
+  void TearDown() override {
+    ui_.ResetFlow();
+    LobbySessionRowsTest::TearDown();
+  }
+  void Rebuild() { lobby_->RebuildFromSession(Session(), record_); }
+  static CNetSlotTable& Session() { return CNetSession::Get().slots; }
+  static NetPlayerSlot& Local() { return *Session().GetLocalSlot(); }
+  static std::vector<int> Held(const uint8_t (&indices)[4]) {
+    std::vector<int> out;
+    for (uint8_t index : indices) out.push_back(index == 0xFF ? -1 : index);
+    return out;
+  }
+  CConsoleUIManager& ui_ = static_cast<CConsoleUIManager&>(CUIManager::Get());
+};
+
+TEST_F(LobbyChoicesTest, SlotChoicesFollowTheSelectionModeAndTheSlotsOptionalFlag) {
+  struct Case {
+    const char* what;
+    uint8_t manual;
+    std::initializer_list<uint8_t> held, preferred;
+    uint8_t index;
+    bool select;
+    std::vector<int> held_after, preferred_after;
+    bool updated;
+  } cases[] = {
+      {"automatic: an optional slot is taken", 0, {}, {}, 3, true, {3, -1, -1, -1}, {-1, -1, -1, -1}, true},
+      {"automatic: a required slot cannot be taken", 0, {}, {}, 2, true, {-1, -1, -1, -1}, {-1, -1, -1, -1}, false},
+      {"manual: a required slot is taken", 1, {3}, {}, 2, true, {3, 2, -1, -1}, {-1, -1, -1, -1}, true},
+      {"a held slot is not taken twice", 1, {2}, {}, 2, true, {2, -1, -1, -1}, {-1, -1, -1, -1}, false},
+      {"four held: nothing more", 1, {0, 1, 2, 3}, {}, 4, true, {0, 1, 2, 3}, {-1, -1, -1, -1}, false},
+      {"automatic: a required slot is given up with its preference", 0, {0, 1}, {1, 0}, 0, false,
+       {-1, 1, -1, -1}, {1, -1, -1, -1}, false},
+      {"manual: a slot given up closes the held indices up", 1, {0, 1, 3}, {1, 0}, 0, false, {1, 3, -1, -1},
+       {1, 0, -1, -1}, true},
+      {"automatic: an optional slot given up", 0, {3, 2}, {}, 3, false, {2, -1, -1, -1}, {-1, -1, -1, -1}, true},
+      {"a slot not held is not given up", 1, {1}, {}, 0, false, {1, -1, -1, -1}, {-1, -1, -1, -1}, false},
+  };
+  for (const Case& c : cases) {
+    lobby_->manual_slot_selection = c.manual;
+    NetPlayerSlot& local = Local();
+    std::fill(std::begin(local.selections_a), std::end(local.selections_a), 0xFF);
+    std::fill(std::begin(local.selections_b), std::end(local.selections_b), 0xFF);
+    int at = 0;
+    for (uint8_t index : c.held) local.selections_a[at++] = index;
+    at = 0;
+    for (uint8_t index : c.preferred) local.selections_b[at++] = index;
+    const uint32_t updates = ui_.updates;
+    if (c.select)
+      lobby_->SelectSlot(Session(), level_, c.index);
+    else
+      lobby_->DeselectSlot(Session(), level_, c.index, false);
+    EXPECT_EQ(Held(local.selections_a), c.held_after) << c.what;
+    EXPECT_EQ(Held(local.selections_b), c.preferred_after) << c.what;
+    EXPECT_EQ(ui_.updates, updates + (c.updated ? 1 : 0)) << c.what;
+  }
+  // Toggling gives a held slot up and takes a free one.
+  lobby_->manual_slot_selection = 1;
+  lobby_->ToggleSlot(Session(), level_, 0);
+  EXPECT_TRUE(lobby_->LocalSessionHoldsSlot(0));
+  lobby_->ToggleSlot(Session(), level_, 0);
+  EXPECT_FALSE(lobby_->LocalSessionHoldsSlot(0));
+  // Giving every slot up forces even required ones under automatic
+  // assignment, and keeps the preferences.
+  lobby_->manual_slot_selection = 0;
+  Local().selections_a[0] = 0;
+  Local().selections_a[1] = 3;
+  Local().selections_b[0] = 0;
+  Rebuild();
+  lobby_->DeselectAllSlots(Session(), level_);
+  EXPECT_EQ(Held(Local().selections_a), (std::vector<int>{-1, -1, -1, -1}));
+  EXPECT_EQ(Local().selections_b[0], 0);
+}
+
+TEST_F(LobbyChoicesTest, AClientsOptionalSlotSurvivesTheHostsRedistribution) {
+  lobby_->SelectSlot(Session(), level_, 3);
+  Local().selections_b[0] = 0;  // and it prefers the required slot 0
+  Rebuild();
+  lobby_->AssignRequiredSlots(Session(), level_);
+  EXPECT_EQ(Held(Local().selections_a), (std::vector<int>{3, 0, -1, -1}));
+  // Given up under automatic assignment, the required slot stays given up.
+  lobby_->DeselectSlot(Session(), level_, 0, false);
+  Rebuild();
+  lobby_->AssignRequiredSlots(Session(), level_);
+  EXPECT_EQ(Held(Local().selections_a), (std::vector<int>{3, -1, -1, -1}));
+}
+
+TEST_F(LobbyChoicesTest, SpectatingWritesTheFlagAndTheLastPlaceTaken) {
+  Local().selections_a[0] = 0;
+  Local().selections_b[0] = 0;
+  Rebuild();
+  lobby_->ToggleSpectator(Session(), level_);
+  EXPECT_NE(Local().flags & 0x80, 0);
+  EXPECT_EQ(Local().flags & kSlotFree, 0);
+  EXPECT_EQ(Held(Local().selections_a), (std::vector<int>{-1, -1, -1, -1}));
+  EXPECT_EQ(Held(Local().selections_b), (std::vector<int>{-1, -1, -1, -1}));
+  lobby_->ToggleSpectator(Session(), level_);
+  EXPECT_EQ(Local().flags & 0x80, 0);
+
+  // No spectator place left (every row holds a faction, a level of 8
+  // factions): the request changes nothing and runs no update.
+  LobbyLevelSlots crowded;
+  crowded.factions.resize(8);
+  Rebuild();
+  lobby_->GetLocalSlot().faction = 1;
+  const uint32_t updates = ui_.updates;
+  lobby_->ToggleSpectator(Session(), crowded);
+  EXPECT_EQ(lobby_->GetLocalSlot().spectator, 0);
+  EXPECT_EQ(Local().flags & 0x80, 0);
+  EXPECT_EQ(ui_.updates, updates);
+}
+
+TEST_F(LobbyChoicesTest, PrioritiesBecomeThePreferredSlotsHeldToFour) {
+  PriorityEntry entry;
+  entry.factionHash = 2;
+  entry.slotCount = 9;  // from a damaged profile
+  entry.slots[0] = 503;
+  entry.slots[1] = 502;
+  entry.slots[2] = 777;  // a slot the level does not hold
+  entry.slots[3] = 500;
+  Local().selections_a[0] = 1;
+  Rebuild();
+  lobby_->ApplyPriorities(Session(), CLevelSlotList::Get(), entry);
+  EXPECT_EQ(Held(Local().selections_b), (std::vector<int>{3, 2, -1, 0}));
+  EXPECT_EQ(Held(lobby_->GetLocalSlot().assigned), (std::vector<int>{-1, -1, -1, -1}));
+  // Under manual selection the preferences are cleared.
+  lobby_->manual_slot_selection = 1;
+  lobby_->ApplyPriorities(Session(), CLevelSlotList::Get(), entry);
+  EXPECT_EQ(Held(Local().selections_b), (std::vector<int>{-1, -1, -1, -1}));
+}
+
+TEST_F(LobbyChoicesTest, ARowOfAFactionMustHoldASlotToStart) {
+  lobby_->GetLocalSlot().faction = 1;
+  EXPECT_FALSE(lobby_->LocalHoldsASlotOrSpectates());
+  lobby_->GetLocalSlot().assigned[0] = 0;
+  EXPECT_TRUE(lobby_->LocalHoldsASlotOrSpectates());
+  lobby_->GetLocalSlot().assigned[0] = 0xFF;
+  lobby_->GetLocalSlot().spectator = 1;
+  EXPECT_TRUE(lobby_->LocalHoldsASlotOrSpectates());
+  // The client kicks nobody; the host never kicks its own row.
+  EXPECT_EQ(lobby_->KickPlayersWithoutSlots(), 0);
 }
 
 }  // namespace

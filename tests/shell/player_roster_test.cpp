@@ -3,9 +3,16 @@
 // the roster's snapshot share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "app/game_setup.h"
+#include "app/profile/campaign_list.h"
+#include "content/campaign_writer.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/campaign_file.h"
+#include "rules/score_keeper.h"
 #include "rules/faction_manager.h"
 #include "shell/shell_services.h"
 
@@ -107,6 +114,60 @@ TEST_F(PlayerRosterTest, ALeavingPlayerEndsTheMatchWithoutAutomaticAssignment) {
   EXPECT_FALSE(roster.ShouldEndMatchOnLeave(watcher));
   roster.automatic_slots = 0;
   EXPECT_TRUE(roster.ShouldEndMatchOnLeave(a));
+}
+
+// A player leaves a running versus match: with automatic assignment, while
+// both factions still have players, the leaver's slots go to the remaining
+// player of its faction and the match goes on; with manual selection the
+// same leave ends the match. Either way the record goes inactive.
+TEST_F(PlayerRosterTest, ALeaverInAVersusMatchHandsItsSlotsOnOrEndsTheMatch) {
+  CampaignFileSpec layout;
+  layout.campaignId = 0x7007u;
+  layout.fileName = "versus";
+  CampaignChapterSpec chapter;
+  CampaignLevelSpec level;
+  level.name = "range";
+  chapter.levels.push_back(level);
+  layout.chapters.push_back(chapter);
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
+  CampaignData* data = CampaignData::Create();
+  ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "versus.cam"));
+  CampaignEntry entry;
+  entry.Fill(data, 0x7007u, data->LevelCount(), 1, 0, 0, true, nullptr);
+  data->Release();
+  CCampaignList::Get().Clear();
+  CCampaignList::Get().Append(entry);
+  CGameSetup::Create()->SelectCampaign(0x7007u);
+  ASSERT_TRUE(CCampaignList::Get().IsCurrentCampaignFlagged());
+
+  struct Case {
+    const char* what;
+    uint8_t automatic;
+    bool ends;
+  } cases[] = {{"automatic assignment", 1, false}, {"manual selection", 0, true}};
+  for (const Case& c : cases) {
+    CPlayerManager& roster = CPlayerManager::Get();
+    roster.Reset();
+    CScoreKeeper::Get().aborted[0] = CScoreKeeper::Get().aborted[1] = 0;
+    slots_[2]->required = 0;
+    CPlayerRecord* stays = Add(1, {0}, {0, 2});
+    CPlayerRecord* axis = Add(2, {4}, {4}, kAxis);
+    CPlayerRecord* leaver = Add(3, {2}, {2});
+    roster.automatic_slots = c.automatic;
+    roster.RemovePlayer(3);
+    EXPECT_EQ(leaver->active, 0) << c.what;
+    EXPECT_EQ(roster.removed_players.back(), 3u) << c.what;
+    EXPECT_EQ(CScoreKeeper::Get().Aborted(), c.ends) << c.what;
+    const bool handed = std::find(stays->slots.begin(), stays->slots.end(), slots_[2]) != stays->slots.end();
+    EXPECT_EQ(handed, c.automatic != 0) << c.what;
+    EXPECT_EQ(axis->slots.size(), 1u) << c.what;
+  }
+  // A player the roster does not know changes nothing.
+  CScoreKeeper::Get().aborted[0] = CScoreKeeper::Get().aborted[1] = 0;
+  CPlayerManager::Get().OnPlayerLeft(99);
+  EXPECT_FALSE(CScoreKeeper::Get().Aborted());
+  CCampaignList::Get().Clear();
+  CGameSetup::Create();
 }
 
 TEST_F(PlayerRosterTest, TheSnapshotShareRoundTripsAndRefusesBadCounts) {

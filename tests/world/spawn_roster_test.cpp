@@ -15,6 +15,7 @@
 #include "foundation/profile/campaign_file.h"
 #include "net/net_session.h"
 #include "rules/faction_manager.h"
+#include "shell/campaign_options.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -129,14 +130,14 @@ TEST_F(SpawnRosterTest, TheSessionSpawnDataCarriesTheRosterBlockThroughARecordin
 
   // The teardown cleared the block; the playback start puts it back.
   spawns.RosterBlock().Clear();
-  ApplySessionSpawnData(read.GetPlayerRecord());
+  ApplySessionSpawnData(read.GetPlayerRecord(), kRecordingBlockBytes);
   EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kLevelAt), 0x11223344u);
   EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kPairsAt), 1u);
   EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kPairsAt + 4), 2u);
   EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kLostAt), 3u);
   EXPECT_EQ(spawns.RosterBlock().bytes[CSpawnRosterBlock::kMaskAt], 0x81);
   // No data leaves the block as it is.
-  ApplySessionSpawnData(nullptr);
+  ApplySessionSpawnData(nullptr, 0);
   EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kLevelAt), 0x11223344u);
 
   CPlayerManager& players = CPlayerManager::Get();

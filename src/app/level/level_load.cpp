@@ -56,6 +56,7 @@
 #include "script/npc/game_mode_registry.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
+#include "shell/campaign_options.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 #include "world/projectile.h"
@@ -173,7 +174,7 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
     setup->StartFromRecording(setup->RecordingName());
     if (status.ReadPlaybackHeader()) {
       const RecordingHeader& header = GetPlaybackHeader();
-      ApplySessionSpawnData((header.flags & kRecordingHasPlayerRecord) != 0 ? header.block : nullptr);
+      ApplySessionSpawnData((header.flags & kRecordingHasPlayerRecord) != 0 ? header.block : nullptr, sizeof header.block);
       CNetSlotTable slots(header.slot_table);
       CPlayerManager::Get().SetSlots(header.slot_table);
       slots.Init();

@@ -1,0 +1,30 @@
+#pragma once
+// The game lobby's status pieces: the text and legend of the network-error
+// notice, the blink of the host's start button and the window of the
+// briefing's lines.
+#include <cstdint>
+
+// The text key (by name hash) of a network error code and the legend kind
+// it gives the screen (-1: the legend stays as it is).
+struct NetworkErrorText {
+  uint32_t key_hash = 0;
+  int32_t legend_kind = -1;
+};
+NetworkErrorText NetworkErrorTextOf(uint32_t code);
+
+// The start button's blink: the flag flips on the call after the elapsed
+// milliseconds passed 800, and is off on the start menu's first screen (169).
+struct CStartButtonBlink {
+  static constexpr uint32_t kFlipMs = 800;
+  static constexpr uint32_t kStartMenuScreen = 169;
+  uint32_t accumulated_ms = 0;
+  uint8_t flag = 0;
+  bool Step(uint32_t elapsed_ms, uint32_t screen);
+  static CStartButtonBlink& Get();
+};
+
+// Whether briefing line `line` of `lines` shows with the list's selection
+// at `selection` (a selection equal to the count counts as 0): eight lines
+// from the top until the selection passes line 7, then the eight ending at
+// the selection.
+bool BriefingLineVisible(int32_t line, int32_t lines, int32_t selection);
