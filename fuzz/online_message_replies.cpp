@@ -5,7 +5,6 @@
 // above the cap.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "online/message_list.h"
@@ -20,13 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint16_t i = 0; i < count && r.ok(); ++i) {
       Summary s;
       if (!ReadSummary(r, s)) break;
-      MessageSummary m;
-      m.message_id = s.message_id;
-      m.sent_time = s.sent_time;
-      std::memcpy(m.sender_name, s.sender_name.data(), 16);
       char16_t line[24];
       line[23] = 0x7777;
-      CMessageList::FormatSummary(0, &m, 1, line, 23);
+      CMessageList::FormatSummary(0, &s, 1, line, 23);
       if (line[23] != 0x7777) std::abort();
     }
   } else if (what % 3 == 1) {

@@ -83,8 +83,9 @@ void RunOpen(CConsole& console, uint32_t) {
     return;
   }
   const std::string text = Narrow(list->text);
-  LOG_INFO("online", "message %d from %.16s reads \"%s\" (voice %u bytes)", index, list->opened.sender_name,
-           text.c_str(), list->voice_size);
+  const char* sender = reinterpret_cast<const char*>(list->opened.sender_name.data());
+  LOG_INFO("online", "message %d from %.16s reads \"%s\" (voice %u bytes)", index, sender, text.c_str(),
+           list->voice_size);
   console.Print("%s", text.c_str());
 }
 

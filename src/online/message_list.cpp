@@ -37,24 +37,12 @@ void CMessageList::FreeVoiceBuffer() {
 }
 
 bool CMessageList::TakeSummaries() {
-  online_wire::Summary read[kCapacity];
+  MessageSummary read[kCapacity];
   uint32_t read_count = 0;
   const int32_t code = Library().ReadSummaries(read, kCapacity, read_count);
   if (code < 0) return false;
   count = read_count > kCapacity ? kCapacity : read_count;
-  for (uint32_t i = 0; i < count; ++i) {
-    MessageSummary& to = summaries[i];
-    const online_wire::Summary& from = read[i];
-    to.sender_id = from.sender_id;
-    to.sender_flags = from.sender_flags;
-    to.type = from.type;
-    to.sent_time = from.sent_time;
-    to.message_id = from.message_id;
-    to.flags = from.flags;
-    to.title_id = from.title_id;
-    to.details_size = from.details_size;
-    std::memcpy(to.sender_name, from.sender_name.data(), sizeof(to.sender_name));
-  }
+  for (uint32_t i = 0; i < count; ++i) summaries[i] = read[i];
   return true;
 }
 
@@ -117,21 +105,18 @@ void CMessageList::OpenMessage(int32_t index) {
 
 void CMessageList::UpdateRead() {
   platform::OnlineLibrary& library = Library();
+  // A failed read closes its task (it is not continued again).
+  const auto fail = [&] {
+    read_state = kReadFailed;
+    CloseTask(details_task);
+  };
   switch (read_state) {
     case kReadingDetails: {
       const int32_t answer = library.ContinueTask(details_task);
       if (answer == 0) return;
-      if (answer < 0) {
-        read_state = kReadFailed;
-        CloseTask(details_task);
-        return;
-      }
+      if (answer < 0) return fail();
       details_answer = library.DetailsResult(details_task);
-      if (details_answer < -1) {
-        read_state = kReadFailed;
-        CloseTask(details_task);
-        return;
-      }
+      if (details_answer < -1) return fail();
       read_state = details_answer != -1 ? kReadingProperties : kReady;
       if (read_state == kReady) CloseTask(details_task);
       return;
@@ -139,11 +124,7 @@ void CMessageList::UpdateRead() {
     case kReadingProperties: {
       const int32_t answer = library.ContinueTask(details_task);
       if (answer == 0) return;
-      if (answer < 0) {
-        read_state = kReadFailed;
-        CloseTask(details_task);
-        return;
-      }
+      if (answer < 0) return fail();
       uint32_t size = 0;
       std::memset(text, 0, sizeof(text));
       if (library.ReadProperty(details_task, online_wire::kPropertyText, sizeof(text), text, size) != 0)
@@ -308,7 +289,7 @@ uint32_t CMessageList::FormatSummary(int32_t index, const MessageSummary* list, 
   if (list == nullptr || index < 0 || static_cast<uint32_t>(index) >= list_count) return 0;
   const MessageSummary& summary = list[index];
   char name[17] = {};
-  std::memcpy(name, summary.sender_name, 16);
+  std::memcpy(name, summary.sender_name.data(), 16);
   const int64_t seconds = summary.sent_time >= kUnixEpochTicks
                               ? static_cast<int64_t>((summary.sent_time - kUnixEpochTicks) / 10000000ull)
                               : 0;

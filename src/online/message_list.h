@@ -11,19 +11,9 @@
 #include "online/online_types.h"
 #include "platform/online/online_library.h"
 
-// A message summary as the list keeps it. The sender's name is 16 bytes
-// as the service sent them: not always terminated.
-struct MessageSummary {
-  uint64_t sender_id = 0;
-  uint32_t sender_flags = 0;
-  uint8_t type = 0;
-  uint64_t sent_time = 0;  // 100 ns since 1601-01-01 UTC
-  uint32_t message_id = 0;
-  uint32_t flags = 0;
-  uint32_t title_id = 0;
-  uint16_t details_size = 0;
-  char sender_name[16] = {};
-};
+// A message summary as the service lists it (the sender's name is 16
+// bytes, not always terminated).
+using MessageSummary = online_wire::Summary;
 
 class CMessageList {
  public:

@@ -24,7 +24,7 @@ std::string Narrow(const char16_t* text) {
 MessageSummary SummaryOf(uint32_t id, const char* name, uint64_t unix_seconds) {
   MessageSummary s;
   s.message_id = id;
-  std::memcpy(s.sender_name, name, std::min<size_t>(16, std::strlen(name)));
+  std::memcpy(s.sender_name.data(), name, std::min<size_t>(16, std::strlen(name)));
   s.sent_time = unix_seconds * 10000000ull + 116444736000000000ull;
   return s;
 }
@@ -181,7 +181,7 @@ TEST_F(MessageServiceTest, AliceSendsBobAMessageBobListsAndReadsIt) {
   online.GetFriendsList();
   ASSERT_TRUE(PumpUntil([&] { return list.count == 2; }));
   // Newest first.
-  EXPECT_EQ(std::string(list.summaries[0].sender_name, 5), "alice");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.summaries[0].sender_name.data()), 5), "alice");
   EXPECT_NE(list.summaries[0].flags & kMessageHasVoice, 0u);
   EXPECT_EQ(list.summaries[1].flags & kMessageHasVoice, 0u);
   EXPECT_EQ(list.FindVoiceMessageFrom(online.FindFriendByName("alice")), 0);
