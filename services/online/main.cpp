@@ -112,9 +112,56 @@ bool Befriend(Database& db, const std::string& a, const std::string& b, bool req
   return true;
 }
 
+// A text as a message carries it: UTF-16LE with its terminator.
+std::vector<uint8_t> WideText(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  for (char c : text) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(0);
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+// Dave's messages: 40 of types 1 to 3 from alice, bob and carol, every
+// fourth with a voice attachment and one with an attachment over the cap
+// (stored behind the service's back: the service refuses such a send);
+// and a full mute list of 250 users.
+bool WriteMessageFixtures(Database& db, std::string& error) {
+  const std::optional<Account> dave = db.AccountByName("dave");
+  const char* senders[] = {"alice", "bob", "carol"};
+  if (!dave) {
+    error = "no account dave";
+    return false;
+  }
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::optional<Account> sender = db.AccountByName(senders[i % 3]);
+    if (!sender) continue;
+    online_service::StoredMessage m;
+    m.sender = sender->id;
+    m.recipient = dave->id;
+    m.type = static_cast<uint8_t>(1 + i % 3);
+    m.flags = m.type == online_wire::kMessagePlain ? 8u : m.type == online_wire::kMessageInvite ? 12u : 0u;
+    m.value = i;
+    m.text = WideText("fixture message " + std::to_string(i));
+    const uint32_t voice = i == 39 ? online_wire::kMaxVoiceBytes + 1 : i % 4 == 0 ? 1200 : 0;
+    for (uint32_t b = 0; b < voice; ++b) m.voice.push_back(static_cast<uint8_t>(b * 31 + i));
+    if (voice != 0) m.flags |= online_wire::kMessageHasVoice;
+    // 2004-03-05 14:07:09 UTC plus i minutes.
+    m.time = (1078495629ull + i * 60ull) * 10000000ull + 116444736000000000ull;
+    if (db.StoreMessage(m) == 0) {
+      error = "cannot store the fixture messages";
+      return false;
+    }
+  }
+  for (uint32_t i = 0; i < online_wire::kMaxMutes; ++i) db.AddMute(dave->id, 0x0009AB0000000000ull + i, 0);
+  return true;
+}
+
 // The fixture list: alice; bob with a passcode; carol voice-banned; two
 // guests of dave; alice and bob friends; a friend request from carol to
-// alice.
+// alice; dave's messages and mute list.
 bool WriteFixtures(Database& db, const std::string& accounts_path, std::string& error) {
   const NewAccount accounts[] = {
       {"alice", "", false, ""}, {"bob", "1234", false, ""}, {"carol", "", true, ""},
@@ -122,7 +169,8 @@ bool WriteFixtures(Database& db, const std::string& accounts_path, std::string& 
   };
   for (const NewAccount& account : accounts)
     if (!AddAccount(db, accounts_path, account, error)) return false;
-  return Befriend(db, "alice", "bob", false, error) && Befriend(db, "carol", "alice", true, error);
+  return Befriend(db, "alice", "bob", false, error) && Befriend(db, "carol", "alice", true, error) &&
+         WriteMessageFixtures(db, error);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -334,9 +335,194 @@ void Server::OnRequest(Connection& c, const Frame& f) {
       Reply(c, f, status, nullptr);
       return;
     }
-    default: break;
+    default:
+      if (OnMessageRequest(c, f)) return;
+      break;
   }
   Drop(c, "malformed request");
+}
+
+int32_t Server::Refuse(Connection& c, const char* what, int32_t code) {
+  std::fprintf(stderr, "online_service: refused %s (%s): %s\n", c.peer.c_str(), c.name.c_str(), what);
+  return code;
+}
+
+void Server::NotifyMessages(int64_t account) {
+  for (auto& [fd, c] : connections_)
+    if (c.stage == Connection::Stage::kLive && c.account == account && !c.closing)
+      Send(c, online_wire::kMessagesChanged, {}, true);
+}
+
+int32_t Server::OnSendMessage(Connection& c, Reader& r) {
+  const uint8_t type = r.U8();
+  const uint64_t user_id = r.U64();
+  const uint32_t user_flags = r.U32();
+  const uint32_t flags = r.U32();
+  const uint8_t count = r.U8();
+  if (!r.ok() || count > online_wire::kMaxProperties) return Refuse(c, "a message of too many properties", online_wire::kCodeRefused);
+  std::vector<online_wire::Property> properties(count);
+  for (online_wire::Property& p : properties)
+    if (!online_wire::ReadProperty(r, p)) return Refuse(c, "a message cut short", online_wire::kCodeRefused);
+  if (!r.AtEnd()) return Refuse(c, "a message with bytes past its end", online_wire::kCodeRefused);
+  if (type < online_wire::kMessagePlain || type > online_wire::kMessageInvite)
+    return Refuse(c, "a message of an unknown type", online_wire::kCodeRefused);
+  if (const char* fault = online_wire::CheckProperties(properties)) {
+    for (const online_wire::Property& p : properties)
+      if (!p.inline_data) return Refuse(c, "a property without its data", online_wire::kCodeRefused);
+    return Refuse(c, fault, online_wire::kCodeRefused);
+  }
+  StoredMessage m;
+  m.sender = c.account;
+  m.type = type;
+  m.flags = flags & ~online_wire::kMessageHasVoice;
+  for (const online_wire::Property& p : properties) {
+    if (!p.inline_data) return Refuse(c, "a property without its data", online_wire::kCodeRefused);
+    switch (p.id) {
+      case online_wire::kPropertyText: m.text = p.data; break;
+      case online_wire::kPropertyValue: std::memcpy(&m.value, p.data.data(), 4); break;
+      case online_wire::kPropertyVoice:
+        m.voice = p.data;
+        m.flags |= online_wire::kMessageHasVoice;
+        break;
+      case online_wire::kPropertySession: std::memcpy(m.session.data(), p.data.data(), 8); break;
+      default: break;
+    }
+  }
+  if (m.text.empty()) return Refuse(c, "a message without its text", online_wire::kCodeRefused);
+  const std::optional<Account> other = db_.AccountByUser(user_id, user_flags);
+  if (!other || other->id == c.account) return Refuse(c, "a message to nobody", online_wire::kCodeNoSuchUser);
+  m.recipient = other->id;
+  // A friend request or an invitation with a message is that action too.
+  if (type != online_wire::kMessagePlain) {
+    Writer w;
+    w.U64(user_id);
+    w.U32(user_flags);
+    if (type == online_wire::kMessageInvite) w.Bytes(m.session.data(), m.session.size());
+    Reader action(w.bytes.data(), w.bytes.size());
+    const uint16_t kind = type == online_wire::kMessageInvite ? online_wire::kInvite : online_wire::kFriendRequest;
+    const int32_t status = OnFriendAction(c, kind, action);
+    if (status != 0) return Refuse(c, "the message's friend action", status);
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  m.time = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count()) * 10000000ull +
+           116444736000000000ull;
+  m.id = db_.StoreMessage(m);
+  if (m.id == 0) return Refuse(c, "the message could not be stored", online_wire::kCodeRefused);
+  std::fprintf(stderr, "online_service: %s: stored message %lld to %s (type %u, %zu text bytes, %zu voice bytes)\n",
+               c.name.c_str(), static_cast<long long>(m.id), other->name.c_str(), type, m.text.size(), m.voice.size());
+  NotifyMessages(other->id);
+  return 0;
+}
+
+bool Server::OnMessageRequest(Connection& c, const Frame& f) {
+  Reader r(f.payload.data(), f.payload.size());
+  switch (f.kind) {
+    case online_wire::kGetMessages: {
+      if (!r.AtEnd()) return false;
+      const std::vector<online_wire::Summary> list = db_.Summaries(c.account, online_wire::kMaxSummaries);
+      Writer w;
+      w.U16(static_cast<uint16_t>(list.size()));
+      for (const online_wire::Summary& summary : list) online_wire::WriteSummary(w, summary);
+      std::fprintf(stderr, "online_service: %s: message list (%zu)\n", c.name.c_str(), list.size());
+      Reply(c, f, 0, &w);
+      return true;
+    }
+    case online_wire::kSendMessage: {
+      Reply(c, f, OnSendMessage(c, r), nullptr);
+      return true;
+    }
+    case online_wire::kMessageDetails:
+    case online_wire::kDownloadVoice: {
+      const uint32_t id = r.U32();
+      if (!r.AtEnd()) return false;
+      const std::optional<StoredMessage> m = db_.Message(id);
+      // Only its recipient reads a message.
+      if (!m || m->recipient != c.account) {
+        Reply(c, f, Refuse(c, "a message that is not its own", online_wire::kCodeNotFound), nullptr);
+        return true;
+      }
+      Writer w;
+      if (f.kind == online_wire::kDownloadVoice) {
+        if (m->voice.empty()) {
+          Reply(c, f, Refuse(c, "a message without voice", online_wire::kCodeNotFound), nullptr);
+          return true;
+        }
+        w.U32(static_cast<uint32_t>(m->voice.size()));
+        w.Bytes(m->voice.data(), m->voice.size());
+        std::fprintf(stderr, "online_service: %s: voice of message %u (%zu bytes)\n", c.name.c_str(), id,
+                     m->voice.size());
+      } else {
+        std::vector<online_wire::Property> properties;
+        properties.push_back({online_wire::kPropertyText, static_cast<uint32_t>(m->text.size()), true, m->text});
+        std::vector<uint8_t> value(4);
+        std::memcpy(value.data(), &m->value, 4);
+        properties.push_back({online_wire::kPropertyValue, 4, true, value});
+        if (!m->voice.empty())
+          properties.push_back({online_wire::kPropertyVoice, static_cast<uint32_t>(m->voice.size()), false, {}});
+        if (m->type == online_wire::kMessageInvite)
+          properties.push_back(
+              {online_wire::kPropertySession, 8, true, std::vector<uint8_t>(m->session.begin(), m->session.end())});
+        w.U8(static_cast<uint8_t>(properties.size()));
+        for (const online_wire::Property& p : properties) online_wire::WriteProperty(w, p);
+        db_.MarkRead(id);
+        std::fprintf(stderr, "online_service: %s: read message %u\n", c.name.c_str(), id);
+      }
+      Reply(c, f, 0, &w);
+      return true;
+    }
+    case online_wire::kGetMutes: {
+      if (!r.AtEnd()) return false;
+      const std::vector<online_wire::MuteEntry> list = db_.Mutes(c.account);
+      Writer w;
+      w.U16(static_cast<uint16_t>(list.size()));
+      for (const online_wire::MuteEntry& e : list) {
+        w.U64(e.user_id);
+        w.U32(e.user_flags);
+      }
+      std::fprintf(stderr, "online_service: %s: mute list (%zu)\n", c.name.c_str(), list.size());
+      Reply(c, f, 0, &w);
+      return true;
+    }
+    case online_wire::kSetMute: {
+      const uint64_t user_id = r.U64();
+      const uint32_t user_flags = r.U32();
+      const uint8_t on = r.U8();
+      if (!r.AtEnd() || on > 1) return false;
+      const std::optional<Account> other = db_.AccountByUser(user_id, user_flags);
+      if (!other || other->id == c.account) {
+        Reply(c, f, Refuse(c, "muting nobody", online_wire::kCodeNoSuchUser), nullptr);
+        return true;
+      }
+      // Each account changes its own list only; 250 at most, the oldest 25
+      // go first.
+      db_.RemoveMute(c.account, user_id, user_flags);
+      if (on == 1) {
+        if (db_.Mutes(c.account).size() >= online_wire::kMaxMutes) db_.DropOldestMutes(c.account, 25);
+        db_.AddMute(c.account, user_id, user_flags);
+      }
+      std::fprintf(stderr, "online_service: %s: %s %s\n", c.name.c_str(), on == 1 ? "mutes" : "unmutes",
+                   other->name.c_str());
+      Reply(c, f, 0, nullptr);
+      return true;
+    }
+    case online_wire::kFeedback: {
+      const uint64_t user_id = r.U64();
+      const uint32_t user_flags = r.U32();
+      const uint32_t kind = r.U32();
+      if (!r.AtEnd()) return false;
+      const std::optional<Account> other = db_.AccountByUser(user_id, user_flags);
+      if (!other || other->id == c.account || kind > 15) {
+        Reply(c, f, Refuse(c, "feedback about nobody or of an unknown kind", online_wire::kCodeRefused), nullptr);
+        return true;
+      }
+      db_.AddFeedback(c.account, user_id, user_flags, kind);
+      std::fprintf(stderr, "online_service: %s: feedback of kind %u about %s\n", c.name.c_str(), kind,
+                   other->name.c_str());
+      Reply(c, f, 0, nullptr);
+      return true;
+    }
+    default: return false;
+  }
 }
 
 }  // namespace online_service

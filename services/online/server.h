@@ -50,6 +50,13 @@ class Server {
   void OnProof(Connection& c, const online_wire::Frame& f);
   void OnRequest(Connection& c, const online_wire::Frame& f);
   int32_t OnFriendAction(Connection& c, uint16_t kind, online_wire::Reader& r);
+  // The message, mute and feedback requests; false when the request is
+  // malformed (the connection is dropped).
+  bool OnMessageRequest(Connection& c, const online_wire::Frame& f);
+  int32_t OnSendMessage(Connection& c, online_wire::Reader& r);
+  // Says why a request of `c` was refused, and answers the code.
+  int32_t Refuse(Connection& c, const char* what, int32_t code);
+  void NotifyMessages(int64_t account);
   void Notify(int64_t account);
 
   Database& db_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace online_service {
@@ -34,6 +35,11 @@ class Statement {
   std::string ColText(int i) {
     const unsigned char* text = sqlite3_column_text(stmt_, i);
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+  }
+  std::vector<uint8_t> ColBytes(int i) {
+    const uint8_t* blob = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, i));
+    const int n = sqlite3_column_bytes(stmt_, i);
+    return blob != nullptr && n > 0 ? std::vector<uint8_t>(blob, blob + n) : std::vector<uint8_t>();
   }
   void ColBlob(int i, uint8_t* out, size_t size) {
     std::memset(out, 0, size);
@@ -85,6 +91,13 @@ bool Database::Open(const std::string& path, std::string& error) {
       !Exec("CREATE TABLE IF NOT EXISTS friends(owner INTEGER, other INTEGER, state INTEGER, "
             "PRIMARY KEY(owner, other))") ||
       !Exec("CREATE TABLE IF NOT EXISTS titles(title_id INTEGER PRIMARY KEY, name TEXT)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS messages(id INTEGER PRIMARY KEY, sender INTEGER, recipient INTEGER, "
+            "type INTEGER, flags INTEGER, value INTEGER, session BLOB, text BLOB, voice BLOB, time INTEGER, "
+            "read INTEGER)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS mutes(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner INTEGER, "
+            "user_id INTEGER, user_flags INTEGER)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS feedback(id INTEGER PRIMARY KEY, sender INTEGER, user_id INTEGER, "
+            "user_flags INTEGER, kind INTEGER, time INTEGER)") ||
       !Exec("INSERT OR IGNORE INTO titles VALUES(1397817345, 'Squad Tactics')")) {
     error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
     return false;
@@ -194,6 +207,104 @@ std::optional<online_wire::Friend> Database::SessionHost(const std::array<uint8_
   f.host_address = static_cast<uint32_t>(s.ColInt(3));
   f.host_port = static_cast<uint16_t>(s.ColInt(4));
   return f;
+}
+
+int64_t Database::StoreMessage(const StoredMessage& m) {
+  Statement s(db_,
+              "INSERT INTO messages(sender, recipient, type, flags, value, session, text, voice, time, read) "
+              "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+  s.Int(1, m.sender).Int(2, m.recipient).Int(3, m.type).Int(4, m.flags).Int(5, m.value);
+  s.Blob(6, m.session.data(), m.session.size()).Blob(7, m.text.data(), m.text.size());
+  s.Blob(8, m.voice.data(), m.voice.size()).Int(9, static_cast<int64_t>(m.time));
+  if (!s.Done()) return 0;
+  return sqlite3_last_insert_rowid(db_);
+}
+
+std::vector<online_wire::Summary> Database::Summaries(int64_t recipient, size_t limit) {
+  Statement s(db_,
+              "SELECT m.id, a.user_id, a.user_flags, m.type, m.time, m.flags, a.name FROM messages m JOIN accounts a "
+              "ON a.id = m.sender WHERE m.recipient = ? ORDER BY m.id DESC LIMIT ?");
+  s.Int(1, recipient).Int(2, static_cast<int64_t>(limit));
+  std::vector<online_wire::Summary> list;
+  while (s.Row()) {
+    online_wire::Summary summary;
+    summary.message_id = static_cast<uint32_t>(s.ColInt(0));
+    summary.sender_id = static_cast<uint64_t>(s.ColInt(1));
+    summary.sender_flags = static_cast<uint32_t>(s.ColInt(2));
+    summary.type = static_cast<uint8_t>(s.ColInt(3));
+    summary.sent_time = static_cast<uint64_t>(s.ColInt(4));
+    summary.flags = static_cast<uint32_t>(s.ColInt(5));
+    summary.title_id = kGameTitleId;
+    summary.details_size = 1;
+    const std::string name = s.ColText(6);
+    std::memcpy(summary.sender_name.data(), name.data(), std::min(name.size(), summary.sender_name.size()));
+    list.push_back(summary);
+  }
+  return list;
+}
+
+std::optional<StoredMessage> Database::Message(int64_t id) {
+  Statement s(db_,
+              "SELECT id, sender, recipient, type, flags, value, session, text, voice, time, read FROM messages "
+              "WHERE id = ?");
+  s.Int(1, id);
+  if (!s.Row()) return std::nullopt;
+  StoredMessage m;
+  m.id = s.ColInt(0);
+  m.sender = s.ColInt(1);
+  m.recipient = s.ColInt(2);
+  m.type = static_cast<uint8_t>(s.ColInt(3));
+  m.flags = static_cast<uint32_t>(s.ColInt(4));
+  m.value = static_cast<uint32_t>(s.ColInt(5));
+  s.ColBlob(6, m.session.data(), m.session.size());
+  m.text = s.ColBytes(7);
+  m.voice = s.ColBytes(8);
+  m.time = static_cast<uint64_t>(s.ColInt(9));
+  m.read = s.ColInt(10) != 0;
+  return m;
+}
+
+void Database::MarkRead(int64_t id) {
+  Statement s(db_, "UPDATE messages SET read = 1 WHERE id = ?");
+  s.Int(1, id);
+  s.Done();
+}
+
+std::vector<online_wire::MuteEntry> Database::Mutes(int64_t owner) {
+  Statement s(db_, "SELECT user_id, user_flags FROM mutes WHERE owner = ? ORDER BY seq");
+  s.Int(1, owner);
+  std::vector<online_wire::MuteEntry> list;
+  while (s.Row()) list.push_back({static_cast<uint64_t>(s.ColInt(0)), static_cast<uint32_t>(s.ColInt(1))});
+  return list;
+}
+
+void Database::AddMute(int64_t owner, uint64_t user_id, uint32_t user_flags) {
+  Statement s(db_, "INSERT INTO mutes(owner, user_id, user_flags) VALUES(?, ?, ?)");
+  s.Int(1, owner).Int(2, static_cast<int64_t>(user_id)).Int(3, user_flags);
+  s.Done();
+}
+
+void Database::RemoveMute(int64_t owner, uint64_t user_id, uint32_t user_flags) {
+  Statement s(db_, "DELETE FROM mutes WHERE owner = ? AND user_id = ? AND (user_flags & 3) = ?");
+  s.Int(1, owner).Int(2, static_cast<int64_t>(user_id)).Int(3, user_flags & 3u);
+  s.Done();
+}
+
+void Database::DropOldestMutes(int64_t owner, size_t n) {
+  Statement s(db_, "DELETE FROM mutes WHERE seq IN (SELECT seq FROM mutes WHERE owner = ? ORDER BY seq LIMIT ?)");
+  s.Int(1, owner).Int(2, static_cast<int64_t>(n));
+  s.Done();
+}
+
+void Database::AddFeedback(int64_t sender, uint64_t user_id, uint32_t user_flags, uint32_t kind) {
+  Statement s(db_, "INSERT INTO feedback(sender, user_id, user_flags, kind, time) VALUES(?, ?, ?, ?, strftime('%s'))");
+  s.Int(1, sender).Int(2, static_cast<int64_t>(user_id)).Int(3, user_flags).Int(4, kind);
+  s.Done();
+}
+
+size_t Database::FeedbackCount() {
+  Statement s(db_, "SELECT COUNT(*) FROM feedback");
+  return s.Row() ? static_cast<size_t>(s.ColInt(0)) : 0;
 }
 
 }  // namespace online_service

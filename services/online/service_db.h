@@ -37,6 +37,21 @@ struct Account {
   online_wire::Key secret{};
 };
 
+// A stored message.
+struct StoredMessage {
+  int64_t id = 0;
+  int64_t sender = 0;
+  int64_t recipient = 0;
+  uint8_t type = 0;
+  uint32_t flags = 0;
+  uint32_t value = 0;
+  std::array<uint8_t, 8> session{};
+  std::vector<uint8_t> text;   // the wide text with its terminator, as sent
+  std::vector<uint8_t> voice;  // the attachment, empty when none
+  uint64_t time = 0;           // 100 ns since 1601-01-01 UTC
+  bool read = false;
+};
+
 class Database {
  public:
   ~Database();
@@ -58,6 +73,21 @@ class Database {
   std::vector<int64_t> ListedBy(int64_t account);
   // The account whose presence holds this session id.
   std::optional<online_wire::Friend> SessionHost(const std::array<uint8_t, 8>& session);
+
+  // Messages: stored, listed for their recipient (newest first, at most
+  // `limit`), read by id, marked read.
+  int64_t StoreMessage(const StoredMessage& message);
+  std::vector<online_wire::Summary> Summaries(int64_t recipient, size_t limit);
+  std::optional<StoredMessage> Message(int64_t id);
+  void MarkRead(int64_t id);
+  // The mute list of `owner`, oldest first.
+  std::vector<online_wire::MuteEntry> Mutes(int64_t owner);
+  void AddMute(int64_t owner, uint64_t user_id, uint32_t user_flags);
+  void RemoveMute(int64_t owner, uint64_t user_id, uint32_t user_flags);
+  // Drops the `n` oldest entries of `owner`'s list.
+  void DropOldestMutes(int64_t owner, size_t n);
+  void AddFeedback(int64_t sender, uint64_t user_id, uint32_t user_flags, uint32_t kind);
+  size_t FeedbackCount();
 
  private:
   bool Exec(const char* sql);

@@ -168,20 +168,26 @@ void CNetTransferReceiver::Close() {
 }
 
 bool CNetTransferReceiver::ReceiveChunk(const uint8_t* packet) {
-  const uint32_t number = wire::GetU32(packet + kChunkNumberAt);
+  // The number is signed on the wire; the place is computed in 64 bits so
+  // that no number can wrap it back into the buffer.
+  const int32_t number = static_cast<int32_t>(wire::GetU32(packet + kChunkNumberAt));
   const uint32_t length = wire::GetU16(packet + kChunkLengthAt);
   const char* fault = nullptr;
-  if (length > kChunkBytes || number >= ChunkCount(size) ||
-      uint64_t{number} * kChunkBytes + length > uint64_t{size} || data == nullptr)
+  if (ChunkChecksum(packet) != wire::GetU32(packet + kChunkChecksumAt))
+    fault = "its checksum is wrong";
+  else if (number < 0 || length > kChunkBytes || static_cast<uint32_t>(number) >= ChunkCount(size) ||
+           static_cast<uint64_t>(number) * kChunkBytes + length > uint64_t{size} || data == nullptr ||
+           static_cast<uint32_t>(number) / 32 >= bitmap.size())
     fault = "it reaches past the transfer's size";
-  else if ((bitmap[number / 32] >> (number % 32) & 1u) != 0)
+  else if ((bitmap[static_cast<uint32_t>(number) / 32] >> (static_cast<uint32_t>(number) % 32) & 1u) != 0)
     fault = "it is stored already";
   if (fault != nullptr) {
-    LOG_DEBUG("net", "transfer: chunk %u of %u bytes dropped: %s", number, length, fault);
+    LOG_DEBUG("net", "transfer: chunk %d of %u bytes dropped: %s", number, length, fault);
     return false;
   }
-  bitmap[number / 32] |= 1u << (number % 32);
-  std::memcpy(data + uint64_t{number} * kChunkBytes, packet + kChunkDataAt, length);
+  const uint32_t index = static_cast<uint32_t>(number);
+  bitmap[index / 32] |= 1u << (index % 32);
+  std::memcpy(data + uint64_t{index} * kChunkBytes, packet + kChunkDataAt, length);
   done += length;
   ++chunks_stored;
   return true;

@@ -98,13 +98,14 @@ class CNetTransferReceiver final : public CNetTransfer {
             uint8_t* data, uint32_t size) override;
   void Close() override;
   uint32_t Update() override;
-  // Stores a chunk packet (26) whose checksum the endpoint checked: false
-  // (dropped) when its number or length reaches past the size or its chunk
-  // is stored already.
+  // Stores a chunk packet (26): false (dropped, nothing changed) when its
+  // checksum is wrong, its number is negative, its length passes 246, its
+  // end passes the size, or its chunk is stored already.
   bool ReceiveChunk(const uint8_t* packet);
   // The verdict: the CRC-32 of the received buffer goes to the sender (28);
   // kFinished when it equals the sender's, else kChecksumMismatch. The
-  // verdict is kept (status 0 meanwhile) until the sender acknowledged it.
+  // verdict is kept (status 0 meanwhile) until the sender acknowledged it;
+  // a report that cannot be sent ends the transfer with kSendFailed.
   void Finish();
 
   uint32_t phase = 0;  // 0 waiting for the size, 1 receiving, 2 verifying, 3 verdict sent

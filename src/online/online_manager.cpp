@@ -34,6 +34,7 @@ void COnlineManager::Update() {
     friend_list.Update();
   }
   mute_list.Update();
+  UpdateFeedback();
 }
 
 void COnlineManager::SignOut() {
@@ -41,6 +42,8 @@ void COnlineManager::SignOut() {
   TraceCall("COnlineManager::SignOut");
   messages.CloseTasks();
   mute_list.Close();
+  if (feedback_task != 0) platform::OnlineLibrary::Get().CloseTask(feedback_task);
+  feedback_task = 0;
   friend_list.Stop();
   friend_list.Clear();
   hosted.Reset();
@@ -129,6 +132,37 @@ void COnlineManager::SetJoinable(bool joinable) {
 void COnlineManager::StopMessagesAndFriends() {
   messages.CloseTasks();
   friend_list.Stop();
+}
+
+CMuteList& COnlineManager::GetMuteList() {
+  if (initialised != 0 && mute_list.service_task == 0) mute_list.Start(static_cast<int32_t>(user_index));
+  return mute_list;
+}
+
+bool COnlineManager::SendPlayerFeedback(uint32_t, uint64_t user_id, uint32_t user_flags, uint32_t kind) {
+  platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
+  if (feedback_task != 0) library.CloseTask(feedback_task);
+  feedback_task = 0;
+  const int32_t code = library.SendFeedback(user_id, user_flags, kind, feedback_task);
+  if (code != 0) {
+    feedback_task = 0;
+    RecordOnlineError(static_cast<uint32_t>(code));
+    LOG_WARN("online", "feedback of kind %u refused (0x%08X)", kind, static_cast<uint32_t>(code));
+    return false;
+  }
+  return true;
+}
+
+void COnlineManager::UpdateFeedback() {
+  if (feedback_task == 0) return;
+  platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
+  const int32_t answer = library.ContinueTask(feedback_task);
+  if (answer == 0) return;
+  // A failed task is reported once and closed (it is not continued again).
+  if (answer < 0) RecordOnlineError(static_cast<uint32_t>(answer));
+  LOG_INFO("online", "feedback %s", answer > 0 ? "taken by the service" : "refused by the service");
+  library.CloseTask(feedback_task);
+  feedback_task = 0;
 }
 
 bool COnlineManager::LeaveSession(bool delete_hosted) {

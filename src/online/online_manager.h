@@ -78,6 +78,16 @@ class COnlineManager {
   bool JoinFriendSession(const FriendRecord& record);
   void StopMessagesAndFriends();
 
+  // Messages, the mute list and feedback.
+  CMessageList& GetMessageList() { return messages; }
+  // The mute list, started when it is not yet.
+  CMuteList& GetMuteList();
+  // Feedback about a player: a complaint or a compliment of `kind`; false
+  // (reported) when the service cannot take it. A running feedback task
+  // is closed first.
+  bool SendPlayerFeedback(uint32_t user, uint64_t user_id, uint32_t user_flags, uint32_t kind);
+  void UpdateFeedback();
+
   // The hosted session and the searches (not built yet).
   bool LeaveSession(bool delete_hosted);
   void JoinChosenMatch();
@@ -104,6 +114,7 @@ class COnlineManager {
   CFriendList friend_list;
   CMessageList messages;
   CMuteList mute_list;
+  platform::OnlineTask feedback_task = 0;
   CHostedSession hosted;
   CMatchSearch quick_match;
   CMatchSearch opti_match;

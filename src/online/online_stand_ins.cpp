@@ -1,5 +1,5 @@
-// The least of the online parts not built yet: messages, mute list,
-// hosted session and searches, statistics, voice. Each says once at
+// The least of the online parts not built yet: hosted session and
+// searches, statistics, voice. Each says once at
 // --verbose that it stands in.
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
@@ -8,26 +8,6 @@
 #include "online/online_manager.h"
 #include "online/stats_board.h"
 #include "online/voice_chat.h"
-
-void CMessageList::Start(int32_t user) {
-  NoteStandIn("CMessageList::Start");
-  user_index = user;
-  started = 1;
-}
-void CMessageList::Update() { NoteStandIn("CMessageList::Update"); }
-void CMessageList::CloseTasks() { started = 0; }
-void CMessageList::Clear() {
-  started = 0;
-  count = 0;
-  user_index = -1;
-}
-
-void CMuteList::Start(int32_t user) {
-  NoteStandIn("CMuteList::Start");
-  user_index = user;
-}
-void CMuteList::Update() {}
-void CMuteList::Close() {}
 
 int32_t CHostedSession::Update() {
   NoteStandIn("CHostedSession::Update");
@@ -54,4 +34,5 @@ void CVoiceChat::ApplyOutputRouting(bool through_speakers) {
   TraceCall("CVoiceChat::ApplyOutputRouting");
   through_speakers_ = through_speakers;
 }
+void CVoiceChat::MuteTalkersOf(const OnlineUser&, bool) { NoteStandIn("CVoiceChat::SetTalkerMuted"); }
 void CVoiceMessage::Stop() {}

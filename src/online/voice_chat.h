@@ -4,6 +4,8 @@
 // (the frame step says once at --verbose that it stands in).
 #include <cstdint>
 
+#include "online/online_types.h"
+
 class CVoiceChat {
  public:
   // The per-frame voice step.
@@ -17,6 +19,8 @@ class CVoiceChat {
   // Routes voice output through the speakers or not.
   static void ApplyOutputRouting(bool through_speakers);
   static bool ThroughSpeakers() { return through_speakers_; }
+  // Mutes or unmutes the talkers of the session's slots that hold `user`.
+  static void MuteTalkersOf(const OnlineUser& user, bool muted);
 
  private:
   static inline bool through_speakers_ = false;
@@ -26,5 +30,8 @@ class CVoiceChat {
 class CVoiceMessage {
  public:
   static bool IsRecording() { return false; }
+  static bool IsPlaying() { return false; }
+  // One step of the voice library's processing.
+  static void ProcessStep() {}
   static void Stop();
 };

@@ -4,7 +4,6 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"
@@ -163,11 +162,8 @@ uint32_t SpawnCharacterCount() {
   const HUDSpawnPoint* point = CHUDMap::Get().GetSelectedSpawnPoint();
   return point != nullptr ? static_cast<uint32_t>(ListSpawnPointUnits(*point).size()) : 0;
 }
-// Messages of the online message list: none while it is not built.
-uint32_t MessageListCount() {
-  NoteStandIn("CMessageList::Count");
-  return 0;
-}
+// Messages of the online message list.
+uint32_t MessageListCount() { return COnlineManager::Get().messages.Count(); }
 // Faction descriptions of the level the game-setup record names.
 uint32_t LevelFactionDescriptionCount() {
   const CGameSetup* setup = CGameSetup::Get();

@@ -140,6 +140,119 @@ TEST_F(NetTransferTest, ChunksPastTheSizeOrStoredBeforeAreDroppedAndCountOnce) {
   EXPECT_EQ(room[300], 0);
 }
 
+TEST_F(NetTransferTest, TheChunkRecordIsCheckedByItsOwnChecksumAndPlacedInIndexOrder) {
+  // A record of 252 zero bytes (chunk 0, no data) carries 65 C6 9A 8F.
+  std::vector<uint8_t> empty = Chunk(1, 0, 0, 0);
+  EXPECT_EQ(wire::GetU32(empty.data() + kChunkChecksumAt), 0x8F9AC665u);
+  EXPECT_EQ(empty[kChunkChecksumAt], 0x65);
+  EXPECT_EQ(empty[kChunkChecksumAt + 3], 0x8F);
+
+  std::vector<uint8_t> room(500, 0xEE);
+  CNetTransferReceiver receiver;
+  ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 500));
+  // One byte of the record changed after its checksum: nothing changes.
+  for (size_t at : {size_t{5}, size_t{9}, size_t{11}, size_t{256}}) {
+    std::vector<uint8_t> spoilt = Chunk(2, 0, 246, 0x11);
+    spoilt[at] ^= 0x01;
+    EXPECT_FALSE(receiver.ReceiveChunk(spoilt.data())) << at;
+  }
+  EXPECT_EQ(receiver.done, 0u);
+  EXPECT_EQ(receiver.bitmap[0], 0u);
+  EXPECT_EQ(room[0], 0);
+  // A negative index (even one whose product with 246 wraps to 0 in 32
+  // bits) is dropped.
+  for (uint32_t n : {0xFFFFFFFFu, 0x80000000u, 0xF0000000u}) {
+    const std::vector<uint8_t> hostile = Chunk(3, n, 8, 0x22);
+    EXPECT_FALSE(receiver.ReceiveChunk(hostile.data())) << n;
+  }
+  // 500 bytes as chunks 2, 0, 1 (and 0 again): in index order, counted once.
+  const std::vector<uint8_t> c2 = Chunk(4, 2, 8, 0x33), c0 = Chunk(5, 0, 246, 0x11), c1 = Chunk(6, 1, 246, 0x22);
+  EXPECT_TRUE(receiver.ReceiveChunk(c2.data()));
+  EXPECT_TRUE(receiver.ReceiveChunk(c0.data()));
+  EXPECT_FALSE(receiver.ReceiveChunk(c0.data()));
+  EXPECT_TRUE(receiver.ReceiveChunk(c1.data()));
+  EXPECT_EQ(receiver.done, 500u);
+  EXPECT_EQ(receiver.bitmap[0], 7u);
+  EXPECT_EQ(room[0], 0x11);
+  EXPECT_EQ(room[245], 0x11);
+  EXPECT_EQ(room[246], 0x22);
+  EXPECT_EQ(room[491], 0x22);
+  EXPECT_EQ(room[492], 0x33);
+  EXPECT_EQ(room[499], 0x33);
+}
+
+TEST_F(NetTransferTest, FinishReportsItsChecksumAndKeepsTheVerdictUntilAcknowledged) {
+  const int a_socket = net_.host_a.OpenSocket(platform::kSocketDatagram, kTransferPort);
+  ASSERT_GE(a_socket, 0);
+  std::vector<uint8_t> block = Pattern(300);
+  const uint32_t crc = TransferChecksum(block.data(), 300);
+  struct Case {
+    const char* what;
+    uint32_t expected;
+    uint32_t verdict;
+  };
+  const Case cases[] = {{"the sender's checksum agrees", crc, CNetTransfer::kFinished},
+                        {"it differs", crc ^ 1u, CNetTransfer::kChecksumMismatch},
+                        {"the sender's checksum is 0", 0u, CNetTransfer::kChecksumMismatch}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> room(300);
+    CNetTransferReceiver receiver;
+    ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 300));
+    room = block;
+    receiver.done = 300;
+    receiver.sender_checksum = c.expected;
+    receiver.checksum_received = 1;
+    receiver.phase = 2;
+    receiver.Finish();
+    EXPECT_EQ(receiver.verdict, c.verdict) << c.what;
+    // Packet 28 carries the receiver's own checksum in either case.
+    net_.clock.AdvanceMs(33);
+    uint8_t in[kControlPacketBytes];
+    NetAddress4 from;
+    ASSERT_GE(net_.host_a.ReceiveFrom(a_socket, in, sizeof in, &from), 0) << c.what;
+    EXPECT_EQ(in[0], kPacketReceiverChecksum);
+    EXPECT_EQ(wire::GetU32(in + kControlHeaderBytes), crc) << c.what;
+    // The verdict waits for the sender's acknowledgement.
+    EXPECT_EQ(receiver.Update(), CNetTransfer::kRunning) << c.what;
+    uint8_t ack[kControlPacketBytes] = {};
+    ack[0] = kPacketAck;
+    wire::PutU32(ack + 1, wire::GetU32(in + 1));
+    net_.fabric.Inject(net_.kA, net_.kB, kTransferPort, ack, ControlPacketSizeOfType(kPacketAck));
+    net_.clock.AdvanceMs(33);
+    EXPECT_EQ(receiver.Update(), c.verdict) << c.what;
+  }
+  // A report that cannot be sent ends the transfer with 4, no verdict.
+  std::vector<uint8_t> room(300);
+  CNetTransferReceiver receiver;
+  ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 300));
+  receiver.sender_checksum = TransferChecksum(room.data(), 300);
+  net_.host_b.link_active = false;
+  receiver.Finish();
+  EXPECT_EQ(receiver.status, CNetTransfer::kSendFailed);
+  EXPECT_EQ(receiver.verdict, CNetTransfer::kRunning);
+  EXPECT_EQ(receiver.Update(), CNetTransfer::kSendFailed);
+  net_.host_b.link_active = true;
+  net_.host_a.CloseSocket(a_socket);
+}
+
+TEST_F(NetTransferTest, ABlockWhoseChecksumIsZeroStillFinishes) {
+  // Finishing waits on the checksum's arrival, not on a non-zero value.
+  std::vector<uint8_t> room(246);
+  CNetTransferReceiver receiver;
+  ASSERT_TRUE(receiver.Open(net_.host_b, net_.slots_b, net_.kA, room.data(), 246));
+  receiver.phase = 1;
+  receiver.done = 246;
+  std::vector<uint8_t> sum(ControlPacketSizeOfType(kPacketSenderChecksum), 0);
+  sum[0] = kPacketSenderChecksum;
+  wire::PutU32(sum.data() + 1, 40);
+  net_.fabric.Inject(net_.kA, net_.kB, kTransferPort, sum.data(), sum.size());
+  net_.clock.AdvanceMs(33);
+  receiver.Update();
+  EXPECT_EQ(receiver.checksum_received, 1);
+  EXPECT_EQ(receiver.sender_checksum, 0u);
+  EXPECT_EQ(receiver.phase, 2u);
+}
+
 TEST_F(NetTransferTest, ABadChunkIsNeverAcknowledgedAndStrangersAreNotHeard) {
   std::vector<uint8_t> room(246);
   CNetTransferReceiver receiver;

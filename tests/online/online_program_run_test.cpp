@@ -67,6 +67,34 @@ TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
   EXPECT_NE(service.Log().find("bob: request 17 on alice"), std::string::npos);
 }
 
+TEST(OnlineProgramRun, AliceSendsBobAMessageBobReadsItMutesHerAndReportsHer) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  ProgramRunSetup alice;
+  alice.frames = 60;
+  alice.consoles = {"10:Online.SignIn alice", "30:Online.Send bob meet me at the bridge"};
+  alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  const ProgramRun run = RunGame("online_message_alice", alice);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"online: alice signed in", "online: message sent", "online: message to bob: sent"});
+
+  ProgramRunSetup bob;
+  bob.frames = 80;
+  bob.consoles = {"10:Online.SignIn bob 1234", "30:Online.Messages", "40:Online.Open 0", "50:Online.Mute alice on",
+                  "60:Online.Feedback alice 3", "70:Online.Open 5"};
+  bob.arguments = alice.arguments;
+  const ProgramRun bob_run = RunGame("online_message_bob", bob);
+  EXPECT_TRUE(bob_run.exited_cleanly) << bob_run.log;
+  ExpectStepsInOrder(bob_run.log, {"online: bob signed in", "online: bob has 1 message(s)",
+                                   "online: message 0: Message ID 41 from alice on ",
+                                   "online: message 0 from alice reads \"meet me at the bridge\" (voice 0 bytes)",
+                                   "online: alice muted; 1 muted", "online: feedback of kind 3 about alice sending",
+                                   "online: message 5 could not be read"});
+  ExpectStepsInOrder(service.Log(), {"alice: stored message 41 to bob (type 1, 44 text bytes, 0 voice bytes)",
+                                     "bob: message list (1)", "bob: read message 41", "bob: mutes alice",
+                                     "bob: feedback of kind 3 about alice"});
+}
+
 TEST(OnlineProgramRun, WithoutTheServiceTheLinkIsDownAndSaidOnce) {
   ProgramRunSetup setup;
   setup.frames = 30;

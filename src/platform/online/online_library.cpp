@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -64,7 +65,8 @@ OnlineLibrary::Task* OnlineLibrary::FindTask(OnlineTask task) {
 OnlineTask OnlineLibrary::NewTask(TaskKind kind) {
   for (size_t i = 0; i < tasks_.size(); ++i) {
     if (tasks_[i].kind == TaskKind::kNone) {
-      tasks_[i] = Task{kind, 0, 0, false};
+      tasks_[i] = Task{};
+      tasks_[i].kind = kind;
       return static_cast<OnlineTask>(i + 1);
     }
   }
@@ -95,6 +97,14 @@ void OnlineLibrary::Disconnect() {
   key_.fill(0);
   replies_.clear();
   friends_.clear();
+  summaries_.clear();
+  summaries_read_ = false;
+  summaries_sequence_ = 0;
+  new_message_ = 0;
+  for (Composed& c : composed_) c = Composed{};
+  mutes_.clear();
+  mute_changes_.clear();
+  mute_failure_ = 0;
   for (Task& t : tasks_)
     if (t.kind != TaskKind::kNone && t.answer >= 0) t.answer = kOnlineLinkDown;
 }
@@ -265,6 +275,11 @@ void OnlineLibrary::OnFrame(const Frame& frame) {
     friends_changed_ = true;
     return;
   }
+  if (frame.kind == online_wire::kMessagesChanged) {
+    new_message_ = 1;
+    if (summaries_sequence_ == 0) summaries_sequence_ = Send(online_wire::kGetMessages, {});
+    return;
+  }
   if ((frame.kind & online_wire::kReplyBit) == 0) {
     Lose(kOnlineNoService, "unexpected frame");
     return;
@@ -296,6 +311,51 @@ void OnlineLibrary::OnFrame(const Frame& frame) {
       return;
     }
     found_ = host;
+  } else if (kind == online_wire::kGetMessages && status == 0) {
+    const uint16_t count = r.U16();
+    std::vector<online_wire::Summary> list;
+    for (uint16_t i = 0; i < count && r.ok(); ++i) {
+      online_wire::Summary summary;
+      if (!online_wire::ReadSummary(r, summary)) break;
+      // The list holds at most 125; the rest are not kept.
+      if (list.size() < online_wire::kMaxSummaries) list.push_back(summary);
+    }
+    if (!r.AtEnd()) {
+      Lose(kOnlineNoService, "malformed message list");
+      return;
+    }
+    summaries_ = std::move(list);
+    summaries_read_ = true;
+    if (sequence == summaries_sequence_) summaries_sequence_ = 0;
+  } else if (kind == online_wire::kGetMutes && status == 0) {
+    const uint16_t count = r.U16();
+    std::vector<online_wire::MuteEntry> list;
+    for (uint16_t i = 0; i < count && r.ok(); ++i) {
+      online_wire::MuteEntry entry;
+      entry.user_id = r.U64();
+      entry.user_flags = r.U32();
+      if (r.ok() && list.size() < online_wire::kMaxMutes) list.push_back(entry);
+    }
+    if (!r.AtEnd()) {
+      Lose(kOnlineNoService, "malformed mute list");
+      return;
+    }
+    mutes_ = std::move(list);
+  } else if (kind == online_wire::kSetMute) {
+    std::erase(mute_changes_, sequence);
+    if (status < 0) mute_failure_ = status;
+    return;
+  }
+  if (kind == online_wire::kGetMessages && sequence == summaries_sequence_) {
+    summaries_sequence_ = 0;
+    return;
+  }
+  // What a request's answer carries stays with its task.
+  for (Task& t : tasks_) {
+    if (t.kind == TaskKind::kReply && t.sequence == sequence) {
+      const size_t taken = std::min<size_t>(8, frame.payload.size());
+      t.reply.assign(frame.payload.begin() + static_cast<std::ptrdiff_t>(taken), frame.payload.end());
+    }
   }
   if (replies_.size() < 64) replies_.emplace_back(sequence, status);
 }
@@ -337,8 +397,16 @@ int32_t OnlineLibrary::ContinueTask(OnlineTask task) {
       }
       return 0;
     case TaskKind::kFind:
+    case TaskKind::kReply:
       if (take_reply(t->sequence, status)) t->answer = status < 0 ? status : kTaskFinished;
       return t->answer;
+    case TaskKind::kMuteService:
+      if (mute_failure_ < 0) {
+        status = mute_failure_;
+        mute_failure_ = 0;
+        return status;
+      }
+      return mute_changes_.empty() ? kTaskNothingMore : 0;
     case TaskKind::kNone: break;
   }
   return kOnlineBadHandle;
@@ -381,6 +449,13 @@ bool OnlineLibrary::WaitForBytes(uint64_t deadline_ms) {
     ::poll(&p, 1, 5);
   }
   return true;
+}
+
+void OnlineLibrary::Poll(int ms) {
+  if (fd_ < 0) return;
+  pollfd p{fd_, POLLIN, 0};
+  ::poll(&p, 1, ms);
+  Pump();
 }
 
 int32_t OnlineLibrary::Request(uint16_t kind, const std::vector<uint8_t>& payload) {
@@ -453,6 +528,210 @@ int32_t OnlineLibrary::FindSession(const uint8_t session_id[8], OnlineTask& task
   tasks_[task - 1].sequence = Send(online_wire::kFindSession, std::vector<uint8_t>(session_id, session_id + 8));
   Pump();
   return 0;
+}
+
+// ---- messages ----
+
+int32_t OnlineLibrary::StartReply(uint16_t kind, const std::vector<uint8_t>& payload, OnlineTask& task) {
+  task = 0;
+  if (stage_ != Stage::kLive) return kOnlineNoService;
+  task = NewTask(TaskKind::kReply);
+  if (task == 0) return kOnlineBadHandle;
+  tasks_[task - 1].sequence = Send(kind, payload);
+  Pump();
+  return 0;
+}
+
+int32_t OnlineLibrary::ReadSummaries(online_wire::Summary* out, uint32_t capacity, uint32_t& count) {
+  count = 0;
+  if (stage_ != Stage::kLive) return kOnlineNoService;
+  Pump();
+  if (!summaries_read_) {
+    // The first read waits for the list (bounded).
+    if (summaries_sequence_ == 0) summaries_sequence_ = Send(online_wire::kGetMessages, {});
+    const uint64_t deadline = RealMs() + config_.wait_deadline_ms;
+    while (!summaries_read_ && fd_ >= 0) {
+      Pump();
+      if (!summaries_read_ && !WaitForBytes(deadline)) return kOnlineTimedOut;
+    }
+    if (!summaries_read_) return kOnlineNoService;
+  }
+  for (const online_wire::Summary& summary : summaries_) {
+    if (count == capacity) break;
+    out[count++] = summary;
+  }
+  return 0;
+}
+
+int32_t OnlineLibrary::NewMessageQuery(uint8_t& state, uint32_t& value) {
+  state = 0;
+  value = 0;
+  if (stage_ != Stage::kLive) return kOnlineNoService;
+  Pump();
+  state = new_message_;
+  value = static_cast<uint32_t>(summaries_.size());
+  new_message_ = 0;
+  return 0;
+}
+
+int32_t OnlineLibrary::CreateMessage(uint8_t type, uint32_t property_count, uint32_t flags, uint32_t& handle) {
+  handle = 0;
+  if (type < online_wire::kMessagePlain || type > online_wire::kMessageInvite ||
+      property_count > online_wire::kMaxProperties)
+    return kOnlineBadMessage;
+  for (size_t i = 0; i < composed_.size(); ++i) {
+    if (composed_[i].used) continue;
+    composed_[i] = Composed{true, type, property_count, flags, {}};
+    handle = static_cast<uint32_t>(i + 1);
+    return 0;
+  }
+  return kOnlineBadHandle;
+}
+
+int32_t OnlineLibrary::AddProperty(uint32_t handle, uint16_t id, uint32_t size, const void* data) {
+  if (handle == 0 || handle > composed_.size() || !composed_[handle - 1].used) return kOnlineBadHandle;
+  Composed& message = composed_[handle - 1];
+  if (message.properties.size() >= message.declared || data == nullptr || size > online_wire::kMaxVoiceBytes)
+    return kOnlineBadMessage;
+  online_wire::Property property;
+  property.id = id;
+  property.size = size;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  property.data.assign(bytes, bytes + size);
+  message.properties.push_back(std::move(property));
+  return 0;
+}
+
+void OnlineLibrary::DestroyMessage(uint32_t handle) {
+  if (handle != 0 && handle <= composed_.size()) composed_[handle - 1] = Composed{};
+}
+
+bool OnlineLibrary::Inspect(uint32_t handle, ComposedView& view) const {
+  view = ComposedView{};
+  if (handle == 0 || handle > composed_.size() || !composed_[handle - 1].used) return false;
+  const Composed& message = composed_[handle - 1];
+  view.type = message.type;
+  view.declared = message.declared;
+  view.flags = message.flags;
+  for (const online_wire::Property& p : message.properties) {
+    view.ids.push_back(p.id);
+    view.sizes.push_back(p.size);
+  }
+  return true;
+}
+
+int32_t OnlineLibrary::SendMessage(uint32_t handle, uint64_t user_id, uint32_t user_flags, OnlineTask& task) {
+  task = 0;
+  if (handle == 0 || handle > composed_.size() || !composed_[handle - 1].used) return kOnlineBadHandle;
+  const Composed& message = composed_[handle - 1];
+  if (online_wire::CheckProperties(message.properties) != nullptr) return kOnlineBadMessage;
+  Writer w;
+  w.U8(message.type);
+  w.U64(user_id);
+  w.U32(user_flags);
+  w.U32(message.flags);
+  w.U8(static_cast<uint8_t>(message.properties.size()));
+  for (const online_wire::Property& p : message.properties) online_wire::WriteProperty(w, p);
+  return StartReply(online_wire::kSendMessage, w.bytes, task);
+}
+
+uint32_t OnlineLibrary::TaskProgress(OnlineTask task) {
+  const Task* t = FindTask(task);
+  if (t == nullptr) return 0;
+  return t->answer != 0 || !t->reply.empty() ? 100u : 0u;
+}
+
+int32_t OnlineLibrary::MessageDetails(uint32_t message_id, OnlineTask& task) {
+  Writer w;
+  w.U32(message_id);
+  const int32_t code = StartReply(online_wire::kMessageDetails, w.bytes, task);
+  if (code == 0) tasks_[task - 1].message_id = message_id;
+  return code;
+}
+
+int32_t OnlineLibrary::DetailsResult(OnlineTask task) {
+  const Task* t = FindTask(task);
+  if (t == nullptr) return kOnlineBadHandle;
+  if (t->answer < 0) return t->answer;
+  if (t->answer != kTaskFinished) return 0;
+  Reader r(t->reply.data(), t->reply.size());
+  const uint8_t count = r.U8();
+  if (!r.ok()) return kOnlineBadMessage;
+  return count == 0 ? -1 : count;
+}
+
+int32_t OnlineLibrary::ReadProperty(OnlineTask details, uint16_t id, uint32_t capacity, void* buffer, uint32_t& size) {
+  size = 0;
+  const Task* t = FindTask(details);
+  if (t == nullptr || t->answer != kTaskFinished) return kOnlineBadHandle;
+  Reader r(t->reply.data(), t->reply.size());
+  const uint8_t count = r.U8();
+  for (uint8_t i = 0; i < count && r.ok(); ++i) {
+    online_wire::Property p;
+    if (!online_wire::ReadProperty(r, p)) return kOnlineBadMessage;
+    if (p.id != id) continue;
+    size = p.size;
+    if (!p.inline_data) return kOnlineMustDownload;
+    if (p.size > capacity || buffer == nullptr) return kOnlineTooLarge;
+    if (p.size != 0) std::memcpy(buffer, p.data.data(), p.size);
+    return 0;
+  }
+  return kOnlineNoProperty;
+}
+
+int32_t OnlineLibrary::DownloadAttachment(OnlineTask details, uint8_t* buffer, uint32_t capacity, OnlineTask& task) {
+  task = 0;
+  const Task* t = FindTask(details);
+  if (t == nullptr || buffer == nullptr) return kOnlineBadHandle;
+  const uint32_t message_id = t->message_id;
+  Writer w;
+  w.U32(message_id);
+  const int32_t code = StartReply(online_wire::kDownloadVoice, w.bytes, task);
+  if (code != 0) return code;
+  tasks_[task - 1].target = buffer;
+  tasks_[task - 1].capacity = capacity;
+  return 0;
+}
+
+int32_t OnlineLibrary::DownloadResult(OnlineTask task) {
+  Task* t = FindTask(task);
+  if (t == nullptr) return kOnlineBadHandle;
+  if (t->answer < 0) return t->answer;
+  if (t->answer != kTaskFinished) return 0;
+  Reader r(t->reply.data(), t->reply.size());
+  const uint32_t size = r.U32();
+  if (!r.ok() || size > t->capacity || t->target == nullptr) return kOnlineTooLarge;
+  if (!r.Bytes(t->target, size) || !r.AtEnd()) return kOnlineBadMessage;
+  return static_cast<int32_t>(size);
+}
+
+// ---- the mute list and feedback ----
+
+int32_t OnlineLibrary::StartMuteService(OnlineTask& task) {
+  task = stage_ == Stage::kLive ? NewTask(TaskKind::kMuteService) : 0;
+  mute_failure_ = 0;
+  return task != 0 ? 0 : kOnlineNoService;
+}
+
+int32_t OnlineLibrary::ReadMutes(OnlineTask& task) { return StartReply(online_wire::kGetMutes, {}, task); }
+
+int32_t OnlineLibrary::ChangeMute(uint64_t user_id, uint32_t user_flags, bool mute) {
+  if (stage_ != Stage::kLive) return kOnlineNoService;
+  Writer w;
+  w.U64(user_id);
+  w.U32(user_flags);
+  w.U8(mute ? 1 : 0);
+  mute_changes_.push_back(Send(online_wire::kSetMute, w.bytes));
+  Pump();
+  return 0;
+}
+
+int32_t OnlineLibrary::SendFeedback(uint64_t user_id, uint32_t user_flags, uint32_t kind, OnlineTask& task) {
+  Writer w;
+  w.U64(user_id);
+  w.U32(user_flags);
+  w.U32(kind);
+  return StartReply(online_wire::kFeedback, w.bytes, task);
 }
 
 }  // namespace platform

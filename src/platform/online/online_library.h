@@ -29,6 +29,11 @@ inline constexpr int32_t kOnlineLinkDown = static_cast<int32_t>(0x80151000u);
 inline constexpr int32_t kOnlineNoService = static_cast<int32_t>(0x80151001u);
 inline constexpr int32_t kOnlineTimedOut = static_cast<int32_t>(0xF0000001u);
 inline constexpr int32_t kOnlineBadHandle = static_cast<int32_t>(0x80151002u);
+// A property that is not in the details: it must be downloaded.
+inline constexpr int32_t kOnlineMustDownload = static_cast<int32_t>(0x80155A02u);
+inline constexpr int32_t kOnlineNoProperty = static_cast<int32_t>(0x80155A03u);
+inline constexpr int32_t kOnlineTooLarge = static_cast<int32_t>(0x80155A04u);
+inline constexpr int32_t kOnlineBadMessage = static_cast<int32_t>(0x80155A05u);
 
 using OnlineTask = uint32_t;
 
@@ -92,7 +97,61 @@ class OnlineLibrary {
   int32_t FindSession(const uint8_t session_id[8], OnlineTask& task);
   const online_wire::Friend& FoundSession() const { return found_; }
 
+  // Messages. The summaries are kept as the service last sent them; a
+  // message arriving or being read makes the library ask again by itself.
+  // ReadSummaries copies at most `capacity` (0, or kOnlineNoService when
+  // not logged on); NewMessageQuery sets `state` to 1 once after the
+  // service said a message came.
+  int32_t ReadSummaries(online_wire::Summary* out, uint32_t capacity, uint32_t& count);
+  int32_t NewMessageQuery(uint8_t& state, uint32_t& value);
+  // A message being built: its type, the properties it will hold and its
+  // flags. AddProperty refuses more than the declared count.
+  int32_t CreateMessage(uint8_t type, uint32_t property_count, uint32_t flags, uint32_t& handle);
+  int32_t AddProperty(uint32_t handle, uint16_t id, uint32_t size, const void* data);
+  void DestroyMessage(uint32_t handle);
+  // What a built message holds so far (the console's and the tests' view).
+  struct ComposedView {
+    uint8_t type = 0;
+    uint32_t declared = 0;
+    uint32_t flags = 0;
+    std::vector<uint16_t> ids;
+    std::vector<uint32_t> sizes;
+  };
+  bool Inspect(uint32_t handle, ComposedView& view) const;
+  // Sends the built message to one recipient (a friend request or a game
+  // invitation when its type says so); the task answers kTaskFinished or
+  // the service's code.
+  int32_t SendMessage(uint32_t handle, uint64_t user_id, uint32_t user_flags, OnlineTask& task);
+  // Percent done of a send or a download.
+  uint32_t TaskProgress(OnlineTask task);
+  // Reads a message's details (kTaskFinished when they came).
+  int32_t MessageDetails(uint32_t message_id, OnlineTask& task);
+  // The number of properties the details hold, -1 when none; negative
+  // codes as the task's.
+  int32_t DetailsResult(OnlineTask task);
+  // Copies property `id` of the details into `buffer` (at most `capacity`
+  // bytes; `size` says its whole size): 0, kOnlineMustDownload,
+  // kOnlineNoProperty or kOnlineTooLarge.
+  int32_t ReadProperty(OnlineTask details, uint16_t id, uint32_t capacity, void* buffer, uint32_t& size);
+  // Downloads the voice of the details' message into `buffer` (at most
+  // `capacity` bytes); DownloadResult answers the bytes taken or a code.
+  int32_t DownloadAttachment(OnlineTask details, uint8_t* buffer, uint32_t capacity, OnlineTask& task);
+  int32_t DownloadResult(OnlineTask task);
+
+  // The mute list: the service task answers kTaskNothingMore once every
+  // change sent has its answer (a refused change: its code); the read task
+  // answers kTaskFinished with the list in Mutes().
+  int32_t StartMuteService(OnlineTask& task);
+  int32_t ReadMutes(OnlineTask& task);
+  int32_t ChangeMute(uint64_t user_id, uint32_t user_flags, bool mute);
+  const std::vector<online_wire::MuteEntry>& Mutes() const { return mutes_; }
+
+  // Feedback about a player (kTaskFinished or the service's code).
+  int32_t SendFeedback(uint64_t user_id, uint32_t user_flags, uint32_t kind, OnlineTask& task);
+
   int32_t ContinueTask(OnlineTask task);
+  // Waits up to `ms` for bytes from the service (a console's wait).
+  void Poll(int ms);
   // The one wait in place: continues `task` (after `pump`, when given,
   // each pass) until `done` holds for its answer, the answer is negative,
   // the handle is gone, the link is down or the deadline passes
@@ -117,13 +176,27 @@ class OnlineLibrary {
   // Waits up to `ms` for bytes from the service; false once past `deadline_ms`.
   bool WaitForBytes(uint64_t deadline_ms);
   static uint64_t RealMs();
-  enum class TaskKind : uint8_t { kNone, kLogon, kNotification, kFriends, kFind };
+  // kReply: a request whose answer ends it (finding a session, sending a
+  // message, feedback, reading details, a download, the mute list).
+  enum class TaskKind : uint8_t { kNone, kLogon, kNotification, kFriends, kFind, kReply, kMuteService };
   struct Task {
     TaskKind kind = TaskKind::kNone;
     uint32_t sequence = 0;  // the request it waits on
     int32_t answer = 0;
     bool stopping = false;
+    std::vector<uint8_t> reply;  // what the answer carried after its status
+    uint8_t* target = nullptr;   // a download's buffer
+    uint32_t capacity = 0;
+    uint32_t message_id = 0;
   };
+  struct Composed {
+    bool used = false;
+    uint8_t type = 0;
+    uint32_t declared = 0;
+    uint32_t flags = 0;
+    std::vector<online_wire::Property> properties;
+  };
+  int32_t StartReply(uint16_t kind, const std::vector<uint8_t>& payload, OnlineTask& task);
   Task* FindTask(OnlineTask task);
   OnlineTask NewTask(TaskKind kind);
   void Pump();
@@ -154,6 +227,14 @@ class OnlineLibrary {
   std::vector<online_wire::Friend> friends_;
   bool friends_changed_ = false;
   online_wire::Friend found_;
+  std::vector<online_wire::Summary> summaries_;
+  bool summaries_read_ = false;
+  uint32_t summaries_sequence_ = 0;
+  uint8_t new_message_ = 0;
+  std::vector<Composed> composed_ = std::vector<Composed>(4);
+  std::vector<online_wire::MuteEntry> mutes_;
+  std::vector<uint32_t> mute_changes_;  // sequences of changes not answered yet
+  int32_t mute_failure_ = 0;
 };
 
 template <typename Done, typename PumpFn>

@@ -88,6 +88,81 @@ bool ReadFriend(Reader& r, Friend& f) {
   return r.ok();
 }
 
+void WriteSummary(Writer& w, const Summary& s) {
+  w.U32(s.message_id);
+  w.U64(s.sender_id);
+  w.U32(s.sender_flags);
+  w.U8(s.type);
+  w.U64(s.sent_time);
+  w.U32(s.flags);
+  w.U32(s.title_id);
+  w.U16(s.details_size);
+  w.Bytes(s.sender_name.data(), s.sender_name.size());
+}
+
+bool ReadSummary(Reader& r, Summary& s) {
+  s.message_id = r.U32();
+  s.sender_id = r.U64();
+  s.sender_flags = r.U32();
+  s.type = r.U8();
+  s.sent_time = r.U64();
+  s.flags = r.U32();
+  s.title_id = r.U32();
+  s.details_size = r.U16();
+  return r.Bytes(s.sender_name.data(), s.sender_name.size()) && r.ok();
+}
+
+void WriteProperty(Writer& w, const Property& p) {
+  w.U16(p.id);
+  w.U32(p.size);
+  w.U8(p.inline_data ? 1 : 0);
+  if (p.inline_data) w.Bytes(p.data.data(), p.data.size());
+}
+
+bool ReadProperty(Reader& r, Property& p) {
+  p.id = r.U16();
+  p.size = r.U32();
+  const uint8_t inline_data = r.U8();
+  if (!r.ok() || inline_data > 1 || p.size > kMaxVoiceBytes + 8) return false;
+  p.inline_data = inline_data == 1;
+  p.data.clear();
+  if (!p.inline_data) return true;
+  p.data.resize(p.size);
+  return r.Bytes(p.data.data(), p.size);
+}
+
+const char* CheckProperties(const std::vector<Property>& properties) {
+  if (properties.size() > kMaxProperties) return "too many properties";
+  for (size_t i = 0; i < properties.size(); ++i) {
+    const Property& p = properties[i];
+    for (size_t k = 0; k < i; ++k)
+      if (properties[k].id == p.id) return "a property given twice";
+    if (p.inline_data && p.data.size() != p.size) return "a property's size is not its data's";
+    switch (p.id) {
+      case kPropertyText: {
+        if (p.size < 2 || p.size % 2 != 0 || p.size > kMaxTextChars * 2) return "a text of a wrong size";
+        if (p.inline_data && (p.data[p.size - 2] != 0 || p.data[p.size - 1] != 0)) return "an unterminated text";
+        break;
+      }
+      case kPropertyValue:
+      case kPropertyVoiceLength:
+        if (p.size != 4) return "a number of a wrong size";
+        break;
+      case kPropertyVoiceCount:
+        if (p.size != 2) return "a number of a wrong size";
+        break;
+      case kPropertySession:
+        if (p.size != 8) return "a session id of a wrong size";
+        break;
+      case kPropertyVoice:
+        if (p.size == 0 || p.size > kMaxVoiceBytes) return "a voice attachment above 18842 bytes";
+        break;
+      default: return "an unknown property";
+    }
+  }
+  return nullptr;
+}
+
 namespace {
 Key Tag(const Key* key, const uint8_t* data, size_t size) {
   hmac_sha256_ctx ctx;

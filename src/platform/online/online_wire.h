@@ -47,6 +47,14 @@ enum Kind : uint16_t {
   kAnswerInvite = 17,  // user id, answer
   kFindSession = 18,   // session id -> host address, host port
   kNotify = 19,        // (service -> client) the friend list changed
+  kGetMessages = 20,   // () -> u16 count, the summaries (newest first)
+  kSendMessage = 21,   // u8 type, recipient user id, flags, u32 message flags, the properties
+  kMessageDetails = 22, // u32 message id -> the properties (the voice's data left to download)
+  kDownloadVoice = 23, // u32 message id -> u32 size, the voice's bytes
+  kGetMutes = 24,      // () -> u16 count, {user id, flags}
+  kSetMute = 25,       // user id, flags, u8 on
+  kFeedback = 26,      // user id, flags, u32 kind
+  kMessagesChanged = 27, // (service -> client) a message came or was read
   kReplyBit = 0x8000,
 };
 
@@ -67,6 +75,54 @@ struct Friend {
   uint32_t title_id = 0;
   uint32_t host_address = 0;
   uint16_t host_port = 0;
+};
+
+// Message types and the property ids a message carries.
+inline constexpr uint8_t kMessagePlain = 1;
+inline constexpr uint8_t kMessageFriendRequest = 2;
+inline constexpr uint8_t kMessageInvite = 3;
+inline constexpr uint16_t kPropertyText = 0x06C4;     // wide text with its terminator, at most 256 characters
+inline constexpr uint16_t kPropertyValue = 0x04C5;    // u32
+inline constexpr uint16_t kPropertyVoice = 0x09C1;    // the voice attachment, at most kMaxVoiceBytes
+inline constexpr uint16_t kPropertyVoiceCount = 0x03C2;  // u16 1
+inline constexpr uint16_t kPropertyVoiceLength = 0x04C3; // u32 ms
+inline constexpr uint16_t kPropertySession = 0x0581;  // 8 bytes
+inline constexpr uint32_t kMaxVoiceBytes = 18842;
+inline constexpr uint32_t kMaxTextChars = 256;
+inline constexpr uint32_t kMaxProperties = 8;
+inline constexpr uint32_t kMaxSummaries = 125;
+inline constexpr uint32_t kMaxMutes = 250;
+// The message flag of a voice attachment.
+inline constexpr uint32_t kMessageHasVoice = 1u << 2;
+
+// A message as the service lists it. The sender's name is 16 raw bytes,
+// not always terminated.
+struct Summary {
+  uint32_t message_id = 0;
+  uint64_t sender_id = 0;
+  uint32_t sender_flags = 0;
+  uint8_t type = 0;
+  uint64_t sent_time = 0;  // 100 ns since 1601-01-01 UTC
+  uint32_t flags = 0;
+  uint32_t title_id = 0;
+  uint16_t details_size = 0;
+  std::array<uint8_t, 16> sender_name{};
+};
+inline constexpr size_t kSummaryBytes = 4 + 8 + 4 + 1 + 8 + 4 + 4 + 2 + 16;
+
+// One property of a message: u16 id, u32 size, u8 inline and, when
+// inline, the size's bytes (a voice in a listing is not inline: it is
+// downloaded on its own).
+struct Property {
+  uint16_t id = 0;
+  uint32_t size = 0;
+  bool inline_data = true;
+  std::vector<uint8_t> data;
+};
+
+struct MuteEntry {
+  uint64_t user_id = 0;
+  uint32_t user_flags = 0;
 };
 
 // Little-endian writing of a payload.
@@ -106,6 +162,16 @@ class Reader {
 
 void WriteFriend(Writer& w, const Friend& f);
 bool ReadFriend(Reader& r, Friend& f);
+void WriteSummary(Writer& w, const Summary& s);
+bool ReadSummary(Reader& r, Summary& s);
+void WriteProperty(Writer& w, const Property& p);
+// False when the record is cut short or an inline size passes
+// kMaxVoiceBytes + 8 (no property is larger).
+bool ReadProperty(Reader& r, Property& p);
+// The reasons a message's properties are refused, or nullptr: an unknown
+// id, a size wrong for its id, a text that is not terminated within 256
+// characters, a voice above kMaxVoiceBytes, an id given twice.
+const char* CheckProperties(const std::vector<Property>& properties);
 
 struct Frame {
   uint16_t kind = 0;
