@@ -51,6 +51,11 @@ void ReleaseMaterial(CMaterial*& material) {
 
 }  // namespace
 
+CMaterial* CreateHUDMaterial(uint32_t name_hash) {
+  CRenderer* renderer = GetRenderer();
+  return renderer != nullptr ? MakeHUDMaterial(*renderer, name_hash) : nullptr;
+}
+
 HUDElementRendererState& HUDElementRenderer() {
   static HUDElementRendererState state;
   return state;

@@ -28,6 +28,10 @@ struct HUDElementRendererState {
 };
 HUDElementRendererState& HUDElementRenderer();
 
+// A material of the HUD's blend states (source alpha over inverse source
+// alpha, no depth) under the name; null without a renderer. The caller
+// holds the reference.
+CMaterial* CreateHUDMaterial(uint32_t name_hash);
 // Makes the icon and panel materials (released first when they exist).
 void CreateHUDMaterials();
 // Releases the icon materials, and the panel material.

@@ -24,6 +24,7 @@
 #include "hud/hud_countdown_timers.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/vehicle_move_cursor.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
@@ -35,6 +36,7 @@
 #include "hud/hud_zoom_view.h"
 #include "hud/objective_markers.h"
 #include "hud/team_death_panel.h"
+#include "hud/safe_area_frame.h"
 #include "hud/text_panel.h"
 #include "hud/text_panel_style.h"
 #include "hud/unit_roster.h"
@@ -134,6 +136,7 @@ void HUDInitLevel() {
   CTargetCursor::Get();
   CCommandCursor::Get().LoadLevelResources();
   CPrecisionCursor::Get().Init();
+  CVehicleMoveCursor::Get().Init();
   CContactTracker::Get().Clear();
   CRadar::Get().Init();
   InitHUDSharedMarker();
@@ -210,6 +213,7 @@ void HUDUpdate(float seconds) {
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
   UpdateHUDCountdownTimers(seconds);
   CTargetCursor::Get().Update(seconds);
+  CVehicleMoveCursor::Get().Update(seconds);
   CContactTracker::Get().FrameUpdate(seconds);
   CRadar::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
@@ -226,10 +230,11 @@ void HUDUpdate(float seconds) {
   CRadialMenuController::Get().Update(seconds);
 }
 
-void HUDDrawWorldPass(const VornCamera*) {
+void HUDDrawWorldPass(const VornCamera* camera) {
   TraceCall("HUDDrawWorldPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   CTargetCursor::Get().DrawTrail();
+  CVehicleMoveCursor::Get().Draw(camera);
   if (CSideRelations::Get().difficulty != CSideRelations::kHard) CUnitStatusPanel::Get().Draw();
   CObjectiveMarkers::Get().Draw();
   CHUDTint::Get().DrawSide(0);
@@ -252,6 +257,7 @@ void HUDDrawOverlayPass(const VornCamera* camera) {
   if ((hud.flag_word & CHUDController::kCinematicLayout) == 0 && (HUDOptionFlags & 0x4000u) == 0)
     CUnitRoster::Get().Draw();
   CHUDTextFrame::Get().Draw(CSideRelations::Get().difficulty == CSideRelations::kHard);
+  DrawSafeAreaFrame(camera);
 }
 
 void HUDTeardownLevel() {

@@ -6,6 +6,7 @@
 #include "foundation/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_console.h"
 #include "hud/hud_cursor_records.h"
@@ -48,31 +49,6 @@ void CCursorDisplay::Update(float) {
   NoteStandIn("CCursorDisplay::Update");
 }
 
-namespace {
-class CGameReplayManager final : public CReplayManager {};
-}  // namespace
-
-CReplayManager& CReplayManager::Get() {
-  static CGameReplayManager manager;
-  return manager;
-}
-void CReplayManager::Update(float) {
-  TraceCall("CReplayManager::Update");
-  NoteStandIn("CReplayManager::Update");
-}
-void CReplayManager::Draw(const VornCamera*) {
-  TraceCall("CReplayManager::Draw");
-  NoteStandIn("CReplayManager::Draw");
-}
-void CReplayManager::SetPaused(bool pause) {
-  paused = pause ? 1 : 0;
-  CGameStatus::Get().user_pause_request = paused;
-}
-void CReplayManager::Teardown() {
-  TraceCall("CReplayManager::Teardown");
-  NoteStandIn("CReplayManager::Teardown");
-}
-
 CHUDMarkers& CHUDMarkers::Get() {
   static CHUDMarkers markers;
   return markers;
@@ -89,10 +65,18 @@ CHUDIndicators& CHUDIndicators::Get() {
   static CHUDIndicators indicators;
   return indicators;
 }
-void CHUDIndicators::Load(const char*) {
+// The level's packs must hold the indicator textures the replay controls'
+// sprites take at their level start; the check holds no reference, so
+// nothing outlives the level.
+void CHUDIndicators::Load(const char* name) {
   TraceCall("CHUDIndicators::Load");
-  NoteStandIn("CHUDIndicators::Load");
-  ++loaded;
+  if (name == nullptr || name[0] == 0) return;
+  const HUDSprite probe(CrcString(0, name));
+  if (probe.texture != nullptr) {
+    ++loaded;
+  } else {
+    LOG_DEBUG(logcat::kHUD, "HUD indicator %s: no such texture", name);
+  }
 }
 
 void CCursorInfo::Init() {

@@ -17,6 +17,7 @@
 #include "hud/hud_text_frame.h"
 #include "hud/text_panel.h"
 #include "hud/hud_tint.h"
+#include "hud/replay_manager.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_status_panel.h"
 
@@ -127,27 +128,6 @@ class CCursorDisplay {
   static void Update(float real_step_seconds);
 };
 
-// The replay controls (paused, full screen, radar open).
-class CReplayManager {
- public:
-  static CReplayManager& Get();
-  virtual ~CReplayManager() = default;
-  virtual void Update(float step_seconds);
-  virtual void Draw(const VornCamera* camera);
-  // Releases the controls' material.
-  void Teardown();
-  // Pauses or resumes the playback and the game clock (the game status's
-  // pause request follows).
-  void SetPaused(bool pause);
-
-  uint8_t paused = 0;
-  // Set (the first two) and cleared (the third) when a replay ends without
-  // a take-over.
-  uint8_t ended_flags[3] = {0, 0, 0};
-
- protected:
-  CReplayManager() = default;
-};
 inline void ReleaseReplayControls() { CReplayManager::Get().Teardown(); }
 
 class CHUDMarkers {

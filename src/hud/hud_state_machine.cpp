@@ -391,25 +391,32 @@ void HUDStateVehicleMove::OnEnter() {
   CCore* core = HUDControlledCore();
   CAIActor* vehicle = core != nullptr && core->GetAIActor() != nullptr ? core->GetAIVehicle() : nullptr;
   if (vehicle == nullptr) return;
-  VehicleMoveCursor& marker = GetVehicleMoveCursor();
-  marker.origin = marker.point = vehicle->GetPosition();
-  marker.shown = true;
+  // The cursor comes up on the ground ahead of the vehicle (the ground under
+  // the vehicle is its own outline), which is also where a parked cursor
+  // wakes; without ground there, at the vehicle.
+  CVehicleMoveCursor& cursor = CVehicleMoveCursor::Get();
+  const CGameObject* body = core->GetVehicle();
+  const Vector3 at = body != nullptr ? body->GetPosition() : vehicle->GetPosition();
+  Vector3 ahead = at;
+  Vector3 forward;
+  if (body != nullptr && FlatUnitVector(Vector3{body->world.m[0], body->world.m[1], body->world.m[2]}, &forward))
+    ahead = at + forward * HUDSettings.CursorForwardDist;
+  cursor.park_point = ahead;
+  cursor.SetMode(CVehicleMoveCursor::kActive, ahead.x, ahead.y, ahead.z);
+  if (cursor.region == nullptr) cursor.DropToGround(at);
 }
 void HUDStateVehicleMove::Update(uint32_t) {
   CCore* core = HUDControlledCore();
   CAIActor* vehicle = core != nullptr && core->GetAIActor() != nullptr ? core->GetAIVehicle() : nullptr;
   if (vehicle == nullptr) return;
-  VehicleMoveCursor& marker = GetVehicleMoveCursor();
-  marker.origin = vehicle->GetPosition();
-  if (marker.mode == VehicleMoveCursor::kModePlacing) SetAimPoint(marker.point);
+  CVehicleMoveCursor& cursor = CVehicleMoveCursor::Get();
+  if (cursor.mode == CVehicleMoveCursor::kActive) SetAimPoint(cursor.position);
   else ClearAimPoint();
 }
 void HUDStateVehicleMove::OnExit() {
   Trace("OnExit");
-  VehicleMoveCursor& marker = GetVehicleMoveCursor();
-  marker.shown = false;
-  marker.mode = 0;
-  marker.point = Vector3{0.0f, 0.0f, 0.0f};
+  CVehicleMoveCursor& cursor = CVehicleMoveCursor::Get();
+  cursor.SetMode(CVehicleMoveCursor::kOff, cursor.position.x, cursor.position.y, cursor.position.z);
   ClearAimPoint();
 }
 

@@ -6,15 +6,21 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/containers/list.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
+#include "core/serial/serializable.h"
+#include "world/anim_prop.h"
+#include "world/game_object.h"
 
-namespace {
-// Regions hold no placed objects yet, so none holds a gate.
-bool HoldsGate(const CNavRegion*) {
-  NoteStandIn("CRegionFloodFill::HoldsGate");
-  return false;
+// A region holds a gate when it is the outline of a placed object that is a
+// "CAnimGate".
+bool CRegionFloodFill::HoldsGate(const CNavRegion* region) {
+  const auto* outline = dynamic_cast<const CNavCellRegion*>(region);
+  if (outline == nullptr || outline->GetOwner() == 0) return false;
+  const auto* object = dynamic_cast<const CGameObject*>(CSerializable::FindById(outline->GetOwner()));
+  return object != nullptr && object->IsType(kTypeCAnimGate);
 }
 
+namespace {
 bool Passable(const CNavCell* cell) {
   const uint16_t flags = cell->CellFlags();
   return flags == 0 || (flags & 0x15u) != 0;
@@ -32,7 +38,7 @@ void ClearRegionVisitedFlags() {
 }
 
 void CRegionFloodFill::Start(const Vector3& centre, float radius, CNavRegion* start) {
-  oldest_ = count_ = 0;
+  oldest_ = count_ = dropped_ = 0;
   centre_ = centre;
   radius_squared_ = radius * radius;
   ClearRegionVisitedFlags();
@@ -43,7 +49,13 @@ void CRegionFloodFill::Start(const Vector3& centre, float radius, CNavRegion* st
 }
 
 void CRegionFloodFill::Push(CNavRegion* region) {
-  if (count_ >= kQueue) return;
+  if (count_ >= kQueue) {
+    // The region stays marked but is not expanded.
+    ++dropped_;
+    LOG_DEBUG(logcat::kHUD, "region flood fill: queue of %d full, region %u dropped", kQueue,
+              region != nullptr ? static_cast<unsigned>(region->GetIndex()) : 0u);
+    return;
+  }
   ring_[(oldest_ + count_) % kQueue] = region;
   ++count_;
 }

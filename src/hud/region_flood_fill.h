@@ -23,11 +23,16 @@ class CRegionFloodFill {
   void Push(CNavRegion* region);
   void Pop();
   int Queued() const { return count_; }
+  // Regions the full queue dropped since the start.
+  int Dropped() const { return dropped_; }
+  // Whether the region is the outline of a placed "CAnimGate".
+  static bool HoldsGate(const CNavRegion* region);
 
  private:
   CNavRegion* ring_[kQueue] = {};
   int oldest_ = 0;
   int count_ = 0;
+  int dropped_ = 0;
   Vector3 centre_{0.0f, 0.0f, 0.0f};
   float radius_squared_ = 0.0f;
 };

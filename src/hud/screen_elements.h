@@ -70,9 +70,9 @@ class CNamedListEntry : public CListEntry {
 };
 
 // An entry labelled with its own copy of a text.
-class CTextListEntry : public CListEntry {
+class CScreenTextEntry : public CListEntry {
  public:
-  explicit CTextListEntry(const char* text) : text_(text != nullptr ? text : "") {}
+  explicit CScreenTextEntry(const char* text) : text_(text != nullptr ? text : "") {}
   const char* Label() const override { return text_.c_str(); }
 
  private:

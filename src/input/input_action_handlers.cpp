@@ -41,25 +41,10 @@
 #include "world/weapon.h"
 
 namespace {
-// The radar, GPS, radial-menu input and replay actions wait for their
-// owners' code: each takes no event.
+// The radar, GPS and radial-menu input actions wait for their owners'
+// code: each takes no event.
 bool NotHandled() {
-  NoteStandIn("radar, GPS, radial and replay input actions");
-  return false;
-}
-
-// The replay's play and pause: with neither pause flag set the playback
-// pauses, else it resumes.
-bool ToggleReplayPause() {
-  CReplayManager::Get().SetPaused(!CGameStatus::Get().Paused());
-  return false;
-}
-
-// The replay's speed: 5 when below 2, else 1; only while a recording plays.
-bool ChangeReplaySpeed() {
-  CGameStatus& status = CGameStatus::Get();
-  if (!status.HasPlayback()) return false;
-  status.skip_period = status.skip_period < 2 ? 5 : 1;
+  NoteStandIn("radar, GPS and radial input actions");
   return false;
 }
 
@@ -448,12 +433,13 @@ bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t param
   else if (parameter == CrcStringConst("Y_AXIS")) cursor.Aim(0.0f, value, dt);
   return false;
 }
-// "X_AXIS" and "Y_AXIS" set the vehicle move cursor's input.
+// "X_AXIS" and "Y_AXIS" set the vehicle move cursor's stick, which its next
+// frame consumes.
 bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
-  VehicleMoveCursor& cursor = GetVehicleMoveCursor();
+  CVehicleMoveCursor& cursor = GetVehicleMoveCursor();
   if (!std::isfinite(value)) return false;
-  if (parameter == CrcStringConst("X_AXIS")) cursor.input[0] = value;
-  else if (parameter == CrcStringConst("Y_AXIS")) cursor.input[1] = value;
+  if (parameter == CrcStringConst("X_AXIS")) cursor.raw_stick[0] = value;
+  else if (parameter == CrcStringConst("Y_AXIS")) cursor.raw_stick[1] = value;
   return false;
 }
 bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
@@ -498,10 +484,10 @@ bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   CAITeam* team = nullptr;
   if (CAIActor* vehicle = ControlledVehicleOfHUD()) {
     // A vehicle pings its move cursor's point while that cursor is shown.
-    const VehicleMoveCursor& moves = GetVehicleMoveCursor();
+    const CVehicleMoveCursor& moves = GetVehicleMoveCursor();
     team = dynamic_cast<CAITeam*>(vehicle->GetTeamActor());
-    if (team == nullptr || !moves.shown) return false;
-    point = moves.point;
+    if (team == nullptr || moves.mode == CVehicleMoveCursor::kOff) return false;
+    point = moves.position;
   } else {
     CAISoldier* soldier = ControlledSoldierOfHUD();
     team = soldier != nullptr ? soldier->GetTeam() : nullptr;
@@ -521,7 +507,7 @@ bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, f
     PlayOrderCue(kCueDeny);
     return false;
   }
-  const Vector3 point = GetVehicleMoveCursor().point;
+  const Vector3 point = GetVehicleMoveCursor().position;
   SendGameMessage34(point, unit->entity_id);
   CountMoveOrder();
   LOG_INFO(logcat::kInput, "order vehicle move: kind 34 for vehicle %08X to (%.2f, %.2f, %.2f)", unit->entity_id,
@@ -663,25 +649,9 @@ bool InputActionTogglePosseOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, f
   TogglePosseOrder(CHUDController::Get().ControlledUnit());
   return false;
 }
-bool InputActionReplayPlayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ToggleReplayPause(); }
-bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ChangeReplaySpeed(); }
-bool InputActionReplayOpenMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayToggleFullscreen(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ToggleReplayPause(); }
 bool InputActionCommonPauseMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   CMenuSounds* menu = CMenuSounds::Get();
   if (menu == nullptr) return false;
   menu->kind = kMenuKindPause;
   return true;
 }
-bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return ChangeReplaySpeed(); }
-bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayQuit(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayOpenRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayCloseRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

@@ -317,29 +317,28 @@ TEST_F(HUDStateMachineTest, AVehicleTargetStateWithoutAUnitChangesNothing) {
   }
 }
 
-TEST_F(HUDStateMachineTest, TheVehicleMoveStateWithoutAVehicleLeavesTheMarkerAndItsExitTakesItDown) {
+TEST_F(HUDStateMachineTest, TheVehicleMoveStateWithoutAVehicleLeavesTheCursorOffAndItsExitTurnsItOff) {
   CHUDStateMachine& m = Machine();
   StartIn(m.vehicle_inactive);
-  VehicleMoveCursor& marker = GetVehicleMoveCursor();
-  marker = VehicleMoveCursor{};
+  CVehicleMoveCursor& cursor = GetVehicleMoveCursor();
+  cursor.Teardown();
   m.SetState(&m.vehicle_move, false);
   EXPECT_EQ(m.Current(), &m.vehicle_move);
-  EXPECT_FALSE(marker.shown);
-  // Being placed, the marker would hold the camera's look; the exit drops
-  // both.
-  marker.shown = true;
-  marker.mode = VehicleMoveCursor::kModePlacing;
-  marker.point = Vector3{4.0f, 0.0f, 5.0f};
+  EXPECT_EQ(cursor.mode, CVehicleMoveCursor::kOff);
+  // An active cursor holds the camera's look; the exit turns the cursor
+  // off (its point stays) and drops the look.
+  cursor.mode = CVehicleMoveCursor::kActive;
+  cursor.position = Vector3{4.0f, 0.0f, 5.0f};
   CCameraSystem& cameras = CCameraSystem::Get();
-  cameras.aim_point = marker.point;
+  cameras.aim_point = cursor.position;
   cameras.mode_flags |= CCameraSystem::kAimPointValid;
   m.SetState(&m.vehicle_inactive, false);
-  EXPECT_FALSE(marker.shown);
-  EXPECT_EQ(marker.mode, 0u);
-  EXPECT_EQ(marker.point.x, 0.0f);
+  EXPECT_EQ(cursor.mode, CVehicleMoveCursor::kOff);
+  EXPECT_EQ(cursor.ring.target_alpha, 0.0f);
+  EXPECT_EQ(cursor.position.x, 4.0f);
   EXPECT_EQ(cameras.mode_flags & CCameraSystem::kAimPointValid, 0);
   EXPECT_EQ(cameras.aim_point.z, 0.0f);
-  marker = VehicleMoveCursor{};
+  cursor.Teardown();
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ TEST(ScreenElementsTest, ListEntriesOwnTheirLabels) {
     EXPECT_EQ(std::string(named.Label()).size(), CNamedListEntry::kNameBytes - 1);
     EXPECT_EQ(named.Object(), &object);
   }
-  CTextListEntry text("Factions");
+  CScreenTextEntry text("Factions");
   EXPECT_STREQ(text.Label(), "Factions");
   static const char kShared[] = "unit";
   CStateListEntry state(&object, kShared);
   EXPECT_EQ(state.Label(), kShared);
-  CListEntry* base = new CTextListEntry("All Cores");
+  CListEntry* base = new CScreenTextEntry("All Cores");
   delete base;  // through the base
 }
 

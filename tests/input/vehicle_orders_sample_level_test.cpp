@@ -47,17 +47,17 @@ TEST_F(VehicleOrdersSampleLevelTest, TheJeepTakesMoveAndFireOrdersAndASoldierIsR
   hud.SetControlledUnit(jeep, 0, false, false, true);
   ASSERT_EQ(hud.ControlledUnit(), jeep);
 
-  // The axis steers the move cursor's input; a non-finite value is ignored.
-  VehicleMoveCursor& cursor = GetVehicleMoveCursor();
+  // The axis steers the move cursor's stick; a non-finite value is ignored.
+  CVehicleMoveCursor& cursor = GetVehicleMoveCursor();
   InputActionVehicleMoveCursorAxis(0, 0, 0, CrcStringConst("X_AXIS"), false, 0.5f);
   InputActionVehicleMoveCursorAxis(0, 0, 0, CrcStringConst("Y_AXIS"), false, -0.25f);
   InputActionVehicleMoveCursorAxis(0, 0, 0, CrcStringConst("X_AXIS"), false,
                                    std::numeric_limits<float>::quiet_NaN());
-  EXPECT_EQ(cursor.input[0], 0.5f);
-  EXPECT_EQ(cursor.input[1], -0.25f);
+  EXPECT_EQ(cursor.raw_stick[0], 0.5f);
+  EXPECT_EQ(cursor.raw_stick[1], -0.25f);
 
   // Move: one 17-byte record of kind 34.
-  cursor.point = Vector3{2.0f, 0.0f, 3.0f};
+  cursor.position = Vector3{2.0f, 0.0f, 3.0f};
   session.outgoing.Init(0);
   InputActionVehicleMoveOrder(0, 0, 0, 0, false, 0.0f);
   EXPECT_EQ(session.outgoing.length, 17u);
@@ -90,8 +90,9 @@ TEST_F(VehicleOrdersSampleLevelTest, TheJeepTakesMoveAndFireOrdersAndASoldierIsR
   hud.SetControlledUnit(soldier, 0, false, false, true);
   ReturnToShell();
   // The level's end clears the move cursor.
-  EXPECT_EQ(GetVehicleMoveCursor().input[0], 0.0f);
-  EXPECT_EQ(GetVehicleMoveCursor().point.x, 0.0f);
+  EXPECT_EQ(GetVehicleMoveCursor().raw_stick[0], 0.0f);
+  EXPECT_EQ(GetVehicleMoveCursor().position.x, 0.0f);
+  EXPECT_EQ(GetVehicleMoveCursor().mesh, nullptr);
   Quit();
 }
 

@@ -77,12 +77,12 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // The bunker's wall and roof, the rack's planks and the baked light map
     // came after the first 132 textures, the yard wall's and the sandbags'
     // stone, the characters' four atlases, the focus image, the HUD
-    // panels' plain white and the score screens' nine medal pictures after
-    // those, and the sky's six last;
+    // panels' plain white, the score screens' nine medal pictures and the
+    // replay controls' three indicators after those, and the sky's six last;
     // the rifle rack and the jeep after the first 17 meshes, the four heads,
     // the helmet, four shadows and two rifles (all skinned) after those,
     // and the grass card last.
-    EXPECT_TRUE(Logged("outpost: 159 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 162 textures (")) << (log_.empty() ? "" : log_.back());
     EXPECT_TRUE(Logged("34 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);

@@ -44,6 +44,7 @@
 #include "effects/effects_services.h"
 #include "hud/hud_compass.h"
 #include "hud/hud_services.h"
+#include "hud/replay_manager.h"
 #include "input/controller_input.h"
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
@@ -440,6 +441,10 @@ void CGameState::InitLevel() {
     sound->SetCategoryVolume(2, options.effectsVolume, kLevelSoundFadeSeconds);
     sound->SetCategoryVolume(1, options.musicVolume, kLevelSoundFadeSeconds);
   }
+  // The replay controls: made for every level, taking the input when the
+  // game started from a recording.
+  CReplayManager::Get().InitLevel();
+  if (CGameStatus::Get().HasPlayback()) CReplayManager::Get().StartPlayback();
   LOG_INFO(logcat::kApp, "level '%s' initialised%s", facts.name != nullptr ? facts.name : "",
            CGameStatus::Get().HasPlayback() ? " (replay)" : "");
 }
