@@ -71,8 +71,13 @@ TEST_F(MultiplayerScreensTest, AChosenRowMustBeListedAndItsLevelIsCheckedInTheCa
   ASSERT_TRUE(CCampaignList::Get().AddSingleLevelCampaign("outpost"));
   uint32_t outpost = 0, campaign = 0;
   ASSERT_TRUE(CCampaignList::Get().FindLevelByName("outpost", &outpost, &campaign));
-  List(0, u"Range match", CrcStringConst("range"));  // not in the list
-  List(1, u"Outpost match", outpost);
+  // The rows listed; the screens that leave a match reset the session and
+  // its list, so each choice lists them again.
+  const auto list = [outpost] {
+    List(0, u"Range match", CrcStringConst("range"));  // not in the list
+    List(1, u"Outpost match", outpost);
+  };
+  list();
 
   // Rows 0 and 3 are not listed: the press is ignored.
   for (uint32_t row : {3u, 17u, 0xFFFFu}) {
@@ -88,6 +93,7 @@ TEST_F(MultiplayerScreensTest, AChosenRowMustBeListedAndItsLevelIsCheckedInTheCa
   EXPECT_EQ(ui_->NameText()[0], u'\0');
   // A built-in level: the match's name becomes the name text and the join
   // screen follows.
+  list();
   AtMatchList();
   ui_->Update(kUIEventSelect, 2u << 16, 0);
   Expect(107, 128);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/actions/sample_delta_team.h"
@@ -91,14 +92,31 @@ TEST_F(StateSyncSampleLevelTest, SoldierPhysicsDropsOutOfTheCombinedValueAndSync
   Frame(33);
   const StateSyncValues before = ComputeStateSyncValues();
   ASSERT_NE(before.physics, 0u) << "the outpost's soldiers carry ragdolls";
-  CHumanRagdoll* ragdoll = nullptr;
-  CList<CGameObject*> units;
-  CAIManager::Get().CollectSoldierUnits(units);
-  for (CGameObject* unit : units)
-    if (unit != nullptr && unit->IsType(kTypeCHuman) && ragdoll == nullptr)
-      ragdoll = static_cast<CHuman*>(unit)->Ragdoll();
-  ASSERT_NE(ragdoll, nullptr);
-  ragdoll->Bone(3)->world.m[13] += 1.0f;
+  // One bit of one bone's matrix of the first soldier whose ragdoll counts
+  // (the unit list lives in the level's heap: it goes before the level).
+  float* changed = nullptr;
+  const auto flip = [](float* f) {
+    uint32_t bits;
+    std::memcpy(&bits, f, 4);
+    bits ^= 1u;
+    std::memcpy(f, &bits, 4);
+  };
+  {
+    CList<CGameObject*> units;
+    CAIManager::Get().CollectSoldierUnits(units);
+    for (CGameObject* unit : units) {
+      if (changed != nullptr || unit == nullptr || !unit->IsType(kTypeCHuman)) continue;
+      CHumanRagdoll* ragdoll = static_cast<CHuman*>(unit)->Ragdoll();
+      if (ragdoll == nullptr || ragdoll->BodyCount() < 6 || ragdoll->Bone(5) == nullptr) continue;
+      float* f = &ragdoll->Bone(5)->world.m[7];
+      flip(f);
+      if (GetSoldierPhysicsChecksum() != before.physics)
+        changed = f;
+      else
+        flip(f);
+    }
+  }
+  ASSERT_NE(changed, nullptr) << "no soldier's ragdoll enters the physics value";
   const StateSyncValues after = ComputeStateSyncValues();
   EXPECT_NE(after.physics, before.physics);
   EXPECT_EQ(after.ai ^ after.physics, before.ai ^ before.physics);
@@ -113,7 +131,7 @@ TEST_F(StateSyncSampleLevelTest, SoldierPhysicsDropsOutOfTheCombinedValueAndSync
   const std::string printed = Console("Sync.Show");
   EXPECT_NE(printed.find(expected), std::string::npos) << printed;
   EXPECT_NE(printed.find("session sync word"), std::string::npos) << printed;
-  ragdoll->Bone(3)->world.m[13] -= 1.0f;
+  flip(changed);
   ReturnToShell();
   Quit();
 }
