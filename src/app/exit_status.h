@@ -9,11 +9,18 @@
 //      command whose name is refused, whose package is missing or damaged,
 //      or whose level never starts (this takes the place of 1 while the
 //      start command's level is still to start), and a level chosen in the
-//      front end that could not be loaded.
+//      front end that could not be loaded;
+//   4  the player left for the system dashboard (the network-error screen,
+//      the account creation);
+//   5  the player left for the downloader title;
+//   6  the player left for the title update.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitInputUnreadable = 1;
 inline constexpr int kExitBadOption = 2;
 inline constexpr int kExitLevelNotLoaded = 3;
+inline constexpr int kExitDashboard = 4;
+inline constexpr int kExitDownloader = 5;
+inline constexpr int kExitTitleUpdate = 6;
 
 // The start command's level: expected once start-up has taken a start
 // command, started when a "Game" state's Enter completes.

@@ -21,6 +21,7 @@
 #include "rules/rules_services.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
+#include "ui/state_sync_checksums.h"
 #include "ui/ui_manager.h"
 #include "world/world_services.h"
 
@@ -193,11 +194,7 @@ void RecordingHeader::Read(CBitStream& stream) {
   Decode(bytes);
 }
 
-uint32_t ComputeRecordingSyncValue() {
-  return CGameRandom::Get().GetChecksum() ^ ComputeSoldierPhysicsChecksum(CPhysicsManager::Get()) ^
-         CScriptManager::Get().ComputeSyncChecksum() ^ CProjectileManager::Get().Checksum() ^
-         CAIManager::Get().ComputeChecksum();
-}
+uint32_t ComputeRecordingSyncValue() { return ComputeCombinedStateChecksum(); }
 
 const RecordingHeader& GetPlaybackHeader() { return g_playback_header; }
 

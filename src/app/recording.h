@@ -94,9 +94,9 @@ struct RecordingHeader {
 // CRC-32 of the recording header (see above).
 uint32_t RecordingChecksum(const uint8_t* bytes, size_t count);
 
-// The synchronisation value of the current frame: the exclusive-or of the
-// first four game generators' checksum, the soldiers' physics, the scripts,
-// the projectiles and the AI.
+// The synchronisation value of the current frame: the combined state
+// checksum of the five providers (ui/state_sync_checksums.h), asked in their
+// order.
 uint32_t ComputeRecordingSyncValue();
 
 // The header read by the last successful ReadPlaybackHeader.

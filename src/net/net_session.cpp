@@ -21,6 +21,7 @@
 #include "platform/clock/clock.h"
 #include "platform/network/network.h"
 #include "shell/shell_services.h"
+#include "ui/state_sync_checksums.h"
 #include "ui/ui_manager.h"
 #include "world/spawn_roster.h"
 #include "world/world_services.h"
@@ -458,8 +459,9 @@ void CNetSession::TickOutgoingQueue() {
 
 void CNetSession::UpdateTurnWindow() {
   if (checks_active == 0) return;
-  // The world checksum the blocks carry: the soldiers' physics.
-  current_world_checksum = ComputeSoldierPhysicsChecksum(CPhysicsManager::Get());
+  // The world checksum the blocks carry: the soldiers' physics, stored into
+  // the sync word.
+  StoreSoldierPhysicsChecksum();
   checksums.Check(slots.PlayerCount() - 1, slots);
   if (checksums.disagreements != 0 && sync_dump_turn == 0) WriteSyncDump(checksums.first_disagreeing_turn);
   acknowledged_turn = checksums.AcknowledgedTurn();

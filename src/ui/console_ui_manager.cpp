@@ -2,15 +2,24 @@
 
 #include <atomic>
 
+#include "app/app_state.h"
+#include "app/exit_status.h"
+#include "app/game_state.h"
+#include "app/level/level_start.h"
+#include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "input/active_controller_port.h"
 #include "net/net_session.h"
 #include "online/online_error.h"
 #include "online/online_manager.h"
 #include "platform/launch/launch_data.h"
+#include "platform/system/system_library.h"
+#include "shell/menu_flow.h"
 #include "shell/shell_state.h"
+#include "ui/console_records.h"
+#include "ui/menu_pages.h"
+#include "ui/online_error_ways.h"
 
 namespace {
 
@@ -49,9 +58,11 @@ CConsoleUIManager::CConsoleUIManager() {
   SetCallbacks(2, AsEnter(&M::EnterNetworkError), AsEvent(&M::EventNetworkError));
   SetCallbacks(90, AsEnter(&M::EnterDone), AsEvent(&M::EventCreateAccount));
   SetCallbacks(91, AsEnter(&M::EnterDone), AsEvent(&M::EventDownloadableContent));
-  // The account chooser, the passcode and the lobby's first page need the
-  // online service or a session.
-  for (uint32_t slot : {92u, 93u, 118u, 145u, 153u, 155u, 157u, 158u, 162u, 164u})
+  // The lobby's first page and the message screens need the online
+  // service or a session.
+  SetCallbacks(92, AsEnter(&M::EnterChooseAccount), AsEvent(&M::EventChooseAccount));
+  SetCallbacks(93, AsEnter(&M::EnterDone), AsEvent(&M::EventPasscode));
+  for (uint32_t slot : {118u, 145u, 153u, 155u, 157u, 158u, 162u, 164u})
     SetCallbacks(slot, AsEnter(&M::EnterNeedsService), AsEvent(&M::EventNeedsService));
   for (uint32_t slot : {140u, 142u, 143u, 144u, 148u, 149u, 150u, 151u, 160u, 161u, 163u, 165u, 166u})
     SetCallbacks(slot, AsEnter(&M::EnterFriends), AsEvent(&M::EventFriends));
@@ -102,49 +113,28 @@ void CConsoleUIManager::HandleOnlineError() {
   if ((handling_flags & kHandlingError) != 0) return;
   TraceCall("CConsoleUIManager::HandleOnlineError");
   handling_flags |= kHandlingError;
-  dashboard_reason = -1;
   status_flags = static_cast<uint8_t>(status_flags & ~(kStatusTitleUpdate | kStatusEndsOnlineSession));
   host_lost_to_apply = 0;
   error_result = kUIResultDone;
-  bool restart = true;
   const uint32_t code = PendingOnlineError();
-  switch (code) {
-    case 0x80151200u:
-    case 0x80151006u:
-      dashboard_reason = 8;
-      restart = false;
-      break;
-    case 0x80151000u:
-    case 0x80151001u:
-    case 0x80151004u:
-      dashboard_reason = 6;
-      break;
-    case 0x80151002u:
-      status_flags |= kStatusTitleUpdate;
-      break;
-    case 0x80151003u:
-    case kOnlineErrorLinkLost:
-    case kOnlineErrorLinkLostInGame:
-      break;
-    case 0x80151005u:
-      if (lan_mode != 0) status_flags |= kStatusEndsOnlineSession;
-      break;
-    case 0x001512F0u:
-      status_flags |= kStatusEndsOnlineSession;
-      dashboard_reason = 8;
-      break;
-    default:
-      // Any other code skips the error screen.
-      status_flags |= kStatusEndsOnlineSession;
-      handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingError);
-      ClearOnlineError();
-      error_result = kUIResultBack;
-      break;
+  const OnlineErrorWay way = ClassifyOnlineError(code, lan_mode != 0);
+  dashboard_reason = way.dashboard_reason;
+  if (way.title_update) status_flags |= kStatusTitleUpdate;
+  if (way.ends_online_session) status_flags |= kStatusEndsOnlineSession;
+  if (!way.shown) {
+    // Any other code skips the error screen.
+    handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingError);
+    ClearOnlineError();
+    error_result = kUIResultBack;
   }
-  if ((status_flags & kStatusEndsOnlineSession) == 0) {
+  const bool restarts = (status_flags & kStatusEndsOnlineSession) == 0;
+  LOG_INFO(logcat::kUI, "online error %08X: %s; way on: %s%s", code, way.reason, DescribeWayOn(way),
+           restarts ? (way.restart ? ", the online tasks stop and the network restarts" : ", the network restarts")
+                    : "");
+  if (restarts) {
     if (IsMultiplayerGame() || in_multiplayer != 0 || (status_flags & kStatusLeaveConfirmed) != 0)
       host_lost_to_apply = 3;
-    if (restart) COnlineManager::Get().StopMessagesAndFriends();
+    if (way.restart) COnlineManager::Get().StopMessagesAndFriends();
     CNetSession& session = CNetSession::Get();
     session.Reset();
     session.StartNetwork();
@@ -152,9 +142,70 @@ void CConsoleUIManager::HandleOnlineError() {
   status_flags = static_cast<uint8_t>(status_flags & ~kStatusLeaveConfirmed);
 }
 
-void CConsoleUIManager::LaunchDashboard(int32_t) { NoteStandIn("CConsoleUIManager::LaunchDashboard"); }
+void CConsoleUIManager::LaunchDashboard(int32_t reason) {
+  const platform::DashboardRecord record = platform::MakeDashboardRecord(static_cast<uint32_t>(reason), 0, 0, 0);
+  LOG_INFO(logcat::kUI, "dashboard hand-off, reason %d: %s", reason, platform::DescribeRecordWords(record).c_str());
+  if (!platform::RelaunchToDashboard(record)) {
+    RecordOnlineError(kOnlineErrorLaunchFailed);
+    return;
+  }
+  CAppStateManager::Get().RequestQuit(kExitDashboard);
+}
 
-void CConsoleUIManager::LaunchDownloader() { NoteStandIn("CConsoleUIManager::LaunchDownloader"); }
+void CConsoleUIManager::LaunchDownloader() {
+  COnlineManager& online = COnlineManager::Get();
+  const platform::DashboardRecord record = MakeDownloaderRecord(static_cast<uint8_t>(online.user_index & 3u));
+  online.StopMessagesAndFriends();
+  if (CMenuPages* pages = CMenuPages::Get()) pages->ClearStack();
+  if (CSoundSystem* sound = CSoundSystem::Get()) sound->PauseCategory(255);
+  LOG_INFO(logcat::kUI, "downloader hand-off \"%s\": %s", kDownloaderImage,
+           platform::DescribeRecordWords(record).c_str());
+  if (!platform::LaunchTitle(kDownloaderImage, record)) {
+    RecordOnlineError(kOnlineErrorLaunchFailed);
+    return;
+  }
+  CAppStateManager::Get().RequestQuit(kExitDownloader);
+}
+
+void CConsoleUIManager::StartTitleUpdate() {
+  LOG_INFO(logcat::kUI, "title update hand-off (argument 0)");
+  if (!platform::StartTitleUpdate(0)) {
+    RecordOnlineError(kOnlineErrorLaunchFailed);
+    return;
+  }
+  CAppStateManager::Get().RequestQuit(kExitTitleUpdate);
+}
+
+int32_t CConsoleUIManager::ClampFriendIndex(int32_t index) { return index < 0 ? 0 : (index >= 100 ? 99 : index); }
+
+bool CConsoleUIManager::ChooseFriend(int32_t index) {
+  const COnlineManager& online = COnlineManager::Get();
+  const int32_t entry = ClampFriendIndex(index);
+  if (static_cast<uint32_t>(entry) >= online.GetFriendCount()) return false;
+  uint8_t image[kFriendCopyBytes];
+  WriteFriendCopy(online.friend_list.At(entry), image);
+  ReadFriendCopy(image, sizeof image, &chosen_friend);
+  status_flags |= kStatusFriendChosen;
+  return true;
+}
+
+bool CConsoleUIManager::FriendFlagsSet(int32_t index, uint32_t mask) const {
+  const COnlineManager& online = COnlineManager::Get();
+  const int32_t entry = ClampFriendIndex(index);
+  if (static_cast<uint32_t>(entry) >= online.GetFriendCount()) return false;
+  return (online.friend_list.At(entry).state & mask) == mask;
+}
+
+bool CConsoleUIManager::InviteChosenFriend() {
+  COnlineManager& online = COnlineManager::Get();
+  if ((status_flags & kStatusFriendChosen) == 0) return false;
+  const int32_t index = online.FindFriend(OnlineUser{-1, chosen_friend.user_id, chosen_friend.user_flags});
+  return index >= 0 && online.InviteFriendToGame(index);
+}
+
+void CConsoleUIManager::SetPasscodeEntry(const uint8_t (&entered)[4]) {
+  for (int i = 0; i < 4; ++i) passcode_entry[i] = entered[i];
+}
 
 void CConsoleUIManager::ResetFlow() {
   current_screen = 0;
@@ -173,6 +224,7 @@ void CConsoleUIManager::ResetFlow() {
   handling_flags = 0;
   silent_login_first_visit = 1;
   sign_in_started_ = 0;
+  resumed_from_downloader_ = 0;
   EmptyStacks();
 }
 
@@ -181,12 +233,48 @@ void CConsoleUIManager::ResetFlow() {
 void CConsoleUIManager::EnterNetworkError() {
   HandleOnlineError();
   result = error_result;
+  if (result == kUIResultBack || LevelLoaded == 0) return;
+  // Over a running level: its pause and the menu's state are kept for when
+  // the screen is left; the level pauses, its effects and speech fall quiet
+  // and the network-error menu opens.
+  CMenuFlow* menu = CMenuFlow::Get();
+  CGameState& game = CGameState::Get();
+  status_flags = static_cast<uint8_t>(status_flags & ~(kStatusLevelPaused | kStatusMenuOpen));
+  if (game.IsPaused()) status_flags |= kStatusLevelPaused;
+  if (menu != nullptr && menu->open != 0) status_flags |= kStatusMenuOpen;
+  status_flags |= kStatusLevelHeld;
+  game.SetPaused(true);
+  if (CSoundSystem* sound = CSoundSystem::Get()) {
+    sound->PauseCategory(2);
+    sound->PauseCategory(0);
+  }
+  if (menu != nullptr) {
+    menu->kind = kMenuKindNetworkError;
+    ShowMenu(true, menu, true);
+  }
+  LOG_INFO(logcat::kUI, "network-error screen over the running level: the level is paused");
+}
+
+void CConsoleUIManager::RestoreHeldLevel() {
+  if ((status_flags & kStatusLevelHeld) == 0) return;
+  status_flags = static_cast<uint8_t>(status_flags & ~kStatusLevelHeld);
+  CMenuFlow* menu = CMenuFlow::Get();
+  const bool was_paused = (status_flags & kStatusLevelPaused) != 0;
+  if (menu != nullptr && (status_flags & kStatusMenuOpen) == 0) ShowMenu(false, menu, false);
+  CGameState::Get().SetPaused(was_paused);
+  if (CSoundSystem* sound = CSoundSystem::Get(); sound != nullptr && !was_paused) {
+    sound->ResumeCategory(2);
+    sound->ResumeCategory(0);
+  }
+  LOG_INFO(logcat::kUI, "network-error screen left: the level's pause (%s) and menu (%s) are back",
+           was_paused ? "paused" : "running", (status_flags & kStatusMenuOpen) != 0 ? "open" : "closed");
 }
 
 void CConsoleUIManager::EventNetworkError(uint32_t event, uint32_t, uintptr_t) {
   if (event != kUIEventSelect && event != kUIEventBack) return;
   handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingError);
   ClearOnlineError();
+  RestoreHeldLevel();
   if (host_lost_to_apply != 0) host_lost = host_lost_to_apply;
   if (event == kUIEventBack) {
     result = kUIResultBack;
@@ -194,7 +282,7 @@ void CConsoleUIManager::EventNetworkError(uint32_t event, uint32_t, uintptr_t) {
   }
   result = kUIResultDone;
   if ((status_flags & kStatusTitleUpdate) != 0)
-    NoteStandIn("COnlineManager::StartTitleUpdate");
+    StartTitleUpdate();
   else if (dashboard_reason >= 0)
     LaunchDashboard(dashboard_reason);
 }
@@ -207,6 +295,53 @@ void CConsoleUIManager::EventCreateAccount(uint32_t event, uint32_t, uintptr_t) 
 void CConsoleUIManager::EventDownloadableContent(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventBack) LaunchDownloader();
   if (event == kUIEventSelect) result = kUIResultBack;
+}
+
+void CConsoleUIManager::EnterChooseAccount() {
+  in_multiplayer = 1;
+  result = kUIResultDone;
+}
+
+// The stored accounts are the online manager's list (read again from the
+// platform whenever its timer has run out); value n chooses account n.
+void CConsoleUIManager::EventChooseAccount(uint32_t event, uint32_t value, uintptr_t extra) {
+  COnlineManager& online = COnlineManager::Get();
+  online.RefreshStoredAccounts(false);
+  screen_context = online.stored;
+  if (event == kUIEventSelect && value >= online.stored_count) {
+    LOG_WARN(logcat::kUI, "account %u chosen of %u: ignored", value, online.stored_count);
+    return;
+  }
+  EventChoice(event, value, extra);
+  if (event != kUIEventSelect) return;
+  const OnlineAccount& account = online.stored[value];
+  uint8_t image[kAccountCopyBytes];
+  WriteAccountCopy(account, image);
+  ReadAccountCopy(image, sizeof image, &chosen_account);
+  if ((account.options & platform::kAccountOptionPasscode) == 0) {
+    const bool started = online.SignInAccount(account);
+    LOG_INFO(logcat::kUI, "account \"%s\" chosen: sign-in %s", account.name, started ? "started" : "refused");
+  } else {
+    LOG_INFO(logcat::kUI, "account \"%s\" chosen: its passcode is asked for", account.name);
+  }
+}
+
+// On result 4 the 4 buttons entered must match a guarded account's
+// passcode: otherwise result 5 (wrong passcode); a match signs it in.
+void CConsoleUIManager::EventPasscode(uint32_t event, uint32_t value, uintptr_t extra) {
+  EventChoice(event, value, extra);
+  if (result != kUIResultDone) return;
+  const bool guarded = (chosen_account.options & platform::kAccountOptionPasscode) != 0;
+  bool same = true;
+  for (int i = 0; i < 4; ++i) same = same && chosen_account.passcode[static_cast<size_t>(i)] == passcode_entry[i];
+  if (guarded && !same) {
+    result = 5;
+    LOG_INFO(logcat::kUI, "passcode of \"%s\": wrong (result 5)", chosen_account.name);
+    return;
+  }
+  const bool started = COnlineManager::Get().SignInAccount(chosen_account);
+  LOG_INFO(logcat::kUI, "passcode of \"%s\": right, sign-in %s", chosen_account.name,
+           started ? "started" : "refused");
 }
 
 // Offline the screens that need the online service or a session report
@@ -286,12 +421,15 @@ void CConsoleUIManager::EventSilentLogin(uint32_t, uint32_t, uintptr_t) {
 // screen shows and runs the sign-in as screen 172 does.
 namespace {
 // The port of the player the downloader title handed back (its launch
-// record's byte at offset 8), or -1 when the title was not started by it.
+// record's byte at offset 8), or -1 when the title was not started by it or
+// the byte is not one of the four ports (a normal start then).
 int DownloaderPort() {
   platform::LaunchRecord launch;
   if (platform::LaunchData().QueryLaunchInfo(launch) != 0) return -1;
-  if (!launch.FromDownloader()) return -1;
-  return launch.data[8] < 4 ? launch.data[8] : 0;
+  const int port = DownloaderLaunchPort(launch);
+  if (port < 0 && launch.FromDownloader())
+    LOG_WARN(logcat::kUI, "downloader launch record with port %u refused: a normal start", launch.data[8]);
+  return port;
 }
 }  // namespace
 
@@ -303,6 +441,7 @@ void CConsoleUIManager::EnterStartUpLogin() {
     // front end goes on where the player left it.
     if (const int port = DownloaderPort(); port >= 0) {
       SetActiveControllerPort(port);
+      resumed_from_downloader_ = 1;
       timeout_armed = 1;
       timeout_timer.Start(kSignInTimeoutMs);
       CShellState::Get().ResumeFrontEnd();
@@ -314,7 +453,13 @@ void CConsoleUIManager::EnterStartUpLogin() {
 }
 
 void CConsoleUIManager::EventStartUpLogin(uint32_t event, uint32_t value, uintptr_t extra) {
-  if (sign_in_started_ == 0) sign_in_started_ = StartAutoSignIn();
+  if (sign_in_started_ == 0) {
+    // Back from the downloader its player's stored account signs in again;
+    // otherwise the stored account of the active port signs in.
+    sign_in_started_ = resumed_from_downloader_ != 0 ? (COnlineManager::Get().ResumeDownloaderSignIn() ? 1 : 0)
+                                                     : StartAutoSignIn();
+    resumed_from_downloader_ = 0;
+  }
   EventSilentLogin(event, value, extra);
   if (result != kUIResultNothing) result = kUIResultDone;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/time/perf_timer.h"
+#include "online/online_types.h"
 #include "ui/ui_manager.h"
 
 class CConsoleUIManager final : public CUIManager {
@@ -22,6 +23,10 @@ class CConsoleUIManager final : public CUIManager {
   static constexpr uint8_t kStatusNoticePending = 1u << 1;
   static constexpr uint8_t kStatusTitleUpdate = 1u << 2;
   static constexpr uint8_t kStatusEndsOnlineSession = 1u << 3;
+  static constexpr uint8_t kStatusLevelPaused = 1u << 4;
+  static constexpr uint8_t kStatusMenuOpen = 1u << 5;
+  // The network-error screen holds a running level (bit 0, unused else).
+  static constexpr uint8_t kStatusLevelHeld = 1u << 0;
   static constexpr uint8_t kStatusFriendChosen = 1u << 6;
   static constexpr uint8_t kStatusLeaveConfirmed = 1u << 7;
   // Handling flags.
@@ -53,9 +58,27 @@ class CConsoleUIManager final : public CUIManager {
   void RunScreenFlow(bool push, uint32_t value) override;
   void HandleOnlineError() override;
 
-  // Leaves the title for the system dashboard or the downloader title.
+  // Leave the title: for the system dashboard with a 3072-byte record whose
+  // first word is the reason (7 creates an account), for the downloader
+  // title image with its record, or for the title update. Each logs its
+  // record and ends the program through the state manager with its own exit
+  // status; a hand-off the platform refuses is recorded as an online error.
   void LaunchDashboard(int32_t reason);
   void LaunchDownloader();
+  void StartTitleUpdate();
+  static constexpr const char* kDownloaderImage = "d:\\downloader.xbe";
+
+  // Friend-list operations. An index below 0 addresses entry 0, one of 100
+  // or more entry 99; nothing is done for an entry not below the count.
+  static int32_t ClampFriendIndex(int32_t index);
+  // Copies entry n into the chosen friend (status flag 6).
+  bool ChooseFriend(int32_t index);
+  // Whether every bit of `mask` is set in the entry's state word.
+  bool FriendFlagsSet(int32_t index, uint32_t mask) const;
+  // Invites the chosen friend into this game.
+  bool InviteChosenFriend();
+  // The 4 buttons entered on the passcode screen.
+  void SetPasscodeEntry(const uint8_t (&entered)[4]);
 
   // Back to the state at start-up: screen 0, state 0, result 4, both stacks
   // empty, no host lost, the first update still to come.
@@ -72,6 +95,9 @@ class CConsoleUIManager final : public CUIManager {
   int32_t dashboard_reason = -1;
   // Set at start-up and cleared on the first entry of screen 173.
   uint8_t silent_login_first_visit = 1;
+  FriendRecord chosen_friend;
+  OnlineAccount chosen_account;
+  uint8_t passcode_entry[4] = {};
 
  private:
   // Makes the screen current and moves to the state, logging the change.
@@ -82,6 +108,11 @@ class CConsoleUIManager final : public CUIManager {
 
   // Console screens.
   void EnterNetworkError();
+  // Gives a level the network-error screen paused its pause and menu back.
+  void RestoreHeldLevel();
+  void EnterChooseAccount();
+  void EventChooseAccount(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventPasscode(uint32_t event, uint32_t value, uintptr_t extra);
   void EventNetworkError(uint32_t event, uint32_t value, uintptr_t extra);
   void EventCreateAccount(uint32_t event, uint32_t value, uintptr_t extra);
   void EventDownloadableContent(uint32_t event, uint32_t value, uintptr_t extra);
@@ -102,4 +133,5 @@ class CConsoleUIManager final : public CUIManager {
   ReturnEntry return_stack_[kReturnEntries];
   SavedEntry saved_stack_[kSavedEntries];
   uint8_t sign_in_started_ = 0;
+  uint8_t resumed_from_downloader_ = 0;
 };

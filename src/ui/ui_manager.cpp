@@ -88,8 +88,15 @@ CUIManager::CUIManager() {
   SetCallbacks(184, &CUIManager::EnterDone, &CUIManager::EventLevelCheck);
   // The multiplayer screens: the match, lobby and search screens need a
   // session; the leave and quit confirmations work without one.
-  for (uint32_t slot : {95u, 103u, 104u, 107u, 108u, 109u, 110u, 112u, 124u, 126u, 127u})
+  for (uint32_t slot : {108u, 110u, 112u, 126u})
     SetCallbacks(slot, &CUIManager::EnterNeedsSession, &CUIManager::EventIgnore);
+  SetCallbacks(95, &CUIManager::EnterOnlineSignIn, &CUIManager::EventOnlineSignIn);
+  SetCallbacks(103, &CUIManager::EnterMatchSettings, &CUIManager::EventMatchSettings);
+  SetCallbacks(104, &CUIManager::EnterLanGames, &CUIManager::EventMatchList);
+  SetCallbacks(109, &CUIManager::EnterMatchList, &CUIManager::EventMatchList);
+  SetCallbacks(107, &CUIManager::EnterMatchJoining, &CUIManager::EventMatchJoining);
+  SetCallbacks(124, &CUIManager::EnterDone, &CUIManager::EventKickPlayer);
+  SetCallbacks(127, &CUIManager::EnterLobbyEnd, &CUIManager::EventAlwaysDone);
   SetCallbacks(133, &CUIManager::EnterDone, &CUIManager::EventLeaveMatchConfirm);
   SetCallbacks(137, &CUIManager::EnterDone, &CUIManager::EventLeaveMatchConfirm);
   SetCallbacks(134, &CUIManager::EnterDone, &CUIManager::EventEndMatchConfirm);

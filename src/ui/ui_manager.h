@@ -137,6 +137,15 @@ class CUIManager {
   // The pointer position is the latches'.
   void GetPointerPosition(uint32_t* x, uint32_t* y) const;
 
+  // The level check of a match's level, in the campaign list only: 4 a
+  // built-in level, 7 a downloaded campaign's (the level becomes the
+  // selected one), 8 a level the list does not hold.
+  static constexpr int32_t kLevelDownloadable = 7;
+  static constexpr int32_t kLevelMissing = 8;
+  int32_t CheckMatchLevel(uint32_t level_id);
+  // The searches start at entry countdown 1 and read their results at 0.
+  static constexpr uint32_t kSearchCountdown = 4;
+
   // Stores the level chosen for a match and copies it into the session.
   void SetSelectedCampaign(uint32_t level_id);
   // Option bit 0, published as a presence flag.
@@ -248,6 +257,18 @@ class CUIManager {
   void EventEndMatchConfirm(uint32_t event, uint32_t value, uintptr_t extra);
   // The multiplayer screens that need a session: offline they report 0.
   void EnterNeedsSession();
+  // The multiplayer screens (multiplayer_screens.cpp).
+  void EnterOnlineSignIn();
+  void EventOnlineSignIn(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterMatchSettings();
+  void EventMatchSettings(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterLanGames();
+  void EnterMatchList();
+  void EventMatchList(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterMatchJoining();
+  void EventMatchJoining(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventKickPlayer(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterLobbyEnd();
 
   void SetCallbacks(uint32_t slot, EnterCallback enter, EventCallback event);
 };

@@ -16,6 +16,7 @@
 #include "hud/hud_services.h"
 #include "net/net_session.h"
 #include "platform/clock/clock.h"
+#include "ui/state_sync_checksums.h"
 
 namespace {
 
@@ -204,6 +205,38 @@ TEST_F(RecordingTest, ASyncMismatchTakesOverAndThePlayedPartBecomesTheRecording)
   RecordingHeader header;
   header.Read(*status().record_buffer);
   EXPECT_TRUE(header.IsValid());
+}
+
+// The check record of the 32nd frame: a changed frame or clock byte ends the
+// playback before the combined value is computed; a changed logic stream
+// ends it on the combined value; a presentation stream is not checked.
+TEST_F(RecordingTest, TheCheckRecordComparesTheBytesFirstAndThenTheCombinedState) {
+  struct Case {
+    const char* what;
+    void (*change)();
+    bool ends;
+    bool computes;
+  };
+  const Case cases[] = {
+      {"the frame byte", [] { status().frame_counter += 1; }, true, false},
+      {"the clock byte", [] { CClock::GetGameClock().Step(1); }, true, false},
+      {"logic stream 2", [] { CGameRandom::Get().Generator(2).NextU32(); }, true, true},
+      {"presentation stream 6", [] { CGameRandom::Get().Generator(6).NextU32(); }, false, true},
+      {"nothing", [] {}, false, true},
+  };
+  Record(40, u"check");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(OpenReplay(u"check"));
+    for (int i = 0; i < 31; ++i) Frame();
+    ASSERT_TRUE(status().HasPlayback());
+    c.change();
+    const uint64_t computed = CombinedStateChecksumCount();
+    Frame();  // the frame of the check record
+    EXPECT_EQ(status().HasPlayback(), !c.ends);
+    EXPECT_EQ(CombinedStateChecksumCount(), computed + (c.computes ? 1u : 0u));
+    status().Reset();
+  }
 }
 
 TEST_F(RecordingTest, APausedReplayReadsNothingAndTheClockStandsStill) {

@@ -20,6 +20,7 @@
 #include "ui/console_ui_manager.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
+#include "ui/screen_flow_fixture.h"
 
 namespace {
 
@@ -192,38 +193,7 @@ TEST(ScreenFlowGraph, NoReachableStepOverflowsOrUnderflowsEitherStack) {
 
 // ---- The manager's steps ----------------------------------------------------
 
-class ScreenFlowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_clock_ = platform::SetClock(&clock_);
-    ui_ = &static_cast<CConsoleUIManager&>(CUIManager::Get());
-    ui_->ResetFlow();
-    // The session's frame work is not what these tests look at.
-    ui_->session_frame = CAppStateManager::Get().Steps();
-    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
-    ClearOnlineError();
-  }
-  void TearDown() override {
-    ui_->ResetFlow();
-    COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
-    CMenuFlow::ShutdownMenus();
-    platform::SetClock(previous_clock_);
-  }
-  // Puts the flow in a state at a screen, past the first update.
-  void Place(uint32_t screen, uint32_t state, uint32_t timeout_ms = 0) {
-    ui_->flow_state = state;
-    ui_->SetScreen(screen, timeout_ms);
-    ui_->first_update_done = 1;
-  }
-  void Expect(uint32_t screen, uint32_t state, int line = __builtin_LINE()) {
-    EXPECT_EQ(ui_->CurrentScreen(), screen) << "line " << line;
-    EXPECT_EQ(ui_->State(), state) << "line " << line;
-  }
-
-  platform::ManualClock clock_{1000};
-  platform::IClock* previous_clock_ = nullptr;
-  CConsoleUIManager* ui_ = nullptr;
-};
+using ScreenFlowTest = ScreenFlowFixture;
 
 TEST_F(ScreenFlowTest, TheFirstUpdateSeesResultFourAndAPassingScreenMovesOnInTheSameFrame) {
   // The menus with two of the start-up pages.
@@ -432,11 +402,14 @@ TEST_F(ScreenFlowTest, ScreensOfTheirOwn) {
   ui_->in_multiplayer = 0;
   ui_->Update(kUIEventFrame, 0, 0);
   EXPECT_EQ(ui_->Result(), kUIResultBack);
-  // The multiplayer menu's LAN game needs a session: offline it falls back
-  // to the multiplayer menu in the same frame.
+  // The multiplayer menu's LAN game: the local-link match list, in LAN
+  // mode, its search four updates away.
   Place(57, 42);
   ui_->Update(kUIEventSelect, 2, 0);
-  Expect(57, 42);
+  Expect(104, 160);
+  EXPECT_EQ(ui_->lan_mode, 1);
+  EXPECT_EQ(ui_->entry_countdown, CUIManager::kSearchCountdown);
+  ui_->lan_mode = 0;
 }
 
 TEST_F(ScreenFlowTest, SlotsAndTextsAreBounded) {

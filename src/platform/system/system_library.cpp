@@ -1,5 +1,8 @@
 #include "platform/system/system_library.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 
@@ -51,10 +54,43 @@ uint32_t DashboardRecordWord(const DashboardRecord& record, uint32_t index) {
   return value;
 }
 
-void RelaunchToDashboard(const DashboardRecord& record) {
-  NoteStandIn("platform::RelaunchToDashboard");
-  LOG_INFO(logcat::kPlatform, "dashboard relaunch: record {%u, %u, %u, %u}", DashboardRecordWord(record, 0),
-           DashboardRecordWord(record, 1), DashboardRecordWord(record, 2), DashboardRecordWord(record, 3));
+std::string DescribeRecordWords(const DashboardRecord& record) {
+  constexpr uint32_t kWords = kDashboardRecordSize / 4;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < kWords; ++i)
+    if (DashboardRecordWord(record, i) != 0) last = i;
+  std::string text = std::to_string(kDashboardRecordSize) + "-byte record, words";
+  char word[12];
+  for (uint32_t i = 0; i <= last; ++i) {
+    std::snprintf(word, sizeof word, " %08X", DashboardRecordWord(record, i));
+    text += word;
+  }
+  if (last + 1 < kWords) text += " (the rest 0)";
+  return text;
+}
+
+bool RelaunchToDashboard(const DashboardRecord& record) {
+  LOG_INFO(logcat::kPlatform, "dashboard relaunch: %s", DescribeRecordWords(record).c_str());
+  return true;
+}
+
+bool LaunchTitle(const char* image, const DashboardRecord& record) {
+  if (image == nullptr || image[0] == '\0') return false;
+  LOG_INFO(logcat::kPlatform, "title launch \"%s\": %s", image, DescribeRecordWords(record).c_str());
+  return true;
+}
+
+bool StartTitleUpdate(uint32_t argument) {
+  LOG_INFO(logcat::kPlatform, "title update started (argument %u)", argument);
+  return true;
+}
+
+void DescribeCurrentTitle(uint8_t* out, size_t size) {
+  if (out == nullptr) return;
+  uint8_t description[4 + sizeof kHostTitleImage] = {};
+  for (uint32_t i = 0; i < 4; ++i) description[i] = static_cast<uint8_t>(kHostTitleId >> (8 * i));
+  std::memcpy(description + 4, kHostTitleImage, sizeof kHostTitleImage);
+  std::memcpy(out, description, size < sizeof description ? size : sizeof description);
 }
 
 }  // namespace platform

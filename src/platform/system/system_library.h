@@ -5,7 +5,9 @@
 // set) and cannot start a dashboard: a relaunch logs its launch record and
 // the caller leaves the program instead.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -31,8 +33,23 @@ DashboardRecord MemoryDashboardRecord(char drive, uint32_t blocks);
 // The word at a word index of a record.
 uint32_t DashboardRecordWord(const DashboardRecord& record, uint32_t index);
 
-// Relaunches into the dashboard with the record. The host logs the record's
-// words and returns; the caller then ends the program.
-void RelaunchToDashboard(const DashboardRecord& record);
+// The hand-offs that leave the title. The host cannot start another title:
+// each logs what it was asked (the record as words up to its last word
+// that is not 0) and returns true; the caller then ends the program.
+// Relaunches into the dashboard with the record.
+bool RelaunchToDashboard(const DashboardRecord& record);
+// Launches another title image with a launch record of the same size.
+bool LaunchTitle(const char* image, const DashboardRecord& record);
+// Starts the update of this title (it leaves for the update program).
+bool StartTitleUpdate(uint32_t argument);
+// Writes the platform's description of the running title into `out`
+// (`size` bytes; what does not fit is cut): its title id as a little-endian
+// word, then the 0-ended name of the image to return to.
+void DescribeCurrentTitle(uint8_t* out, size_t size);
+inline constexpr uint32_t kHostTitleId = 0x4E520001u;
+inline constexpr const char kHostTitleImage[] = "d:\\game.xbe";
+// The record's words as hex text, up to the last word that is not 0 (at
+// least the first), with the record's size.
+std::string DescribeRecordWords(const DashboardRecord& record);
 
 }  // namespace platform
