@@ -150,12 +150,11 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   auto kill_feed = [&]() {
     // D7 / K7.
     if (attacker == nullptr || core == nullptr) return;
-    if (attacker_core != nullptr && attacker_core->control_kind == 3) {
-      MPKillFeedReport(attacker, 3);
-    } else if (core->control_kind == 3) {
-      MPKillFeedReportTankDestroyed(attacker, core);
+    const int32_t kind = KillKindOf(attacker_core, core, health_cause == 2);
+    if (kind == kKillTankDestroyed) {
+      MPKillFeedReportTankDestroyed(attacker_core, core);
     } else {
-      MPKillFeedReport(attacker, health_cause == 2 ? 2 : 0);
+      MPKillFeedReport(attacker_core, core, kind);
     }
     if (attacker_core != nullptr && attacker_faction != victim_faction) {
       if (CFactionSlot* slot = CFactionManager::Get().FindSlotOfUnit(attacker_core)) slot->AddTickets(1);

@@ -475,6 +475,7 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
     RenderPassTimeMs = platform::Clock().TickCount() - stamp;
     if (CSideRelations::Get().difficulty != CSideRelations::kHard) {
       CCasevacManager::Get().DrawMarkers(frame.dt);
+      CSavePointManager::Get().Update(frame.dt);
       CSavePointManager::Get().Draw();
     }
   }

@@ -124,7 +124,8 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CNavWorld::Get()->Serialize(stream, pass);
   CSpawnManager::Get().Serialize(stream, pass);
   CGroupManager::Get().Serialize(stream, pass);
-  CNPCStateManager::Get().Serialize(stream, pass);
+  // Save points that count more than the snapshot holds refuse it.
+  if (!CSavePointManager::Get().Serialize(stream, pass)) return false;
   CCasevacManager::Get().Serialize(stream, pass);
   CObjectiveManager::Get().Serialize(stream, pass);
   // A HUD record whose unit is no unit, or that runs short, refuses the

@@ -197,7 +197,7 @@ uint32_t CHUDController::IndicatorColour() const {
 void CHUDController::InitLevel() {
   TraceCall("CHUDController::InitLevel");
   CCasevacManager::Get().SetUpLevel();
-  CNPCStateManager::Get().Activate();
+  CSavePointManager::Get().Begin();
   CObjectiveMarkers::Get().Init();
   // The AI manager passes its unit events on to the HUD, the voice-over
   // manager the messages it handles.
@@ -241,7 +241,7 @@ void CHUDController::ResetLevel() {
   // The casualty evacuation and the NPC scripts' state end with the level;
   // the report lamps let go of what they showed.
   CCasevacManager::Get().ResetLevel();
-  CNPCStateManager::Get().Deactivate();
+  CSavePointManager::Get().End();
   for (HUDReportRecord& record : report_records) {
     record.object_id = 0;
     record.word = 0;

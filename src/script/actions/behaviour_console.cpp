@@ -63,15 +63,26 @@ void ListRecordedOrders(CConsole& console, uint32_t) {
 
 void ListSavePoints(CConsole& console, uint32_t) {
   CSavePointManager& manager = CSavePointManager::Get();
-  console.Print("%zu save points, current 0x%08X", manager.SavePoints().size(), manager.current_save_point);
+  console.Print("%zu save points, current 0x%08X, index %d", manager.SavePoints().size(), manager.current_save_point,
+                manager.current_index);
   for (const CSavePointManager::SavePoint& point : manager.SavePoints())
-    console.Print("save point 0x%08X name 0x%08X active %u state %d", point.key, point.name, point.active,
-                  point.state);
+    console.Print("save point 0x%08X name 0x%08X active %u state %d index %d fade %.2f", point.key, point.name,
+                  point.active, point.state, point.index, static_cast<double>(point.fade));
+  console.Print("%u rings drawn in the last frame", manager.rings_drawn);
   if (manager.last_request.empty())
     console.Print("no save requested");
   else
     console.Print("last request: %s, %s", manager.last_request.c_str(),
                   manager.last_no_write.empty() ? "written" : ("no-write: " + manager.last_no_write).c_str());
+}
+
+void NextSavePoint(CConsole& console, uint32_t) {
+  CSavePointManager& manager = CSavePointManager::Get();
+  const CSavePointManager::SavePoint* point = manager.Next();
+  if (point == nullptr)
+    console.Print("SavePoint.Next: index %d holds no save point", manager.current_index);
+  else
+    console.Print("SavePoint.Next: index %d is save point 0x%08X", manager.current_index, point->key);
 }
 
 }  // namespace
@@ -85,4 +96,6 @@ void RegisterBehaviourConsoleCommands() {
                             console, ListRecordedOrders);
   CConsole::RegisterCommand("SavePoint.List", "lists the save points, the active one and the last save request",
                             console, ListSavePoints);
+  CConsole::RegisterCommand("SavePoint.Next", "moves the save points' cycling index on by one", console,
+                            NextSavePoint);
 }

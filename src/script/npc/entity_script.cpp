@@ -7,10 +7,10 @@
 
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "script/npc/game_mode_registry.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 
@@ -202,8 +202,4 @@ bool TakeScriptLoadFault() {
   return fault;
 }
 
-void RunGameCommand(uint32_t code) {
-  // The game-mode objects come with the match rules.
-  NoteStandIn("RunGameCommand");
-  LOG_INFO("script", "game command %u", code);
-}
+void RunGameCommand(uint32_t code) { CScriptManager::Get().GameModeRegistry().ApplyCommand(code); }

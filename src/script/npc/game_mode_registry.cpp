@@ -3,6 +3,9 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
+#include "rules/score_keeper.h"
+#include "script/npc/default_script.h"
+#include "shell/lobby_slots.h"
 
 void CGameModeRegistry::Update(float) {
   // No module or object kind exists yet, so both lists stay empty.
@@ -138,4 +141,43 @@ const void* CGameModeRegistry::FindObjectByHash(uint32_t name_hash) const {
     if (zone.name == name_hash) return &zone;
   NoteStandIn("CGameModeRegistry::FindObjectByHash");
   return nullptr;
+}
+
+void CGameModeRegistry::StartModules() {
+  // The rule modules come with the match rules: none is made yet.
+  LOG_INFO("script", "game-mode registry: %u modules started", modules_);
+}
+
+const char* CGameModeRegistry::ApplyCommand(uint32_t value) {
+  const char* effect = "nothing";
+  switch (value) {
+    case 0:
+      StartModules();
+      effect = "modules started";
+      break;
+    case 3:
+      // The type-17 object comes with the game-mode objects.
+      NoteStandIn("CGameModeRegistry::CreateObject");
+      effect = "no type-17 object made";
+      break;
+    case 4: {
+      CLobbySlots* lobby = CLobbySlots::Get();
+      std::vector<uint32_t> winners;
+      if (lobby != nullptr) winners.push_back(lobby->rows[0].faction);
+      if (CDefaultScript* script = CDefaultScript::Get())
+        script->EndGame(0, 0, 1.0f, 0, false, winners);
+      effect = "game ended";
+      break;
+    }
+    case 6:
+      if (CLobbySlots* lobby = CLobbySlots::Get()) lobby->host_ended = 1;
+      CScoreKeeper::Get().aborted[0] = 1;
+      CScoreKeeper::Get().aborted[1] = 1;
+      effect = "match aborted";
+      break;
+    default:
+      break;
+  }
+  LOG_INFO("script", "game command %u: %s", value, effect);
+  return effect;
 }

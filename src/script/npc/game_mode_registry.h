@@ -70,6 +70,17 @@ class CGameModeRegistry {
   CRuleItem* AddRuleItem(uint32_t name_hash);
   const std::vector<CRuleItem>& RuleItems() const { return rule_items_; }
 
+  // The body of game message kind 31 (applied from the host's block only):
+  // 0 starts the modules, 3 asks for the type-17 object, 4 ends the game
+  // with the first lobby row's faction as the winner after 1.0 s, 6 marks
+  // the match aborted for the end screens; other values do nothing. The
+  // effect taken (for the log and the tests).
+  const char* ApplyCommand(uint32_t value);
+  // Runs every module's start.
+  void StartModules();
+  // The coordinates the type-17 object of command 3 stands at.
+  static constexpr float kCommand3Position[3] = {-50.0f, 0.5f, 60.0f};
+
   uint32_t ModuleCount() const { return modules_; }
   uint32_t ObjectCount() const { return static_cast<uint32_t>(capture_zones_.size()); }
 

@@ -13,7 +13,6 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "foundation/level/level_object_file.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/time/clock.h"
@@ -570,63 +569,6 @@ CPlacedWeaponHolder& GetPlacedWeaponHolder() {
   static CPlacedWeaponHolder holder;
   return holder;
 }
-
-CSavePointManager& CSavePointManager::Get() {
-  static CSavePointManager manager;
-  return manager;
-}
-
-// The NPC-script states come with the save points' saved state; until
-// then no state is current.
-const CSavePointManager::State* CSavePointManager::CurrentState() const {
-  NoteStandIn("CNPCStateManager::CurrentState");
-  return nullptr;
-}
-
-void CSavePointManager::Activate() {
-  if (active != 0) return;
-  active = 1;
-  words[0] = words[1] = 0;
-  timer = 0.0f;
-  flag = 0;
-  save_points_.clear();
-  current_save_point = 0;
-  last_request.clear();
-  last_no_write.clear();
-}
-
-void CSavePointManager::Deactivate() {
-  active = 0;
-  save_points_.clear();
-  current_save_point = 0;
-  last_request.clear();
-  last_no_write.clear();
-}
-
-bool CSavePointManager::RegisterSavePoint(uint32_t key, bool is_active, uint32_t name) {
-  if (FindSavePoint(key) != nullptr) return false;
-  if (is_active)
-    for (SavePoint& point : save_points_) point.active = 0;
-  SavePoint point;
-  point.name = name;
-  point.key = key;
-  point.active = is_active ? 1 : 0;
-  save_points_.push_back(point);
-  return true;
-}
-
-CSavePointManager::SavePoint* CSavePointManager::FindSavePoint(uint32_t key) {
-  for (SavePoint& point : save_points_)
-    if (point.key == key) return &point;
-  return nullptr;
-}
-
-void CSavePointManager::Draw() {
-  TraceCall("CSavePointManager::Draw");
-  ++draws;
-}
-
-void CSavePointManager::Serialize(CBitStream&, int) { TraceCall("CSavePointManager::Serialize"); }
 
 bool CGroupManager::AddUnitToGroup(uint32_t group_id, const CCore* unit) {
   TraceCall("CGroupManager::AddUnitToGroup");

@@ -204,13 +204,15 @@ using CGroup = CGroupManager::Group;
 class CSavePointManager {
  public:
   static CSavePointManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
+  // Whole-world snapshot share: pass 4 writes the cycling index and the
+  // records (at most kMaxSaved), pass 5 reads them back in place of the
+  // list. False when a read runs short or counts more than it holds.
+  bool Serialize(CBitStream& stream, int pass);
+  // The rings of the active save points, once a game frame.
   void Draw();
-  // The frame's step of the NPC scripts is the save points' drawing.
-  void Update() { Draw(); }
   uint32_t draws = 0;
+  // The rings drawn by the last Draw.
+  uint32_t rings_drawn = 0;
   // The current NPC-script state; its hold byte makes the command cursor
   // show a script hold. Null while no state is current.
   struct State {
@@ -219,9 +221,9 @@ class CSavePointManager {
   const State* CurrentState() const;
 
   // The save points the level's save behaviours register, keyed by their
-  // save trigger's name (the trigger is their condition, looked up when it
-  // is asked); at most one is active. State: 0 idle, 1 prompted, 3
-  // requested.
+  // save trigger's name (the trigger is their condition and area, looked up
+  // when it is asked); at most one is active after a registration. State: 0
+  // idle, 1 prompted, 3 requested.
   struct SavePoint {
     uint32_t name = 0;
     uint32_t key = 0;
@@ -229,12 +231,20 @@ class CSavePointManager {
     uint16_t word = 0xFFFF;
     int32_t state = 0;
     float timer = 0.0f;
+    // The cycling index (-1 none).
+    int16_t index = -1;
+    // The ring: 0 to 1 it fades in, above 1 it shrinks towards the area.
+    float fade = 0.0f;
+    // Seconds active with the trigger evaluated.
+    float live_time = 0.0f;
   };
   // False when a save point with the key exists; otherwise it is appended
   // and, when active, every other one becomes inactive.
   bool RegisterSavePoint(uint32_t key, bool active, uint32_t name);
   SavePoint* FindSavePoint(uint32_t key);
   std::vector<SavePoint>& SavePoints() { return save_points_; }
+  // Switches a point on (its ring fades in again) or off.
+  static void SetActive(SavePoint& point, bool on);
   // The key of the save point that asked for the last save (0: none).
   uint32_t current_save_point = 0;
   // The last save request: who raised it, and why it writes nothing (empty:
@@ -242,18 +252,51 @@ class CSavePointManager {
   std::string last_request;
   std::string last_no_write;
 
-  // The NPC scripts' level state: active from the level start, with its
-  // counters at 0, to the level's end; the save points are the level's.
-  void Activate();
-  void Deactivate();
+  // A level's bracket, from the HUD's initialisation and teardown: Begin
+  // empties whatever a level left behind and starts the cycling at 0; End
+  // empties the list.
+  void Begin();
+  void End();
   bool IsActive() const { return active != 0; }
   uint8_t active = 0;
+  // The NPC-script state's counters, 0 from Begin.
   uint32_t words[2] = {0, 0};
   float timer = 0.0f;
   uint8_t flag = 0;
 
+  // Cycling through the points: Next and Previous move the index by one and
+  // mark the point found there (Next with the index, Previous with -1);
+  // SetIndex marks the selected point and clears the marks at or above.
+  // A position that holds no point is skipped.
+  SavePoint* Next();
+  SavePoint* Previous();
+  void SetIndex(int32_t n);
+  // The first active point whose trigger is true, else the selected one,
+  // else the one marked with the current index.
+  SavePoint* Current();
+  int32_t current_index = 0;
+  // The point at which the last save started (its key, 0 none).
+  uint32_t selected = 0;
+
+  // The ring clock and every active point's fade.
+  void Update(float seconds);
+  float pulse_time = 0.0f;
+
+  // The ring of a point with the half extents at the fade and pulse time:
+  // radius, width and alpha of its first colour.
+  struct Ring {
+    float radius = 0.0f;
+    float width = 0.0f;
+    uint32_t alpha = 0;
+    float base_radius = 0.0f;
+  };
+  static Ring RingOf(const Vector3& half_extents, float fade, float pulse_time);
+  // The most records the snapshot holds.
+  static constexpr uint32_t kMaxSaved = 255;
+
  private:
   CSavePointManager() = default;
+  SavePoint* AtPosition(int32_t n);
   std::vector<SavePoint> save_points_;
 };
 using CNPCStateManager = CSavePointManager;

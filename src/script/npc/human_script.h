@@ -14,6 +14,10 @@
 #include "script/npc/entity_script.h"
 
 class CHuman;
+class CMountedWeapon;
+struct CWaypoint;
+struct CWaypointPath;
+struct CAIThreatEntry;
 
 // The two placement records the placement setters copy: a matrix, a tag and
 // four words; the long one is followed by two texts inside its container.
@@ -143,6 +147,109 @@ class CHumanScript : public CEntityScript {
   // 1 to 4 for the four hashes of the named slots, 0 for any other.
   static int32_t NameToIndex(uint32_t name_hash);
 
+  // --- AI-action commands (human_script_actions.cpp). ---
+  // Each builds its request(s) from the script's actor, queues them through
+  // the action's table and hands them to the actor on the action's own
+  // channel; the fire requests go through the scripts' one fire queue
+  // (script_fire_requests.h). The commands that finish first replace
+  // whatever the unit was doing.
+  // A clip by name (kept as its hash); no target point: no turn first. A
+  // move state of -1 keeps the character's. False, nothing added, when the
+  // action table is full.
+  bool PlayAnimation(const char* name, const Vector3* target, int32_t move_state, bool finish_first);
+  bool PlayAnimationIndex(int32_t index, const Vector3* target, bool finish_first);
+  bool ThrowGrenade(const Vector3& throw_vector, int32_t word_a, int32_t grenade_kind);
+  // The 45-degree throw toward the point: (s n.x, s, s n.z), s = sqrt(1.5 d)
+  // with d the horizontal distance and n the horizontal unit direction.
+  Vector3 GetGrenadeThrowVector(const Vector3& target) const;
+  bool ThrowGrenadeAt(const Vector3& target, int32_t grenade_kind);
+  bool TakeCover(bool flag);
+  // False without a point.
+  bool UseCover(const Vector3* point, bool flag);
+  bool MoveToFacing(const Vector3& point, const Vector3& facing, int32_t word_a, int32_t word_b);
+  bool MoveToFacingAngle(const Vector3& point, float angle_degrees, int32_t word_a, int32_t word_b);
+  bool MoveToFacingTravel(const Vector3& point, int32_t word_a, int32_t word_b);
+  // A walk to the waypoint (its direction as the facing for angle -1); move
+  // kind 12 fires on the way. Answers false even when it queued.
+  bool MoveToWaypoint(const CWaypoint* waypoint, float angle_degrees, int32_t move_kind, int32_t word_b);
+  bool MoveToNamedWaypoint(const char* name, float angle_degrees, int32_t move_kind, int32_t word_b);
+  // The path from the waypoint at `start` to the last; nothing when no
+  // waypoint lies at or after it.
+  bool MoveAlongWaypoints(const CWaypointPath* path, int32_t start, float angle_degrees, int32_t move_kind,
+                          int32_t word_b);
+  bool MoveToPoint(const Vector3& point, const Vector3& facing, float angle_degrees, int32_t move_kind,
+                   int32_t word_b);
+  bool FireAtPoint(const Vector3& point);
+  // False without a target point.
+  bool FireAtUnit(const Vector3* target, float value, bool flag, int32_t further, bool second_flag);
+  // Along the aim ray toward the point: the sector, the shots (-1 no
+  // limit), the start move state and the seconds of fire (0 no limit).
+  bool FireAlongRay(const Vector3& point, float sector, int32_t shots, int32_t move_state, float seconds,
+                    bool flag);
+  // The same aim; no sector given: the rules' one.
+  bool FireAlongRayLow(const Vector3& point, bool standing, int32_t shots, const float* sector, bool flag);
+  // False without a target point. With `mounted` the aim ray starts at the
+  // muzzle of the mounted weapon the unit uses, at its eye without one. The
+  // value, the aim-at-point option, a word, the shots and a last option are
+  // passed on into the request.
+  bool FireAtPointMounted(const Vector3* target, bool mounted, float value, bool aim_at_point, int32_t word,
+                          int32_t shots, bool last_option);
+  // The end of the 100.0 aim ray from `from` toward the point.
+  static Vector3 AimRayEnd(const Vector3& from, const Vector3& point);
+  static constexpr float kAimRayLength = 100.0f;
+  // The mounted weapon the unit mans, or the one of the vehicle or post it
+  // is placed on (the world registry's), or null.
+  CMountedWeapon* UsedMountedWeapon() const;
+
+  static bool ThrowGrenadeAtById(int32_t id, const Vector3& target, int32_t grenade_kind);
+  static bool PlayAnimationById(int32_t id, const char* name, const Vector3* target, int32_t move_state,
+                                bool finish_first);
+  static bool PlayAnimationIndexById(int32_t id, int32_t index, const Vector3* target, bool finish_first);
+  static bool FireAlongRayById(int32_t id, const Vector3& point, float sector, int32_t shots, int32_t move_state,
+                               float seconds, bool flag);
+  static bool FireAlongRayLowById(int32_t id, const Vector3& point, bool standing, int32_t shots,
+                                  const float* sector, bool flag);
+  static bool MoveAlongWaypointsById(int32_t id, const CWaypointPath* path, int32_t start, float angle_degrees,
+                                     int32_t move_kind, int32_t word_b);
+  static bool MoveToWaypointById(int32_t id, const CWaypoint* waypoint, float angle_degrees, int32_t move_kind,
+                                 int32_t word_b);
+  static bool MoveToNamedWaypointById(int32_t id, const char* name, float angle_degrees, int32_t move_kind,
+                                      int32_t word_b);
+
+  // --- Threat, team and world operations (human_script_world.cpp). ---
+  // B is the unit of `other_id`. A new entry for B in this unit's threat list
+  // (and its team's) unless it holds one already.
+  bool AddThreat(int32_t other_id);
+  bool HasThreat(int32_t other_id) const;
+  bool IsThreatFlag1Set(int32_t other_id) const;
+  // The entry exists, bit 1 clear, and its timer is not 0.0 or bit 0 is set.
+  bool IsThreatRemembered(int32_t other_id) const;
+  // The entry exists, its timer 0.0 and bits 0 and 1 clear.
+  bool IsThreatCurrent(int32_t other_id) const;
+  // C (`to_id`) learns B from this unit's entry; false when there is none.
+  bool ShareThreat(int32_t to_id, int32_t other_id);
+  static bool HasThreatById(int32_t id, int32_t other_id);
+  static bool IsThreatFlag1SetById(int32_t id, int32_t other_id);
+  static bool IsThreatRememberedById(int32_t id, int32_t other_id);
+  static bool IsThreatCurrentById(int32_t id, int32_t other_id);
+  static bool ShareThreatById(int32_t id, int32_t to_id, int32_t other_id);
+  // The AI team of that name (made when missing) takes the unit.
+  void JoinTeam(uint32_t team_name);
+  // Out of its AI team, back to the unassigned units.
+  void LeaveTeam();
+  static void JoinTeamById(int32_t id, uint32_t team_name);
+  static void LeaveTeamById(int32_t id);
+  // The script id of the team's member in the slot (buddy teams too); -1
+  // when any step finds nothing.
+  static int32_t ScriptIdOfTeamSlot(uint32_t team_name, int32_t slot);
+  // A soldier of the AI manager strictly within the radius of segment A-B
+  // whose direction from A makes a cosine strictly above the limit with
+  // A-B (a soldier at A counts as cosine 0).
+  static bool AnySoldierInCone(const Vector3& a, const Vector3& b, float cosine_limit, float radius);
+  // Hides the "dummy1" to "dummy4" children of the named world object; the
+  // number hidden.
+  static int HideDummies(uint32_t object_name);
+
   // --- By script id (an id that names no entity script: the value given). ---
   static void SetPositionById(int32_t id, const Vector3& point);
   static void SetFacingById(int32_t id, const Vector3& direction);
@@ -173,6 +280,10 @@ class CHumanScript : public CEntityScript {
   void TakePlacementWords(const CPlacementRecord& record);
   // The script of the id as a human script, or null.
   static CHumanScript* HumanOf(int32_t id);
+  // The threat entry of this unit's list for the unit of the id, or null.
+  const CAIThreatEntry* ThreatEntryFor(int32_t other_id) const;
+  // The fire action added after a move of kind 12: aim along the facing.
+  void QueueMoveFire(const Vector3& facing, const char* command);
 
   uint8_t marker_ = 0;
   uint8_t dead_flag_ = 0;

@@ -4,6 +4,7 @@
 #include "ai/actions/soldier_actions.h"
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
+#include "core/serial/serializable.h"
 
 namespace {
 
@@ -35,8 +36,31 @@ void Remember(int32_t form, const Vector3& from, const Vector3& at, int32_t shot
 const ScriptFireRecord& LastScriptFire() { return g_last; }
 void ResetScriptFireRecord() { g_last = ScriptFireRecord{}; }
 
+CAISoldierFireActionRequest MakeScriptFireRequest(CAIActor* soldier, int32_t target_kind, const Vector3& from,
+                                                  const Vector3& at) {
+  CAISoldierFireActionRequest request(soldier);
+  request.target.kind = target_kind;
+  request.stand_point = from;
+  request.aim_point = at;
+  request.sector_dot = -1.5f;
+  request.shots_left = -1;
+  request.steadiness = 1.0f;
+  request.options = kScriptFireCommonOptions;
+  return request;
+}
+
+bool QueueScriptFireRequest(CAIActor* soldier, CAISoldierFireActionRequest& request, const char* command) {
+  if (soldier == nullptr) return false;
+  Remember(request.kind, request.stand_point, request.aim_point, request.shots_left, request.options,
+           request.option);
+  LOG_DEBUG(logcat::kScript, "%s queues a fire request for actor %u at (%.2f, %.2f, %.2f), options 0x%08X",
+            command, CSerializable::GetId(soldier), static_cast<double>(request.aim_point.x),
+            static_cast<double>(request.aim_point.y), static_cast<double>(request.aim_point.z), request.options);
+  return AddQueued(soldier, CAISoldierFireAction::Queue(request), "fire");
+}
+
 bool QueueScriptFire(CAIActor* soldier, const Vector3& from, const Vector3& at, ScriptFireForm form,
-                     int32_t shot_limit, bool option, bool point_given) {
+                     int32_t shot_limit, bool option, bool point_given, const char* command) {
   if (soldier == nullptr) return false;
   CAISoldierFireActionRequest request(soldier);
   request.aim_point = at;
@@ -66,8 +90,7 @@ bool QueueScriptFire(CAIActor* soldier, const Vector3& from, const Vector3& at, 
   }
   request.options = flags;
   request.shots_left = shot_limit;
-  Remember(request.kind, from, at, shot_limit, flags, option);
-  return AddQueued(soldier, CAISoldierFireAction::Queue(request), "fire");
+  return QueueScriptFireRequest(soldier, request, command);
 }
 
 bool QueueScriptUseCover(CAIActor* soldier, const Vector3& at, bool point_given, int32_t shot_limit) {

@@ -8,6 +8,25 @@
 #include "core/math/math_types.h"
 
 class CAIActor;
+class CAISoldierFireActionRequest;
+
+// The option words of the unit scripts' fire commands: every command's
+// common options, and those of a fire at a point or a unit. The request's
+// option bits 0x1 (standing), 0x40, 0x800, 0x4000, 0x10000 and 0x40000 are
+// the further ones the commands set.
+inline constexpr uint32_t kScriptFireCommonOptions = 0x05080000;
+inline constexpr uint32_t kScriptFireAtPointOptions = 0x05080030;
+inline constexpr uint32_t kScriptFireStanding = 0x1;
+inline constexpr uint32_t kScriptFireUnitFlag = 0x40;
+inline constexpr uint32_t kScriptFireAlongFacing = 0x800;
+inline constexpr uint32_t kScriptFireAimOption = 0x4000;
+inline constexpr uint32_t kScriptFireWordGiven = 0x10000;
+inline constexpr uint32_t kScriptFireLastOption = 0x40000;
+// Target kinds of the commands' requests (kept in the request's target
+// block): a point, a unit, from a mounted weapon.
+inline constexpr int32_t kScriptFireAtPoint = 0;
+inline constexpr int32_t kScriptFireAtUnit = 1;
+inline constexpr int32_t kScriptFireMounted = 2;
 
 enum class ScriptFireForm : uint8_t {
   kCorner,    // round a corner (fire form 1)
@@ -34,13 +53,24 @@ struct ScriptFireRecord {
   uint32_t queued = 0;  // requests queued since the level started
 };
 const ScriptFireRecord& LastScriptFire();
+// A fire request of the unit scripts' commands with their common values:
+// target kind, origin and aim, the rules' fire sector (-1.5), no shot limit,
+// full steadiness and the common option word.
+CAISoldierFireActionRequest MakeScriptFireRequest(CAIActor* soldier, int32_t target_kind, const Vector3& from,
+                                                  const Vector3& at);
+// The one queue step of every scripted fire: the request queued through the
+// fire action's table, added to the soldier on the action's own channel,
+// remembered and logged with the command that built it. False when the
+// action table has no room.
+bool QueueScriptFireRequest(CAIActor* soldier, CAISoldierFireActionRequest& request, const char* command);
 void ResetScriptFireRecord();
 
 // A soldier fire action from `from` at `at`. `option` is the request's
 // option bit; `point_given` sets flag 0x4000 for the forms that carry it.
 // False when the action table has no room.
 bool QueueScriptFire(CAIActor* soldier, const Vector3& from, const Vector3& at, ScriptFireForm form,
-                     int32_t shot_limit, bool option = false, bool point_given = false);
+                     int32_t shot_limit, bool option = false, bool point_given = false,
+                     const char* command = "a scripted fire");
 // A use-cover action at the point: options 0x04 and 0x08, and 0x10 when a
 // point is given.
 bool QueueScriptUseCover(CAIActor* soldier, const Vector3& at, bool point_given, int32_t shot_limit);

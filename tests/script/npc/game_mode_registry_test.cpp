@@ -11,6 +11,7 @@
 
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "rules/score_keeper.h"
 
 namespace {
 
@@ -90,6 +91,37 @@ TEST(GameModeRegistryTest, SharesTheRegistryCannotReadAreRefused) {
       EXPECT_EQ(registry.CaptureZones()[0].name, 0x100u) << c.what;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameModeRegistryTest, TheGameCommandsOfKind31) {
+  CGameModeRegistry registry;
+  // Ids are list positions: -1 finds nothing, and after a reset the first
+  // object made has id 0 again.
+  registry.AddCaptureZone(CrcStringConst("a"));
+  EXPECT_EQ(registry.FindObjectById(-1), nullptr);
+  EXPECT_NE(registry.FindObjectById(0), nullptr);
+  registry.Reset();
+  EXPECT_EQ(registry.AddCaptureZone(CrcStringConst("b"))->id, 0);
+  EXPECT_EQ(registry.loading, 1);
+  struct Case {
+    uint32_t value;
+    const char* effect;
+  };
+  for (const Case& c : {Case{0, "modules started"}, Case{1, "nothing"}, Case{5, "nothing"}, Case{3, "no type-17 object made"},
+                        Case{0xFFFFFFFFu, "nothing"}})
+    EXPECT_STREQ(registry.ApplyCommand(c.value), c.effect) << c.value;
+  EXPECT_EQ(registry.ObjectCount(), 1u);
+  // 6 marks the match aborted for the end screens.
+  CScoreKeeper& score = CScoreKeeper::Get();
+  const uint8_t saved[2] = {score.aborted[0], score.aborted[1]};
+  EXPECT_STREQ(registry.ApplyCommand(6), "match aborted");
+  EXPECT_TRUE(score.Aborted());
+  score.aborted[0] = saved[0];
+  score.aborted[1] = saved[1];
 }
 
 }  // namespace
