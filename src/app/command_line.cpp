@@ -36,7 +36,7 @@ const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-out FILE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
-         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] "
+         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] [--key-script FILE] "
          "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-players N] [--net-wait MS] "
          "[--online HOST:PORT] [--online-accounts FILE]";
 }
@@ -89,6 +89,8 @@ std::string HelpText() {
       "                        pending ...) instead of the connected devices\n"
       "  --keys FILE           the keyboard's bindings as a pad (\"KEY = BUTTON\" lines); default:\n"
       "                        $XDG_CONFIG_HOME/squad-tactics/keyboard.ini, else keyboard.ini of the data\n"
+      "  --key-script FILE     keys pressed and let go at given frames (FRAME down|up KEY lines),\n"
+      "                        put on the window's event queue like a player's keys\n"
       "  --net-address ADDRESS the network over UDP sockets at this console's IPv4 address\n"
       "                        (programs on one machine take 127.0.0.1, 127.0.0.2, ...; the\n"
       "                        game's port P is UDP port 40000 + P); default: none, alone\n"
@@ -237,6 +239,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--keys") {
       if (!value(text)) return false;
       options.keys_file = text;
+    } else if (arg == "--key-script") {
+      if (!value(text)) return false;
+      options.key_script = text;
     } else if (arg == "--net-address") {
       if (!value(text)) return false;
       options.net_address = text;
@@ -264,6 +269,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (!options.key_script.empty() && !options.input_script.empty()) {
+    error = "options --key-script and --input-script exclude each other (a scripted pad replaces the keyboard)";
+    return false;
   }
   if (options.net_host && !options.net_join.empty()) {
     error = "options --net-host and --net-join exclude each other";

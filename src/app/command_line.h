@@ -40,6 +40,7 @@ struct CommandLineOptions {
   bool show_console = false;  // the console enabled, open and drawn each frame
   std::string input_script;  // controllers from a script instead of the devices
   std::string keys_file;     // the keyboard's bindings as a pad
+  std::string key_script;    // key presses put on the window's event queue
   // The network over UDP sockets at this console's own IPv4 address (empty:
   // the in-process loopback, a console alone).
   std::string net_address;

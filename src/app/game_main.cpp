@@ -32,6 +32,7 @@
 #include "platform/audio/openal/audio_selection.h"
 #include "platform/clock/clock.h"
 #include "platform/controller/controller_script.h"
+#include "platform/controller/key_script.h"
 #include "platform/controller/sdl_controller_devices.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
@@ -211,7 +212,20 @@ int GameMain(int argc, char** argv) {
       return kExitInputUnreadable;
     }
     if (!keys_error.empty()) LOG_WARN(logcat::kInput, "%s: the keyboard is no pad", keys_error.c_str());
-    controllers = std::make_unique<platform::SdlControllerDevices>(std::move(keys));
+    platform::KeyScript key_script;
+    if (!options.key_script.empty()) {
+      std::string text;
+      if (!ReadHostText(options.key_script, &text)) {
+        LOG_ERROR(logcat::kApp, "key script '%s' cannot be read", options.key_script.c_str());
+        return kExitInputUnreadable;
+      }
+      std::vector<std::string> messages;
+      platform::ParseKeyScript(text, options.key_script, &key_script, &messages);
+      for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+      LOG_INFO(logcat::kInput, "key script '%s': %zu key events", options.key_script.c_str(),
+               key_script.events.size());
+    }
+    controllers = std::make_unique<platform::SdlControllerDevices>(std::move(keys), std::move(key_script));
   }
   platform::SetControllerDevices(controllers.get());
 

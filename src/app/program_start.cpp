@@ -1,5 +1,7 @@
 #include "app/program_start.h"
 
+#include "app/screen_shots.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "app/legal_screen.h"
 #include "app/level/disk_error_screen.h"
 #include "app/level/level_load.h"
+#include "app/screen_shots.h"
 #include "foundation/profile/profile_manager.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
@@ -77,6 +80,7 @@ void RegisterAppConsoleCommands() {
                                             static_cast<double>(CClock::GetGameClock().GetTotalSeconds()));
                             });
   RegisterCinematicConsoleEntries();
+  RegisterScreenShotConsoleCommand();
 }
 
 void InitEngine() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "platform/graphics/display_window.h"
 #include "platform/graphics/graphics_device.h"
@@ -16,6 +17,39 @@ uint32_t g_last_screen = 0xFFFFFFFFu;
 // presented a second time, when the display shows it.
 uint32_t g_pending_screen = 0xFFFFFFFFu;
 uint32_t g_written = 0;
+// The name of the picture asked for this frame, empty for none.
+std::string g_named;
+
+constexpr size_t kNameLimit = 48;
+
+bool IsPictureName(const std::string& name) {
+  if (name.empty() || name.size() > kNameLimit) return false;
+  for (const char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool WriteDisplayedFrame(const std::string& path, std::string* error) {
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  const std::vector<uint32_t> frame = platform::DisplayedFrame(device);
+  return platform::WritePng(path, frame.data(), device.Width(), device.Height(), error);
+}
+
+// The picture asked for by name, once the frame it was asked in is shown.
+void TakeNamedScreenShot() {
+  if (g_named.empty()) return;
+  const std::string path = g_folder + "/" + g_named + ".png";
+  g_named.clear();
+  std::string error;
+  if (WriteDisplayedFrame(path, &error)) {
+    ++g_written;
+    LOG_INFO(logcat::kApp, "frame pictured in %s", path.c_str());
+  } else {
+    LOG_ERROR(logcat::kApp, "frame picture %s failed: %s", path.c_str(), error.c_str());
+  }
+}
 }  // namespace
 
 void SetScreenShotFolder(const std::string& folder) {
@@ -23,14 +57,51 @@ void SetScreenShotFolder(const std::string& folder) {
   g_last_screen = 0xFFFFFFFFu;
   g_pending_screen = 0xFFFFFFFFu;
   g_written = 0;
+  g_named.clear();
 }
 
 const std::string& ScreenShotFolder() { return g_folder; }
 
 uint32_t ScreenShotsWritten() { return g_written; }
 
+bool RequestNamedScreenShot(const std::string& name, std::string* why) {
+  if (g_folder.empty()) {
+    if (why != nullptr) *why = "no picture folder (--screen-shots DIR)";
+    return false;
+  }
+  if (!IsPictureName(name)) {
+    if (why != nullptr) *why = "'" + name + "' is no picture name (letters, digits, '-' and '_', at most 48)";
+    return false;
+  }
+  g_named = name;
+  return true;
+}
+
+void RegisterScreenShotConsoleCommand() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  CConsole::RegisterCommand("Screen.Shot", "pictures this frame as NAME.png in the --screen-shots folder",
+                            CConsole::Get(), [](CConsole& console, uint32_t) {
+                              if (console.GetArgCount() != 2) {
+                                console.Print("usage: Screen.Shot NAME");
+                                return;
+                              }
+                              std::string why;
+                              std::string name;
+                              console.GetArgString(1, name);
+                              if (!RequestNamedScreenShot(name, &why)) {
+                                console.Print("Screen.Shot: %s", why.c_str());
+                                return;
+                              }
+                              console.Print("Screen.Shot: this frame goes to %s.png", name.c_str());
+                            });
+}
+
 void TakeScreenShotOnChange(uint32_t screen) {
-  if (g_folder.empty() || screen == g_last_screen) return;
+  if (g_folder.empty()) return;
+  TakeNamedScreenShot();
+  if (screen == g_last_screen) return;
   if (screen != g_pending_screen) {
     g_pending_screen = screen;
     return;
@@ -44,13 +115,11 @@ void TakeScreenShotOnChange(uint32_t screen) {
     return;
   }
   g_last_screen = screen;
-  platform::IGraphicsDevice& device = platform::GraphicsDevice();
-  const std::vector<uint32_t> frame = platform::DisplayedFrame(device);
   char name[64];
   std::snprintf(name, sizeof name, "/screen-%03u-%03u.png", screen, g_written + 1);
   const std::string path = g_folder + name;
   std::string error;
-  if (platform::WritePng(path, frame.data(), device.Width(), device.Height(), &error)) {
+  if (WriteDisplayedFrame(path, &error)) {
     ++g_written;
     LOG_INFO(logcat::kApp, "screen %u pictured in %s", screen, path.c_str());
   } else {

@@ -18,7 +18,8 @@ TEST(CommandLine, ReadsEveryOption) {
   std::string error;
   ASSERT_TRUE(Parse({"--data", "/d", "--frames", "300", "--screenshot", "a.png", "--device-log", "calls.txt",
                      "--quiet", "--region", "2",
-                     "--launch-command", "level1", "--console", "a", "--console", "b", "--unpaced"},
+                     "--launch-command", "level1", "--console", "a", "--console", "b", "--unpaced",
+                     "--key-script", "keys.txt"},
                     o, error))
       << error;
   EXPECT_EQ(o.data_dir, "/d");
@@ -30,6 +31,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.launch_command, "level1");
   EXPECT_EQ(o.console_commands, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(o.unpaced);
+  EXPECT_EQ(o.key_script, "keys.txt");
 }
 
 TEST(CommandLine, ReadsTheVideoOptions) {
@@ -92,6 +94,8 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
       {{"--data", ""}, "option --data needs a value, not an empty text"},
       {{"--launch-command", ""}, "--launch-command"},
       {{"--input-script", ""}, "--input-script"},
+      {{"--key-script", ""}, "--key-script"},
+      {{"--key-script", "keys.txt", "--input-script", "pad.txt"}, "exclude each other"},
   };
   for (const Case& c : cases) {
     CommandLineOptions o;

@@ -76,7 +76,8 @@ bool HostHasInputDevices() { return access(kInputDeviceFolder, F_OK) == 0; }
 
 }  // namespace
 
-SdlControllerDevices::SdlControllerDevices(KeyboardMap keys) : keys_(std::move(keys)) {}
+SdlControllerDevices::SdlControllerDevices(KeyboardMap keys, KeyScript key_script)
+    : keys_(std::move(keys)), key_script_(std::move(key_script)) {}
 
 SdlControllerDevices::~SdlControllerDevices() { Stop(); }
 
@@ -171,6 +172,7 @@ int SdlControllerDevices::FirstFreePort() const {
 
 void SdlControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* removals) {
   uint32_t in = 0, out = 0;
+  const uint32_t frame = ++polls_;
   if (waiting_ && ++polls_waiting_ >= kPollsBetweenLooks) {
     polls_waiting_ = 0;
     if (OnDemandLibraryLoaded(OnDemandLibrary::kSdl2) || HostHasInputDevices()) {
@@ -180,6 +182,7 @@ void SdlControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* remo
     }
   }
   if (started_ && !waiting_) {
+    PushScriptedKeys(frame);
     SDL_PumpEvents();
     std::vector<DeviceChange> changes;
     {
@@ -219,6 +222,22 @@ void SdlControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* remo
   }
   if (insertions != nullptr) *insertions = in;
   if (removals != nullptr) *removals = out;
+}
+
+void SdlControllerDevices::PushScriptedKeys(uint32_t frame) {
+  // Events whose frame came while the library was not running yet go out
+  // now, in their order.
+  while (next_key_event_ < key_script_.events.size() && key_script_.events[next_key_event_].frame <= frame) {
+    const KeyScriptEvent& scripted = key_script_.events[next_key_event_++];
+    SDL_Event event{};
+    event.type = scripted.down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = scripted.down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = 0;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scripted.scancode);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = KMOD_NONE;
+    SDL_PushEvent(&event);
+  }
 }
 
 ControllerHandle SdlControllerDevices::Open(uint32_t port, GamepadCapabilities* capabilities) {

@@ -17,18 +17,23 @@
 // that a run without a display has a controller). The system's key repeat is
 // ignored; a window losing the keyboard focus lets every key go. Every key
 // press and release is also handed out as a key event.
+//
+// A key script (key_script.h) puts its presses and releases on the library's
+// event queue at the polls it names, where they take the same road as the
+// keys a player presses.
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "platform/controller/controller_devices.h"
+#include "platform/controller/key_script.h"
 #include "platform/controller/keyboard_map.h"
 
 namespace platform {
 
 class SdlControllerDevices final : public IControllerDevices {
  public:
-  explicit SdlControllerDevices(KeyboardMap keys);
+  explicit SdlControllerDevices(KeyboardMap keys, KeyScript key_script = {});
   ~SdlControllerDevices() override;
 
   const char* BackendName() const override { return "sdl"; }
@@ -49,6 +54,8 @@ class SdlControllerDevices final : public IControllerDevices {
   bool WaitingForInputDevices() const { return waiting_; }
   // The port the keyboard has, or -1.
   int KeyboardPort() const { return keyboard_port_; }
+  // Key script events not yet put on the event queue.
+  size_t KeyScriptEventsLeft() const { return key_script_.events.size() - next_key_event_; }
 
   // Called by SDL for every event it queues (on the thread that queues it).
   void OnEvent(const void* sdl_event);
@@ -60,9 +67,14 @@ class SdlControllerDevices final : public IControllerDevices {
   };
   int FirstFreePort() const;
   bool StartLibrary();
+  // Puts the key script's events due by this poll on the event queue.
+  void PushScriptedKeys(uint32_t frame);
   static ControllerHandle HandleOf(uint32_t port) { return port + 1; }
 
   KeyboardMap keys_;
+  KeyScript key_script_;
+  size_t next_key_event_ = 0;
+  uint32_t polls_ = 0;
   DeviceClassCounts classes_{};
   bool started_ = false;
   bool waiting_ = false;       // for the host's input devices to appear

@@ -142,6 +142,7 @@
   X(kSdl2, SDL_GetDisplayBounds) \
   X(kSdl2, SDL_GetDisplayUsableBounds) \
   X(kSdl2, SDL_GetError) \
+  X(kSdl2, SDL_GetKeyFromScancode) \
   X(kSdl2, SDL_GetScancodeFromName) \
   X(kSdl2, SDL_GetWindowFlags) \
   X(kSdl2, SDL_InitSubSystem) \
@@ -150,6 +151,7 @@
   X(kSdl2, SDL_NumJoysticks) \
   X(kSdl2, SDL_PollEvent) \
   X(kSdl2, SDL_PumpEvents) \
+  X(kSdl2, SDL_PushEvent) \
   X(kSdl2, SDL_Quit) \
   X(kSdl2, SDL_QuitSubSystem) \
   X(kSdl2, SDL_SetHint) \
