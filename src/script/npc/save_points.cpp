@@ -7,6 +7,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "effects/impacts/impact_manager.h"
 #include "hud/hud_controller.h"
@@ -44,7 +45,10 @@ CSavePointManager& CSavePointManager::Get() {
 
 // The NPC-script states come with the save behaviour's prompts; until then
 // no state is current.
-const CSavePointManager::State* CSavePointManager::CurrentState() const { return nullptr; }
+const CSavePointManager::State* CSavePointManager::CurrentState() const {
+  NoteStandIn("CNPCStateManager::CurrentState");
+  return nullptr;
+}
 
 void CSavePointManager::Begin() {
   // A level that never ran End leaves its points behind: they go first.

@@ -32,6 +32,8 @@ class HumanActionsTest : public UnitScriptTest {
   void TearDown() override {
     // The queued actions end while their soldier still has his body.
     soldier_->CancelActions(false, nullptr, false, 0, 1);
+    // The level's end empties the action table.
+    CAIActionManager::Get().Teardown();
     script_->ReleaseByOwner();
     soldier_->SetUnit(nullptr);
     DestroyClassTableObject(character_);
