@@ -232,6 +232,7 @@ void CReplayManager::StartPlayback() {
 void CReplayManager::ActivateInput() { CInputSystem::Get().Stacks().main.Push(&context_); }
 
 void CReplayManager::Update(float step_seconds) {
+  TraceCall("CReplayManager::Update");
   if (overlay_ != nullptr) overlay_->Update(step_seconds);
 }
 
@@ -337,6 +338,7 @@ int CReplayManager::IndicatorIndex(bool paused_now, int32_t speed_state) {
 }
 
 void CReplayManager::Draw(const VornCamera*) {
+  TraceCall("CReplayManager::Draw");
   const CGameStatus& status = CGameStatus::Get();
   if ((HUDOptionFlags & hud_option::kHideHUD) != 0 || radar_open != 0 || overlay_hidden() != 0 ||
       !status.HasPlayback() || overlay_ == nullptr)

@@ -18,6 +18,13 @@ bool TogglePause(const char* name) {
   return CReplayManager::Get().SetPaused(status.session_pause == 0 && status.user_pause == 0);
 }
 
+// Normal speed and 5 in turn.
+bool ToggleSpeed(const char* name) {
+  Note(name);
+  CReplayManager::Get().SetPlaybackSpeed(CGameStatus::Get().skip_period < 2 ? 5 : 1);
+  return false;
+}
+
 }  // namespace
 
 bool InputActionReplayPlayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
@@ -32,11 +39,8 @@ bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) 
 }
 // The replay camera takes its stick through its own controller.
 bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-// Normal speed and 5 in turn.
 bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
-  Note("InputActionReplayChangeSpeed");
-  CReplayManager::Get().SetPlaybackSpeed(CGameStatus::Get().skip_period < 2 ? 5 : 1);
-  return false;
+  return ToggleSpeed("InputActionReplayChangeSpeed");
 }
 bool InputActionReplayOpenMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
@@ -55,17 +59,12 @@ bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, floa
   return false;
 }
 bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-// Held, the time jumps at speed 8; let go, back to normal.
+// The time jump toggles normal speed and 5 as the speed change does; its
+// release does nothing (speed 8 comes from the console's Replay.Speed).
 bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
-  Note("InputActionReplayJumpTimeOn");
-  CReplayManager::Get().SetPlaybackSpeed(8);
-  return false;
+  return ToggleSpeed("InputActionReplayJumpTimeOn");
 }
-bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
-  Note("InputActionReplayJumpTimeOff");
-  CReplayManager::Get().SetPlaybackSpeed(1);
-  return false;
-}
+bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionReplayQuit(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   Note("InputActionReplayQuit");
   CReplayManager::Get().MarkEnded(true, true);

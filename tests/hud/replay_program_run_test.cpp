@@ -2,10 +2,11 @@
 // up to the move to the gate's approach) and stores it from the debug
 // console; a second program plays it back with the replay's name as its
 // start command and the pad script "replay.txt": the replay controls take
-// the input, the pad pauses and plays, makes the time jump at speed 8, puts
+// the input, the pad pauses and plays, makes the time jump at speed 5, puts
 // the overlay in full screen, opens and closes the radar and views the next
-// unit; the overlay is drawn with its title, labels and progress, and every
-// synchronisation value the recording wrote is met again in order.
+// unit, the console's controls run at speed 8 and back; the overlay is drawn
+// with its title and progress, and every synchronisation value the
+// recording wrote is met again in order.
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -50,7 +51,7 @@ TEST(ReplayProgramRunTest, ARecordedOutpostRunPlaysBackWithItsControlsAndMeetsIt
   watch.script_path = std::string(GAME_TEST_BINARY_DIR "/data/replay.txt");
   watch.frames = 1400;
   watch.launch_command = "Default.watched.replay";
-  watch.consoles = {"600:Replay.Speed 5", "640:Replay.Speed 1", "660:Replay.FullScreen", "680:Replay.NextUnit"};
+  watch.consoles = {"600:Replay.Speed 8", "640:Replay.Speed 1", "660:Replay.FullScreen", "680:Replay.NextUnit"};
   const ProgramRun replay = RunGame("replay_watch", watch);
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
@@ -64,9 +65,9 @@ TEST(ReplayProgramRunTest, ARecordedOutpostRunPlaysBackWithItsControlsAndMeetsIt
                                      "replay control: InputActionReplayPlayPause",
                                      "replay: playing",
                                      "replay control: InputActionReplayJumpTimeOn",
-                                     "replay: speed 8",
+                                     "replay: speed 5",
                                      "indicator ind_2",
-                                     "replay control: InputActionReplayJumpTimeOff",
+                                     "replay control: InputActionReplayJumpTimeOn",
                                      "replay: speed 1",
                                      "replay control: InputActionReplayToggleFullscreen",
                                      "replay: full screen on",
@@ -78,7 +79,7 @@ TEST(ReplayProgramRunTest, ARecordedOutpostRunPlaysBackWithItsControlsAndMeetsIt
                                      "replay control: InputActionReplayViewNextSoldier",
                                      "replay: viewing ",
                                      // the console's controls
-                                     "replay: speed 5",
+                                     "replay: speed 8",
                                      "replay: speed 1",
                                      "replay: full screen off",
                                      "replay: viewing ",
