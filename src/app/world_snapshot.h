@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPB": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPC": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -49,8 +49,11 @@
 //   the team stack actions their stack point, facing, cell and options,
 //   the pending cinematic events the polls their loads have taken, the
 //   vehicles their prop fields and their chassis bodies, the physics world
-//   its touching pairs with their contact points and impulses;
-//   the earlier "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
+//   its touching pairs with their contact points and impulses, the soldier
+//   pick-up actions their approach, lift and drop fields, the medic actions
+//   their casualties, replacements and timers, the save points their index
+//   and records;
+//   the earlier "SBPB", "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
 //   "SBOH", "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS"
@@ -84,7 +87,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53425042u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53425043u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
