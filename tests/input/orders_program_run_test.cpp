@@ -26,8 +26,8 @@ TEST(OrdersProgramRun, ThePadScriptsOrdersAreAppendedStampedRecordedAndApplied) 
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(
       run.log, {
-                   "console_controls.ini: 22 input maps, 95 button and 18 axis bindings, 0 lines refused",
-                   "input maps packed: 22 maps",
+                   "console_controls.ini: 24 input maps, 108 button and 20 axis bindings, 0 lines refused",
+                   "input maps packed: 24 maps",
                    "InputActionSelectTeam arm 1",
                    "InputActionSelectTeam arm 0",
                    "InputActionTeamMoveOrder",

@@ -104,6 +104,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   for (const char* name : {"SHL_Medal_A", "SHL_Medal_B", "SHL_Medal_C", "SHL_Medal_D", "SHL_Reprimand",
                            "SHL_Ribbon_01", "SHL_Feat_Star", "SHL_Feat_Dove", "SHL_Feat_Flag"})
     names.push_back(name);
+  // The replay controls' indicators on the progress bar.
+  for (const char* name : {"ind_1", "ind_2", "ind_pause"}) names.push_back(name);
   // The sky's flat layer, cloud layers, planet and its glow, and dome.
   for (const char* name : {"M4_sky_flat", "clouds_high", "clouds_low", "moon", "moon_glow", "sky_dome"})
     names.push_back(name);
