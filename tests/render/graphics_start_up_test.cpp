@@ -145,11 +145,11 @@ TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   // The target, the sand, the default texture and the soldiers' body cloth;
   // the muzzle flashes' spark, the strikes' rubble and grit and the decal
-  // atlas (the range's shots drawn); then 125 more: the HUD's, the focus
+  // atlas (the range's shots drawn); then 128 more: the HUD's, the focus
   // image, the soldiers' two atlases, the blob shadow, the HUD panels'
-  // plain white, the score screens' nine medal and feat pictures and the
-  // sky dome's gradient.
-  ASSERT_EQ(count, 134);
+  // plain white, the score screens' nine medal and feat pictures, the sky
+  // dome's gradient and the replay controls' three indicators.
+  ASSERT_EQ(count, 137);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
                                             uint64_t{platform::kTextureHeaderSize} * 2);
   ASSERT_NE(headers, nullptr);
