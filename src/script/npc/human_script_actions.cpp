@@ -13,6 +13,7 @@
 #include "ai/nav/nav_world.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/npc/human_script.h"
