@@ -18,6 +18,7 @@
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_world.h"
+#include "render/level_render.h"
 #include "render/scene_node.h"
 #include "rules/score_keeper.h"
 #include "script/recent_explosions.h"
@@ -42,9 +43,10 @@ class ProjectileTest : public ::testing::Test {
     g_smokeLauncher = SmokeLauncherSettings{};
   }
   void TearDown() override {
-    // The impacts and smoke the shots left go as at a level's end, not into
-    // the next test.
+    // The impacts, smoke and blast lights the shots left go as at a level's
+    // end, not into the next test.
     CParticleEffectManager::Get().Reset();
+    CLevelRender::Get().ClearLights();
     CImpactManager::Get().Teardown();
     CProjectileManager::Get().Reset();
     for (CProjectile* p : owned_) p->Release();
