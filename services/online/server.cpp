@@ -89,6 +89,7 @@ void Server::Run() {
     for (auto it = connections_.begin(); it != connections_.end();) {
       if (it->second.closing) {
         std::fprintf(stderr, "online_service: connection %s closed\n", it->second.peer.c_str());
+        EndSessionsOf(it->first, it->second.name.c_str());
         ::close(it->first);
         it = connections_.erase(it);
       } else {
@@ -336,7 +337,7 @@ void Server::OnRequest(Connection& c, const Frame& f) {
       return;
     }
     default:
-      if (OnMessageRequest(c, f)) return;
+      if (OnMessageRequest(c, f) || OnMatchRequest(c, f)) return;
       break;
   }
   Drop(c, "malformed request");

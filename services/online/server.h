@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/online/match_wire.h"
 #include "platform/online/online_wire.h"
 #include "service_db.h"
 
@@ -56,6 +57,17 @@ class Server {
   int32_t OnSendMessage(Connection& c, online_wire::Reader& r);
   // Says why a request of `c` was refused, and answers the code.
   int32_t Refuse(Connection& c, const char* what, int32_t code);
+  // The session and statistics requests (match_requests.cpp); false when
+  // the request is malformed (the connection is dropped).
+  bool OnMatchRequest(Connection& c, const online_wire::Frame& f);
+  int32_t OnCreateSession(Connection& c, online_wire::Reader& r, online_wire::Writer& w);
+  int32_t OnChangeSession(Connection& c, uint16_t kind, online_wire::Reader& r);
+  int32_t OnSearch(Connection& c, online_wire::Reader& r, online_wire::Writer& w);
+  int32_t OnReadStats(Connection& c, online_wire::Reader& r, online_wire::Writer& w);
+  int32_t OnWriteStats(Connection& c, online_wire::Reader& r);
+  int32_t OnLeaderboardPage(Connection& c, online_wire::Reader& r, online_wire::Writer& w);
+  // Ends the sessions the connection `fd` created (it closed).
+  void EndSessionsOf(int fd, const char* name);
   void NotifyMessages(int64_t account);
   void Notify(int64_t account);
 
@@ -63,6 +75,15 @@ class Server {
   int listen_fd_ = -1;
   uint16_t port_ = 0;
   std::map<int, Connection> connections_;
+  // The hosted sessions, by session id: their creator and record. They end
+  // with their creator's connection.
+  struct HostedSession {
+    int64_t creator = 0;
+    int creator_fd = -1;
+    std::string creator_name;
+    online_wire::SessionRecord record;
+  };
+  std::map<std::array<uint8_t, 8>, HostedSession> sessions_;
 };
 
 }  // namespace online_service

@@ -96,6 +96,8 @@ bool Database::Open(const std::string& path, std::string& error) {
             "read INTEGER)") ||
       !Exec("CREATE TABLE IF NOT EXISTS mutes(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner INTEGER, "
             "user_id INTEGER, user_flags INTEGER)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS stats(account INTEGER, board INTEGER, stored_values BLOB, name BLOB, "
+            "rating INTEGER, PRIMARY KEY(account, board))") ||
       !Exec("CREATE TABLE IF NOT EXISTS feedback(id INTEGER PRIMARY KEY, sender INTEGER, user_id INTEGER, "
             "user_flags INTEGER, kind INTEGER, time INTEGER)") ||
       !Exec("INSERT OR IGNORE INTO titles VALUES(1397817345, 'Squad Tactics')")) {
@@ -305,6 +307,42 @@ void Database::AddFeedback(int64_t sender, uint64_t user_id, uint32_t user_flags
 size_t Database::FeedbackCount() {
   Statement s(db_, "SELECT COUNT(*) FROM feedback");
   return s.Row() ? static_cast<size_t>(s.ColInt(0)) : 0;
+}
+
+// ---- statistics ----
+
+std::optional<StatsRow> Database::Stats(int64_t account, uint32_t board) {
+  Statement s(db_, "SELECT stored_values, name, rating FROM stats WHERE account = ? AND board = ?");
+  s.Int(1, account).Int(2, board);
+  if (!s.Row()) return std::nullopt;
+  StatsRow row;
+  const std::vector<uint8_t> values = s.ColBytes(0);
+  if (values.size() == sizeof(row.values)) std::memcpy(row.values, values.data(), sizeof(row.values));
+  const std::vector<uint8_t> name = s.ColBytes(1);
+  for (size_t i = 0; i + 1 < name.size() && row.name.size() < online_wire::kMaxStatNameChars; i += 2)
+    row.name.push_back(static_cast<char16_t>(name[i] | (name[i + 1] << 8)));
+  row.rating = s.ColInt(2);
+  return row;
+}
+
+void Database::WriteStats(int64_t account, uint32_t board, const StatsRow& row) {
+  std::vector<uint8_t> name;
+  for (char16_t c : row.name) {
+    name.push_back(static_cast<uint8_t>(c & 0xFF));
+    name.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  Statement s(db_, "INSERT OR REPLACE INTO stats(account, board, stored_values, name, rating) VALUES(?, ?, ?, ?, ?)");
+  s.Int(1, account).Int(2, board);
+  s.Blob(3, reinterpret_cast<const uint8_t*>(row.values), sizeof(row.values)).Blob(4, name.data(), name.size());
+  s.Int(5, row.rating).Done();
+}
+
+std::vector<int64_t> Database::BoardOrder(uint32_t board) {
+  Statement s(db_, "SELECT account FROM stats WHERE board = ? ORDER BY rating DESC, account ASC");
+  s.Int(1, board);
+  std::vector<int64_t> order;
+  while (s.Row()) order.push_back(s.ColInt(0));
+  return order;
 }
 
 }  // namespace online_service

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/online/match_wire.h"
 #include "platform/online/online_wire.h"
 
 namespace online_service {
@@ -52,6 +53,14 @@ struct StoredMessage {
   bool read = false;
 };
 
+// A statistics row: values 0 to 14 (0 to 6 32-bit, 7 to 14 the packed
+// counters), the player's name and the rating that orders the board.
+struct StatsRow {
+  uint64_t values[15] = {};
+  std::u16string name;
+  int64_t rating = 0;
+};
+
 class Database {
  public:
   ~Database();
@@ -88,6 +97,12 @@ class Database {
   void DropOldestMutes(int64_t owner, size_t n);
   void AddFeedback(int64_t sender, uint64_t user_id, uint32_t user_flags, uint32_t kind);
   size_t FeedbackCount();
+
+  // Statistics rows per account and board, and a board's accounts by rank
+  // (the rating, highest first; rank 1 is the first).
+  std::optional<StatsRow> Stats(int64_t account, uint32_t board);
+  void WriteStats(int64_t account, uint32_t board, const StatsRow& row);
+  std::vector<int64_t> BoardOrder(uint32_t board);
 
  private:
   bool Exec(const char* sql);
