@@ -21,13 +21,10 @@ void COnlineManager::Update() {
   if (initialised == 0) return;
   if (!sign_in.Update()) return;
   if (!IsSignedIn()) return;
-  if (publish_pending != 0) {
-    // The hosted session's publication waits on its creation.
-    const int32_t r = hosted.Update();
-    if (r < 0) publish_pending = 0;
-    else if (r > 0 || hosted.state == CHostedSession::kReady || hosted.state == CHostedSession::kUpdating)
-      publish_pending = 0;
-  }
+  // The hosted session's tasks, its key releases and its quality listener.
+  const int32_t hosted_answer = hosted.Update();
+  if (publish_pending != 0 && (hosted_answer < 0 || hosted.IsReadyOrUpdating())) publish_pending = 0;
+  UpdateMatchmakingPumps();
   sign_in.Update();
   if (friend_list.started != 0) {
     messages.Update();
@@ -47,8 +44,11 @@ void COnlineManager::SignOut() {
   friend_list.Stop();
   friend_list.Clear();
   hosted.Reset();
-  opti_match.Cancel();
+  custom_match.Cancel();
   quick_match.Cancel();
+  stats.Abandon();
+  pump_leaderboard = 0;
+  pump_upload = 0;
   sign_in.SignOut();
 }
 
@@ -125,7 +125,10 @@ void COnlineManager::PublishVoicePresence(bool voice) {
 }
 
 void COnlineManager::SetJoinable(bool joinable) {
-  if (hosted.IsReadyOrUpdating()) hosted.Update();
+  if (hosted.state == CHostedSession::kCreating || hosted.IsReadyOrUpdating()) {
+    hosted.SetAttribute(CHostedSession::kJoinable, joinable ? 1 : 0);
+    hosted.PublishUpdate();
+  }
   SetPresenceFlag(kPresenceJoinable, joinable);
 }
 
@@ -163,16 +166,6 @@ void COnlineManager::UpdateFeedback() {
   LOG_INFO("online", "feedback %s", answer > 0 ? "taken by the service" : "refused by the service");
   library.CloseTask(feedback_task);
   feedback_task = 0;
-}
-
-bool COnlineManager::LeaveSession(bool delete_hosted) {
-  TraceCall("COnlineManager::LeaveSession");
-  if (delete_hosted) hosted.Reset();
-  if (IsSignedIn() && (presence_flags & (kPresencePlaying | kPresenceJoinable)) != 0) {
-    presence_flags &= ~(kPresencePlaying | kPresenceJoinable);
-    PublishPresence();
-  }
-  return true;
 }
 
 // ---- friends ----

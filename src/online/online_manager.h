@@ -12,6 +12,7 @@
 #include "core/time/perf_timer.h"
 #include "online/friend_list.h"
 #include "online/hosted_session.h"
+#include "online/match_search.h"
 #include "online/message_list.h"
 #include "online/online_sign_in.h"
 #include "online/online_types.h"
@@ -88,15 +89,57 @@ class COnlineManager {
   bool SendPlayerFeedback(uint32_t user, uint64_t user_id, uint32_t user_flags, uint32_t kind);
   void UpdateFeedback();
 
-  // The hosted session and the searches (not built yet).
+  // The hosted session and the match searches (online_matchmaking.cpp;
+  // what reads the game's match record and the network session is in
+  // net/online_match_calls.cpp).
+  // Creates the hosted session of the match about to be hosted on
+  // `level_value` (attribute 1); false when not signed in or refused.
+  bool CreateHostedSession(uint32_t level_value);
+  // Deletes the hosted session on the service, waiting (bounded) for it.
+  bool DeleteHostedSession();
   bool LeaveSession(bool delete_hosted);
-  void JoinChosenMatch();
   bool IsHosting() const { return hosted.IsReadyOrUpdating(); }
-  // Statistics and leaderboards (not built yet).
-  void StartLeaderboardRequest() { stats.StartLeaderboardRequest(); }
-  bool IsLeaderboardRequestRunning() const { return stats.IsLeaderboardRequestRunning(); }
-  void StartStatisticsUpload() { stats.StartStatisticsUpload(); }
-  bool IsStatisticsUploadRunning() const { return stats.IsStatisticsUploadRunning(); }
+  // A player joined or left the hosted match: the slot counts published.
+  bool PlayerJoinedHostedSession();
+  bool PlayerLeftHostedSession();
+  // The host's 19-byte quality reply: byte 16 bit 0 voice on the host.
+  void PublishHostQuality(bool voice);
+  bool StartQuickMatch();
+  bool UpdateQuickMatch();
+  void CancelQuickMatch();
+  const CMatchSearch& GetQuickMatchResults() const { return quick_match; }
+  // CustomMatch on `level_value` (0: any level) with the search criteria of
+  // the match record.
+  bool StartCustomMatch(uint32_t level_value);
+  bool UpdateCustomMatch();
+  void CancelCustomMatch();
+  const CMatchSearch& GetCustomMatchResults() const { return custom_match; }
+  // The result named by search kind and index; nullptr when none.
+  const MatchResult* FindMatchResult(MatchResultRef ref) const;
+  // Joins the chosen result's session through the network session.
+  bool JoinMatchResult(MatchResultRef ref);
+  // The UI manager's chosen match (its search result), joined.
+  void JoinChosenMatch();
+  // Statistics and leaderboards (stats_board.h; the upload's row is
+  // composed from the score keeper in net/online_match_calls.cpp).
+  void BeginStatsUpload();
+  bool UpdateStatsUpload();
+  bool IsStatisticsUploadRunning() const { return stats.owner == CStatsBoard::kUpload; }
+  bool SelectLeaderboard(uint32_t campaign_number);
+  bool UpdateLeaderboard();
+  bool ReadFriendsStats();
+  // Starts the look-up of `user`'s rank (the signed-in player when null) on
+  // `board`; LookedUpRank answers once it came.
+  bool LookUpUserRank(const OnlineUser* user, uint32_t board);
+  int32_t GetRowFeatCount(uint32_t row, uint32_t feat) const { return stats.RowFeatCount(row, feat); }
+  // The leaderboard of a campaign of the campaign list (its number + 1).
+  static uint32_t LeaderboardOfCampaign(uint32_t campaign_id);
+  // Logs the answered page (the console's and the screens' view).
+  void LogLeaderboardPage() const;
+  // Set by the console commands: the frame step runs the searches, the
+  // page request and the upload they started.
+  uint8_t pump_leaderboard = 0;
+  uint8_t pump_upload = 0;
   // The download in progress, in percent.
   uint32_t DownloadPercent() const { return 0; }
 
@@ -116,8 +159,10 @@ class COnlineManager {
   CMuteList mute_list;
   platform::OnlineTask feedback_task = 0;
   CHostedSession hosted;
-  CMatchSearch quick_match;
-  CMatchSearch opti_match;
+  CMatchSearch quick_match{CMatchSearch::kQuickMatch};
+  CMatchSearch custom_match{CMatchSearch::kCustomMatch};
+  // The host's quality reply.
+  uint8_t host_quality[CHostedSession::kQualityReplyBytes] = {};
   CStatsBoard stats;
   uint32_t user_index = 0;
   uint32_t presence_flags = 0;
@@ -131,6 +176,8 @@ class COnlineManager {
   COnlineManager();
   // Publishes the presence flags; true when the library accepted them.
   bool PublishPresence();
+  // The searches, page request and upload the console commands started.
+  void UpdateMatchmakingPumps();
   // Reports a refused friend action and answers false, else pumps the list.
   bool AfterFriendAction(int32_t code);
 };

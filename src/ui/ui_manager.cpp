@@ -9,6 +9,7 @@
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "foundation/profile/profile_host.h"
 #include "foundation/profile/profile_manager.h"
 #include "hud/hud_services.h"
 #include "net/game_messages.h"
@@ -405,13 +406,15 @@ void CUIManager::EnterLeaderboards() {
     result = kUIResultBack;
     return;
   }
-  online.StartLeaderboardRequest();
+  // The board of the campaign set up; a page from the first rank.
+  online.stats.SetStartRank(1);
+  online.SelectLeaderboard(COnlineManager::LeaderboardOfCampaign(ProfileHost().SetupCampaignId()) - 1);
   result = kUIResultDone;
   wait_timer.Start(kWaitMs);
 }
 
 void CUIManager::EventLeaderboards(uint32_t, uint32_t, uintptr_t) {
-  if (COnlineManager::Get().IsLeaderboardRequestRunning()) return;
+  if (COnlineManager::Get().UpdateLeaderboard()) return;
   if (wait_timer.IsExpired()) result = kUIResultDone;
 }
 
@@ -424,13 +427,13 @@ void CUIManager::EnterStatisticsUpload() {
     result = kUIResultBack;
     return;
   }
-  online.StartStatisticsUpload();
+  online.BeginStatsUpload();
   result = kUIResultDone;
   wait_timer.Start(kWaitMs);
 }
 
 void CUIManager::EventStatisticsUpload(uint32_t, uint32_t, uintptr_t) {
-  if (COnlineManager::Get().IsStatisticsUploadRunning()) return;
+  if (COnlineManager::Get().UpdateStatsUpload()) return;
   if (wait_timer.IsExpired()) result = kUIResultDone;
 }
 

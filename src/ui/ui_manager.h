@@ -51,6 +51,8 @@ enum UIOverlay : uint32_t {
 // words, one of them the match's level id.
 struct ChosenMatch {
   char16_t name[32] = {};
+  // The online search result it is (search kind and index).
+  MatchResultRef result;
   uint8_t bytes[2] = {0, 0};
   uint32_t words[7] = {};
   uint32_t LevelId() const { return words[0]; }
@@ -187,6 +189,10 @@ class CUIManager {
   uint32_t lobby_counter = 0;
   uint32_t selected_level = 0;
   uint32_t match_search_level = 0;
+  // The match byte: bit 3 the QuickMatch choice (the multiplayer main
+  // menu's first item sets it, its second clears it).
+  static constexpr uint8_t kMatchByteQuickMatch = 1u << 3;
+  uint8_t match_byte = 0;
   uint8_t lan_mode = 0;
   // 1 while the player is in the multiplayer menus or a multiplayer game;
   // the network session paces frames only while it is set.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/online/account_store.h"
+#include "platform/online/match_wire.h"
 #include "platform/online/online_wire.h"
 
 namespace platform {
@@ -149,6 +150,33 @@ class OnlineLibrary {
   // Feedback about a player (kTaskFinished or the service's code).
   int32_t SendFeedback(uint64_t user_id, uint32_t user_flags, uint32_t kind, OnlineTask& task);
 
+  // Hosted sessions, searches and statistics (online_match_library.cpp).
+  // Each starts a task that answers kTaskFinished with the service's answer
+  // or its code; the results are read from the finished task, bounded and
+  // checked (a malformed answer reads as kOnlineNoService).
+  int32_t CreateSession(const online_wire::SessionRecord& session, OnlineTask& task);
+  int32_t CreatedSession(OnlineTask task, std::array<uint8_t, 8>& session_id, std::array<uint8_t, 16>& key);
+  int32_t UpdateSession(const online_wire::SessionRecord& session, OnlineTask& task);
+  int32_t DeleteSession(const std::array<uint8_t, 8>& session_id, OnlineTask& task);
+  int32_t SearchSessions(uint32_t query, uint32_t capacity, const std::vector<online_wire::SearchParameter>& params,
+                         OnlineTask& task);
+  // At most `capacity` results are taken.
+  int32_t SearchResults(OnlineTask task, uint32_t capacity, std::vector<online_wire::SessionRecord>& results);
+  struct StatRequest {
+    uint64_t user_id = 0;
+    uint32_t user_flags = 0;
+    uint32_t board = 0;
+  };
+  int32_t ReadStats(const std::vector<StatRequest>& requests, OnlineTask& task);
+  // One row of 18 values per request (a player without a row: rank -1).
+  int32_t StatsResults(OnlineTask task, size_t requests, std::vector<std::vector<online_wire::StatValue>>& rows);
+  int32_t WriteStats(const StatRequest& request, const std::vector<online_wire::StatValue>& values, OnlineTask& task);
+  int32_t LeaderboardPage(bool pivot, uint64_t user_id, uint32_t user_flags, int32_t start_rank, uint32_t page_size,
+                          uint32_t board, OnlineTask& task);
+  // At most `page_size` rows are taken.
+  int32_t PageResults(OnlineTask task, uint32_t page_size, uint32_t& board_size,
+                      std::vector<std::vector<online_wire::StatValue>>& rows);
+
   int32_t ContinueTask(OnlineTask task);
   // Waits up to `ms` for bytes from the service (a console's wait).
   void Poll(int ms);
@@ -197,6 +225,8 @@ class OnlineLibrary {
     std::vector<online_wire::Property> properties;
   };
   int32_t StartReply(uint16_t kind, const std::vector<uint8_t>& payload, OnlineTask& task);
+  // The finished reply task's data, nullptr while it has none.
+  const std::vector<uint8_t>* ReplyOf(OnlineTask task);
   Task* FindTask(OnlineTask task);
   OnlineTask NewTask(TaskKind kind);
   void Pump();
