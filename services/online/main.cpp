@@ -6,6 +6,7 @@
 //   online_service --befriend NAME NAME --db FILE
 //   online_service --request FROM TO --db FILE
 //   online_service --fixtures --accounts FILE --db FILE
+//   online_service --board-fixtures --db FILE   (after --fixtures)
 //
 // See docs/online_service.md.
 #include <fcntl.h>
@@ -173,6 +174,47 @@ bool WriteFixtures(Database& db, const std::string& accounts_path, std::string& 
          WriteMessageFixtures(db, error);
 }
 
+// An account kept by the service alone (no console holds its secret).
+bool AddServiceAccount(Database& db, const std::string& name, std::string& error) {
+  Account account;
+  account.name = name;
+  platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
+  account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
+  platform::RandomBytes(account.secret.data(), account.secret.size());
+  return db.AddAccount(account, error);
+}
+
+// Leaderboards to page through: board 2 with 10 rows (ranked-01 to 10, the
+// best first), board 3 with 40 (ranked-01 to 40); alice with 120 friends
+// (pal-001 to pal-120), every third of whom has a row on board 4.
+bool WriteBoardFixtures(Database& db, std::string& error) {
+  char name[16];
+  for (int i = 1; i <= 40; ++i) {
+    std::snprintf(name, sizeof(name), "ranked-%02d", i);
+    if (!AddServiceAccount(db, name, error)) return false;
+    const std::optional<Account> account = db.AccountByName(name);
+    online_service::StatsRow row;
+    row.values[0] = static_cast<uint64_t>(i);
+    for (const char* c = name; *c != 0; ++c) row.name.push_back(static_cast<char16_t>(*c));
+    row.rating = 1000 - 10 * i;
+    if (i <= 10) db.WriteStats(account->id, 2, row);
+    db.WriteStats(account->id, 3, row);
+  }
+  for (int i = 1; i <= 120; ++i) {
+    std::snprintf(name, sizeof(name), "pal-%03d", i);
+    if (!AddServiceAccount(db, name, error) || !Befriend(db, "alice", name, false, error)) return false;
+    if (i % 3 != 0) continue;
+    const std::optional<Account> account = db.AccountByName(name);
+    online_service::StatsRow row;
+    row.values[0] = 1;
+    for (const char* c = name; *c != 0; ++c) row.name.push_back(static_cast<char16_t>(*c));
+    row.rating = 500 + i;
+    db.WriteStats(account->id, 4, row);
+  }
+  std::fprintf(stderr, "online_service: board fixtures written\n");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +251,8 @@ int main(int argc, char** argv) {
       mode = arg.substr(2);
     } else if (arg == "--fixtures") {
       mode = "fixtures";
+    } else if (arg == "--board-fixtures") {
+      mode = "boards";
     } else {
       return Fail("unknown option '" + arg + "'");
     }
@@ -218,6 +262,7 @@ int main(int argc, char** argv) {
   Database db;
   std::string error;
   if (!db.Open(db_path, error)) return Fail(error);
+  if (mode == "boards") return WriteBoardFixtures(db, error) ? 0 : Fail(error);
   if (mode == "add" || mode == "fixtures") {
     if (accounts_path.empty()) return Fail("--accounts FILE is needed");
     const bool done = mode == "add" ? AddAccount(db, accounts_path, account, error)

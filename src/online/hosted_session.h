@@ -72,6 +72,9 @@ class CHostedSession {
   void DeferKeyRelease(const uint8_t* session_id, uint64_t now_ms);
   uint32_t DeferredCount() const { return deferred_count; }
   static uint64_t NowMs();
+  // Registers the session's key with the network library; when the
+  // registry is full, one deferred key is released for a second try.
+  void RegisterKey();
 
   uint32_t counts[4] = {};
   uint8_t key[16] = {};
@@ -95,7 +98,6 @@ class CHostedSession {
   // State 0 with nothing pending.
   void Fail();
   void ReleaseDeferred(uint32_t index);
-  void RegisterKey();
   bool UnregisterKey(const uint8_t* id);
   online_wire::SessionRecord Record() const;
   // Waits in place (bounded) until the running creation or update ends.

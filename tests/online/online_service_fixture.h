@@ -25,7 +25,21 @@ class OnlineServiceRun {
     const std::string fixtures = std::string("'" GAME_TEST_ONLINE_SERVICE "' --fixtures --db '") + Db() +
                                  "' --accounts '" + Accounts() + "' 2> '" + (folder_ / "fixtures.log").string() + "'";
     ok_ = std::system(fixtures.c_str()) == 0;
-    if (!ok_) return;
+    if (ok_) Start();
+  }
+  // Stops the service, adds the leaderboard fixtures (--board-fixtures) and
+  // starts it again on a new port.
+  bool AddBoardFixtures() {
+    Stop();
+    const std::string boards = std::string("'" GAME_TEST_ONLINE_SERVICE "' --board-fixtures --db '") + Db() +
+                               "' 2>> '" + (folder_ / "fixtures.log").string() + "'";
+    ok_ = std::system(boards.c_str()) == 0;
+    if (ok_) Start();
+    return ok_;
+  }
+  void Start() {
+    port_ = 0;
+    std::filesystem::remove(folder_ / "port");
     pid_ = ::fork();
     if (pid_ == 0) {
       const std::string log = (folder_ / "service.log").string();
