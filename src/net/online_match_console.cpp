@@ -14,7 +14,13 @@
 namespace {
 
 bool MatchSignedIn(CConsole& console, const char* command) {
-  if (COnlineManager::Get().IsSignedIn()) return true;
+  COnlineManager& online = COnlineManager::Get();
+  // A sign-in under way is waited for (about 10 s at most).
+  for (int i = 0; i < 2000 && !online.IsSignedIn() && !online.IsSignedOut(); ++i) {
+    online.Update();
+    platform::OnlineLibrary::Get().Poll(5);
+  }
+  if (online.IsSignedIn()) return true;
   console.Print("%s: nobody is signed in", command);
   LOG_INFO("online", "%s: nobody is signed in", command);
   return false;

@@ -43,6 +43,8 @@ void COnlineManager::SignOut() {
   feedback_task = 0;
   friend_list.Stop();
   friend_list.Clear();
+  // A hosted session goes from the service with its host.
+  if (IsSignedIn() && hosted.state != CHostedSession::kIdle) DeleteHostedSession();
   hosted.Reset();
   custom_match.Cancel();
   quick_match.Cancel();
