@@ -7,6 +7,7 @@
 #include "core/time/clock.h"
 #include "net/control_packets.h"
 #include "net/net_session.h"
+#include "online/online_manager.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
@@ -87,6 +88,8 @@ bool CNetSession::DropPlayer(uint32_t player_id) {
   transfers.ResetEntry(slot->slot_index);
   slots.RemoveSlot(slot->slot_index);
   control_endpoint.PurgeAddress(address);
+  // The match advertised on the online service has a slot free again.
+  if (host_flag != 0 && COnlineManager::Get().IsHosting()) COnlineManager::Get().PlayerLeftHostedSession();
   return true;
 }
 

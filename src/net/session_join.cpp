@@ -17,6 +17,7 @@
 #include "core/debug/log.h"
 #include "net/control_packets.h"
 #include "net/net_session.h"
+#include "online/online_manager.h"
 #include "online/online_error.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
@@ -193,6 +194,8 @@ void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetA
     if (slots.PlayerCount() == 2) added->voice_flags = static_cast<uint8_t>(added->voice_flags | kVoiceConnected);
     mode = kModeJoining;
     roster_changed = 1;
+    // The match advertised on the online service has one slot less.
+    if (COnlineManager::Get().IsHosting()) COnlineManager::Get().PlayerJoinedHostedSession();
   }
   NetPlayerSlot* joiner = slots.FindByAddress(from);
   BuildControlPacket(kPacketAccept, packet);
