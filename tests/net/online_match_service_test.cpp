@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "net/online_stats_row.h"
+#include "online/raw_service_client.h"
 #include "online/signed_in_service_test.h"
+#include "platform/online/match_wire.h"
+#include "shell/match_options.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -75,6 +78,69 @@ TEST_F(OnlineMatchServiceTest, AFirstUploadWritesOneMatchAndTheNextAddsToIt) {
   EXPECT_EQ(std::u16string(stats.rows[0].name), u"alice");
   ExpectStepsInOrder(service_.Log(), {"alice: statistics row written on board 1 (matches 1, rating 55)",
                                       "alice: statistics row written on board 1 (matches 2, rating 60)"});
+}
+
+TEST_F(OnlineMatchServiceTest, CustomMatchAsksForTheCriteriaAndTheLevelAsTheMatchRecordHoldsThem) {
+  std::vector<platform::StoredAccount> accounts;
+  std::string error;
+  ASSERT_TRUE(platform::ReadAccountStore(service_.Accounts(), accounts, error)) << error;
+  RawServiceClient carol;
+  for (const platform::StoredAccount& a : accounts)
+    if (std::string(a.name) == "carol") {
+      ASSERT_TRUE(carol.Logon(service_.port(), a));
+    }
+  // Carol hosts three matches: game type (campaign flag), spectators,
+  // manual slots and recycling as given.
+  const auto host = [&](uint64_t level, uint64_t type, uint64_t spectators, uint64_t manual, uint64_t recycle) {
+    online_wire::SessionRecord s;
+    s.counts[1] = 3;
+    s.counts[2] = 1;
+    s.attributes = {{online_wire::kAttrLevel, false, level, {}},
+                    {online_wire::kAttrCampaignFlag, false, type, {}},
+                    {online_wire::kAttrName, true, 0, u"carol's"},
+                    {online_wire::kAttrCampaignOptions, false, 0, {}},
+                    {online_wire::kAttrBuildTag, false, online_wire::kBuildTag, {}},
+                    {online_wire::kAttrSpectators, false, spectators, {}},
+                    {online_wire::kAttrManualSlots, false, manual, {}},
+                    {online_wire::kAttrRecycle, false, recycle, {}},
+                    {online_wire::kAttrJoinable, false, 1, {}}};
+    online_wire::Writer w;
+    online_wire::WriteSessionRecord(w, s, false);
+    return carol.Request(online_wire::kCreateSession, w.bytes);
+  };
+  ASSERT_EQ(host(7, 1, 0, 1, 1), 0);
+  ASSERT_EQ(host(8, 1, 0, 0, 1), 0);
+  ASSERT_EQ(host(7, 1, 1, 0, 1), 0);
+  ASSERT_EQ(host(7, 0, 0, 0, 1), 0);
+  ASSERT_TRUE(SignIn("alice"));
+  MatchOptions& options = ShellMatchOptions();
+  const MatchSettings kept = options.settings;
+  struct Case {
+    uint32_t level;
+    uint32_t criteria[4];  // game type, spectators, manual slots, recycle
+    const char* found;
+  };
+  // 1 asks for 1, 2 for 0, 3 for either.
+  const Case cases[] = {
+      {0, {1, 2, 3, 1}, "2 session(s) found"},
+      {7, {1, 2, 3, 1}, "1 session(s) found"},
+      {0, {3, 3, 3, 3}, "4 session(s) found"},
+      {0, {2, 2, 2, 2}, "0 session(s) found"},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) options.SetSearchChoice(3 + i, c.criteria[i]);
+    ASSERT_TRUE(online().StartCustomMatch(c.level));
+    ASSERT_TRUE(PumpUntil([&] { return online().custom_match.state != CMatchSearch::kSearching; }));
+    const std::string log = service_.Log();
+    const size_t last = log.rfind("alice: searched (query 3): ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(log.substr(last + 27, std::string(c.found).size()), c.found) << c.level << " " << c.criteria[0];
+    online().CancelCustomMatch();
+    // A cancelled search stays cancelled.
+    EXPECT_FALSE(online().UpdateCustomMatch());
+    EXPECT_EQ(online().custom_match.state, CMatchSearch::kIdle);
+  }
+  options.settings = kept;
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ bool ReadSessionRecord(Reader& r, SessionRecord& s, bool with_ids) {
   const uint8_t q = r.U8();
   if (!r.ok() || q > kMaxQualityReply) return false;
   s.quality.resize(q);
-  return r.Bytes(s.quality.data(), q);
+  return q == 0 || r.Bytes(s.quality.data(), q);
 }
 
 void WriteStatValue(Writer& w, const StatValue& v) {
