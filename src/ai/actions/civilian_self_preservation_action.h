@@ -27,6 +27,8 @@ class CAICivilianSelfPreservationAction final
 
   // No threat, no projectile, NO_CANCEL, the calm time drawn, state 0.
   bool Setup();
+  // The base start.
+  bool Start() override { return CAIAction::Start(); }
   bool Update(float dt) override;
   // Passes 2 / 3 the threat; passes 4 / 5 state, hold and calm times, the
   // destination, facing, threat position and direction, the projectile

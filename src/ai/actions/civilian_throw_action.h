@@ -35,6 +35,8 @@ class CAICivilianThrowAction final
   // No rock; the target position is the target's now. False when the
   // target unit has no AI soldier.
   bool Setup();
+  // The base start.
+  bool Start() override { return CAIAction::Start(); }
   bool Update(float dt) override;
   // Passes 4 / 5: state, target position, the throw event, release timer,
   // then the rock (a presence bit and its projectile id).

@@ -1,0 +1,39 @@
+// The game program on the sample level "outpost": from the console the
+// villager is frightened by a line of fire (it runs or crouches, then calms
+// down and stands) and the bystander mourns near the yard's gate, then is
+// told to stop; the log shows each state change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "game_test_paths.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+TEST(CivilianActionsProgramRun, VillagersDuckAndCalmDownAndOneMourns) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("civilian_actions_run_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup setup;
+  setup.frames = 900;
+  setup.launch_command = "outpost";
+  setup.consoles = {"60:AI.Queue villager CAICivilianSelfPreservationAction 0 0 5 1 0 0",
+                    "60:AI.Queue bystander CAICivilianSorrowAction 6 0 10 15", "90:AI.Actions bystander"};
+  setup.arguments = "--verbose";
+  setup.home = home;
+  const ProgramRun run = RunGame("civilian_actions_run", setup);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"AI.Queue: unit", "queued CAICivilianSelfPreservationAction", "crouches",
+                               "calms down"});
+  ExpectStepsInOrder(run.log, {"queued CAICivilianSorrowAction", "AI.Actions: unit",
+                               "CAICivilianSorrowAction state", "civilian sorrow: unit", "mourns (clip",
+                               "pauses"});
+  EXPECT_NE(run.log.find("takes pose 2"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("stand-in: CAICivilian"), std::string::npos) << run.log;
+}
+
+}  // namespace
