@@ -3,6 +3,7 @@
 // runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/clear_area_actions.h"
+#include "ai/actions/soldier_activate_object_action.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
 #include "ai/actions/soldier_cover_window_action.h"
@@ -20,12 +21,6 @@
 #include "ai/actions/soldier_smart_fire_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/actions/soldier_use_cover_action.h"
-
-class CAISoldierActivateObject final
-    : public TAIAction<CAISoldierActivateObject, CAISoldierActivateObjectRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierActivateObject";
-};
 
 class CAISoldierCASEVACAction final
     : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
