@@ -11,6 +11,10 @@
 //                               the civilian keeps out of harm's way (of
 //                               the line of fire from the point along the
 //                               direction, when given)
+//   AI.Queue UNIT CAISoldierEquipStationaryAction WEAPON [WALK]
+//                               the soldier takes the level's mounted weapon
+//                               of that name (walking to it first when WALK
+//                               is 1, the default)
 //   AI.Actions UNIT             lists the unit's actions and their states
 //
 // UNIT and TARGET are object ids or unit names.
@@ -23,6 +27,7 @@
 #include "ai/actions/civilian_self_preservation_action.h"
 #include "ai/actions/civilian_sorrow_action.h"
 #include "ai/actions/civilian_throw_action.h"
+#include "ai/actions/soldier_equip_stationary_action.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "core/debug/console.h"
@@ -101,6 +106,15 @@ CAIActionHandle QueueNamed(CConsole& console, CAISoldier* soldier, uint32_t clas
     const Vector3 direction{v[3], v[4], v[5]};
     CAICivilianSelfPreservationActionRequest request(soldier, given ? &point : nullptr, given ? &direction : nullptr);
     return CAICivilianSelfPreservationAction::Queue(request);
+  }
+  if (class_hash == CAISoldierEquipStationaryAction::ClassHash()) {
+    usage = "AI.Queue UNIT CAISoldierEquipStationaryAction WEAPON [WALK]";
+    std::string weapon;
+    if (console.GetArgCount() < 4 || !console.GetArgString(3, weapon)) return CAIActionHandle::None();
+    float walk = 1.0f;
+    if (console.GetArgCount() > 4 && !console.GetArgFloat(4, walk)) return CAIActionHandle::None();
+    CAISoldierEquipStationaryActionRequest request(soldier, ConsoleNameHash(weapon), walk != 0.0f);
+    return CAISoldierEquipStationaryAction::Queue(request);
   }
   usage = "AI.Queue UNIT CLASS [ARGS]: no such class to queue";
   return CAIActionHandle::None();

@@ -9,6 +9,7 @@
 #include "ai/actions/soldier_cover_window_action.h"
 #include "ai/actions/soldier_drop_action.h"
 #include "ai/actions/soldier_end_fire_action.h"
+#include "ai/actions/soldier_equip_stationary_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
 #include "ai/actions/soldier_grenade_action.h"
@@ -32,12 +33,6 @@ class CAISoldierEnterExitVehicleAction final
     : public TAIAction<CAISoldierEnterExitVehicleAction, CAISoldierEnterExitVehicleActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierEnterExitVehicleAction";
-};
-
-class CAISoldierEquipStationaryAction final
-    : public TAIAction<CAISoldierEquipStationaryAction, CAISoldierEquipStationaryActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierEquipStationaryAction";
 };
 
 class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {
