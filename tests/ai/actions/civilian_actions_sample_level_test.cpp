@@ -139,6 +139,24 @@ TEST_F(CivilianActionsSampleLevelTest, AFrightenedVillagerCrouchesOrRunsThenCalm
   EXPECT_EQ(Logged("calms down"), 1u);
 }
 
+TEST_F(CivilianActionsSampleLevelTest, ACancelledSelfPreservationLeavesNobodyCrouched) {
+  CAISoldier* villager = EnterWithVillager();
+  ASSERT_NE(villager, nullptr);
+  // Nothing around: the villager crouches briefly where it is.
+  Console("AI.Queue villager CAICivilianSelfPreservationAction");
+  auto* self = FirstAction<CAICivilianSelfPreservationAction>(villager);
+  ASSERT_NE(self, nullptr);
+  const auto* character = static_cast<const CHuman*>(villager->GetUnit());
+  ASSERT_TRUE(RunUntil<CAICivilianSelfPreservationAction>(
+      30, [&] { return character->Pose() == CAICivilianSelfPreservationAction::kCrouchPose; }));
+  EXPECT_EQ(self->state, CAICivilianSelfPreservationAction::kCrouching);
+  EXPECT_GE(self->hold_time, -0.05f);
+  EXPECT_LE(self->hold_time, 0.7f);
+  // A forced end stands it up again.
+  self->CAIAction::Finish(kFinishInterrupted);
+  EXPECT_EQ(character->Pose(), 0);
+}
+
 TEST_F(CivilianActionsSampleLevelTest, TheRockLeavesTheHandASecondIntoTheThrow) {
   CAISoldier* villager = EnterWithVillager();
   ASSERT_NE(villager, nullptr);
