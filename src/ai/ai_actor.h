@@ -211,6 +211,9 @@ class CAIActor : public CSerializable {
   // that is not local and not both background and yielding; whether it has
   // finished is not asked.
   bool HasLiveAction() const;
+  // No unfinished action that is not local, other than `except`, in the
+  // lists of the channel (99: the kind code of `except`) (actor_idle.cpp).
+  bool IsIdleExcept(const CAIAction* except, int channel) const;
   // The unit of the first actor of the threat list that is hostile, active
   // and not down and that holds this actor in its own threat list; null
   // when none.

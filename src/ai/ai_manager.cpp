@@ -11,6 +11,7 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_path_action.h"
+#include "ai/actions/queue_console.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_messages.h"
 #include "ai/ai_rooms.h"
@@ -42,7 +43,14 @@ bool g_scanning_enabled = true;
 
 CAIActor* ActorOf(const CGameObject* unit) { return unit != nullptr ? unit->GetAIActor() : nullptr; }
 
-void HandleActionsConsoleCommand(CConsole&, uint32_t) { PrintActionTable(); }
+// With a unit named, that unit's actions and their states.
+void HandleActionsConsoleCommand(CConsole& console, uint32_t) {
+  if (console.GetArgCount() > 1) {
+    PrintUnitActions(console);
+    return;
+  }
+  PrintActionTable();
+}
 
 }  // namespace
 
@@ -86,7 +94,7 @@ CAIManager::CAIManager()
   MakeUniqueId(second_listener_id_, kDefaultIdSource);
   dispatcher.RegisterReceiver(second_listener_, second_listener_id_);
   RegisterOrderHandlers();
-  CConsole::RegisterCommand("AI.Actions", "lists the used slots of the AI action table", CConsole::Get(),
+  CConsole::RegisterCommand("AI.Actions", "lists the used slots of the AI action table, or a unit's actions: AI.Actions [UNIT]", CConsole::Get(),
                             &HandleActionsConsoleCommand);
   CConsole::RegisterBool("AI.DrawDebug", "draws the AI's paths, formation slots and threat lines", CConsole::Get(),
                          &g_draw_debug);

@@ -1,5 +1,6 @@
 #include "characters/civilian.h"
 
+#include "characters/animation/anim_command.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/bone_handles.h"
 #include "core/debug/call_trace.h"
@@ -51,4 +52,36 @@ void CCivilian::Update(float dt) {
   UpdateBodyPhysics(dt);
   UpdateBoundsFromBones();
   UpdateBodyDetail(dt, false);
+}
+
+uint32_t CCivilian::IdleClipFor(int32_t pose) {
+  return pose >= 2 && pose <= 4 ? kCivilianKneelingIdle : kCivilianStandingIdle;
+}
+
+bool CCivilian::PlayActionClip(uint32_t clip, uint32_t /*fallbackSet*/, int32_t startPose, int32_t endPose,
+                               bool blendIn, bool blendOut, float* length) {
+  const ClipHandle h = FindClip(clip);
+  if (h.IsNull()) return false;
+  if (length != nullptr) *length = h.track->length;
+  const int32_t start = startPose >= 0 ? startPose : Pose();
+  const int32_t end = endPose >= 0 ? endPose : start;
+  ClearAnimationQueue();
+  QueueAnimation(anim_kind::kAction, start, blendIn ? 1.0f : 0.0f, blendOut ? 1.0f : 0.0f, h, 0.0f, 1.0f, 1.0f,
+                 ClipHandle{});
+  CHuman::SetPose(end);
+  QueueAnimation(anim_kind::kIdle, end, 0.0f, 0.0f, FindClip(IdleClipFor(end)), 0.0f, 0.0f, 0.0f, ClipHandle{});
+  LOG_DEBUG("anim", "civilian 0x%08X plays action clip 0x%08X, then pose %d", NameHash(), clip, end);
+  return true;
+}
+
+void CCivilian::SetPose(int32_t pose) {
+  const int32_t before = Pose();
+  CHuman::SetPose(pose);
+  const CAnimCommand* head = QueueHead();
+  if (Pose() == before || head == nullptr || head->kind != anim_kind::kIdle || head->next != nullptr) return;
+  const ClipHandle idle = FindClip(IdleClipFor(Pose()));
+  if (idle.IsNull() || idle.track == head->clip) return;
+  ClearAnimationQueue();
+  QueueAnimation(anim_kind::kIdle, Pose(), 0.0f, 0.0f, idle, 0.0f, 0.0f, 0.0f, ClipHandle{});
+  LOG_DEBUG("anim", "civilian 0x%08X takes pose %d", NameHash(), Pose());
 }

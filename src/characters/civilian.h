@@ -29,6 +29,16 @@ class CCivilian : public CHuman {
   const char* GetSoundPrefix() const override { return "Animation::anm_civ"; }
   // Plays the queue, poses the bones and steps the body's detail.
   void Update(float dt) override;
+  // An action clip of the "civilian" set played at once, then the idle of
+  // the end pose (the start pose when -1); false when the set lacks the
+  // clip. The civilian has no other animation set to look in.
+  bool PlayActionClip(uint32_t clip, uint32_t fallbackSet, int32_t startPose, int32_t endPose, bool blendIn,
+                      bool blendOut, float* length) override;
+  // A new pose while only an idle loop plays changes the loop to the pose's
+  // idle (crouched and kneeling poses 2 to 4 share the kneeling idle).
+  void SetPose(int32_t pose) override;
+  // The idle clip of a pose.
+  static uint32_t IdleClipFor(int32_t pose);
 
   // The spawn record's female flag (the female travel cycles).
   bool female = false;
@@ -36,3 +46,5 @@ class CCivilian : public CHuman {
 
 // The clip hash of the civilian's standing idle (pose 0).
 inline constexpr uint32_t kCivilianStandingIdle = CrcStringConst("civ_std_idle0");
+// The clip hash of the civilian's crouched and kneeling idle (poses 2 to 4).
+inline constexpr uint32_t kCivilianKneelingIdle = CrcStringConst("civ_knl_idle0");

@@ -90,6 +90,9 @@ class CWeapon : public CGameObject {
   const Matrix44& GetMuzzleMatrix() const;
   bool IsBurstRunning() const { return burstTimer > 0.0f; }
   bool IsFiringBurst() const { return burstTimer > burstPause; }
+  // A burst runs or its pause has not yet run out: the weapon has just
+  // fired (what frightens civilians).
+  bool HasFiredRecently() const { return burstTimer > 0.0f; }
 
   // Firing (weapon_firing.cpp). A burst toward an aim point, with the sound
   // source its cues play on (may be null) and the unit it is fired at (may

@@ -1,5 +1,6 @@
 #include "ai/actions/cursor_target_action_request.h"
 
+#include "ai/actions/soldier_activate_object_action.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
@@ -7,7 +8,6 @@
 #include "ai/ai_team.h"
 #include "ai/order_voice_events.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "input/order_cursors.h"
 
 namespace {
@@ -15,12 +15,21 @@ constexpr int kSpecialActionPriority = 99;
 }  // namespace
 
 void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTargetOwner* object) {
-  NoteStandIn("QueueSpecialActionRequest");
   if (actor == nullptr || object == nullptr) return;
   LOG_INFO(logcat::kAI, "actor %u: special action at (%.2f, %.2f, %.2f), priority %d", actor->unique_id,
            static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z),
            kSpecialActionPriority);
-  object->ActivateTarget(actor->core);
+  CAIActor* soldier = actor->AsSoldier();
+  if (soldier == nullptr) {
+    // Only a soldier walks there; any other actor activates the target
+    // where it is.
+    object->ActivateTarget(actor->core);
+    return;
+  }
+  soldier->ClearActions(true, nullptr, true, 0, kFinishInterrupted);
+  CAISoldierActivateObjectRequest request(soldier, point.x, point.y, point.z, object->TargetId());
+  const CAIActionHandle handle = CAISoldierActivateObject::Queue(request);
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
 }
 
 void PostSpecialActionVoiceEvent(CAIActor* soldier) {

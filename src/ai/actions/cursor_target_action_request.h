@@ -8,8 +8,8 @@ class CAIActor;
 class CCursorTargetOwner;
 
 // Queues the special action of the target object at the point on the actor
-// (priority 99). The action itself is not built: the target is activated
-// for the actor's unit at once, as the action would on arrival.
+// (priority 99): a soldier drops what he does, walks there and activates
+// the target on arrival; another actor activates it at once.
 void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTargetOwner* object);
 // The fixed voice-over event of a spoken target: the soldier's order-taken
 // acknowledgement, posted from the AI manager to the voice-over manager.

@@ -539,12 +539,12 @@ bool CAICivilianSelfPreservationActionRequest::Serialize(CBitStream& stream, int
 bool CAICivilianSorrowActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) {
-    for (uint32_t value : values) stream.WriteBits(value, 32);
-    stream.WriteFloat(parameter);
+    WritePoint(stream, point);
+    stream.WriteFloat(duration);
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 4 * 32) return false;
-    for (uint32_t& value : values) value = stream.ReadBits(32);
-    parameter = stream.ReadFloat();
+    point = ReadPoint(stream);
+    duration = stream.ReadFloat();
   }
   return true;
 }

@@ -485,16 +485,24 @@ class CAICivilianSorrowActionRequest : public CAIActionRequest {
  public:
   using CAIActionRequest::CAIActionRequest;
   CAICivilianSorrowActionRequest() = default;
+  // Mourning near the point for the duration in seconds (negative: until
+  // told to stop).
+  CAICivilianSorrowActionRequest(const CAIActor* owner, const Vector3& point, float duration)
+      : CAIActionRequest(owner), point(point), duration(duration) {}
+  // Passes 4 / 5: the point (three floats), then the duration.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  uint32_t values[3] = {};
-  float parameter = 0.0f;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  float duration = -1.0f;
 };
 
 class CAICivilianThrowActionRequest : public CAIActionRequest {
  public:
   using CAIActionRequest::CAIActionRequest;
   CAICivilianThrowActionRequest() = default;
+  CAICivilianThrowActionRequest(const CAIActor* owner, CGameObject* target)
+      : CAIActionRequest(owner), target(target) {}
+  // Passes 2 / 3: the target unit.
   bool Serialize(CBitStream& stream, int pass) override;
 
   CGameObject* target = nullptr;

@@ -3,11 +3,13 @@
 // runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/clear_area_actions.h"
+#include "ai/actions/soldier_activate_object_action.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
 #include "ai/actions/soldier_cover_window_action.h"
 #include "ai/actions/soldier_drop_action.h"
 #include "ai/actions/soldier_end_fire_action.h"
+#include "ai/actions/soldier_equip_stationary_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
 #include "ai/actions/soldier_grenade_action.h"
@@ -21,12 +23,6 @@
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/actions/soldier_use_cover_action.h"
 
-class CAISoldierActivateObject final
-    : public TAIAction<CAISoldierActivateObject, CAISoldierActivateObjectRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierActivateObject";
-};
-
 class CAISoldierCASEVACAction final
     : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
  public:
@@ -37,12 +33,6 @@ class CAISoldierEnterExitVehicleAction final
     : public TAIAction<CAISoldierEnterExitVehicleAction, CAISoldierEnterExitVehicleActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierEnterExitVehicleAction";
-};
-
-class CAISoldierEquipStationaryAction final
-    : public TAIAction<CAISoldierEquipStationaryAction, CAISoldierEquipStationaryActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierEquipStationaryAction";
 };
 
 class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {

@@ -2,6 +2,9 @@
 // The action classes of medics, civilians and vehicles. Until each class's
 // behaviour is built it runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
+#include "ai/actions/civilian_self_preservation_action.h"
+#include "ai/actions/civilian_sorrow_action.h"
+#include "ai/actions/civilian_throw_action.h"
 #include "ai/actions/medic_casevac_action.h"
 #include "ai/actions/medic_treat_action.h"
 #include "ai/actions/soldier_action_requests.h"
@@ -10,24 +13,6 @@ class CAICivilianFollowAction final
     : public TAIAction<CAICivilianFollowAction, CAICivilianFollowActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAICivilianFollowAction";
-};
-
-class CAICivilianSelfPreservationAction final
-    : public TAIAction<CAICivilianSelfPreservationAction, CAICivilianSelfPreservationActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAICivilianSelfPreservationAction";
-};
-
-class CAICivilianSorrowAction final
-    : public TAIAction<CAICivilianSorrowAction, CAICivilianSorrowActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAICivilianSorrowAction";
-};
-
-class CAICivilianThrowAction final
-    : public TAIAction<CAICivilianThrowAction, CAICivilianThrowActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAICivilianThrowAction";
 };
 
 class CAIVehiclePathAction final : public TAIAction<CAIVehiclePathAction, CAIVehiclePathActionRequest, 97> {
