@@ -21,9 +21,16 @@ namespace {
 
 class BuddyTeamDragSampleLevelTest : public SampleDeltaTeamTest {
  protected:
-  // Delta in the yard with its senses quiet and its slot-4 member down.
-  void EnterWithCasualty() {
-    team_ = EnterOutpostWithTeamInYard();
+  // Delta in the yard with its senses quiet and its slot-4 member down
+  // (the program started first unless it runs already).
+  void EnterWithCasualty(bool start_up = true) {
+    if (start_up) {
+      team_ = EnterOutpostWithTeamInYard();
+    } else {
+      EnterGame("outpost");
+      team_ = BuildTeam();
+      if (team_ != nullptr) PlaceInYard(team_);
+    }
     ASSERT_NE(team_, nullptr);
     QuietenSenses(team_);
     HoldOthersFromSelfPreservation(team_);
@@ -296,6 +303,21 @@ TEST_F(BuddyTeamDragSampleLevelTest, ASaveAndLoadInTheMiddleOfADragGivesTheUnsav
   ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
   const std::vector<SyncTrace> resumed = RunTraced(90);
   ExpectSameTraces(resumed, uninterrupted);
+}
+
+TEST_F(BuddyTeamDragSampleLevelTest, LeavingTheLevelWithACasualtyAttachedLeavesNoDragOrLinkBehind) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithCasualty());
+  CAIBuddyTeamDragAction* drag = Queue();
+  ASSERT_NE(drag, nullptr);
+  RunUntilState(drag, CAIBuddyTeamDragAction::kStateApproach, 20);
+  drag->AttachWounded();
+  ASSERT_TRUE(casualty_->SoldierCharacter()->HasCarryLink() || casualty_->SoldierCharacter()->Aider() != nullptr);
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  // The next game starts clean and its drag works as the first one did.
+  ASSERT_NO_FATAL_FAILURE(EnterWithCasualty(false));
+  EXPECT_EQ(casualty_->SoldierCharacter()->Aider(), nullptr);
+  EXPECT_NE(Queue(), nullptr) << LogText();
 }
 
 }  // namespace
