@@ -371,6 +371,8 @@ class CAISoldier : public CAIActor {
   bool IsCharacterInPinPose() const;
   bool IsCharacterInPassPose() const;
   bool IsCharacterInActivityPose() const;
+  // The character plays a run-to-drag clip, or idles in the drag pose.
+  bool IsInDragPose() const;
   bool IsInShiftPose(bool check_recorded) const;
   bool IsInBasicPose() const;
   // 1 kneeling or in an unshifted cover sight while standing, else 2.

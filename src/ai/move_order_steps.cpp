@@ -191,7 +191,7 @@ bool CAIManager::OrderRecoverCasualty(CAITarget& target, uint32_t team_handle) {
   CAIActionHandle handle;
   if (target.word_a == 1) {
     if (!IsLocal(target)) PostOrderVoice(kVODrag, origin, team_handle, target.object, nullptr);
-    CAIBuddyTeamDragActionRequest drag(team);
+    CAIBuddyTeamDragActionRequest drag(team, target);
     handle = CAIBuddyTeamDragAction::Queue(drag);
   } else {
     // With no casualty-evacuation drop the team carries the casualty.

@@ -83,6 +83,17 @@ bool CAISoldier::IsCharacterInPassPose() const {
 }
 bool CAISoldier::IsCharacterInActivityPose() const { return IsActivityPose(CharacterPose()); }
 
+bool CAISoldier::IsInDragPose() const {
+  static constexpr uint32_t kRunRightToDrag = CrcStringConst("sld1_runRT_toOMD_pickup");
+  static constexpr uint32_t kRunLeftToDrag = CrcStringConst("sld1_runLT_toOMD_pickup");
+  static constexpr int32_t kDragPose = 40;
+  const CHuman* human = CharacterOf(*this);
+  const CAnimCommand* head = human != nullptr ? human->QueueHead() : nullptr;
+  if (head == nullptr) return false;
+  if (head->clip != nullptr && (head->clip->id == kRunRightToDrag || head->clip->id == kRunLeftToDrag)) return true;
+  return head->kind == anim_kind::kIdle && head->id == kDragPose;
+}
+
 bool CAISoldier::IsInShiftPose(bool check_recorded) const {
   const int32_t pose = CharacterPose();
   if (IsShiftPose(pose)) return true;

@@ -90,32 +90,45 @@ TEST_F(SoldierAICallsTest, TheDraggersClipsTakeHoldAndLetGoThroughHisTeamsDragAc
   EnterGame("outpost");
   CAITeam* team = BuildTeam();
   ASSERT_NE(team, nullptr);
-  CAISoldier* member = team->FindMemberBySlot(1, false);
+  CAISoldier* casualty = team->FindMemberBySlot(4, false);
+  ASSERT_NE(casualty, nullptr);
+  ASSERT_TRUE(DownSampleSoldier(casualty, [this] { Frame(33); }));
+  CAISoldier* member = GetUnitAISoldier(team->FindCarrier(-1, false));
   ASSERT_NE(member, nullptr);
+  ASSERT_NE(member, casualty);
   auto* soldier = dynamic_cast<CSoldier*>(member->GetUnit());
   ASSERT_NE(soldier, nullptr);
+  CSoldier* body = casualty->SoldierCharacter();
   // No drag running: the events change nothing.
   soldier->OnAnimationEvent(kEventDragGrab.hash, 0);
+  EXPECT_EQ(body->Aider(), nullptr);
   soldier->OnAnimationEvent(kEventDragRelease.hash, 0);
   EXPECT_EQ(FindSoldierDragAction(member), nullptr);
 
-  CAIBuddyTeamDragActionRequest request(team);
+  CAITarget target;
+  target.Reset();
+  target.object = casualty->GetUnit();
+  target.point = casualty->GetPosition();
+  CAIBuddyTeamDragActionRequest request(team, target);
   const CAIActionHandle handle = CAIBuddyTeamDragAction::Queue(request);
   auto* drag = dynamic_cast<CAIBuddyTeamDragAction*>(CAIActionManager::Get().Find(handle));
   ASSERT_NE(drag, nullptr);
   ASSERT_NE(team->AddAction(handle, kChannelKindCode, nullptr, false), kNoActionList);
   EXPECT_EQ(FindSoldierDragAction(member), drag);
+  EXPECT_EQ(drag->dragger, member->GetUnit());
   soldier->OnAnimationEvent(kEventDragGrab.hash, 0);
   EXPECT_TRUE(drag->IsWoundedAttached());
-  EXPECT_EQ(drag->dragger, soldier);
+  EXPECT_EQ(body->Aider(), soldier);
   soldier->OnAnimationEvent(kEventDragRelease.hash, 0);
   EXPECT_FALSE(drag->IsWoundedAttached());
+  EXPECT_EQ(body->Aider(), nullptr);
   // A drag that ends holding the wounded lets go.
   soldier->OnAnimationEvent(kEventDragGrab.hash, 0);
   ASSERT_TRUE(drag->IsWoundedAttached());
   drag->Finish(1);
   EXPECT_FALSE(drag->IsWoundedAttached());
-  EXPECT_TRUE(Logged("drag: the dragger lets go of the wounded")) << LogText();
+  EXPECT_EQ(body->Aider(), nullptr);
+  EXPECT_TRUE(Logged("lets go of casualty")) << LogText();
 }
 
 TEST_F(SoldierAICallsTest, AStairStrikeDownsTheSoldiersAheadOfTheWeaponInTheRoomAndFiresOnce) {

@@ -4,6 +4,9 @@
 //
 //   AI.Recover TEAM NAME    the fire team picks up the soldier named NAME
 //                           (the move order aimed at a wounded soldier)
+//   AI.Drag TEAM NAME       a member of the fire team drags the soldier named
+//                           NAME back to where the member stands (the move
+//                           order aimed at a wounded soldier, in drag mode)
 //   AI.Casevac TEAM X Y Z   the fire team takes its wounded to the casualty-
 //                           evacuation point at the point (the move order
 //                           with the evacuation mark)
@@ -31,6 +34,7 @@ namespace {
 
 // The move kind of a plain move order, and no cursor zone.
 constexpr uint32_t kCasualtyPlainMove = 0;
+constexpr uint32_t kCasualtyDragMove = 2;
 constexpr uint32_t kCasualtyNoCursorZone = 0xFFFFFFFFu;
 
 CAITeam* CasualtyOrderTeam(CConsole& console, const char* command) {
@@ -42,9 +46,9 @@ CAITeam* CasualtyOrderTeam(CConsole& console, const char* command) {
 }
 
 bool SendCasualtyOrder(CConsole& console, const char* command, const CAITeam* team, const Vector3& destination,
-               bool casevac, CAIActor* casualty) {
+                       bool casevac, CAIActor* casualty, uint32_t mode = kCasualtyPlainMove) {
   const Vector3 none{0.0f, 0.0f, 0.0f};
-  const bool sent = SendGameMessage1(none, none, nullptr, team->name_hash, kCasualtyPlainMove, -1, destination, false, casevac,
+  const bool sent = SendGameMessage1(none, none, nullptr, team->name_hash, mode, -1, destination, false, casevac,
                                      casualty, kCasualtyNoCursorZone);
   console.Print("%s: order for team %08X to (%.2f, %.2f, %.2f) %s", command, team->name_hash, destination.x,
                 destination.y, destination.z, sent ? "sent" : "not sent");
@@ -61,6 +65,16 @@ void RecoverCommand(CConsole& console, uint32_t) {
     return;
   }
   SendCasualtyOrder(console, "AI.Recover", team, casualty->GetPosition(), false, casualty);
+}
+
+void DragCommand(CConsole& console, uint32_t) {
+  CAITeam* team = CasualtyOrderTeam(console, "AI.Drag");
+  CAISoldier* casualty = ConsoleSoldierNamed(console, 2);
+  if (team == nullptr || casualty == nullptr) {
+    console.Print("usage: AI.Drag TEAM NAME (a fire team and a wounded soldier)");
+    return;
+  }
+  SendCasualtyOrder(console, "AI.Drag", team, casualty->GetPosition(), false, casualty, kCasualtyDragMove);
 }
 
 void CasevacCommand(CConsole& console, uint32_t) {
@@ -95,6 +109,8 @@ const bool g_casualty_commands_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("AI.Recover", "a fire team picks up a wounded soldier: AI.Recover TEAM NAME", console,
                             &RecoverCommand);
+  CConsole::RegisterCommand("AI.Drag", "a fire team drags a wounded soldier back: AI.Drag TEAM NAME", console,
+                            &DragCommand);
   CConsole::RegisterCommand("AI.Casevac", "a fire team goes to an evacuation point: AI.Casevac TEAM X Y Z", console,
                             &CasevacCommand);
   CConsole::RegisterCommand("AI.MedicTreat", "a medic treats and carries a wounded soldier: AI.MedicTreat MEDIC CASUALTY",

@@ -19,7 +19,6 @@
 
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
-AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
 
 // The request of a team stacked at a point beside an opening: the stack
 // point, the facing and the cell given with it, and the option word.

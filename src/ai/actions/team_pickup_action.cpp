@@ -1,6 +1,7 @@
 #include "ai/actions/team_pickup_action.h"
 
 #include "ai/actions/carry_clips.h"
+#include "ai/actions/casualty_marks.h"
 #include "ai/actions/team_move_formation_action.h"
 #include "ai/ai_stream.h"
 #include "ai/actor_handle.h"
@@ -296,11 +297,11 @@ void CAITeamPickupAction::OnFinish(int interrupted) {
       carrier_soldier->SetCarriedUnit(nullptr);
     if ((casualty->flag_a & kSoldierCarried) != 0) casualty->EndCarried();
   }
-  if (carrier_soldier != nullptr) {
-    carrier_soldier->flag_a &= ~kCarrierMarks;
-    carrier_soldier->flag_b |= kCarrierFreeB;
-  }
-  if (CAITeam* owner = GetOwnerAITeam()) --owner->running_count;
+  AICasualtyMarks marks;
+  marks.carrier = carrier_soldier;
+  marks.carrier_flags_a = kCarrierMarks;
+  marks.carrier_free_b = kCarrierFreeB;
+  AIReleaseCasualtyMarks(GetOwnerAITeam(), marks);
   if (CCinematicHandle::IsValid(clip_event)) CCinematicHandle::Release(clip_event);
   clip_event.id = -1;
   LOG_INFO("ai", "pickup %s", interrupted >= kFinishInterrupted ? "cut short: the casualty is let go" : "over");
