@@ -8,6 +8,7 @@
 // block the rig cannot drive, or whose model has no chassis body, stands
 // without a rig.
 #include <cstdint>
+#include <vector>
 
 #include "physics/physical_vehicle.h"
 #include "physics/vehicle_description.h"
@@ -72,14 +73,19 @@ class CVehicle : public CProp {
   // own vehicle link (saved with the soldier) is the list's entry.
   bool HasPassenger(const CGameObject* unit) const;
 
-  // A current manoeuvre of the physics component whose kind is not the rest
-  // kind. Until the rig's controllers come, a rig whose chassis rolls faster
-  // than kMovingSpeed is on the move; false without a rig.
+  // On the move: the rig has a controller that drives (a drive controller
+  // out of Idle, or a stream player), or its chassis rolls faster than
+  // kMovingSpeed; false without a rig.
   bool IsMoving() const;
   static constexpr float kMovingSpeed = 0.3f;
-  // The kind hash of the current manoeuvre, 0 for none.
-  uint32_t CurrentManoeuvreKind() const { return 0; }
-  static constexpr uint32_t kRestManoeuvre = 0x3C7B7E9Bu;
+  // Whether the rig's controller drives: a drive controller unless Idle,
+  // any other controller; false without one.
+  bool IsDriving() const;
+  // Drives at `target` along the path's points in order (none: straight at
+  // the target), through the rig's drive controller; false without a rig.
+  bool DriveAlongPath(const Vector3& target, const std::vector<Vector3>& path);
+  // The vehicle move action's call: the navigation path's points.
+  bool DriveAlongPath(const Vector3& target, const class CNavPath* path);
 
   // The vehicle's flag word: detected (the detected trigger takes it),
   // snapped to its world matrix, snapping no longer asked for by the get-in,
@@ -101,6 +107,9 @@ class CVehicle : public CProp {
   // under fire), its destruction state (0 intact) and three damage tallies.
   // Nothing changes them until the vehicles' damage comes.
   uint32_t state_word = 0;
+  static constexpr uint32_t kStateActive = 0;
+  static constexpr uint32_t kStateAbandoned = 1;
+  static constexpr uint32_t kStateDestroyed = 2;
   uint32_t destruction_state = 0;
   int32_t damage_tallies[3] = {0, 0, 0};
   // The flag word above, and the wheel-sync request (set at set-up and by a
@@ -129,6 +138,10 @@ struct CVehicleType {
   uint32_t type_hash = 0;
   CVehicle* (*create)(const uint8_t* record, uint32_t length) = nullptr;
 };
+
+// True once after a vehicle's saved state did not read (a snapshot's load
+// takes it and refuses the snapshot); clears it.
+bool TakeVehicleLoadFault();
 
 // The vehicle type of a hash, or null when none is registered.
 const CVehicleType* FindVehicleType(uint32_t type_hash);
