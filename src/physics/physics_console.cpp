@@ -26,6 +26,11 @@
 //                                 level's waypoint path PATH (its points in
 //                                 order, to its last) or straight at the
 //                                 point (X, Y, Z); single player only
+//   Vehicle.Aim NAME X Y Z        turns the named vehicle's turret towards
+//                                 the point
+//   Vehicle.Fire NAME SLOT X Y Z  fires the turret's weapon in SLOT (0 main
+//                                 gun, 1 machine gun, 2 smoke launcher) at
+//                                 the point; single player only
 #include <cinttypes>
 #include <cstring>
 #include <string>
@@ -258,6 +263,59 @@ void RunVehiclePathCommand(CConsole& console, uint32_t) {
                 static_cast<double>(target.y), static_cast<double>(target.z));
 }
 
+// NAME and a point from the arguments after the name (X Y Z at `first`).
+bool VehicleAndPoint(CConsole& console, int first, std::string* name, Vector3* point) {
+  return console.GetArgCount() == first + 3 && console.GetArgString(1, *name) &&
+         console.GetArgFloat(first, point->x) && console.GetArgFloat(first + 1, point->y) &&
+         console.GetArgFloat(first + 2, point->z);
+}
+
+void RunVehicleAimCommand(CConsole& console, uint32_t) {
+  std::string name;
+  Vector3 point{};
+  if (!VehicleAndPoint(console, 2, &name, &point)) {
+    console.Print("usage: Vehicle.Aim NAME X Y Z");
+    return;
+  }
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Aim", name);
+  if (vehicle == nullptr) return;
+  if (!vehicle->HasTurretNode()) {
+    console.Print("Vehicle.Aim: vehicle '%s' has no turret", name.c_str());
+    return;
+  }
+  const float* t = vehicle->turret_node->world.Row(3);
+  const Vector3 from{t[0], t[1], t[2]};
+  vehicle->AimTurret({point.x - from.x, point.y - from.y, point.z - from.z});
+  LOG_INFO(logcat::kPhysics, "vehicle %08X aims at (%.1f, %.1f, %.1f): yaw %.3f, elevation %.3f", vehicle->NameHash(),
+           static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z),
+           static_cast<double>(vehicle->target_yaw), static_cast<double>(vehicle->target_elevation));
+  console.Print("vehicle '%s' aims at (%.1f, %.1f, %.1f)", name.c_str(), static_cast<double>(point.x),
+                static_cast<double>(point.y), static_cast<double>(point.z));
+}
+
+void RunVehicleFireCommand(CConsole& console, uint32_t) {
+  if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    console.Print("Vehicle.Fire: refused in a network game");
+    return;
+  }
+  std::string name;
+  Vector3 point{};
+  int slot = -1;
+  if (!VehicleAndPoint(console, 3, &name, &point) || !console.GetArgInt(2, slot) || slot < 0 ||
+      slot >= CVehicle::kWeaponSlots) {
+    console.Print("usage: Vehicle.Fire NAME SLOT 0..4 X Y Z");
+    return;
+  }
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Fire", name);
+  if (vehicle == nullptr) return;
+  if (vehicle->TurretWeapon(slot) == nullptr) {
+    console.Print("Vehicle.Fire: vehicle '%s' has no weapon in slot %d", name.c_str(), slot);
+    return;
+  }
+  vehicle->FireAt(slot, point, nullptr);
+  console.Print("vehicle '%s' fires slot %d", name.c_str(), slot);
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Physics.CheckScene", "runs the physics kit's check scene and prints its hash",
                             CConsole::Get(), &RunCheckSceneCommand);
@@ -273,6 +331,10 @@ const bool g_registered = [] {
                             CConsole::Get(), &RunVehicleDriveCommand);
   CConsole::RegisterCommand("Vehicle.Path", "drives a vehicle along a waypoint path or to a point: NAME PATH|X Y Z",
                             CConsole::Get(), &RunVehiclePathCommand);
+  CConsole::RegisterCommand("Vehicle.Aim", "turns a vehicle's turret towards a point: NAME X Y Z", CConsole::Get(),
+                            &RunVehicleAimCommand);
+  CConsole::RegisterCommand("Vehicle.Fire", "fires a vehicle's turret weapon at a point: NAME SLOT X Y Z",
+                            CConsole::Get(), &RunVehicleFireCommand);
   return true;
 }();
 

@@ -466,4 +466,3 @@ uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
 
-void LoadVehicleWeaponTuning() { TraceCall("LoadVehicleWeaponTuning"); }

@@ -1,6 +1,8 @@
 #include "physics/vehicle.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/ai_soldier.h"
@@ -30,6 +32,10 @@ void CVehicle::Update(float step_seconds, bool flag) {
   // the physics step that uses it.
   if (HasRig() && state_word != kStateDestroyed) rig_.Update(step_seconds);
   CProp::Update(step_seconds, flag);
+  if (state_word != kStateDestroyed && !IsHidden()) {
+    UpdateTurret(step_seconds);
+    UpdateWeapons(step_seconds);
+  }
 }
 
 void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {
@@ -205,6 +211,9 @@ CVehicle* CreateRiggedVehicle(const uint8_t* record, uint32_t length) {
   vehicle->Build(prop, true);
   CWorldRegistry::Get().AddVehicle(vehicle);
   vehicle->BuildRig();
+  float turret_rate = 0.0f;
+  std::memcpy(&turret_rate, record + kVehicleTurretRateOffset, sizeof turret_rate);
+  vehicle->SetUpTurret(std::isfinite(turret_rate) ? turret_rate : 0.0f);
   return vehicle;
 }
 

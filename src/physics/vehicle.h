@@ -23,7 +23,7 @@ class CVehicle : public CProp {
   CVehicle() : rig_(this) {}
   // The rig goes first (its action and phantom leave the physics world and
   // let go of the chassis), then the prop with its body.
-  ~CVehicle() override { rig_.Destroy(); }
+  ~CVehicle() override;
   bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCVehicle || CProp::IsType(typeHash); }
   uint32_t GetType() const override { return kTypeCVehicle; }
   const char* GetClassName() const override { return "CVehicle"; }
@@ -100,6 +100,53 @@ class CVehicle : public CProp {
   class VornObject* turret_node = nullptr;
   bool HasTurretNode() const { return turret_node != nullptr; }
 
+  // --- The turret and its weapons (vehicle_turret.cpp) ---
+  // Firing; the turret returning to the hull's heading; at rest.
+  static constexpr uint32_t kFlagFiring = 0x8;
+  static constexpr uint32_t kFlagTurretReturning = 0x40;
+  static constexpr uint32_t kFlagTurretAtRest = 0x80;
+  static constexpr int kWeaponSlots = 5;
+  static constexpr float kNoShotYet = -1000.0f;
+  // The turret found under the model ("Turret", else "Humvee_Hatch" turning
+  // four times as fast), its rates (the elevation a third of the yaw's) and
+  // the weapons of a turret; at rest.
+  void SetUpTurret(float yaw_rate);
+  // Slot 0 "BRADLEY_CANNON" on a "Cannon" node, else "BMP_CANNON" on a
+  // "BMP_Cannon" node; slot 1 the machine gun, slot 2 the smoke launcher;
+  // one ammo pool of 99 rounds of kinds 14, 16 and 17 for all.
+  void SetUpTurretWeapons();
+  // The turret's targets from a world direction (normalised first).
+  void AimTurret(const Vector3& direction);
+  // Back to the hull's heading, then at rest.
+  void CentreTurret();
+  bool IsTurretTurning() const;
+  bool IsTurretOnTarget() const;
+  void UpdateTurret(float dt);
+  void UpdateWeapons(float dt);
+  // Fires slot 0..4 at the point (any other slot is ignored); false when
+  // the slot holds no weapon.
+  bool FireAt(int slot, const Vector3& point, CGameObject* target);
+  void CeaseFire();
+  class CMountedWeapon* TurretWeapon(int slot) const {
+    return slot >= 0 && slot < kWeaponSlots ? weapons_[slot] : nullptr;
+  }
+  // The hull's heading and pitch (radians).
+  float HullYaw() const;
+  float HullPitch() const;
+  class VornObject* gun_node = nullptr;
+  class VornObject* machine_gun_node = nullptr;
+  class VornObject* smoke_node = nullptr;
+  float turret_yaw = 0.0f;
+  float target_yaw = 0.0f;
+  float gun_elevation = 0.0f;
+  float target_elevation = 0.0f;
+  float yaw_rate = 0.0f;
+  float elevation_rate = 0.0f;
+  Vector3 target_point{0.0f, 0.0f, 0.0f};
+  float fire_cooldown = 0.0f;
+  float last_cannon_shot = kNoShotYet;
+  float last_smoke_shot = kNoShotYet;
+
   uint32_t type_hash = 0;
   // The script group the vehicle was put in when an order reached it.
   uint32_t group_id = 0;
@@ -126,6 +173,9 @@ class CVehicle : public CProp {
 
  private:
   CGameObject* mounted_weapon_ = nullptr;
+  class CMountedWeapon* weapons_[kWeaponSlots] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  class CAmmoPool* ammo_pool_ = nullptr;
+  void ReleaseTurretWeapons();
   CPhysicalVehicle rig_;
   // The driven wheels' nodes by axle * 2 + side (null when the model lacks
   // one); nodes of the vehicle's own model, which lives as long as it does.
@@ -149,3 +199,5 @@ const CVehicleType* FindVehicleType(uint32_t type_hash);
 // (placement, name, type, side); the vehicle itself needs the whole record
 // with its physics block (kVehicleFullRecordBytes).
 inline constexpr uint32_t kVehicleRecordBytes = 122;
+// The turret's turn rate (f32, rad/s) in a 'VHCL' record.
+inline constexpr uint32_t kVehicleTurretRateOffset = 0x80;
