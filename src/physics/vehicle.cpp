@@ -32,14 +32,11 @@ void CVehicle::Update(float step_seconds, bool flag) {
   // the physics step that uses it.
   if (HasRig() && state_word != kStateDestroyed) rig_.Update(step_seconds);
   CProp::Update(step_seconds, flag);
+  if (state_word == kStateActive && HealthPercent() < 50) Abandon();
   if (state_word != kStateDestroyed && !IsHidden()) {
     UpdateTurret(step_seconds);
     UpdateWeapons(step_seconds);
   }
-}
-
-void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {
-  CScoreKeeper::Get().RecordKill(CoreOfUnit(attacker), CoreOfUnit(this), weaponKind);
 }
 
 void CVehicle::LateUpdate() {

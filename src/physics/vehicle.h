@@ -56,8 +56,28 @@ class CVehicle : public CProp {
   VornObject* WheelNode(int axle, int side) const { return wheel_nodes_[(axle & 1) * 2 + (side & 1)]; }
   // The chassis's speed (m/s; 0 without a rig).
   float Speed() const;
-  // A destroyed vehicle is a kill of its unit by the attacker's.
+  // --- Damage and destruction (vehicle_destruction.cpp) ---
+  // Refused while invulnerable (kFlagInvulnerable).
+  bool DamageAt(uint32_t typeMask, int32_t amount, const Vector3& point, int32_t weaponKind,
+                CGameObject* attacker) override;
+  // A destroyed vehicle is a kill of its unit by the attacker's; an armed
+  // vehicle unit's also a line of the kill feed.
   void OnDestroyed(CGameObject* attacker, int32_t weaponKind) override;
+  // The destruction: out of the physics world, guns silent, wheels hidden,
+  // no controller, state destroyed, the explosion, the riders dead. False
+  // when it already ran.
+  bool ActivateBody() override;
+  // The rig leaves and rejoins the physics world with the chassis.
+  bool RemoveBodyFromWorld() override;
+  bool AddBodyToWorld(bool force) override;
+  // (100 hp - max + 1) / max, the maximum while immune.
+  int HealthPercent() const;
+  // A vehicle with a gun whose health falls below half: its crew leaves it.
+  void Abandon();
+  void KillRiders();
+  Vector3 ChassisPosition() const;
+  static constexpr uint32_t kFlagInvulnerable = 0x10;
+  static constexpr uint32_t kVehicleExplosionEffect = CrcStringConst("vehicle_explosion");
   // The weapon of mounted-weapon slot 0 (null for an unarmed vehicle).
   CGameObject* MountedWeapon(int slot) const { return slot == 0 ? mounted_weapon_ : nullptr; }
   void SetMountedWeapon(CGameObject* weapon) { mounted_weapon_ = weapon; }

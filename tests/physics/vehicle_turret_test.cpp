@@ -7,6 +7,7 @@
 
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "physics/vehicle.h"
 #include "physics/vehicle_weapon_reload.h"
 #include "render/scene_node.h"
@@ -137,6 +138,47 @@ TEST_F(VehicleTurret, FireAtIgnoresASlotOutsideTheFive) {
   EXPECT_EQ(vehicle_->target_point.y, 2.0f);
   vehicle_->CeaseFire();
   EXPECT_EQ(vehicle_->vehicle_flags & CVehicle::kFlagFiring, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehicleTurret, HealthPercentAbandonsBelowHalfOnlyWithAGun) {
+  struct Case {
+    int16_t hp, max;
+    int percent;
+  } cases[] = {{100, 100, 99}, {50, 100, 49}, {51, 100, 50}, {-1, 100, 99}, {1, 1, 100}, {0, 100, 0}};
+  for (const Case& c : cases) {
+    vehicle_->hit_points = c.hp;
+    vehicle_->max_hit_points = c.max;
+    EXPECT_EQ(vehicle_->HealthPercent(), c.percent) << c.hp << "/" << c.max;
+  }
+  vehicle_->gun_node = nullptr;
+  vehicle_->Abandon();
+  EXPECT_EQ(vehicle_->state_word, CVehicle::kStateActive) << "no gun, no abandoning";
+  vehicle_->gun_node = gun_;
+  vehicle_->Abandon();
+  EXPECT_EQ(vehicle_->state_word, CVehicle::kStateAbandoned);
+}
+
+TEST_F(VehicleTurret, DamageDestroysTheVehicleOnceAndAnInvulnerableOneRefusesIt) {
+  vehicle_->SetHitPoints(100, 100, 7);
+  vehicle_->vehicle_flags |= CVehicle::kFlagInvulnerable;
+  EXPECT_FALSE(vehicle_->DamageAt(1, 500, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->hit_points, 100);
+  vehicle_->vehicle_flags &= ~CVehicle::kFlagInvulnerable;
+  vehicle_->FireAt(1, {5.0f, 0.0f, 0.0f}, nullptr);
+  EXPECT_TRUE(vehicle_->DamageAt(1, 60, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->state_word, CVehicle::kStateActive);
+  EXPECT_TRUE(vehicle_->DamageAt(1, 60, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->hit_points, 0);
+  EXPECT_EQ(vehicle_->state_word, CVehicle::kStateDestroyed);
+  EXPECT_EQ(vehicle_->vehicle_flags & CVehicle::kFlagFiring, 0u) << "the wreck ceased fire";
+  // The destruction runs once.
+  EXPECT_FALSE(vehicle_->ActivateBody());
+  // The explosion goes with the level.
+  CParticleEffectManager::Get().ReleaseLevelEffects();
 }
 
 }  // namespace
