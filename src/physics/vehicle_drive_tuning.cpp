@@ -43,6 +43,20 @@ void DriveTuning::Derive() {
   max_speed_brake_dist = max_speed * decel_time * 0.5f;
 }
 
+bool ReadTuningFloat(CFileStream& stream, const char* file_name, const char* section, const char* key, float* value) {
+  char token[64] = {};
+  if (IniReadValue(stream, section, key, " = %63s", token) != 1) return false;
+  char* end = nullptr;
+  const float read = std::strtof(token, &end);
+  if (end == token || !std::isfinite(read)) {
+    LOG_WARN(logcat::kPhysics, "%s: %s %s = \"%s\" is not a number; it keeps %g", file_name, section, key, token,
+             static_cast<double>(*value));
+    return false;
+  }
+  *value = read;
+  return true;
+}
+
 bool ReadTanksIni(const char* file_name) {
   TraceCall("ReadTanksIni");
   // Nothing carries over from the level before.
@@ -55,19 +69,8 @@ bool ReadTanksIni(const char* file_name) {
     return false;
   }
   int read = 0;
-  for (const DriveTuningKey& key : kDriveTuningKeys) {
-    char token[64] = {};
-    if (IniReadValue(stream, "[Tanks]", key.name, " = %63s", token) != 1) continue;
-    char* end = nullptr;
-    const float value = std::strtof(token, &end);
-    if (end == token || !std::isfinite(value)) {
-      LOG_WARN(logcat::kPhysics, "%s: [Tanks] %s = \"%s\" is not a number; it keeps %g", file_name, key.name, token,
-               static_cast<double>(g_driveTuning.*key.value));
-      continue;
-    }
-    g_driveTuning.*key.value = value;
-    ++read;
-  }
+  for (const DriveTuningKey& key : kDriveTuningKeys)
+    read += ReadTuningFloat(stream, file_name, "[Tanks]", key.name, &(g_driveTuning.*key.value)) ? 1 : 0;
   stream.Close();
   g_driveTuning.Derive();
   LOG_INFO(logcat::kPhysics, "%s: [Tanks] %d of 20 keys read (cruise %.1f m/s, look-ahead %.1f m)", file_name, read,

@@ -44,3 +44,8 @@ struct DriveTuningKey {
 };
 // The 20 keys in the order the reader reads them.
 extern const DriveTuningKey kDriveTuningKeys[20];
+
+class CFileStream;
+// One float key of an ini section: true when read; a value that is no
+// number is named in the log (with the file) and leaves `value` as it was.
+bool ReadTuningFloat(CFileStream& stream, const char* file_name, const char* section, const char* key, float* value);

@@ -1,14 +1,10 @@
 #include "physics/vehicle_weapon_reload.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "core/debug/call_trace.h"
-#include "core/debug/log.h"
 #include "core/files/file_stream.h"
-#include "core/files/ini_reader.h"
 #include "physics/physics_manager.h"
 #include "physics/vehicle.h"
+#include "physics/vehicle_drive_tuning.h"
 #include "world/core.h"
 
 VehicleWeaponTuning g_vehicleWeaponTuning;
@@ -31,18 +27,7 @@ void LoadVehicleWeaponTuning() {
   const Key keys[] = {{"CANNON_SHOT_TIME", &g_vehicleWeaponTuning.cannon_shot_time},
                       {"SMOKE_SHOT_TIME", &g_vehicleWeaponTuning.smoke_shot_time},
                       {"AIM_DELTA", &g_vehicleWeaponTuning.aim_delta}};
-  for (const Key& key : keys) {
-    char token[64] = {};
-    if (IniReadValue(stream, "[SmokeLauncher]", key.name, " = %63s", token) != 1) continue;
-    char* end = nullptr;
-    const float value = std::strtof(token, &end);
-    if (end == token || !std::isfinite(value)) {
-      LOG_WARN(logcat::kPhysics, "tanks.ini: [SmokeLauncher] %s = \"%s\" is not a number; it keeps %g", key.name, token,
-               static_cast<double>(*key.value));
-      continue;
-    }
-    *key.value = value;
-  }
+  for (const Key& key : keys) ReadTuningFloat(stream, "tanks.ini", "[SmokeLauncher]", key.name, key.value);
   stream.Close();
 }
 

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "core/debug/log.h"
-#include "core/files/package_chain.h"
-#include "core/text/crc_string.h"
+#include "core/files/mounted_text_file.h"
 #include "physics/physics_manager.h"
 #include "physics/vehicle_drive_tuning.h"
 
@@ -16,23 +15,12 @@ namespace {
 class DriveTuningFile : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (mounted_) UnmountPackage(&directory_);
+    file_.Unmount();
     g_driveTuning = DriveTuning{};
     SetLogSink(nullptr);
   }
-  void Mount(const std::string& text) {
-    if (mounted_) UnmountPackage(&directory_);
-    text_ = text;
-    entry_ = PackageEntry{CrcString(0, "tanks.ini"), static_cast<uint32_t>(text_.size()),
-                          reinterpret_cast<uint8_t*>(text_.data())};
-    directory_ = PackageDirectory{1, &entry_};
-    MountPackage(&directory_);
-    mounted_ = true;
-  }
-  std::string text_;
-  PackageEntry entry_{};
-  PackageDirectory directory_{};
-  bool mounted_ = false;
+  void Mount(const std::string& text) { file_.Mount("tanks.ini", text); }
+  MountedTextFile file_;
 };
 
 TEST_F(DriveTuningFile, EveryKeyIsReadAndTheDerivedValuesFollow) {
@@ -64,8 +52,7 @@ TEST_F(DriveTuningFile, MissingFileMissingKeysAndBadValuesKeepTheDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (mounted_) UnmountPackage(&directory_);
-    mounted_ = false;
+    file_.Unmount();
     // What the level before read does not carry over.
     g_driveTuning.max_speed = 99.0f;
     g_driveTuning.min_look_ahead = 99.0f;
