@@ -18,6 +18,7 @@
 #include "effects/world/explosion_effect.h"
 #include "hud/hud_services.h"
 #include "physics/physics_manager.h"
+#include "physics/vehicle.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
@@ -307,6 +308,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   LoadScope scope;
   TakeAILoadFault();  // a fault of an earlier read is not this load's
   TakeSoldierLoadFault();
+  TakeVehicleLoadFault();
   TakeScriptLoadFault();
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
@@ -411,6 +413,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
     if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
     if (TakeScriptLoadFault()) return Refuse("a unit script's saved binding does not read");
     if (TakeSoldierLoadFault()) return Refuse("a soldier's saved state does not read");
+    if (TakeVehicleLoadFault()) return Refuse("a vehicle's saved state does not read");
     if (!physics.Serialize(stream, pass)) return Refuse("the physics state does not read");
   }
 

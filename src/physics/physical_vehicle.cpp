@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/serial/bit_stream.h"
 #include "physics/collision_layers.h"
 #include "physics/vehicle_wheel_collide.h"
 #include "platform/physics/kit_body.h"
@@ -34,10 +35,25 @@ DriveCommand DriveCommand::Make(int steering, int throttle, bool full_power, boo
 int DriveCommand::Steering() const { return SignExtend(bytes[0] & 0x7F, 7); }
 int DriveCommand::Throttle() const { return SignExtend(bytes[1] & 0x3F, 6); }
 
+void DriveCommand::Serialize(CBitStream& stream, bool write) {
+  if (write) {
+    stream.WriteBits(static_cast<uint32_t>(Steering()) & 0xFFu, 8);
+    stream.WriteBits(static_cast<uint32_t>(Throttle()) & 0xFFu, 8);
+    stream.WriteBool(FullPower());
+    stream.WriteBool(Handbrake());
+    return;
+  }
+  const int steering = SignExtend(static_cast<int>(stream.ReadBits(8)), 8);
+  const int throttle = SignExtend(static_cast<int>(stream.ReadBits(8)), 8);
+  const bool full_power = stream.ReadBool();
+  const bool handbrake = stream.ReadBool();
+  bytes[0] = static_cast<uint8_t>(steering & 0x7F);
+  bytes[1] = static_cast<uint8_t>((throttle & 0x3F) | (full_power ? 0x40 : 0) | (handbrake ? 0x80 : 0));
+}
+
 float DriveCommand::ThrottleInput() const {
-  const float input = static_cast<float>(Throttle()) / 31.0f;
-  const float clamped = input < -1.0f ? -1.0f : input;
-  return FullPower() ? clamped : clamped * 0.4f;
+  const float input = static_cast<float>(Throttle()) * (1.0f / 30.0f);
+  return FullPower() ? input : input * 0.4f;
 }
 
 float FullSteerSpeed(float top_speed_mph) { return top_speed_mph * 0.2675f; }
@@ -248,6 +264,7 @@ bool CPhysicalVehicle::Build(const VehiclePhysicsDescription& description, kit::
   SetupVehicleData(data);
   SetupSuspension();
   instance_ = new kit::VehicleInstance(chassis_, data, steering_, suspension_, wheel_collide_);
+  CreateChassisAction();
   SetupComponents();
   // 7. The rays carry the chassis's word.
   wheel_collide_->filter_word = word;
@@ -266,6 +283,7 @@ void CPhysicalVehicle::AddToWorld(kit::World* world) {
   kit::Phantom* phantom = wheel_collide_->GetPhantom();
   if (phantom != nullptr && phantom->GetWorld() == nullptr) world->AddPhantom(phantom);
   if (instance_->GetWorld() == nullptr) world->AddAction(instance_);
+  AddChassisActionToWorld(world);
 }
 
 void CPhysicalVehicle::RemoveFromWorld() {
@@ -273,11 +291,16 @@ void CPhysicalVehicle::RemoveFromWorld() {
   kit::Phantom* phantom = wheel_collide_->GetPhantom();
   if (phantom != nullptr && phantom->GetWorld() != nullptr) phantom->GetWorld()->RemovePhantom(phantom);
   if (instance_->GetWorld() != nullptr) instance_->GetWorld()->RemoveAction(instance_);
+  RemoveChassisActionFromWorld();
 }
 
 void CPhysicalVehicle::Destroy() {
   if (instance_ == nullptr) return;
+  // The controller first (it drives through the rig), then the anchor.
+  SetController(nullptr);
+  ReleaseChassisAnchor();
   RemoveFromWorld();
+  ReleaseChassisAction();
   instance_->RemoveReference();
   instance_ = nullptr;
   wheel_collide_->RemoveReference();
@@ -299,7 +322,7 @@ void CPhysicalVehicle::ApplyDriveCommand(DriveCommand command) {
   status.throttleAxis = -command.ThrottleInput();
   status.handbrake = command.Handbrake();
   status.reverse = false;
-  if (command.Throttle() != 0) chassis_->Activate();
+  if (std::fabs(status.throttleAxis) > 0.01f) chassis_->Activate();
 }
 
 kit::Transform CPhysicalVehicle::GetChassisTransform() const {

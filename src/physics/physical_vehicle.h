@@ -8,11 +8,16 @@
 // in miles per hour, steering angles in degrees and engine speeds in rpm.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "physics/vehicle_description.h"
 #include "platform/physics/kit_vehicle.h"
 
+class CBitStream;
 class CVehicle;
+class CVehicleChassisAction;
+class CVehicleController;
+class CVehicleDriveController;
 class CVehicleWheelCollide;
 
 // Two bytes: byte 0 bits 0-6 the steering (signed 7 bits, input = steering
@@ -32,6 +37,9 @@ struct DriveCommand {
   float SteeringInput() const { return static_cast<float>(Steering()) / 60.0f; }
   float ThrottleInput() const;
   uint16_t Raw() const { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+  // 18 bits: steering and throttle in 8 bits each (sign-extended), full
+  // power, handbrake; a read keeps the low 7 and 6 bits.
+  void Serialize(CBitStream& stream, bool write);
 };
 
 class CPhysicalVehicleSteering final : public kit::VehicleSteering {
@@ -96,8 +104,46 @@ class CPhysicalVehicle {
   void AddToWorld(kit::World* world);
   void RemoveFromWorld();
 
+  // Writes the command into the kit's driver input; a throttle axis above
+  // 0.01 wakes the chassis.
   void ApplyDriveCommand(DriveCommand command);
   DriveCommand LastCommand() const { return last_command_; }
+
+  // The frame's step: a chassis the world border fixed starts the vehicle's
+  // destruction; the controller (if any) drives, else a chassis asleep for
+  // more than kAnchorRestSeconds is anchored.
+  void Update(float dt);
+  // The chassis action, every physics step: a creeping vehicle is held
+  // still, a fast one capped to the speed limit (horizontally).
+  void HoldAndLimit();
+  // Drives at `target` along the points of `path` (none: straight at the
+  // target), reusing the drive controller when there is one.
+  CVehicleDriveController* DriveAlongPath(kit::Vec3 target, const std::vector<kit::Vec3>& path);
+  CVehicleController* Controller() const { return controller_; }
+  // Replaces (deleting) the current controller; null removes it.
+  void SetController(CVehicleController* controller);
+  // The controller's destructor lets go of the rig's pointer.
+  void ForgetController(const CVehicleController* controller) {
+    if (controller_ == controller) controller_ = nullptr;
+  }
+  // Mission scripts' stop: the stop command, then no controller.
+  void Stop();
+  // Lets go of the rest's anchor (a drive from outside the controllers).
+  void ReleaseAnchor() { ReleaseChassisAnchor(); }
+  bool Anchored() const { return anchored_; }
+  void SetAnchored(bool anchored) { anchored_ = anchored; }
+  float RestTime() const { return rest_time_; }
+  static constexpr float kAnchorRestSeconds = 4.0f;
+  // The driving state with the vehicle (passes 4 and 5): the last command,
+  // anchored, rest time and the controller with its kind. False when a read
+  // is refused (an unknown controller kind, a share cut short).
+  bool Serialize(CBitStream& stream, int pass);
+  // A controller of a saved kind (1 stream player, 3 drive controller), or
+  // null for any other.
+  CVehicleController* ReadController(CBitStream& stream, int pass);
+  // The chassis's world transform; places it from a matrix whose rotation
+  // is made orthonormal first (rows: x, y, z axes; translation).
+  void SetChassisTransform(const kit::Transform& transform);
 
   const VehiclePhysicsDescription& Description() const { return description_; }
   kit::RigidBody* Chassis() const { return chassis_; }
@@ -120,6 +166,11 @@ class CPhysicalVehicle {
   void SetupTransmission();
   void SetupBrake();
   void SetupSuspension();
+  void CreateChassisAction();
+  void AddChassisActionToWorld(kit::World* world);
+  void RemoveChassisActionFromWorld();
+  void ReleaseChassisAction();
+  void ReleaseChassisAnchor();
 
   CVehicle* vehicle_;
   VehiclePhysicsDescription description_;
@@ -130,4 +181,8 @@ class CPhysicalVehicle {
   CVehicleWheelCollide* wheel_collide_ = nullptr;
   float speed_limit_ = 1000.0f;
   DriveCommand last_command_;
+  CVehicleController* controller_ = nullptr;
+  CVehicleChassisAction* chassis_action_ = nullptr;
+  bool anchored_ = false;
+  float rest_time_ = 0.0f;
 };

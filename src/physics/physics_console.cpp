@@ -22,6 +22,15 @@
 //                                 the right, throttle positive forward,
 //                                 negative brakes, then reverses); single
 //                                 player only
+//   Vehicle.Path NAME PATH|X Y Z  drives the named vehicle along the
+//                                 level's waypoint path PATH (its points in
+//                                 order, to its last) or straight at the
+//                                 point (X, Y, Z); single player only
+//   Vehicle.Aim NAME X Y Z        turns the named vehicle's turret towards
+//                                 the point
+//   Vehicle.Fire NAME SLOT X Y Z  fires the turret's weapon in SLOT (0 main
+//                                 gun, 1 machine gun, 2 smoke launcher) at
+//                                 the point; single player only
 #include <cinttypes>
 #include <cstring>
 #include <string>
@@ -39,6 +48,8 @@
 #include "platform/physics/kit_world.h"
 #include "physics/vehicle.h"
 #include "render/scene_node.h"
+#include "script/script_manager.h"
+#include "script/waypoint_path.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
 
@@ -168,6 +179,16 @@ void RunVehicleListCommand(CConsole& console, uint32_t) {
   console.Print("%d vehicle(s)", listed);
 }
 
+// The named rigged vehicle, or null (printed to the console).
+CVehicle* RiggedVehicle(CConsole& console, const char* command, const std::string& name) {
+  auto* vehicle = dynamic_cast<CVehicle*>(CWorldRegistry::Get().FindVehicle(CrcString(0, name.c_str())));
+  if (vehicle == nullptr || !vehicle->HasRig()) {
+    console.Print("%s: no rigged vehicle '%s'", command, name.c_str());
+    return nullptr;
+  }
+  return vehicle;
+}
+
 void RunVehicleDriveCommand(CConsole& console, uint32_t) {
   if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
     console.Print("Vehicle.Drive: refused in a network game");
@@ -194,16 +215,105 @@ void RunVehicleDriveCommand(CConsole& console, uint32_t) {
   // Full lock is a steering of 60 (input 1), full throttle 31.
   const int steering = (steer_percent * 60 + (steer_percent < 0 ? -50 : 50)) / 100;
   const int throttle = (throttle_percent * 31 + (throttle_percent < 0 ? -50 : 50)) / 100;
-  auto* vehicle = dynamic_cast<CVehicle*>(CWorldRegistry::Get().FindVehicle(CrcString(0, name.c_str())));
-  if (vehicle == nullptr || !vehicle->HasRig()) {
-    console.Print("Vehicle.Drive: no rigged vehicle '%s'", name.c_str());
-    return;
-  }
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Drive", name);
+  if (vehicle == nullptr) return;
   const DriveCommand command = DriveCommand::Make(steering, throttle, full_power, handbrake);
+  // A raw drive lets go of the rest's anchor, as a controller's would.
+  vehicle->Rig().ReleaseAnchor();
   vehicle->Rig().ApplyDriveCommand(command);
   LOG_INFO(logcat::kPhysics, "vehicle %08X drives: steering %d, throttle %d%s%s (command %04X)", vehicle->NameHash(),
            steering, throttle, full_power ? ", full power" : "", handbrake ? ", handbrake" : "", command.Raw());
   console.Print("vehicle '%s' drives: steering %d, throttle %d", name.c_str(), steering, throttle);
+}
+
+void RunVehiclePathCommand(CConsole& console, uint32_t) {
+  if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    console.Print("Vehicle.Path: refused in a network game");
+    return;
+  }
+  std::string name;
+  std::string path_name;
+  float xyz[3] = {};
+  const int args = console.GetArgCount();
+  const bool to_point = args == 5 && console.GetArgString(1, name) && console.GetArgFloat(2, xyz[0]) &&
+                        console.GetArgFloat(3, xyz[1]) && console.GetArgFloat(4, xyz[2]);
+  const bool along_path = !to_point && args == 3 && console.GetArgString(1, name) && console.GetArgString(2, path_name);
+  if (!to_point && !along_path) {
+    console.Print("usage: Vehicle.Path NAME PATH | Vehicle.Path NAME X Y Z");
+    return;
+  }
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Path", name);
+  if (vehicle == nullptr) return;
+  std::vector<Vector3> points;
+  Vector3 target{xyz[0], xyz[1], xyz[2]};
+  if (along_path) {
+    const CWaypointPath* path = CScriptManager::Get().FindPath(CrcString(0, path_name.c_str()));
+    if (path == nullptr || path->waypoints.empty()) {
+      console.Print("Vehicle.Path: no waypoint path '%s'", path_name.c_str());
+      return;
+    }
+    for (const CWaypoint& waypoint : path->waypoints) points.push_back(waypoint.position);
+    target = points.back();
+  }
+  vehicle->DriveAlongPath(target, points);
+  LOG_INFO(logcat::kPhysics, "vehicle %08X drives to (%.2f, %.2f, %.2f) along %zu path points", vehicle->NameHash(),
+           static_cast<double>(target.x), static_cast<double>(target.y), static_cast<double>(target.z),
+           points.size());
+  console.Print("vehicle '%s' drives to (%.2f, %.2f, %.2f)", name.c_str(), static_cast<double>(target.x),
+                static_cast<double>(target.y), static_cast<double>(target.z));
+}
+
+// NAME and a point from the arguments after the name (X Y Z at `first`).
+bool VehicleAndPoint(CConsole& console, int first, std::string* name, Vector3* point) {
+  return console.GetArgCount() == first + 3 && console.GetArgString(1, *name) &&
+         console.GetArgFloat(first, point->x) && console.GetArgFloat(first + 1, point->y) &&
+         console.GetArgFloat(first + 2, point->z);
+}
+
+void RunVehicleAimCommand(CConsole& console, uint32_t) {
+  std::string name;
+  Vector3 point{};
+  if (!VehicleAndPoint(console, 2, &name, &point)) {
+    console.Print("usage: Vehicle.Aim NAME X Y Z");
+    return;
+  }
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Aim", name);
+  if (vehicle == nullptr) return;
+  if (!vehicle->HasTurretNode()) {
+    console.Print("Vehicle.Aim: vehicle '%s' has no turret", name.c_str());
+    return;
+  }
+  const float* t = vehicle->turret_node->world.Row(3);
+  const Vector3 from{t[0], t[1], t[2]};
+  vehicle->AimTurret({point.x - from.x, point.y - from.y, point.z - from.z});
+  LOG_INFO(logcat::kPhysics, "vehicle %08X aims at (%.1f, %.1f, %.1f): yaw %.3f, elevation %.3f", vehicle->NameHash(),
+           static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z),
+           static_cast<double>(vehicle->target_yaw), static_cast<double>(vehicle->target_elevation));
+  console.Print("vehicle '%s' aims at (%.1f, %.1f, %.1f)", name.c_str(), static_cast<double>(point.x),
+                static_cast<double>(point.y), static_cast<double>(point.z));
+}
+
+void RunVehicleFireCommand(CConsole& console, uint32_t) {
+  if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    console.Print("Vehicle.Fire: refused in a network game");
+    return;
+  }
+  std::string name;
+  Vector3 point{};
+  int slot = -1;
+  if (!VehicleAndPoint(console, 3, &name, &point) || !console.GetArgInt(2, slot) || slot < 0 ||
+      slot >= CVehicle::kWeaponSlots) {
+    console.Print("usage: Vehicle.Fire NAME SLOT 0..4 X Y Z");
+    return;
+  }
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Fire", name);
+  if (vehicle == nullptr) return;
+  if (vehicle->TurretWeapon(slot) == nullptr) {
+    console.Print("Vehicle.Fire: vehicle '%s' has no weapon in slot %d", name.c_str(), slot);
+    return;
+  }
+  vehicle->FireAt(slot, point, nullptr);
+  console.Print("vehicle '%s' fires slot %d", name.c_str(), slot);
 }
 
 const bool g_registered = [] {
@@ -219,6 +329,12 @@ const bool g_registered = [] {
                             &RunVehicleListCommand);
   CConsole::RegisterCommand("Vehicle.Drive", "drives a vehicle's rig: NAME STEER THROTTLE [full] [handbrake]",
                             CConsole::Get(), &RunVehicleDriveCommand);
+  CConsole::RegisterCommand("Vehicle.Path", "drives a vehicle along a waypoint path or to a point: NAME PATH|X Y Z",
+                            CConsole::Get(), &RunVehiclePathCommand);
+  CConsole::RegisterCommand("Vehicle.Aim", "turns a vehicle's turret towards a point: NAME X Y Z", CConsole::Get(),
+                            &RunVehicleAimCommand);
+  CConsole::RegisterCommand("Vehicle.Fire", "fires a vehicle's turret weapon at a point: NAME SLOT X Y Z",
+                            CConsole::Get(), &RunVehicleFireCommand);
   return true;
 }();
 

@@ -466,5 +466,3 @@ uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
 
-void ReadTanksIni() { TraceCall("ReadTanksIni"); }
-void LoadVehicleWeaponTuning() { TraceCall("LoadVehicleWeaponTuning"); }

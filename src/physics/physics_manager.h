@@ -280,8 +280,10 @@ bool IsPhysicsRootNode(VornBaseNode* node);
 // marker is missing or the mesh or code is refused.
 kit::Shape* BuildArchivedMeshShape(const PhysicsShapeRecord& record, const uint8_t* file, size_t size);
 
-// Driving tuning ("tanks.ini") and the vehicles' weapon tuning.
-void ReadTanksIni();
+// Driving tuning ("[Tanks]" of "tanks.ini", vehicle_drive_tuning.h): every
+// key of the file, a missing one keeping its built-in value; false, nothing
+// read, when the file does not open. Then the vehicles' weapon tuning.
+bool ReadTanksIni(const char* file_name = "tanks.ini");
 inline void ReadDrivingTuning() { ReadTanksIni(); }
 void LoadVehicleWeaponTuning();
 inline void ReadVehicleTuning() { LoadVehicleWeaponTuning(); }

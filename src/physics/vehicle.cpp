@@ -1,31 +1,42 @@
 #include "physics/vehicle.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/ai_soldier.h"
+#include "ai/nav/nav_path.h"
 
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
 #include "physics/physics_body.h"
+#include "physics/vehicle_drive_controller.h"
 #include "platform/physics/kit_body.h"
 #include "rules/score_keeper.h"
 #include "world/core.h"
 #include "world/prop_record.h"
 #include "world/world_services.h"
 
+namespace {
+// Set by a vehicle whose saved state does not read; the snapshot's load
+// takes it and refuses the snapshot.
+bool g_vehicle_load_fault = false;
+}  // namespace
+
 void CVehicle::Update(float step_seconds, bool flag) {
   ++updates;
-  // The rig's own step (its controller and playback) comes with the
-  // vehicles' driving; the kit steps the rig in the physics world.
-  if (HasRig()) NoteStandIn("CPhysicalVehicle::Update");
+  // The rig's step (its controller makes the frame's command) comes before
+  // the physics step that uses it.
+  if (HasRig() && state_word != kStateDestroyed) rig_.Update(step_seconds);
   CProp::Update(step_seconds, flag);
-}
-
-void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {
-  CScoreKeeper::Get().RecordKill(CoreOfUnit(attacker), CoreOfUnit(this), weaponKind);
+  if (state_word == kStateActive && HealthPercent() < 50) Abandon();
+  if (state_word != kStateDestroyed && !IsHidden()) {
+    UpdateTurret(step_seconds);
+    UpdateWeapons(step_seconds);
+  }
 }
 
 void CVehicle::LateUpdate() {
@@ -37,7 +48,17 @@ void CVehicle::LateUpdate() {
 
 void CVehicle::Serialize(CBitStream& stream, int pass) {
   CProp::Serialize(stream, pass);
+  if (HasRig() && !rig_.Serialize(stream, pass)) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X: its rig's saved state does not read", NameHash());
+    g_vehicle_load_fault = true;
+  }
   if (pass == 5) vehicle_flags |= kFlagSyncWheels;
+}
+
+bool TakeVehicleLoadFault() {
+  const bool fault = g_vehicle_load_fault;
+  g_vehicle_load_fault = false;
+  return fault;
 }
 
 bool CVehicle::BuildRig() {
@@ -112,12 +133,28 @@ CAISoldier* PassengerSoldier(const CGameObject* unit) {
 
 }  // namespace
 
-bool CVehicle::IsMoving() const {
-  const uint32_t kind = CurrentManoeuvreKind();
-  if (kind != 0) return kind != kRestManoeuvre;
-  // No controller gives a manoeuvre yet: the chassis's own speed tells.
-  if (HasRig()) NoteStandIn("CPhysicalVehicle::GetManoeuvre");
-  return Speed() > kMovingSpeed;
+bool CVehicle::IsMoving() const { return IsDriving() || Speed() > kMovingSpeed; }
+
+bool CVehicle::IsDriving() const {
+  const CVehicleController* controller = HasRig() ? rig_.Controller() : nullptr;
+  if (controller == nullptr) return false;
+  auto* drive = const_cast<CVehicleController*>(controller)->AsDriveController();
+  return drive == nullptr || drive->GetState() != CVehicleDriveController::kIdle;
+}
+
+bool CVehicle::DriveAlongPath(const Vector3& target, const std::vector<Vector3>& path) {
+  if (!HasRig()) return false;
+  std::vector<kit::Vec3> points;
+  points.reserve(path.size());
+  for (const Vector3& p : path) points.push_back({p.x, p.y, p.z});
+  return rig_.DriveAlongPath({target.x, target.y, target.z}, points) != nullptr;
+}
+
+bool CVehicle::DriveAlongPath(const Vector3& target, const CNavPath* path) {
+  std::vector<Vector3> points;
+  if (path != nullptr)
+    for (const CNavPathPoint& point : path->points) points.push_back(point.position);
+  return DriveAlongPath(target, points);
 }
 
 bool CVehicle::AddPassenger(CGameObject* unit) {
@@ -171,6 +208,9 @@ CVehicle* CreateRiggedVehicle(const uint8_t* record, uint32_t length) {
   vehicle->Build(prop, true);
   CWorldRegistry::Get().AddVehicle(vehicle);
   vehicle->BuildRig();
+  float turret_rate = 0.0f;
+  std::memcpy(&turret_rate, record + kVehicleTurretRateOffset, sizeof turret_rate);
+  vehicle->SetUpTurret(std::isfinite(turret_rate) ? turret_rate : 0.0f);
   return vehicle;
 }
 

@@ -8,6 +8,7 @@
 // block the rig cannot drive, or whose model has no chassis body, stands
 // without a rig.
 #include <cstdint>
+#include <vector>
 
 #include "physics/physical_vehicle.h"
 #include "physics/vehicle_description.h"
@@ -22,7 +23,7 @@ class CVehicle : public CProp {
   CVehicle() : rig_(this) {}
   // The rig goes first (its action and phantom leave the physics world and
   // let go of the chassis), then the prop with its body.
-  ~CVehicle() override { rig_.Destroy(); }
+  ~CVehicle() override;
   bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCVehicle || CProp::IsType(typeHash); }
   uint32_t GetType() const override { return kTypeCVehicle; }
   const char* GetClassName() const override { return "CVehicle"; }
@@ -55,8 +56,28 @@ class CVehicle : public CProp {
   VornObject* WheelNode(int axle, int side) const { return wheel_nodes_[(axle & 1) * 2 + (side & 1)]; }
   // The chassis's speed (m/s; 0 without a rig).
   float Speed() const;
-  // A destroyed vehicle is a kill of its unit by the attacker's.
+  // --- Damage and destruction (vehicle_destruction.cpp) ---
+  // Refused while invulnerable (kFlagInvulnerable).
+  bool DamageAt(uint32_t typeMask, int32_t amount, const Vector3& point, int32_t weaponKind,
+                CGameObject* attacker) override;
+  // A destroyed vehicle is a kill of its unit by the attacker's; an armed
+  // vehicle unit's also a line of the kill feed.
   void OnDestroyed(CGameObject* attacker, int32_t weaponKind) override;
+  // The destruction: out of the physics world, guns silent, wheels hidden,
+  // no controller, state destroyed, the explosion, the riders dead. False
+  // when it already ran.
+  bool ActivateBody() override;
+  // The rig leaves and rejoins the physics world with the chassis.
+  bool RemoveBodyFromWorld() override;
+  bool AddBodyToWorld(bool force) override;
+  // (100 hp - max + 1) / max, the maximum while immune.
+  int HealthPercent() const;
+  // A vehicle with a gun whose health falls below half: its crew leaves it.
+  void Abandon();
+  void KillRiders();
+  Vector3 ChassisPosition() const;
+  static constexpr uint32_t kFlagInvulnerable = 0x10;
+  static constexpr uint32_t kVehicleExplosionEffect = CrcStringConst("vehicle_explosion");
   // The weapon of mounted-weapon slot 0 (null for an unarmed vehicle).
   CGameObject* MountedWeapon(int slot) const { return slot == 0 ? mounted_weapon_ : nullptr; }
   void SetMountedWeapon(CGameObject* weapon) { mounted_weapon_ = weapon; }
@@ -72,14 +93,19 @@ class CVehicle : public CProp {
   // own vehicle link (saved with the soldier) is the list's entry.
   bool HasPassenger(const CGameObject* unit) const;
 
-  // A current manoeuvre of the physics component whose kind is not the rest
-  // kind. Until the rig's controllers come, a rig whose chassis rolls faster
-  // than kMovingSpeed is on the move; false without a rig.
+  // On the move: the rig has a controller that drives (a drive controller
+  // out of Idle, or a stream player), or its chassis rolls faster than
+  // kMovingSpeed; false without a rig.
   bool IsMoving() const;
   static constexpr float kMovingSpeed = 0.3f;
-  // The kind hash of the current manoeuvre, 0 for none.
-  uint32_t CurrentManoeuvreKind() const { return 0; }
-  static constexpr uint32_t kRestManoeuvre = 0x3C7B7E9Bu;
+  // Whether the rig's controller drives: a drive controller unless Idle,
+  // any other controller; false without one.
+  bool IsDriving() const;
+  // Drives at `target` along the path's points in order (none: straight at
+  // the target), through the rig's drive controller; false without a rig.
+  bool DriveAlongPath(const Vector3& target, const std::vector<Vector3>& path);
+  // The vehicle move action's call: the navigation path's points.
+  bool DriveAlongPath(const Vector3& target, const class CNavPath* path);
 
   // The vehicle's flag word: detected (the detected trigger takes it),
   // snapped to its world matrix, snapping no longer asked for by the get-in,
@@ -94,6 +120,53 @@ class CVehicle : public CProp {
   class VornObject* turret_node = nullptr;
   bool HasTurretNode() const { return turret_node != nullptr; }
 
+  // --- The turret and its weapons (vehicle_turret.cpp) ---
+  // Firing; the turret returning to the hull's heading; at rest.
+  static constexpr uint32_t kFlagFiring = 0x8;
+  static constexpr uint32_t kFlagTurretReturning = 0x40;
+  static constexpr uint32_t kFlagTurretAtRest = 0x80;
+  static constexpr int kWeaponSlots = 5;
+  static constexpr float kNoShotYet = -1000.0f;
+  // The turret found under the model ("Turret", else "Humvee_Hatch" turning
+  // four times as fast), its rates (the elevation a third of the yaw's) and
+  // the weapons of a turret; at rest.
+  void SetUpTurret(float yaw_rate);
+  // Slot 0 "BRADLEY_CANNON" on a "Cannon" node, else "BMP_CANNON" on a
+  // "BMP_Cannon" node; slot 1 the machine gun, slot 2 the smoke launcher;
+  // one ammo pool of 99 rounds of kinds 14, 16 and 17 for all.
+  void SetUpTurretWeapons();
+  // The turret's targets from a world direction (normalised first).
+  void AimTurret(const Vector3& direction);
+  // Back to the hull's heading, then at rest.
+  void CentreTurret();
+  bool IsTurretTurning() const;
+  bool IsTurretOnTarget() const;
+  void UpdateTurret(float dt);
+  void UpdateWeapons(float dt);
+  // Fires slot 0..4 at the point (any other slot is ignored); false when
+  // the slot holds no weapon.
+  bool FireAt(int slot, const Vector3& point, CGameObject* target);
+  void CeaseFire();
+  class CMountedWeapon* TurretWeapon(int slot) const {
+    return slot >= 0 && slot < kWeaponSlots ? weapons_[slot] : nullptr;
+  }
+  // The hull's heading and pitch (radians).
+  float HullYaw() const;
+  float HullPitch() const;
+  class VornObject* gun_node = nullptr;
+  class VornObject* machine_gun_node = nullptr;
+  class VornObject* smoke_node = nullptr;
+  float turret_yaw = 0.0f;
+  float target_yaw = 0.0f;
+  float gun_elevation = 0.0f;
+  float target_elevation = 0.0f;
+  float yaw_rate = 0.0f;
+  float elevation_rate = 0.0f;
+  Vector3 target_point{0.0f, 0.0f, 0.0f};
+  float fire_cooldown = 0.0f;
+  float last_cannon_shot = kNoShotYet;
+  float last_smoke_shot = kNoShotYet;
+
   uint32_t type_hash = 0;
   // The script group the vehicle was put in when an order reached it.
   uint32_t group_id = 0;
@@ -101,6 +174,9 @@ class CVehicle : public CProp {
   // under fire), its destruction state (0 intact) and three damage tallies.
   // Nothing changes them until the vehicles' damage comes.
   uint32_t state_word = 0;
+  static constexpr uint32_t kStateActive = 0;
+  static constexpr uint32_t kStateAbandoned = 1;
+  static constexpr uint32_t kStateDestroyed = 2;
   uint32_t destruction_state = 0;
   int32_t damage_tallies[3] = {0, 0, 0};
   // The flag word above, and the wheel-sync request (set at set-up and by a
@@ -117,6 +193,9 @@ class CVehicle : public CProp {
 
  private:
   CGameObject* mounted_weapon_ = nullptr;
+  class CMountedWeapon* weapons_[kWeaponSlots] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  class CAmmoPool* ammo_pool_ = nullptr;
+  void ReleaseTurretWeapons();
   CPhysicalVehicle rig_;
   // The driven wheels' nodes by axle * 2 + side (null when the model lacks
   // one); nodes of the vehicle's own model, which lives as long as it does.
@@ -130,9 +209,15 @@ struct CVehicleType {
   CVehicle* (*create)(const uint8_t* record, uint32_t length) = nullptr;
 };
 
+// True once after a vehicle's saved state did not read (a snapshot's load
+// takes it and refuses the snapshot); clears it.
+bool TakeVehicleLoadFault();
+
 // The vehicle type of a hash, or null when none is registered.
 const CVehicleType* FindVehicleType(uint32_t type_hash);
 // The bytes a 'VHCL' record needs for the fields the vehicle's core reads
 // (placement, name, type, side); the vehicle itself needs the whole record
 // with its physics block (kVehicleFullRecordBytes).
 inline constexpr uint32_t kVehicleRecordBytes = 122;
+// The turret's turn rate (f32, rad/s) in a 'VHCL' record.
+inline constexpr uint32_t kVehicleTurretRateOffset = 0x80;

@@ -43,8 +43,7 @@ CSoldier* ActorCharacter(CAIActor* actor) {
 bool IsVehicleIdle(const CGameObject* object) {
   if (object == nullptr || !object->IsType(kTypeCVehicle)) return false;
   const auto* vehicle = static_cast<const CVehicle*>(object);
-  const uint32_t manoeuvre = vehicle->CurrentManoeuvreKind();
-  if (manoeuvre != 0 && manoeuvre != CVehicle::kRestManoeuvre) return false;
+  if (vehicle->IsDriving()) return false;
   return vehicle->destruction_state == 0;
 }
 

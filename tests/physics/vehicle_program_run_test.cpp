@@ -86,6 +86,40 @@ TEST(VehicleProgramRunTest, TheJeepIsRiggedAtTheStartAndAConsoleDriveRollsItForw
   EXPECT_EQ(after.contacts, 4);
 }
 
+TEST(VehicleProgramRunTest, APathDriveTakesTheJeepToItsPointAndStopsIt) {
+  ProgramRunSetup setup;
+  setup.frames = 600;
+  setup.launch_command = "outpost";
+  // Along its nose, west, 12.5 m; then listed once it has stopped.
+  setup.consoles = {"50:Vehicle.List", "60:Vehicle.Path jeep -35 0 14", "590:Vehicle.List",
+                    "591:Vehicle.Path jeep nowhere", "592:Vehicle.Path jeep 1 2"};
+  setup.arguments = "--video offscreen";
+  const ProgramRun run = RunGame("vehicle_path", setup);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  // The level start read the outpost's "[Tanks]".
+  EXPECT_NE(run.log.find("tanks.ini: [Tanks] 20 of 20 keys read (cruise 8.0 m/s, look-ahead 5.0 m)"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find(Jeep() + " drives to (-35.00, 0.00, 14.00) along 0 path points"), std::string::npos);
+  // The controller's states, in order: off, braking into its point, stopped.
+  const char* const states[] = {"Idle -> Driving", "Driving -> Braking", "Braking -> Stopping", "Stopping -> Idle"};
+  size_t at = 0;
+  for (const char* state : states) {
+    at = run.log.find(Jeep() + " drive controller: " + state, at);
+    EXPECT_NE(at, std::string::npos) << state << "\n" << run.log;
+    if (at == std::string::npos) break;
+  }
+  const std::vector<ListedVehicle> listed = JeepListings(run.log);
+  ASSERT_EQ(listed.size(), 2u) << run.log;
+  EXPECT_NEAR(listed[1].x, -35.0f, 1.5f);
+  EXPECT_NEAR(listed[1].z, 14.0f, 0.5f);
+  EXPECT_LT(listed[1].speed, 0.1f);
+  EXPECT_EQ(listed[1].contacts, 4);
+  EXPECT_NE(run.log.find("Vehicle.Path: no waypoint path 'nowhere'"), std::string::npos);
+  EXPECT_NE(run.log.find("usage: Vehicle.Path NAME PATH | Vehicle.Path NAME X Y Z"), std::string::npos);
+  EXPECT_EQ(run.log.find("stand-in: CPhysicalVehicle"), std::string::npos);
+}
+
 TEST(VehicleProgramRunTest, ADriveOfAVehicleThatIsNotThereIsRefused) {
   ProgramRunSetup setup;
   setup.frames = 70;

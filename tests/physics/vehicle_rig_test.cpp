@@ -114,9 +114,13 @@ TEST(VehicleRigValues, DriveCommandBits) {
     bool full, handbrake;
     int steering_out, throttle_out;
     float throttle_input;
-  } cases[] = {{0, 0, false, true, 0, 0, 0.0f},          {-64, -32, true, false, -64, -32, -1.0f},
-               {63, 31, true, false, 63, 31, 1.0f},        {60, 31, false, false, 60, 31, 0.4f},
-               {100, 40, true, false, 63, 31, 1.0f},       {-30, -10, false, true, -30, -10, -10.0f / 31.0f * 0.4f}};
+  } cases[] = {{0, 0, false, true, 0, 0, 0.0f},
+               {-64, -32, true, false, -64, -32, -32.0f / 30.0f},
+               {63, 31, true, false, 63, 31, 31.0f / 30.0f},
+               {60, 30, false, false, 60, 30, 0.4f},
+               {60, 30, true, false, 60, 30, 1.0f},
+               {100, 40, true, false, 63, 31, 31.0f / 30.0f},
+               {-30, -10, false, true, -30, -10, -10.0f / 30.0f * 0.4f}};
   for (const Case& c : cases) {
     const DriveCommand d = DriveCommand::Make(c.steering, c.throttle, c.full, c.handbrake);
     EXPECT_EQ(d.Steering(), c.steering_out);

@@ -9,6 +9,7 @@
 
 #include "audio/positional_sound.h"
 #include "core/debug/log.h"
+#include "core/files/mounted_text_file.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
@@ -277,22 +278,12 @@ TEST_F(WeaponFiringTest, AWeaponWithoutAMuzzleFiresFromItsOwnPlace) {
 class SmokeLauncherSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (mounted_) UnmountPackage(&directory_);
+    file_.Unmount();
     g_smokeLauncher = SmokeLauncherSettings{};
     SetLogSink(nullptr);
   }
-  void Mount(const std::string& text) {
-    text_ = text;
-    entry_ = PackageEntry{CrcString(0, "tanks.ini"), static_cast<uint32_t>(text_.size()),
-                          reinterpret_cast<uint8_t*>(text_.data())};
-    directory_ = PackageDirectory{1, &entry_};
-    MountPackage(&directory_);
-    mounted_ = true;
-  }
-  std::string text_;
-  PackageEntry entry_{};
-  PackageDirectory directory_{};
-  bool mounted_ = false;
+  void Mount(const std::string& text) { file_.Mount("tanks.ini", text); }
+  MountedTextFile file_;
 };
 
 TEST_F(SmokeLauncherSettingsTest, MissingFileKeysAndBadValues) {
@@ -312,8 +303,7 @@ TEST_F(SmokeLauncherSettingsTest, MissingFileKeysAndBadValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (mounted_) UnmountPackage(&directory_);
-    mounted_ = false;
+    file_.Unmount();
     // The level before left other values.
     g_smokeLauncher = SmokeLauncherSettings{1.0f, 2.0f, 3.0f};
     std::string warning;

@@ -1,0 +1,321 @@
+// The rig's running side and its drive controller over a chassis on flat
+// ground: drive commands into the kit's input, the chassis action's hold and
+// limit, the rig's saved share, and the controller's choices (reversing,
+// turning in place, preview points) as tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/sample_vehicles.h"
+#include "core/serial/bit_buffer.h"
+#include "physics/physical_vehicle.h"
+#include "physics/vehicle_drive_controller.h"
+#include "physics/vehicle_drive_tuning.h"
+#include "platform/physics/kit.h"
+#include "platform/physics/kit_vehicle.h"
+
+namespace {
+
+using kit::Vec3;
+
+class VehicleRigRuntime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_driveTuning = DriveTuning{};
+    world_ = new kit::World(kit::WorldCinfo{});
+    plane_ = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}});
+    kit::RigidBodyCinfo ground;
+    ground.shape = plane_;
+    ground.motionType = kit::MotionType::Fixed;
+    ground_ = new kit::RigidBody(ground);
+    world_->AddEntity(ground_);
+    box_ = new kit::BoxShape({2.0f, 0.5f, 1.0f}, 0.05f);
+    kit::RigidBodyCinfo info;
+    info.shape = box_;
+    kit::ComputeShapeMassProperties(box_, 1000.0f, info);
+    info.position = {0.0f, 0.8f, 0.0f};
+    chassis_ = new kit::RigidBody(info);
+    world_->AddEntity(chassis_);
+    std::string why;
+    ASSERT_TRUE(rig_.Build(SampleJeepPhysics(), chassis_, &why)) << why;
+  }
+  void TearDown() override {
+    rig_.Destroy();
+    chassis_->RemoveReference();
+    ground_->RemoveReference();
+    world_->RemoveReference();
+    box_->RemoveReference();
+    plane_->RemoveReference();
+    g_driveTuning = DriveTuning{};
+  }
+  const kit::VehicleDriverInputStatus& Input() const { return rig_.Instance()->input; }
+
+  kit::World* world_ = nullptr;
+  kit::PlaneShape* plane_ = nullptr;
+  kit::BoxShape* box_ = nullptr;
+  kit::RigidBody* ground_ = nullptr;
+  kit::RigidBody* chassis_ = nullptr;
+  CPhysicalVehicle rig_;
+};
+
+TEST_F(VehicleRigRuntime, DriveCommandsGiveTheThrottleAxisAndWakeOnlyAboveTheDeadBand) {
+  struct Case {
+    int throttle;
+    bool full;
+    float axis;
+  } cases[] = {{30, false, -0.4f}, {30, true, -1.0f}, {-30, false, 0.4f}, {15, true, -0.5f}, {0, false, 0.0f}};
+  for (const Case& c : cases) {
+    rig_.ApplyDriveCommand(DriveCommand::Make(12, c.throttle, c.full, false));
+    EXPECT_NEAR(Input().throttleAxis, c.axis, 1e-6f) << c.throttle << (c.full ? " full" : "");
+    EXPECT_NEAR(Input().steering, 0.2f, 1e-6f);
+    EXPECT_FALSE(Input().handbrake);
+  }
+  // A sleeping chassis stays asleep for a throttle axis of 0.01 or less.
+  chassis_->Deactivate();
+  rig_.ApplyDriveCommand(DriveCommand::Make(0, 0, true, true));
+  EXPECT_FALSE(chassis_->IsActive());
+  EXPECT_TRUE(Input().handbrake);
+  rig_.ApplyDriveCommand(DriveCommand::Make(0, 1, false, false));  // 0.0133
+  EXPECT_TRUE(chassis_->IsActive());
+}
+
+TEST_F(VehicleRigRuntime, TheChassisActionHoldsACreepingVehicleAndCapsTheSpeed) {
+  struct Case {
+    const char* what;
+    DriveCommand command;
+    Vec3 velocity;
+    Vec3 expected;
+  } cases[] = {
+      {"0.4 km/h creep, nobody driving", DriveCommand::Make(0, 0, false, false), {0.4f / 3.6f, -0.5f, 0.0f},
+       {0.004f / 3.6f, -0.5f, 0.0f}},
+      {"0.6 km/h rolls on", DriveCommand::Make(0, 0, false, false), {0.0f, 0.0f, 0.6f / 3.6f}, {0.0f, 0.0f, 0.6f / 3.6f}},
+      {"a handbrake holds it itself", DriveCommand::Stop(), {0.4f / 3.6f, 0.0f, 0.0f}, {0.4f / 3.6f, 0.0f, 0.0f}},
+      {"1011 km/h back to 1000, the fall kept", DriveCommand::Make(0, 30, true, false), {1011.0f / 3.6f, -3.0f, 0.0f},
+       {1000.0f * 0.2777778f, -3.0f, 0.0f}},
+      {"1005 km/h is within the limit", DriveCommand::Make(0, 30, true, false), {0.0f, 0.0f, 1005.0f / 3.6f},
+       {0.0f, 0.0f, 1005.0f / 3.6f}},
+  };
+  for (const Case& c : cases) {
+    rig_.ApplyDriveCommand(c.command);
+    chassis_->SetLinearVelocity(c.velocity);
+    rig_.HoldAndLimit();
+    const Vec3 v = chassis_->GetLinearVelocity();
+    EXPECT_NEAR(v.x, c.expected.x, 1e-3f) << c.what;
+    EXPECT_NEAR(v.y, c.expected.y, 1e-3f) << c.what;
+    EXPECT_NEAR(v.z, c.expected.z, 1e-3f) << c.what;
+  }
+  EXPECT_EQ(rig_.SpeedLimitKmh(), 1000.0f);
+}
+
+TEST_F(VehicleRigRuntime, ARigAtRestIsAnchoredAfterFourSecondsAndAWakeResetsTheClock) {
+  chassis_->Deactivate();
+  for (int i = 0; i < 39; ++i) rig_.Update(0.1f);
+  EXPECT_NEAR(rig_.RestTime(), 3.9f, 1e-3f);
+  EXPECT_FALSE(rig_.Anchored());
+  chassis_->Activate();
+  rig_.Update(0.1f);
+  EXPECT_EQ(rig_.RestTime(), 0.0f);
+  chassis_->Deactivate();
+  for (int i = 0; i < 41; ++i) rig_.Update(0.1f);
+  EXPECT_TRUE(rig_.Anchored());
+}
+
+TEST_F(VehicleRigRuntime, TheSavedShareIs52BitsWithoutAControllerAndReadsBackADrive) {
+  {
+    CBitBuffer stream(64);
+    rig_.ApplyDriveCommand(DriveCommand::Make(-60, 30, false, true));
+    ASSERT_TRUE(rig_.Serialize(stream, 4));
+    EXPECT_EQ(stream.GetPosition(), 18u + 1u + 32u + 1u);
+    stream.SetPosition(0);
+    rig_.ApplyDriveCommand(DriveCommand::Stop());
+    ASSERT_TRUE(rig_.Serialize(stream, 5));
+    EXPECT_EQ(rig_.LastCommand().Steering(), -60);
+    EXPECT_EQ(rig_.LastCommand().Throttle(), 30);
+    EXPECT_TRUE(rig_.LastCommand().Handbrake());
+    EXPECT_EQ(rig_.Controller(), nullptr);
+  }
+  const std::vector<Vec3> path = {{0.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 20.0f}};
+  rig_.DriveAlongPath({20.0f, 0.0f, 20.0f}, path);
+  rig_.Update(0.033f);
+  CBitBuffer stream(256);
+  ASSERT_TRUE(rig_.Serialize(stream, 4));
+  const uint32_t written = stream.GetPosition();
+  EXPECT_EQ(written, 52u + 8u + 96u + 8u + 3u * 96u + 8u + 8u + 2u + 8u + 96u);
+  rig_.Stop();
+  stream.SetPosition(0);
+  ASSERT_TRUE(rig_.Serialize(stream, 5));
+  EXPECT_EQ(stream.GetPosition(), written);
+  CVehicleController* controller = rig_.Controller();
+  ASSERT_NE(controller, nullptr);
+  CVehicleDriveController* drive = controller->AsDriveController();
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(drive->Path().size(), 3u);
+  EXPECT_EQ(drive->SegmentStart(), 0);
+  EXPECT_EQ(drive->SegmentEnd(), 1);
+  EXPECT_TRUE(drive->Following());
+  EXPECT_EQ(drive->Path()[2].y, CVehicleDriveController::kPlaneHeight);
+}
+
+TEST_F(VehicleRigRuntime, ABadSavedControllerIsRefused) {
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    int state;
+    int start, end;
+    bool refused;
+    int read_end;
+  } cases[] = {
+      {"an unknown kind", 2, 2, 0, 1, true, -1},
+      {"an unknown state", 3, 9, 0, 1, true, -1},
+      {"an end before the start is no segment", 3, 2, 2, 1, false, -1},
+      {"an end at the start is no segment", 3, 2, 1, 1, false, -1},
+      {"an index beyond the points", 3, 2, 0, 7, false, -1},
+      {"a good segment", 3, 2, 1, 2, false, 2},
+  };
+  for (const Case& c : cases) {
+    CBitBuffer stream(256);
+    DriveCommand::Stop().Serialize(stream, true);
+    stream.WriteBool(false);
+    stream.WriteFloat(0.0f);
+    stream.WriteBool(true);
+    stream.WriteBits(c.kind, 8);
+    for (int i = 0; i < 3; ++i) stream.WriteFloat(1.0f);
+    stream.WriteBits(3, 8);
+    for (int i = 0; i < 9; ++i) stream.WriteFloat(static_cast<float>(i));
+    stream.WriteBits(static_cast<uint32_t>(c.start), 8);
+    stream.WriteBits(static_cast<uint32_t>(c.end), 8);
+    stream.WriteBool(false);
+    stream.WriteBool(true);
+    stream.WriteBits(static_cast<uint32_t>(c.state), 8);
+    for (int i = 0; i < 3; ++i) stream.WriteFloat(0.0f);
+    stream.SetPosition(0);
+    EXPECT_EQ(rig_.Serialize(stream, 5), !c.refused) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(rig_.Controller(), nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(rig_.Controller(), nullptr) << c.what;
+    EXPECT_EQ(rig_.Controller()->AsDriveController()->SegmentEnd(), c.read_end) << c.what;
+  }
+  // A share cut short is refused too.
+  CBitBuffer empty(4);
+  EXPECT_FALSE(rig_.Serialize(empty, 5));
+}
+
+// A straight drive at a point at the given bearing (radians from the nose,
+// positive to the left, -z) and distance, one controller update.
+struct Decision {
+  CVehicleDriveController::State state;
+  bool reversing;
+  int steering, throttle;
+  float heading_error;
+};
+
+class VehicleDriveDecisions : public VehicleRigRuntime {
+ protected:
+  Decision DriveAt(float bearing, float distance) {
+    const Vec3 target{distance * std::cos(bearing), 0.0f, -distance * std::sin(bearing)};
+    CVehicleDriveController* drive = rig_.DriveAlongPath(target, {});
+    rig_.Update(0.033f);
+    return {drive->GetState(), drive->Reversing(), rig_.LastCommand().Steering(), rig_.LastCommand().Throttle(),
+            drive->HeadingError()};
+  }
+};
+
+TEST_F(VehicleDriveDecisions, ReversingTurningInPlaceAndDrivingAsTheTuningSays) {
+  struct Case {
+    const char* what;
+    float bearing, distance;
+    CVehicleDriveController::State state;
+    bool reversing;
+    int steering, throttle;
+  } cases[] = {
+      {"170 degrees behind at 20 m: backs up", 2.96706f, 20.0f, CVehicleDriveController::kDriving, true, -10, -30},
+      {"170 degrees behind at 40 m: turns in place", 2.96706f, 40.0f, CVehicleDriveController::kTurningInPlace, false,
+       -60, 30},
+      {"1.2 rad to the left at 30 m: turns in place", 1.2f, 30.0f, CVehicleDriveController::kTurningInPlace, false, -60,
+       30},
+      {"1.2 rad to the right at 30 m", -1.2f, 30.0f, CVehicleDriveController::kTurningInPlace, false, 60, 30},
+      {"straight ahead at 30 m: full gas", 0.0f, 30.0f, CVehicleDriveController::kDriving, false, 0, 30},
+      {"0.505 rad to the right: steers half right", -0.505f, 30.0f, CVehicleDriveController::kDriving, false, 30, 30},
+  };
+  for (const Case& c : cases) {
+    rig_.SetController(nullptr);
+    const Decision d = DriveAt(c.bearing, c.distance);
+    EXPECT_EQ(d.state, c.state) << c.what;
+    EXPECT_EQ(d.reversing, c.reversing) << c.what;
+    EXPECT_EQ(d.steering, c.steering) << c.what << " (heading error " << d.heading_error << ")";
+    EXPECT_EQ(d.throttle, c.throttle) << c.what;
+  }
+}
+
+TEST_F(VehicleDriveDecisions, TurningInPlaceGoesOnDownToTheSmallAngle) {
+  constexpr float kBearing = 1.2f;
+  CVehicleDriveController* drive =
+      rig_.DriveAlongPath({30.0f * std::cos(kBearing), 0.0f, -30.0f * std::sin(kBearing)}, {});
+  rig_.Update(0.033f);
+  ASSERT_EQ(drive->GetState(), CVehicleDriveController::kTurningInPlace);
+  EXPECT_TRUE(rig_.Steering()->turn_in_place);
+  // The nose turned left until the error left is 0.3, 0.06, then 0.04 rad:
+  // it turns on until the error is below 0.05.
+  struct Case {
+    float error;
+    CVehicleDriveController::State state;
+  } cases[] = {{0.3f, CVehicleDriveController::kTurningInPlace}, {0.06f, CVehicleDriveController::kTurningInPlace},
+               {0.04f, CVehicleDriveController::kDriving}};
+  for (const Case& c : cases) {
+    const float yaw = kBearing - c.error;
+    kit::Transform placed = chassis_->GetTransform();
+    placed.rotation.rows[0] = {std::cos(yaw), 0.0f, -std::sin(yaw)};
+    placed.rotation.rows[1] = {0.0f, 1.0f, 0.0f};
+    rig_.SetChassisTransform(placed);
+    rig_.Update(0.033f);
+    EXPECT_EQ(drive->GetState(), c.state) << c.error;
+    EXPECT_NEAR(drive->HeadingError(), c.error, 1e-3f);
+  }
+  EXPECT_FALSE(rig_.Steering()->turn_in_place);
+}
+
+TEST_F(VehicleDriveDecisions, APathGivesNinePreviewPointsAndTheLookAhead) {
+  CVehicleDriveController* drive =
+      rig_.DriveAlongPath({20.0f, 0.0f, 0.0f}, {{0.0f, 5.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}});
+  rig_.Update(0.033f);
+  EXPECT_TRUE(drive->Following());
+  EXPECT_NEAR(drive->Target().x, 5.0f, 1e-4f) << "the look-ahead 5 m along";
+  EXPECT_NEAR(drive->DistanceToGo(), 20.0f, 1e-4f);
+  Vec3 points[20];
+  ASSERT_EQ(drive->GetPreviewPoints(points, 20), 9);
+  const float xs[] = {0.0f, 4.0f, 8.0f, 12.0f, 16.0f, 20.0f, 20.0f, 20.0f, 20.0f};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(points[i].x, xs[i], 1e-4f) << i;
+    EXPECT_EQ(points[i].y, CVehicleDriveController::kPlaneHeight) << i;
+  }
+  EXPECT_EQ(drive->GetPreviewPoints(points, 3), 3);
+}
+
+TEST_F(VehicleDriveDecisions, ArrivalStopsThenIdlesAndAnchors) {
+  g_driveTuning.max_speed = 10.0f;
+  g_driveTuning.max_pretty_decel = 5.0f;
+  g_driveTuning.Derive();
+  EXPECT_NEAR(g_driveTuning.max_speed_brake_dist, 10.0f, 1e-5f);
+  // A one-point path: nothing more to go, so it stops at once.
+  CVehicleDriveController* drive = rig_.DriveAlongPath({0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}});
+  rig_.Update(0.033f);
+  EXPECT_EQ(drive->GetState(), CVehicleDriveController::kStopping);
+  chassis_->SetLinearVelocity({0.5f, 0.0f, 0.0f});
+  rig_.Update(0.033f);
+  EXPECT_EQ(drive->GetState(), CVehicleDriveController::kStopping);
+  EXPECT_EQ(rig_.LastCommand().Raw(), DriveCommand::Stop().Raw());
+  chassis_->SetLinearVelocity({0.05f, 0.0f, 0.0f});
+  rig_.Update(0.033f);
+  EXPECT_EQ(drive->GetState(), CVehicleDriveController::kIdle);
+  EXPECT_TRUE(rig_.Anchored());
+  // Idle sends nothing more.
+  rig_.ApplyDriveCommand(DriveCommand::Make(5, 5, false, false));
+  rig_.Update(0.033f);
+  EXPECT_EQ(rig_.LastCommand().Steering(), 5);
+}
+
+}  // namespace
