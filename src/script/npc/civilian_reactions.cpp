@@ -45,6 +45,24 @@ uint32_t DrawBelow(uint32_t bound) { return CGameRandom::Get().Generator(CGameRa
 
 }  // namespace
 
+CCore* PickShooterInFront(const Vector3& look, const Vector3& own, CList<CCore*>* cores) {
+  if (cores == nullptr) return nullptr;
+  for (CCore* core : *cores) {
+    const CAIActor* actor = core != nullptr ? core->ai_actor : nullptr;
+    if (actor == nullptr) continue;
+    const Vector3 at = actor->GetPosition();
+    if (look.x * (at.x - own.x) + look.z * (at.z - own.z) > 0.0f) return core;
+  }
+  return nullptr;
+}
+
+Vector3 ThreatDirectionOf(const CAIActor* shooter) {
+  // Only an AI soldier records where it is heading.
+  const CAIActor* soldier = shooter != nullptr ? shooter->AsSoldier() : nullptr;
+  if (soldier == nullptr) return Vector3{0.0f, 0.0f, 0.0f};
+  return FlatNormalised(static_cast<const CAISoldier*>(soldier)->view_direction);
+}
+
 CAIActionHandle CCivilianScript::QueuePath(const Vector3& point, const Vector3& direction, int32_t move_kind,
                                            int32_t end_pose) {
   CAIActor* actor = GetActor();
@@ -75,23 +93,11 @@ bool CCivilianScript::OnShootingStarted() {
   CCivilianStateRecord record;
   record.state = kCivSelfPreservation;
   CExpression* heard = m_bulletSoundTrigger.Get();
-  CList<CCore*>* shooters = heard != nullptr ? heard->GetUnitList() : nullptr;
-  if (shooters != nullptr) {
-    for (CCore* shooter : *shooters) {
-      const CAIActor* actor = shooter != nullptr ? shooter->ai_actor : nullptr;
-      if (actor == nullptr) continue;
-      const Vector3 at = actor->GetPosition();
-      if (!(look.x * (at.x - own.x) + look.z * (at.z - own.z) > 0.0f)) continue;
-      m_pSource = shooter;
-      record.point = at;
-      // Only an AI soldier records where it is heading; any other shooter
-      // gives no direction.
-      const CAIActor* soldier = actor->AsSoldier();
-      record.direction = soldier != nullptr ? FlatNormalised(static_cast<const CAISoldier*>(soldier)->view_direction)
-                                            : Vector3{0.0f, 0.0f, 0.0f};
-      record.value8 = 1;
-      break;
-    }
+  if (CCore* shooter = PickShooterInFront(look, own, heard != nullptr ? heard->GetUnitList() : nullptr)) {
+    m_pSource = shooter;
+    record.point = shooter->ai_actor->GetPosition();
+    record.direction = ThreatDirectionOf(shooter->ai_actor);
+    record.value8 = 1;
   }
   LOG_INFO(logcat::kScript, "civilian %08X: shooting heard%s", NameHash(),
            m_pSource != nullptr ? " in front" : "");

@@ -98,10 +98,7 @@ CCivilianScript* CivilianScriptOf(const CCore* core) {
   return dynamic_cast<CCivilianScript*>(core->script->AsCivilianScript());
 }
 
-CCore* CCivilianScript::Core() const {
-  const CAIActor* actor = GetActor();
-  return actor != nullptr ? actor->core : nullptr;
-}
+CCore* CCivilianScript::Core() const { return GetUnit(); }
 
 CAISoldier* CCivilianScript::Soldier() const {
   CAIActor* actor = GetActor();
@@ -249,6 +246,8 @@ void CCivilianScript::ResumeState(const CCivilianStateRecord& record) {
     case kCivDown: EnterDown(record); break;
     case kCivSelfPreservation: EnterSelfPreservation(record); break;
     case kCivGrenadeWait: EnterGrenadeWait(record); break;
+    case kCivSorrow: EnterSorrow(record); break;
+    case kCivFollow: EnterFollow(record); break;
     default: break;
   }
 }
@@ -552,6 +551,14 @@ void CCivilianScript::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 3) {
     m_pSource = ReadObjectRefAs<CCore>(stream);
     CCinematicHandle::Read(m_sharedEvent, stream);
+  }
+  if (pass == 2 || pass == 3) {
+    // The four triggers the states wait on: the loaded script holds the very
+    // expressions its restored callbacks wait on.
+    m_downTrigger.Serialize(stream, pass);
+    m_bulletSoundTrigger.Serialize(stream, pass);
+    m_grenadeTrigger.Serialize(stream, pass);
+    m_busyTrigger.Serialize(stream, pass);
   } else if (pass == 4) {
     stream.WriteBits(static_cast<uint32_t>(m_prevState), 8);
     stream.WriteBits(static_cast<uint32_t>(m_attitude), 8);

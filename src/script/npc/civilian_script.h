@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "ai/actions/ai_action_handle.h"
+#include "core/containers/list.h"
 #include "cinematics/shared_event.h"
 #include "core/text/crc_string.h"
 #include "script/npc/civilian_state_record.h"
@@ -23,6 +24,7 @@
 class CCivBehavior;
 class CCivIdle;
 class CAISoldier;
+class CAIActor;
 
 // Attitudes towards soldiers ("Hostile" to "Enamored").
 enum CivilianAttitude : int32_t {
@@ -238,6 +240,14 @@ class CCivilianScript : public CGroupMemberScript {
   CTrigger m_grenadeTrigger;
   CTrigger m_busyTrigger;
 };
+
+// The first of the cores whose AI actor stands strictly in front of a
+// civilian at `own` looking along `look` (horizontally), or null.
+CCore* PickShooterInFront(const Vector3& look, const Vector3& own, CList<CCore*>* cores);
+// Where the shooter is heading, as a horizontal unit vector: an AI soldier's
+// recorded direction; (0, 0, 0) for any other actor, and for a direction
+// without horizontal length.
+Vector3 ThreatDirectionOf(const CAIActor* shooter);
 
 // The civilian script of a unit's core, or null.
 CCivilianScript* CivilianScriptOf(const CCore* core);
