@@ -447,15 +447,18 @@ void CCivilianScript::EnterIdle(const CCivilianStateRecord&) {
   SetStateNumber(kCivIdle);
 }
 
-void CCivilianScript::EnterBehavior(const CCivilianStateRecord& record) {
+void CCivilianScript::JoinBehavior(CCivBehavior* behavior) {
   LeaveState();
-  CCivBehavior* behavior = record.behavior;
   m_state.behavior = behavior;
-  if (behavior != nullptr) {
-    behavior->OnCivilianJoined(Core());
-    SetEmotions(behavior->Emotions() && behavior->Reactions());
-    SetReactions(behavior->Reactions());
-  }
+  if (behavior == nullptr) return;
+  behavior->OnCivilianJoined(Core());
+  SetEmotions(behavior->Emotions() && behavior->Reactions());
+  SetReactions(behavior->Reactions());
+}
+
+void CCivilianScript::EnterBehavior(const CCivilianStateRecord& record) {
+  CCivBehavior* behavior = record.behavior;
+  JoinBehavior(behavior);
   if (behavior == nullptr || behavior->Reactions()) {
     ArmReactionWatch();
     ArmEmotionWatch();
@@ -466,14 +469,7 @@ void CCivilianScript::EnterBehavior(const CCivilianStateRecord& record) {
 }
 
 void CCivilianScript::EnterGroupIdle(const CCivilianStateRecord& record) {
-  LeaveState();
-  CCivBehavior* behavior = record.behavior;
-  m_state.behavior = behavior;
-  if (behavior != nullptr) {
-    behavior->OnCivilianJoined(Core());
-    SetEmotions(behavior->Emotions() && behavior->Reactions());
-    SetReactions(behavior->Reactions());
-  }
+  JoinBehavior(record.behavior);
   DisarmEmotionWatch();
   ArmReactionWatch();
   ArmEmotionWatch();

@@ -220,6 +220,9 @@ class CCivilianScript : public CGroupMemberScript {
   // A walk to the point (move kind 1 or 0) ending in the idle pose.
   CAIActionHandle QueuePath(const Vector3& point, const Vector3& direction, int32_t move_kind,
                             int32_t end_pose);
+  // Leaves the state and joins the behaviour (null: none), taking its
+  // "Emotions" and "Reactions" settings.
+  void JoinBehavior(CCivBehavior* behavior);
   // The calm-down wait of states 5 and 6.
   void WaitForCalm();
 

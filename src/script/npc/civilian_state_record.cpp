@@ -15,20 +15,6 @@ constexpr const char* kStateNames[] = {
     "self-preservation",  "move away",         "grenade wait", "sorrow",    "follow",
 };
 
-void WriteCivPoint(CBitStream& stream, const Vector3& v) {
-  stream.WriteBits(std::bit_cast<uint32_t>(v.x), 32);
-  stream.WriteBits(std::bit_cast<uint32_t>(v.y), 32);
-  stream.WriteBits(std::bit_cast<uint32_t>(v.z), 32);
-}
-
-Vector3 ReadCivPoint(CBitStream& stream) {
-  Vector3 v;
-  v.x = std::bit_cast<float>(stream.ReadBits(32));
-  v.y = std::bit_cast<float>(stream.ReadBits(32));
-  v.z = std::bit_cast<float>(stream.ReadBits(32));
-  return v;
-}
-
 }  // namespace
 
 const char* CivilianStateName(int32_t state) {
@@ -54,18 +40,18 @@ bool CCivilianStateRecord::Serialize(CBitStream& stream, int pass) {
   if (pass == 4) {
     switch (state) {
       case kCivMove:
-        WriteCivPoint(stream, point);
-        WriteCivPoint(stream, direction);
+        stream.WriteVector3(point);
+        stream.WriteVector3(direction);
         stream.WriteBits(static_cast<uint32_t>(value8), 5);
         stream.WriteBits(static_cast<uint32_t>(value9), 6);
         break;
       case kCivAnimate:
-        WriteCivPoint(stream, direction);
+        stream.WriteVector3(direction);
         stream.WriteBits(static_cast<uint32_t>(value7), 32);
         stream.WriteBits(static_cast<uint32_t>(value8), 6);
         break;
       case kCivSorrow:
-        WriteCivPoint(stream, point);
+        stream.WriteVector3(point);
         stream.WriteBits(std::bit_cast<uint32_t>(value8_float), 32);
         break;
       case kCivFollow:
@@ -82,19 +68,19 @@ bool CCivilianStateRecord::Serialize(CBitStream& stream, int pass) {
   if (pass == 5) {
     switch (state) {
       case kCivMove:
-        point = ReadCivPoint(stream);
-        direction = ReadCivPoint(stream);
+        point = stream.ReadVector3();
+        direction = stream.ReadVector3();
         value8 = static_cast<int32_t>(stream.ReadBits(5));
         value9 = static_cast<int32_t>(stream.ReadBits(6));
         if (value8 > 16 || value9 > 41) return false;
         break;
       case kCivAnimate:
-        direction = ReadCivPoint(stream);
+        direction = stream.ReadVector3();
         value7 = static_cast<int32_t>(stream.ReadBits(32));
         value8 = static_cast<int32_t>(stream.ReadBits(6));
         break;
       case kCivSorrow:
-        point = ReadCivPoint(stream);
+        point = stream.ReadVector3();
         value8_float = std::bit_cast<float>(stream.ReadBits(32));
         break;
       case kCivFollow:

@@ -1,6 +1,5 @@
 #include "script/npc/medic_script.h"
 
-#include <bit>
 
 #include "ai/actions/medic_casevac_action.h"
 #include "ai/ai_manager.h"
@@ -27,18 +26,6 @@ namespace {
 
 int g_medic_script_index = -1;
 const CClassRegistrar g_medic_script_registrar("CMedicScript", &CMedicScript::Create, g_medic_script_index);
-
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  for (float f : {v.x, v.y, v.z}) stream.WriteBits(std::bit_cast<uint32_t>(f), 32);
-}
-
-Vector3 ReadVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = std::bit_cast<float>(stream.ReadBits(32));
-  v.y = std::bit_cast<float>(stream.ReadBits(32));
-  v.z = std::bit_cast<float>(stream.ReadBits(32));
-  return v;
-}
 
 }  // namespace
 
@@ -169,8 +156,8 @@ void CMedicScript::Serialize(CBitStream& stream, int pass) {
   if (pass == 4) {
     stream.WriteBits(static_cast<uint32_t>(m_postIndex), 32);
     if (m_postIndex >= 0) {
-      WriteVector(stream, m_postPosition);
-      WriteVector(stream, m_postFacing);
+      stream.WriteVector3(m_postPosition);
+      stream.WriteVector3(m_postFacing);
     }
   } else if (pass == 5) {
     const auto index = static_cast<int32_t>(stream.ReadBits(32));
@@ -179,8 +166,8 @@ void CMedicScript::Serialize(CBitStream& stream, int pass) {
         NoteScriptLoadFault(GetClassName());
         return;
       }
-      m_postPosition = ReadVector(stream);
-      m_postFacing = ReadVector(stream);
+      m_postPosition = stream.ReadVector3();
+      m_postFacing = stream.ReadVector3();
     }
     m_postIndex = index;
   }

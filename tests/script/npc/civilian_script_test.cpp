@@ -4,6 +4,8 @@
 // following and sorrow, and its saved state.
 #include <gtest/gtest.h>
 
+#include "ai/actions/ai_action_manager.h"
+
 #include <initializer_list>
 #include <vector>
 
@@ -19,6 +21,15 @@ namespace {
 
 class CivilianScriptTest : public UnitScriptTest {
  protected:
+  void SetUp() override {
+    UnitScriptTest::SetUp();
+    CAIActionManager::Get().ResetForLevel();
+  }
+  // The actions the civilians queued go with the table.
+  void TearDown() override {
+    CAIActionManager::Get().Teardown();
+    UnitScriptTest::TearDown();
+  }
   // A civilian whose own AI runs: enabled, then in control mode 1.
   CCivilianScript* Civilian(const char* name = "civ", bool resumed = true) {
     CCore* core = AddUnit(name, "CCivilianScript", 3);

@@ -3,6 +3,8 @@
 // or on resume) and its saved post.
 #include <gtest/gtest.h>
 
+#include "ai/actions/ai_action_manager.h"
+
 #include "core/serial/bit_buffer.h"
 #include "rules/rules_services.h"
 #include "script/npc/medic_script.h"
@@ -14,6 +16,7 @@ class MedicScriptTest : public UnitScriptTest {
  protected:
   void SetUp() override {
     UnitScriptTest::SetUp();
+    CAIActionManager::Get().ResetForLevel();
     CCasevacManager::Get().SetUpLevel();
     CCasevacDrop drop;
     drop.active = 1;
@@ -23,6 +26,7 @@ class MedicScriptTest : public UnitScriptTest {
   }
   void TearDown() override {
     CCasevacManager::Get().ResetLevel();
+    CAIActionManager::Get().Teardown();
     UnitScriptTest::TearDown();
   }
   CMedicScript* Medic(const char* name = "medic") {
