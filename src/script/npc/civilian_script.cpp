@@ -581,6 +581,6 @@ void CCivilianScript::Serialize(CBitStream& stream, int pass) {
     m_bSuspended = stream.ReadBool() ? 1 : 0;
     m_bEmotions = stream.ReadBool() ? 1 : 0;
     m_bEmotionWatch = stream.ReadBool() ? 1 : 0;
-    m_action.Serialize(stream, pass);
+    if (!CAIActionHandle::ReadChecked(stream, m_action)) NoteScriptLoadFault(GetClassName());
   }
 }
