@@ -26,10 +26,11 @@
 
 namespace {
 
-// Class indices of classes with the plain play-object state: medic script,
-// civilian script, civilian script, civilian script, medic script, civilian
-// script; ids 2 to 7, each linked to the one before.
-constexpr int kLevelClasses[] = {6, 5, 5, 5, 6, 5};
+// Class indices of the two classes with the plain play-object state (the
+// table of ClassTableWithPlainObjects): B, A, A, A, B, A; ids 2 to 7, each
+// linked to the one before.
+constexpr int kLevelClasses[] = {kPlainObjectClassB, kPlainObjectClassA, kPlainObjectClassA,
+                                 kPlainObjectClassA, kPlainObjectClassB, kPlainObjectClassA};
 
 }  // namespace
 
@@ -60,7 +61,7 @@ namespace {
 void LoadInto(const uint8_t* data, size_t size) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
-  CClassTable& table = CClassTable::Get();
+  CClassTable& table = ClassTableWithPlainObjects();
   std::vector<CSerializable*> level;
   for (int index : kLevelClasses) {
     CSerializable* object = table.Create(index);

@@ -709,20 +709,10 @@ void AISnapshotShareSeeds() {
 Bytes WorldSnapshotSeed(bool team) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
-  CClassTable& table = CClassTable::Get();
-  // The first two classes whose objects keep the plain play-object state
-  // (the others' state is their own).
-  std::vector<int> plain;
-  for (int index = 0; index < table.Count() && plain.size() < 2; ++index) {
-    CSerializable* probe = table.Create(index);
-    if (dynamic_cast<CPlayObjectStandIn*>(probe) != nullptr) plain.push_back(index);
-    if (probe != nullptr) DestroyClassTableObject(probe);
-  }
-  if (plain.size() < 2) {
-    std::fprintf(stderr, "make_fuzz_seeds: fewer than two play-object classes\n");
-    ++g_failures;
-    return {};
-  }
+  // The table the target loads into: two classes of the plain play-object
+  // state.
+  CClassTable& table = ClassTableWithPlainObjects();
+  const int plain[2] = {kPlainObjectClassA, kPlainObjectClassB};
   std::vector<CSerializable*> level;
   for (int index : {plain[1], plain[0], plain[0], plain[0], plain[1], plain[0]}) {
     CSerializable* object = table.Create(index);

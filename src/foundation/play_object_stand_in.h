@@ -14,3 +14,13 @@ class CPlayObjectStandIn : public CSerializable {
   CSerializable* link = nullptr;
   uint32_t value = 0;
 };
+
+class CClassTable;
+
+// The program's class table with its entries 5 and 6 (the civilian and the
+// medic script) taken by classes of the plain stand-in state: the level the
+// whole-world snapshot's fuzz target loads into, and the one its seeds are
+// written from, keeps objects whose state is only a link and a value.
+CClassTable& ClassTableWithPlainObjects();
+inline constexpr int kPlainObjectClassA = 5;
+inline constexpr int kPlainObjectClassB = 6;

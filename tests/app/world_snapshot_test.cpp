@@ -22,13 +22,40 @@
 
 namespace {
 
-// Class indices of the program's table.
-constexpr int kCivilianScript = 5;
-// A class of play-created objects that still carries the shared stand-in
-// state (a link and a value).
-constexpr int kPlayObject = 6;  // CMedicScript
+// Two classes of play-created objects with the shared stand-in state (a
+// link and a value), in a class table of the test's own beside the
+// program's mounted weapon: the snapshot's own workings, whatever the
+// game's classes save.
+class SnapshotLevelObject : public CPlayObjectStandIn {
+ public:
+  static CSerializable* Create() { return CreateClassTableObject<SnapshotLevelObject>(); }
+  const char* GetClassName() const override { return "SnapshotLevelObject"; }
+  int GetClassIndex() const override { return 0; }
+};
+class SnapshotPlayObject : public CPlayObjectStandIn {
+ public:
+  static CSerializable* Create() { return CreateClassTableObject<SnapshotPlayObject>(); }
+  const char* GetClassName() const override { return "SnapshotPlayObject"; }
+  int GetClassIndex() const override { return 1; }
+};
+
+// Class indices of the test's table.
+constexpr int kCivilianScript = 0;
+constexpr int kPlayObject = 1;
 constexpr int kMountedWeapon = 2;
-constexpr int kMedic = 6;
+constexpr int kMedic = 1;
+
+CClassTable& Table() {
+  static CClassTable table;
+  static const bool built = [] {
+    table.Register("SnapshotLevelObject", &SnapshotLevelObject::Create);
+    table.Register("SnapshotPlayObject", &SnapshotPlayObject::Create);
+    table.Register("CMountedWeapon", CClassTable::Get().EntryAt(kMountedWeapon)->factory);
+    return true;
+  }();
+  (void)built;
+  return table;
+}
 
 constexpr uint32_t kBufferBytes = 8192;
 
@@ -99,7 +126,7 @@ class WorldSnapshotTest : public ::testing::Test {
     CSerializable::ResetIds();
     CSerializable::SetIdsOn(true);
     ResetSubsystems();
-    CClassTable::Get().ClearSnapshotUsed();
+    Table().ClearSnapshotUsed();
     SetLogSink([](LogLevel, const char*, const std::string&) {});
   }
 
@@ -108,7 +135,7 @@ class WorldSnapshotTest : public ::testing::Test {
     for (CSerializable* o : LiveList()) all.insert(o);
     for (CSerializable* o : all) DestroyClassTableObject(o);
     CSerializable::ResetIds();
-    CClassTable::Get().ClearSnapshotUsed();
+    Table().ClearSnapshotUsed();
     // The difficulty and the other values a snapshot restores stay with the
     // process: the tests after these start from the defaults.
     ResetSubsystems();
@@ -123,7 +150,7 @@ class WorldSnapshotTest : public ::testing::Test {
   }
 
   CSerializable* Create(int class_index) {
-    CSerializable* object = CClassTable::Get().Create(class_index);
+    CSerializable* object = Table().Create(class_index);
     owned_.push_back(object);
     return object;
   }
@@ -196,10 +223,10 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
   const uint32_t writer_highest = CSerializable::HighestId();
 
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
   const uint32_t written_bits = buffer.GetPosition();
   EXPECT_EQ(written_bits % 8, 0u);
-  EXPECT_TRUE(CClassTable::Get().SnapshotUsed());
+  EXPECT_TRUE(Table().SnapshotUsed());
   // Writing changed nothing of the writer's own world.
   EXPECT_EQ(LiveIds(), writer_ids);
   EXPECT_EQ(DescribeWorld(), saved_world);
@@ -208,10 +235,10 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
 
   ChangeState();
   ResetSubsystems();
-  CClassTable::Get().ClearSnapshotUsed();
+  Table().ClearSnapshotUsed();
   std::vector<CSerializable*> fresh = LoadLevel(kLevelClasses);
   ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, Table()));
 
   // The reader consumed exactly what the writer wrote.
   EXPECT_EQ(buffer.GetPosition(), written_bits);
@@ -223,25 +250,25 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
   EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
   EXPECT_EQ(CSerializable::FindById(4), nullptr);
   EXPECT_EQ(CSerializable::FindById(2), fresh[0]);
-  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "CCivilianScript");
+  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "SnapshotLevelObject");
   EXPECT_EQ(CSerializable::FindById(8)->GetClassIndex(), kCivilianScript);
 
   EXPECT_EQ(CSideRelations::Get().difficulty, 2u);
   EXPECT_EQ(ProjectileEffectCounter, -3);
   EXPECT_EQ(BehaviourFlags, 0x5A5A0001u);
   EXPECT_EQ(CGameRandom::Get().GetSnapshotWords(), random);
-  EXPECT_TRUE(CClassTable::Get().SnapshotUsed());
+  EXPECT_TRUE(Table().SnapshotUsed());
   EXPECT_FALSE(IsWorldSnapshotLoading());
   EXPECT_EQ(CSerializable::IdTableSize(), 0u);
   EXPECT_EQ(CSerializable::IdWidth(), 32u);
 
   // A second save of the restored world reads back to the same world again.
   CBitBuffer again(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(again, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(again, Table()));
   ChangeState();
   LoadLevel(kLevelClasses);
   ASSERT_TRUE(again.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(again, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(again, Table()));
   EXPECT_EQ(DescribeWorld(), saved_world);
 }
 
@@ -259,7 +286,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
   ASSERT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 9, 12}));
 
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
   const uint32_t written = buffer.GetPosition();
   ASSERT_TRUE(buffer.SetPosition(0));
   EXPECT_EQ(buffer.ReadBits(32), kWorldSnapshotStartTag);
@@ -295,21 +322,21 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
   AsStandIn(play)->value = 9;
   AsStandIn(level[0])->link = play;
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
   // The writer keeps its own ids.
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
 
   ChangeState();
   std::vector<CSerializable*> fresh = LoadLevel({kMedic, kCivilianScript, kMedic});
   ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, Table()));
   // The fresh level's object 4 (destroyed before the save) is out; the play
   // object came back behind the level's highest id.
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5}));
   EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
   CSerializable* restored = CSerializable::FindById(5);
   ASSERT_NE(restored, nullptr);
-  EXPECT_STREQ(restored->GetClassName(), "CMedicScript");
+  EXPECT_STREQ(restored->GetClassName(), "SnapshotPlayObject");
   EXPECT_EQ(AsStandIn(restored)->value, 9u);
   EXPECT_EQ(AsStandIn(fresh[0])->link, restored);
 }
@@ -325,12 +352,12 @@ TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
   weapon->SetGunner(level[1]);
   EXPECT_EQ(weapon->gunnerCoreId, 0u);
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
 
   ChangeState();
   LoadLevel({kMedic, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, Table()));
   auto* restored = dynamic_cast<CMountedWeapon*>(CSerializable::FindById(4));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->magazineCount, 17);
@@ -342,7 +369,7 @@ TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
   LoadLevel({kMedic, kCivilianScript, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
   ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 80 + WorldStatePass0Bits()));
   for (uint32_t id : {2u, 3u, 4u}) {
     EXPECT_EQ(buffer.ReadBits(3), id);
@@ -352,7 +379,7 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   ChangeState();
   const std::vector<CSerializable*> fresh = LoadLevel({kMedic, kCivilianScript, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, Table()));
   EXPECT_EQ(LiveList(), fresh);
 }
 
@@ -360,7 +387,7 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
   std::vector<int> classes(299, kMedic);  // ids 2..300
   LoadLevel(classes);
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
   ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 8));
   EXPECT_EQ(buffer.ReadBits(8), 9u);
   EXPECT_EQ(buffer.ReadBits(32), 299u);
@@ -369,7 +396,7 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
   ChangeState();
   LoadLevel(classes);
   ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, Table()));
   EXPECT_EQ(CSerializable::HighestId(), 300u);
 }
 
@@ -388,7 +415,7 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   AsStandIn(projectile)->link = level[1];
 
   CBitBuffer buffer(kBufferBytes);
-  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, Table()));
   EXPECT_EQ(CSerializable::GetId(unregistered.get()), 4u);
   ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 16));
   EXPECT_EQ(buffer.ReadBits(32), 3u);  // the unregistered object is not counted
@@ -397,10 +424,10 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   ChangeState();
   LoadLevel({kMedic, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, Table()));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
   const std::vector<ObjectView> expected = {
-      {"CMedicScript", true, 100, -1}, {"CCivilianScript", true, 101, -1}, {"CMedicScript", false, 0, 1}};
+      {"SnapshotPlayObject", true, 100, -1}, {"SnapshotLevelObject", true, 101, -1}, {"SnapshotPlayObject", false, 0, 1}};
   EXPECT_EQ(DescribeWorld(), expected);
 }
 
@@ -421,7 +448,7 @@ TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagI
   LoadingProbe::read_while_loading = false;
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, table));
-  const std::vector<ObjectView> expected = {{"CMedicScript", true, 100, -1}, {"LoadingProbe", false, 42, -1}};
+  const std::vector<ObjectView> expected = {{"SnapshotPlayObject", true, 100, -1}, {"LoadingProbe", false, 42, -1}};
   EXPECT_EQ(DescribeWorld(), expected);
   EXPECT_TRUE(LoadingProbe::read_while_loading);
   EXPECT_FALSE(IsWorldSnapshotLoading());
@@ -433,7 +460,7 @@ TEST_F(WorldSnapshotTest, WriterReportsAStreamTooSmallAndKeepsItsIds) {
   Create(kPlayObject);
   const std::vector<uint32_t> ids = LiveIds();
   CBitBuffer buffer(16);
-  EXPECT_FALSE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_FALSE(SaveWorldSnapshot(buffer, Table()));
   EXPECT_EQ(LiveIds(), ids);
   EXPECT_EQ(CSerializable::IdWidth(), 32u);
 }
@@ -477,7 +504,7 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
     AsStandIn(Create(kCivilianScript))->link = level[0];
     AsStandIn(Create(kCivilianScript))->link = level[5];
     buffer_ = std::make_unique<CBitBuffer>(kBufferBytes);
-    ASSERT_TRUE(SaveWorldSnapshot(*buffer_, CClassTable::Get()));
+    ASSERT_TRUE(SaveWorldSnapshot(*buffer_, Table()));
     written_bits_ = buffer_->GetPosition();
     ASSERT_TRUE(buffer_->SetPosition(32));
     body_bits_ = buffer_->ReadBits(32);
@@ -498,7 +525,7 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
   bool Load(const std::vector<int>& fresh_classes, uint32_t size_bytes) {
     const std::vector<CSerializable*> fresh = LoadLevel(fresh_classes);
     CBitBuffer stream(buffer_->Data(), size_bytes, false);
-    const bool loaded = LoadWorldSnapshot(stream, CClassTable::Get());
+    const bool loaded = LoadWorldSnapshot(stream, Table());
     EXPECT_FALSE(IsWorldSnapshotLoading());
     EXPECT_EQ(CSerializable::IdTableSize(), 0u);
     EXPECT_EQ(CSerializable::IdWidth(), 32u);
@@ -531,7 +558,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
     std::vector<Patch> patches;
   };
   const uint32_t entry6 = 6 * 5;
-  const auto past_the_table = static_cast<uint32_t>(CClassTable::Get().Count());
+  const auto past_the_table = static_cast<uint32_t>(Table().Count());
   const Damage damages[] = {
       {"start tag", {{0, false, 0x53425042u, 32}}},
       {"difficulty 3", {{96, false, 3, 8}}},

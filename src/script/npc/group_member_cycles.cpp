@@ -137,6 +137,9 @@ void CGroupMemberScript::OnSpawned(const CWaypoint* start, const CWaypoint* dest
     ResetSpawnFlags();
     const CCore* unit = GetUnit();
     CScoreKeeper::Get().AddStat(kStatUnitsSpawned, 1, unit != nullptr ? unit->GetFaction() : 0);
+    // A civilian's own AI waits for its spawn: where the level placed him,
+    // that is now.
+    if (AsCivilianScript() != nullptr) OnSpawn();
     return;
   }
   // The unit stands at the node's entry; its placement is the stand point

@@ -51,7 +51,7 @@ bool MayReact(const CMemberSoldier& member) {
   return actor != nullptr && !actor->IsIncapacitated();
 }
 
-double D(float value) { return static_cast<double>(value); }
+double ReactionLogValue(float value) { return static_cast<double>(value); }
 
 // The member's AI soldier (the actor as a soldier), or null.
 CAISoldier* AISoldierOf(const CMemberSoldier& member) { return static_cast<CAISoldier*>(member.Soldier()); }
@@ -147,8 +147,8 @@ bool CMemberSoldier::ThrowGrenadeAt(const Vector3& target) {
                                                CAISoldierGrenadeActionRequest::kFrag);
   const CAIActionHandle handle = CAISoldierGrenadeAction::Queue(request);
   if (!handle.IsNone()) actor->AddAction(handle, kChannelKindCode, nullptr, false);
-  LOG_DEBUG(logcat::kScript, "member soldier %08X throws a grenade at (%.2f, %.2f, %.2f)", NameHash(), D(target.x),
-            D(target.y), D(target.z));
+  LOG_DEBUG(logcat::kScript, "member soldier %08X throws a grenade at (%.2f, %.2f, %.2f)", NameHash(), ReactionLogValue(target.x),
+            ReactionLogValue(target.y), ReactionLogValue(target.z));
   return true;
 }
 
@@ -164,7 +164,7 @@ bool CMemberSoldier::HandleFlanked() {
     UpdateTarget();
     const Vector3 at = flanker_actor->GetNavPosition();
     LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: flanked by %08X at (%.2f, %.2f, %.2f)", NameHash(),
-              flanker->entity_id, D(at.x), D(at.y), D(at.z));
+              flanker->entity_id, ReactionLogValue(at.x), ReactionLogValue(at.y), ReactionLogValue(at.z));
     const Vector3 eye_level{at.x, GetActor()->GetEyePosition().y, at.z};
     if (!TakeCover(eye_level, 0, true, false, false) && !TakeCover(at, 0, false, false, false)) {
       if (InGrenadeWindow(vec3::Length(vec3::Sub(GetPosition(), at)))) ThrowGrenadeAt(at);
@@ -179,7 +179,7 @@ bool CMemberSoldier::HandleGrenadeDetected() {
   Vector3 grenade{0.0f, 0.0f, 0.0f};
   if (trigger != nullptr) grenade = vec3::Add(trigger->GetVectorA(), trigger->GetVectorB());
   LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: a grenade near (%.2f, %.2f, %.2f)", NameHash(),
-            D(grenade.x), D(grenade.y), D(grenade.z));
+            ReactionLogValue(grenade.x), ReactionLogValue(grenade.y), ReactionLogValue(grenade.z));
   TakeCover(Vector3{grenade.x, GetPosition().y, grenade.z}, 1, false, true, false);
   const float delay = DrawGrenadeRearmDelay();
   CScriptManager::Get().CancelEntriesFor(this);
@@ -208,7 +208,7 @@ bool CMemberSoldier::HandleEnemyClose() {
     // A soldier who can use his weapon meets the enemy with it. (A blast at
     // his own eye would hit him first: he fires instead.)
     LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy %08X close, fires at (%.2f, %.2f, %.2f)",
-              NameHash(), enemy->entity_id, D(at.x), D(at.y), D(at.z));
+              NameHash(), enemy->entity_id, ReactionLogValue(at.x), ReactionLogValue(at.y), ReactionLogValue(at.z));
     scripts.CancelEntriesFor(this);
     StopActions();
     FireAt(at);
@@ -230,7 +230,7 @@ bool CMemberSoldier::HandleEnemyClose() {
     return false;
   }
   LOG_DEBUG(logcat::kScript, "member soldier %08X reacts: enemy %08X close, fires at (%.2f, %.2f, %.2f)",
-            NameHash(), enemy->entity_id, D(at.x), D(at.y), D(at.z));
+            NameHash(), enemy->entity_id, ReactionLogValue(at.x), ReactionLogValue(at.y), ReactionLogValue(at.z));
   FireAt(at);
   ArmIdleTimer(5.0f);
   ArmDown();
