@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/debug/console.h"
+#include "core/text/crc_string.h"
 #include "rules/unit_reporting.h"
 
 namespace {
@@ -33,9 +34,27 @@ void List(CConsole& console, uint32_t) {
   for (const UnitReport& report : list.Reports()) console.Print("%s", Describe(report).c_str());
 }
 
+// Reports.Add TEXT_KEY [SET_TRIGGER [CINEMATIC]]: a report for every unit,
+// as the mission script's report behaviour adds one.
+void Add(CConsole& console, uint32_t) {
+  const char* key = console.GetArg(1);
+  if (key == nullptr || key[0] == 0) {
+    console.Print("usage: Reports.Add TEXT_KEY [SET_TRIGGER [CINEMATIC]]");
+    return;
+  }
+  const char* set = console.GetArg(2);
+  const char* cinematic = console.GetArg(3);
+  const uint32_t id = CReportList::Get().AddReport(
+      nullptr, CrcString(0, key), set != nullptr && set[0] != 0 ? CrcString(0, set) : 0, false, {}, ReportOrder{},
+      cinematic != nullptr && cinematic[0] != 0 ? CrcString(0, cinematic) : 0);
+  console.Print("Reports.Add: report %u (%s)", id, key);
+}
+
 }  // namespace
 
 void RegisterReportConsoleCommands() {
+  CConsole::RegisterCommand("Reports.Add", "adds a report for every unit: Reports.Add TEXT_KEY [SET_TRIGGER [CINEMATIC]]",
+                            CConsole::Get(), Add);
   CConsole::RegisterCommand("Reports.List", "the unit reports: id, state, visibility, text and triggers",
                             CConsole::Get(), List);
 }

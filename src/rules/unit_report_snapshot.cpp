@@ -1,16 +1,20 @@
 // The report list's share of the whole-world snapshot. Passes 0 and 1 carry
-// the count and each report's triggers (a load makes the reports and
-// watches their triggers again), passes 4 and 5 the list's menu state and
-// each report's order and values. Selection and visible count are not
+// the count and each report's triggers (a load makes the reports), passes 2
+// and 3 the expressions the reports watch (a load watches the loaded ones
+// again: expressions do not carry their watcher and reference counts),
+// passes 4 and 5 the list's menu state and each report's order and values. Selection and visible count are not
 // saved. A read that runs short, or whose counts reach beyond the stream,
 // refuses the load and names the record.
 #include <algorithm>
+#include <vector>
 
 #include "ai/actor_handle.h"
 #include "ai/ai_stream.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "script/expression.h"
 #include "rules/unit_reporting.h"
 
 namespace {
@@ -23,6 +27,32 @@ constexpr uint32_t kOrderBits = 1 + 32 + 32 + 32 + 1 + 16 * 32 + 3 * 32 + 32 + 1
 // The report's fixed fields after its text.
 constexpr uint32_t kReportTailBits = 32 + 1 + 32 + 1 + 32 + 8 + 3 * 32 + 1 + 1 + 1 + 16;
 constexpr uint32_t kListBits = 16 + 1 + 1 + 1 + 16 + 32 + 1 + 1;
+// The reports a load replaces: they keep their watches until pass 3, which
+// hands a watch over to the loaded report that watches the same expression
+// (so that a load leaves the counts of expressions it keeps alone), and
+// then lets the rest go.
+std::vector<UnitReport> g_replaced;
+
+void ReleaseReplaced() {
+  for (UnitReport& report : g_replaced) {
+    CReportList::UnwatchTrigger(report.set_watch);
+    CReportList::UnwatchTrigger(report.entry_watch);
+  }
+  g_replaced.clear();
+}
+
+// Takes a replaced report's watch of `expression` when one holds it.
+bool TakeReplacedWatch(CExpression* expression) {
+  for (UnitReport& report : g_replaced) {
+    for (CExpression** watch : {&report.set_watch, &report.entry_watch}) {
+      if (*watch != expression) continue;
+      *watch = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The matrix rows in their saved order.
 constexpr int kRowOrder[4] = {0, 3, 2, 1};
 
@@ -79,6 +109,23 @@ bool CReportList::SerializeReport(UnitReport& report, CBitStream& stream, int pa
     report.set_trigger = stream.ReadBits(32);
     report.box_report = stream.ReadBool() ? 1 : 0;
     report.box_trigger = stream.ReadBits(32);
+    return true;
+  }
+  if (pass == 2) {
+    WriteObjectRef(stream, report.set_watch);
+    WriteObjectRef(stream, report.entry_watch);
+    return true;
+  }
+  if (pass == 3) {
+    for (CExpression** watch : {&report.set_watch, &report.entry_watch}) {
+      CExpression* read = ReadObjectRefAs<CExpression>(stream);
+      UnwatchTrigger(*watch);
+      if (read != nullptr && !TakeReplacedWatch(read)) {
+        read->AddWatcher();
+        read->AddRef();
+      }
+      *watch = read;
+    }
     return true;
   }
   if (pass == 4) {
@@ -162,18 +209,24 @@ bool CReportList::Serialize(CBitStream& stream, int pass) {
     if (BitsLeft(stream) < 16) return Refuse("the report count", 0);
     const uint32_t n = stream.ReadBits(16);
     if (uint64_t{n} * kHeaderBits > BitsLeft(stream)) return Refuse("the report count", n);
-    // The loaded list replaces what the level load made.
-    Clear();
+    // The loaded list replaces what the level load made; their watches go
+    // in pass 3.
+    ReleaseReplaced();
+    g_replaced = std::move(reports_);
+    reports_.clear();
+    next_report_id_ = 0;
     reports_.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       UnitReport report;
       report.state = UnitReport::kNew;
       SerializeReport(report, stream, pass);
       reports_.push_back(std::move(report));
-      UnitReport& listed = reports_.back();
-      if (listed.set_trigger != 0) listed.set_watch = WatchTrigger(listed.set_trigger);
-      if (listed.box_report != 0) listed.entry_watch = WatchTrigger(listed.box_trigger);
     }
+    return true;
+  }
+  if (pass == 2 || pass == 3) {
+    for (UnitReport& report : reports_) SerializeReport(report, stream, pass);
+    if (pass == 3) ReleaseReplaced();
     return true;
   }
   uint8_t* bytes = GetUnitReportingState() != nullptr ? GetUnitReportingState()->bytes : nullptr;
