@@ -189,7 +189,7 @@ void TeardownLevel() {
   CCorpse::RemoveAll();
   HUDTeardownLevel();
   // 14.-16.
-  CReportList::Get().ResetForLevel();
+  CReportList::Get().Clear();
   CObjectiveManager::Get().ClearLevel();
   CCinematicManager::Get().UnloadCinematics();
   CScriptManager::Get().ResetLevelData();

@@ -152,7 +152,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   // read refuses the snapshot.
   if (pass == 4) CExplosionEffect::WriteLive(stream);
   if (pass == 5 && !CExplosionEffect::ReadLive(stream)) return false;
-  CReportList::Get().Serialize(stream, pass);
+  // A report share that runs short or counts beyond the stream refuses the
+  // snapshot.
+  if (!CReportList::Get().Serialize(stream, pass)) return false;
   CAirstrike::Get().Serialize(stream, pass);
   if (pass == 0) stream.WriteBits(BehaviourFlags, 32);
   if (pass == 1) BehaviourFlags = stream.ReadBits(32);

@@ -223,11 +223,11 @@ void HUDStateGPS::OnGroupLeave() {
   // the device away.
   CReportList& reports = CReportList::Get();
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  if (reports.map_report_pending != 0) {
-    reports.map_report_pending = 0;
-    SendGameMessage27(reports.map_report[0], reports.map_report[1]);
-    LOG_INFO(logcat::kHUD, "GPS map left: report 0x%08X for unit 0x%08X sent", reports.map_report[0],
-             reports.map_report[1]);
+  if (reports.chosen != 0) {
+    reports.chosen = 0;
+    SendGameMessage27(reports.chosen_id, reports.chosen_entity);
+    LOG_INFO(logcat::kHUD, "GPS map left: report %u for unit 0x%08X sent", reports.chosen_id,
+             reports.chosen_entity);
   } else if (actor != nullptr && actor->AsSoldier() != nullptr) {
     SendGameMessage21(actor);
   }

@@ -131,15 +131,7 @@ void CUnitRoster::UpdateCELayout() {
 }
 
 void CUnitRoster::UpdateDangerColours(float seconds) {
-  // The radio pulse.
-  const uint32_t reports = CReportList::Get().count;
-  if (reports > reports_seen) {
-    radio_pulse_on = 1;
-    radio_pulse_left = static_cast<float>(HUDSettings.PulseCount);
-  } else if (reports == 0) {
-    radio_pulse_on = 0;
-  }
-  reports_seen = reports;
+  // The radio pulse the report list starts.
   if (radio_pulse_on) {
     const float step = HUDSettings.SinglePulseTime > 0.0f ? seconds / HUDSettings.SinglePulseTime : seconds;
     radio_pulse_left = std::max(radio_pulse_left - step, 0.0f);

@@ -217,7 +217,7 @@ void CUnitRoster::InitLevel() {
   name_fade = 0.0f;
   radio_pulse_on = 0;
   radio_pulse_left = 0.0f;
-  reports_seen = 0;
+  reports_pending = 0;
   ce_previous = ce_meter = ce_meter_speed = ce_level = ce_level_speed = 0.0f;
   vehicle_hit_seconds = 0.0f;
   flash_texture = GetTextureSetByName(CrcStringConst("WHITE")) != nullptr ? CrcStringConst("WHITE") : 0;

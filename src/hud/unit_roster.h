@@ -94,9 +94,11 @@ class CUnitRoster {
   CHUDWidget action_icon, left_bracket, right_bracket, ce_background;
   uint32_t weapon_icon_name = 0;
   float name_fade = 0.0f;
+  // Set by the report list: reports are waiting, and the radio icon pulses
+  // (radio_pulse_left pulses to go).
+  uint8_t reports_pending = 0;
   uint8_t radio_pulse_on = 0;
   float radio_pulse_left = 0.0f;
-  uint32_t reports_seen = 0;
   char16_t strike_count_text[8] = {};
   // The CE values: the meter (and its value the update before), its speed,
   // the danger level's value and speed.

@@ -10,6 +10,7 @@
 #include "rules/rules_services.h"
 #include "rules/score_console.h"
 #include "rules/side_relations.h"
+#include "rules/unit_reporting.h"
 #include "script/npc/default_script.h"
 #include "shell/shell_services.h"
 
@@ -96,5 +97,6 @@ void RegisterRulesConsoleCommands() {
                             console, Cover);
   CConsole::RegisterCommand("Mission.End", "ends the mission: Mission.End victory|defeat", console, MissionEnd);
   RegisterFactionConsoleCommands(console);
+  RegisterReportConsoleCommands();
   RegisterScoreConsoleCommands(console);
 }

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "ai/ai_soldier.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/serializable.h"
 #include "rules/casevac_markers.h"
 #include "script/npc/medic_script.h"
@@ -129,7 +129,19 @@ bool CCasevacManager::FindDropPoint(uint32_t faction, Vector3* point) const {
   return false;
 }
 
-void CCasevacManager::Serialize(CBitStream&, int) {
+void CCasevacManager::Serialize(CBitStream& stream, int pass) {
   TraceCall("CCasevacManager::Serialize");
-  NoteStandIn("CCasevacManager::Serialize");
+  // The manager alone saves the next drop id (the drops themselves are
+  // saved by their behaviours). The evacuation points' list is written
+  // right after it, in the same passes.
+  if (pass == 4) {
+    stream.WriteBits(next_drop_id, 32);
+    return;
+  }
+  if (pass != 5) return;
+  if (StreamBitsLeft(stream) < 32) {
+    LOG_ERROR(logcat::kApp, "casualty-evacuation snapshot: no next drop id; %u kept", next_drop_id);
+    return;
+  }
+  next_drop_id = stream.ReadBits(32);
 }

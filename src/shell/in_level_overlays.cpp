@@ -90,9 +90,9 @@ void ReportingOverlay(CShellFlowBase& flow, CMenuSounds* menu) {
   CReportList& reports = CReportList::Get();
   uint8_t* bytes = ReportingBytes();
   if (bytes != nullptr) bytes[UnitReportingState::kShown] = bytes[UnitReportingState::kShownAgain] = 0;
-  if (CShellFlowBase::TakeEither(kMenuBack, kMenuBButton) || reports.flag != 0 || !ReportRequested() ||
+  if (CShellFlowBase::TakeEither(kMenuBack, kMenuBButton) || reports.close_requested != 0 || !ReportRequested() ||
       CScoreKeeper::Get().mission_over != 0 || !MenusAllowed()) {
-    reports.flag = 1;
+    reports.close_requested = 1;
     // The request is answered: the play screen does not open the overlay
     // again by itself.
     if (bytes != nullptr) bytes[UnitReportingState::kRequest] = 0;

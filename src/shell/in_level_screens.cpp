@@ -195,15 +195,17 @@ void ReportingUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   machine.SetState(&machine.gps, false);
   if (CMenuSounds* menu = CMenuSounds::Get()) menu->SetMenuInputFocus(menu->open != 0, true);
   CReportList& reports = CReportList::Get();
-  if (count == 0) reports.SelectFirst();
-  const uint32_t key = reports.GetCurrentText();
-  if (CUIText* text = TextChild(widget, 0); reports.count != 0 && text != nullptr && key != 0) text->text_key = key;
-  reports.HandleMenuInput();
-  // A report chosen now goes out as the map is put away.
-  if (reports.flag != 0) {
-    const CCore* unit = CHUDController::Get().ControlledUnit();
-    reports.ChooseMapReport(unit != nullptr ? unit->entity_id : 0);
+  if (count == 0) reports.ResetSelection();
+  if (reports.count == 0) return;
+  // The first child shows the selected report's text; a report chosen now
+  // goes out as the map is put away.
+  const uint32_t id = reports.GetSelectedReportId();
+  if (CUIText* text = TextChild(widget, 0); id != 0 && text != nullptr) {
+    const uint32_t key = reports.Reports()[static_cast<size_t>(reports.selection)].text_key;
+    if (text->text_key != key) LOG_INFO(logcat::kUI, "reporting menu shows report %u (text key 0x%08X)", id, key);
+    text->text_key = key;
   }
+  reports.UpdateReportingMenu();
 }
 
 void HintUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {

@@ -125,7 +125,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CAirstrike::ResetForLevel",
                           "CImpactManager::Teardown",
                           "HUDTeardownLevel",
-                          "CReportList::ResetForLevel",
+                          "CReportList::Clear",
                           "CObjectiveManager::ClearLevel",
                           "CCinematicManager::UnloadCinematics", "CSoundSystem::UnloadSoundBank", "CSoundSystem::UnloadSoundBank",
                           "CScriptManager::ResetLevelData",
@@ -188,8 +188,8 @@ LevelStateView Capture() {
   v.projectiles = static_cast<uint32_t>(CProjectileManager::Get().Count());
   v.factions = static_cast<uint32_t>(CFactionManager::Get().FactionCount());
   v.effect_counter = ProjectileEffectCounter;
-  v.report_indices[0] = CReportList::Get().report_index[0];
-  v.report_indices[1] = CReportList::Get().report_index[1];
+  v.report_indices[0] = CReportList::Get().selection;
+  v.report_indices[1] = CReportList::Get().chosen_id;
   v.music_words[0] = music.music_hash;
   v.music_words[1] = music.action_cue;
   v.music_words[2] = music.ambient_cue;
@@ -225,7 +225,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
     CFactionManager::Get().CreateFaction(name, CList<uint32_t>{}, kDefaultFactionColour, no_teams, 0, 0, 0, false);
   CFactionManager::Get().UpdateSlotSpawning(0.75f);
   ProjectileEffectCounter = 9;
-  CReportList::Get().report_index[0] = 3;
+  CReportList::Get().selection = 3;
   CInteractiveMusic::Get().ambient_cue = 11;
   CInteractiveMusic::Get().fader = 0.3f;
   CInteractiveMusic::Get().start_pending = 0;

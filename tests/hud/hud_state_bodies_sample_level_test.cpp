@@ -74,9 +74,9 @@ TEST_F(HUDStateBodiesSampleLevelTest, TheGPSMapHidesTheSideElementsAndSendsTheCh
     EXPECT_EQ(CUnitRoster::Get().hidden, 1) << c.what;
     EXPECT_EQ(CCursorInfo::Get().visible, 0) << c.what;
     EXPECT_EQ(CharacterFadeOverride(), 1) << c.what;
-    reports.map_report_pending = c.pending ? 1 : 0;
-    reports.map_report[0] = 0x1234u;
-    reports.map_report[1] = 0xBEEFu;
+    reports.chosen = c.pending ? 1 : 0;
+    reports.chosen_id = 0x1234u;
+    reports.chosen_entity = 0xBEEFu;
     ASSERT_NE(GetUnitReportingState(), nullptr);
     GetUnitReportingState()->bytes[UnitReportingState::kRequest] = 1;
     session.outgoing.Init(0);
@@ -88,7 +88,7 @@ TEST_F(HUDStateBodiesSampleLevelTest, TheGPSMapHidesTheSideElementsAndSendsTheCh
     EXPECT_EQ(CUnitRoster::Get().hidden, 0) << c.what;
     EXPECT_EQ(CCursorInfo::Get().visible, 1) << c.what;
     EXPECT_EQ(CharacterFadeOverride(), 0) << c.what;
-    EXPECT_EQ(reports.map_report_pending, 0) << c.what;
+    EXPECT_EQ(reports.chosen, 0) << c.what;
     const UnitReportingState* reporting = GetUnitReportingState();
     ASSERT_NE(reporting, nullptr);
     EXPECT_EQ(reporting->bytes[UnitReportingState::kRequest], 0) << c.what;

@@ -391,16 +391,21 @@ TEST_F(GameMessageKindsTest, TheHUDsUnitMessagesReachTheHUDController) {
 TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   constexpr uint32_t kDoor = CrcStringConst("door_open");
   CTrigger door = CManualTrigger::Create(true, false, kDoor);
-  const uint32_t starts = CReportList::Get().unit_report_starts;
   // A report whose use sets its trigger.
   constexpr uint32_t kReportText = CrcStringConst("report_gate");
   constexpr uint32_t kReportUsed = CrcStringConst("report_gate_used");
   CTrigger report_used = CManualTrigger::Create(true, false, kReportUsed);
   const uint32_t report = CReportList::Get().AddReport(nullptr, kReportText, kReportUsed, false, {}, ReportOrder{}, 0);
+  // A report with a cinematic waits to be played (entity 4 has no core, so
+  // the cinematic is skipped).
+  constexpr uint32_t kAnnounced = CrcStringConst("report_announced");
+  const uint32_t announced =
+      CReportList::Get().AddReport(nullptr, kAnnounced, 0, false, {}, ReportOrder{}, CrcStringConst("radio_cine"));
+  ASSERT_EQ(CReportList::Get().Reports().back().state, UnitReport::kNew);
   ClearStandInsNoted();
   SendGameMessage26(kDoor, true, 3);
   SendGameMessage27(report, 2);
-  SendGameMessage28(3, 4);
+  SendGameMessage28(announced, 4);
   SendGameMessage29(41);
   auto* queued = new CCinematic(new CCinematicRequest());
   queued->id = 41;
@@ -419,7 +424,10 @@ TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   ASSERT_TRUE(CManualTrigger::GetValueByName(kReportUsed, used));
   EXPECT_TRUE(used);  // kind 27 applied the report: its trigger is set
   EXPECT_TRUE(CReportList::Get().RemoveReport(kReportText));
-  EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
+  // Kind 28 played the announced report.
+  ASSERT_EQ(CReportList::Get().Reports().size(), 1u);
+  EXPECT_EQ(CReportList::Get().Reports()[0].state, UnitReport::kPlayed);
+  EXPECT_TRUE(CReportList::Get().RemoveReport(kAnnounced));
   // The queued cinematic 41 plays.
   EXPECT_NE(CCinematicManager::Get().FindRunningEvent(41), nullptr);
   if (CCinematicEvent* started = CCinematicManager::Get().FindRunningEvent(41)) {

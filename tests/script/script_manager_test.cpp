@@ -286,7 +286,7 @@ TEST_F(ScriptManagerTest, TheQueuedCinematicMessageStartsTheEvent) {
 
 TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
   CReportList& reports = CReportList::Get();
-  reports.ResetForLevel();
+  reports.Clear();
   AddManual("reported");
   const uint32_t id = reports.AddReport(nullptr, CrcStringConst("report.test"), CrcStringConst("reported"), false,
                                         {}, ReportOrder{}, 0);
@@ -295,7 +295,7 @@ TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
   EXPECT_FALSE(Manager().GetTrigger(CrcStringConst("reported")).IsTrue());
   Manager().ApplyReportMessage(id, 0x1234);
   EXPECT_TRUE(Manager().GetTrigger(CrcStringConst("reported")).IsTrue());
-  reports.ResetForLevel();
+  reports.Clear();
 }
 
 TEST_F(ScriptManagerTest, WhatTheAIManagerHasNoHandlerForGoesOnToItsListenersTheScriptManagerAmongThem) {

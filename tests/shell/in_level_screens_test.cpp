@@ -1,5 +1,5 @@
 // The callbacks of the screens a level shows over the game: the hint's wrap
-// width and images, the spawn icons' row, the report list's keys and the
+// width and images, the spawn icons' row and the
 // flow's handling of the map screens and the objectives overlay.
 #include "shell/in_level_screens.h"
 
@@ -25,12 +25,12 @@ class InLevelScreensTest : public ::testing::Test {
     latches_->SetLocked(false);
     latches_->Reset();
     CreateUnitReportingState();
-    CReportList::Get().ResetForLevel();
+    CReportList::Get().Clear();
   }
   void TearDown() override {
     latches_->Reset();
     ResetInLevelScreens();
-    CReportList::Get().ResetForLevel();
+    CReportList::Get().Clear();
     CreateUnitReportingState();
     CObjectiveManager::Get().Reset();
   }
@@ -115,62 +115,6 @@ TEST_F(InLevelScreensTest, SpawnIconsStandCentredAndFollowTheSelectedPoint) {
   EXPECT_EQ(static_cast<const CUIImage*>(first)->texture_hash, 11u);
   EXPECT_EQ(CUIWidget::GetChild(row, 0)->VisibilityMode(), CUIWidget::kAlways);
   delete map;
-}
-
-TEST_F(InLevelScreensTest, ReportKeysStepWrapAndOnlyTheFirstPressActs) {
-  CReportList& reports = CReportList::Get();
-  EXPECT_EQ(reports.GetCurrentText(), 0u);
-  reports.Offer(100);
-  reports.Offer(200);
-  reports.Offer(300);
-  reports.SelectFirst();
-  struct Case {
-    std::initializer_list<uint32_t> presses;
-    uint32_t current;
-    uint8_t closed;
-  } cases[] = {
-      {{kMenuLeft}, 300, 0},
-      {{kMenuRight}, 100, 0},
-      {{kMenuLeft, kMenuRight}, 300, 0},  // left is looked at first
-      {{kMenuRight}, 100, 0},
-      {{kMenuAction}, 100, 1},
-  };
-  for (const Case& c : cases) {
-    Press(c.presses);
-    reports.HandleMenuInput();
-    EXPECT_EQ(reports.GetCurrentText(), c.current);
-    EXPECT_EQ(reports.flag, c.closed);
-  }
-  EXPECT_EQ(reports.report_index[1], 0);
-}
-
-TEST_F(InLevelScreensTest, AChosenReportWaitsAsTheMapReportOfTheUnit) {
-  CReportList& reports = CReportList::Get();
-  const ReportOrder order;
-  const uint32_t first = reports.AddReport(nullptr, 100, 0, false, {}, order, 0);
-  const uint32_t second = reports.AddReport(nullptr, 200, 0, false, {}, order, 0);
-  reports.Offer(100);
-  reports.Offer(200);
-  // Nothing chosen yet, or a choice past the offers: nothing waits.
-  EXPECT_FALSE(reports.ChooseMapReport(7));
-  reports.report_index[1] = 2;
-  EXPECT_FALSE(reports.ChooseMapReport(7));
-  EXPECT_EQ(reports.map_report_pending, 0);
-  struct Case {
-    int32_t chosen;
-    uint32_t report;
-  } cases[] = {{0, first}, {1, second}};
-  for (const Case& c : cases) {
-    reports.report_index[1] = c.chosen;
-    EXPECT_TRUE(reports.ChooseMapReport(0x77u));
-    EXPECT_EQ(reports.map_report_pending, 1);
-    EXPECT_EQ(reports.map_report[0], c.report);
-    EXPECT_EQ(reports.map_report[1], 0x77u);
-  }
-  // The level's end drops it.
-  reports.ResetForLevel();
-  EXPECT_EQ(reports.map_report_pending, 0);
-  EXPECT_EQ(reports.map_report[0], 0u);
 }
 
 TEST_F(InLevelScreensTest, MapScreensLeaveWhenClosedAndGoBackOnTheOtherMode) {

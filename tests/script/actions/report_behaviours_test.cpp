@@ -18,13 +18,13 @@ class ReportBehavioursTest : public ScriptCoreTest {
  protected:
   void SetUp() override {
     ScriptCoreTest::SetUp();
-    CReportList::Get().ResetForLevel();
+    CReportList::Get().Clear();
     std::string error;
     ASSERT_TRUE(LoadTestBoxes("box GPS yard centre 4 0 6 half 2 5\n", &error)) << error;
     for (const char* name : {"reported", "withdraw", "other_end"}) AddManual(name);
   }
   void TearDown() override {
-    CReportList::Get().ResetForLevel();
+    CReportList::Get().Clear();
     ScriptCoreTest::TearDown();
   }
   static CActivateReport* Load(const char* name, std::vector<std::string> params) {

@@ -206,9 +206,13 @@ TEST_F(ScriptUtilitiesTest, ExplosionsAndUnitReportsGoToTheirManagers) {
   EXPECT_EQ(made->kind, 0);
   EXPECT_EQ(made->position.y, 2.0f);
   EXPECT_EQ(made->source_id, 0u);
-  const uint32_t starts = CReportList::Get().unit_report_starts;
+  // The utility names no report (id 0), so a pending report stays pending.
+  CReportList& reports = CReportList::Get();
+  reports.Clear();
+  reports.AddReport(nullptr, CrcStringConst("report.pending"), 0, false, {}, ReportOrder{}, CrcStringConst("cine"));
   ScriptStartReportsOfUnit(42);
-  EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
+  EXPECT_EQ(reports.Reports()[0].state, UnitReport::kNew);
+  reports.Clear();
 }
 
 }  // namespace
