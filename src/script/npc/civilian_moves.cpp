@@ -86,12 +86,7 @@ void CCivilianScript::EnterSorrow(const CCivilianStateRecord& record) {
   m_state.value8_float = record.value8_float;
   CAIActionHandle handle;
   if (CAISoldier* soldier = Soldier()) {
-    // The point's three coordinates and the end time.
-    CAICivilianSorrowActionRequest request(soldier);
-    request.values[0] = std::bit_cast<uint32_t>(record.point.x);
-    request.values[1] = std::bit_cast<uint32_t>(record.point.y);
-    request.values[2] = std::bit_cast<uint32_t>(record.point.z);
-    request.parameter = record.value8_float;
+    CAICivilianSorrowActionRequest request(soldier, record.point, record.value8_float);
     handle = CAICivilianSorrowAction::Queue(request);
     if (handle.slot >= 0) soldier->AddAction(handle, kOwnChannel, nullptr, false);
   }
