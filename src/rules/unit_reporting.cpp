@@ -30,6 +30,7 @@
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_registry.h"
+#include "world/objectives.h"
 #include "ui/ui_widget.h"
 #include "world/core.h"
 
@@ -349,20 +350,7 @@ bool CReportList::CheckTeamEntry(UnitReport& report, CExpression* entry) const {
   return result;
 }
 
-bool CReportList::CanUseReportingMenu() const {
-  // The player drives a vehicle; or the selected fire team, with the HUD's
-  // record of it, has a leader who rides or carries, or who is free for the
-  // display of a new order (the leader's command id 36).
-  constexpr int32_t kDisplayCommandId = 36;
-  CCore* unit = ControlledCore();
-  if (unit != nullptr && unit->GetAIVehicle() != nullptr) return true;
-  CAITeam* team = GetSelectedTeam();
-  const CHUDTeamRecord* record = team != nullptr ? FindHUDTeamRecord(team) : nullptr;
-  const CAISoldier* leader = record != nullptr ? team->GetLeaderSoldier() : nullptr;
-  if (leader == nullptr) return false;
-  if (leader->IsCharacterLinked()) return true;
-  return (record->order_flags & kTeamRecordNewOrder) != 0 && leader->IsFreeOrBoundTo(kDisplayCommandId);
-}
+bool CReportList::CanUseReportingMenu() const { return CObjectiveManager::DisplayMayShow(); }
 
 // --- The menu -------------------------------------------------------------------------
 

@@ -201,7 +201,7 @@ void CObjectiveManager::PublishTexts() {
   }
 }
 
-bool CObjectiveManager::DisplayMayShow() const {
+bool CObjectiveManager::DisplayMayShow() {
   // The leader's command id that a waiting team's display may take.
   constexpr int32_t kDisplayCommandId = 36;
   // 1./2. The player's fire team, with the HUD's record of it, and its

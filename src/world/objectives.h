@@ -123,6 +123,10 @@ class CObjectiveManager {
   // The unit the player controls (the HUD controller's), used by the
   // qualifying test.
   static const CGameObject* PlayerUnit();
+  // Whether the player's leader may take a display now: the selected fire
+  // team's leader rides or carries, or is free for a new order's display, or
+  // the player drives a vehicle (the objectives and the reporting menu ask).
+  static bool DisplayMayShow();
 
   int32_t current_index = -1;
   bool leave_requested = false;
@@ -135,7 +139,6 @@ class CObjectiveManager {
  private:
   CObjectiveManager() = default;
   bool Qualifies(const CObjective* objective) const;
-  bool DisplayMayShow() const;
   std::list<CObjective*> objectives_;
 };
 
