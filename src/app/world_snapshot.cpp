@@ -127,7 +127,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CGroupManager::Get().Serialize(stream, pass);
   // Save points that count more than the snapshot holds refuse it.
   if (!CSavePointManager::Get().Serialize(stream, pass)) return false;
-  CCasevacManager::Get().Serialize(stream, pass);
+  // An evacuation-point share that runs short or counts more points than
+  // the manager holds refuses the snapshot.
+  if (!CCasevacManager::Get().Serialize(stream, pass)) return false;
   CObjectiveManager::Get().Serialize(stream, pass);
   // A HUD record whose unit is no unit, or that runs short, refuses the
   // snapshot.

@@ -267,6 +267,7 @@ void CHUDController::Update(float seconds) {
     if (cooldown > -1.0f) cooldown = std::max(-1.0f, cooldown - seconds);
   busy = SelectedTeamHasOrderFlag(kTeamRecordBusy);
   blink_counter = NextBlinkCounter(blink_counter, busy, seconds);
+  CCasevacManager::Get().UpdatePoints(seconds);
   float width = 0.0f, height = 0.0f;
   HUDScreenSize(&width, &height);
   float sx = 1.0f, sy = 1.0f;

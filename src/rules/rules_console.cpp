@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/debug/console.h"
+#include "rules/casevac_console.h"
 #include "rules/cover_evaluation.h"
 #include "rules/cover_segment.h"
 #include "rules/faction_console.h"
@@ -97,6 +98,7 @@ void RegisterRulesConsoleCommands() {
                             console, Cover);
   CConsole::RegisterCommand("Mission.End", "ends the mission: Mission.End victory|defeat", console, MissionEnd);
   RegisterFactionConsoleCommands(console);
+  RegisterCasevacConsoleCommands(console);
   RegisterReportConsoleCommands();
   RegisterScoreConsoleCommands(console);
 }

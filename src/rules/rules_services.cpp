@@ -1,5 +1,6 @@
 #include "rules/rules_services.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/ai_soldier.h"
@@ -13,6 +14,21 @@
 #include "script/npc/medic_script.h"
 #include "world/game_object.h"
 
+namespace {
+
+// The fire team's leader soldier and his faction, or false.
+bool TeamLeaderFaction(const CAITeam* team, const CAISoldier** leader, uint32_t* faction) {
+  if (team == nullptr) return false;
+  *leader = team->GetLeaderSoldier();
+  if (*leader == nullptr) return false;
+  const CFaction* found = CFactionManager::Get().FindFactionOfCharacter((*leader)->GetUnit());
+  if (found == nullptr) return false;
+  *faction = found->name;
+  return true;
+}
+
+}  // namespace
+
 CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
   return manager;
@@ -23,6 +39,7 @@ void CCasevacManager::SetUpLevel() {
   evacuating = 0;
   drop_count = 0;
   next_drop_id = 0;
+  ClearPoints();
 }
 
 void CCasevacManager::ResetLevel() {
@@ -31,6 +48,117 @@ void CCasevacManager::ResetLevel() {
   evacuating = 0;
   drop_count = 0;
   next_drop_id = 0;
+  ClearPoints();
+}
+
+void CCasevacManager::ClearPoints() {
+  for (int i = 0; i < point_count; ++i) points[i] = CCasevacPoint{};
+  point_count = 0;
+}
+
+CCasevacPoint* CCasevacManager::AddPoint(const CCasevacPoint& point) {
+  if (level_active == 0) return nullptr;
+  if (point_count >= kMaxPoints) {
+    LOG_WARN(logcat::kApp, "casualty-evacuation point %d of faction %08X not listed: all %d entries are taken",
+             point.id, point.faction, kMaxPoints);
+    return nullptr;
+  }
+  CCasevacPoint& entry = points[point_count++];
+  entry = point;
+  LOG_INFO(logcat::kApp, "casualty-evacuation point %d of faction %08X listed at (%g, %g, %g), radius %g", entry.id,
+           entry.faction, static_cast<double>(entry.position.x), static_cast<double>(entry.position.y),
+           static_cast<double>(entry.position.z), static_cast<double>(entry.radius));
+  return &entry;
+}
+
+bool CCasevacManager::RemovePoint(int32_t id) {
+  for (int i = 0; i < point_count; ++i) {
+    if (points[i].id != id) continue;
+    for (int j = i + 1; j < point_count; ++j) points[j - 1] = points[j];
+    points[--point_count] = CCasevacPoint{};
+    return true;
+  }
+  return false;
+}
+
+CCasevacPoint* CCasevacManager::FindPoint(int32_t id) {
+  for (int i = 0; i < point_count; ++i)
+    if (points[i].id == id) return &points[i];
+  return nullptr;
+}
+
+CCasevacPoint* CCasevacManager::FindPointByObject(uint32_t object_id) {
+  if (object_id == 0) return nullptr;
+  for (int i = 0; i < point_count; ++i)
+    if (points[i].supply_object == object_id) return &points[i];
+  return nullptr;
+}
+
+CCasevacPoint* CCasevacManager::FindPointByUnit(uint32_t unit_id) {
+  if (unit_id == 0) return nullptr;
+  for (int i = 0; i < point_count; ++i)
+    if (points[i].active != 0 && (points[i].medic == unit_id || points[i].attendant == unit_id)) return &points[i];
+  return nullptr;
+}
+
+CCasevacPoint* CCasevacManager::FindNearestHealPoint(uint32_t faction, const Vector3& position) {
+  CCasevacPoint* nearest = nullptr;
+  float best = kHealPointReach * kHealPointReach;
+  for (int i = 0; i < point_count; ++i) {
+    CCasevacPoint& point = points[i];
+    if (point.active == 0 || point.faction != faction || !point.CanHeal()) continue;
+    const float dx = point.position.x - position.x;
+    const float dz = point.position.z - position.z;
+    const float flat = dx * dx + dz * dz;
+    if (flat < best) {
+      best = flat;
+      nearest = &point;
+    }
+  }
+  return nearest;
+}
+
+CCasevacPoint* CCasevacManager::FindPointAt(uint32_t faction, const Vector3& position) {
+  for (int i = 0; i < point_count; ++i) {
+    CCasevacPoint& point = points[i];
+    if (point.active == 0 || point.faction != faction) continue;
+    const float dx = point.position.x - position.x;
+    const float dz = point.position.z - position.z;
+    if (!(dx * dx + dz * dz < point.radius * point.radius)) continue;
+    if (!(std::fabs(point.position.y - position.y) < kDropHeight)) continue;
+    return &point;
+  }
+  return nullptr;
+}
+
+CCasevacPoint* CCasevacManager::FindNearestHealPointForTeam(const CAITeam* team) {
+  const CAISoldier* leader = nullptr;
+  uint32_t faction = 0;
+  if (!TeamLeaderFaction(team, &leader, &faction) || leader->GetUnit() == nullptr) return nullptr;
+  return FindNearestHealPoint(faction, leader->GetUnit()->WorldPosition());
+}
+
+CCasevacPoint* CCasevacManager::FindPointAtForTeam(const CAITeam* team, const Vector3& position) {
+  const CAISoldier* leader = nullptr;
+  uint32_t faction = 0;
+  if (!TeamLeaderFaction(team, &leader, &faction)) return nullptr;
+  return FindPointAt(faction, position);
+}
+
+void CCasevacManager::UpdatePoints(float dt) {
+  for (int i = 0; i < point_count; ++i) {
+    CCasevacPoint& point = points[i];
+    if (point.active != 0 && !point.CanRestock() && !point.CanHeal()) {
+      point.SetActive(false);
+      LOG_INFO(logcat::kApp, "casualty-evacuation point %d leaves service: it can neither restock nor heal",
+               point.id);
+    }
+    const CGameObject* follow = dynamic_cast<const CGameObject*>(
+        CSerializable::FindById(point.follow_unit != 0 ? point.follow_unit : point.follow_object));
+    if ((point.follow_unit != 0 || point.follow_object != 0) && follow != nullptr)
+      point.position = follow->WorldPosition();
+    point.fade = std::clamp(point.fade + (point.active != 0 ? dt : -dt), 0.0f, 1.0f);
+  }
 }
 
 int32_t CCasevacManager::RegisterDrop(const CCasevacDrop& drop) {
@@ -112,12 +240,10 @@ const CCasevacDrop* CCasevacManager::FindDropNear(uint32_t faction, const Vector
 }
 
 const CCasevacDrop* CCasevacManager::FindDropAt(const CAITeam* team, const Vector3& point) const {
-  if (team == nullptr) return nullptr;
-  const CAISoldier* leader = team->GetLeaderSoldier();
-  if (leader == nullptr) return nullptr;
-  const CFaction* faction = CFactionManager::Get().FindFactionOfCharacter(leader->GetUnit());
-  if (faction == nullptr) return nullptr;
-  return FindDropNear(faction->name, point);
+  const CAISoldier* leader = nullptr;
+  uint32_t faction = 0;
+  if (!TeamLeaderFaction(team, &leader, &faction)) return nullptr;
+  return FindDropNear(faction, point);
 }
 
 bool CCasevacManager::FindDropPoint(uint32_t faction, Vector3* point) const {
@@ -129,19 +255,39 @@ bool CCasevacManager::FindDropPoint(uint32_t faction, Vector3* point) const {
   return false;
 }
 
-void CCasevacManager::Serialize(CBitStream& stream, int pass) {
+bool CCasevacManager::Serialize(CBitStream& stream, int pass) {
   TraceCall("CCasevacManager::Serialize");
   // The manager alone saves the next drop id (the drops themselves are
-  // saved by their behaviours). The evacuation points' list is written
-  // right after it, in the same passes.
+  // saved by their behaviours), then the evacuation points: their count in
+  // 8 bits and each point's share.
   if (pass == 4) {
     stream.WriteBits(next_drop_id, 32);
-    return;
+    stream.WriteByte(static_cast<uint8_t>(point_count));
+    for (int i = 0; i < point_count; ++i) points[i].Serialize(stream, true);
+    return true;
   }
-  if (pass != 5) return;
-  if (StreamBitsLeft(stream) < 32) {
-    LOG_ERROR(logcat::kApp, "casualty-evacuation snapshot: no next drop id; %u kept", next_drop_id);
-    return;
+  if (pass != 5) return true;
+  if (StreamBitsLeft(stream) < 32 + 8) {
+    LOG_ERROR(logcat::kApp, "casualty-evacuation snapshot: no next drop id or point count; %u kept", next_drop_id);
+    return false;
   }
-  next_drop_id = stream.ReadBits(32);
+  const uint32_t drop_id = stream.ReadBits(32);
+  const int count = stream.ReadByte();
+  if (count > kMaxPoints) {
+    LOG_ERROR(logcat::kApp, "casualty-evacuation snapshot: %d points, more than the %d it holds", count, kMaxPoints);
+    return false;
+  }
+  std::vector<CCasevacPoint> read(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (!read[i].Serialize(stream, false)) {
+      LOG_ERROR(logcat::kApp, "casualty-evacuation snapshot: point %d of %d runs short or queues too many wounded",
+                i, count);
+      return false;
+    }
+  }
+  next_drop_id = drop_id;
+  ClearPoints();
+  for (int i = 0; i < count; ++i) points[i] = read[static_cast<size_t>(i)];
+  point_count = count;
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rules/casevac_point.h"
 #include "rules/cover_evaluation.h"
 #include "rules/cover_query_cache.h"
 #include "rules/faction_manager.h"
@@ -51,14 +52,19 @@ struct CCasevacDrop {
 class CCasevacManager {
  public:
   static constexpr int kMaxDrops = 16;
+  static constexpr int kMaxPoints = 16;
+  // A heal point must be nearer than this (horizontally) to be found.
+  static constexpr float kHealPointReach = 100000.0f;
   // A point is at a drop when it is within the drop's radius horizontally
   // and less than this above or below it.
   static constexpr float kDropHeight = 2.0f;
 
   static CCasevacManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
+  // Whole-world snapshot share: pass 4 writes the next drop id and the
+  // evacuation points, pass 5 reads them. A read that runs short or counts
+  // more points than the manager holds answers false (the snapshot is
+  // refused) and leaves the points as they were.
+  bool Serialize(CBitStream& stream, int pass);
   // Lists a copy of the drop under the next id and answers that id; -1 while
   // no level runs casualty evacuation or when every entry is taken (logged).
   int32_t RegisterDrop(const CCasevacDrop& drop);
@@ -79,6 +85,32 @@ class CCasevacManager {
   bool FindDropPoint(uint32_t faction, Vector3* point) const;
   // The active drop of the faction that holds the point, or null.
   const CCasevacDrop* FindDropNear(uint32_t faction, const Vector3& point) const;
+  // Evacuation points. AddPoint lists a copy (its id kept) and answers the
+  // listed point; null while no level runs casualty evacuation or when every
+  // entry is taken (logged). RemovePoint unlists the point with that id.
+  CCasevacPoint* AddPoint(const CCasevacPoint& point);
+  bool RemovePoint(int32_t id);
+  int PointCount() const { return point_count; }
+  CCasevacPoint* PointAt(int index) { return index >= 0 && index < point_count ? &points[index] : nullptr; }
+  // The first point with that id / whose supply object is that object / the
+  // first active one whose medic or attendant is that unit; null when none.
+  CCasevacPoint* FindPoint(int32_t id);
+  CCasevacPoint* FindPointByObject(uint32_t object_id);
+  CCasevacPoint* FindPointByUnit(uint32_t unit_id);
+  // The faction's active point that can heal nearest the position
+  // horizontally (nearer than kHealPointReach; the first wins a tie).
+  CCasevacPoint* FindNearestHealPoint(uint32_t faction, const Vector3& position);
+  // The faction's first active point that holds the position: horizontally
+  // within its radius and less than kDropHeight above or below.
+  CCasevacPoint* FindPointAt(uint32_t faction, const Vector3& position);
+  // The same for the faction of the fire team's leader (null without one).
+  // (The heal point nearest the leader.)
+  CCasevacPoint* FindNearestHealPointForTeam(const CAITeam* team);
+  CCasevacPoint* FindPointAtForTeam(const CAITeam* team, const Vector3& position);
+  // Once a frame: a point in service that can neither restock nor heal
+  // leaves it; points follow their unit or object; fades move by dt.
+  void UpdatePoints(float dt);
+
   // The level's start and end: no evacuation under way and no drop listed;
   // ids count from 0 again.
   void SetUpLevel();
@@ -96,5 +128,8 @@ class CCasevacManager {
   CCasevacDrop drops[kMaxDrops];
   int drop_count = 0;
   uint32_t next_drop_id = 0;
+  CCasevacPoint points[kMaxPoints];
+  int point_count = 0;
+  void ClearPoints();
   CCasevacManager() = default;
 };

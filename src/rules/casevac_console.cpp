@@ -1,0 +1,115 @@
+#include "rules/casevac_console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ai/ai_manager.h"
+#include "ai/ai_team.h"
+#include "core/debug/console.h"
+#include "rules/rules_services.h"
+#include "world/console_name_hash.h"
+
+namespace {
+
+double D(float value) { return static_cast<double>(value); }
+
+// The kinds of a pool that hold anything, as "kind count/maximum".
+std::string StockText(const CAmmoPool& pool) {
+  std::string text;
+  char entry[40];
+  for (int kind = 0; kind < CAmmoPool::kKinds; ++kind) {
+    if (pool.current[kind] == 0 && pool.allotted[kind] == 0) continue;
+    std::snprintf(entry, sizeof entry, "%s%d %d/%d", text.empty() ? "" : ", ", kind, pool.current[kind],
+                  pool.allotted[kind]);
+    text += entry;
+  }
+  return text.empty() ? "empty" : text;
+}
+
+void Points(CConsole& console, uint32_t) {
+  CCasevacManager& manager = CCasevacManager::Get();
+  console.Print("%d casualty-evacuation points", manager.PointCount());
+  for (int i = 0; i < manager.PointCount(); ++i) {
+    const CCasevacPoint& point = *manager.PointAt(i);
+    console.Print("casevac point %d: faction %08X at (%g, %g, %g) radius %g, %s, kind %d, restocks %s, heals %s, "
+                  "stock %s",
+                  point.id, point.faction, D(point.position.x), D(point.position.y), D(point.position.z),
+                  D(point.radius), point.active != 0 ? "in service" : "out of service", point.GetKind(),
+                  point.CanRestock() ? "yes" : "no", point.CanHeal() ? "yes" : "no", StockText(point.stock).c_str());
+  }
+}
+
+void AddPoint(CConsole& console, uint32_t) {
+  std::string faction;
+  float v[4];
+  bool ok = console.GetArgString(1, faction);
+  for (int i = 0; i < 4 && ok; ++i) ok = console.GetArgFloat(i + 2, v[i]);
+  CCasevacPoint point;
+  point.Reset();
+  for (int arg = 6; ok && arg < console.GetArgCount(); ++arg) {
+    std::string entry;
+    console.GetArgString(arg, entry);
+    const size_t colon = entry.find(':');
+    char* end = nullptr;
+    const long kind = std::strtol(entry.c_str(), &end, 10);
+    const long count = colon != std::string::npos ? std::strtol(entry.c_str() + colon + 1, nullptr, 10) : -1;
+    ok = colon != std::string::npos && end == entry.c_str() + colon && kind >= 0 && kind < CAmmoPool::kKinds &&
+         count >= 0 && count <= 9999;
+    if (ok) point.stock.current[kind] = point.stock.allotted[kind] = static_cast<int32_t>(count);
+  }
+  if (!ok) {
+    console.Print("usage: Casevac.AddPoint FACTION X Y Z RADIUS [KIND:COUNT]... (kinds 0 to 17)");
+    return;
+  }
+  CCasevacManager& manager = CCasevacManager::Get();
+  int32_t id = 0;
+  for (int i = 0; i < manager.PointCount(); ++i) id = std::max(id, manager.PointAt(i)->id + 1);
+  point.id = id;
+  point.faction = ConsoleNameHash(faction);
+  point.position = Vector3{v[0], v[1], v[2]};
+  point.radius = v[3];
+  point.always_stocked = 1;
+  point.auto_heal = 1;
+  CCasevacPoint* listed = manager.AddPoint(point);
+  if (listed == nullptr) {
+    console.Print("Casevac.AddPoint: no point listed (no level runs casualty evacuation, or all are taken)");
+    return;
+  }
+  listed->SetActive(true);
+  console.Print("Casevac.AddPoint: point %d in service", listed->id);
+}
+
+void Restock(CConsole& console, uint32_t) {
+  std::string name;
+  int id = 0;
+  if (!console.GetArgString(1, name) || !console.GetArgInt(2, id)) {
+    console.Print("usage: Casevac.Restock TEAM ID");
+    return;
+  }
+  CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
+  CCasevacPoint* point = CCasevacManager::Get().FindPoint(id);
+  if (team == nullptr || point == nullptr) {
+    console.Print("Casevac.Restock: no %s %s", team == nullptr ? "team" : "point", team == nullptr ? name.c_str() : "");
+    return;
+  }
+  int32_t moved = 0;
+  if (!point->RestockTeam(team, &moved)) {
+    console.Print("Casevac.Restock: point %d cannot restock team %s", id, name.c_str());
+    return;
+  }
+  console.Print("Casevac.Restock: point %d gave team %s %d rounds; team %s; point %s", id, name.c_str(), moved,
+                StockText(*team->GetAmmoPool()).c_str(), StockText(point->stock).c_str());
+}
+
+}  // namespace
+
+void RegisterCasevacConsoleCommands(CConsole& console) {
+  CConsole::RegisterCommand("Casevac.Points", "lists the casualty-evacuation points", console, Points);
+  CConsole::RegisterCommand("Casevac.AddPoint",
+                            "an always-stocked evacuation point: Casevac.AddPoint FACTION X Y Z RADIUS [KIND:COUNT]...",
+                            console, AddPoint);
+  CConsole::RegisterCommand("Casevac.Restock", "an evacuation point restocks a fire team: Casevac.Restock TEAM ID",
+                            console, Restock);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The casualty-evacuation points' debug console commands:
+//   Casevac.Points                         lists the points: id, faction,
+//                                          place, service, kind, whether they
+//                                          restock and heal, their stock
+//   Casevac.AddPoint FACTION X Y Z RADIUS [KIND:COUNT]...
+//                                          lists an always-stocked, self-
+//                                          healing point of the faction in
+//                                          service, with those stock counts
+//                                          (each its own maximum)
+//   Casevac.Restock TEAM ID                the point restocks the fire team's
+//                                          shared ammunition pool
+// FACTION and TEAM are names or hashes written as 0x and eight hex digits.
+// The combat rules register them with their own commands.
+class CConsole;
+void RegisterCasevacConsoleCommands(CConsole& console);
