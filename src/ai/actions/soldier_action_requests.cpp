@@ -549,6 +549,40 @@ bool CAICivilianSorrowActionRequest::Serialize(CBitStream& stream, int pass) {
   return true;
 }
 
+CAICivilianFollowActionRequest::CAICivilianFollowActionRequest(const CAIActor* owner, const CGameObject* followed,
+                                                               float distance, bool open_ground, uint32_t value)
+    : CAIActionRequest(owner),
+      followed_unit(followed != nullptr ? CSerializable::GetId(followed) : 0),
+      follow_distance(distance),
+      open_ground(open_ground),
+      script_value(value) {}
+
+CGameObject* CAICivilianFollowActionRequest::FollowedUnit() const {
+  return followed_unit != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(followed_unit)) : nullptr;
+}
+
+bool CAICivilianFollowActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 2) {
+    WriteObjectRef(stream, FollowedUnit());
+  } else if (pass == 3) {
+    const CGameObject* unit = ReadObjectRefAs<CGameObject>(stream);
+    followed_unit = unit != nullptr ? CSerializable::GetId(unit) : 0;
+  } else if (pass == 4) {
+    stream.WriteFloat(follow_distance);
+    stream.WriteBool(open_ground);
+    stream.WriteBits(script_value, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32 + 1 + 32) return false;
+    const float distance = stream.ReadFloat();
+    if (!std::isfinite(distance)) return false;
+    follow_distance = distance;
+    open_ground = stream.ReadBool();
+    script_value = stream.ReadBits(32);
+  }
+  return true;
+}
+
 bool CAICivilianThrowActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 2) WriteObjectRef(stream, target);

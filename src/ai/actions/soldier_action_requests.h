@@ -243,7 +243,29 @@ class CAISoldierGrenadeActionRequest : public CAIActionRequest {
   int32_t grenade_kind = 0;
   uint32_t options = 0;
 };
-AI_BASE_REQUEST(CAICivilianFollowActionRequest);
+// The request of a civilian following a soldier: the followed unit (kept
+// as its object id and looked up on use), the follow distance (the radius
+// of the spot search and the drift allowance), the open-ground flag and a
+// value the civilian script passes through.
+class CAICivilianFollowActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAICivilianFollowActionRequest() = default;
+  CAICivilianFollowActionRequest(const CAIActor* owner, const CGameObject* followed, float distance,
+                                 bool open_ground, uint32_t value);
+  // Passes 2 / 3 the followed unit (an object reference), passes 4 / 5 the
+  // distance (32 bits), open ground (1 bit) and the value (32 bits). The
+  // reserved word is not saved. Refused: a distance that is not finite.
+  bool Serialize(CBitStream& stream, int pass) override;
+  // The followed unit, or null when its id names no live object.
+  CGameObject* FollowedUnit() const;
+
+  uint32_t reserved = 0;
+  uint32_t followed_unit = 0;  // object id, 0 for none
+  float follow_distance = 0.0f;
+  bool open_ground = false;
+  uint32_t script_value = 0;
+};
 
 class CAISoldierSmartFireActionRequest : public CAIActionRequest {
  public:

@@ -6,9 +6,13 @@
 //                            (a number 0 to 16) with its current behaviour;
 //                            states that need a destination or a clip (10,
 //                            11, 13) are refused
+//   Civ.Follow CIVILIAN UNIT the civilian follows the unit (a soldier's name)
+//                            at the script's follow distance, as its script
+//                            orders an escort
 #include <string>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/ai_actor.h"
 #include "core/debug/console.h"
 #include "script/actions/civ_behaviour.h"
 #include "script/npc/civilian_script.h"
@@ -68,12 +72,38 @@ void SetCivilianState(CConsole& console, uint32_t) {
                 CivilianStateName(civ->State().state));
 }
 
+void FollowCommand(CConsole& console, uint32_t) {
+  std::string name;
+  std::string leader_name;
+  if (!console.GetArgString(1, name) || !console.GetArgString(2, leader_name)) {
+    console.Print("usage: Civ.Follow CIVILIAN UNIT");
+    return;
+  }
+  CCivilianScript* civ = CivilianScriptOf(CSpawnManager::Get().FindCore(ConsoleNameHash(name)));
+  if (civ == nullptr) {
+    console.Print("Civ.Follow: %s has no civilian script", name.c_str());
+    return;
+  }
+  CCore* leader = CSpawnManager::Get().FindCore(ConsoleNameHash(leader_name));
+  const CAIActor* actor = leader != nullptr ? leader->ai_actor : nullptr;
+  if (actor == nullptr || actor->AsSoldier() == nullptr) {
+    console.Print("Civ.Follow: %s is no soldier in the world", leader_name.c_str());
+    return;
+  }
+  civ->FollowUnit(leader, false, 0);
+  const bool following = CAIActionManager::Get().Find(civ->FollowAction()) != nullptr;
+  console.Print("Civ.Follow: 0x%08X %s 0x%08X", civ->NameHash(), following ? "follows" : "waits to follow",
+                leader->entity_id);
+}
+
 const bool g_civilian_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Civ.List", "lists the civilian scripts: state, resume state, behaviour, watches, action",
                             console, ListCivilians);
   CConsole::RegisterCommand("Civ.State", "resumes a civilian in a state: Civ.State CIVILIAN STATE", console,
                             SetCivilianState);
+  CConsole::RegisterCommand("Civ.Follow", "a civilian follows a soldier: Civ.Follow CIVILIAN UNIT", console,
+                            FollowCommand);
   return true;
 }();
 

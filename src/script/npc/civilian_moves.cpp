@@ -137,11 +137,17 @@ void CCivilianScript::EnterFollow(const CCivilianStateRecord& record) {
   const CAIActor* leader = record.core != nullptr ? record.core->ai_actor : nullptr;
   CAISoldier* soldier = Soldier();
   if (leader != nullptr && leader->AsSoldier() != nullptr && soldier != nullptr) {
-    // The follow action reads its leader, distance, flag and value from the
-    // civilian's state (the request carries its owner).
-    CAICivilianFollowActionRequest request(soldier);
+    CAICivilianFollowActionRequest request(soldier, leader->GetUnit(), kFollowDistance, record.follow_flag != 0,
+                                           static_cast<uint32_t>(record.value7));
     m_action = CAICivilianFollowAction::Queue(request);
-    if (m_action.slot >= 0) soldier->AddAction(m_action, kOwnChannel, nullptr, false);
+    if (m_action.slot >= 0) {
+      soldier->AddAction(m_action, kOwnChannel, nullptr, false);
+      if (record.has_follow_point != 0) {
+        m_state.point = record.point;
+        if (auto* follow = dynamic_cast<CAICivilianFollowAction*>(CAIActionManager::Get().Find(m_action)))
+          follow->SetHoldPoint(&record.point);
+      }
+    }
     LOG_INFO(logcat::kScript, "civilian %08X: follows %08X at %.1f (flag %d, value %d)", NameHash(),
              record.core->entity_id, static_cast<double>(kFollowDistance), record.follow_flag, record.value7);
   }
@@ -153,6 +159,9 @@ void CCivilianScript::SetFollowPoint(const Vector3* point) {
   if (m_state.state == kCivFollow) {
     m_state.has_follow_point = point != nullptr ? 1 : 0;
     if (point != nullptr) m_state.point = *point;
+    // The running follow keeps to the point instead of its leader.
+    if (auto* follow = dynamic_cast<CAICivilianFollowAction*>(CAIActionManager::Get().Find(m_action)))
+      follow->SetHoldPoint(point);
     return;
   }
   if (m_resume.state == kCivFollow) {
