@@ -15,6 +15,9 @@
 //                               the soldier takes the level's mounted weapon
 //                               of that name (walking to it first when WALK
 //                               is 1, the default)
+//   AI.Queue UNIT CAITeamAnimAction CLIP
+//                               the idle members of the unit's team play
+//                               the clip of that name together
 //   AI.Actions UNIT             lists the unit's actions and their states
 //
 // UNIT and TARGET are object ids or unit names.
@@ -28,8 +31,10 @@
 #include "ai/actions/civilian_sorrow_action.h"
 #include "ai/actions/civilian_throw_action.h"
 #include "ai/actions/soldier_equip_stationary_action.h"
+#include "ai/actions/team_anim_action.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -81,7 +86,11 @@ int32_t ActionState(const CAIAction* action) {
   return -1;
 }
 
-CAIActionHandle QueueNamed(CConsole& console, CAISoldier* soldier, uint32_t class_hash, std::string& usage) {
+// Queues the class named on the soldier, or on his team for a team class;
+// `holder` is the actor the handle goes to.
+CAIActionHandle QueueNamed(CConsole& console, CAISoldier* soldier, uint32_t class_hash, std::string& usage,
+                           CAIActor*& holder) {
+  holder = soldier;
   if (class_hash == CAICivilianThrowAction::ClassHash()) {
     usage = "AI.Queue UNIT CAICivilianThrowAction TARGET";
     CAISoldier* target = NamedSoldier(console, 3);
@@ -116,6 +125,16 @@ CAIActionHandle QueueNamed(CConsole& console, CAISoldier* soldier, uint32_t clas
     CAISoldierEquipStationaryActionRequest request(soldier, ConsoleNameHash(weapon), walk != 0.0f);
     return CAISoldierEquipStationaryAction::Queue(request);
   }
+  if (class_hash == CAITeamAnimAction::ClassHash()) {
+    usage = "AI.Queue UNIT CAITeamAnimAction CLIP (a unit of a team)";
+    std::string clip;
+    CAITeam* team = soldier->GetTeam();
+    if (team == nullptr || console.GetArgCount() < 4 || !console.GetArgString(3, clip) || clip.empty())
+      return CAIActionHandle::None();
+    holder = team;
+    CAITeamAnimActionRequest request(team, CrcString(0, clip.c_str()));
+    return CAITeamAnimAction::Queue(request);
+  }
   usage = "AI.Queue UNIT CLASS [ARGS]: no such class to queue";
   return CAIActionHandle::None();
 }
@@ -132,16 +151,17 @@ void Queue(CConsole& console, uint32_t) {
     return;
   }
   std::string usage;
-  const CAIActionHandle handle = QueueNamed(console, soldier, CrcString(0, class_name.c_str()), usage);
+  CAIActor* holder = soldier;
+  const CAIActionHandle handle = QueueNamed(console, soldier, CrcString(0, class_name.c_str()), usage, holder);
   const CAIAction* action = CAIActionManager::Get().Find(handle);
   if (action == nullptr) {
     Say(console, "AI.Queue: unit " + std::to_string(UnitId(soldier)) + " refused " + class_name + " (" + usage + ")");
     return;
   }
-  const int list = soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  const int list = holder->AddAction(handle, kChannelKindCode, nullptr, false);
   Say(console, "AI.Queue: unit " + std::to_string(UnitId(soldier)) + " queued " + action->GetClassName() + " as {" +
                    std::to_string(handle.slot) + ", " + std::to_string(handle.id) + "} in list " +
-                   std::to_string(list));
+                   std::to_string(list) + (holder != soldier ? " of its team" : ""));
 }
 
 const bool g_registered = [] {

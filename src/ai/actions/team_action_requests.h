@@ -400,6 +400,9 @@ class CAITeamAnimActionRequest : public CAIActionRequest {
  public:
   using CAIActionRequest::CAIActionRequest;
   CAITeamAnimActionRequest() = default;
+  // The team's request for the clip of that name hash.
+  CAITeamAnimActionRequest(const CAIActor* team, uint32_t animation) : CAIActionRequest(team), animation(animation) {}
+  // Passes 4 / 5 the clip's name hash. False when a read is refused.
   bool Serialize(CBitStream& stream, int pass) override;
 
   uint32_t animation = 0;  // the name hash of the animation every member plays

@@ -4,6 +4,7 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/buddy_team_drag_action.h"
+#include "ai/actions/team_anim_action.h"
 #include "ai/actions/buddy_team_move_action.h"
 #include "ai/actions/clear_area_actions.h"
 #include "ai/actions/buddy_team_swap_action.h"
@@ -23,31 +24,13 @@
 #include "ai/actions/team_take_cover_action.h"
 #include "ai/actions/team_turn_action.h"
 
-class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamAnimAction";
-};
-
-
-
-
-
-
-
-
-
-
 class CAITeamReformAction final : public TAIAction<CAITeamReformAction, CAITeamReformActionRequest, 97> {
  public:
   static constexpr const char* kClassName = "CAITeamReformAction";
 };
 
-
 class CAITeamShuffleAction final : public TAIAction<CAITeamShuffleAction, CAITeamShuffleActionRequest, 97> {
  public:
   static constexpr const char* kClassName = "CAITeamShuffleAction";
 };
-
-
-
 
