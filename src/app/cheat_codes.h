@@ -45,6 +45,9 @@ class CCheatCodeManager {
   void ClearEntryText();
 
   uint32_t Flags() const { return flags_; }
+  // Sets (or, with `on` false, clears) the bits of `mask` in the flag word
+  // without a typed code: the debug console's way to a cheat.
+  void SetFlags(uint32_t mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
   bool Accepted() const { return accepted_; }
   bool Tried() const { return tried_; }
 

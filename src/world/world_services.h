@@ -502,6 +502,29 @@ class CAirstrike {
   // Looks the level's airstrike nodes up.
   void FindNodes();
   uint32_t nodes = 0;
+
+  // One entry of the allowance list: how many strikes a key (a faction's
+  // name hash) may still call.
+  struct Allowance {
+    uint32_t key = 0;
+    int32_t count = 0;
+  };
+  // Grants `amount` strikes to the key, or sets its count to `amount` when
+  // `set`; a key not listed yet joins the list with `amount`. A listed count
+  // that goes from 0 to above 0 reports the strike ready.
+  void AddAllowance(uint32_t key, int32_t amount, bool set);
+  // The strikes the key may still call: 999 while unlimited ammunition is
+  // on (the game-state switch or the cheat), else the first listed entry's
+  // count, 0 for a key never listed.
+  int32_t GetAllowance(uint32_t key) const;
+  // The faction's count, as the HUD, the AI's orders and mission scripts ask
+  // for it: the same lookup.
+  int32_t GetCountForFaction(uint32_t faction_hash) const { return GetAllowance(faction_hash); }
+  static constexpr int32_t kUnlimitedAllowance = 999;
+  std::list<Allowance> allowances;
+  // The name hash of the radio report for a key whose strikes became
+  // available ("AIRSTRIKE_StrikeReady").
+  static constexpr uint32_t kStrikeReadyReport = 0x41C9A04Du;
   // Asks for a strike on the point for the requesting unit: true when
   // accepted (a target is then registered). Until strikes are built every
   // request is refused and no target is ever registered.
