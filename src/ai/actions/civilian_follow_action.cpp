@@ -15,6 +15,7 @@
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/time/game_random.h"
 #include "rules/cover_evaluation.h"
