@@ -127,7 +127,7 @@ class CCivilianScript : public CGroupMemberScript {
   void SetResumeRecord(const CCivilianStateRecord& record) { m_resume = record; }
   // The civilian's state is 4 to 8 under a behaviour with an idle group.
   bool IsWithIdleGroup() const;
-  // piece-07's name of the same question.
+  // The idle behaviour's name for the same question.
   bool IsIdleInCivIdle() const { return IsWithIdleGroup(); }
   // The idle group holding the civilian, or null.
   CCivIdle* IdleGroup() const;
