@@ -51,6 +51,7 @@ void CShellData::Reset() {
   std::memset(remembered_friend_name, 0, sizeof remembered_friend_name);
   selection_fraction = 0.0f;
   list_word = 0;
+  settings_confirmed = 0;
   play_menu_flags = static_cast<uint8_t>(play_menu_flags & 0xF0);
 }
 

@@ -90,6 +90,8 @@ class CShellData {
   ShellMessageText level_name_text = {};
   ShellNameTable name_table = {};
   uint32_t list_word = 0;
+  // Set by the create-match settings' rows that lead on.
+  uint8_t settings_confirmed = 0;
   ShellRowText chapter_rows[kShellLevelListRows] = {};
   ShellRowText level_rows[kShellLevelListRows] = {};
   ShellMessageText controller_lost_text = {};
