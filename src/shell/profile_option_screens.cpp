@@ -98,6 +98,8 @@ void CShellFlowBase::HandleProfileOptionsScreen() {
           result = kShellResultProceed;
         } else if (profiles != nullptr && static_cast<uint32_t>(item - 1) < count) {
           profiles->SelectProfile(static_cast<uint32_t>(item - 1));
+          // The front end's option records follow the profile now current.
+          ApplyProfileOptions();
           CShellData& data = CShellData::Get();
           if (profiles->IsLoadFailed()) {
             choice = kChoiceLoadFailed;
@@ -166,6 +168,7 @@ void CShellFlowBase::HandleProfileOptionsScreen() {
         if (FocusedMenuItem(page) == 1 && profiles != nullptr) {
           const ProfileName name = PendingProfileName();
           profiles->DeleteProfile(name);
+          ApplyProfileOptions();
           LOG_INFO(logcat::kUI, "profile %s deleted", Narrow(name.Text()).c_str());
         }
         result = kShellResultProceed;
@@ -177,7 +180,10 @@ void CShellFlowBase::HandleProfileOptionsScreen() {
       if (TakeEither(kMenuAction, kMenuStart)) {
         result = kShellResultProceed;
       } else if (TakeEither(kMenuBack, kMenuBButton)) {
-        if (profiles != nullptr) profiles->SelectSnapshotProfile();
+        if (profiles != nullptr) {
+          profiles->SelectSnapshotProfile();
+          ApplyProfileOptions();
+        }
         result = kShellResultProceed;
       }
       return;
