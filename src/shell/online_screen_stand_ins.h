@@ -28,3 +28,32 @@ struct CLeaderBoardView {
 
 // The status display's silent byte (set while it shows no notice).
 uint8_t& StatusDisplaySilent();
+
+#include "online/online_types.h"
+
+// The UI manager's copy of the current friend's entry.
+FriendRecord& UIFriendCopy();
+
+// The message handed to the online service before the sending screens send
+// it: recipient, attach mode, summary text (256 characters at most,
+// terminated) and the message kind.
+struct PreparedMessage {
+  static constexpr uint32_t kSummaryChars = 256;
+  uint64_t recipient = 0;
+  uint32_t attach_mode = 0;
+  char16_t summary[kSummaryChars + 1] = {};
+  uint32_t kind = 0;
+  uint32_t prepared = 0;
+};
+PreparedMessage& LastPreparedMessage();
+void PrepareMessage(uint64_t recipient, uint32_t attach_mode, const char16_t* summary, uint32_t kind);
+
+// Whether the voice library can record a voice message (none is recorded
+// yet: false).
+bool UIVoiceCheck();
+// The status display's sign-in banners.
+void SetSignInFailedBanner();
+void SetSignedInBanner(const char* name);
+// The title id this game announces to the online service (0 until the
+// title table is built).
+uint32_t OwnTitleId();

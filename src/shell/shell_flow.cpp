@@ -113,10 +113,11 @@ CShellFlowBase::Handler CShellFlowBase::HandlerFor(ShellHandler kind) const {
       return &CShellFlowBase::HandleProfileOptionsScreen;
     case ShellHandler::kMultiplayer:
       return &CShellFlowBase::HandleMultiplayerScreen;
+    case ShellHandler::kOnline:
+      return &CShellFlowBase::HandleOnlineScreen;
     case ShellHandler::kBonus:
     case ShellHandler::kLobbySetup:
     case ShellHandler::kLobbyPlayers:
-    case ShellHandler::kOnline:
       return &CShellFlowBase::HandleOwnScreen;
   }
   return &CShellFlowBase::Unassigned;

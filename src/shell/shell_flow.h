@@ -67,6 +67,7 @@ class CShellFlowBase {
   void HandleLevelScreen();
   void HandleProfileOptionsScreen();
   void HandleMultiplayerScreen();
+  void HandleOnlineScreen();
   // The least own handler of the other screens: A/START proceeds with the
   // focused item, BACK/B goes back.
   void HandleOwnScreen();

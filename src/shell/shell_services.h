@@ -184,6 +184,9 @@ class CRecentPlayers {
   static void Release();
   uint8_t entries[kEntries][kEntryBytes] = {};
   uint32_t count = 0;
+  // The entry the action screens act on and the feedback chosen for it.
+  int32_t selected = 0;
+  uint32_t feedback_choice = 0;
 
  private:
   CRecentPlayers() = default;
