@@ -116,6 +116,7 @@ CShellFlowBase::Handler CShellFlowBase::HandlerFor(ShellHandler kind) const {
     case ShellHandler::kOnline:
       return &CShellFlowBase::HandleOnlineScreen;
     case ShellHandler::kBonus:
+      return &CShellFlowBase::HandleBonusScreen;
     case ShellHandler::kLobbySetup:
     case ShellHandler::kLobbyPlayers:
       return &CShellFlowBase::HandleOwnScreen;

@@ -68,6 +68,7 @@ class CShellFlowBase {
   void HandleProfileOptionsScreen();
   void HandleMultiplayerScreen();
   void HandleOnlineScreen();
+  void HandleBonusScreen();
   // The least own handler of the other screens: A/START proceeds with the
   // focused item, BACK/B goes back.
   void HandleOwnScreen();
