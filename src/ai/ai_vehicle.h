@@ -18,6 +18,9 @@ class CAIVehicle : public CAIActor {
   int GetClassIndex() const override { return -1; }
   CAIActor* AsVehicle() override { return this; }
   bool IsReady(uint32_t) const override { return true; }
+  // A turreted vehicle sees from its turret, 2.0 above its world position;
+  // any other answers the actor's default.
+  Vector3 GetEyePosition() const override;
   // The vehicle the actor drives, or null.
   class CVehicle* GetVehicle() const;
   // The vehicle fields set when the vehicle is linked.
