@@ -60,7 +60,7 @@ class VehicleBehaviourTest : public UnitScriptTest {
   }
   void TearDown() override {
     UnitScriptTest::TearDown();
-    actor_->CancelActions(false, nullptr, false, 0, 1);
+    CAIActionManager::Get().Teardown();
     DestroyClassTableObject(actor_);
     vehicle_->Release();
     CClock::GetGameClock().Init(0);
