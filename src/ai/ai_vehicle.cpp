@@ -22,3 +22,16 @@ CVehicle* CAIVehicle::GetVehicle() const {
   CGameObject* unit = GetUnit();
   return unit != nullptr && unit->IsType(kTypeCVehicle) ? static_cast<CVehicle*>(unit) : nullptr;
 }
+
+Vector3 CAIVehicle::GetPosition() const {
+  const CVehicle* vehicle = GetVehicle();
+  if (vehicle == nullptr) return CAIActor::GetPosition();
+  const Vector3 at = vehicle->WorldPosition();
+  return Vector3{at.x, at.y + 2.0f, at.z};
+}
+
+Vector3 CAIVehicle::GetEyePosition() const {
+  const CVehicle* vehicle = GetVehicle();
+  if (vehicle == nullptr || !vehicle->HasTurretNode()) return CAIActor::GetEyePosition();
+  return GetPosition();
+}

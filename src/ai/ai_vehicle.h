@@ -18,6 +18,12 @@ class CAIVehicle : public CAIActor {
   int GetClassIndex() const override { return -1; }
   CAIActor* AsVehicle() override { return this; }
   bool IsReady(uint32_t) const override { return true; }
+  // The vehicle's world position raised by 2.0 (the actor's default
+  // without a vehicle).
+  Vector3 GetPosition() const override;
+  // A turreted vehicle sees from its turret, at that raised position; any
+  // other answers the actor's default.
+  Vector3 GetEyePosition() const override;
   // The vehicle the actor drives, or null.
   class CVehicle* GetVehicle() const;
   // The vehicle fields set when the vehicle is linked.

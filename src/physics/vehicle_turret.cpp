@@ -52,6 +52,8 @@ CVehicle::~CVehicle() {
 }
 
 void CVehicle::ReleaseTurretWeapons() {
+  for (CMountedWeapon*& turret_weapon : weapons_)
+    if (turret_weapon != nullptr && weapon == turret_weapon) weapon = nullptr;
   for (CMountedWeapon*& weapon : weapons_) {
     if (weapon == nullptr) continue;
     weapon->SetAmmoPool(nullptr);
@@ -107,6 +109,9 @@ void CVehicle::SetUpTurretWeapons() {
   }
   weapons_[1] = CMountedWeapon::Create(CrcStringConst("BRADLEY_MACHINEGUN"));
   weapons_[2] = CMountedWeapon::Create(CrcStringConst("SMOKE_LAUNCHER"));
+  // The turret's machine gun is the vehicle's current weapon (not held
+  // here): the AI vehicle senses threats only with a weapon in hand.
+  if (weapon == nullptr) weapon = weapons_[1];
   machine_gun_node = ChildNamed(turret_node, "MachineGun");
   smoke_node = ChildNamed(turret_node, "smoke_dischargers");
   ammo_pool_ = NewAmmoPool();

@@ -36,6 +36,9 @@ void ReadParamValue(ParamKind kind, void* field, size_t capacity, const char* va
     case ParamKind::kFlagNonZero:
       *static_cast<uint8_t*>(field) = ScriptReadIntToken(cursor) != 0 ? 1 : 0;
       break;
+    case ParamKind::kFlagPositive:
+      *static_cast<uint8_t*>(field) = ScriptReadIntToken(cursor) > 0 ? 1 : 0;
+      break;
     case ParamKind::kInt:
       *static_cast<int32_t*>(field) = ScriptReadIntToken(cursor);
       break;

@@ -6,6 +6,7 @@
 //   kFlagOne      a byte, on only for the integer 1 ("2" is off; "1abc"
 //                 reads as the integer 1, so it is on)
 //   kFlagNonZero  a byte, on for any integer but 0
+//   kFlagPositive a byte, on for an integer above 0
 //   kInt          a 32-bit integer (atoi rules, saturated)
 //   kFloat        a float ("C" locale; 0 for no number)
 //   kHash         the CrcString of the token, 0 for none
@@ -53,7 +54,8 @@ class CScript;
 // such callback waits.
 bool AdoptPendingTrigger(const CScript& script, uint32_t callback_hash, CTrigger& held, bool negated = false);
 
-enum class ParamKind : uint8_t { kFlagOne, kFlagNonZero, kInt, kFloat, kHash, kHashList, kTriggerEntry, kText, kAccepted };
+enum class ParamKind : uint8_t { kFlagOne, kFlagNonZero, kInt, kFloat, kHash, kHashList, kTriggerEntry, kText, kAccepted,
+                               kFlagPositive };
 
 template <class Kind>
 struct ParamKey {

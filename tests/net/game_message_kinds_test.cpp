@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ai/actions/ai_action.h"
+#include "ai/actions/unit_actions.h"
+#include "ai/ai_vehicle.h"
 #include "ai/ai_messages.h"
 #include "ai/ai_test_support.h"
 #include "cinematics/cinematic.h"
@@ -470,7 +472,7 @@ TEST_F(GameMessageKindsTest, AVehicleMoveIntoANoGoAreaIsRefusedOnceAndQueuesNoPa
   EXPECT_EQ(probe.events[0].byte4, 1);
   EXPECT_EQ(probe.events[0].word5, 0x55u);
   EXPECT_EQ(vehicle.FindVehiclePathAction(), nullptr);
-  EXPECT_EQ(script.stops, 0u);
+  EXPECT_EQ(script.stop_requests, 0u);
 
   // Outside the area the vehicle takes a path to the destination, under the
   // player's control.
@@ -478,8 +480,8 @@ TEST_F(GameMessageKindsTest, AVehicleMoveIntoANoGoAreaIsRefusedOnceAndQueuesNoPa
   Apply({TakeOutgoing()});
   EXPECT_EQ(probe.events.size(), 1u);
   EXPECT_NE(vehicle.FindVehiclePathAction(), nullptr);
-  EXPECT_EQ(script.stops, 1u);
-  EXPECT_TRUE(script.last_snap);
+  EXPECT_EQ(script.stop_requests, 1u);
+  EXPECT_TRUE(script.last_stop_snapped);
   EXPECT_EQ(script.player_control, 1u);
 
   // A core without a vehicle actor: nothing.
@@ -493,10 +495,11 @@ TEST_F(GameMessageKindsTest, AVehicleMoveIntoANoGoAreaIsRefusedOnceAndQueuesNoPa
 }
 
 TEST_F(GameMessageKindsTest, AVehicleFiresAlongItsDirectionWithTheModeOfItsFlags) {
-  TestVehicleActor vehicle;
+  CAIVehicle vehicle;
   CGameObject hull;
   vehicle.SetUnit(&hull);
   CVehicleScript script;
+  script.SetActor(&vehicle);
   CCore core(40, &vehicle);
   core.control_kind = 3;
   core.script = &script;
@@ -508,16 +511,25 @@ TEST_F(GameMessageKindsTest, AVehicleFiresAlongItsDirectionWithTheModeOfItsFlags
     EXPECT_EQ(record[33], flags);
     EXPECT_EQ(wire::GetF32(&record[29]), 0.25f);
     Apply({record});
-    EXPECT_EQ(script.last_fire_mode, mode);
-    EXPECT_EQ(script.last_aim.z, 203.0f);  // origin + 200 x direction: nothing is in the way
-    EXPECT_EQ(script.last_value, 0.25f);
-    EXPECT_FALSE(script.last_snap);
+    // The order's point (origin + 200 x direction, nothing in the way) is
+    // fired at through the vehicle script: the weapon of the mode, the
+    // order's value as the fire cone, aimed along the script's 100 m ray
+    // from the raised hull.
+    const auto* fire = static_cast<const CAIVehiclePointFireAction*>(vehicle.FindVehicleFireAction());
+    ASSERT_NE(fire, nullptr) << mode;
+    EXPECT_EQ(fire->GetRequest().value1, mode);
+    EXPECT_NEAR(fire->GetRequest().aim_point.z, 100.0f, 0.01f);
+    EXPECT_TRUE(fire->GetRequest().float5_given);
+    EXPECT_EQ(fire->GetRequest().float5, 0.25f);
+    EXPECT_EQ(fire->GetRequest().flag1, mode == 1);
+    EXPECT_FALSE(script.last_stop_snapped);
   }
-  EXPECT_EQ(script.shots, 3u);
+  EXPECT_EQ(script.fire_requests, 3u);
   SendGameMessage36(40);
   Apply({TakeOutgoing()});
-  EXPECT_EQ(script.stops, 4u);
-  EXPECT_TRUE(script.last_snap);
+  EXPECT_EQ(script.stop_requests, 4u);
+  EXPECT_TRUE(script.last_stop_snapped);
+  vehicle.CancelActions(false, nullptr, false, 0, 1);
   vehicle.SetUnit(nullptr);
 }
 

@@ -257,10 +257,13 @@ TEST_F(ScriptRecordTest, ScriptsAreCreatedByTypeName) {
   // Its auto-fire callbacks are scheduled on it by name.
   EXPECT_NE(vehicle->ScheduleCallback(CVehicleScript::kOnAutoFireCallback, CManualTrigger::GetAlwaysTrue(), 0.0f),
             nullptr);
-  // A new record waits out the step it was made in.
+  // A new record waits out the step it was made in; a vehicle without a
+  // turret drops the rule at its first run.
+  const CScriptCallback* auto_fire = CScriptManager::FindCallback(CVehicleScript::kOnAutoFireCallback);
   Step();
+  EXPECT_NE(CScriptManager::Get().FindPendingCallback(vehicle_script, auto_fire, false), nullptr);
   Step();
-  EXPECT_EQ(vehicle_script->auto_fire_calls, 1u);
+  EXPECT_EQ(CScriptManager::Get().FindPendingCallback(vehicle_script, auto_fire, false), nullptr);
 }
 
 }  // namespace

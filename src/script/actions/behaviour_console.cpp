@@ -4,12 +4,15 @@
 //   Mission.Objectives  the listed objectives (name, active, texts) and the
 //                       score keeper's scored objectives and par records
 //   Script.RecordedOrders  the player orders the AI triggers see: kind, age
+//   Script.Vehicles     every vehicle script: mode, auto-fire, the behaviour
+//                       that controls it and that behaviour's state
 //   SavePoint.List      the registered save points, the active one, the last
 //                       save request and why it writes nothing
 #include "script/actions/behaviour_console.h"
 
 #include "core/debug/console.h"
 #include "rules/rules_services.h"
+#include "script/actions/vehicle_script.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/npc/default_script.h"
 #include "script/npc/group_manager.h"
@@ -29,6 +32,29 @@ void ListBehaviours(CConsole& console, uint32_t) {
                   script->IsEnabled() ? 1 : 0,
                   behaviour == nullptr ? "" : behaviour->IsActivated() ? " activated 1" : " activated 0");
   }
+}
+
+void ListVehicles(CConsole& console, uint32_t) {
+  size_t count = 0;
+  for (CScript* script : CScriptManager::Get().Scripts()) {
+    auto* entity = dynamic_cast<CEntityScript*>(script);
+    CVehicleScript* vehicle = entity != nullptr ? entity->AsVehicleScript() : nullptr;
+    if (vehicle == nullptr) continue;
+    ++count;
+    CBehavior* controller = vehicle->GetController();
+    const Vector3 at = vehicle->GetPosition();
+    console.Print(
+        "vehicle script 0x%08X mode %d enabled %d at (%.1f, %.1f, %.1f) auto-fire %s, %u fire requests, %u stops%s",
+        vehicle->NameHash(), vehicle->GetControlMode(), vehicle->IsEnabled() ? 1 : 0, static_cast<double>(at.x),
+        static_cast<double>(at.y), static_cast<double>(at.z), vehicle->AutoFireArmed() ? "armed" : "off",
+        vehicle->fire_requests, vehicle->stop_requests, vehicle->last_stop_snapped ? " (snapped)" : "");
+    if (controller != nullptr)
+      console.Print("  controller %s 0x%08X: %s", controller->GetClassName(), controller->NameHash(),
+                    controller->DescribeState().c_str());
+    else
+      console.Print("  no controller");
+  }
+  console.Print("%zu vehicle scripts", count);
 }
 
 void ListObjectives(CConsole& console, uint32_t) {
@@ -90,6 +116,8 @@ void NextSavePoint(CConsole& console, uint32_t) {
 void RegisterBehaviourConsoleCommands() {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Script.Behaviours", "lists the level's scripts and behaviours", console, ListBehaviours);
+  CConsole::RegisterCommand("Script.Vehicles", "lists the vehicle scripts, their modes and controlling behaviours",
+                            console, ListVehicles);
   CConsole::RegisterCommand("Mission.Objectives", "lists the objectives, the scored objectives and the par records",
                             console, ListObjectives);
   CConsole::RegisterCommand("Script.RecordedOrders", "lists the recorded player orders with their kinds and ages",

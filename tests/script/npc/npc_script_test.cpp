@@ -267,14 +267,18 @@ TEST_F(VehicleTest, TheDownCallbackReleasesOnceAndIsDropped) {
       nullptr);
 }
 
-TEST_F(VehicleTest, HandOverToScriptTakesOnlyBehaviours) {
+TEST_F(VehicleTest, HandOverToScriptTakesOnlyVehicleBehaviours) {
   auto* b = NewBehaviour<CountingVehicleBehavior>("replay");
   b->Param("Unit", "truck");
   b->Activate(true);
   TestScript* plain = NewScript("plain");
-  auto* next = NewBehaviour<CountingBehavior>("after_replay");
+  // A behaviour of another kind cannot drive a vehicle: refused, logged.
+  auto* other = NewBehaviour<CountingBehavior>("not_a_driver");
+  auto* next = NewBehaviour<CountingVehicleBehavior>("after_replay");
   EXPECT_FALSE(b->HandOverToScript(-1));
   EXPECT_FALSE(b->HandOverToScript(plain->ScriptId()));
+  EXPECT_FALSE(b->HandOverToScript(other->ScriptId()));
+  EXPECT_FALSE(other->IsEnabled());
   EXPECT_EQ(script_->GetController(), b);
   EXPECT_TRUE(b->HandOverToScript(next->ScriptId()));
   EXPECT_EQ(script_->GetController(), next);

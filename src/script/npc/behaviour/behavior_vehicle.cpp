@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "script/actions/vehicle_script.h"
 #include "script/script_callback.h"
@@ -94,7 +95,12 @@ bool CBehaviorVehicle::OnDownCallback() {
 bool CBehaviorVehicle::HandOverToScript(int32_t script_id) {
   if (!ScriptIdIsValid(script_id)) return false;
   CScript* target = CScript::FromId(script_id);
-  CBehavior* behaviour = target != nullptr ? target->AsBehavior() : nullptr;
+  auto* behaviour = dynamic_cast<CBehaviorVehicle*>(target);
+  if (target != nullptr && behaviour == nullptr) {
+    LOG_WARN(logcat::kScript, "vehicle behaviour 0x%08X: script %d (0x%08X, %s) is no vehicle behaviour; not handed over",
+             NameHash(), script_id, target->NameHash(), target->GetClassName());
+    return false;
+  }
   CVehicleScript* script = VehicleScript();
   if (behaviour == nullptr || script == nullptr) return false;
   CancelVehicleActions(script);

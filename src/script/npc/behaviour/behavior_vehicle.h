@@ -33,18 +33,20 @@ class CBehaviorVehicle : public CBehavior {
   // may do more (reached through the registered name).
   virtual bool OnDownCallback();
 
-  // A recorded drive hands the vehicle to the behaviour of the id: false for
-  // an id that names no behaviour, or without a vehicle to hand over.
+  // Hands the vehicle to the vehicle behaviour of the id: false for an id
+  // that names no vehicle behaviour (another kind is logged with this
+  // record's name and ignored), or without a vehicle to hand over.
   bool HandOverToScript(int32_t script_id);
+  bool HandOver(int32_t script_id) { return HandOverToScript(script_id); }
+  // The vehicle's script when the core is a vehicle with a script; null
+  // otherwise (the vehicle steps are left out).
+  CVehicleScript* VehicleScript() const;
+  uint32_t UnitName() const { return unit_; }
 
   CCore* VehicleCore() const { return vehicle_core_; }
   bool TookOver() const { return took_over_ != 0; }
 
  private:
-  // The vehicle's script when the core is a vehicle with a script; null
-  // otherwise (the vehicle steps are left out).
-  CVehicleScript* VehicleScript() const;
-
   CCore* vehicle_core_ = nullptr;
   uint8_t took_over_ = 0;
   uint32_t unit_ = 0;
