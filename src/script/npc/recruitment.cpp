@@ -48,6 +48,11 @@ bool IsAbleSoldier(const CCore* core) {
   return actor != nullptr && actor->AsSoldier() != nullptr && !actor->IsOutOfAction();
 }
 
+// A recruiter is active while it is in the world. The squad's own soldiers
+// run the player's scripts, not member scripts, so the member's "ready"
+// test would never let them recruit.
+CTrigger RecruiterActive(const CCore* recruiter) { return CCoreActiveTrigger::Create(recruiter, false); }
+
 void StartCinematicOn(const CCore* core, uint32_t cinematic) {
   if (cinematic == 0) return;
   auto* request = new CCinematicRequest(core, cinematic, false, false, false, false, false, false, false, false,
@@ -103,7 +108,7 @@ void CRecruitment::Activate(bool on) {
   if (!on || recruiters == nullptr || CGroupManager::Get().FindGroup(posse_) == nullptr) return;
   for (const CCore* unit : recruiters->units) {
     auto* recruiter = const_cast<CCore*>(unit);
-    ScheduleForUnit(kOnRecruiterActiveCallback, CCoreActiveTrigger::Create(recruiter, true), recruiter);
+    ScheduleForUnit(kOnRecruiterActiveCallback, RecruiterActive(recruiter), recruiter);
   }
 }
 
@@ -131,9 +136,11 @@ bool CRecruitment::OnRecruiterActive() {
   if (record == nullptr || record->recruiter != recruiter) return false;
   record->has_destination = 0;
   if (CGroupManager::Get().FindGroup(posse_) == nullptr) return false;
+  LOG_INFO(logcat::kScript, "recruitment 0x%08X: 0x%08X recruits within %.1f", NameHash(), recruiter->entity_id,
+           static_cast<double>(recruit_radius_));
   ScheduleForUnit(kOnRecruitCallback, CProximityTrigger::Create(recruiter->entity_id, recruit_radius_, posse_),
                   recruiter);
-  ScheduleForUnit(kOnRecruiterInactiveCallback, MakeNotExpression(CCoreActiveTrigger::Create(recruiter, true)),
+  ScheduleForUnit(kOnRecruiterInactiveCallback, MakeNotExpression(RecruiterActive(recruiter)),
                   recruiter);
   return false;
 }
@@ -203,7 +210,7 @@ bool CRecruitment::OnRecruiterInactive() {
   LOG_INFO(logcat::kScript, "recruitment 0x%08X: 0x%08X lets its posse of %zu go", NameHash(), recruiter->entity_id,
            record->recruits.size());
   record->recruits.clear();
-  ScheduleForUnit(kOnRecruiterActiveCallback, CCoreActiveTrigger::Create(recruiter, true), recruiter);
+  ScheduleForUnit(kOnRecruiterActiveCallback, RecruiterActive(recruiter), recruiter);
   return false;
 }
 
