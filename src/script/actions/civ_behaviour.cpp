@@ -12,6 +12,7 @@
 #include "rules/side_relations.h"
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/behaviour_params.h"
+#include "script/callback_arguments.h"
 #include "script/explosion_trigger.h"
 #include "script/gunfire_triggers.h"
 #include "script/logical_expressions.h"
@@ -314,13 +315,10 @@ CCivRespawnRecord* CCivIdle::FindRespawnRecord(const CCore* unit) {
   return nullptr;
 }
 
-CCore* CCivIdle::CurrentArgument() const {
-  const CPendingCallback* current = CScriptManager::Get().CurrentPendingCallback();
-  return current != nullptr ? dynamic_cast<CCore*>(current->attached) : nullptr;
-}
+CCore* CCivIdle::CurrentArgument() const { return CurrentCallbackCore(); }
 
 void CCivIdle::ScheduleForUnit(uint32_t callback, const CTrigger& trigger, CCore* unit) {
-  if (CPendingCallback* record = ScheduleCallback(callback, trigger, 0.0f)) record->attached = unit;
+  ScheduleCallbackWithArg(*this, callback, trigger, unit);
 }
 
 namespace {

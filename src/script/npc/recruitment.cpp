@@ -14,6 +14,7 @@
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 #include "script/behaviour_params.h"
+#include "script/callback_arguments.h"
 #include "script/expression.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
@@ -121,13 +122,10 @@ CRecruiterRecord* CRecruitment::FindRecord(const CCore* core) {
   return nullptr;
 }
 
-CCore* CRecruitment::CurrentArgument() const {
-  const CPendingCallback* current = CScriptManager::Get().CurrentPendingCallback();
-  return current != nullptr ? dynamic_cast<CCore*>(current->attached) : nullptr;
-}
+CCore* CRecruitment::CurrentArgument() const { return CurrentCallbackCore(); }
 
 void CRecruitment::ScheduleForUnit(uint32_t callback, const CTrigger& trigger, CCore* unit) {
-  if (CPendingCallback* record = ScheduleCallback(callback, trigger, 0.0f)) record->attached = unit;
+  ScheduleCallbackWithArg(*this, callback, trigger, unit);
 }
 
 bool CRecruitment::OnRecruiterActive() {
