@@ -181,6 +181,12 @@ class CScriptManager {
   // object, cancelled or not; null at the end.
   CPendingCallback* NextPendingCallbackOf(const CPendingCallback* after, const CScript* object) const;
   bool CancelCallback(const CScript* object, uint32_t name_hash, bool all);
+  // One unit's chain of callbacks: from the first live record of the
+  // callback on the object to the end of the list, every record bound to the
+  // object (whatever its callback) whose argument is `key` is cancelled.
+  // False when the callback is unknown, has no live record on the object,
+  // or nothing was marked.
+  bool CancelCallbackWithArg(const CScript* object, uint32_t name_hash, const CSerializable* key);
   // Runs once a whole snapshot is read: every script's OnAfterLoad, then the
   // activations the loaded behaviours run again, each in script-id order.
   // Meanwhile a (script, callback) pair the snapshot restored is not

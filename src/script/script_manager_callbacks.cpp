@@ -94,6 +94,21 @@ bool CScriptManager::CancelCallback(const CScript* object, uint32_t name_hash, b
   return marked;
 }
 
+bool CScriptManager::CancelCallbackWithArg(const CScript* object, uint32_t name_hash, const CSerializable* key) {
+  const CScriptCallback* callback = FindCallback(name_hash);
+  if (callback == nullptr) return false;
+  auto it = pending_.begin();
+  while (it != pending_.end() && ((*it)->cancelled != 0 || !(*it)->bound.IsSame(object, callback))) ++it;
+  bool marked = false;
+  for (; it != pending_.end(); ++it) {
+    CPendingCallback* record = *it;
+    if (record->cancelled != 0 || !record->bound.IsBoundTo(object) || record->attached != key) continue;
+    record->cancelled = 1;
+    marked = true;
+  }
+  return marked;
+}
+
 void CScriptManager::MovePendingCallbacks(int32_t from, int32_t to) {
   for (CPendingCallback* record : pending_) record->bound.FollowScriptId(from, to);
 }

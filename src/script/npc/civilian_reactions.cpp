@@ -245,6 +245,19 @@ void CCivilianScript::EnterFlee(const CCivilianStateRecord& record) {
   SetStateNumber(kCivFlee);
 }
 
+void CCivilianScript::LeaveArea(const Vector3* point, const Vector3& direction) {
+  CCivilianStateRecord record = m_state;
+  record.state = kCivFlee;
+  if (point != nullptr) {
+    // The point given wins over the group's own flight points.
+    record.behavior = nullptr;
+    record.point = *point;
+    record.direction = direction;
+  }
+  LOG_INFO(logcat::kScript, "civilian %08X leaves the area", NameHash());
+  EnterFlee(record);
+}
+
 void CCivilianScript::WaitForCalm() {
   Cancel(kOnIdleBehaviorCallback);
   ScheduleCallback(kOnCalmDownCallback,

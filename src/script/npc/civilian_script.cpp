@@ -19,6 +19,7 @@
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "script/timer_trigger.h"
 #include "script/unit_state_triggers.h"
 #include "world/core.h"
 
@@ -530,7 +531,27 @@ bool CCivilianScript::OnIdleBehavior() {
     return false;
   }
   ArmEmotionWatch();
+  if (CCivIdle* group = IdleGroup(); group != nullptr && m_state.state == kCivGroupIdle) TakeUpIdleActivity(*group);
   return false;
+}
+
+void CCivilianScript::TakeUpIdleActivity(CCivIdle& group) {
+  CCore* core = Core();
+  group.LeaveConversation(core);
+  const int32_t activity = group.ChooseIdleActivity();
+  LOG_INFO(logcat::kScript, "civilian %08X: idle activity %d", NameHash(), activity);
+  if (activity == CCivIdle::kWalk) {
+    Vector3 point;
+    Vector3 direction;
+    bool run = false;
+    if (group.PickIdlePoint(point, direction, run)) {
+      const CAIActionHandle handle = QueuePath(point, direction, run ? 1 : 0, 0);
+      if (HandOver(handle, kOnIdleBehaviorCallback, 0.0f)) return;
+    }
+  } else if (activity == CCivIdle::kConverse) {
+    group.StartConversation(core);
+  }
+  ScheduleCallback(kOnIdleBehaviorCallback, CTimerTrigger::Create(kIdleActivitySeconds, false, false, false), 0.0f);
 }
 
 // --- Saved state ---

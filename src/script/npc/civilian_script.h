@@ -74,6 +74,8 @@ class CCivilianScript : public CGroupMemberScript {
   static constexpr float kNearDownedRadius = 15.0f;
   static constexpr float kMoveAwayReturnSeconds = 8.0f;
   static constexpr int kOwnChannel = 99;
+  // Between two activities chosen in an idle group.
+  static constexpr float kIdleActivitySeconds = 6.0f;
 
   CCivilianScript();
   // The triggers go (last declared first), the shared event loses this
@@ -101,6 +103,9 @@ class CCivilianScript : public CGroupMemberScript {
   bool OnSpawn() override;
   CEntityScript* AsCivilianScript() override { return this; }
   bool IsPosse() const override;
+  // A posse member follows its leader, and keeps to the posse's point.
+  void SetPosseLeader(CCore* leader, bool, uint32_t) override { FollowUnit(leader, false, 0); }
+  void SetPosseDestination(const Vector3* destination, CCore*) override { SetFollowPoint(destination); }
   // With an actor that is up, outside state 13 and not suspended: the
   // civilian moves through its AI actor (state 13).
   void MoveTo(int32_t move_kind, const Vector3& point, int32_t word) override;
@@ -131,6 +136,9 @@ class CCivilianScript : public CGroupMemberScript {
   bool IsIdleInCivIdle() const { return IsWithIdleGroup(); }
   // The idle group holding the civilian, or null.
   CCivIdle* IdleGroup() const;
+  // Sent away by its idle group: runs off to the point (the group's flight
+  // point without one) and leaves the world.
+  void LeaveArea(const Vector3* point, const Vector3& direction);
 
   // --- Entry operations ---
   virtual void EnterNone(const CCivilianStateRecord& record);
@@ -225,6 +233,9 @@ class CCivilianScript : public CGroupMemberScript {
   void JoinBehavior(CCivBehavior* behavior);
   // The calm-down wait of states 5 and 6.
   void WaitForCalm();
+  // In group idle: the activity the idle group chooses (a walk to one of its
+  // points, a conversation, a call, or standing), then the next choice.
+  void TakeUpIdleActivity(CCivIdle& group);
 
   CAIActionHandle m_action;
   uint8_t m_bSuspended = 1;

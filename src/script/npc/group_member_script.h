@@ -103,6 +103,12 @@ class CGroupMemberScript : public CNPCScript {
   // (the member kinds answer that; the plain member script never does).
   virtual bool IsBound() const { return bound_; }
   virtual bool IsPosse() const { return false; }
+  bool IsInPosse() const { return IsPosse(); }
+  // A recruitment behaviour takes the member into a leader's posse (null:
+  // the member leaves it), and sends the posse to a point (null: none).
+  // Members that cannot follow ignore both.
+  virtual void SetPosseLeader(CCore* /*leader*/, bool /*human_shield*/, uint32_t /*shield_cinematic*/) {}
+  virtual void SetPosseDestination(const Vector3* /*destination*/, CCore* /*leader*/) {}
 
   // The member's AI state: normal, or held by an action (a vehicle's
   // get-in or get-out keeps the member's own AI out meanwhile).

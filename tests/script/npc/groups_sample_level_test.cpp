@@ -214,7 +214,7 @@ TEST_F(GroupsSnapshotTest, ALevelLeftWithLiveGroupsAndAMemberOnHisWayOutLeavesNo
     EXPECT_TRUE(groups.groupAIs.empty());
     EXPECT_EQ(groups.proxGroupCounter, 0u);
     EXPECT_EQ(groups.zones.zoneList.size(), 2u);
-    EXPECT_EQ(groups.groups.size(), 5u);
+    EXPECT_EQ(groups.groups.size(), 6u) << "the five fire teams and groups, and the villagers";
     ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("gate_alarm"), true, 0));
     CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
     ASSERT_NE(patrol, nullptr);
