@@ -133,8 +133,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // in the yard, the fallen guards, Bravo dry, the guard out and the long
   // alarm); eight more for the explosion and spawning watches (the first
   // fire team's, its first soldier's and the garrison officer's blasts, the
-  // gate gunner's spawning, and their four manual triggers).
-  EXPECT_EQ(scripts.Triggers().size(), 50u);
+  // gate gunner's spawning, and their four manual triggers); one more for
+  // the grenade hint's manual trigger.
+  EXPECT_EQ(scripts.Triggers().size(), 51u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());
