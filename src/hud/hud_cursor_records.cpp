@@ -9,6 +9,8 @@
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 
+RadarSelectDisable RadarSelectDisableFlags;
+
 CRadar& CRadar::Get() {
   static CRadar radar;
   return radar;

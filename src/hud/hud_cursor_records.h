@@ -200,6 +200,14 @@ class CRadar {
   void PublishTexts();
 };
 
+// The radar selection's two disable flags (tap and hold), switched by the
+// mission script's UI masks; a set tap flag refuses the radar's select input.
+struct RadarSelectDisable {
+  uint8_t tap = 0;
+  uint8_t hold = 0;
+};
+extern RadarSelectDisable RadarSelectDisableFlags;
+
 // The radar's select input in unit mode: control of the selected team's
 // leader or the selected vehicle (game message kind 32 through the HUD
 // controller).

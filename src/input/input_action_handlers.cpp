@@ -349,6 +349,7 @@ bool InputActionRadarChangeMode(uint32_t, uint32_t, uint32_t, uint32_t, bool, fl
 }
 bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  if (RadarSelectDisableFlags.tap != 0) return false;
   CRadar::Get().Select(parameter);
   return true;
 }

@@ -19,6 +19,7 @@
 #include "script/actions/behaviour_kind_console.h"
 #include "script/npc/post_console.h"
 #include "script/actions/behaviour_state.h"
+#include "script/active_popup.h"
 #include "script/behaviour_kinds.h"
 #include "script/expression.h"
 #include "script/manual_trigger.h"
@@ -208,6 +209,7 @@ void CScriptManager::ResetLevelData() {
   // 9.
   ResetTriggerModuleState();
   ResetBehaviourModuleState();
+  ResetActivePopups();
   current_expression_ = nullptr;
   current_pending_ = nullptr;
   // Every level starts with the interface unlocked.

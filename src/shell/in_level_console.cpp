@@ -62,10 +62,9 @@ void Hint(CConsole& console, uint32_t) {
     console.Print("Hint.Show: hidden");
     return;
   }
-  CActivatePopup popup;
-  popup.text_key = HashOfArg(console, 1);
-  for (int i = 0; i < 3 && i + 2 < console.GetArgCount(); ++i) popup.images[i] = HashOfArg(console, i + 2);
-  SetActivePopup(&popup);
+  uint32_t images[3] = {kPopupNoImage, kPopupNoImage, kPopupNoImage};
+  for (int i = 0; i < 3 && i + 2 < console.GetArgCount(); ++i) images[i] = HashOfArg(console, i + 2);
+  ShowConsoleHint(HashOfArg(console, 1), images);
   console.Print("Hint.Show: %d image(s)", GetActivePopupImageCount());
 }
 

@@ -212,11 +212,10 @@ void HintUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   CUIText* text = TextChild(widget, 2);
   CUIImage* images[3] = {ImageChild(widget, 3), ImageChild(widget, 4), ImageChild(widget, 5)};
   if (text == nullptr || images[0] == nullptr || images[1] == nullptr || images[2] == nullptr) return;
-  const CActivatePopup* popup = GetActivePopup();
   const int shown = GetActivePopupImageCount();
   if (count == 0) LOG_INFO(logcat::kUI, "hint overlay: %d image(s)", shown);
   text->wrap_width = HintWrapWidth(shown);
-  for (int i = 0; i < 3; ++i) ShowImage(images[i], popup != nullptr ? popup->images[i] : kPopupNoImage);
+  for (int i = 0; i < 3; ++i) ShowImage(images[i], GetActivePopupImage(i));
   PublishHint();
 }
 

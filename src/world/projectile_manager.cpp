@@ -29,6 +29,12 @@ void CProjectileManager::SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_
   mortarFlash = mortar_flash;
 }
 
+bool CProjectileManager::Launch(uint32_t model_hash, const Vector3& start, const Vector3& velocity,
+                                const Vector3& target, int32_t kind) {
+  if (kind <= kProjectileNone || kind > kProjectileRock) return false;
+  return CProjectile::CreateAndLaunch(start, live, nullptr, velocity, kind, model_hash, target);
+}
+
 void CProjectileManager::Reset() {
   TraceCall("CProjectileManager::Reset");
   while (!live.empty()) {

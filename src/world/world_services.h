@@ -464,6 +464,11 @@ class CProjectileManager {
   // smoke counter 0.
   void Reset();
   int32_t Count() const { return static_cast<int32_t>(live.size()); }
+  // Launches a projectile of the model (a weapon's projectile name hash) and
+  // kind from `start` with `velocity` toward `target`, launched by nobody;
+  // it joins the live list. False for a kind outside the projectile kinds
+  // (nothing is made).
+  bool Launch(uint32_t model_hash, const Vector3& start, const Vector3& velocity, const Vector3& target, int32_t kind);
 
   // The names the level start and teardown used before.
   void SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_t mortar_flash);

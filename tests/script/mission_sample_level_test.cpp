@@ -134,8 +134,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // alarm); eight more for the explosion and spawning watches (the first
   // fire team's, its first soldier's and the garrison officer's blasts, the
   // gate gunner's spawning, and their four manual triggers); one more for
-  // the villagers' day that the console begins.
-  EXPECT_EQ(scripts.Triggers().size(), 51u);
+  // the villagers' day that the console begins, and one for the grenade
+  // hint's manual trigger.
+  EXPECT_EQ(scripts.Triggers().size(), 52u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

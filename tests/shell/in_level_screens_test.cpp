@@ -57,7 +57,7 @@ TEST_F(InLevelScreensTest, HintWidthShrinksWithTheImagesBeforeTheFirstNone) {
   };
   for (const Case& c : cases) {
     CActivatePopup popup;
-    for (int i = 0; i < 3; ++i) popup.images[i] = c.images[i];
+    popup.SetHint(0, c.images);
     SetActivePopup(c.shown ? &popup : nullptr);
     EXPECT_EQ(GetActivePopupImageCount(), c.count);
     EXPECT_EQ(HintWrapWidth(GetActivePopupImageCount()), c.width);
@@ -71,13 +71,12 @@ TEST_F(InLevelScreensTest, HintUpdateShowsEveryImageOfThePopupAndWrapsByTheCount
   panel->AddChild(CreateUIWidget(CUIWidget::kKindBoundText));
   for (int i = 0; i < 3; ++i) panel->AddChild(CreateUIWidget(CUIWidget::kKindImage));
   CActivatePopup popup;
-  popup.images[0] = CrcStringConst("hint_a");
-  popup.images[2] = CrcStringConst("hint_c");
+  popup.SetHint(0, {CrcStringConst("hint_a"), kPopupNoImage, CrcStringConst("hint_c")});
   SetActivePopup(&popup);
   HintUpdate(0, panel, false, 0);
   EXPECT_EQ(static_cast<CUIText*>(CUIWidget::GetChild(panel, 2))->wrap_width, 453);
   // The third image shows although the count stops at the "none".
-  EXPECT_EQ(static_cast<CUIImage*>(CUIWidget::GetChild(panel, 5))->texture_hash, popup.images[2]);
+  EXPECT_EQ(static_cast<CUIImage*>(CUIWidget::GetChild(panel, 5))->texture_hash, popup.Image(2));
   EXPECT_EQ(static_cast<CUIImage*>(CUIWidget::GetChild(panel, 4))->texture_hash, kPopupNoImage);
   delete panel;
 }

@@ -9,6 +9,8 @@
 //                                  behaviours with their priority and the
 //                                  current one, and the cinematic spaces
 //                                  with the units they hold
+//   Script.UIMask                  the disabled-UI mask and each element
+//                                  of the player's controls it switches off
 #include "script/actions/behaviour_kind_console.h"
 
 #include <strings.h>
@@ -19,8 +21,10 @@
 #include <vector>
 
 #include "core/debug/console.h"
+#include "script/actions/behaviour_state.h"
 #include "script/actions/camera_behaviours.h"
 #include "script/actions/cinematic_behaviours.h"
+#include "script/actions/disabled_ui_mask.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/script_manager.h"
 
@@ -72,9 +76,27 @@ void ListCinematics(CConsole& console, uint32_t) {
   }
 }
 
+void ListUIMask(CConsole& console, uint32_t) {
+  console.Print("UI mask 0x%08X", DisabledUIMask);
+  int count = 0;
+  const DisabledUIElement* elements = DisabledUIElements(&count);
+  for (int i = 0; i < count; ++i) {
+    const DisabledUIElement& element = elements[i];
+    const bool tap = (DisabledUIMask & element.tap_bit) != 0;
+    const bool hold = element.hold_bit != element.tap_bit && (DisabledUIMask & element.hold_bit) != 0;
+    if (!tap && !hold) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%08X", element.hash);
+    console.Print("  %s off:%s%s", element.name != nullptr ? element.name : name, tap ? " tap" : "",
+                  hold ? " hold" : "");
+  }
+}
+
 }  // namespace
 
 void RegisterBehaviourKindConsoleCommands() {
+  CConsole::RegisterCommand("Script.UIMask", "shows the disabled-UI mask and the controls it switches off",
+                            CConsole::Get(), ListUIMask);
   CConsole::RegisterCommand("Script.Cinematics", "lists the cinematic, camera and cinematic-space behaviours",
                             CConsole::Get(), ListCinematics);
   CConsole::RegisterCommand("Script.BehaviourKinds", "lists the level's behaviours by kind with their state",

@@ -1,4 +1,4 @@
 #pragma once
-// Registers "Script.BehaviourKinds" and "Script.Cinematics" with the debug console
-// (behaviour_kind_console.cpp).
+// Registers "Script.BehaviourKinds", "Script.Cinematics" and "Script.UIMask"
+// with the debug console (behaviour_kind_console.cpp).
 void RegisterBehaviourKindConsoleCommands();

@@ -1,6 +1,7 @@
 #include "script/actions/behaviour_state.h"
 
 #include "core/debug/call_trace.h"
+#include "script/actions/disabled_ui_mask.h"
 
 uint32_t DisabledUIMask = 0;
 uint32_t MissionEndState = 0;
@@ -23,9 +24,15 @@ void UpdateScriptSpawnQueue() {
   ScriptSpawnQueueFlag = 0;
 }
 
-void FixUpBehavioursAfterLoad() { TraceCall("FixUpBehavioursAfterLoad"); }
+void FixUpBehavioursAfterLoad() {
+  TraceCall("FixUpBehavioursAfterLoad");
+  ApplyDisabledUIMask();
+}
 
 void ResetBehaviourModuleState() {
+  // No control stays disabled into the next level.
+  DisabledUIMask = 0;
+  ApplyDisabledUIMask();
   SetCameraSavedValue = -1.0f;
   SetCameraSavedWord = 0;
   CreatedObjectIds[0] = kFirstCreatedObjectIds[0];

@@ -31,7 +31,8 @@ void FixUpBehavioursAfterLoad();
 // Module state of behaviours that the script manager puts back at each level
 // teardown: the camera value CSetCamera saved (-1.0 when none) and its
 // companion word, and the two id counters of the behaviours that create
-// objects (each takes the next id by adding 1 first).
+// objects (each takes the next id by adding 1 first); the disabled-UI mask
+// goes back to 0 and every control it drives is enabled again.
 extern float SetCameraSavedValue;
 extern uint32_t SetCameraSavedWord;
 inline constexpr uint32_t kFirstCreatedObjectIds[2] = {0x20000u, 0x10000u};
