@@ -183,6 +183,9 @@ class CScoreKeeper {
   void RecordIncapacitation(const CCore* attacker, const CCore* victim, int32_t weapon);
   void RecordCasualtyEvacuation(const CCore* unit);
   void RecordReinforcement(const CCore* unit);
+  // A flag carried to a scoring place by the unit (score action kind 3).
+  void RecordCapture(const CCore* unit);
+  int32_t CountCaptures(const CScoreTarget* target) const;
   int32_t CountKills(const CScoreTarget* target) const;
   int32_t CountDeaths(const CScoreTarget* target) const;
   int32_t CountTeamKills(const CScoreTarget* target) const;

@@ -125,6 +125,23 @@ void CScoreKeeper::RecordReinforcement(const CCore* unit) {
   LogAction(*AdoptAction(std::move(action)));
 }
 
+void CScoreKeeper::RecordCapture(const CCore* unit) {
+  CScoreTarget* acting = GetUnitPlayerTarget(unit);
+  if (acting == nullptr) return;
+  auto action = std::make_unique<CLocatedScoreAction>(kScoreCapture, Now());
+  action->acting = acting;
+  action->acting_position = action->affected_position = UnitPosition(unit);
+  LogAction(*AdoptAction(std::move(action)));
+}
+
+int32_t CScoreKeeper::CountCaptures(const CScoreTarget* target) const {
+  if (target == nullptr) return 0;
+  int32_t count = 0;
+  for (const auto& action : actions_)
+    if (action->kind == kScoreCapture && action->acting != nullptr && target->IsSame(action->acting)) ++count;
+  return count;
+}
+
 int32_t CScoreKeeper::CountKills(const CScoreTarget* target) const {
   if (target == nullptr) return 0;
   int32_t count = 0;

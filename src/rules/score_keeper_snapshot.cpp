@@ -39,7 +39,7 @@ std::unique_ptr<CScoreTarget> MakeTarget(uint32_t kind) {
 std::unique_ptr<CScoreAction> MakeAction(uint32_t kind) {
   if (kind == kScoreKill || kind == kScoreIncapacitation || kind == kScoreCasualtyEvacuation)
     return std::make_unique<CKillScoreAction>();
-  if (kind == kScoreReinforcement) return std::make_unique<CLocatedScoreAction>();
+  if (kind == kScoreReinforcement || kind == kScoreCapture) return std::make_unique<CLocatedScoreAction>();
   return nullptr;
 }
 

@@ -29,9 +29,10 @@ enum ScoreWeaponKind : int32_t {
   kWeaponAirstrike = 6,
   kWeaponUnknown = 7,
 };
-// The kinds of score actions (3 is never recorded).
+// The kinds of score actions.
 inline constexpr int32_t kScoreKill = 1;
 inline constexpr int32_t kScoreIncapacitation = 2;
+inline constexpr int32_t kScoreCapture = 3;
 inline constexpr int32_t kScoreReinforcement = 4;
 inline constexpr int32_t kScoreCasualtyEvacuation = 5;
 // The kinds of score targets.

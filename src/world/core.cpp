@@ -26,7 +26,9 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "script/npc/game_mode_registry.h"
 #include "world/ammo_pool.h"
+#include "world/mode_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 #include "world/world_services.h"
@@ -305,7 +307,7 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
       WriteObjectRef(stream, ai_actor);
       WriteObjectRef(stream, script);
       CActorHandle::Write(stream, team_handle);
-      stream.WriteBits(static_cast<uint32_t>(-1), 32);  // the inventory (none is made yet)
+      stream.WriteBits(static_cast<uint32_t>(FindInventory() != nullptr ? inventory_id : -1), 32);
       stream.WriteBool(player_id >= 0);
       if (player_id >= 0) stream.WriteBits(static_cast<uint32_t>(player_id), 32);
       break;
@@ -313,10 +315,10 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
       ai_actor = ReadObjectRefAs<CAIActor>(stream);
       script = ReadObjectRefAs<CEntityScript>(stream);
       CActorHandle::Read(stream, team_handle);
-      // Only a game-mode object of the unit-inventory type may become the
-      // inventory; the registry makes none yet, so nothing is accepted.
-      stream.ReadBits(32);
-      inventory = nullptr;
+      // The id is checked for the unit-inventory kind on every read, so a
+      // damaged one reads as none.
+      inventory_id = static_cast<int32_t>(stream.ReadBits(32));
+      if (inventory_id < 0) inventory_id = -1;
       player_id = stream.ReadBool() ? static_cast<int32_t>(stream.ReadBits(32) & 0x7FFFFFFF) : -1;
       break;
     }
@@ -815,4 +817,18 @@ void CSoldierCore::Serialize(CBitStream& stream, int pass) {
     }
     SerializeUnit(stream, pass);
   }
+}
+
+CUnitInventory* CCore::FindInventory() const {
+  return AsInventory(CScriptManager::Get().GameModeRegistry().FindById(inventory_id));
+}
+
+CUnitInventory* CCore::GetInventory() {
+  CUnitInventory* inventory = FindInventory();
+  if (inventory != nullptr && inventory->owner == this) return inventory;
+  inventory = AsInventory(CScriptManager::Get().GameModeRegistry().CreateObject(kModeUnitInventory));
+  if (inventory == nullptr) return nullptr;
+  inventory->owner = this;
+  inventory_id = inventory->id;
+  return inventory;
 }

@@ -113,6 +113,11 @@ class CCore : public CSerializable {
 
   // --- accessors (null when a link on the way is missing) ---
   CAIActor* GetAIActor() const { return ai_actor; }
+  // The unit's inventory, made on first need (null only when the registry
+  // cannot make one).
+  class CUnitInventory* GetInventory();
+  // The inventory when the unit has one; never makes one.
+  class CUnitInventory* FindInventory() const;
   void SetAIActor(CAIActor* actor) { ai_actor = actor; }
   CAIActor* GetAISoldier() const;
   CAIActor* GetAIVehicle() const;
@@ -169,7 +174,9 @@ class CCore : public CSerializable {
   CFireModeRecord fire_mode;
   CAIActor* ai_actor = nullptr;
   CEntityScript* script = nullptr;
-  CSerializable* inventory = nullptr;
+  // The unit's inventory: the game-mode registry's object of this id
+  // (checked for the inventory kind on every read), -1 for none yet.
+  int32_t inventory_id = -1;
   uint32_t team_record = 0;  // the follow group's id, 0 for none
   int32_t player_id = -1;    // the commanding player, -1 for none
   uint32_t control_kind = 0;

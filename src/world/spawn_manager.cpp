@@ -6,6 +6,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/core_registry.h"
+#include "ai/nav/nav_region.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -14,11 +15,16 @@
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "rules/faction_manager.h"
+#include "rules/score_keeper.h"
+#include "script/npc/game_mode_registry.h"
+#include "script/npc/group_manager.h"
 #include "script/npc/group_member_script.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
+#include "world/flag.h"
+#include "world/mode_object.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
 #include "world/spawn_roster.h"
@@ -86,6 +92,7 @@ void CSpawnManager::Reset() {
   live_limit = kDefaultLiveLimit;
   death_delay = 0.0f;
   rubble_anchors.clear();
+  ReleaseRubble();
   Roster().Reset();
   for (CSpawnNode* node : owned_nodes_) delete node;
   owned_nodes_.clear();
@@ -114,10 +121,34 @@ CSpawnNode* CSpawnManager::AddNodeFromPath(uint32_t path_hash) {
 
 void CSpawnManager::AddNode(VornObject* node) { nodes.push_back(node); }
 
-void CSpawnManager::HandleExplosionInRegion(CNavRegion*, CGameObject*) {
+void CSpawnManager::HandleExplosionInRegion(CNavRegion* region, CGameObject* cause) {
   TraceCall("CSpawnManager::HandleExplosionInRegion");
-  NoteStandIn("CSpawnManager::HandleExplosionInRegion");
   ++explosions_in_regions;
+  if (region == nullptr || (region->Flags() & kDestructibleRegionFlag) == 0) return;
+  DestroyNodesInRegion(region, CoreOfUnit(cause));
+}
+
+bool CSpawnManager::OnMemberDespawnAtNode(CCore* core, CSpawnNode* node) {
+  if (core == nullptr || node == nullptr) return true;
+  if (node->score_zone) {
+    CModeItem* item = FindItemOfType(core->FindInventory(), kModeFlag);
+    if (item == nullptr) return true;
+    static_cast<CFlag*>(item)->Capture();
+    CScoreKeeper::Get().RecordCapture(core);
+    CScriptManager::Get().GameModeRegistry().SetMessageText("Score!", CGameModeRegistry::kMessageSeconds);
+    LOG_INFO(logcat::kSpawn, "spawn node %08X: %08X scores a flag (capture recorded, kind %d)", node->name_hash,
+             core->entity_id, kScoreCapture);
+    return node->despawn_on_score;
+  }
+  CFaction* faction = CFactionManager::Get().FindFaction(node->reserves_faction);
+  const CGroupManager::Group* group =
+      node->fodder_group != 0 ? CGroupManager::Get().FindGroup(node->fodder_group) : nullptr;
+  if (faction != nullptr && group != nullptr && group->ContainsUnit(core) && faction->GetReserves() != -1) {
+    faction->AddReserves(1);
+    LOG_INFO(logcat::kSpawn, "spawn node %08X: %08X back in reserve (%d)", node->name_hash, core->entity_id,
+             faction->GetReserves());
+  }
+  return true;
 }
 
 void CSpawnManager::AddCoreWithDelay(const CCore*, int32_t) {

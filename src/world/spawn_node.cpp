@@ -17,6 +17,8 @@
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "world/core.h"
+#include "world/flag.h"
+#include "world/mode_object.h"
 #include "world/objectives.h"
 #include "world/prop.h"
 #include "world/world_services.h"
@@ -33,12 +35,11 @@ void CSpawnNode::SetOwner(uint32_t faction) {
   if (CProp* marker = CWorldRegistry::Get().FindObject(prop)) marker->SetTint(MarkerTint(faction));
 }
 
-bool CSpawnNode::ReceiveUnit(const CCore* unit) const {
-  if (unit == nullptr || !score_zone) return true;
-  // The carried item's drop and the score it counts come with the scoring
-  // rules; the node's flag already decides whether the scorer plays on.
-  NoteStandIn("CSpawnNode::ReceiveUnit's score");
-  return despawn_on_score;
+bool CSpawnNode::ReceiveUnit(CCore* unit) { return CSpawnManager::Get().OnMemberDespawnAtNode(unit, this); }
+
+bool CanScoreAtNode(const CCore* core, const CSpawnNode* node) {
+  return core != nullptr && node != nullptr && node->score_zone &&
+         CountItemsOfType(core->FindInventory(), kModeFlag) >= 1 && NodeAllowsFaction(node, core->GetFaction());
 }
 
 namespace {

@@ -85,9 +85,18 @@ struct CSpawnNode {
   // owner's colour (MarkerTint).
   void SetOwner(uint32_t faction);
   void SetOwnerFaction(uint32_t faction) { SetOwner(faction); }
-  // A unit arrives at the node to leave play: true when the node takes it;
-  // a scoring node that lets its scorers play on keeps it (false).
-  bool ReceiveUnit(const CCore* unit) const;
+  // A change of owner: the old owner loses up to the capture loss to the
+  // node, the new one gains up to the capture gain from it (unlimited
+  // counts stay unlimited, none below 0), the owner is set and the
+  // captured trigger raised. Nothing for the current owner.
+  void Capture(uint32_t new_owner);
+  // A destructible node is held for good (hold word 2): its destroyed
+  // trigger is raised and its marker prop hidden.
+  void Destroy();
+  // A unit arrives at the node to leave play (CSpawnManager::
+  // OnMemberDespawnAtNode): true when the node takes it; a scoring node
+  // that lets its scorers play on keeps it (false).
+  bool ReceiveUnit(CCore* unit);
   // Sets the destructible flag and sets or clears kDestructibleRegionFlag
   // of the navigation region under the node's first position (none there:
   // only the flag changes).
@@ -134,5 +143,8 @@ uint32_t MarkerTint(uint32_t owner);
 // The hold word is 0, the owner is not "NO_FACTION" and it is "ANY_FACTION"
 // or the faction itself.
 bool NodeAllowsFaction(const CSpawnNode* node, uint32_t faction);
+// A core is given, the node is a score zone, the core carries a flag and
+// the node takes the core's faction.
+bool CanScoreAtNode(const CCore* core, const CSpawnNode* node);
 // False without a core; else NodeAllowsFaction for the core's faction.
 bool NodeAllowsUnit(const CCore* core, const CSpawnNode* node);

@@ -254,12 +254,36 @@ class CSpawnManager {
   void AddRubbleAnchor(VornObject* node) { rubble_anchors.push_back(node); }
   std::vector<VornObject*> rubble_anchors;
   // An explosion went off in a navigation region (a projectile's
-  // detonation): the region's cubbyhole and the cause.
+  // detonation): the region's destructible nodes go (DestroyNodesInRegion,
+  // with the cause's core as the attacker) when the region carries the
+  // destructible mark.
   void HandleExplosionInRegion(class CNavRegion* region, class CGameObject* cause);
   uint32_t explosions_in_regions = 0;
+  // Every destructible node not yet destroyed whose position lies in the
+  // region (tolerance 2.0) is destroyed; when any was, the attacker's
+  // soldier reports it and rubble is made at the anchor nearest the
+  // region's centre (within kRubbleReach). The count destroyed.
+  int DestroyNodesInRegion(class CNavRegion* region, const CCore* attacker);
+  // The same from a point: the region there (tolerance 2.0), when it
+  // carries the destructible mark.
+  int OnExplosion(const Vector3& point, const CCore* attacker);
+  // The rubble anchor nearest the point within kRubbleReach (a later one
+  // only when strictly nearer); null when none.
+  VornObject* FindRubbleAnchor(const Vector3& point) const;
+  static constexpr float kRubbleReach = 5.0f;
+  static constexpr uint32_t kNodeDestroyedVOEvent = 0x830A95F3u;
+  // The rubble made this level ("CubbyRubble" nodes), released at teardown.
+  std::vector<VornObject*> rubble_objects;
+  void ReleaseRubble();
   // A dead unit blown apart waits `delay` turns more before its core may
   // spawn again.
   void AddCoreWithDelay(const CCore* core, int32_t delay);
+  // A member's unit reached the node it was sent to in order to leave:
+  // at a score zone a carried flag is captured and scored ("Score!" for
+  // 3.0 s) and the node's despawn-on-score flag answers; elsewhere a
+  // fodder-group member gives its faction a reserve back. True when the
+  // unit leaves the map.
+  bool OnMemberDespawnAtNode(CCore* core, CSpawnNode* node);
   uint32_t delayed_cores = 0;
 
   // --- Look-ups (first match in list order; null when none) ---

@@ -23,11 +23,20 @@
 #include "render/scene_node.h"
 #include "script/npc/game_mode_registry.h"
 #include "script/script_manager.h"
+#include "world/flag.h"
 #include "world/game_object.h"
+#include "world/mode_object.h"
 
 namespace {
 
 CGameModeRegistry& Registry() { return CScriptManager::Get().GameModeRegistry(); }
+
+// A loose flag at the point.
+CFlag* AddFlag(const Vector3& at) {
+  auto* flag = static_cast<CFlag*>(Registry().CreateObject(kModeFlag));
+  flag->SetPosition(at);
+  return flag;
+}
 
 class CorpseListTest : public ::testing::Test {
  protected:
@@ -62,7 +71,7 @@ TEST_F(CorpseListTest, ASixteenthCorpseTakesTheOldestAtTheNextFrameWithItsTimerR
   EXPECT_FLOAT_EQ(CCorpse::List().Head()->value->timer, CCorpse::kLifetime - 0.033f);
 }
 
-TEST_F(CorpseListTest, ACorpseWhoseTimerRunsOutGoesUnlessAFreeRuleItemLiesWithinTwoAndAHalf) {
+TEST_F(CorpseListTest, ACorpseWhoseTimerRunsOutGoesUnlessALooseFlagLiesWithinTwoAndAHalf) {
   struct Case {
     const char* what;
     bool has_item;
@@ -72,11 +81,11 @@ TEST_F(CorpseListTest, ACorpseWhoseTimerRunsOutGoesUnlessAFreeRuleItemLiesWithin
     bool kept;
   };
   const Case cases[] = {
-      {"no rule item", false, 0.0f, 1, 0, false},
-      {"a free item at 2.4", true, 2.4f, 1, 0, true},
-      {"a free item at 2.6", true, 2.6f, 1, 0, false},
-      {"a carried item at 2.4", true, 2.4f, 1, 77, false},
-      {"an inactive item at 2.4", true, 2.4f, 0, 0, false},
+      {"no flag", false, 0.0f, 1, 0, false},
+      {"a loose flag at 2.4", true, 2.4f, 1, 0, true},
+      {"a loose flag at 2.6", true, 2.6f, 1, 0, false},
+      {"a held flag at 2.4", true, 2.4f, 1, 77, false},
+      {"a disabled flag at 2.4", true, 2.4f, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,12 +94,9 @@ TEST_F(CorpseListTest, ACorpseWhoseTimerRunsOutGoesUnlessAFreeRuleItemLiesWithin
     const Vector3 at{5.0f, 0.0f, -3.0f};
     CCorpse* corpse = AddCorpse(1, at);
     if (c.has_item) {
-      CRuleItem* item = Registry().AddRuleItem(CrcString(0, "flag"));
-      item->position[0] = at.x + c.distance;
-      item->position[1] = at.y;
-      item->position[2] = at.z;
-      item->active = c.active;
-      item->carrier = c.carrier;
+      CFlag* flag = AddFlag(Vector3{at.x + c.distance, at.y, at.z});
+      flag->enabled = c.active;
+      if (c.carrier != 0) flag->SetHolder(AsContainer(Registry().CreateObject(kModeContainer)));
     }
     EXPECT_EQ(CCorpse::IsHeld(*corpse), c.kept);
     // Not yet run out: every corpse stays.
@@ -104,11 +110,10 @@ TEST_F(CorpseListTest, ACorpseWhoseTimerRunsOutGoesUnlessAFreeRuleItemLiesWithin
 TEST_F(CorpseListTest, AHeldCorpseGoesInTheFirstFrameAfterItsItemIsCarriedAway) {
   const Vector3 at{0.0f, 0.0f, 0.0f};
   AddCorpse(1, at);
-  CRuleItem* item = Registry().AddRuleItem(CrcString(0, "flag"));
-  item->position[0] = 2.4f;
+  CFlag* flag = AddFlag(Vector3{2.4f, 0.0f, 0.0f});
   CCorpse::UpdateAll(CCorpse::kLifetime + 10.0f);
   ASSERT_EQ(CCorpse::List().Count(), 1);
-  item->carrier = 5;
+  flag->SetHolder(AsContainer(Registry().CreateObject(kModeContainer)));
   CCorpse::UpdateAll(0.033f);
   EXPECT_EQ(CCorpse::List().Count(), 0);
 }
@@ -117,8 +122,7 @@ TEST_F(CorpseListTest, AnExplosionGibsTheCorpsesWithinItsReachThatNothingHolds) 
   AddCorpse(1, Vector3{1.0f, 0.0f, 0.0f});
   AddCorpse(2, Vector3{10.0f, 0.0f, 0.0f});
   AddCorpse(3, Vector3{0.0f, 0.0f, 2.0f});
-  CRuleItem* item = Registry().AddRuleItem(CrcString(0, "flag"));
-  item->position[2] = 3.0f;  // beside corpse 3
+  AddFlag(Vector3{0.0f, 0.0f, 3.0f});  // beside corpse 3
   const uint32_t bursts = CGoreChunks::bursts;
   EXPECT_EQ(GibCorpsesNear(Vector3{0.0f, 0.0f, 0.0f}, 4.5f), 1);
   EXPECT_EQ(Ids(), (std::vector<uint32_t>{2, 3}));

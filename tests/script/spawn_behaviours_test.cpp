@@ -19,6 +19,7 @@
 #include "script/npc/group_manager.h"
 #include "script/script_registries.h"
 #include "script_test_support.h"
+#include "world/capturable_spawn_node.h"
 #include "world/core.h"
 #include "world/objectives.h"
 #include "world/spawn_encounter.h"
@@ -261,11 +262,13 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
   EXPECT_EQ(CObjectiveManager::Get().At(0), gate->score_objective.get());
   EXPECT_EQ(gate->score_objective->GetDescription(), CrcStringConst("hill.score"));
   // Two firings, one zone, bound to the node.
-  const auto& zones = CScriptManager::Get().GameModeRegistry().CaptureZones();
-  ASSERT_EQ(zones.size(), 1u);
-  EXPECT_EQ(zones[0].name, CrcStringConst("hill_node"));
-  EXPECT_EQ(zones[0].node, CrcStringConst("gate"));
-  EXPECT_EQ(zones[0].area, CrcStringConst("hill"));
+  const CGameModeRegistry& registry = CScriptManager::Get().GameModeRegistry();
+  ASSERT_EQ(registry.ObjectCount(), 1u);
+  const auto* zone = static_cast<const CCapturableSpawnNode*>(registry.FindById(0));
+  ASSERT_EQ(zone->type_id, kModeCapturableNode);
+  EXPECT_EQ(zone->name_hash, CrcStringConst("hill_node"));
+  EXPECT_EQ(zone->node, CrcStringConst("gate"));
+  EXPECT_EQ(zone->area, CrcStringConst("hill"));
 
   // "<None>" gives no zone; without UseTrigger the owner is there from the start.
   auto* plain = LoadBehaviourRecord<CCreateCapturableSpawnNode>(
@@ -275,7 +278,7 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
   CSpawnManager::Get().ApplyInitialNodeOwners();
   EXPECT_EQ(Node("yard")->owner_faction, kSpawnBehavioursAllies);
   plain->Activate(true);
-  EXPECT_EQ(zones.size(), 1u);
+  EXPECT_EQ(registry.ObjectCount(), 1u);
   // Without "ShowScoreObjective" the yard shows none.
   EXPECT_EQ(Node("yard")->score_objective.get(), nullptr);
   EXPECT_EQ(CObjectiveManager::Get().Count(), 1);

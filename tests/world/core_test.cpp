@@ -328,7 +328,7 @@ TEST_F(CoreTest, TheReferencePassesRoundTripAndTakeNoOtherObjectAsTheInventory) 
   ASSERT_TRUE(stream.SetPosition(0));
   read.Serialize(stream, 3);
   EXPECT_EQ(stream.GetPosition(), 36u);
-  EXPECT_EQ(read.inventory, nullptr);
+  EXPECT_EQ(read.FindInventory(), nullptr);  // a core is no inventory
   EXPECT_EQ(read.player_id, -1);
 }
 

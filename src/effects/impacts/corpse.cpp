@@ -10,6 +10,7 @@
 #include "render/level_render.h"
 #include "script/npc/game_mode_registry.h"
 #include "script/script_manager.h"
+#include "world/flag.h"
 
 namespace {
 
@@ -105,12 +106,13 @@ void CCorpse::UpdateAll(float seconds) {
 
 bool CCorpse::IsHeld(const CCorpse& corpse) {
   const float reach2 = kHoldDistance * kHoldDistance;
-  for (const CRuleItem& item : CScriptManager::Get().GameModeRegistry().RuleItems()) {
-    if (item.active == 0) continue;
-    const float dx = item.position[0] - corpse.position.x;
-    const float dy = item.position[1] - corpse.position.y;
-    const float dz = item.position[2] - corpse.position.z;
-    if (dx * dx + dy * dy + dz * dz < reach2) return item.carrier == 0;
+  for (const auto& object : CScriptManager::Get().GameModeRegistry().Objects()) {
+    if (object->type_id != kModeFlag || !object->IsEnabled()) continue;
+    const auto& flag = static_cast<const CFlag&>(*object);
+    const float dx = flag.position.x - corpse.position.x;
+    const float dy = flag.position.y - corpse.position.y;
+    const float dz = flag.position.z - corpse.position.z;
+    if (dx * dx + dy * dy + dz * dz < reach2) return flag.holder_id < 0;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "world/capturable_spawn_node.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
@@ -253,7 +254,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   // Each firing sets the node up again: its zone is made once and then
   // configured anew.
   CGameModeRegistry& registry = CScriptManager::Get().GameModeRegistry();
-  CCaptureZone* zone = registry.FindCaptureZone(NameHash());
+  CCapturableSpawnNode* zone = registry.FindCaptureZone(NameHash());
   if (zone == nullptr) zone = registry.AddCaptureZone(NameHash());
-  zone->Configure(node_, capture_area_, capture_group_, captured_trigger_);
+  zone->Setup(node_, capture_area_, capture_group_, captured_trigger_);
 }

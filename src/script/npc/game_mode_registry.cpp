@@ -1,88 +1,134 @@
 #include "script/npc/game_mode_registry.h"
 
+#include <cstdio>
+
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "rules/score_keeper.h"
 #include "script/npc/default_script.h"
 #include "shell/lobby_slots.h"
+#include "world/capturable_spawn_node.h"
+#include "world/core.h"
+#include "world/flag.h"
+#include "world/mode_object.h"
 
-void CGameModeRegistry::Update(float) {
-  // No module or object kind exists yet, so both lists stay empty.
-  NoteStandIn("CGameModeRegistry::Update");
+CGameModeRegistry::CGameModeRegistry() = default;
+CGameModeRegistry::~CGameModeRegistry() = default;
+
+void CGameModeRegistry::Update(float step_seconds) {
+  if (message_timer_ > 0.0f) {
+    message_timer_ = message_timer_ - step_seconds;
+    if (message_timer_ <= 0.0f) {
+      message_timer_ = 0.0f;
+      message_text_[0] = '\0';
+      message_key_ = 0;
+    }
+  }
+  // Objects made during the step (a stand's new flag) wait for the next.
+  const size_t count = objects_.size();
+  for (size_t i = 0; i < count; ++i) objects_[i]->Update(step_seconds);
 }
 
 namespace {
-
-constexpr uint32_t kZoneValueBits = 5 * 32;
 
 bool Refuse(const char* reason, uint32_t value) {
   LOG_ERROR("script", "game-mode registry: %s (%u)", reason, value);
   return false;
 }
 
-uint32_t RegistryBitsLeft(const CBitStream& stream) {
-  return stream.GetPosition() < stream.GetSize() ? stream.GetSize() - stream.GetPosition() : 0;
+bool RefuseObject(const CModeObject& object, int pass) {
+  LOG_ERROR("script", "game-mode registry: object %d (type %u, name %08X) refuses its share of pass %d", object.id,
+            object.type_id, object.name_hash, pass);
+  return false;
+}
+
+// The kinds a snapshot makes again (7 never is; a container only here).
+bool IsRecreatable(uint32_t type) {
+  return type == kModeContainer || type == kModeUnitInventory || type == kModeCapturableNode ||
+         type == kModeFlagStand || type == kModeFlag;
 }
 
 }  // namespace
+
+CModeObject* CGameModeRegistry::CreateObject(uint32_t type_id) {
+  const int32_t id = static_cast<int32_t>(objects_.size());
+  const bool placed = loading != 0;
+  std::unique_ptr<CModeObject> object;
+  switch (type_id) {
+    case kModeContainer:
+      object = std::make_unique<CModeContainer>(id, placed);
+      break;
+    case kModeUnitInventory:
+      object = std::make_unique<CUnitInventory>(id, placed);
+      break;
+    case kModeItem:
+      object = std::make_unique<CModeItem>(id, placed);
+      break;
+    case kModeCapturableNode:
+      object = std::make_unique<CCapturableSpawnNode>(id, placed);
+      break;
+    case kModeFlagStand:
+      object = std::make_unique<CFlagStand>(id, placed);
+      break;
+    case kModeFlag:
+      object = std::make_unique<CFlag>(id, placed);
+      break;
+    default:
+      NoteStandIn("CGameModeRegistry::CreateObject of this kind");
+      LOG_WARN("script", "game-mode registry: no object of type %u is made", type_id);
+      return nullptr;
+  }
+  objects_.push_back(std::move(object));
+  LOG_DEBUG("script", "game-mode object %d of type %u made%s", id, type_id, placed ? " (placed)" : "");
+  return objects_.back().get();
+}
 
 bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
   switch (pass) {
     case 2: {
       stream.WriteBits(modules_, 32);
       uint32_t made_later = 0;
-      for (const CCaptureZone& zone : capture_zones_) made_later += zone.created_while_loading == 0 ? 1 : 0;
+      for (const auto& object : objects_) made_later += object->placed == 0 ? 1 : 0;
       stream.WriteBits(made_later, 32);
-      for (const CCaptureZone& zone : capture_zones_)
-        if (zone.created_while_loading == 0) stream.WriteBits(CCaptureZone::kTypeId, 32);
+      for (const auto& object : objects_)
+        if (object->placed == 0) stream.WriteBits(object->type_id, 32);
       stream.WriteBits(ObjectCount(), 32);
-      // A capture zone has no references of its own.
+      for (const auto& object : objects_) object->Serialize(stream, 0);
       return true;
     }
     case 3: {
-      if (RegistryBitsLeft(stream) < 64) return Refuse("the counts are cut short", RegistryBitsLeft(stream));
+      if (ModeBitsLeft(stream) < 64) return Refuse("the counts are cut short", ModeBitsLeft(stream));
       const uint32_t modules = stream.ReadBits(32);
       if (modules != 0) {
         NoteStandIn("CGameModeRegistry::AddModule");
         return Refuse("rule modules cannot be made again", modules);
       }
       const uint32_t recreated = stream.ReadBits(32);
-      if (uint64_t{recreated} * 32 + 32 > RegistryBitsLeft(stream)) return Refuse("the type ids are cut short", recreated);
+      if (uint64_t{recreated} * 32 + 32 > ModeBitsLeft(stream)) return Refuse("the type ids are cut short", recreated);
       for (uint32_t i = 0; i < recreated; ++i) {
         const uint32_t type = stream.ReadBits(32);
-        if (type != CCaptureZone::kTypeId) {
-          NoteStandIn("CGameModeRegistry::CreateObject");
-          return Refuse("an object of this type cannot be made again", type);
-        }
-        // The name comes with the values; made again, it is saved again.
-        AddCaptureZone(0)->created_while_loading = 0;
+        if (!IsRecreatable(type)) return Refuse("an object of this type cannot be made again", type);
+        const uint8_t was_loading = loading;
+        loading = 0;
+        CreateObject(type);
+        loading = was_loading;
       }
-      stream.ReadBits(32);  // the object count, not used
+      const uint32_t count = stream.ReadBits(32);
+      if (count != ObjectCount()) return Refuse("the object count is not the registry's", count);
+      for (const auto& object : objects_)
+        if (!object->Serialize(stream, 1)) return RefuseObject(*object, 1);
       return true;
     }
     case 4:
       stream.WriteBits(ObjectCount(), 32);
-      for (const CCaptureZone& zone : capture_zones_) {
-        stream.WriteBits(zone.name, 32);
-        stream.WriteBits(zone.captured_trigger, 32);
-        stream.WriteBits(zone.node, 32);
-        stream.WriteBits(zone.group, 32);
-        stream.WriteBits(zone.area, 32);
-      }
+      for (const auto& object : objects_) object->Serialize(stream, 2);
       return true;
     case 5: {
-      if (RegistryBitsLeft(stream) < 32) return Refuse("the object count is cut short", RegistryBitsLeft(stream));
-      const uint32_t count = stream.ReadBits(32);
-      if (count != ObjectCount()) return Refuse("the object count is not the registry's", count);
-      if (uint64_t{count} * kZoneValueBits > RegistryBitsLeft(stream)) return Refuse("the objects are cut short", count);
-      for (CCaptureZone& zone : capture_zones_) {
-        zone.name = stream.ReadBits(32);
-        zone.captured_trigger = stream.ReadBits(32);
-        zone.node = stream.ReadBits(32);
-        zone.group = stream.ReadBits(32);
-        zone.area = stream.ReadBits(32);
-      }
+      if (ModeBitsLeft(stream) < 32) return Refuse("the object count is cut short", ModeBitsLeft(stream));
+      stream.ReadBits(32);  // the object count, not used
+      for (const auto& object : objects_)
+        if (!object->Serialize(stream, 3)) return RefuseObject(*object, 3);
       return true;
     }
     default:
@@ -93,53 +139,62 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
 void CGameModeRegistry::Reset() {
   modules_ = 0;
   loading = 1;
-  capture_zones_.clear();
-  rule_items_.clear();
+  objects_.clear();
+  message_text_[0] = '\0';
+  message_key_ = 0;
+  message_timer_ = 0.0f;
 }
 
-CRuleItem* CGameModeRegistry::AddRuleItem(uint32_t name_hash) {
-  CRuleItem item;
-  item.name = name_hash;
-  rule_items_.push_back(item);
-  LOG_INFO("script", "rule item 0x%08X added (%zu items)", name_hash, rule_items_.size());
-  return &rule_items_.back();
+CModeObject* CGameModeRegistry::FindById(int32_t id) const {
+  if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
+  return objects_[static_cast<size_t>(id)].get();
 }
 
-void CCaptureZone::Configure(uint32_t node_name, uint32_t area_name, uint32_t group_name, uint32_t captured) {
-  node = node_name;
-  area = area_name;
-  group = group_name;
-  captured_trigger = captured;
-}
-
-CCaptureZone* CGameModeRegistry::AddCaptureZone(uint32_t name_hash) {
-  CCaptureZone zone;
-  zone.name = name_hash;
-  zone.id = static_cast<int32_t>(capture_zones_.size());
-  zone.created_while_loading = loading;
-  capture_zones_.push_back(zone);
-  LOG_INFO("script", "capture zone 0x%08X added (%zu zones)", name_hash, capture_zones_.size());
-  return &capture_zones_.back();
-}
-
-CCaptureZone* CGameModeRegistry::FindCaptureZone(uint32_t name_hash) {
-  for (CCaptureZone& zone : capture_zones_)
-    if (zone.name == name_hash) return &zone;
+CModeObject* CGameModeRegistry::FindByName(uint32_t name_hash) const {
+  for (const auto& object : objects_)
+    if (object->name_hash == name_hash) return object.get();
   return nullptr;
 }
 
-const void* CGameModeRegistry::FindObjectById(int32_t id) const {
-  if (id < 0) return nullptr;
-  for (const CCaptureZone& zone : capture_zones_)
-    if (zone.id == id) return &zone;
-  NoteStandIn("CGameModeRegistry::FindObjectById");
-  return nullptr;
+const void* CGameModeRegistry::FindObjectById(int32_t id) const { return FindById(id); }
+const void* CGameModeRegistry::FindObjectByHash(uint32_t name_hash) const { return FindByName(name_hash); }
+
+bool CGameModeRegistry::IsCarryingFlag(const CCore* core) const {
+  if (core == nullptr) return false;
+  for (const auto& object : objects_) {
+    if (object->type_id != kModeFlag) continue;
+    const CModeContainer* holder = static_cast<const CFlag&>(*object).Holder();
+    if (holder != nullptr && holder->GetOwnerCore() == core) return true;
+  }
+  return false;
 }
 
-const void* CGameModeRegistry::FindObjectByHash(uint32_t name_hash) const {
-  for (const CCaptureZone& zone : capture_zones_)
-    if (zone.name == name_hash) return &zone;
-  NoteStandIn("CGameModeRegistry::FindObjectByHash");
+void CGameModeRegistry::ShowGameModeMessage(uint32_t message, const CCore* core) {
+  if (IsUnsetName(message)) return;
+  message_key_ = message;
+  message_text_[0] = '\0';
+  message_timer_ = kMessageSeconds;
+  LOG_INFO("gamemode", "message %08X for %08X", message, core != nullptr ? core->entity_id : 0u);
+}
+
+void CGameModeRegistry::SetMessageText(const char* text, float seconds) {
+  std::snprintf(message_text_, sizeof message_text_, "%s", text != nullptr ? text : "");
+  message_key_ = 0;
+  message_timer_ = seconds;
+  LOG_INFO("gamemode", "message \"%s\" for %.1f s", message_text_, static_cast<double>(seconds));
+}
+
+CCapturableSpawnNode* CGameModeRegistry::AddCaptureZone(uint32_t name_hash) {
+  auto* zone = static_cast<CCapturableSpawnNode*>(CreateObject(kModeCapturableNode));
+  zone->name_hash = name_hash;
+  LOG_INFO("script", "capturable node object 0x%08X added (%zu objects)", name_hash, objects_.size());
+  return zone;
+}
+
+CCapturableSpawnNode* CGameModeRegistry::FindCaptureZone(uint32_t name_hash) {
+  for (const auto& object : objects_)
+    if (object->type_id == kModeCapturableNode && object->name_hash == name_hash)
+      return static_cast<CCapturableSpawnNode*>(object.get());
   return nullptr;
 }
 

@@ -316,9 +316,7 @@ bool CGroupMemberScript::OnDoneCapturing() {
   const CCore* unit = GetUnit();
   PostMemberCue(kNodeCapturedCue, unit);
   if (spawn_node_ != nullptr) {
-    spawn_node_->SetOwnerFaction(unit != nullptr ? unit->GetFaction() : spawn_node_->owner_faction);
-    const uint32_t trigger = spawn_node_->captured_trigger;
-    if (trigger != 0 && trigger != kNoAreaTrigger) CManualTrigger::SetByName(trigger, true, 0);
+    spawn_node_->Capture(unit != nullptr ? unit->GetFaction() : spawn_node_->owner_faction);
   }
   return OnDoneScoring();
 }

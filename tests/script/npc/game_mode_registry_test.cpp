@@ -1,8 +1,8 @@
-// The game-mode registry's capture zones in the snapshot: zones made while
-// the level runs are made again from their type id and read back with their
-// names; zones made while loading are the level start's and only take their
-// values; a share that names another object type, counts other objects or
-// runs short is refused.
+// The game-mode registry's objects in the snapshot: objects made while the
+// level runs are made again from their type id and read back with their
+// names; objects made while loading are the level start's and only take
+// their values; a share that names another object type, counts other
+// objects or runs short is refused.
 #include "script/npc/game_mode_registry.h"
 
 #include <gtest/gtest.h>
@@ -12,53 +12,61 @@
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "rules/score_keeper.h"
+#include "world/capturable_spawn_node.h"
+#include "world/mode_object.h"
 
 namespace {
 
-void Write(CGameModeRegistry& registry, CBitBuffer& references, CBitBuffer& values) {
-  ASSERT_TRUE(registry.Serialize(references, 2));
-  ASSERT_TRUE(registry.Serialize(values, 4));
-  // Modules, the one zone made in play with its type id, the object count;
-  // then the count and five words a zone.
-  EXPECT_EQ(references.GetPosition(), 4u * 32u);
-  EXPECT_EQ(values.GetPosition(), 32u + 2u * 5u * 32u);
-  ASSERT_TRUE(references.SetPosition(0));
+// A capturable node's share: the object's words and bits, its position and
+// captured trigger; its references the holder, node, group and area.
+constexpr uint32_t kNodeValueBits = 3 * 32 + 2 + 3 * 32 + 32;
+constexpr uint32_t kNodeReferenceBits = 4 * 32;
+
+void Write(CGameModeRegistry& registry, CBitBuffer& values, CBitBuffer& references) {
+  ASSERT_TRUE(registry.Serialize(values, 2));
+  ASSERT_TRUE(registry.Serialize(references, 4));
+  // Modules, the one object made in play with its type id, the object
+  // count and both objects' values; then the count and the references.
+  EXPECT_EQ(values.GetPosition(), 4u * 32u + 2u * kNodeValueBits);
+  EXPECT_EQ(references.GetPosition(), 32u + 2u * kNodeReferenceBits);
   ASSERT_TRUE(values.SetPosition(0));
+  ASSERT_TRUE(references.SetPosition(0));
 }
 
-TEST(GameModeRegistryTest, ZonesMadeInPlayAreMadeAgainWithTheirNames) {
+TEST(GameModeRegistryTest, ObjectsMadeInPlayAreMadeAgainWithTheirNames) {
   CGameModeRegistry saved;
-  saved.AddCaptureZone(CrcStringConst("loaded_zone"))->Configure(1, 2, 3, 4);
+  saved.AddCaptureZone(CrcStringConst("loaded_zone"))->Setup(1, 2, 3, 4);
   saved.loading = 0;
   saved.AddCaptureZone(CrcStringConst("hill_node"))
-      ->Configure(CrcStringConst("gate"), CrcStringConst("hill"), CrcStringConst("cappers"),
-                  CrcStringConst("taken"));
-  EXPECT_EQ(saved.CaptureZones()[0].created_while_loading, 1);
-  EXPECT_EQ(saved.CaptureZones()[1].id, 1);
-  CBitBuffer references(64), values(64);
-  Write(saved, references, values);
+      ->Setup(CrcStringConst("gate"), CrcStringConst("hill"), CrcStringConst("cappers"), CrcStringConst("taken"));
+  EXPECT_EQ(saved.FindById(0)->placed, 1);
+  EXPECT_EQ(saved.FindById(1)->id, 1);
+  CBitBuffer values(128), references(64);
+  Write(saved, values, references);
 
-  // The loaded level made its own zone again while loading.
+  // The loaded level made its own object again while loading.
   CGameModeRegistry loaded;
   loaded.AddCaptureZone(0);
   loaded.loading = 0;
-  ASSERT_TRUE(loaded.Serialize(references, 3));
-  ASSERT_TRUE(loaded.Serialize(values, 5));
+  ASSERT_TRUE(loaded.Serialize(values, 3));
+  ASSERT_TRUE(loaded.Serialize(references, 5));
   ASSERT_EQ(loaded.ObjectCount(), 2u);
-  const CCaptureZone& zone = loaded.CaptureZones()[1];
-  EXPECT_EQ(zone.name, CrcStringConst("hill_node"));
-  EXPECT_EQ(zone.node, CrcStringConst("gate"));
-  EXPECT_EQ(zone.area, CrcStringConst("hill"));
-  EXPECT_EQ(zone.group, CrcStringConst("cappers"));
-  EXPECT_EQ(zone.captured_trigger, CrcStringConst("taken"));
-  EXPECT_EQ(zone.id, 1);
-  EXPECT_EQ(zone.created_while_loading, 0);
-  EXPECT_EQ(loaded.CaptureZones()[0].name, CrcStringConst("loaded_zone"));
-  EXPECT_EQ(loaded.FindCaptureZone(CrcStringConst("hill_node")), &zone);
-  EXPECT_EQ(loaded.FindObjectById(1), &zone);
+  const auto* zone = static_cast<const CCapturableSpawnNode*>(loaded.FindById(1));
+  ASSERT_EQ(zone->type_id, kModeCapturableNode);
+  EXPECT_EQ(zone->name_hash, CrcStringConst("hill_node"));
+  EXPECT_EQ(zone->node, CrcStringConst("gate"));
+  EXPECT_EQ(zone->area, CrcStringConst("hill"));
+  EXPECT_EQ(zone->group, CrcStringConst("cappers"));
+  EXPECT_EQ(zone->captured_trigger, CrcStringConst("taken"));
+  EXPECT_EQ(zone->placed, 0);
+  EXPECT_EQ(loaded.FindById(0)->name_hash, CrcStringConst("loaded_zone"));
+  EXPECT_EQ(loaded.FindCaptureZone(CrcStringConst("hill_node")), zone);
+  EXPECT_EQ(loaded.FindByName(CrcStringConst("hill_node")), zone);
+  EXPECT_EQ(loaded.FindObjectById(1), zone);
   EXPECT_EQ(loaded.FindObjectById(-1), nullptr);
+  EXPECT_EQ(loaded.FindObjectById(2), nullptr);
 
-  // After a reset the first zone takes id 0 again.
+  // After a reset the first object takes id 0 again.
   loaded.Reset();
   EXPECT_EQ(loaded.ObjectCount(), 0u);
   EXPECT_EQ(loaded.AddCaptureZone(7)->id, 0);
@@ -69,15 +77,18 @@ TEST(GameModeRegistryTest, SharesTheRegistryCannotReadAreRefused) {
     const char* what;
     int pass;
     std::vector<uint32_t> words;
-    int zones_before;  // zones the reading registry holds
+    int zones_before;  // objects the reading registry holds
   };
   const Case cases[] = {
       {"a rule module", 3, {1, 0, 0}, 0},
       {"an object type it cannot make", 3, {0, 1, 8, 1}, 0},
+      {"the never-made item type", 3, {0, 1, 7, 1}, 0},
       {"type ids cut short", 3, {0, 3, 11}, 0},
       {"counts cut short", 3, {0}, 0},
-      {"more objects than it holds", 5, {2, 1, 2, 3, 4, 5}, 1},
-      {"values cut short", 5, {1, 1, 2}, 1},
+      {"more objects than it holds", 3, {0, 0, 2}, 1},
+      {"values cut short", 3, {0, 0, 1, 0x100u, 0}, 1},
+      {"an object of another id", 3, {0, 0, 1, 0x100u, 5, kModeCapturableNode, 0, 0, 0, 0, 0}, 1},
+      {"references cut short", 5, {1, 0xFFFFFFFFu, 2}, 1},
   };
   for (const Case& c : cases) {
     CBitBuffer buffer(c.words.size() * 4);
@@ -87,9 +98,7 @@ TEST(GameModeRegistryTest, SharesTheRegistryCannotReadAreRefused) {
     registry.loading = 0;
     for (int i = 0; i < c.zones_before; ++i) registry.AddCaptureZone(0x100u + static_cast<uint32_t>(i));
     EXPECT_FALSE(registry.Serialize(buffer, c.pass)) << c.what;
-    if (c.pass == 5) {
-      EXPECT_EQ(registry.CaptureZones()[0].name, 0x100u) << c.what;
-    }
+    EXPECT_EQ(registry.ObjectCount(), static_cast<uint32_t>(c.zones_before)) << c.what;
   }
 }
 
