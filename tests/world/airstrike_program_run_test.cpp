@@ -1,7 +1,8 @@
 // The airstrike on the program's own path, on the sample level "outpost":
 // a strike called by console for the unit the player controls flies in,
-// kills the garrison and the guard north of the building through its firing
-// windows, reports and flies out; a second call while it flies is refused.
+// kills the hostile soldiers within 20 m of its target north of the building
+// (the two that stand there when it arrives) through its firing windows,
+// reports and flies out; a second call while it flies is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,13 +33,15 @@ TEST(AirstrikeProgramRun, ACalledStrikeFliesInKillsItsTargetsAndFliesOut) {
                                   "airstrike call 8.00 0.00 27.00: accepted",
                                   "airstrike request refused (a strike flies)",
                                   "airstrike call 8.00 0.00 27.00: refused",
-                                  "airstrike targets: 3 units",
+                                  "airstrike targets: 2 units, 0 props",
+                                  "by airstrike",
                                   "airstrike kills unit",
                                   "airstrike state 3",
-                                  "airstrike kills unit",
+                                  "airstrike targets 1/2 units",
+                                  "by airstrike",
                                   "airstrike kills unit",
                                   "AIRSTRIKE_StrikeDone",
-                                  "airstrike done:",
+                                  "airstrike done:", "2 kills",
                                   "airstrike state 0 ready 1",
                               });
 }
