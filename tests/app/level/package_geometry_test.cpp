@@ -365,7 +365,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  // 62 pieces: the ground, the seven solids drawn from the collision, the
+  // 65 pieces: the ground, the seven solids drawn from the collision, the
   // placed pieces and the bodies, the rifle rack's and the jeep's boxes, the
   // grass card, and the cursor's exit, no-exit and no-go rings; then the
   // airstrike helicopter's body and two rotors.
