@@ -19,59 +19,6 @@ void WorldInstanceList::Clear() {
   count = 0;
 }
 
-CAirstrike& CAirstrike::Get() {
-  static CAirstrike airstrike;
-  return airstrike;
-}
-void CAirstrike::FindNodes() {
-  TraceCall("CAirstrike::FindNodes");
-  NoteStandIn("CAirstrike::FindNodes");
-}
-void CAirstrike::Update(float) {
-  TraceCall("CAirstrike::Update");
-  NoteStandIn("CAirstrike::Update");
-}
-void CAirstrike::ResetForLevel() {
-  TraceCall("CAirstrike::ResetForLevel");
-  NoteStandIn("CAirstrike::ResetForLevel");
-  nodes = 0;
-  registered_target = 0;
-  allowances.clear();
-}
-static_assert(CAirstrike::kTargetNotRegisteredReport == CrcStringConst("AIRSTRIKE_TargetNotRegistered"));
-static_assert(CAirstrike::kStrikeReadyReport == CrcStringConst("AIRSTRIKE_StrikeReady"));
-
-void CAirstrike::AddAllowance(uint32_t key, int32_t amount, bool set) {
-  for (Allowance& entry : allowances) {
-    if (entry.key != key) continue;
-    const int32_t before = entry.count;
-    entry.count = set ? amount : before + amount;
-    LOG_INFO("world", "airstrike allowance %08X: %d -> %d", key, before, entry.count);
-    if (before == 0 && entry.count > 0) {
-      // The radio report goes to the last requester, which only the strike
-      // itself has; until it flies the report is logged.
-      NoteStandIn("CAirstrike::AddAllowance ready report");
-      LOG_INFO("world", "airstrike report %08X for %08X", kStrikeReadyReport, key);
-    }
-    return;
-  }
-  allowances.push_back(Allowance{key, amount});
-  LOG_INFO("world", "airstrike allowance %08X: %d", key, amount);
-}
-
-int32_t CAirstrike::GetAllowance(uint32_t key) const {
-  if (UnlimitedAmmo()) return kUnlimitedAllowance;
-  for (const Allowance& entry : allowances)
-    if (entry.key == key) return entry.count;
-  return 0;
-}
-
-bool CAirstrike::Request(const Vector3&, const CGameObject*) {
-  NoteStandIn("CAirstrike::Request");
-  registered_target = 0;
-  return false;
-}
-
 WorldInstanceList& CBuilding::GetInstanceList() {
   static WorldInstanceList list;
   return list;
@@ -118,12 +65,3 @@ void FreeDeferredList(CWorldLists& list) {
   TraceCall("FreeDeferredList");
   list.Clear();
 }
-
-
-
-
-void CAirstrike::Serialize(CBitStream&, int) {
-  TraceCall("CAirstrike::Serialize");
-  NoteStandIn("CAirstrike::Serialize");
-}
-

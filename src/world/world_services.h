@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/list.h"
 #include "core/containers/tree_map.h"
 #include "core/math/math_types.h"
 #include "render/scene_node.h"
@@ -522,15 +523,78 @@ extern uint8_t WorldGoreEnabled;
 class CAirstrike {
  public:
   static CAirstrike& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  void ResetForLevel();
-  // The per-frame step (the world registry's early step runs it).
-  void Update(float step_seconds);
-  // Looks the level's airstrike nodes up.
+  // States.
+  static constexpr int32_t kIdle = 0;
+  static constexpr int32_t kInbound = 1;
+  static constexpr int32_t kEngaging = 2;
+  static constexpr int32_t kAttacking = 3;
+  static constexpr int32_t kReporting = 4;
+  static constexpr int32_t kOutbound = 5;
+
+  // The level's aircraft and the helicopter's nodes.
+  static constexpr uint32_t kAnimNodeName = CrcStringConst("AirstrikeNode");
+  static constexpr uint32_t kHelicopterName = CrcStringConst("Airstrike");
+  static constexpr uint32_t kDragonName = CrcStringConst("Dragon");
+  static constexpr uint32_t kJointName = CrcStringConst("Helicopter_animated_joint");
+  static constexpr uint32_t kSpareJointName = CrcStringConst("Joint4");
+  static constexpr uint32_t kGunNodeName = CrcStringConst("gun_position");
+  static constexpr uint32_t kTopRotorName = CrcStringConst("TopBlades");
+  static constexpr uint32_t kTailRotorName = CrcStringConst("group1");
+  // The flight tracks, the muzzle flash and the two cues.
+  static constexpr uint32_t kTrackLoop = CrcStringConst("Heli_loop1");
+  static constexpr uint32_t kTrackInbound = CrcStringConst("Heli_trans");
+  static constexpr uint32_t kTrackOutbound = CrcStringConst("Heli_turn");
+  static constexpr uint32_t kMuzzleFlash = CrcStringConst("muzzle_flash_crewserve");
+  static constexpr uint32_t kEngineCue = CrcStringConst("Vehicles::heli_loop_attack");
+  static constexpr uint32_t kGunCue = CrcStringConst("Weapons::wpn_heli_machine_gun");
+  // The radio reports (cinematics by name hash).
+  static constexpr uint32_t kUnavailableReport = CrcStringConst("AIRSTRIKE_Unavailable");
+  static constexpr uint32_t kTargetRegisteredReport = CrcStringConst("AIRSTRIKE_TargetRegistered");
+  static constexpr uint32_t kTeamInDangerReport = CrcStringConst("AIRSTRIKE_TeamInDanger");
+  static constexpr uint32_t kStrikeDoneReport = CrcStringConst("AIRSTRIKE_StrikeDone");
+  // The name hash of the radio report for a key whose strikes became
+  // available ("AIRSTRIKE_StrikeReady").
+  static constexpr uint32_t kStrikeReadyReport = 0x41C9A04Du;
+  // The name hash of the radio report for a designation that ended without a
+  // registered target ("AIRSTRIKE_TargetNotRegistered").
+  static constexpr uint32_t kTargetNotRegisteredReport = 0xAB8C85ACu;
+
+  // The gun's firing windows in seconds of the attack loop's track time
+  // (frames 70-133, 251-309, 426-482, 582-615 and 766-812 at 30 a second).
+  struct FiringWindow {
+    float start;
+    float end;
+  };
+  static constexpr int kWindowCount = 5;
+  static const FiringWindow kWindows[kWindowCount];
+  // The index of the first window whose end lies after `track_time`; -1
+  // past the last.
+  static int FindWindow(float track_time);
+  static constexpr float kShotInterval = 0.02f;
+  // The damage of one round: the shot interval x 1000 in float, 20.
+  static constexpr int32_t kGunDamage = static_cast<int32_t>(kShotInterval * 1000.0f);
+  static constexpr float kTargetRadius = 20.0f;
+  static constexpr float kRequesterClearance = 5.0f;
+  static constexpr int32_t kMaxPropTargets = 20;
+  static constexpr int32_t kMinPropTargets = 5;
+  // Counts travel in 8 bits through a save: grants stop at this.
+  static constexpr int32_t kMaxAllowance = 255;
+  static constexpr int32_t kUnlimitedAllowance = 999;
+
+  // Level start: binds the strike to the level's aircraft ("AirstrikeNode"
+  // carrying "Airstrike"); a level without one leaves it unbound, and then
+  // every request is refused.
+  void InitLevel();
+  // The name the level load used before.
   void FindNodes();
-  uint32_t nodes = 0;
+  // Level teardown: allowances, targets, sounds, wind and the aircraft let go.
+  void Reset();
+  void ResetForLevel();
+  // Whole-world snapshot share (pass 4 writes, pass 5 reads).
+  void Serialize(CBitStream& stream, int pass);
+  // The per-frame step (the world registry's early step runs it): true
+  // while a strike flies.
+  bool Update(float step_seconds);
 
   // One entry of the allowance list: how many strikes a key (a faction's
   // name hash) may still call.
@@ -540,7 +604,7 @@ class CAirstrike {
   };
   // Grants `amount` strikes to the key, or sets its count to `amount` when
   // `set`; a key not listed yet joins the list with `amount`. A listed count
-  // that goes from 0 to above 0 reports the strike ready.
+  // that goes from 0 to above 0 reports the strike ready. Counts stop at 255.
   void AddAllowance(uint32_t key, int32_t amount, bool set);
   // The strikes the key may still call: 999 while unlimited ammunition is
   // on (the game-state switch or the cheat), else the first listed entry's
@@ -549,24 +613,82 @@ class CAirstrike {
   // The faction's count, as the HUD, the AI's orders and mission scripts ask
   // for it: the same lookup.
   int32_t GetCountForFaction(uint32_t faction_hash) const { return GetAllowance(faction_hash); }
-  static constexpr int32_t kUnlimitedAllowance = 999;
   std::list<Allowance> allowances;
-  // The name hash of the radio report for a key whose strikes became
-  // available ("AIRSTRIKE_StrikeReady").
-  static constexpr uint32_t kStrikeReadyReport = 0x41C9A04Du;
+  // The allowance key of a requesting unit: its core's faction (0 for none).
+  static uint32_t AllowanceKeyOf(const class CGameObject* unit);
+
   // Asks for a strike on the point for the requesting unit: true when
-  // accepted (a target is then registered). Until strikes are built every
-  // request is refused and no target is ever registered.
+  // accepted (the helicopter then flies in). Refused, with the unavailable
+  // report, while a strike flies, without an allowance (and without the
+  // unlimited-ammunition cheat) or in a level without an aircraft.
   bool Request(const Vector3& point, const class CGameObject* unit);
-  // The registered target: 0 while none is registered.
-  uint32_t registered_target = 0;
-  bool HasRegisteredTarget() const { return registered_target != 0; }
-  // The name hash of the radio report for a designation that ended without a
-  // registered target ("AIRSTRIKE_TargetNotRegistered").
-  static constexpr uint32_t kTargetNotRegisteredReport = 0xAB8C85ACu;
+  bool HasRegisteredTarget() const { return state != kIdle; }
+
+  // Whether kills are due: the pacing that spreads `total` kills over the
+  // loops by the seconds fired so far.
+  static bool KillDue(int32_t loop_count, int32_t loop_target, int32_t killed, int32_t total, float firing_time,
+                      float window_total);
+
+  // The radio reports started so far (the last one's name hash), for the
+  // log and the tests.
+  uint32_t last_report = 0;
+  uint32_t reports = 0;
+  // Rounds fired and targets taken since the program started.
+  uint32_t rounds_fired = 0;
+  uint32_t kills = 0;
+  uint32_t explosions = 0;
+
+  int32_t state = kIdle;
+  Vector3 target{0.0f, 0.0f, 0.0f};
+  class CGameObject* requester = nullptr;
+  class CWakeWind* windSource = nullptr;
+  class CSoundHandle* engineSound = nullptr;
+  class CSoundHandle* gunSound = nullptr;
+  int32_t passCount = 0;
+  int32_t passTarget = 1;
+  int32_t loopCount = 0;
+  int32_t loopTarget = 1;
+  float explosionTimer = 0.0f;
+  float shotTimer = 0.0f;
+  float rotorAngle = 0.0f;
+  float firingTime = 0.0f;
+  uint8_t firing = 0;
+  Vector3 aimPoint{0.0f, 0.0f, 0.0f};
+  CList<class CGameObject*> propTargets;
+  CList<class CGameObject*> unitTargets;
+  int32_t initialProps = 0;
+  int32_t initialUnits = 0;
+  uint8_t aborted = 0;
+  class CAnimProp* animNode = nullptr;
+  class CGameObject* helicopter = nullptr;
+  VornObject* dragon = nullptr;
+  VornObject* gunNode = nullptr;
+  VornObject* topRotor = nullptr;
+  VornObject* tailRotor = nullptr;
+  VornObject* joint = nullptr;
+  Vector3 topRotorRest{0.0f, 0.0f, 0.0f};
+  Vector3 tailRotorRest{0.0f, 0.0f, 0.0f};
+  Vector3 home{0.0f, 0.0f, 0.0f};
+  class CSoundSource* soundSource = nullptr;
+  class CSoundSource* gunSoundSource = nullptr;
+  uint8_t ready = 0;
+  float windowTotal = 0.0f;
 
  private:
-  CAirstrike() = default;
+  CAirstrike();
+  void Report(uint32_t cinematic);
+  void WarnTeamInDanger();
+  void SelectTargets();
+  void UpdateFiring(float step_seconds);
+  void UpdateTargets(float step_seconds);
+  void FireGun(float step_seconds, const Vector3& aim);
+  void PlayTrack(uint32_t track);
+  void StopGunSound(bool release);
+  void ReleaseWind();
+  void CreateWind();
+  void ClearTargets();
+  bool ReadSaved(CBitStream& stream);
+  static bool Refuse(const char* what);
 };
 
 // A building: a game object of the building kind. The level's world object

@@ -83,7 +83,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // the helmet, four shadows and two rifles (all skinned) after those,
     // and the grass card last.
     EXPECT_TRUE(Logged("outpost: 162 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("34 meshes (skin 18, palette 1)"));
+    EXPECT_TRUE(Logged("37 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);
