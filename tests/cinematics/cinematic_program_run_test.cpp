@@ -40,7 +40,7 @@ TEST(CinematicProgramRun, AnExclusiveCinematicClosesTheLetterboxOverTheOutpost) 
   const ProgramRun run = RunGame("cinematic_letterbox", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"cinematic file Z:\\common.CIN: 8 cinematics",
-                               "cinematic file Z:\\outpost.CIN: 4 cinematics, with sound", "level file: 4 cinematics",
+                               "cinematic file Z:\\outpost.CIN: 9 cinematics, with sound", "level file: 9 cinematics",
                                "common.CIN: 8 cinematics", "cinematic intro: event 1, exclusive",
                                "cinematic 0xA521E37B (event 1) begins, exclusive"});
   if (run.log.find("video: offscreen") == std::string::npos) {
