@@ -51,7 +51,7 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string gone = "despawned: core " + Hex(CrcString(0, "enemy_2"));
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "group members: 14 units joined 5 groups",
+                                  "group members: 16 units joined 6 groups",
                                   building_zone.c_str(),
                                   "control-zone census 1: ",
                                   "manual trigger gate_alarm",
@@ -72,7 +72,7 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string garrison = Hex(CrcString(0, "Garrison"));
   const std::string patrol_order = "takes order 0x" + Hex(CrcString(0, "garrison_patrol"));
   const std::string garrison_group = "new live group 0x" + garrison + ", 2 members, team found, area yes";
-  ExpectStepsInOrder(run.log, {"group members: 14 units joined 5 groups", patrol_order.c_str(),
+  ExpectStepsInOrder(run.log, {"group members: 16 units joined 6 groups", patrol_order.c_str(),
                                garrison_group.c_str(), "manual trigger gate_alarm"});
   EXPECT_EQ(Count(run.log, "new live group 0x" + garrison), 1u);
   // Once a second of game time over the run's 50 seconds, not each frame.
