@@ -17,6 +17,7 @@
 #include "effects/impacts/corpse.h"
 #include "effects/impacts/gore.h"
 #include "effects/impacts/impact_manager.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "physics/presentation_group.h"
@@ -47,6 +48,8 @@ class CorpseListTest : public ::testing::Test {
   void TearDown() override {
     CCorpse::RemoveAll();
     Registry().Reset();
+    // A gib's burst starts a particle effect; the level's end releases it.
+    CParticleEffectManager::Get().Reset();
   }
   static CCorpse* AddCorpse(uint32_t id, const Vector3& at) {
     auto* corpse = new CCorpse(id, at, nullptr);
