@@ -31,6 +31,10 @@
 //   Vehicle.Fire NAME SLOT X Y Z  fires the turret's weapon in SLOT (0 main
 //                                 gun, 1 machine gun, 2 smoke launcher) at
 //                                 the point; single player only
+//   Tuning.Tanks [open]           registers the driving tuning ("[Tanks]")
+//                                 as the tuning overlay's group "Tanks" (once
+//                                 per run) and prints its lines; "open" also
+//                                 opens the overlay
 #include <cinttypes>
 #include <cstring>
 #include <string>
@@ -39,6 +43,7 @@
 #include "characters/human.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/debug/tuning_overlay.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
 #include "physics/physics_body.h"
@@ -47,6 +52,7 @@
 #include "platform/physics/kit_check_scene.h"
 #include "platform/physics/kit_world.h"
 #include "physics/vehicle.h"
+#include "physics/vehicle_drive_tuning.h"
 #include "render/scene_node.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
@@ -316,6 +322,34 @@ void RunVehicleFireCommand(CConsole& console, uint32_t) {
   console.Print("vehicle '%s' fires slot %d", name.c_str(), slot);
 }
 
+void RunTuningTanksCommand(CConsole& console, uint32_t) {
+  std::string option;
+  const bool open = console.GetArgCount() > 1 && console.GetArgString(1, option) && option == "open";
+  if (console.GetArgCount() > 1 && !open) {
+    console.Print("usage: Tuning.Tanks [open]");
+    return;
+  }
+  CTuningOverlay& overlay = CTuningOverlay::Get();
+  const bool known = overlay.FindRoot("Tanks") != nullptr;
+  CTuningGroup* group = RegisterTanksTuning(overlay);
+  if (group == nullptr) {
+    console.Print("Tuning.Tanks: the tuning items could not be made");
+    return;
+  }
+  char line[CTuningItem::kTextBufferSize];
+  group->Format(line, sizeof line);
+  console.Print("tuning %s (%d values, %s)", line, static_cast<int>(group->Children().size()),
+                known ? "already registered" : "registered");
+  for (const CTuningItem* item : group->Children()) {
+    item->Format(line, sizeof line);
+    console.Print("tuning %*s%s", item->GetIndent(), "", line);
+  }
+  if (open) {
+    overlay.SetOpen(true);
+    console.Print("tuning overlay open");
+  }
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Physics.CheckScene", "runs the physics kit's check scene and prints its hash",
                             CConsole::Get(), &RunCheckSceneCommand);
@@ -335,6 +369,8 @@ const bool g_registered = [] {
                             &RunVehicleAimCommand);
   CConsole::RegisterCommand("Vehicle.Fire", "fires a vehicle's turret weapon at a point: NAME SLOT X Y Z",
                             CConsole::Get(), &RunVehicleFireCommand);
+  CConsole::RegisterCommand("Tuning.Tanks", "registers the driving tuning as the tuning overlay's group: [open]",
+                            CConsole::Get(), &RunTuningTanksCommand);
   return true;
 }();
 

@@ -37,13 +37,24 @@ struct DriveTuning {
 
 extern DriveTuning g_driveTuning;
 
-// One key of "[Tanks]": its name and where its value lives.
+// One key of "[Tanks]": its name, where its value lives and the step by
+// which the tuning overlay changes it.
 struct DriveTuningKey {
   const char* name;
   float DriveTuning::*value;
+  float step;
 };
 // The 20 keys in the order the reader reads them.
 extern const DriveTuningKey kDriveTuningKeys[20];
+
+class CTuningOverlay;
+class CTuningGroup;
+// A debug aid that nothing in the standard flow calls: makes the root group
+// "Tanks" of the overlay with one float item per key of kDriveTuningKeys,
+// each stepping the live g_driveTuning value. Registered once: a second call
+// finds the group already there and adds nothing. Null when the items could
+// not be made.
+CTuningGroup* RegisterTanksTuning(CTuningOverlay& overlay);
 
 class CFileStream;
 // One float key of an ini section: true when read; a value that is no

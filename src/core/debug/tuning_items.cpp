@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 
 CTuningItem::CTuningItem(CTuningItem* parent, const char* name) : parent_(parent) { CTuningItem::SetName(name); }
 
@@ -20,7 +20,7 @@ int CTuningItem::GetIndent() const { return parent_ ? parent_->GetIndent() + 10 
 CTuningGroup::CTuningGroup(CTuningItem* parent, const char* name, const char* text)
     : CTuningItem(parent, name), text_(text) {
   const size_t length = std::strlen(Name());
-  expanded_ = length > 0 && Name()[length - 1] == '+';
+  if (length > 0 && Name()[length - 1] == '+') flags_ |= kFlagExpanded;
 }
 
 CTuningGroup::~CTuningGroup() {
@@ -29,11 +29,12 @@ CTuningGroup::~CTuningGroup() {
 
 void CTuningGroup::Format(char* buffer, size_t size) const {
   if (!buffer || !size) return;
-  std::snprintf(buffer, size, "%c%s%s%s", expanded_ ? '-' : '+', Name(), text_ ? ": " : "", text_ ? text_ : "");
+  // Bounded: the text is the caller's and may be longer than any line.
+  std::snprintf(buffer, size, "%c%s%s%s", IsExpanded() ? '-' : '+', Name(), text_ ? ": " : "", text_ ? text_ : "");
 }
 
 void CTuningGroup::CollectVisible(std::vector<CTuningItem*>& list) const {
-  if (!expanded_) return;
+  if (!IsExpanded()) return;
   for (CTuningItem* child : children_) {
     list.push_back(child);
     child->CollectVisible(list);
@@ -75,8 +76,10 @@ void CTuningFloat::Format(char* buffer, size_t size) const {
   std::snprintf(buffer + written, size - static_cast<size_t>(written), "%5.2f", static_cast<double>(*value_));
 }
 
+void* AllocTuningItem(size_t size) { return CMemoryManager::Get().RuntimeAllocator().Alloc(size, nullptr); }
+
 void DestroyTuningItem(CTuningItem* item) {
   if (!item) return;
   item->~CTuningItem();
-  MemFree(item);
+  CMemoryManager::Get().RuntimeAllocator().Free(item);
 }

@@ -2,6 +2,8 @@
 // Items of the realtime tuning overlay: groups that open and close, and float
 // items that step a variable owned by their caller.
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 class CTuningItem {
@@ -37,26 +39,31 @@ class CTuningItem {
   CTuningItem* parent_;
 };
 
-// A group owns its children. A group whose name ends in '+' starts expanded.
+// A group owns its children. A group whose name ends in '+' starts expanded
+// (the '+' stays part of the name).
 class CTuningGroup final : public CTuningItem {
  public:
+  static constexpr uint32_t kFlagExpanded = 1u << 0;
+
   // `text` is an optional second label; it is not copied and must outlive the group.
   CTuningGroup(CTuningItem* parent, const char* name, const char* text);
   ~CTuningGroup() override;
 
-  void Increase() override { expanded_ = true; }
-  void Decrease() override { expanded_ = false; }
+  void Increase() override { flags_ |= kFlagExpanded; }
+  void Decrease() override { flags_ &= ~kFlagExpanded; }
   void Format(char* buffer, size_t size) const override;
   bool HasChildren() const override { return !children_.empty(); }
   void CollectVisible(std::vector<CTuningItem*>& list) const override;
   void AddChild(CTuningItem* item) override;
 
-  bool IsExpanded() const { return expanded_; }
+  bool IsExpanded() const { return (flags_ & kFlagExpanded) != 0; }
+  uint32_t Flags() const { return flags_; }
+  const char* Text() const { return text_; }
   const std::vector<CTuningItem*>& Children() const { return children_; }
 
  private:
   std::vector<CTuningItem*> children_;
-  bool expanded_ = false;
+  uint32_t flags_ = 0;
   const char* text_;
 };
 using CTuningPage = CTuningGroup;
@@ -86,6 +93,16 @@ class CTuningFloat final : public CTuningItem {
   float maximum_ = 0.0f;
 };
 
-// Items are made with MemAlloc and given back with DestroyTuningItem (which
-// takes a group's children along).
+// Items live on the runtime heap, outside the engine heap, so that they
+// outlast every change of state (the engine heap is reset then, and the
+// overlay keeps its roots for the whole run). MakeTuningItem constructs one
+// there (null when the runtime heap has no memory); DestroyTuningItem gives
+// it back, taking a group's children along.
+void* AllocTuningItem(size_t size);
 void DestroyTuningItem(CTuningItem* item);
+
+template <typename Item, typename... Args>
+Item* MakeTuningItem(Args... args) {
+  void* memory = AllocTuningItem(sizeof(Item));
+  return memory ? new (memory) Item(args...) : nullptr;
+}

@@ -1,18 +1,9 @@
 #include "core/debug/tuning_overlay.h"
 
-#include <new>
+#include <cstring>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/console_canvas.h"
-#include "core/memory/mem_alloc.h"
-
-namespace {
-template <typename Item, typename... Args>
-Item* MakeItem(Args... args) {
-  void* memory = MemAlloc(sizeof(Item));
-  return memory ? new (memory) Item(args...) : nullptr;
-}
-}  // namespace
 
 CTuningOverlay::CTuningOverlay() { inputHandler_.SetCallback(&CTuningOverlay::StaticOnKey, this); }
 
@@ -166,14 +157,23 @@ void CTuningOverlay::Attach(CTuningGroup* parent, CTuningItem* item) {
   outOfDate_ = true;
 }
 
+CTuningGroup* CTuningOverlay::FindRoot(const char* name) const {
+  if (!name) return nullptr;
+  for (CTuningItem* root : roots_) {
+    auto* group = dynamic_cast<CTuningGroup*>(root);
+    if (group && std::strcmp(group->Name(), name) == 0) return group;
+  }
+  return nullptr;
+}
+
 CTuningGroup* CTuningOverlay::AddGroup(CTuningGroup* parent, const char* name, const char* text) {
-  CTuningGroup* group = MakeItem<CTuningGroup>(static_cast<CTuningItem*>(parent), name, text);
+  CTuningGroup* group = MakeTuningItem<CTuningGroup>(static_cast<CTuningItem*>(parent), name, text);
   Attach(parent, group);
   return group;
 }
 
 CTuningFloat* CTuningOverlay::AddFloat(CTuningGroup* parent, const char* name, float* value, float step) {
-  CTuningFloat* item = MakeItem<CTuningFloat>(static_cast<CTuningItem*>(parent), name, value, step);
+  CTuningFloat* item = MakeTuningItem<CTuningFloat>(static_cast<CTuningItem*>(parent), name, value, step);
   Attach(parent, item);
   return item;
 }

@@ -57,6 +57,9 @@ class CTuningOverlay {
   CTuningGroup* AddPage(CTuningGroup* parent, const char* name) { return AddGroup(parent, name); }
   CTuningFloat* AddFloat(CTuningGroup* parent, const char* name, float* value, float step);
 
+  // The root item of that name, a group; null when there is none.
+  CTuningGroup* FindRoot(const char* name) const;
+
   const std::vector<CTuningItem*>& RootItems() const { return roots_; }
   const std::vector<CTuningItem*>& VisibleItems() const { return visible_; }
   CTuningItem* CurrentItem() const;
