@@ -119,5 +119,6 @@ bool CCheatCodeManager::ApplyCode() {
     break;
   }
   tried_ = true;
+  checked_ = true;
   return accepted_;
 }

@@ -50,11 +50,16 @@ class CCheatCodeManager {
   void SetFlags(uint32_t mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
   bool Accepted() const { return accepted_; }
   bool Tried() const { return tried_; }
+  // Set by each attempt with a non-empty entry; the cheat screen clears it
+  // once it has moved on to the answer page, so one check moves it once.
+  bool Checked() const { return checked_; }
+  void ClearChecked() { checked_ = false; }
 
  private:
   uint32_t flags_ = 0;
   bool accepted_ = false;
   bool tried_ = false;
+  bool checked_ = false;
   char16_t entry_[kCheatEntryCapacity];
 };
 

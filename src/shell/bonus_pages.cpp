@@ -1,8 +1,9 @@
 // The input handlers of the bonus pages: the bonus menu with the concept
 // art, the bonus movies and battle drills, the movie screens that play
-// them and the credits. The cheat entry keeps the least handler for now.
+// them, the credits and the cheat entry.
 #include "shell/bonus_pages.h"
 
+#include "app/cheat_codes.h"
 #include "app/game_setup.h"
 #include "core/debug/log.h"
 #include "input/input_map_table.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr uint32_t kBonusMenu = 32;
 constexpr uint32_t kBonusMovie1 = 33;
 constexpr uint32_t kCredits = 34;
+constexpr uint32_t kCheats = 36;
 constexpr uint32_t kBattleDrills = 38;
 constexpr uint32_t kBonusMovie2 = 39;
 constexpr uint32_t kBonusMovies = 40;
@@ -117,6 +119,22 @@ void CShellFlowBase::HandleBonusScreen() {
         result = kShellResultProceed;
       }
       LOG_INFO(logcat::kUI, "credits ended");
+      return;
+    }
+    case kCheats: {
+      // The text entry's accept checks the typed code; the page then moves
+      // on to the answer, with the entry emptied for the next code.
+      CCheatCodeManager& cheats = CCheatCodeManager::Get();
+      if (cheats.Checked()) {
+        cheats.ClearEntryText();
+        cheats.ClearChecked();
+        result = kShellResultProceed;
+        LOG_INFO(logcat::kUI, "cheat checked: %s", cheats.Accepted() ? "accepted" : "refused");
+      } else if (TakeEither(kMenuBButton, kMenuBack)) {
+        result = kShellResultBack;
+      } else {
+        HandleFriendsButton();
+      }
       return;
     }
     default:

@@ -94,15 +94,20 @@ TEST_F(CheatCodeTest, DateLimitedCodeOnlyWorksInAJanuaryUpTo2006) {
 TEST_F(CheatCodeTest, EmptyEntryFailsWithoutCountingAsAnAttempt) {
   EXPECT_FALSE(Apply(""));
   EXPECT_FALSE(manager_cheats_.Tried());
+  EXPECT_FALSE(manager_cheats_.Checked());
   ASSERT_TRUE(Apply("IRONSKIN"));
+  EXPECT_TRUE(manager_cheats_.Checked());
+  manager_cheats_.ClearChecked();
   EXPECT_FALSE(Apply(""));
   EXPECT_TRUE(manager_cheats_.Tried());
+  EXPECT_FALSE(manager_cheats_.Checked());
   EXPECT_FALSE(manager_cheats_.Accepted());
 }
 
 TEST_F(CheatCodeTest, UnknownCodeChangesNothingButCountsAsTried) {
   EXPECT_FALSE(Apply("NOTACODE"));
   EXPECT_TRUE(manager_cheats_.Tried());
+  EXPECT_TRUE(manager_cheats_.Checked());
   EXPECT_EQ(manager_cheats_.Flags(), 0u);
   EXPECT_EQ(Record().LevelMask(), 0u);
   EXPECT_EQ(Record().UnlockMask(), 0u);

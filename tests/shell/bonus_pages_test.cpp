@@ -1,14 +1,16 @@
 // The bonus pages' input handlers: the concept art and the list choice of
 // the bonus menu, the movie and drill lists, the movie screens, the end of
-// the credits.
+// the credits, the cheat entry.
 #include "shell/bonus_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/cheat_codes.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
+#include "core/text/wide_text.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
 #include "shell/bonus_movie_list.h"
@@ -29,6 +31,8 @@ class BonusPagesTest : public ScreenHandlerTest {
     CBattleDrillList::Get().Clear();
     ShellMovie().request.clear();
     ShellMovie().done = true;
+    CCheatCodeManager::Get().ClearEntryText();
+    CCheatCodeManager::Get().ClearChecked();
     ScreenHandlerTest::TearDown();
   }
   void LoadDrills(const std::string& text) {
@@ -125,6 +129,43 @@ TEST_F(BonusPagesTest, TheCreditsEndOnBackOrPastTheirLastLineButNotWithoutFonts)
   EXPECT_EQ(flow_.result, kShellResultProceed);
   EXPECT_TRUE(setup_->FrontEndRequested());
   EXPECT_FLOAT_EQ(scroll.scroll, -static_cast<float>(scroll.window_height));
+}
+
+TEST_F(BonusPagesTest, TheCheatPageMovesOnOnceACodeWasCheckedAndEmptiesTheEntry) {
+  // `typed` is the entry text when the text entry's accept tries it (null:
+  // nothing was accepted this time); only a non-empty entry is checked.
+  struct Case {
+    const char* typed;
+    std::initializer_list<uint32_t> presses;
+    uint32_t result;
+    const char16_t* entry_after;
+  } cases[] = {{"ZZTOP", {}, kShellResultProceed, u""},
+               {"ZZTOP", {kMenuBButton}, kShellResultProceed, u""},
+               {"", {}, kShellResultNothing, u""},
+               {nullptr, {kMenuBack}, kShellResultBack, u"AB"},
+               {nullptr, {kMenuBButton}, kShellResultBack, u"AB"},
+               {nullptr, {kMenuAction}, kShellResultNothing, u"AB"},
+               {nullptr, {}, kShellResultNothing, u"AB"}};
+  CCheatCodeManager& cheats = CCheatCodeManager::Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed != nullptr ? c.typed : "(not accepted)");
+    cheats.ClearChecked();
+    for (int i = 0; i < kCheatEntryCapacity; ++i) cheats.GetEntryText()[i] = u'Q';
+    NarrowToWide(cheats.GetEntryText(), kCheatEntryCapacity, c.typed != nullptr ? c.typed : "AB");
+    if (c.typed != nullptr) {
+      EXPECT_FALSE(cheats.ApplyCode());
+    }
+    RunOn(36, 0, 0, c.presses);
+    EXPECT_EQ(flow_.result, c.result);
+    EXPECT_EQ(std::u16string(cheats.GetEntryText()), c.entry_after);
+    if (c.result == kShellResultProceed) {  // emptied through, not only its first character
+      for (int i = 0; i < kCheatEntryCapacity; ++i) EXPECT_EQ(cheats.GetEntryText()[i], u'\0') << i;
+    }
+    EXPECT_FALSE(cheats.Checked());
+    // One check moves the page once: the next frame waits again.
+    RunOn(36, 0, 0, {});
+    EXPECT_EQ(flow_.result, kShellResultNothing);
+  }
 }
 
 }  // namespace

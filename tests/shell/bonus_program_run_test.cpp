@@ -1,7 +1,8 @@
 // The program's own runs on the sample data into the bonus menu, whose last
 // item shows the credits of "credits.dat" scrolling (in the credits' fonts of
 // the front end's package) and whose battle drills list the drills of
-// "battledrills.dat", and into the play menu's replay list.
+// "battledrills.dat", and into the play menu's replay list; the sample
+// walk "bonus.txt" crosses every bonus page.
 #include <gtest/gtest.h>
 
 #include "shell/program_run_support.h"
@@ -50,6 +51,31 @@ TEST(BonusProgramRun, TheBonusMenusThirdItemListsTheProfilesUnlockedMoviesAndBac
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"screen 32 BonusUI", "flow result 2, choice 2 on screen 32", "screen 40 BonusMoviesUI",
                                "bonus movies listed: 0", "screen 40 pictured in", "screen 32 BonusUI"});
+}
+
+TEST(BonusProgramRun, TheSampleWalkCrossesEveryBonusPageWithEachScreensResultAndChoice) {
+  // The sample data's "bonus.txt": the concept art, a battle drill, the
+  // credits left with BACK and a code tried on the cheat entry.
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/bonus.txt";
+  setup.frames = 560;
+  const ProgramRun run = RunGame("bonus_walk_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 32 BonusUI", "bonus movie D:\\Video\\ConceptArt.vid requested",
+                               "flow result 2, choice 1 on screen 32", "screen 33 MovieUI",
+                               "flow result 2, choice 0 on screen 33", "screen 32 BonusUI",
+                               "flow result 2, choice 3 on screen 32", "screen 38 BattleDrillsUI",
+                               "bonus movie D:\\Video\\battledrill_01.vid requested",
+                               "flow result 2, choice 0 on screen 38", "screen 39 MovieUI",
+                               "flow result 2, choice 0 on screen 39", "screen 38 BattleDrillsUI",
+                               "flow result 3, choice 0 on screen 38", "screen 32 BonusUI",
+                               "flow result 2, choice 4 on screen 32", "screen 34 CreditsUI", "credits ended",
+                               "flow result 3, choice 0 on screen 34", "screen 32 BonusUI",
+                               "flow result 2, choice 0 on screen 32", "screen 36 CheatsUI",
+                               "keyboard accepted \"AB\"", "cheat checked: refused",
+                               "flow result 2, choice 0 on screen 36", "screen 37 CheatConfirmationUI",
+                               "flow result 2, choice 0 on screen 37", "screen 36 CheatsUI",
+                               "flow result 3, choice 0 on screen 36", "screen 32 BonusUI"});
 }
 
 TEST(ControllerLostProgramRun, APulledPadShowsItsPortAndStartOnTheReturnedPadGoesBack) {

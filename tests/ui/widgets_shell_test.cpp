@@ -117,7 +117,6 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   ASSERT_NE(cheats, nullptr);
   ASSERT_EQ(cheats->Id(), CrcString(0, "CheatsUI"));
   RunUntilEventsLeft(0);
-  EXPECT_EQ(std::u16string(CCheatCodeManager::Get().GetEntryText()), u"AB");
   EXPECT_TRUE(CCheatCodeManager::Get().Tried());
   EXPECT_EQ(Logged("keyboard accepted \"AB\" (action " +
                    [] {
@@ -128,8 +127,13 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
                    ")"),
             1u)
       << LogText();
-  // The accept key is selected and the page is still the cheat page.
-  EXPECT_EQ(CurrentPage(), cheats);
+  // The checked code moves the page on (to its answer), the entry emptied
+  // for the next code and the checked flag cleared.
+  Frame();
+  EXPECT_EQ(Logged("cheat checked: refused"), 1u) << LogText();
+  EXPECT_NE(CurrentPage(), cheats);
+  EXPECT_EQ(CCheatCodeManager::Get().GetEntryText()[0], u'\0');
+  EXPECT_FALSE(CCheatCodeManager::Get().Checked());
 
   // The manifest the data build checks the layout's editors against holds
   // the capacities the program publishes.
