@@ -103,6 +103,29 @@ void CInteractiveMusic::Stop() {
   playing = 0;
 }
 
+void CInteractiveMusic::PlayCue(uint32_t cue_hash) {
+  TraceCall("CInteractiveMusic::PlayCue");
+  start_pending = 0;
+  if (cue_hash == 0) {
+    if (playing) LOG_INFO(logcat::kAudio, "music stopped by the script");
+    Stop();
+    return;
+  }
+  if (action != nullptr && action_cue == cue_hash) return;
+  LOG_INFO(logcat::kAudio, "music cue %08X played by the script", cue_hash);
+  Start(cue_hash);
+}
+
+void CInteractiveMusic::SetIntensityLimits(int32_t maximum_level, int32_t minimum_level) {
+  maximum_level = std::clamp(maximum_level, 0, 10000);
+  minimum_level = std::clamp(minimum_level, 0, 10000);
+  if (maximum_level == maximum && minimum_level == minimum) return;
+  LOG_INFO(logcat::kAudio, "music intensity limits %d..%d (were %d..%d)", minimum_level, maximum_level, minimum,
+           maximum);
+  maximum = maximum_level;
+  minimum = minimum_level;
+}
+
 bool CInteractiveMusic::Update(float step_seconds) {
   TraceCall("CInteractiveMusic::Update");
   return Update(step_seconds, CSoundSystem::AvailableMemory());

@@ -23,6 +23,15 @@ class CInteractiveMusic {
   bool Start(uint32_t cue_hash);
   // Stops both tracks at once.
   void Stop();
+  // The mission script's hand on the music: a cue other than 0 plays (no
+  // change while that cue plays), 0 stops both tracks; either way the
+  // level's own start after its first seconds is no longer waited for.
+  void PlayCue(uint32_t cue_hash);
+  // The intensity bounds on 0..10000 (values outside are clamped); a change
+  // is logged.
+  void SetIntensityLimits(int32_t maximum_level, int32_t minimum_level);
+  // The cue the action track plays or will play; 0 for none.
+  uint32_t CurrentCue() const { return action_cue; }
   // Once per game frame with the game clock's step.
   bool Update(float step_seconds);
   // Update with the platform's available memory in bytes.

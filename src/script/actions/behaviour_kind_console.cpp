@@ -11,6 +11,9 @@
 //                                  with the units they hold
 //   Script.UIMask                  the disabled-UI mask and each element
 //                                  of the player's controls it switches off
+//   Music.States                   the music-state stack from its top down
+//                                  with each state's effective values, and
+//                                  what the interactive music now holds
 #include "script/actions/behaviour_kind_console.h"
 
 #include <strings.h>
@@ -20,11 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/interactive_music.h"
 #include "core/debug/console.h"
 #include "script/actions/behaviour_state.h"
 #include "script/actions/camera_behaviours.h"
 #include "script/actions/cinematic_behaviours.h"
 #include "script/actions/disabled_ui_mask.h"
+#include "script/actions/music_behaviours.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/script_manager.h"
 
@@ -92,9 +97,31 @@ void ListUIMask(CConsole& console, uint32_t) {
   }
 }
 
+void ListMusicStates(CConsole& console, uint32_t) {
+  int depth = 0;
+  for (const CSetMusicState* state = CSetMusicState::Top(); state != nullptr && depth < CSetMusicState::kMaxDepth;
+       state = state->Below())
+    ++depth;
+  console.Print("%d music state(s) on the stack", depth);
+  int index = 0;
+  for (const CSetMusicState* state = CSetMusicState::Top(); state != nullptr && index < depth;
+       state = state->Below(), ++index) {
+    console.Print("  %d: 0x%08X limits %d..%d%% (effective %d..%d%%), cue 0x%08X (effective 0x%08X)%s", index,
+                  state->NameHash(), state->SetsMinMax() ? state->MinIntensity() : 0,
+                  state->SetsMinMax() ? state->MaxIntensity() : 0, state->EffectiveMinimum(),
+                  state->EffectiveMaximum(), state->SetsMusic() ? state->Music() : 0u, state->EffectiveCue(),
+                  state->Reactivates() ? "" : ", one-shot");
+  }
+  const CInteractiveMusic& music = CInteractiveMusic::Get();
+  console.Print("music: intensity %d..%d, cue 0x%08X, %s", music.minimum, music.maximum, music.CurrentCue(),
+                music.playing ? "playing" : "silent");
+}
+
 }  // namespace
 
 void RegisterBehaviourKindConsoleCommands() {
+  CConsole::RegisterCommand("Music.States", "lists the music-state stack and what the music holds", CConsole::Get(),
+                            ListMusicStates);
   CConsole::RegisterCommand("Script.UIMask", "shows the disabled-UI mask and the controls it switches off",
                             CConsole::Get(), ListUIMask);
   CConsole::RegisterCommand("Script.Cinematics", "lists the cinematic, camera and cinematic-space behaviours",

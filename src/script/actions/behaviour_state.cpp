@@ -2,6 +2,7 @@
 
 #include "core/debug/call_trace.h"
 #include "script/actions/disabled_ui_mask.h"
+#include "script/actions/music_behaviours.h"
 
 uint32_t DisabledUIMask = 0;
 uint32_t MissionEndState = 0;
@@ -37,4 +38,6 @@ void ResetBehaviourModuleState() {
   SetCameraSavedWord = 0;
   CreatedObjectIds[0] = kFirstCreatedObjectIds[0];
   CreatedObjectIds[1] = kFirstCreatedObjectIds[1];
+  // No music state of the old level stays on the stack.
+  CSetMusicState::ResetStack();
 }

@@ -91,6 +91,9 @@ class CBehavior : public CScript {
 
  protected:
   void SetActivated(bool on) { activated_ = on ? 1 : 0; }
+  // A kind that re-arms by default sets it at its creation; the record's
+  // "Reactivate" still decides.
+  void SetReactivates(bool on) { reactivate_ = on ? 1 : 0; }
   // Derived classes that want to be deactivated when re-arming set it.
   uint8_t deactivate_on_rearm_ = 0;
 
