@@ -20,6 +20,8 @@ std::string TanksLine(const CTuningItem* item) {
 
 class TanksTuningRegistration : public ::testing::Test {
  protected:
+  // The tuning starts from its defaults, whatever a level read before.
+  void SetUp() override { g_driveTuning = DriveTuning{}; }
   void TearDown() override {
     file_.Unmount();
     g_driveTuning = DriveTuning{};

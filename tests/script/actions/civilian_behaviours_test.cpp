@@ -48,6 +48,9 @@ class CivilianBehavioursTest : public UnitScriptTest {
   }
   void TearDown() override {
     CAIActionManager::Get().Teardown();
+    // The groups name the units the fixture is about to free, as the level's
+    // groups do until its end.
+    CGroupManager::Get().ClearLevel();
     UnitScriptTest::TearDown();
   }
   CCivilianScript* Civilian(const char* name) {
