@@ -37,6 +37,7 @@ class VehicleBehaviourTest : public UnitScriptTest {
     UnitScriptTest::SetUp();
     CClock::GetGameClock().Init(0);
     g_vehicleWeaponTuning = VehicleWeaponTuning{};
+    TakeScriptLoadFault();  // a refusal an earlier test left is not this test's
     vehicle_ = new CVehicle;
     auto* turret = new VornObject(CrcStringConst("Turret"));
     turret->AttachTo(vehicle_);
