@@ -34,9 +34,12 @@ enum ReservesMode : int32_t {
   kTicketsFirst = 1,    // a ticket while the slot has any, else a reserve
   kTicketsOnly = 2,     // tickets only
 };
-// The words of the mission script's "ReservesSpawning" keyword, by mode.
-inline constexpr uint32_t kReservesSpawningWords[3] = {
-    CrcStringConst("ReservesFirst"), CrcStringConst("TicketsFirst"), CrcStringConst("TicketsOnly")};
+// The words of the mission script's "ReservesSpawning" keyword, by mode
+// (compared by hash, so in any case).
+inline constexpr uint32_t kReservesSpawningWords[3] = {CrcStringConst("first"), CrcStringConst("last"),
+                                                       CrcStringConst("never")};
+static_assert(kReservesSpawningWords[0] == 0xB2390BDDu && kReservesSpawningWords[1] == 0x3A17C819u &&
+              kReservesSpawningWords[2] == 0x9EAC03CFu);
 // The mode a "ReservesSpawning" word names; -1 for any other word (which
 // leaves the mode as it was).
 int32_t ReservesModeOfWord(uint32_t word_hash);

@@ -366,7 +366,7 @@ TEST_F(FactionManagerTest, TicketsAndReservesNeverGoBelowZeroAndUnlimitedStaysUn
   EXPECT_FALSE(faction.HasSpawnReserves());  // none
   faction.SetReserves(-3);
   EXPECT_TRUE(faction.HasSpawnReserves());  // unlimited
-  EXPECT_EQ(ReservesModeOfWord(CrcStringConst("TicketsFirst")), kTicketsFirst);
+  EXPECT_EQ(ReservesModeOfWord(CrcStringConst("LAST")), kTicketsFirst);
   EXPECT_EQ(ReservesModeOfWord(CrcStringConst("Sometimes")), -1);
 }
 

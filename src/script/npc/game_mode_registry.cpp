@@ -5,12 +5,15 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
+#include "rules/match_modules.h"
 #include "rules/score_keeper.h"
 #include "script/npc/default_script.h"
 #include "shell/lobby_slots.h"
 #include "world/capturable_spawn_node.h"
 #include "world/core.h"
 #include "world/flag.h"
+#include "world/hill.h"
+#include "world/mode_module.h"
 #include "world/mode_object.h"
 
 CGameModeRegistry::CGameModeRegistry() = default;
@@ -25,6 +28,9 @@ void CGameModeRegistry::Update(float step_seconds) {
       message_key_ = 0;
     }
   }
+  // Modules made during the step wait for the next, as objects do.
+  const size_t module_count = modules_.size();
+  for (size_t i = 0; i < module_count; ++i) modules_[i]->Update(step_seconds);
   // Objects made during the step (a stand's new flag) wait for the next.
   const size_t count = objects_.size();
   for (size_t i = 0; i < count; ++i) objects_[i]->Update(step_seconds);
@@ -46,7 +52,7 @@ bool RefuseObject(const CModeObject& object, int pass) {
 // The kinds a snapshot makes again (7 never is; a container only here).
 bool IsRecreatable(uint32_t type) {
   return type == kModeContainer || type == kModeUnitInventory || type == kModeCapturableNode ||
-         type == kModeFlagStand || type == kModeFlag;
+         type == kModeFlagStand || type == kModeFlag || type == kModeHill;
 }
 
 }  // namespace
@@ -74,6 +80,9 @@ CModeObject* CGameModeRegistry::CreateObject(uint32_t type_id) {
     case kModeFlag:
       object = std::make_unique<CFlag>(id, placed);
       break;
+    case kModeHill:
+      object = std::make_unique<CHill>(id, placed);
+      break;
     default:
       NoteStandIn("CGameModeRegistry::CreateObject of this kind");
       LOG_WARN("script", "game-mode registry: no object of type %u is made", type_id);
@@ -87,7 +96,8 @@ CModeObject* CGameModeRegistry::CreateObject(uint32_t type_id) {
 bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
   switch (pass) {
     case 2: {
-      stream.WriteBits(modules_, 32);
+      stream.WriteBits(ModuleCount(), 32);
+      for (const auto& module : modules_) stream.WriteBits(module->type, 32);
       uint32_t made_later = 0;
       for (const auto& object : objects_) made_later += object->placed == 0 ? 1 : 0;
       stream.WriteBits(made_later, 32);
@@ -95,14 +105,17 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
         if (object->placed == 0) stream.WriteBits(object->type_id, 32);
       stream.WriteBits(ObjectCount(), 32);
       for (const auto& object : objects_) object->Serialize(stream, 0);
+      for (const auto& module : modules_) module->Serialize(stream, 0);
       return true;
     }
     case 3: {
       if (ModeBitsLeft(stream) < 64) return Refuse("the counts are cut short", ModeBitsLeft(stream));
       const uint32_t modules = stream.ReadBits(32);
-      if (modules != 0) {
-        NoteStandIn("CGameModeRegistry::AddModule");
-        return Refuse("rule modules cannot be made again", modules);
+      if (uint64_t{modules} * 32 + 32 > ModeBitsLeft(stream)) return Refuse("the module types are cut short", modules);
+      modules_.clear();
+      for (uint32_t i = 0; i < modules; ++i) {
+        const uint32_t type = stream.ReadBits(32);
+        if (CreateModule(type) == nullptr) return Refuse("a module of this type cannot be made again", type);
       }
       const uint32_t recreated = stream.ReadBits(32);
       if (uint64_t{recreated} * 32 + 32 > ModeBitsLeft(stream)) return Refuse("the type ids are cut short", recreated);
@@ -118,6 +131,8 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
       if (count != ObjectCount()) return Refuse("the object count is not the registry's", count);
       for (const auto& object : objects_)
         if (!object->Serialize(stream, 1)) return RefuseObject(*object, 1);
+      for (const auto& module : modules_)
+        if (!module->Serialize(stream, 1)) return Refuse("a module refuses its share", module->type);
       return true;
     }
     case 4:
@@ -129,6 +144,7 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
       stream.ReadBits(32);  // the object count, not used
       for (const auto& object : objects_)
         if (!object->Serialize(stream, 3)) return RefuseObject(*object, 3);
+      for (const auto& module : modules_) module->Serialize(stream, 3);
       return true;
     }
     default:
@@ -137,7 +153,7 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
 }
 
 void CGameModeRegistry::Reset() {
-  modules_ = 0;
+  modules_.clear();
   loading = 1;
   objects_.clear();
   message_text_[0] = '\0';
@@ -198,9 +214,46 @@ CCapturableSpawnNode* CGameModeRegistry::FindCaptureZone(uint32_t name_hash) {
   return nullptr;
 }
 
+CModule* CGameModeRegistry::AddModule(std::unique_ptr<CModule> module) {
+  if (module == nullptr) return nullptr;
+  module->owner = this;
+  modules_.push_back(std::move(module));
+  LOG_INFO("script", "game-mode module of type %u added (%zu modules)", modules_.back()->type, modules_.size());
+  return modules_.back().get();
+}
+
+CModule_Capture* CGameModeRegistry::AddCaptureModule() {
+  return static_cast<CModule_Capture*>(AddModule(std::make_unique<CModule_Capture>(this)));
+}
+
+CModule_Explosives* CGameModeRegistry::AddExplosivesModule() {
+  return static_cast<CModule_Explosives*>(AddModule(std::make_unique<CModule_Explosives>(this)));
+}
+
+CModule* CGameModeRegistry::CreateModule(uint32_t type) {
+  switch (type) {
+    case kModuleExplosives:
+      return AddExplosivesModule();
+    case kModuleCapture:
+      return AddCaptureModule();
+    case kModuleHillControl:
+      return AddModule(std::make_unique<CKOHModule>(this));
+    default:
+      return nullptr;
+  }
+}
+
+CHill* CGameModeRegistry::AddHill(uint32_t name_hash, const HillSettings& settings) {
+  auto* hill = static_cast<CHill*>(CreateObject(kModeHill));
+  hill->name_hash = name_hash;
+  hill->Configure(settings);
+  LOG_INFO("script", "hill object 0x%08X added (%zu objects)", name_hash, objects_.size());
+  return hill;
+}
+
 void CGameModeRegistry::StartModules() {
-  // The rule modules come with the match rules: none is made yet.
-  LOG_INFO("script", "game-mode registry: %u modules started", modules_);
+  for (const auto& module : modules_) module->Start();
+  LOG_INFO("script", "game-mode registry: %u modules started", ModuleCount());
 }
 
 const char* CGameModeRegistry::ApplyCommand(uint32_t value) {

@@ -12,6 +12,11 @@ class CBitStream;
 
 class CCapturableSpawnNode;
 class CCore;
+class CHill;
+class CModule;
+class CModule_Capture;
+class CModule_Explosives;
+struct HillSettings;
 class CModeObject;
 class CModeItem;
 
@@ -72,14 +77,26 @@ class CGameModeRegistry {
   // The coordinates the type-17 object of command 3 stands at.
   static constexpr float kCommand3Position[3] = {-50.0f, 0.5f, 60.0f};
 
-  uint32_t ModuleCount() const { return modules_; }
+  // A module made by a behaviour: appended to the module list (the
+  // registry owns it) and answered; the behaviour fills and starts it.
+  CModule* AddModule(std::unique_ptr<CModule> module);
+  CModule_Capture* AddCaptureModule();
+  CModule_Explosives* AddExplosivesModule();
+  // A new module of the snapshot's type (0 explosives, 1 capture, 2 hill
+  // control); null for another type.
+  CModule* CreateModule(uint32_t type);
+  // A new hill named by its behaviour, configured from its record.
+  CHill* AddHill(uint32_t name_hash, const HillSettings& settings);
+  const std::vector<std::unique_ptr<CModule>>& Modules() const { return modules_; }
+
+  uint32_t ModuleCount() const { return static_cast<uint32_t>(modules_.size()); }
   uint32_t ObjectCount() const { return static_cast<uint32_t>(objects_.size()); }
 
   // True from construction and while the level is loading.
   uint8_t loading = 1;
 
  private:
-  uint32_t modules_ = 0;
+  std::vector<std::unique_ptr<CModule>> modules_;
   std::vector<std::unique_ptr<CModeObject>> objects_;
   char message_text_[32] = {};
   uint32_t message_key_ = 0;
