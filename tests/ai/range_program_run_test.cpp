@@ -310,21 +310,21 @@ ProgramRunSetup HeldPadRangeRun(int frames, std::vector<std::string> consoles) {
 }
 
 // The console's AI.LOS on "range" (the pad held by "smartfire.txt" so the
-// game runs): Alpha's slot-1 soldier (unit 73) is to see the enemy behind
+// game runs): Alpha's slot-1 soldier (unit 86) is to see the enemy behind
 // the back wall, out of sight from the south yard; the search round that
 // enemy finds him a spot with sight, he walks there, and the decision and
 // the candidates tried are printed. No line-of-sight or fire variant runs as
 // a stand-in.
 TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall) {
-  const ProgramRun run = RunGame("range_sight_run", HeldPadRangeRun(500, {"300:AI.LOS 73 -8 1.5 16"}));
+  const ProgramRun run = RunGame("range_sight_run", HeldPadRangeRun(500, {"300:AI.LOS 86 -8 1.5 16"}));
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
-                                  "AI.LOS: unit 73 queued CAISoldierGetLOSAction",
+                                  "AI.LOS: unit 86 queued CAISoldierGetLOSAction",
                                   "get-LOS: soldier",
                                   "to see the target, stance",
                                   "AI.LOS: moves at (",
                                   "candidates tried",
-                                  "path: unit 73 planned",
+                                  "path: unit 86 planned",
                               });
   for (const char* stand_in :
        {"stand-in: CAISoldierGetLOSAction", "stand-in: CAISoldierSmartFireAction", "stand-in: CAITeamClearAreaAction",

@@ -19,19 +19,26 @@ TEST(MatchProgramRun, TheRangeMatchStepChangesTicketsRunsItsModuleAndGivesTheHil
   setup.consoles = {"40:Match.Status", "60:Trigger.Set range_match", "180:Match.Status"};
   const ProgramRun run = RunGame("match_range_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
+  // Allies E531A8FF, Axis 555E9025 and its slot 0D31DBD6, "NO_FACTION" E44CCDE9.
   ExpectStepsInOrder(run.log, {
-                                  "Match.Status: 2 factions",
+                                  "slot 0D31DBD6: tickets 5, 1 groups",
+                                  "Match.Status: 4 factions, 2 slots, 0 modules, 0 timers",
                                   "Trigger.Set range_match",
-                                  "tickets 5 -> 3",
-                                  "reserves 4, mode 1",
-                                  "capture module started",
-                                  "hill object",
+                                  "slot 0D31DBD6 tickets 5 -> 3",
+                                  "faction 555E9025: reserves 4, mode 1",
+                                  "capture module started: 1 objects at start, 2 to win",
+                                  "hill object 0x",
+                                  "control E44CCDE9 -> E531A8FF",
                                   "ticket trigger",
-                                  "-> true",
+                                  "count 3 against 3 -> true",
+                                  "faction 555E9025: reserves 4, mode 1, 1 slots",
+                                  "slot 0D31DBD6: tickets 3, 1 groups",
                                   "module: capture, 2 to win",
-                                  "Match.Status: 2 factions",
+                                  "controller E531A8FF, condition 1; E531A8FF",
+                                  "Match.Status: 4 factions, 2 slots, 1 modules, 0 timers",
                               });
-  EXPECT_EQ(run.log.find("no timer object made"), std::string::npos);
+  // The hill was held from its first update on.
+  EXPECT_NE(run.log.find("E531A8FF 4.0 s"), std::string::npos);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ class CFaction;
 class CFactionSlot;
 
 // Keywords whose texts the level data does not fix: the hash binds, and our
-// data writes the name of our own beside it, which reads as that hash.
+// data writes the name of our own beside it, which reads as that hash. The
+// compare types also have words, as a lone "=" does not survive the
+// record's key-value split.
 struct MatchKeyword {
   const char* name;
   uint32_t hash;
@@ -28,6 +30,8 @@ inline constexpr MatchKeyword kMatchKeywords[] = {
     {"contested", kHillConditionWords[0]},  {"outnumber", kHillConditionWords[1]},
     {"engaged", kHillConditionWords[2]},    {">=", 0x45DB2100u},
     {"=", 0x5408AB08u},                     {"<=", 0xE529BF0Fu},
+    {"at_least", 0x45DB2100u},              {"equal", 0x5408AB08u},
+    {"at_most", 0xE529BF0Fu},
     {"units_spawned", 0x91389086u},         {"enemy_kills", 0x2BBB527Au},
     {"kills", 0xE1CD92D0u},                 {"evacuations", 0xE6B145A8u},
 };

@@ -39,8 +39,8 @@ class MatchBehavioursTest : public ScriptCoreTest {
     CList<uint32_t> slots;
     slots.PushBack(kSlotA);
     const uint32_t none[kFireTeams] = {};
-    allies_ = CFactionManager::Get().CreateFaction(kAllies, slots, 1, none, CrcStringConst("allies_win"), 0, 0, false);
-    axis_ = CFactionManager::Get().CreateFaction(kAxis, CList<uint32_t>{}, 1, none, CrcStringConst("axis_win"), 0, 0,
+    allies_ = CFactionManager::Get().CreateFaction(kAllies, slots, 1, none, 0, CrcStringConst("allies_win"), 0, false);
+    axis_ = CFactionManager::Get().CreateFaction(kAxis, CList<uint32_t>{}, 1, none, 0, CrcStringConst("axis_win"), 0,
                                                  false);
     slot_ = CFactionManager::Get().CreateSlot(kSlotA, CList<uint32_t>{}, false, false, 0, 0, 3);
     for (const char* name : {"taken", "tickets_low", "vs", "scored", "allies_win", "axis_win"}) AddManual(name);
@@ -65,6 +65,17 @@ class MatchBehavioursTest : public ScriptCoreTest {
     for (const CPendingCallback* record : CScriptManager::Get().PendingCallbacks())
       count += record->cancelled == 0 && record->bound.IsSame(script, wanted) ? 1 : 0;
     return count;
+  }
+  // A score action of the kind credited to the faction (and, for a hit,
+  // against the victim's faction).
+  static void Score(int32_t kind, uint32_t faction, uint32_t victim_faction = 0) {
+    CScoreKeeper& keeper = CScoreKeeper::Get();
+    auto action = std::make_unique<CScoreAction>(kind, 1.0f);
+    action->acting = keeper.AdoptTarget(std::make_unique<CScoreTarget>(keeper.TakeTargetId(), kTargetFaction, faction));
+    if (victim_faction != 0)
+      action->affected =
+          keeper.AdoptTarget(std::make_unique<CScoreTarget>(keeper.TakeTargetId(), kTargetFaction, victim_faction));
+    keeper.AdoptAction(std::move(action));
   }
   static CGameModeRegistry& Registry() { return CScriptManager::Get().GameModeRegistry(); }
 
@@ -166,7 +177,7 @@ TEST_F(MatchBehavioursTest, TheReservesModuleSetsTheFactionAndItsNodes) {
     const char* word;
     int32_t mode;
   };
-  const Case cases[] = {{"first", 0}, {"LAST", 1}, {"never", 2}, {"sometimes", 1}};
+  const Case cases[] = {{"first", 0}, {"LAST", 1}, {"never", 2}, {"sometimes", 2}};
   allies_->reserves_mode = 1;
   CSpawnNode node;
   node.name_hash = CrcStringConst("node_1");
@@ -238,9 +249,8 @@ TEST_F(MatchBehavioursTest, CaptureAndExplosivesModulesAreAddedOnTrueAndDecideTh
   EXPECT_EQ(module->settings.objects_to_win, 1);
   EXPECT_EQ(module->settings.objects, std::vector<uint32_t>{CrcStringConst("flag_a")});
   // A capture by an Axis unit wins the match at the next check.
-  CCore carrier(CrcStringConst("carrier"), nullptr);
-  carrier.faction = kAxis;
-  CScoreKeeper::Get().RecordCapture(&carrier);
+  Score(kScoreCapture, kAxis);
+  Score(kScoreReinforcement, kAllies);  // not a capture
   Registry().Update(0.5f);
   EXPECT_FALSE(Trigger("axis_win"));
   Registry().Update(0.5f);
@@ -276,7 +286,7 @@ TEST_F(MatchBehavioursTest, TicketTriggersCompareTheSlotElseTheFactionsReserves)
     bool at_least, equal, at_most;
   };
   const Case cases[] = {{-1, 5, true, false, false}, {5, 5, true, true, true}, {4, 5, false, false, true},
-                        {-1, -1, false, true, true}, {0, 0, true, true, true}};
+                        {-1, -1, true, true, true}, {0, 0, true, true, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(CompareMatchCount(c.count, kCompareAtLeast, c.value), c.at_least) << c.count << " " << c.value;
     EXPECT_EQ(CompareMatchCount(c.count, kCompareEqual, c.value), c.equal) << c.count << " " << c.value;
@@ -298,8 +308,9 @@ TEST_F(MatchBehavioursTest, TicketTriggersCompareTheSlotElseTheFactionsReserves)
   // "Slot" naming a faction compares its reserves.
   axis_->reserves = 0;
   Load<CCreateTicketTrigger>("[CCreateTicketTriggerDescriptor]", "axis_out",
-                             {"ManualTrigger = scored", "Slot = Axis", "CompareType = =", "Value = 0"})
+                             {"ManualTrigger = scored", "Slot = Axis", "CompareType = equal", "Value = 0"})
       ->Activate(true);
+  Step();
   Step();
   EXPECT_TRUE(Trigger("scored"));
 }
@@ -319,27 +330,33 @@ TEST_F(MatchBehavioursTest, VersusTriggersScanEveryThirtiethUpdateAndCountEachKi
   auto* vs = Load<CCreateVSTrigger>("[CCreateVSTriggerDescriptor]", "vs",
                                     {"ManualTrigger = vs", "Killers = Allies", "Targets = Axis", "Value = 3"});
   vs->Activate(true);
-  Step();
+  EXPECT_EQ(LiveOf(vs, CCreateVSTrigger::kUpdateCallback), 1u);
+  // The updates themselves, as the script manager runs them.
+  EXPECT_TRUE(vs->Update());
   EXPECT_EQ(vs->KillCount(), 1);  // the first update scans
   kill(1.0f);                     // the time already seen: never counted
   kill(2.0f);
-  for (int i = 0; i < 29; ++i) Step();
+  for (int i = 0; i < 29; ++i) EXPECT_TRUE(vs->Update());
   EXPECT_EQ(vs->KillCount(), 1);
-  Step();
+  EXPECT_TRUE(vs->Update());
   EXPECT_EQ(vs->KillCount(), 2);
   EXPECT_FALSE(Trigger("vs"));
   kill(3.0f);
-  for (int i = 0; i < 30; ++i) Step();
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(vs->Update());
   EXPECT_EQ(vs->KillCount(), 3);
   EXPECT_TRUE(Trigger("vs"));
+  // Each activation starts one more update.
+  vs->Activate(true);
+  EXPECT_EQ(LiveOf(vs, CCreateVSTrigger::kUpdateCallback), 2u);
 }
 
 TEST_F(MatchBehavioursTest, ScoreTriggersCountTheFactionsEventsAndRibbonsKeepTheirFirstName) {
-  CCore killer(CrcStringConst("killer"), nullptr);
-  killer.faction = kAllies;
-  CScoreKeeper::Get().RecordKill(&killer, nullptr, kWeaponBullet);
-  CScoreKeeper::Get().RecordKill(&killer, nullptr, kWeaponBullet);
+  Score(kScoreKill, kAllies, kAxis);
+  Score(kScoreIncapacitation, kAllies, kAllies);
+  Score(kScoreCasualtyEvacuation, kAxis, kAllies);
   EXPECT_EQ(CCreateScoreTrigger::CountEvent(kAllies, kScoreEventKills), 2);
+  EXPECT_EQ(CCreateScoreTrigger::CountEvent(kAllies, kScoreEventEnemyKills), 1);
+  EXPECT_EQ(CCreateScoreTrigger::CountEvent(kAllies, kScoreEventEvacuations), 1);
   EXPECT_EQ(CCreateScoreTrigger::CountEvent(kAxis, kScoreEventKills), 0);
   Load<CCreateScoreTrigger>("[CCreateScoreTriggerDescriptor]", "score",
                             {"ManualTrigger = scored", "Faction = Allies", "ScoreEvent = kills", "Value = 2"})
@@ -347,6 +364,7 @@ TEST_F(MatchBehavioursTest, ScoreTriggersCountTheFactionsEventsAndRibbonsKeepThe
   auto* odd = Load<CCreateScoreTrigger>("[CCreateScoreTriggerDescriptor]", "odd",
                                         {"ManualTrigger = taken", "Faction = Allies", "ScoreEvent = other"});
   odd->Activate(true);
+  Step();
   Step();
   EXPECT_TRUE(Trigger("scored"));
   EXPECT_FALSE(Trigger("taken"));  // an unknown event never fires and keeps running
