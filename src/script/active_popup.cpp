@@ -5,12 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "app/game_setup.h"
 #include "app/game_status.h"
+#include "app/profile/campaign_list.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/locale/language.h"
 #include "core/locale/localized_text.h"
 #include "core/serial/bit_stream.h"
+#include "foundation/profile/campaign_file.h"
+#include "rules/side_relations.h"
 #include "script/logical_expressions.h"
 #include "script/npc/entity_script.h"
 #include "script/script_callback.h"
@@ -173,8 +177,22 @@ const char16_t* GetActivePopupText() {
   return GetLocalizedText(g_current->TextKey());
 }
 
+bool HintsAllowedAtDifficulty() {
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) return true;
+  // At the hardest difficulty only a level whose record asks for them (bit 0
+  // of its flags) shows hints; a level outside every campaign has no record
+  // to forbid them.
+  const CGameSetup* setup = CGameSetup::Get();
+  const LevelRecord* level =
+      setup != nullptr
+          ? CCampaignList::FindLevel(CCampaignList::Get().FindCampaign(setup->CampaignId()), setup->LevelId())
+          : nullptr;
+  return level == nullptr || (level->flags & 1u) != 0;
+}
+
 bool HintMayShow() {
   if (g_current == nullptr || IsMultiplayerGame() || CGameStatus::Get().HasPlayback()) return false;
+  if (!HintsAllowedAtDifficulty()) return false;
   const bool quiet = !CCinematicManager::Get().kill_cam.IsShowing() && CScriptManager::Get().endedFlag == 0;
   return g_current->AlwaysDisplay() || quiet;
 }

@@ -80,6 +80,9 @@ const char16_t* GetActivePopupText();
 // player, no recording plays back, and the moment is quiet (no kill cam
 // showing, the mission not over) unless the popup is always displayed.
 bool HintMayShow();
+// Below the hardest difficulty always; at it only when the current level's
+// campaign record has bit 0 of its flags set (or the level has no record).
+bool HintsAllowedAtDifficulty();
 // The console's own popup (Hint.Show): made current with that text and those
 // images.
 void ShowConsoleHint(uint32_t text_key, const uint32_t (&images)[3]);

@@ -8,6 +8,7 @@
 #include "script/npc/group_manager.h"
 #include "script/script.h"
 #include "script/script_registries.h"
+#include "world/anim_prop.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -15,6 +16,7 @@ REGISTER_EXPRESSION_FACTORY(CSpawnNodeDestroyedTrigger)
 REGISTER_EXPRESSION_FACTORY(CCELevelTrigger)
 REGISTER_EXPRESSION_FACTORY(CGroupAtMissionAreaTrigger)
 REGISTER_EXPRESSION_FACTORY(CBoundingTrigger)
+REGISTER_EXPRESSION_FACTORY(CAnimationTrigger)
 
 namespace {
 
@@ -106,6 +108,26 @@ bool CGroupAtMissionAreaTrigger::Evaluate(float) {
 void CGroupAtMissionAreaTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
   SerializeWord(stream, pass, group_key_);
+}
+
+// --- animated props --------------------------------------------------------------------
+
+CTrigger CAnimationTrigger::Create(uint32_t prop_name_hash) {
+  auto* trigger = new CAnimationTrigger();
+  trigger->prop_name_ = prop_name_hash;
+  return CTrigger(trigger);
+}
+
+CExpression* CAnimationTrigger::CreateForLoad(CBitStream&) { return new CAnimationTrigger(); }
+
+bool CAnimationTrigger::Evaluate(float) {
+  const auto* prop = dynamic_cast<const CAnimProp*>(CWorldRegistry::Get().FindAnimProp(prop_name_));
+  return prop != nullptr && (prop->AnimFlags() & CAnimProp::kPlaying) != 0;
+}
+
+void CAnimationTrigger::Serialize(CBitStream& stream, int pass) {
+  CExpression::Serialize(stream, pass);
+  SerializeWord(stream, pass, prop_name_);
 }
 
 // --- bounding -------------------------------------------------------------------------

@@ -68,6 +68,25 @@ class CGroupAtMissionAreaTrigger final : public CExpression {
   uint32_t group_key_ = 0;
 };
 
+// True while the animated prop of the name plays (its play flag is set);
+// false when the level has no such prop. The name is saved as 32 bits.
+class CAnimationTrigger final : public CExpression {
+ public:
+  static constexpr uint32_t kTypeHash = CrcStringConst("CAnimationTrigger");
+  static CTrigger Create(uint32_t prop_name_hash);
+  static CExpression* CreateForLoad(CBitStream& stream);
+  void Serialize(CBitStream& stream, int pass) override;
+  const char* GetClassName() const override { return "CAnimationTrigger"; }
+  bool Evaluate(float step_seconds) override;
+  uint32_t GetType() const override { return kTypeHash; }
+  void Reset() override {}
+  uint32_t PropName() const { return prop_name_; }
+
+ private:
+  CAnimationTrigger() : CExpression(true) {}
+  uint32_t prop_name_ = 0;
+};
+
 // Keeps an AI actor's name and the handle found for it; never true.
 class CBoundingTrigger final : public CExpression {
  public:

@@ -153,6 +153,22 @@ class CCore : public CSerializable {
   // The owner's release of the script when the unit leaves during play; no
   // script after.
   void ReleaseScript();
+  // The unit's ammunition as a record of seven words: word 2 (index 1) the
+  // rounds of its current weapon's bullets, word 4 (index 3) its launcher's,
+  // word 5 (index 4) the frag grenades and word 6 (index 5) the smoke
+  // grenades, read from the team pool its weapon draws on; the other words
+  // are 0, and so is every word of a unit without a soldier, character or
+  // pool.
+  static constexpr int kAmmunitionWords = 7;
+  static constexpr int kAmmoPrimaryWord = 1;
+  static constexpr int kAmmoSecondaryWord = 3;
+  static constexpr int kAmmoFragWord = 4;
+  static constexpr int kAmmoSmokeWord = 5;
+  void GetAmmunition(int32_t (&record)[kAmmunitionWords]) const;
+  // Applies the record's differences from GetAmmunition to the pool: frag
+  // and smoke end within 0..99, the rounds are added to the kinds of the
+  // current weapon (the pool clamps). Nothing without a pool.
+  void SetAmmunition(const int32_t (&record)[kAmmunitionWords]);
   uint32_t GetFaction() const { return faction; }
   void SetFaction(uint32_t value) { faction = value; }
   void SetTeamHandle(uint32_t handle) { team_handle = handle; }

@@ -309,22 +309,37 @@ ProgramRunSetup HeldPadRangeRun(int frames, std::vector<std::string> consoles) {
   return setup;
 }
 
+// The object id of a team's soldier in a slot on "range", as the program
+// gives it: a short run asks the console's AI.Combat for him, which names
+// his unit. The ids follow the level's records, so a test that names a
+// soldier by id asks for it rather than writing it down.
+std::string RangeUnitInSlot(const char* team, int slot) {
+  const std::string command = "5:AI.Combat " + std::string(team) + " " + std::to_string(slot);
+  const ProgramRun run = RunGame("range_unit_lookup_run", HeldPadRangeRun(20, {command}));
+  std::smatch unit;
+  if (!run.exited_cleanly || !std::regex_search(run.log, unit, std::regex(R"(AI\.Combat: unit (\d+) )"))) return "";
+  return unit[1].str();
+}
+
 // The console's AI.LOS on "range" (the pad held by "smartfire.txt" so the
-// game runs): Alpha's slot-1 soldier (unit 86) is to see the enemy behind
-// the back wall, out of sight from the south yard; the search round that
-// enemy finds him a spot with sight, he walks there, and the decision and
-// the candidates tried are printed. No line-of-sight or fire variant runs as
-// a stand-in.
+// game runs): Alpha's slot-1 soldier is to see the enemy behind the back
+// wall, out of sight from the south yard; the search round that enemy finds
+// him a spot with sight, he walks there, and the decision and the candidates
+// tried are printed. No line-of-sight or fire variant runs as a stand-in.
 TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall) {
-  const ProgramRun run = RunGame("range_sight_run", HeldPadRangeRun(500, {"300:AI.LOS 86 -8 1.5 16"}));
+  const std::string unit = RangeUnitInSlot("Alpha", 1);
+  ASSERT_FALSE(unit.empty()) << "no soldier in Alpha's slot 1";
+  const ProgramRun run = RunGame("range_sight_run", HeldPadRangeRun(500, {"300:AI.LOS " + unit + " -8 1.5 16"}));
   ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string queued = "AI.LOS: unit " + unit + " queued CAISoldierGetLOSAction";
+  const std::string planned = "path: unit " + unit + " planned";
   ExpectStepsInOrder(run.log, {
-                                  "AI.LOS: unit 86 queued CAISoldierGetLOSAction",
+                                  queued.c_str(),
                                   "get-LOS: soldier",
                                   "to see the target, stance",
                                   "AI.LOS: moves at (",
                                   "candidates tried",
-                                  "path: unit 86 planned",
+                                  planned.c_str(),
                               });
   for (const char* stand_in :
        {"stand-in: CAISoldierGetLOSAction", "stand-in: CAISoldierSmartFireAction", "stand-in: CAITeamClearAreaAction",

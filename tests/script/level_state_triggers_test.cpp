@@ -68,7 +68,9 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       "CFireSectorCursorTrigger", "CM203CursorTrigger", "CGrenadeCursorTrigger", "CMovementCursorActiveTrigger",
       "CGPSTrigger", "CSoldierModeTrigger",
       // The vehicle-boarding triggers.
-      "CHumveeEnterTrigger", "CM923ExitTrigger"};
+      "CHumveeEnterTrigger", "CM923ExitTrigger",
+      // The animated props' trigger.
+      "CAnimationTrigger"};
   for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;

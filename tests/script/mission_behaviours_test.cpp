@@ -124,7 +124,7 @@ TEST_F(MissionBehavioursTest, HeadersAreKnownInAnyCaseAndUnknownOnesCreateNothin
   EXPECT_EQ(BehaviourHeaderCount(), 132u);
   EXPECT_EQ(BehaviourCallbackNameCount(), 191u);
   // A known kind that is not built here and an unknown header both create nothing.
-  EXPECT_EQ(Load("[CHidePropDescriptor]", "hide", {}), nullptr);
+  EXPECT_EQ(Load("[CActivateTalkBubbleDescriptor]", "bubble", {}), nullptr);
   EXPECT_EQ(Load("[CNoSuchDescriptor]", "none", {}), nullptr);
   // The kinds built here are known, in any letter case, with their callbacks.
   for (const char* header : {"[CActivateObjectiveDescriptor]", "[CAddObjectivePointsDescriptor]",

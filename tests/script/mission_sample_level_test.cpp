@@ -135,8 +135,10 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // fire team's, its first soldier's and the garrison officer's blasts, the
   // gate gunner's spawning, and their four manual triggers); one more for
   // the villagers' day that the console begins, and one for the grenade
-  // hint's manual trigger.
-  EXPECT_EQ(scripts.Triggers().size(), 52u);
+  // hint's manual trigger; four more for the props, music and strike
+  // records (the mission won, the alarm until then, the fan's manual
+  // trigger and the console's strike).
+  EXPECT_EQ(scripts.Triggers().size(), 56u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -142,6 +142,9 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
 TEST_F(ScriptSampleLevelTest, TheUtilitiesByNameReachTheLevelsAnimatedPropsAndSceneNodes) {
   StartUp();
   EnterGame("outpost");
+  // The mission's fan record starts the fan once the squad takes the field,
+  // in the level's first script step.
+  Frame(33);
   auto* fan = dynamic_cast<CAnimProp*>(CWorldRegistry::Get().FindAnimProp(CrcStringConst("fan")));
   ASSERT_NE(fan, nullptr);
   ASSERT_NE(fan->AnimFlags() & CAnimProp::kPlaying, 0u);

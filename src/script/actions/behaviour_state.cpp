@@ -3,6 +3,7 @@
 #include "core/debug/call_trace.h"
 #include "script/actions/disabled_ui_mask.h"
 #include "script/actions/music_behaviours.h"
+#include "script/actions/prop_behaviours.h"
 
 uint32_t DisabledUIMask = 0;
 uint32_t MissionEndState = 0;
@@ -40,4 +41,6 @@ void ResetBehaviourModuleState() {
   CreatedObjectIds[1] = kFirstCreatedObjectIds[1];
   // No music state of the old level stays on the stack.
   CSetMusicState::ResetStack();
+  // No cell-edge behaviour of the old level stays applied.
+  CActivateCellEdge::ResetAppliedList();
 }

@@ -16,6 +16,7 @@
 #include "hud/unit_roster.h"
 #include "input/radial_callbacks.h"
 #include "rules/faction_manager.h"
+#include "rules/side_relations.h"
 #include "script/actions/behaviour_state.h"
 #include "script/actions/disabled_ui_mask.h"
 #include "script/active_popup.h"
@@ -136,6 +137,20 @@ TEST_F(HudBehavioursTest, TheCurrentPopupIsForgottenWhenItGoesAndAtTheLevelReset
   EXPECT_EQ(GetActivePopupImageCount(), 1);
   CScriptManager::Get().ResetLevelData();
   EXPECT_EQ(GetActivePopup(), nullptr);
+}
+
+TEST_F(HudBehavioursTest, AtEveryDifficultyALevelWithoutACampaignRecordShowsItsHint) {
+  CSideRelations& relations = CSideRelations::Get();
+  const int32_t kept = relations.difficulty;
+  ShowConsoleHint(CrcStringConst("hint.console"), {CrcStringConst("hint_a"), kPopupNoImage, kPopupNoImage});
+  for (int32_t difficulty : {CSideRelations::kEasy, CSideRelations::kMedium, CSideRelations::kHard}) {
+    relations.difficulty = difficulty;
+    EXPECT_TRUE(HintsAllowedAtDifficulty()) << difficulty;
+    EXPECT_TRUE(HintMayShow()) << difficulty;
+  }
+  relations.difficulty = kept;
+  CScriptManager::Get().ResetLevelData();
+  EXPECT_FALSE(HintMayShow());
 }
 
 TEST_F(HudBehavioursTest, APopupSavesWhetherItIsCurrent) {
