@@ -42,6 +42,7 @@
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
 #include "world/render_services.h"
+#include "world/cloth_flag_manager.h"
 #include "world/world_services.h"
 
 namespace {
@@ -179,6 +180,7 @@ void TeardownLevel() {
   CGroupManager::Get().ClearLevel();
   CFactionManager::Get().DeleteAll();
   CBuilding::GetInstanceList().Clear();
+  CFlagManager::Get().ReleaseLevel();
   TraceCall("CTuningOverlay::ForgetVisible");
   CTuningOverlay::Get().ForgetVisible();
   // 12.-13.

@@ -62,6 +62,7 @@
 #include "ui/ui_manager.h"
 #include "world/projectile.h"
 #include "world/spawn_roster.h"
+#include "world/cloth_flag_manager.h"
 #include "world/world_services.h"
 
 namespace {
@@ -312,6 +313,7 @@ void CGameState::InitLevel() {
     return;
   }
   CBuilding::ResetList();
+  CFlagManager::Get().InitLevel();
   AIScratchBuffer::Get().Clear();
   Percent(47.0f, "LS 47");
   CWorldRegistry::Get().InitLevel();
