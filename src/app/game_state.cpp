@@ -50,9 +50,9 @@
 #include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
+#include "world/cloth_flag_manager.h"
 #include "world/hud_presentation_pass.h"
 #include "world/render_services.h"
-#include "world/cloth_flag_manager.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoadFailed = 0;

@@ -41,8 +41,8 @@
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
-#include "world/render_services.h"
 #include "world/cloth_flag_manager.h"
+#include "world/render_services.h"
 #include "world/world_services.h"
 
 namespace {

@@ -34,9 +34,13 @@ void ListWindows(CConsole& console, uint32_t) {
     if (object == nullptr || !object->IsType(kTypeCWindows)) return;
     const auto* window = static_cast<const CWindows*>(object);
     ++count;
-    console.Print("window %08X: %d whole panes, hit points %d of %d, ground %.2f", window->NameHash(),
+    console.Print("window %08X: %d whole panes, hit points %d of %d, ground %.2f, node flags %X", window->NameHash(),
                   static_cast<int>(window->Panes().size()), window->HitPoints(), window->MaxHitPoints(),
-                  window->GroundHeight());
+                  window->GroundHeight(), window->flags);
+    for (const CWindows::WindowPane& pane : window->Panes())
+      console.Print("pane %08X: node flags %X, box %.2f %.2f %.2f .. %.2f %.2f %.2f", pane.pane->NameHash(),
+                    pane.pane->flags, pane.box_min.x, pane.box_min.y, pane.box_min.z, pane.box_max.x, pane.box_max.y,
+                    pane.box_max.z);
   });
   console.Print("windows: %d, shatter effects %d", count, CGlassShatter::LiveCount());
 }

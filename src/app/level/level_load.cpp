@@ -50,6 +50,7 @@
 #include "physics/physics_manager.h"
 #include "platform/fs/file_system.h"
 #include "render/level_render.h"
+#include "world/cloth_flag_manager.h"
 #include "world/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
@@ -62,7 +63,6 @@
 #include "ui/ui_manager.h"
 #include "world/projectile.h"
 #include "world/spawn_roster.h"
-#include "world/cloth_flag_manager.h"
 #include "world/world_services.h"
 
 namespace {
