@@ -38,14 +38,6 @@ Vector3 PlaceGlassPoint(const Matrix44& m, const Vector3& p) {
                  p.x * m.m[2] + p.y * m.m[6] + p.z * m.m[10] + m.m[14]};
 }
 
-// A world point in the frame of `m`: the translation taken off, then the
-// transpose of the rotation.
-Vector3 IntoGlassFrame(const Matrix44& m, const Vector3& p) {
-  const Vector3 t{p.x - m.m[12], p.y - m.m[13], p.z - m.m[14]};
-  return Vector3{t.x * m.m[0] + t.y * m.m[1] + t.z * m.m[2], t.x * m.m[4] + t.y * m.m[5] + t.z * m.m[6],
-                 t.x * m.m[8] + t.y * m.m[9] + t.z * m.m[10]};
-}
-
 Vector3 GlassCross(const Vector3& a, const Vector3& b) {
   return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -58,6 +50,12 @@ Vector3 GlassCentroid(const Vector3& a, const Vector3& b, const Vector3& c) {
 CRandom& GlassRandom() { return CGameRandom::Get().Generator(CGameRandom::kParticles); }
 
 }  // namespace
+
+Vector3 PointIntoFrame(const Matrix44& m, const Vector3& p) {
+  const Vector3 t{p.x - m.m[12], p.y - m.m[13], p.z - m.m[14]};
+  return Vector3{t.x * m.m[0] + t.y * m.m[1] + t.z * m.m[2], t.x * m.m[4] + t.y * m.m[5] + t.z * m.m[6],
+                 t.x * m.m[8] + t.y * m.m[9] + t.z * m.m[10]};
+}
 
 // ---- The cut ---------------------------------------------------------------------
 
@@ -155,7 +153,7 @@ void CShardSimulation::Step(float dt) {
       for (int i = 0; i < 3; ++i) reinterpret_cast<ShardVertex*>(c[i])->normal = normal;
     }
     if (body->resting == 0) all_resting = false;
-    const Vector3 p = frame != nullptr ? IntoGlassFrame(*frame, body->position) : body->position;
+    const Vector3 p = frame != nullptr ? PointIntoFrame(*frame, body->position) : body->position;
     if (!any) {
       low = high = p;
       any = true;

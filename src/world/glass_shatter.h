@@ -96,6 +96,10 @@ class CGlassShatter : public CEnvironmentEffect {
   CMaterial* material_ = nullptr;
 };
 
+// A world point in the frame of the world matrix `m` (a rotation and a
+// translation): the translation taken off, then the rotation's transpose.
+Vector3 PointIntoFrame(const Matrix44& m, const Vector3& p);
+
 // The pane's triangles (corner positions in the pane's frame), from its
 // mesh: triangle lists by index triples, strips by their moving window with
 // degenerate triangles left out.
