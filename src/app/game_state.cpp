@@ -50,6 +50,7 @@
 #include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
+#include "world/cloth_flag_manager.h"
 #include "world/hud_presentation_pass.h"
 #include "world/render_services.h"
 #include "world/world_services.h"
@@ -378,6 +379,7 @@ void CGameState::UpdateWorld(const FrameContext& frame) {
   UpdateCinematics(dt);
   CTreeList::UpdateSway(dt);
   CBuilding::UpdateInstances(CBuilding::GetInstanceList(), kBuildingStepSeconds);
+  CFlagManager::Get().Update(dt);
   CPhysicsManager::Get().Update(dt);
   DrawSortedWorldPass(CWorldQuery::Get().deferred, dt);
   CImpactManager::Get().UpdateEnvironment(dt);

@@ -41,6 +41,7 @@
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
+#include "world/cloth_flag_manager.h"
 #include "world/render_services.h"
 #include "world/world_services.h"
 
@@ -179,6 +180,7 @@ void TeardownLevel() {
   CGroupManager::Get().ClearLevel();
   CFactionManager::Get().DeleteAll();
   CBuilding::GetInstanceList().Clear();
+  CFlagManager::Get().ReleaseLevel();
   TraceCall("CTuningOverlay::ForgetVisible");
   CTuningOverlay::Get().ForgetVisible();
   // 12.-13.

@@ -123,11 +123,12 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
       scene->placements.push_back(place);
       continue;
     }
-    if ((verb != "node" && verb != "object" && verb != "lod") || words.size() < 2)
+    if ((verb != "node" && verb != "object" && verb != "lod" && verb != "window") || words.size() < 2)
       return fail("unknown or malformed instruction '" + verb + "'");
     SampleSceneNode node;
-    node.gameObject = verb == "object" || verb == "lod";
+    node.gameObject = verb == "object" || verb == "lod" || verb == "window";
     node.lodObject = verb == "lod";
+    node.windowObject = verb == "window";
     node.nameHash = SceneHashOf(words[1]);
     for (size_t i = 2; i < words.size();) {
       const std::string& key = words[i];
@@ -170,11 +171,15 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   int32_t plain = 0;
   int32_t objects = 0;
   int32_t lods = 0;
-  for (const SampleSceneNode& node : scene.nodes) ++(node.lodObject ? lods : node.gameObject ? objects : plain);
+  int32_t windows = 0;
+  for (const SampleSceneNode& node : scene.nodes)
+    ++(node.windowObject ? windows : node.lodObject ? lods : node.gameObject ? objects : plain);
   const uint32_t plain_first = plain > 0 ? writer.AddSection(package_section::kSceneNodes, plain) : 0;
   const uint32_t object_first = objects > 0 ? writer.AddSection(package_section::kGameObjects, objects) : 0;
   const uint32_t lod_first = lods > 0 ? writer.AddSection(package_section::kLodObjects, lods) : 0;
+  const uint32_t window_first = windows > 0 ? writer.AddSection(package_section::kWindows, windows) : 0;
   int32_t next_lod = 0;
+  int32_t next_window = 0;
   // Each node's record offset and world translation.
   std::vector<uint32_t> record(scene.nodes.size());
   std::vector<std::array<float, 3>> world(scene.nodes.size());
@@ -182,7 +187,9 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   int32_t next_object = 0;
   for (size_t i = 0; i < scene.nodes.size(); ++i) {
     const SampleSceneNode& node = scene.nodes[i];
-    record[i] = node.lodObject ? lod_first + PackageSectionRecordSize(package_section::kLodObjects) *
+    record[i] = node.windowObject ? window_first + PackageSectionRecordSize(package_section::kWindows) *
+                                                       static_cast<uint32_t>(next_window++)
+                : node.lodObject ? lod_first + PackageSectionRecordSize(package_section::kLodObjects) *
                                                  static_cast<uint32_t>(next_lod++)
                 : node.gameObject ? object_first + PackageSectionRecordSize(package_section::kGameObjects) *
                                                        static_cast<uint32_t>(next_object++)

@@ -12,6 +12,9 @@
 //                                part: hit points, flag word, model hash)
 //   lod NAME [KEY VALUE...]      a level-of-detail object (section 16): a
 //                                game object that fades with distance
+//   window NAME [KEY VALUE...]   a breakable window (section 18): a game
+//                                object whose children with meshes are its
+//                                panes
 //   template NAME ROOT           a named attachment template whose root is
 //                                the latest node called ROOT
 //   place NAME [KEY VALUE...]    a placement record (section 32) of the
@@ -39,6 +42,7 @@ class LevelPackageWriter;
 struct SampleSceneNode {
   bool gameObject = false;
   bool lodObject = false;  // a game object of section 16
+  bool windowObject = false;  // a breakable window of section 18
   uint32_t nameHash = 0;
   int parent = -1;  // index into the node list
   float at[3] = {0.0f, 0.0f, 0.0f};

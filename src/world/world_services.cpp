@@ -6,9 +6,9 @@
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
+#include "world/cloth_flag_manager.h"
 #include "world/tree_foliage.h"
 
 uint8_t WorldGoreEnabled = 1;
@@ -41,9 +41,9 @@ LevelRecordList& CBuilding::Records() {
 }
 void CBuilding::BuildFromRecord(const uint8_t* record, uint32_t length) {
   TraceCall("CBuilding::BuildFromRecord");
-  NoteStandIn("CBuilding::BuildFromRecord");
+  // A "FLAG" record is a cloth flag of the flag manager.
   Records().emplace_back(record, record + length);
-  ++GetInstanceList().count;
+  if (CreateFlagFromRecord(record, length, CFlagManager::Get()) != nullptr) ++GetInstanceList().count;
 }
 
 WorldInstanceList& CTreeList::Get() {

@@ -702,7 +702,8 @@ class CBuilding : public VornObject {
   static float last_step;
   // Level start: empties the building list.
   static void ResetList();
-  // A "FLAG" chunk: a building of the instance list.
+  // A "FLAG" chunk: a cloth flag of the flag manager (CreateFlagFromRecord),
+  // counted in the instance list when made.
   static void BuildFromRecord(const uint8_t* record, uint32_t length);
   // The world object's set-up from its "WRLD" chunk (the level start).
   static void LoadWorld(CBuilding* world, const uint8_t* payload, uint32_t length);

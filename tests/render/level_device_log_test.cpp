@@ -59,7 +59,7 @@ TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGr
   // came after the first 23, the cursor's exit, no-exit and no-go rings'
   // nineteen boxes after those, the characters' head, helmet, shadow and
   // rifle last.
-  EXPECT_NE(log.find("render: outpost: 65 vertex resources, 65 primitives, 65 geometry buffers installed"),
+  EXPECT_NE(log.find("render: outpost: 66 vertex resources, 66 primitives, 66 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

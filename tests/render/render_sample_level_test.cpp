@@ -81,9 +81,10 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // replay controls' three indicators after those, and the sky's six last;
     // the rifle rack and the jeep after the first 17 meshes, the four heads,
     // the helmet, four shadows and two rifles (all skinned) after those,
-    // and the grass card last.
-    EXPECT_TRUE(Logged("outpost: 162 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("37 meshes (skin 18, palette 1)"));
+    // and the grass card, then the shed window's two panes; the broken
+    // glass and the two cloths' textures last.
+    EXPECT_TRUE(Logged("outpost: 165 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("39 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

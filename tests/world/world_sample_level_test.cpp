@@ -209,11 +209,11 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EnterGame("outpost");
     CWorldRegistry& registry = CWorldRegistry::Get();
     EXPECT_EQ(registry.GetHealth(CrcString(0, "crate")), 250.0f);
-    // 12 records: the rifle rack's model (a drawn node, no game object) came
+    // 13 records: the rifle rack's model (a drawn node, no game object) came
     // after the first 11, the wall's model left them (the walls that stand
     // are the level collision's), and the grass card joined them (drawn
-    // only).
-    EXPECT_TRUE(Logged("placed objects: 12 records, 12 placed, 8 game objects, 3 destructible, 1 with regions, 0 refused"));
+    // only), then the shed window (a destructible window of class "Crate").
+    EXPECT_TRUE(Logged("placed objects: 13 records, 13 placed, 9 game objects, 4 destructible, 1 with regions, 0 refused"));
     // The drum: class "Crate" at 40 per cent, its outline, both render flags.
     CGameObject* drum = registry.FindLevelObject(CrcString(0, "fuel_drum"));
     ASSERT_NE(drum, nullptr);

@@ -50,6 +50,7 @@
 #include "physics/physics_manager.h"
 #include "platform/fs/file_system.h"
 #include "render/level_render.h"
+#include "world/cloth_flag_manager.h"
 #include "world/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
@@ -312,6 +313,7 @@ void CGameState::InitLevel() {
     return;
   }
   CBuilding::ResetList();
+  CFlagManager::Get().InitLevel();
   AIScratchBuffer::Get().Clear();
   Percent(47.0f, "LS 47");
   CWorldRegistry::Get().InitLevel();
