@@ -12,6 +12,7 @@
 #include "shell/online_screens.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_list.h"
@@ -175,7 +176,7 @@ void CShellFlowBase::HandleOnlineScreen() {
       }
       return;
     case kPasscodeInvalid:
-      SetSignInFailedBanner();
+      SetSignInFailedBanner(true);
       HandleYesNo();
       return;
     case kPlayersList:

@@ -169,11 +169,6 @@ void ApplyAudioOptions(AudioOptions& audio) {
            static_cast<double>(audio.voiceVolume), static_cast<double>(audio.movieVolume));
 }
 
-void ResetNotificationWidgets(bool) {
-  TraceCall("ResetNotificationWidgets");
-  NoteStandIn("ResetNotificationWidgets");
-}
-
 CRecentPlayers* CRecentPlayers::Create() {
   Release();
   g_recent = new (g_recent_storage) CRecentPlayers;
