@@ -219,9 +219,10 @@ void SetSignedInBanner(const char* name) {
   for (uint32_t i = 0; name != nullptr && i < kBannerNameChars && name[i] != 0; ++i)
     wide[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
   const char16_t* arguments[] = {wide};
-  const char16_t* format = GetLocalizedTextByName("UI.BKGD.SignInSuccessful");
-  FormatWideString(overlay.banner_text, ShellOverlayState::kBannerChars, format != nullptr ? format : u"%1",
-                   arguments, 1);
+  // Without the text tables the banner is the name alone.
+  constexpr uint32_t kSignedInKey = CrcStringConst("UI.BKGD.SignInSuccessful");
+  const char16_t* format = HasLocalizedText(kSignedInKey) ? GetLocalizedText(kSignedInKey) : u"%1";
+  FormatWideString(overlay.banner_text, ShellOverlayState::kBannerChars, format, arguments, 1);
   const CFont* font = CFontManager::Find(kStatusFont);
   overlay.banner_width =
       font != nullptr ? -static_cast<float>(CFont::GetTextWidth(overlay.banner_text, font, false, -1)) : 0.0f;
