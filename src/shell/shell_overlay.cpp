@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/debug/log.h"
 #include "core/locale/format_wide_string.h"
@@ -60,7 +61,7 @@ const char16_t* StatusText(uint32_t status) {
   return status == 2 ? overlay.banner_text : status == 1 ? overlay.silent_text : overlay.not_signed_in_text;
 }
 
-void Narrow(const char16_t* text, char* out, size_t capacity) {
+void NarrowBannerText(const char16_t* text, char* out, size_t capacity) {
   size_t n = 0;
   for (; text != nullptr && text[n] != 0 && n + 1 < capacity; ++n)
     out[n] = text[n] < 0x80 ? static_cast<char>(text[n]) : '?';
@@ -139,12 +140,25 @@ void UpdateShellOverlay(uint32_t elapsed_ms) {
   const uint32_t status = StatusShown();
   if (!overlay.status_logged || status != overlay.logged_status) {
     char text[ShellOverlayState::kBannerChars];
-    Narrow(status != 0 ? StatusText(status) : u"", text, sizeof text);
+    NarrowBannerText(status != 0 ? StatusText(status) : u"", text, sizeof text);
     LOG_INFO(logcat::kUI, "overlay: status line %s \"%s\"",
              status == 2 ? "signed in" : status == 1 ? "sign-in failed" : status == 3 ? "not signed in" : "empty",
              text);
     overlay.status_logged = true;
     overlay.logged_status = status;
+  }
+  if (CShellState::Get().IsActive()) {
+    // The background's timed lines: each needs its subtitle in the bank's
+    // subtitle table, which the front end's bank does not carry yet.
+    CBackgroundPlayer& background = CBackgroundPlayer::Get();
+    static std::vector<uint32_t> fired;
+    background.Advance(elapsed_ms, &fired);
+    for (uint32_t e : fired) {
+      const AnimationEvent& event = background.Block().events[e];
+      LOG_DEBUG(logcat::kUI, "overlay: background event at frame %d: subtitle %08X not found, nothing plays",
+                event.frame, event.subtitle_key);
+    }
+    background.Loop();
   }
   if (overlay.visible != 0) {
     const float seconds = static_cast<float>(elapsed_ms) / 1000.0f;
@@ -186,7 +200,7 @@ bool DrawShellOverlay(CUIDrawContext* context) {
   const uint32_t status = StatusShown();
   if (status != 0) {
     char text[ShellOverlayState::kBannerChars];
-    Narrow(StatusText(status), text, sizeof text);
+    NarrowBannerText(StatusText(status), text, sizeof text);
     CDebugCanvas* font = FindFontCanvas(kStatusFont);
     (font != nullptr ? *font : canvas).DrawText(overlay.status_x, kStatusY, text, 0x64FFFFFFu, 0, 0);
   }
@@ -210,7 +224,7 @@ void PlaceNotificationIcons(bool in_level) {
 void ResetNotificationWidgets(bool) {
   PublishStatusTexts();
   PlaceNotificationIcons(!CShellState::Get().IsActive());
-  LOG_DEBUG(logcat::kUI, "overlay: icons placed for the %s", CShellState::Get().IsActive() ? "front end" : "level");
+  LOG_INFO(logcat::kUI, "overlay: icons placed for the %s", CShellState::Get().IsActive() ? "front end" : "level");
 }
 
 void SetSignedInBanner(const char* name) {
@@ -228,7 +242,7 @@ void SetSignedInBanner(const char* name) {
       font != nullptr ? -static_cast<float>(CFont::GetTextWidth(overlay.banner_text, font, false, -1)) : 0.0f;
   overlay.banner_state = ShellOverlayState::kBannerSignedIn;
   char text[ShellOverlayState::kBannerChars];
-  Narrow(overlay.banner_text, text, sizeof text);
+  NarrowBannerText(overlay.banner_text, text, sizeof text);
   LOG_INFO(logcat::kUI, "overlay: banner \"%s\" (state 2)", text);
 }
 

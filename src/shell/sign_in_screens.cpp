@@ -25,13 +25,13 @@
 namespace {
 
 unsigned char g_sign_in_token;
-constexpr uint32_t kStartMenuScreen = 2;
-constexpr uint32_t kCacheChars = 64;
-constexpr uint32_t kAccountNameChars = 63;
-constexpr char16_t kEmptyRow[] = u" ---- ";
+constexpr uint32_t kCacheStartMenuScreen = 2;
+constexpr uint32_t kCacheTextChars = 64;
+constexpr uint32_t kAccountRowChars = 63;
+constexpr char16_t kNoAccountRow[] = u" ---- ";
 
-char16_t g_account_names[kShellAccountRows][kAccountNameChars + 1] = {};
-char16_t g_cache_text[kCacheChars + 1] = {};
+char16_t g_account_names[kShellAccountRows][kAccountRowChars + 1] = {};
+char16_t g_cache_text[kCacheTextChars + 1] = {};
 
 bool AccountVisible(uint32_t, CUIWidget* row) {
   if (row == nullptr) return false;
@@ -47,30 +47,30 @@ bool ChooseAccountDownArrowVisible(uint32_t, CUIWidget* arrow) {
 
 // The passcode slot of a marker or outline: the widget's parent, numbered
 // among its own siblings; -1 without one.
-int32_t PasscodeSlot(const CUIWidget* widget) {
+int32_t PasscodeSlotOf(const CUIWidget* widget) {
   if (widget == nullptr || widget->Parent() == nullptr) return -1;
   return CUIWidget::IndexInParent(widget->Parent());
 }
 
-bool PasscodeVisible(uint32_t, CUIWidget* widget) {
-  const int32_t slot = PasscodeSlot(widget);
+bool PasscodeMarkerVisible(uint32_t, CUIWidget* widget) {
+  const int32_t slot = PasscodeSlotOf(widget);
   return slot >= 0 && static_cast<uint32_t>(slot) < CShellData::Get().passcode_count;
 }
 bool PasscodeOutlineSelectedVisible(uint32_t, CUIWidget* widget) {
-  const int32_t slot = PasscodeSlot(widget);
+  const int32_t slot = PasscodeSlotOf(widget);
   return slot >= 0 && static_cast<uint32_t>(slot) == CShellData::Get().passcode_count;
 }
 bool PasscodeOutlineVisible(uint32_t, CUIWidget* widget) {
-  const int32_t slot = PasscodeSlot(widget);
+  const int32_t slot = PasscodeSlotOf(widget);
   return slot >= 0 && static_cast<uint32_t>(slot) != CShellData::Get().passcode_count;
 }
 
-bool CacheLoadingVisible(uint32_t, CUIWidget*) { return CUIManager::Get().CurrentScreen() == kStartMenuScreen; }
+bool CacheLoadingVisible(uint32_t, CUIWidget*) { return CUIManager::Get().CurrentScreen() == kCacheStartMenuScreen; }
 bool AppearOfflineVisible(uint32_t, CUIWidget*) {
   return (CUIManager::Get().option_bits & CUIManager::kOptionAppearOffline) != 0;
 }
 bool UseSpeakersVisible(uint32_t, CUIWidget*) { return CUIManager::Get().VoiceFlag(); }
-bool IsOnlineGame(uint32_t, CUIWidget*) { return !CUIManager::Get().IsLanMode(); }
+bool IsOnlineGameVisible(uint32_t, CUIWidget*) { return !CUIManager::Get().IsLanMode(); }
 bool MPSignOutVisible(uint32_t, CUIWidget*) { return true; }
 bool AsianJewelVisible(uint32_t, CUIWidget*) { return platform::ConsoleSettings().GameRegion() == 2; }
 bool ProfanityOptionVisible(uint32_t, CUIWidget*) { return GetLanguage() == kLanguageEnglish; }
@@ -88,13 +88,13 @@ bool RegisterSignInNames() {
   update("CacheLoadingUpdate", &CacheLoadingUpdate);
   visible("AccountVisible", &AccountVisible);
   visible("ChooseAccountDownArrowVisible", &ChooseAccountDownArrowVisible);
-  visible("ConsolePasscodeVisible", &PasscodeVisible);
+  visible("ConsolePasscodeVisible", &PasscodeMarkerVisible);
   visible("ConsolePasscodeOutlineSelectedVisible", &PasscodeOutlineSelectedVisible);
   visible("ConsolePasscodeOutlineVisible", &PasscodeOutlineVisible);
   visible("CacheLoadingVisible", &CacheLoadingVisible);
   visible("AppearOfflineVisible", &AppearOfflineVisible);
   visible("UseSpeakersVisible", &UseSpeakersVisible);
-  visible("IsOnlineGame", &IsOnlineGame);
+  visible("IsOnlineGame", &IsOnlineGameVisible);
   visible("MPSignOutVisible", &MPSignOutVisible);
   visible("AsianJewelVisible", &AsianJewelVisible);
   visible("ProfanityOptionVisible", &ProfanityOptionVisible);
@@ -127,16 +127,16 @@ void ChooseAccountsListUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count)
   CUIList* list = ListOf(widget);
   const int32_t focused = list != nullptr ? list->GetSelection() : 0;
   for (uint32_t i = 0; i < kShellAccountRows; ++i) {
-    CopyRowText(g_account_names[i], kAccountNameChars + 1, kEmptyRow, kAccountNameChars);
-    PublishShellTextNumbered("LiveAccount%d", static_cast<int>(i + 1), g_account_names[i], kAccountNameChars + 1);
+    CopyRowText(g_account_names[i], kAccountRowChars + 1, kNoAccountRow, kAccountRowChars);
+    PublishShellTextNumbered("LiveAccount%d", static_cast<int>(i + 1), g_account_names[i], kAccountRowChars + 1);
   }
   uint32_t accounts = 0;
   const OnlineAccount* stored = ListedAccounts(&accounts);
   for (uint32_t i = 0; stored != nullptr && i < accounts; ++i) {
-    char16_t wide[kAccountNameChars + 1] = {};
+    char16_t wide[kAccountRowChars + 1] = {};
     for (uint32_t c = 0; c < sizeof stored[i].name && stored[i].name[c] != 0; ++c)
       wide[c] = static_cast<char16_t>(static_cast<unsigned char>(stored[i].name[c]));
-    CopyRowText(g_account_names[i], kAccountNameChars + 1, wide, kAccountNameChars);
+    CopyRowText(g_account_names[i], kAccountRowChars + 1, wide, kAccountRowChars);
   }
   const int32_t focus = AccountListFocus(count, focused, accounts, stored != nullptr);
   if (focus >= 0 && list != nullptr && focus != focused) CUIWidget::FocusChild(list, focus);
@@ -169,8 +169,8 @@ const char16_t* CacheLoadingDots(uint32_t ms) {
 void CacheLoadingUpdate(uint32_t, CUIWidget* widget, bool, uint32_t) {
   const char16_t* arguments[] = {CacheLoadingDots(CClock::GetRealClock().GetTotal())};
   const char16_t* format = GetLocalizedTextByName("UI.Shell.StartMenu.CacheLoading");
-  FormatWideString(g_cache_text, kCacheChars + 1, format != nullptr ? format : u"%1", arguments, 1);
-  PublishShellText("CacheLoadingEllipsis", g_cache_text, kCacheChars + 1);
+  FormatWideString(g_cache_text, kCacheTextChars + 1, format != nullptr ? format : u"%1", arguments, 1);
+  PublishShellText("CacheLoadingEllipsis", g_cache_text, kCacheTextChars + 1);
   CUIWidget* first = widget != nullptr ? CUIWidget::GetChild(widget->Parent(), 0) : nullptr;
   if (first != nullptr) first->SetVisibilityMode(StartUpCacheFlag() ? 0 : 2);
 }

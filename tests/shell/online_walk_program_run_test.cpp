@@ -4,7 +4,8 @@
 // accounts, picks bob, enters a wrong passcode (the wrong-passcode page and
 // the sign-in failed banner), then the right one; the sign-in runs, the
 // signed-in banner and the online menu show, and alice's invitation raises
-// its notice icon.
+// its notice icon, in the front end and, after the play menu starts the
+// first level, in the level's right-hand column.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,7 +43,8 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
 
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/online_walk.txt";
-  bob.frames = 520;
+  bob.frames = 820;
+  bob.consoles = {"810:Shell.Overlay"};
   bob.arguments = "--online " + service.Address() + " --online-accounts '" + bob_accounts + "'";
   const ProgramRun run = RunGame("online_walk_bob", bob);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -68,6 +70,9 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
                                   "screen 99 MPMainMenuUI",
                                   "notice: game invitation (1 waiting)",
                                   "overlay: game-invitation icon shown at (120, 50)",
+                                  "screen 58 LevelLoadingUI",
+                                  "overlay: icons placed for the level",
+                                  "Shell.Overlay: icon game invitation at (568, 290) shown",
                               });
   EXPECT_EQ(run.log.find("stand-in: CStatusDisplay"), std::string::npos);
 }
