@@ -17,6 +17,7 @@
 #include "shell/online_screen_stand_ins.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_list.h"
@@ -83,7 +84,7 @@ void CShellFlowBase::HandleMultiplayerScreen() {
   CShellData& data = CShellData::Get();
   switch (screen) {
     case kLoggingInFailed:
-      StatusDisplaySilent() = 0;
+      ClearSignInSilence();
       HandleConfirm();
       return;
     case kSignOutConfirm:

@@ -14,12 +14,6 @@ void CLeaderBoardView::RequestLocalRank() {
   COnlineManager::Get().LookUpUserRank(nullptr, leaderboardId);
 }
 
-uint8_t& StatusDisplaySilent() {
-  NoteStandIn("CStatusDisplay::silent");
-  static uint8_t silent = 0;
-  return silent;
-}
-
 #include "core/debug/log.h"
 
 FriendRecord& UIFriendCopy() {
@@ -50,16 +44,6 @@ void PrepareMessage(uint64_t recipient, uint32_t attach_mode, const char16_t* su
 bool UIVoiceCheck() {
   NoteStandIn("CUIManager::VoiceCheck");
   return false;
-}
-
-void SetSignInFailedBanner() {
-  NoteStandIn("CStatusDisplay::SetSignInFailedBanner");
-  StatusDisplaySilent() = 0;
-}
-
-void SetSignedInBanner(const char* name) {
-  NoteStandIn("CStatusDisplay::SetSignedInBanner");
-  LOG_INFO("ui", "signed-in banner: %.16s", name != nullptr ? name : "");
 }
 
 uint32_t OwnTitleId() {

@@ -1,8 +1,8 @@
 #pragma once
 // What the multiplayer, leaderboard and online screens' input handlers need
 // of the online screens' own views, built here with the least they need: the
-// leaderboard view's fields and its local-rank request, and the status
-// display's silent byte. Each says once in the verbose log that it stands in.
+// leaderboard view's fields and its local-rank request. Each says once in
+// the verbose log that it stands in.
 #include <cstdint>
 
 // The leaderboard screens' view of the board.
@@ -26,9 +26,6 @@ struct CLeaderBoardView {
   void Reset() { *this = CLeaderBoardView(); }
 };
 
-// The status display's silent byte (set while it shows no notice).
-uint8_t& StatusDisplaySilent();
-
 #include "online/online_types.h"
 
 // The UI manager's copy of the current friend's entry.
@@ -51,9 +48,6 @@ void PrepareMessage(uint64_t recipient, uint32_t attach_mode, const char16_t* su
 // Whether the voice library can record a voice message (none is recorded
 // yet: false).
 bool UIVoiceCheck();
-// The status display's sign-in banners.
-void SetSignInFailedBanner();
-void SetSignedInBanner(const char* name);
 // The title id this game announces to the online service (0 until the
 // title table is built).
 uint32_t OwnTitleId();

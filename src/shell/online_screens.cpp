@@ -8,10 +8,12 @@
 #include "core/debug/log.h"
 #include "input/input_map_table.h"
 #include "online/online_manager.h"
+#include "shell/friend_screens.h"
 #include "shell/online_screen_stand_ins.h"
 #include "shell/online_screens.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_list.h"
@@ -76,18 +78,14 @@ void CopyCurrentFriend() {
   UIFriendCopy() = online.friend_list.At(FriendSlot(CurrentFriendIndex()));
 }
 
-// The recent player's user record: player id, user id and user flags, the
-// first 16 bytes of its entry, little-endian.
+// The recent player's user record: the first 16 bytes of its entry.
 OnlineUser RecentPlayerUser(const CRecentPlayers& recent) {
   OnlineUser user;
-  const int32_t index = recent.selected;
-  if (index < 0 || index >= CRecentPlayers::kEntries) return user;
-  const uint8_t* entry = recent.entries[index];
-  uint32_t id = 0;
-  for (int i = 3; i >= 0; --i) id = id << 8 | entry[i];
-  user.player_id = static_cast<int32_t>(id);
-  for (int i = 11; i >= 4; --i) user.user_id = user.user_id << 8 | entry[i];
-  for (int i = 15; i >= 12; --i) user.user_flags = user.user_flags << 8 | entry[i];
+  if (recent.selected < 0 || recent.selected >= CRecentPlayers::kEntries) return user;
+  const RecentPlayerRecord record = ReadRecentPlayer(recent, recent.selected);
+  user.player_id = record.player_id;
+  user.user_id = record.user_id;
+  user.user_flags = record.user_flags;
   return user;
 }
 
@@ -175,7 +173,7 @@ void CShellFlowBase::HandleOnlineScreen() {
       }
       return;
     case kPasscodeInvalid:
-      SetSignInFailedBanner();
+      SetSignInFailedBanner(true);
       HandleYesNo();
       return;
     case kPlayersList:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/profile/level_previews.h"
 #include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -169,11 +170,6 @@ void ApplyAudioOptions(AudioOptions& audio) {
            static_cast<double>(audio.voiceVolume), static_cast<double>(audio.movieVolume));
 }
 
-void ResetNotificationWidgets(bool) {
-  TraceCall("ResetNotificationWidgets");
-  NoteStandIn("ResetNotificationWidgets");
-}
-
 CRecentPlayers* CRecentPlayers::Create() {
   Release();
   g_recent = new (g_recent_storage) CRecentPlayers;
@@ -193,16 +189,34 @@ CBackgroundPlayer& CBackgroundPlayer::Get() {
   return player;
 }
 
-// The data set is kept and its time started again; playing it is not built.
 // The player keeps a copy: callers hand it data they free afterwards.
 void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
-  NoteStandIn("CBackgroundPlayer::SetData");
-  if (data != nullptr) {
-    data_.assign(data, data + size);
-  } else {
-    data_.clear();
-  }
   time_ = 0.0f;
+  if (data == nullptr) {
+    data_.clear();
+    block_ = AnimationBlock::Empty();
+    return;
+  }
+  data_.assign(data, data + size);
+  const char* error = nullptr;
+  if (!ReadAnimationBlock(data_.data(), size, &block_, &error)) {
+    LOG_WARN(logcat::kUI, "background animation of %s (%u bytes) refused: %s; the empty block plays", kShellBackgroundFile,
+             size, error);
+    return;
+  }
+  LOG_INFO(logcat::kUI, "background animation of %s: %u frames, %zu track(s), %zu key(s), %zu event(s)",
+           kShellBackgroundFile, block_.length_frames, block_.tracks.size(), block_.keys.size(), block_.events.size());
+}
+
+void CBackgroundPlayer::Advance(uint32_t elapsed_ms, std::vector<uint32_t>* fired) {
+  const float t0 = time_;
+  const float t1 = t0 + static_cast<float>(elapsed_ms) / 1000.0f;
+  if (fired != nullptr) EventsCrossed(block_, t0, t1, fired);
+  time_ = t1;
+}
+
+void CBackgroundPlayer::Loop() {
+  if (time_ * 1000.0f > static_cast<float>(block_.LengthMs())) time_ = 0.0f;
 }
 
 CampaignImageSet& CampaignImageSet::Get() {

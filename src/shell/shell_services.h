@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/profile/profile_record.h"
+#include "shell/background_animation.h"
 #include "shell/movie_player.h"
 #include "shell/shell_flow.h"
 
@@ -218,16 +219,24 @@ void ApplyAudioOptions(AudioOptions& audio);
 class CBackgroundPlayer {
  public:
   static CBackgroundPlayer& Get();
-  // Takes a copy of the data set and starts it again; null stops it.
+  // Takes a copy of the animation block, reads it and starts it again at
+  // time 0; null binds the empty block. A block refused by the reader binds
+  // the empty block, with a log line naming the bank.
   void SetData(const uint8_t* data, uint32_t size);
   float PlaybackTime() const { return time_; }
   void SetPlaybackTime(float seconds) { time_ = seconds; }
   const uint8_t* Data() const { return data_.empty() ? nullptr : data_.data(); }
   uint32_t Size() const { return static_cast<uint32_t>(data_.size()); }
+  const AnimationBlock& Block() const { return block_; }
+  // Moves the time on by `elapsed_ms`; the events crossed go to `fired`.
+  void Advance(uint32_t elapsed_ms, std::vector<uint32_t>* fired);
+  // The time starts again at 0 once it is past the block's length.
+  void Loop();
 
  private:
-  CBackgroundPlayer() = default;
+  CBackgroundPlayer() : block_(AnimationBlock::Empty()) {}
   std::vector<uint8_t> data_;
+  AnimationBlock block_;
   float time_ = 0.0f;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/console_ui_manager.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "app/app_state.h"
 #include "app/exit_status.h"
@@ -16,6 +17,7 @@
 #include "platform/launch/launch_data.h"
 #include "platform/system/system_library.h"
 #include "shell/menu_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_state.h"
 #include "ui/console_records.h"
 #include "ui/menu_pages.h"
@@ -92,8 +94,31 @@ bool CConsoleUIManager::IsFriendFlagSetByUser(const OnlineUser& user) { return C
 
 // ---- The console update ---------------------------------------------------
 
+void CConsoleUIManager::RaiseFriendNotices(bool signed_in) {
+  uint32_t requests = 0;
+  uint32_t invites = 0;
+  if (signed_in) {
+    const CFriendList& friends = COnlineManager::Get().friend_list;
+    for (uint32_t i = 0; i < friends.count && i < CFriendList::kCapacity; ++i) {
+      if ((friends.friends[i].state & kFriendRequestReceived) != 0) ++requests;
+      if ((friends.friends[i].state & kFriendInviteReceived) != 0) ++invites;
+    }
+  }
+  if (requests > friend_requests_seen) {
+    option_bits |= kOptionNoticeKind0;
+    LOG_INFO(logcat::kUI, "notice: friend request (%u waiting)", requests);
+  }
+  if (invites > game_invites_seen) {
+    option_bits |= kOptionNoticeKind12;
+    LOG_INFO(logcat::kUI, "notice: game invitation (%u waiting)", invites);
+  }
+  friend_requests_seen = requests;
+  game_invites_seen = invites;
+}
+
 void CConsoleUIManager::Update(uint32_t event, uint32_t value, uintptr_t extra) {
   COnlineManager& online = COnlineManager::Get();
+  RaiseFriendNotices(!IsOnlineErrorPending() && online.IsSignedIn());
   if (!IsOnlineErrorPending() && online.IsSignedIn()) {
     if (notice_timer.IsExpired() && (handling_flags & kHandlingFriendsOpen) != 0) {
       handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingFriendsOpen);
@@ -300,29 +325,44 @@ void CConsoleUIManager::EventDownloadableContent(uint32_t event, uint32_t, uintp
 void CConsoleUIManager::EnterChooseAccount() {
   in_multiplayer = 1;
   result = kUIResultDone;
+  // The list the page's rows show from their first frame on.
+  COnlineManager& online = COnlineManager::Get();
+  online.RefreshStoredAccounts(false);
+  screen_context = online.stored;
 }
 
 // The stored accounts are the online manager's list (read again from the
-// platform whenever its timer has run out); value n chooses account n.
+// platform whenever its timer has run out). Choice 0 is the new-account
+// row; choices 1 (no passcode) and 2 (a passcode guards it) carry the
+// front end's copy of the chosen account as their extra, which must name an
+// account listed now (same user id and name).
 void CConsoleUIManager::EventChooseAccount(uint32_t event, uint32_t value, uintptr_t extra) {
   COnlineManager& online = COnlineManager::Get();
   online.RefreshStoredAccounts(false);
   screen_context = online.stored;
-  if (event == kUIEventSelect && value >= online.stored_count) {
-    LOG_WARN(logcat::kUI, "account %u chosen of %u: ignored", value, online.stored_count);
-    return;
+  const OnlineAccount* listed = nullptr;
+  if (event == kUIEventSelect && value != 0) {
+    const auto* copy = reinterpret_cast<const OnlineAccount*>(extra);
+    for (uint32_t i = 0; copy != nullptr && i < online.stored_count && i < platform::kMaxStoredAccounts; ++i)
+      if (online.stored[i].user_id == copy->user_id &&
+          std::memcmp(online.stored[i].name, copy->name, sizeof copy->name) == 0)
+        listed = &online.stored[i];
+    if (listed == nullptr) {
+      LOG_WARN(logcat::kUI, "account choice %u names no stored account: ignored", value);
+      return;
+    }
   }
   EventChoice(event, value, extra);
-  if (event != kUIEventSelect) return;
-  const OnlineAccount& account = online.stored[value];
+  if (listed == nullptr) return;
+  const OnlineAccount& account = *listed;
   uint8_t image[kAccountCopyBytes];
   WriteAccountCopy(account, image);
   ReadAccountCopy(image, sizeof image, &chosen_account);
   if ((account.options & platform::kAccountOptionPasscode) == 0) {
     const bool started = online.SignInAccount(account);
-    LOG_INFO(logcat::kUI, "account \"%s\" chosen: sign-in %s", account.name, started ? "started" : "refused");
+    LOG_INFO(logcat::kUI, "account \"%.16s\" chosen: sign-in %s", account.name, started ? "started" : "refused");
   } else {
-    LOG_INFO(logcat::kUI, "account \"%s\" chosen: its passcode is asked for", account.name);
+    LOG_INFO(logcat::kUI, "account \"%.16s\" chosen: its passcode is asked for", account.name);
   }
 }
 
@@ -336,11 +376,11 @@ void CConsoleUIManager::EventPasscode(uint32_t event, uint32_t value, uintptr_t 
   for (int i = 0; i < 4; ++i) same = same && chosen_account.passcode[static_cast<size_t>(i)] == passcode_entry[i];
   if (guarded && !same) {
     result = 5;
-    LOG_INFO(logcat::kUI, "passcode of \"%s\": wrong (result 5)", chosen_account.name);
+    LOG_INFO(logcat::kUI, "passcode of \"%.16s\": wrong (result 5)", chosen_account.name);
     return;
   }
   const bool started = COnlineManager::Get().SignInAccount(chosen_account);
-  LOG_INFO(logcat::kUI, "passcode of \"%s\": right, sign-in %s", chosen_account.name,
+  LOG_INFO(logcat::kUI, "passcode of \"%.16s\": right, sign-in %s", chosen_account.name,
            started ? "started" : "refused");
 }
 
@@ -407,12 +447,18 @@ void CConsoleUIManager::EnterSilentLogin() {
 void CConsoleUIManager::EventSilentLogin(uint32_t, uint32_t, uintptr_t) {
   COnlineManager& online = COnlineManager::Get();
   if (online.IsSignedIn()) {
+    SetSignedInBanner(online.sign_in.account.name);
+    // The friend list (and its notices) starts with the sign-in.
+    online.GetFriendsList();
     result = kUIResultDone;
     return;
   }
   online.Update();
   if (sign_in_started_ == 0 || timeout_timer.IsExpired()) {
     sign_in_started_ = 0;
+    // The overlay says why nobody is signed in (the account may need its
+    // passcode).
+    SetSignInFailedBanner(true);
     result = kUIResultBack;
   }
 }

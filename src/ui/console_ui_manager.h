@@ -90,6 +90,14 @@ class CConsoleUIManager final : public CUIManager {
   uint8_t status_flags = 0;
   uint8_t handling_flags = 0;
   CPerfTimer notice_timer{kNoticeMs};
+  // The friends asking to be friends and the friends inviting to a game at
+  // the last update: one more raises the friend-request notice (option bit
+  // 2) or the invitation notice (option bit 3).
+  uint32_t friend_requests_seen = 0;
+  uint32_t game_invites_seen = 0;
+  // Raises the notices of new friend requests and invitations in the online
+  // manager's friend list; signed out, both counts start again from 0.
+  void RaiseFriendNotices(bool signed_in);
   int32_t error_result = kUIResultDone;
   uint32_t host_lost_to_apply = 0;
   int32_t dashboard_reason = -1;

@@ -43,6 +43,8 @@ void CUIManager::EventOnlineSignIn(uint32_t event, uint32_t, uintptr_t) {
     return;
   }
   if (online.IsSignedIn()) {
+    // The friend list (and its notices) starts with the sign-in.
+    online.GetFriendsList();
     result = kUIResultDone;
     return;
   }
