@@ -15,6 +15,7 @@
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/ambient/bird_scare.h"
+#include "effects/ambient/bird_emitter.h"
 #include "effects/ambient/insects.h"
 #include "effects/impacts/bullet_tracer.h"
 #include "effects/impacts/decal_manager.h"
@@ -172,6 +173,11 @@ CImpactManager& CImpactManager::Get() {
 CImpactManager::~CImpactManager() {
   first_effects.DeleteAll();
   second_effects.DeleteAll();
+  // The bird emitters went with the lists, their animals with them; what
+  // all of them shared is emptied, so nothing points into the level's heap.
+  CBirdEmitter::ResetShared();
+  CGnat::Reset();
+  CFly::Reset();
 }
 
 SurfaceImpact CImpactManager::LookUpSurface(int32_t surfaceId, float impactSize) const {
