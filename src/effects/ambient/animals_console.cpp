@@ -3,7 +3,8 @@
 //   Effects.Animals               the bird emitters by kind, the live animals
 //                                 per model against their caps, each
 //                                 emitter's animals and limit, and the units
-//                                 that scare animals this frame
+//                                 that scare animals this frame, then the
+//                                 live gnats and flies and their sources
 //   Effects.Scare X Y Z explosion|impact|hit
 //                                 notes a disturbance at the point, as the
 //                                 explosion, the bullet impact or the hit
@@ -15,6 +16,7 @@
 #include "effects/ambient/bird.h"
 #include "effects/ambient/bird_emitter.h"
 #include "effects/ambient/bird_scare.h"
+#include "effects/ambient/insects.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ void PrintAmbientAnimals(CConsole& console, uint32_t) {
   for (int32_t i = 0; i < CBirdEmitter::ScarerCount(); ++i)
     counting += CBirdEmitter::UnitCounts(CBirdEmitter::Scarers()[i], nullptr) ? 1 : 0;
   console.Print("[Animals] scarers this frame %d (%d that count)", CBirdEmitter::ScarerCount(), counting);
+  const auto& gnats = CGnat::Kind();
+  const auto& flies = CFly::Kind();
+  console.Print("[Animals] gnats %d/%d (%d sources ready, %d cooling), flies %d/%d (%d sources ready, %d cooling)",
+                gnats.live.Count(), kMaxInsects, gnats.ready.Count(), gnats.cooling.Count(), flies.live.Count(),
+                kMaxInsects, flies.ready.Count(), flies.cooling.Count());
 }
 
 void ScareAmbientAnimals(CConsole& console, uint32_t) {

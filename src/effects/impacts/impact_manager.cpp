@@ -173,11 +173,6 @@ CImpactManager& CImpactManager::Get() {
 CImpactManager::~CImpactManager() {
   first_effects.DeleteAll();
   second_effects.DeleteAll();
-  // The bird emitters went with the lists, their animals with them; what
-  // all of them shared is emptied, so nothing points into the level's heap.
-  CBirdEmitter::ResetShared();
-  CGnat::Reset();
-  CFly::Reset();
 }
 
 SurfaceImpact CImpactManager::LookUpSurface(int32_t surfaceId, float impactSize) const {
@@ -230,6 +225,11 @@ void CImpactManager::Teardown() {
   CSimpleShadow::Get().Release();
   first_effects.DeleteAll();
   second_effects.DeleteAll();
+  // The bird emitters went with the lists, their animals with them; what
+  // all of them shared is emptied, so nothing points into the level's heap.
+  CBirdEmitter::ResetShared();
+  CGnat::Reset();
+  CFly::Reset();
   MarkerResources& marker = Marker();
   if (marker.material != nullptr) marker.material->Release();
   if (marker.primitive != nullptr) marker.primitive->Release();
