@@ -66,27 +66,24 @@ void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t l
   ++entries;
   Matrix44 placement;
   r.Placement(placement.m);
+  // A box whose half extents are not finite and at least 0 holds nothing.
   const bool extents_sound = vec3::IsFinite(r.half_extents) && r.half_extents.x >= 0.0f &&
                              r.half_extents.y >= 0.0f && r.half_extents.z >= 0.0f;
+  const auto RefuseExtents = [&] {
+    LOG_WARN("effects", "%s: environment emitter record at offset %u refused: its half extents are not sound", level,
+             offset);
+  };
   switch (r.type) {
     case CrcStringConst("Buzzards"):
     case CrcStringConst("Ravens"):
     case CrcStringConst("Chickens"):
     case CrcStringConst("Rats"):
-      if (!extents_sound) {
-        LOG_WARN("effects", "%s: environment emitter record at offset %u refused: its half extents are not sound",
-                 level, offset);
-        return;
-      }
+      if (!extents_sound) return RefuseExtents();
       CBirdEmitter::Create(placement, r.half_extents, r.type, r.flag);
       return;
     case CrcStringConst("Gnats"):
     case CrcStringConst("Flies"): {
-      if (!extents_sound) {
-        LOG_WARN("effects", "%s: environment emitter record at offset %u refused: its half extents are not sound",
-                 level, offset);
-        return;
-      }
+      if (!extents_sound) return RefuseExtents();
       // No more than the live insects a kind may have; a negative or
       // non-finite interval spawns as fast as an interval of 0.
       const int32_t maximum = std::clamp(r.count, 0, kMaxInsects);

@@ -135,15 +135,18 @@ void CBird::QueueClip(const TrackRt* clip, bool looping) {
   looping_ = false;
 }
 
+void CBird::EnterNextState() {
+  if (next_state_ == 0 || next_state_ == state_) return;
+  state_ = next_state_;
+  state_time_ = 0.0f;
+  next_state_ = 0;
+}
+
 void CBird::AdvanceClip() {
   if (clip_ == nullptr) {
     // A kind without the clip plays nothing: what would follow the clip's
     // end follows at once, so the animal never waits for a clip it lacks.
-    if (next_state_ != 0 && next_state_ != state_) {
-      state_ = next_state_;
-      state_time_ = 0.0f;
-      next_state_ = 0;
-    }
+    EnterNextState();
     return;
   }
   clip_restarted_ = false;
@@ -156,11 +159,7 @@ void CBird::AdvanceClip() {
     return;
   }
   if (clip_time_ > length - 0.125f) {
-    if (next_state_ != 0 && next_state_ != state_) {
-      state_ = next_state_;
-      state_time_ = 0.0f;
-      next_state_ = 0;
-    }
+    EnterNextState();
     if (queued_clip_ != nullptr) PlayClip(queued_clip_, queued_looping_);
   }
 }
@@ -292,7 +291,8 @@ bool CBird::Update(CGameObject* const* scarers, int32_t count, float seconds) {
   if ((emitter_->Kind() & CBirdEmitter::kHiddenFlock) != 0) SetHidden(state_ == kIdle || state_ == kWalking);
   Animate(dt);
   UpdateBones();
-  if (!emitter_->IsPointEmitter() && IsDrawn()) {
+  // A shadow goes with a body: an animal whose model is not loaded casts none.
+  if (!emitter_->IsPointEmitter() && IsDrawn() && ModelRoot() != nullptr) {
     float a = 1.0f - 0.6f * (position_.y - ground_height_);
     if (a > 0.0f) {
       a = std::min(a, 1.0f);

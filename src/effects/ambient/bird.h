@@ -89,6 +89,8 @@ class CBird : public CAnimObject {
   void StepBlasted();
   bool StepThrown();
   void Call(float seconds);
+  // The next state, when one is set and differs, becomes the state.
+  void EnterNextState();
   // The window of the removal checks: (whole 2-second periods of the state
   // time) XOR phase has its low three bits 0.
   bool InWindow() const;
