@@ -1,10 +1,16 @@
 #include "effects/effects_services.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "effects/ambient/ambient_wind.h"
+#include "effects/ambient/bird_emitter.h"
+#include "effects/ambient/insects.h"
 #include "effects/ambient/tumbleweed.h"
 #include "effects/particles/particle_renderer.h"
 #include "foundation/level/package_format.h"
@@ -45,24 +51,67 @@ void CEffectsManager::FreeAll() {
   // The manager's own list: the environment-emitter records, memory and
   // all. Explosions live in the impact manager's first effect list.
   entries = 0;
-  std::vector<std::vector<uint8_t>>().swap(emitters);
+  std::vector<EnvironmentEmitterRecord>().swap(emitters);
 }
-void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length) {
+void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length, const char* level,
+                                              uint32_t offset) {
   TraceCall("CEffectsManager::CreateEnvironmentEmitter");
-  NoteStandIn("CEffectsManager::CreateEnvironmentEmitter");
-  emitters.emplace_back(record, record + length);
+  EnvironmentEmitterRecord r;
+  if (!ParseEnvironmentEmitterRecord(record, length, r)) {
+    LOG_WARN("effects", "%s: environment emitter record at offset %u refused: %u bytes, %u needed", level, offset,
+             length, EnvironmentEmitterRecord::kBytes);
+    return;
+  }
+  emitters.push_back(r);
   ++entries;
-  // The tumbleweed emitter goes into the first effect list, which updates it
-  // every frame and deletes it with the level.
-  constexpr uint32_t kType = 68;
-  if (record != nullptr && length >= kType + 4 && LoadLE32(record + kType) == CrcString(0, "Tumble Weed")) {
-    CTumbleweedEmitter* emitter = CTumbleweedEmitter::Create(record, length);
-    if (emitter == nullptr) {
-      LOG_WARN("effects", "a \"Tumble Weed\" emitter record of %u bytes is too short (%u)", length,
-               CTumbleweedEmitter::kRecordBytes);
+  Matrix44 placement;
+  r.Placement(placement.m);
+  // A box whose half extents are not finite and at least 0 holds nothing.
+  const bool extents_sound = vec3::IsFinite(r.half_extents) && r.half_extents.x >= 0.0f &&
+                             r.half_extents.y >= 0.0f && r.half_extents.z >= 0.0f;
+  const auto RefuseExtents = [&] {
+    LOG_WARN("effects", "%s: environment emitter record at offset %u refused: its half extents are not sound", level,
+             offset);
+  };
+  switch (r.type) {
+    case CrcStringConst("Buzzards"):
+    case CrcStringConst("Ravens"):
+    case CrcStringConst("Chickens"):
+    case CrcStringConst("Rats"):
+      if (!extents_sound) return RefuseExtents();
+      CBirdEmitter::Create(placement, r.half_extents, r.type, r.flag);
+      return;
+    case CrcStringConst("Gnats"):
+    case CrcStringConst("Flies"): {
+      if (!extents_sound) return RefuseExtents();
+      // No more than the live insects a kind may have; a negative or
+      // non-finite interval spawns as fast as an interval of 0.
+      const int32_t maximum = std::clamp(r.count, 0, kMaxInsects);
+      const float interval = std::isfinite(r.interval) && r.interval > 0.0f ? r.interval : 0.0f;
+      if (r.type == CrcStringConst("Gnats"))
+        CGnat::CreateSource(placement, r.half_extents, maximum, interval);
+      else
+        CFly::CreateSource(placement, r.half_extents, maximum, interval, 0.0f);
       return;
     }
-    CImpactManager::Get().AddEnvironmentEffect(emitter);
+    case CrcStringConst("Tumble Weed"): {
+      // The tumbleweed emitter goes into the first effect list, which
+      // updates it every frame and deletes it with the level.
+      CTumbleweedEmitter* emitter = CTumbleweedEmitter::Create(record, length);
+      if (emitter == nullptr) {
+        LOG_WARN("effects", "a \"Tumble Weed\" emitter record of %u bytes is too short (%u)", length,
+                 CTumbleweedEmitter::kRecordBytes);
+        return;
+      }
+      CImpactManager::Get().AddEnvironmentEffect(emitter);
+      return;
+    }
+    case CrcStringConst("Distant Birds"):
+      NoteStandIn("CEffectsManager::CreateEnvironmentEmitter(Distant Birds)");
+      return;
+    case CrcStringConst("Paper"): NoteStandIn("CEffectsManager::CreateEnvironmentEmitter(Paper)"); return;
+    case CrcStringConst("Leaf"): NoteStandIn("CEffectsManager::CreateEnvironmentEmitter(Leaf)"); return;
+    default: return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/math/math_types.h"
+#include "effects/ambient/environment_emitter_record.h"
 #include "effects/environment_effect.h"
 #include "effects/impacts/decal_manager.h"
 #include "effects/impacts/impact_manager.h"
@@ -41,10 +42,15 @@ class CEffectsManager {
   uint32_t focus_unit = 0;
   // Frees every entry of the manager's list.
   void FreeAll();
-  // An "EMT2" record: an environment emitter.
-  void CreateEnvironmentEmitter(const uint8_t* record, uint32_t length);
+  // An "EMT2" record: the effect its type names (bird emitters, gnat and
+  // fly sources, the tumbleweed, ...). A record too short for its fields is
+  // refused with a warning naming the level file and the record's offset;
+  // an unknown type creates nothing.
+  void CreateEnvironmentEmitter(const uint8_t* record, uint32_t length, const char* level = "",
+                                uint32_t offset = 0);
   void PlaceEmitter(const uint8_t* record, uint32_t length) { CreateEnvironmentEmitter(record, length); }
-  std::vector<std::vector<uint8_t>> emitters;
+  // The level's accepted records, in the order they came.
+  std::vector<EnvironmentEmitterRecord> emitters;
   uint32_t entries = 0;
   uint8_t flags[2] = {0, 0};
 

@@ -291,7 +291,8 @@ TEST(EffectsClockTest, TheClockAddsGameStepsAndResets) {
 // records, with their memory.
 TEST(EffectsClockTest, FreeAllEmptiesTheManagersList) {
   CEffectsManager& manager = CEffectsManager::Get();
-  const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  // A whole record of a type that creates nothing.
+  uint8_t record[EnvironmentEmitterRecord::kBytes] = {1, 2, 3, 4, 5, 6, 7, 8};
   manager.CreateEnvironmentEmitter(record, sizeof record);
   ASSERT_FALSE(manager.emitters.empty());
   manager.FreeAll();

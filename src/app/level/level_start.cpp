@@ -255,7 +255,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       CScriptManager::Get().LoadLevelBox(p, n);
       break;
     case kCivilian: CSpawnManager::Get().PlaceCivilian(p, n); break;
-    case kEmitter: CEffectsManager::Get().CreateEnvironmentEmitter(p, n); break;
+    case kEmitter: CEffectsManager::Get().CreateEnvironmentEmitter(p, n, LevelFileName(), chunk.offset); break;
     case kFaction: CFactionManager::Get().CreateFactionFromRecord(p, n); break;
     case kBuilding:
       if (!PropRecordFits(chunk)) break;

@@ -1,17 +1,17 @@
 #pragma once
-// What shots tell the ambient birds: a frame's scare points are collected
-// once a frame, and each impact and hit adds one.
+// What frightens the ambient animals: the frame's units that scare them, and
+// the notes of shots, hits and explosions that the bird emitters near them
+// take (the animals react in their next update).
 #include <cstdint>
 
 #include "core/math/math_types.h"
 
-// The frame's collection of scare points (the environment frame update).
+// The frame's scarers (the environment frame update, before any effect is
+// updated).
 void CollectBirdScarers();
-// A shot's effect point and a bullet's hit point scare birds near them.
+// A bullet or shrapnel impact: noted by emitters within 25 m of their box.
 void ScareBirdsAtImpact(const Vector3& point);
-// An explosion scares the birds near it.
+// An explosion: noted within 35 m, whatever the height.
 void ScareBirdsAtExplosion(const Vector3& point);
+// A hit with its surface sound: noted within 15 m.
 void ScareBirdsAtHit(const Vector3& point);
-// What the birds were told: points since the last collection, in total.
-uint32_t BirdScarePointsThisFrame();
-uint32_t BirdScareCollections();

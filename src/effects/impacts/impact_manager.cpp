@@ -15,6 +15,7 @@
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/ambient/bird_scare.h"
+#include "effects/ambient/bird_emitter.h"
 #include "effects/ambient/insects.h"
 #include "effects/impacts/bullet_tracer.h"
 #include "effects/impacts/decal_manager.h"
@@ -224,6 +225,11 @@ void CImpactManager::Teardown() {
   CSimpleShadow::Get().Release();
   first_effects.DeleteAll();
   second_effects.DeleteAll();
+  // The bird emitters went with the lists, their animals with them; what
+  // all of them shared is emptied, so nothing points into the level's heap.
+  CBirdEmitter::ResetShared();
+  CGnat::Reset();
+  CFly::Reset();
   MarkerResources& marker = Marker();
   if (marker.material != nullptr) marker.material->Release();
   if (marker.primitive != nullptr) marker.primitive->Release();
