@@ -124,11 +124,15 @@ float CExplosiveTarget::NearestArmedExplosive() const {
 
 bool CExplosiveTarget::CanUse(const CCore* core) const {
   if (core == nullptr || core->GetAIActor() == nullptr || !IsEnabled() || cinematic_id != -1) return false;
-  const CGroupMemberScript* script = core->GetGroupMemberScript();
-  if (script == nullptr) return false;
   const CAIActor* soldier = core->GetAIActor()->AsSoldier();
   if (soldier != nullptr && static_cast<const CAISoldier*>(soldier)->IsCarrying()) return false;
-  if (run_to_position == 0 && !script->IsDestinationFree(position)) return false;
+  // The player's own soldiers have no member script: they plant where they
+  // stand. A unit sent to the target needs one to ask whether the spot is
+  // free.
+  if (run_to_position == 0) {
+    const CGroupMemberScript* script = core->GetGroupMemberScript();
+    if (script == nullptr || !script->IsDestinationFree(position)) return false;
+  }
   if (!IsFactionAllowed(owner_faction, core->GetFaction())) return false;
   if (NearestArmedExplosive() <= kPlantedExplosiveSpacing) return false;
   return TeamExplosive(core) != nullptr;

@@ -29,7 +29,7 @@ TEST(ExplosivesProgramRun, AChargePlantedAtTheTargetDestroysItAndTheMatchTimerRu
                                "GameMode.Give: object",
                                "explosive target",
                                "enabled (0 of 1 detonations)",
-                               "shows 4:5",
+                               "shows 0:04",
                                "armed with a fuse of 2.0 s",
                                "planted at target",
                                "GameMode.Use: soldier_a used object",
