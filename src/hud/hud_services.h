@@ -116,6 +116,11 @@ class CCursorInfo {
   void Draw(const VornCamera* camera);
   // Cleared while the HUD's side elements are hidden.
   uint8_t visible = 1;
+  // The match timer's lines ("%d:%02d" and its message) and whether they
+  // show.
+  char16_t timer_line[16] = {};
+  char16_t message_line[128] = {};
+  uint8_t timer_visible = 0;
 
  private:
   CCursorInfo() = default;

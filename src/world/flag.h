@@ -16,8 +16,6 @@ inline constexpr uint32_t kFlagStandKey = CrcStringConst("GameObject.FlagStand")
 inline constexpr uint32_t kFlagKey = CrcStringConst("GameObject.Flag");
 // The reach of a dropped flag's cursor target.
 inline constexpr float kDroppedFlagReach = 10000.0f;
-// Cursor-target ids of game-mode objects sit above the scripts' own.
-inline constexpr int32_t kModeTargetIdBase = 0x10000;
 
 // What a stand copies into every flag it makes (the capture module fills it).
 struct FlagParameters {

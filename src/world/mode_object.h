@@ -46,6 +46,8 @@ inline constexpr uint32_t kModeNoFaction = CrcStringConst("NO_FACTION");
 // An unset text key or trigger name ("<None>" and "<NONE>" hash alike).
 inline constexpr uint32_t kModeNoneName = CrcStringConst("<None>");
 inline bool IsUnsetName(uint32_t name) { return name == 0 || name == kModeNoneName; }
+// Cursor-target ids of game-mode objects sit above the scripts' own.
+inline constexpr int32_t kModeTargetIdBase = 0x10000;
 
 class CModeObject : public CMemObject {
  public:

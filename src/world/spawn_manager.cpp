@@ -220,10 +220,14 @@ int32_t CSpawnManager::CountLiveMembers(uint32_t encounter_name) const {
 
 void CSpawnManager::UpdateNodes(float step_seconds) {
   TraceCall("CSpawnManager::UpdateNodes");
-  // Nodes that cannot be captured only count their check timers down.
+  // Once a second of game time, attrition on every node that is neither
+  // held nor capturable.
   for (CSpawnNode* node : spawn_nodes) {
+    if (node->state == CSpawnNode::kHeld) continue;
     node->check_timer = node->check_timer - step_seconds;
-    if (node->check_timer <= 0.0f) node->check_timer = 1.0f;
+    if (node->check_timer > 0.0f) continue;
+    node->check_timer = 1.0f;
+    if (!node->capturable) node->UpdateAttrition(1.0f);
   }
 }
 

@@ -107,6 +107,7 @@ void CSpawnNode::Reset() {
   attrition_amount = 0;
   attrition_delay = 0.0f;
   attrition_timer = 0.0f;
+  capture_area = 0;
   capture_gain = 0;
   capture_loss = 0;
   initial_reserves = 0;
@@ -222,14 +223,13 @@ void CSpawnNode::Serialize(CBitStream& stream, int pass) {
                     &despawn_on_score, &always_on_map})
       flag(*f);
   } else if (pass == 2) {
-    // No capture area until nodes can be captured.
-    WriteObjectRef(stream, nullptr);
+    stream.WriteBits(capture_area, 32);
     stream.WriteBits(capture_group, 32);
     stream.WriteBits(score_objective != nullptr ? score_objective->GetName() : 0u, 32);
     stream.WriteBits(path != nullptr ? path->name_hash : 0u, 32);
     stream.WriteBits(prop, 32);
   } else if (pass == 3) {
-    ReadObjectRef(stream);
+    capture_area = stream.ReadBits(32);
     capture_group = stream.ReadBits(32);
     const uint32_t objective_name = stream.ReadBits(32);
     const uint32_t path_name = stream.ReadBits(32);

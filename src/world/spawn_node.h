@@ -57,6 +57,7 @@ struct CSpawnNode {
   uint32_t destroyed_trigger = 0;
   uint32_t captured_trigger = 0;
   uint32_t capture_group = 0;  // the capture group's id, 0 for none
+  uint32_t capture_area = 0;   // the capture area's box name, 0 for none
   uint32_t prop = 0;           // the colour prop's name hash, 0 for none
   bool in_use = false;
   bool destructible = false;
@@ -93,6 +94,13 @@ struct CSpawnNode {
   // A destructible node is held for good (hold word 2): its destroyed
   // trigger is raised and its marker prop hidden.
   void Destroy();
+  // The capture area (a box of the level, by name; "<None>" is none).
+  void SetCaptureArea(uint32_t area_name);
+  // Attrition over `seconds` (the spawn manager passes 1.0 once a second):
+  // with an amount and a capture area, while enemies of the reserves
+  // faction stand in the area and none of its own, the attrition timer runs;
+  // at 0 it starts again at the delay and the faction loses the amount.
+  void UpdateAttrition(float seconds);
   // A unit arrives at the node to leave play (CSpawnManager::
   // OnMemberDespawnAtNode): true when the node takes it; a scoring node
   // that lets its scorers play on keeps it (false).

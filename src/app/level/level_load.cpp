@@ -63,6 +63,7 @@
 #include "ui/ui_manager.h"
 #include "world/projectile.h"
 #include "world/spawn_roster.h"
+#include "world/weapon_post.h"
 #include "world/world_services.h"
 
 namespace {
@@ -379,6 +380,8 @@ void CGameState::InitLevel() {
   CPhysicsManager::Get().SettleWorld();
   Percent(81.0f, "LS 81");
 
+  // The emplaced weapons' posts, placed with the level.
+  CreateWeaponPosts();
   // 30.-31.
   scripts.loading = 0;
   scripts.GameModeRegistry().loading = 0;

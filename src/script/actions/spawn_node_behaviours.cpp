@@ -219,6 +219,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   const bool has_area = capture_area_ != 0 && capture_area_ != kSpawnNodeNone;
   if (has_area && CScriptManager::Get().GetTrigger(capture_area_).IsEmpty())
     LogUnresolvedName(*this, "CaptureArea", capture_area_, "trigger");
+  node.SetCaptureArea(has_area ? capture_area_ : 0u);
   node.capture_group = 0;
   if (capture_group_ != 0) {
     if (CGroupManager::Get().FindGroup(capture_group_) != nullptr)

@@ -11,10 +11,14 @@
 #include "shell/lobby_slots.h"
 #include "world/capturable_spawn_node.h"
 #include "world/core.h"
+#include "world/cursor_trigger_object.h"
+#include "world/explosives.h"
 #include "world/flag.h"
 #include "world/hill.h"
 #include "world/mode_module.h"
 #include "world/mode_object.h"
+#include "world/mode_timer.h"
+#include "world/weapon_post.h"
 
 CGameModeRegistry::CGameModeRegistry() = default;
 CGameModeRegistry::~CGameModeRegistry() = default;
@@ -52,7 +56,8 @@ bool RefuseObject(const CModeObject& object, int pass) {
 // The kinds a snapshot makes again (7 never is; a container only here).
 bool IsRecreatable(uint32_t type) {
   return type == kModeContainer || type == kModeUnitInventory || type == kModeCapturableNode ||
-         type == kModeFlagStand || type == kModeFlag || type == kModeHill;
+         type == kModeFlagStand || type == kModeFlag || type == kModeHill || type == kModeExplosiveTarget ||
+         type == kModeExplosiveItem || type == kModeTimer || type == kModeCursorTrigger || type == kModeWeaponPost;
 }
 
 }  // namespace
@@ -82,6 +87,21 @@ CModeObject* CGameModeRegistry::CreateObject(uint32_t type_id) {
       break;
     case kModeHill:
       object = std::make_unique<CHill>(id, placed);
+      break;
+    case kModeTimer:
+      object = std::make_unique<CModeTimer>(id, placed);
+      break;
+    case kModeCursorTrigger:
+      object = std::make_unique<CCursorTriggerObject>(id, placed);
+      break;
+    case kModeWeaponPost:
+      object = std::make_unique<CWeaponPost>(id, placed);
+      break;
+    case kModeExplosiveTarget:
+      object = std::make_unique<CExplosiveTarget>(id, placed);
+      break;
+    case kModeExplosiveItem:
+      object = std::make_unique<CExplosiveItem>(id, placed);
       break;
     default:
       NoteStandIn("CGameModeRegistry::CreateObject of this kind");
@@ -263,11 +283,13 @@ const char* CGameModeRegistry::ApplyCommand(uint32_t value) {
       StartModules();
       effect = "modules started";
       break;
-    case 3:
-      // The type-17 object comes with the game-mode objects.
-      NoteStandIn("CGameModeRegistry::CreateObject");
-      effect = "no type-17 object made";
+    case 3: {
+      const Vector3 at{kCommand3Position[0], kCommand3Position[1], kCommand3Position[2]};
+      auto* explosive = static_cast<CExplosiveItem*>(CreateObject(kModeExplosiveItem));
+      if (explosive != nullptr) ArmDroppedExplosive(*explosive, at);
+      effect = explosive != nullptr ? "armed explosive dropped" : "no explosive made";
       break;
+    }
     case 4: {
       CLobbySlots* lobby = CLobbySlots::Get();
       std::vector<uint32_t> winners;

@@ -13,6 +13,7 @@
 #include "core/text/crc_string.h"
 #include "rules/score_keeper.h"
 #include "world/capturable_spawn_node.h"
+#include "world/explosives.h"
 #include "world/mode_object.h"
 
 namespace {
@@ -121,10 +122,16 @@ TEST(GameModeRegistryTest, TheGameCommandsOfKind31) {
     uint32_t value;
     const char* effect;
   };
-  for (const Case& c : {Case{0, "modules started"}, Case{1, "nothing"}, Case{5, "nothing"}, Case{3, "no type-17 object made"},
+  for (const Case& c : {Case{0, "modules started"}, Case{1, "nothing"}, Case{5, "nothing"}, Case{3, "armed explosive dropped"},
                         Case{0xFFFFFFFFu, "nothing"}})
     EXPECT_STREQ(registry.ApplyCommand(c.value), c.effect) << c.value;
-  EXPECT_EQ(registry.ObjectCount(), 1u);
+  // 3 dropped an armed explosive with a 10 s fuse at its point.
+  ASSERT_EQ(registry.ObjectCount(), 2u);
+  const auto* explosive = dynamic_cast<const CExplosiveItem*>(registry.FindById(1));
+  ASSERT_NE(explosive, nullptr);
+  EXPECT_EQ(explosive->armed, 1);
+  EXPECT_EQ(explosive->fuse, 10.0f);
+  EXPECT_EQ(explosive->position.x, -50.0f);
   // 6 marks the match aborted for the end screens.
   CScoreKeeper& score = CScoreKeeper::Get();
   const uint8_t saved[2] = {score.aborted[0], score.aborted[1]};
