@@ -29,6 +29,8 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "effects/sky/screen_bloom.h"
+#include "effects/weapon_laser.h"
 #include "foundation/profile/save_store.h"
 #include "platform/graphics/gl/software_gl_fixture.h"
 #include "render/material_kinds.h"
@@ -492,6 +494,8 @@ TEST_F(ImpactSampleLevelTest, TheOutpostsTumbleweedsRollAndAskForBlobShadowsEver
   StartUp();
   CSimpleShadow& shadows = CSimpleShadow::Get();
   EnterGame("outpost");
+  // A camera about 25 m from the emitter: in range.
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -12.2 1.5 10 0 0"));
   Frame();
   const CTumbleweedEmitter* emitter = nullptr;
   for (CEnvironmentEffect* effect : Impacts().first_effects.Effects())
@@ -520,6 +524,32 @@ TEST_F(ImpactSampleLevelTest, TheOutpostsTumbleweedsRollAndAskForBlobShadowsEver
   EXPECT_EQ(Impacts().first_effects.Count(), 0);
   EXPECT_EQ(CTumbleweedEmitter::LiveEmitters(), 0);
   EXPECT_EQ(CTumbleweedEmitter::SharedMaterial(), nullptr);
+  Quit();
+}
+
+// The outpost's sky turns the screen bloom on; it draws every frame of the
+// level. Back in the front end its quads and material are gone (the flags
+// stay, in storage that outlives the level), and the next level start makes
+// them again and draws again. The weapon lasers' shared material goes with
+// the level's lasers.
+TEST_F(ImpactSampleLevelTest, TheBloomDrawsInEachLevelAndKeepsItsFlagsBetween) {
+  StartUp();
+  CScreenBloom& bloom = CScreenBloom::Get();
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    EnterGame("outpost");
+    EXPECT_EQ(bloom.enable, 1);
+    EXPECT_TRUE(bloom.Ready());
+    const uint32_t renders = bloom.renders;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_GE(bloom.renders, renders + 10);
+    ReturnToShell();
+    EXPECT_EQ(bloom.Material(), nullptr);
+    EXPECT_EQ(bloom.DownsampleQuad(), nullptr);
+    EXPECT_FALSE(bloom.Ready());
+    EXPECT_EQ(bloom.enable, 1);
+    EXPECT_EQ(CWeaponLaser::Material(), nullptr);
+  }
   Quit();
 }
 
