@@ -256,7 +256,7 @@ void RunTeardownSubsystems() {
   EmptyAnimationSetList();
   ReleaseAnimationTables();
   ClearCharacterFlags();
-  CScreenBloom::Get().ReleaseMaterial();
+  CScreenBloom::Get().Release();
   // 11.-14.
   CEffectsManager::Get();
   FreeDeferredList(CWorldQuery::Get().deferred);

@@ -11,15 +11,15 @@
 #include "core/text/crc_string.h"
 
 #include "effects/sky/particle_storm.h"
+#include "effects/sky/screen_bloom.h"
 #include "effects/sky/sky.h"
-
-extern const char kSkyFileFixedBlocks[] = "BloomInfo()\n{\n\tEnable(0);\n\tIncludeFlat(0);\n}\n\n";
 
 namespace {
 
 bool ReadClean(CSky& sky, const std::string& name, const std::string& text, std::string* error) {
   sky.RestoreDefaults();
   CParticleStorm::Get().RestoreDefaults();
+  CScreenBloom::Get().RestoreDefaults();
   const bool read =
       sky.ReadSkyText(name.c_str(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
   if (read && sky.read_errors == 0) return true;
@@ -110,10 +110,11 @@ bool BuildLevelSkyFile(const std::string& source, const std::string& where, std:
   bool built = false;
   if (ReadClean(sky, where, source, error)) {
     const std::string written =
-        sky.WriteSkyFile() + CParticleStorm::Get().WriteSettings() + VoxelBlocks(source, where) + kSkyFileFixedBlocks;
+        sky.WriteSkyFile() + CParticleStorm::Get().WriteSettings() + VoxelBlocks(source, where) +
+        CScreenBloom::Get().WriteSettings();
     if (ReadClean(sky, where + " (level.sky as written)", written, error)) {
       const std::string again = sky.WriteSkyFile() + CParticleStorm::Get().WriteSettings() +
-                                VoxelBlocks(written, where) + kSkyFileFixedBlocks;
+                                VoxelBlocks(written, where) + CScreenBloom::Get().WriteSettings();
       size_t line = 0;
       if (SameSettingsText(written, again, &line)) {
         *out = written;
@@ -125,5 +126,6 @@ bool BuildLevelSkyFile(const std::string& source, const std::string& where, std:
   }
   sky.RestoreDefaults();
   CParticleStorm::Get().RestoreDefaults();
+  CScreenBloom::Get().RestoreDefaults();
   return built;
 }

@@ -10,8 +10,3 @@
 // does not read back to the same text. The sky's stores are left at their
 // defaults.
 bool BuildLevelSkyFile(const std::string& source, const std::string& where, std::string* out, std::string* error);
-
-// The blocks whose writers belong to owners not built yet, as fixed text: no
-// screen bloom. The storm's block is always written (with enable(0) when the
-// source has none), so a level never keeps the storm of the level before.
-extern const char kSkyFileFixedBlocks[];

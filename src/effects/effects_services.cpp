@@ -115,19 +115,6 @@ void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t l
   }
 }
 
-CScreenBloom& CScreenBloom::Get() {
-  static CScreenBloom bloom;
-  return bloom;
-}
-void CScreenBloom::ReleaseMaterial() {
-  TraceCall("CScreenBloom::ReleaseMaterial");
-  NoteStandIn("CScreenBloom::ReleaseMaterial");
-}
-void CScreenBloom::Init() {
-  TraceCall("CScreenBloom::Init");
-  NoteStandIn("CScreenBloom::Init");
-}
-
 CEnvironment& CEnvironment::Get() {
   static CEnvironment environment;
   return environment;

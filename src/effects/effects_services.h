@@ -14,6 +14,7 @@
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
 #include "effects/sky/particle_storm.h"
+#include "effects/sky/screen_bloom.h"
 #include "effects/sky/sky.h"
 
 class CBitStream;
@@ -67,21 +68,6 @@ class CEffectsManager {
 
  private:
   CEffectsManager() = default;
-};
-
-class CScreenBloom {
- public:
-  static CScreenBloom& Get();
-  void ReleaseMaterial();
-  // Level start: the bloom quads and material, once per level.
-  void Init();
-  bool IsEnabled() const { return enabled; }
-  // The screen-bloom pass of the level draw.
-  void Apply();
-  bool enabled = false;
-
- private:
-  CScreenBloom() = default;
 };
 
 class CEnvironment {

@@ -15,9 +15,3 @@ void DrawDecals() {
 }
 // The timed scene objects are the corpses.
 void AgeTimedSceneObjects(float step_seconds) { CCorpse::UpdateAll(step_seconds); }
-// Bloom is not built yet: the pass only says so.
-
-void CScreenBloom::Apply() {
-  TraceCall("CScreenBloom::Apply");
-  NoteStandIn("CScreenBloom::Apply");
-}

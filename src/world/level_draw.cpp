@@ -368,7 +368,7 @@ void CLevelRender::DrawPasses() {
   GrenadeCursorPass(r.CurrentCamera());
   step(22);
   // 23.-25.
-  CScreenBloom::Get().Apply();
+  CScreenBloom::Get().Render();
   step(23);
   r.SetRenderMode(0);
   if (!ListEmpty(r, 10)) DrawRenderToTextureViews();

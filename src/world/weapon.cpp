@@ -61,7 +61,7 @@ CWeapon::~CWeapon() {
 }
 
 void CWeapon::SetLaserOn(bool on) {
-  if (laserEffect != nullptr) laserEffect->SetOn(on);
+  if (laserEffect != nullptr) laserEffect->SetEnabled(on);
 }
 bool CWeapon::IsLaserOn() const { return laserEffect != nullptr && laserEffect->IsOn(); }
 Vector3 CWeapon::GetLaserPoint() const {

@@ -152,7 +152,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
   EXPECT_EQ(steps, expected);
   for (const char* pass : {"CParticleEffectManager::QueueEffects", "CSky::DrawDome", "DrawDecals",
                            "CImpactManager::DrawMarks", "PickCursorTarget",
-                           "CScreenBloom::Apply", "CRenderer::KickDevice"})
+                           "CScreenBloom::Render", "CRenderer::KickDevice"})
     EXPECT_NE(std::find(level_draw.begin(), level_draw.end(), pass), level_draw.end()) << pass;
   EXPECT_TRUE(Traced("CCharacterMover::Step"));
   EXPECT_FALSE(renderer_->StateLocked(CRenderer::kStateColorWriteEnable));

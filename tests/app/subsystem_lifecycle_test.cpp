@@ -277,7 +277,7 @@ TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapL
                           "EmptyAnimationSetList",
                           "ReleaseAnimationTables",
                           "ClearCharacterFlags",
-                          "CScreenBloom::ReleaseMaterial",
+                          "CScreenBloom::Release",
                           "FreeDeferredList",
                           "ReleaseCursorInfo",
                           "CReplayManager::Teardown",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -22,11 +23,14 @@
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "effects/ambient/tumbleweed.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/decal_manager.h"
 #include "effects/impacts/impact_manager.h"
 #include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "effects/sky/screen_bloom.h"
+#include "effects/weapon_laser.h"
 #include "foundation/profile/save_store.h"
 #include "platform/graphics/gl/software_gl_fixture.h"
 #include "render/material_kinds.h"
@@ -453,12 +457,15 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
   EXPECT_EQ(quad->type, uint32_t{CRenderPrimitive::kTriangleStrip});
   EXPECT_EQ(quad->formatWord, 0x01000110u);
 
-  // The frame's environment update empties the list, and the outpost's five
-  // tumbleweeds add theirs again; discs added after it are drawn by the
-  // world pass too, one draw each.
+  // The frame's environment update empties the list, and the outpost's
+  // tumbleweeds (none yet, so early in the level) add theirs again; discs
+  // added after it are drawn by the world pass too, one draw each.
   shadows.AddShadow(Vector3{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f);
   Frame();
-  EXPECT_EQ(shadows.Count(), 5);
+  int32_t rolling = 0;
+  for (CEnvironmentEffect* effect : Impacts().first_effects.Effects())
+    if (auto* emitter = dynamic_cast<CTumbleweedEmitter*>(effect)) rolling += emitter->Count();
+  EXPECT_EQ(shadows.Count(), rolling);
   shadows.AddShadow(Vector3{2.0f, 0.02f, 3.0f}, 2.0f, 0.5f);
   shadows.AddShadow(Vector3{4.0f, 0.02f, 3.0f}, 1.0f, 1.0f);
   CRenderer* renderer = GetRenderer();
@@ -466,7 +473,7 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
   renderer->SetTintColour(0xFF336699u);
   const int32_t draws = shadows.Draws();
   Impacts().DrawWorldPass(renderer->MainCamera());
-  EXPECT_EQ(shadows.Draws(), draws + 7);
+  EXPECT_EQ(shadows.Draws(), draws + 2 + rolling);
   EXPECT_EQ(renderer->TintColour(), 0xFF336699u);
   renderer->SetTintColour(0xFFFFFFFFu);
 
@@ -482,38 +489,70 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
 }
 
 // The outpost's tumbleweed emitter (its level record) is made at level
-// start into the first effect list; every frame its tumbleweeds add their
-// blob shadows on the ground under them, faded in over their first second,
-// and the level draw's world pass draws them.
-TEST_F(ImpactSampleLevelTest, TheOutpostsTumbleweedsAskForBlobShadowsEveryFrame) {
+// start into the first effect list. With the camera in range its
+// tumbleweeds are born on the upwind edge, one tried every 3 seconds and
+// never more than five; each asks for its blob shadow every frame, and the
+// level draw's world pass draws them and their sprites.
+TEST_F(ImpactSampleLevelTest, TheOutpostsTumbleweedsRollAndAskForBlobShadowsEveryFrame) {
   StartUp();
   CSimpleShadow& shadows = CSimpleShadow::Get();
   EnterGame("outpost");
+  // A camera about 25 m from the emitter: in range.
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -12.2 1.5 10 0 0"));
   Frame();
-  ASSERT_EQ(shadows.Count(), 5) << LogText();
-  const float firstOpacity = shadows.Request(0).opacity;
-  EXPECT_GT(firstOpacity, 0.0f);
-  EXPECT_LT(firstOpacity, 0.45f) << "fading in";
-  int32_t draws = shadows.Draws();
-  for (int i = 0; i < 60; ++i) Frame();
-  EXPECT_GE(shadows.Draws(), draws + 5 * 60) << "each frame's world pass draws them";
-  ASSERT_EQ(shadows.Count(), 5);
-  // Laid along the rectangle (12 m along x about (-4, 0, -14)), on the
-  // ground, 0.9 m wide (1.8 x their 0.5 m radius), at full fade: 0.45.
-  for (int32_t i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    const ShadowRequest& r = shadows.Request(i);
-    EXPECT_FLOAT_EQ(r.x, -4.0f + 6.0f * (2.0f * (static_cast<float>(i) + 0.5f) / 5.0f - 1.0f));
-    EXPECT_FLOAT_EQ(r.y, 0.0f);
-    EXPECT_FLOAT_EQ(r.z, -14.0f);
-    EXPECT_FLOAT_EQ(r.scale, 0.9f);
-    EXPECT_FLOAT_EQ(r.opacity, 0.45f);
+  const CTumbleweedEmitter* emitter = nullptr;
+  for (CEnvironmentEffect* effect : Impacts().first_effects.Effects())
+    if (auto* found = dynamic_cast<CTumbleweedEmitter*>(effect)) emitter = found;
+  ASSERT_NE(emitter, nullptr) << LogText();
+  EXPECT_EQ(emitter->MaxCount(), 5);
+  EXPECT_FLOAT_EQ(emitter->Origin().x, -4.0f);
+  EXPECT_FLOAT_EQ(emitter->Origin().z, -14.0f);
+  // The level's breeze blows toward +z, across the rectangle's long axis
+  // (x): the drift runs along that axis, 4.5 m/s until a gust changes it.
+  EXPECT_EQ(emitter->Drift().z, 0.0f);
+  EXPECT_GT(std::fabs(emitter->Drift().x), 1.0f);
+  int32_t most = 0;
+  for (int i = 0; i < 450; ++i) {
+    Frame();
+    most = std::max(most, emitter->Count());
+    EXPECT_LE(emitter->Count(), 5);
+    EXPECT_GE(shadows.Count(), emitter->Count());
   }
+  EXPECT_GE(emitter->Spawned(), 2u) << LogText();
+  EXPECT_GE(most, 1);
   const std::vector<std::string>& noted = StandInsNoted();
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "CTumbleweedEmitter::Update"), noted.end());
+  EXPECT_EQ(std::find(noted.begin(), noted.end(), "CTumbleweedEmitter::Update"), noted.end());
   ReturnToShell();
-  // The emitter went with the level's effect lists.
+  // The emitter went with the level's effect lists, and its material with it.
   EXPECT_EQ(Impacts().first_effects.Count(), 0);
+  EXPECT_EQ(CTumbleweedEmitter::LiveEmitters(), 0);
+  EXPECT_EQ(CTumbleweedEmitter::SharedMaterial(), nullptr);
+  Quit();
+}
+
+// The outpost's sky turns the screen bloom on; it draws every frame of the
+// level. Back in the front end its quads and material are gone (the flags
+// stay, in storage that outlives the level), and the next level start makes
+// them again and draws again. The weapon lasers' shared material goes with
+// the level's lasers.
+TEST_F(ImpactSampleLevelTest, TheBloomDrawsInEachLevelAndKeepsItsFlagsBetween) {
+  StartUp();
+  CScreenBloom& bloom = CScreenBloom::Get();
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    EnterGame("outpost");
+    EXPECT_EQ(bloom.enable, 1);
+    EXPECT_TRUE(bloom.Ready());
+    const uint32_t renders = bloom.renders;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_GE(bloom.renders, renders + 10);
+    ReturnToShell();
+    EXPECT_EQ(bloom.Material(), nullptr);
+    EXPECT_EQ(bloom.DownsampleQuad(), nullptr);
+    EXPECT_FALSE(bloom.Ready());
+    EXPECT_EQ(bloom.enable, 1);
+    EXPECT_EQ(CWeaponLaser::Material(), nullptr);
+  }
   Quit();
 }
 

@@ -90,7 +90,14 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
     const uint32_t pixel = first[y * 640 + x];
     for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
-  EXPECT_EQ(first[75 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
+  // The outpost's sky file turns the screen bloom on, which adds a glow over
+  // the clear colour: each channel at or a little above the fog colour's.
+  const uint32_t clear = first[75 * 640 + 320];
+  for (int shift : {16, 8, 0}) {
+    const uint32_t channel = (clear >> shift) & 0xFFu, fog = (0x96A0AFu >> shift) & 0xFFu;
+    EXPECT_GE(channel, fog) << shift;
+    EXPECT_LE(channel, fog + 40) << shift;
+  }
   // The level's placed pieces are drawn: the wall by the yard's gateway, the
   // skinned figure and the palette prop show dark over the bright ground.
   struct Piece {

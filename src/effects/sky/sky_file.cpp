@@ -9,7 +9,6 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/files/data_tree.h"
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"
@@ -19,6 +18,7 @@
 #include "effects/sky/sky_planet.h"
 #include "effects/sky/sky_values.h"
 #include "effects/sky/particle_storm.h"
+#include "effects/sky/screen_bloom.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "render/water_effect.h"
@@ -491,16 +491,6 @@ const EntryRow<Sky> kWaterInfo[] = {
     {CrcStringConst("WaterBody"), ReadWaterBody},
 };
 
-// Blocks whose readers belong to other owners (the screen bloom, the
-// particle storm, the renderer's water and volume particles): their entries
-// are counted and handed on.
-uint32_t CountOtherEntries(CPTree& tree, CPTreeScope* block, const char* owner) {
-  NoteStandIn(owner);
-  uint32_t n = 0;
-  for (CPTreeScope* entry = tree.NextScope(block); entry != nullptr; entry = tree.NextScope(block)) ++n;
-  return n;
-}
-
 }  // namespace
 
 
@@ -552,7 +542,10 @@ bool CSky::ReadSkyText(const char* name, const uint8_t* data, uint32_t size) {
         break;
       }
       case CrcStringConst("BloomInfo"):
-        other_block_entries += CountOtherEntries(tree, block, "CScreenBloom::ReadSetting");
+        for (CPTreeScope* entry = tree.NextScope(block); entry != nullptr; entry = tree.NextScope(block)) {
+          CScreenBloom::Get().ReadSetting(tree, entry);
+          ++other_block_entries;
+        }
         break;
       case CrcStringConst("ParticleStormInfo"):
         for (CPTreeScope* entry = tree.NextScope(block); entry != nullptr; entry = tree.NextScope(block)) {

@@ -109,6 +109,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   // The sky's flat layer, cloud layers, planet and its glow, and dome.
   for (const char* name : {"M4_sky_flat", "clouds_high", "clouds_low", "moon", "moon_glow", "sky_dome"})
     names.push_back(name);
+  // The tumbleweeds' sprite.
+  names.push_back("FX_tumbleweed_01");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);
