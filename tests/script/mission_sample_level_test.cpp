@@ -134,9 +134,11 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // alarm); eight more for the explosion and spawning watches (the first
   // fire team's, its first soldier's and the garrison officer's blasts, the
   // gate gunner's spawning, and their four manual triggers); one more for
-  // the villagers' day that the console begins, and one for the grenade
-  // hint's manual trigger.
-  EXPECT_EQ(scripts.Triggers().size(), 52u);
+  // the villagers' day that the console begins, one for the grenade
+  // hint's manual trigger, and five more that the console sets or the
+  // casualty evacuation mirrors (the hostile villager's, the drop's two and
+  // the second soldier's carried and evacuated).
+  EXPECT_EQ(scripts.Triggers().size(), 57u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -63,10 +63,9 @@ void CCivRockThrowers::ReadParam(const char* key, const char* value) {
 }
 
 void CCivRockThrowers::Activate(bool on) {
+  // On: the units are resolved (once) by the activation, then attached.
   CBehavior::Activate(on);
-  if (!on) return;
-  CCivBehavior::OnActivate();
-  AttachUnits();
+  if (on) AttachUnits();
 }
 
 Vector3 CCivRockThrowers::ThrowVelocity(const Vector3& facing, float fraction) {
