@@ -19,6 +19,7 @@
 #include "ai/ai_team.h"
 #include "core/debug/log.h"
 #include "rules/rules_services.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -194,6 +195,13 @@ bool CAIManager::OrderRecoverCasualty(CAITarget& target, uint32_t team_handle) {
     CAIBuddyTeamDragActionRequest drag(team, target);
     handle = CAIBuddyTeamDragAction::Queue(drag);
   } else {
+    // A level place that sends medics takes the casualty first: its medic
+    // comes for him and the team stays.
+    if (CCasevacManager::Get().RequestMedicForCasualty(const_cast<CCore*>(CoreOfUnit(target.object)))) {
+      LOG_INFO("ai", "casualty %u of team %08X: a medic comes for him", CSerializable::GetId(target.object),
+               actor->name_hash);
+      return true;
+    }
     // With no casualty-evacuation drop the team carries the casualty.
     if (!IsLocal(target)) PostOrderVoice(kVOCarry, origin, team_handle, target.object, nullptr);
     CAITeamPickupActionRequest pickup(team, target, 0);

@@ -28,6 +28,29 @@ std::string StockText(const CAmmoPool& pool) {
   return text.empty() ? "empty" : text;
 }
 
+// The drops of the level: where, whose, how far, in service or not, how
+// many use them, their medic, supply and the casualties waiting.
+void Drops(CConsole& console, uint32_t) {
+  const CCasevacManager& manager = CCasevacManager::Get();
+  console.Print("%d casualty-evacuation drops, %zu medic request point(s)", manager.DropCount(),
+                manager.MedicRequestPoints().size());
+  for (int i = 0; i < manager.DropCount(); ++i) {
+    const CCasevacDrop& drop = *manager.DropAt(i);
+    std::string ammo;
+    char entry[24];
+    for (int kind = 0; kind < CCasevacDrop::kAmmoKinds; ++kind) {
+      if (drop.ammo_counts[kind] == 0) continue;
+      std::snprintf(entry, sizeof entry, "%s%d:%d", ammo.empty() ? "" : " ", kind, drop.ammo_counts[kind]);
+      ammo += entry;
+    }
+    console.Print("casevac drop %u: faction %08X at (%g, %g, %g) radius %g, %s, uses %d, medic %u, supply %u, "
+                  "%zu casualt%s, ammo %s",
+                  drop.id, drop.faction, D(drop.position.x), D(drop.position.y), D(drop.position.z), D(drop.radius),
+                  drop.active != 0 ? "active" : "inactive", drop.uses, drop.medic_unit, drop.supply_prop,
+                  drop.casualties.size(), drop.casualties.size() == 1 ? "y" : "ies", ammo.empty() ? "none" : ammo.c_str());
+  }
+}
+
 void Points(CConsole& console, uint32_t) {
   CCasevacManager& manager = CCasevacManager::Get();
   console.Print("%d casualty-evacuation points", manager.PointCount());
@@ -107,6 +130,7 @@ void Restock(CConsole& console, uint32_t) {
 
 void RegisterCasevacConsoleCommands(CConsole& console) {
   CConsole::RegisterCommand("Casevac.Points", "lists the casualty-evacuation points", console, Points);
+  CConsole::RegisterCommand("Casevac.Drops", "lists the casualty-evacuation drops", console, Drops);
   CConsole::RegisterCommand("Casevac.AddPoint",
                             "an always-stocked evacuation point: Casevac.AddPoint FACTION X Y Z RADIUS [KIND:COUNT]...",
                             console, AddPoint);

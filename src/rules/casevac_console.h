@@ -3,6 +3,9 @@
 //   Casevac.Points                         lists the points: id, faction,
 //                                          place, service, kind, whether they
 //                                          restock and heal, their stock
+//   Casevac.Drops                          lists the drops: id, faction,
+//                                          place, service, uses, medic,
+//                                          supply, casualties, ammunition
 //   Casevac.AddPoint FACTION X Y Z RADIUS [KIND:COUNT]...
 //                                          lists an always-stocked, self-
 //                                          healing point of the faction in

@@ -11,6 +11,7 @@
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "rules/casevac_markers.h"
+#include "script/actions/casevac_behaviours.h"
 #include "script/npc/medic_script.h"
 #include "world/game_object.h"
 
@@ -46,9 +47,120 @@ void CCasevacManager::ResetLevel() {
   ReleaseCasevacMarkers();
   level_active = 0;
   evacuating = 0;
+  level_point_present = 0;
   drop_count = 0;
   next_drop_id = 0;
+  medic_points_.clear();
   ClearPoints();
+}
+
+bool CCasevacManager::ReleaseDrop(uint32_t id) {
+  for (int i = 0; i < drop_count; ++i) {
+    if (drops[i].id != id) continue;
+    if (--drops[i].uses > 0) return true;
+    LOG_INFO(logcat::kApp, "casualty-evacuation drop %u released", id);
+    for (int j = i; j + 1 < drop_count; ++j) drops[j] = drops[j + 1];
+    drops[--drop_count] = CCasevacDrop{};
+    return true;
+  }
+  return false;
+}
+
+bool CCasevacManager::RestoreDrop(const CCasevacDrop& drop) {
+  if (CCasevacDrop* listed = FindDrop(drop.id)) {
+    *listed = drop;
+    return true;
+  }
+  if (drop_count >= kMaxDrops) return false;
+  drops[drop_count++] = drop;
+  return true;
+}
+
+bool CCasevacDrop::Serialize(CBitStream& stream, bool write) {
+  CCasevacDrop read;
+  CCasevacDrop& d = write ? *this : read;
+  auto u32 = [&](uint32_t& v) {
+    if (write) {
+      stream.WriteBits(v, 32);
+    } else {
+      v = stream.ReadBits(32);
+    }
+  };
+  auto i32 = [&](int32_t& v) {
+    uint32_t bits = static_cast<uint32_t>(v);
+    u32(bits);
+    v = static_cast<int32_t>(bits);
+  };
+  auto f32 = [&](float& v) {
+    if (write) {
+      stream.WriteFloat(v);
+    } else {
+      v = stream.ReadFloat();
+    }
+  };
+  auto u8 = [&](uint8_t& v) {
+    if (write) {
+      stream.WriteBits(v, 8);
+    } else {
+      v = static_cast<uint8_t>(stream.ReadBits(8));
+    }
+  };
+  auto vec = [&](Vector3& v) {
+    f32(v.x);
+    f32(v.y);
+    f32(v.z);
+  };
+  // The fixed part: 13 words, 14 floats, 36 counts and 6 bytes.
+  constexpr uint32_t kFixedBits = 32 * (13 + 14 + 2 * kAmmoKinds) + 8 * 6;
+  if (!write && StreamBitsLeft(stream) < kFixedBits) return false;
+  u32(d.id);
+  u32(d.faction);
+  vec(d.position);
+  f32(d.radius);
+  u8(d.active);
+  u8(d.resupplies);
+  u8(d.evacuates);
+  f32(d.size_factor);
+  vec(d.carry_point);
+  vec(d.replacement_spawn);
+  vec(d.replacement_point);
+  u8(d.medic_assigned);
+  u8(d.replaces);
+  u32(d.replacement_cinematic);
+  u32(d.medic_unit);
+  u32(d.location_unit);
+  u32(d.casualty_object);
+  u32(d.spawn_object);
+  u32(d.second_cinematic);
+  u32(d.supply_prop);
+  u32(d.ammo_carrier);
+  for (int32_t& count : d.ammo_counts) i32(count);
+  for (int32_t& count : d.ammo_configured) i32(count);
+  u8(d.auto_refill);
+  u32(d.in_use_trigger);
+  i32(d.uses);
+  uint32_t casualty_count = static_cast<uint32_t>(casualties.size());
+  u32(casualty_count);
+  if (!write) {
+    if (casualty_count > kMaxSavedCasualties || StreamBitsLeft(stream) < casualty_count * 32) return false;
+    d.casualties.resize(casualty_count);
+  }
+  for (uint32_t& id : d.casualties) u32(id);
+  if (!write) *this = read;
+  return true;
+}
+
+void CCasevacManager::AddMedicRequestPoint(CCASEVACHere* point) {
+  if (point == nullptr || std::find(medic_points_.begin(), medic_points_.end(), point) != medic_points_.end()) return;
+  medic_points_.push_back(point);
+}
+
+void CCasevacManager::RemoveMedicRequestPoint(const CCASEVACHere* point) { std::erase(medic_points_, point); }
+
+bool CCasevacManager::RequestMedicForCasualty(CCore* casualty) {
+  for (CCASEVACHere* point : medic_points_)
+    if (point->RequestMedic(casualty)) return true;
+  return false;
 }
 
 void CCasevacManager::ClearPoints() {
@@ -171,6 +283,7 @@ int32_t CCasevacManager::RegisterDrop(const CCasevacDrop& drop) {
   CCasevacDrop& entry = drops[drop_count++];
   entry = drop;
   entry.id = next_drop_id++;
+  entry.uses = 1;
   return static_cast<int32_t>(entry.id);
 }
 

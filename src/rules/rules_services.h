@@ -15,6 +15,8 @@
 
 class CAITeam;
 class CBitStream;
+class CCASEVACHere;
+class CCore;
 
 // A casualty-evacuation drop: where it stands, whose it is, how far it
 // reaches, whether it is in use, whether it resupplies a fire team and
@@ -42,11 +44,35 @@ struct CCasevacDrop {
   uint32_t replacement_cinematic = 0;
   uint32_t medic_unit = 0;
   std::vector<uint32_t> casualties;
+  // Set by a level's evacuation-point behaviour: the unit the drop stands
+  // by, the object the casualties are carried to (a medic truck), the
+  // object a replacement medic starts at, the second cinematic, the supply
+  // prop and the unit carrying the ammunition instead (object ids, 0 for
+  // none), the ammunition it gives out (current and configured, by kind),
+  // whether it refills, the manual trigger set while it is in use by two
+  // and how many use it (listing counts one).
+  static constexpr int kAmmoKinds = 18;
+  uint32_t location_unit = 0;
+  uint32_t casualty_object = 0;
+  uint32_t spawn_object = 0;
+  uint32_t second_cinematic = 0;
+  uint32_t supply_prop = 0;
+  uint32_t ammo_carrier = 0;
+  int32_t ammo_counts[kAmmoKinds] = {};
+  int32_t ammo_configured[kAmmoKinds] = {};
+  uint8_t auto_refill = 0;
+  uint32_t in_use_trigger = 0;
+  int32_t uses = 0;
 
   // The listed casualty whose unit stands nearest the point (0 when none is
   // listed or none is found any more).
   uint32_t NearestCasualty(const Vector3& point) const;
   void RemoveCasualty(uint32_t unit_id);
+  // The drop's fields, written or read (`write` false) field by field; a
+  // read that runs short or lists more casualties than a drop keeps answers
+  // false and leaves the drop unchanged.
+  static constexpr uint32_t kMaxSavedCasualties = 64;
+  bool Serialize(CBitStream& stream, bool write);
 };
 
 class CCasevacManager {
@@ -69,6 +95,20 @@ class CCasevacManager {
   // no level runs casualty evacuation or when every entry is taken (logged).
   int32_t RegisterDrop(const CCasevacDrop& drop);
   int DropCount() const { return drop_count; }
+  const CCasevacDrop* DropAt(int index) const { return index >= 0 && index < drop_count ? &drops[index] : nullptr; }
+  // One use of the listed drop ends; the last one takes it off the list
+  // (false when no drop has the id).
+  bool ReleaseDrop(uint32_t id);
+  // A loaded drop back in the list under its own id (in place of a drop
+  // with that id); false when every entry is taken.
+  bool RestoreDrop(const CCasevacDrop& drop);
+  // The places that send a medic to a casualty, each listed once for the
+  // level; the casualty is offered to them in list order until one takes
+  // it (false when none does).
+  void AddMedicRequestPoint(CCASEVACHere* point);
+  void RemoveMedicRequestPoint(const CCASEVACHere* point);
+  bool RequestMedicForCasualty(CCore* casualty);
+  const std::vector<CCASEVACHere*>& MedicRequestPoints() const { return medic_points_; }
   // The listed drop with that id, or null.
   const CCasevacDrop* FindDrop(uint32_t id) const;
   CCasevacDrop* FindDrop(uint32_t id);
@@ -123,6 +163,8 @@ class CCasevacManager {
   float marker_phase = 1.0f;
   uint8_t level_active = 0;
   uint8_t evacuating = 0;
+  // A level evacuation-point behaviour was built.
+  uint8_t level_point_present = 0;
 
  private:
   CCasevacDrop drops[kMaxDrops];
@@ -130,6 +172,7 @@ class CCasevacManager {
   uint32_t next_drop_id = 0;
   CCasevacPoint points[kMaxPoints];
   int point_count = 0;
+  std::vector<CCASEVACHere*> medic_points_;
   void ClearPoints();
   CCasevacManager() = default;
 };

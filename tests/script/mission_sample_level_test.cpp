@@ -137,8 +137,10 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // the villagers' day that the console begins, and one for the grenade
   // hint's manual trigger; four more for the props, music and strike
   // records (the mission won, the alarm until then, the fan's manual
-  // trigger and the console's strike).
-  EXPECT_EQ(scripts.Triggers().size(), 56u);
+  // trigger and the console's strike); and five more that the console sets
+  // or the casualty evacuation mirrors (the hostile villager's, the drop's
+  // two and the second soldier's carried and evacuated).
+  EXPECT_EQ(scripts.Triggers().size(), 61u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());
