@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kHillAllies = CrcStringConst("Allies");
+constexpr uint32_t kHillAxis = CrcStringConst("Axis");
 
 class HillActor final : public CAIActor {
  public:
@@ -47,8 +47,8 @@ class HillTest : public ScriptCoreTest {
     ScriptCoreTest::SetUp();
     CFactionManager::Get().Reset();
     const uint32_t none[kFireTeams] = {};
-    CFactionManager::Get().CreateFaction(kAllies, CList<uint32_t>{}, 1, none, 0, 0, 0, false);
-    CFactionManager::Get().CreateFaction(kAxis, CList<uint32_t>{}, 1, none, 0, 0, 0, false);
+    CFactionManager::Get().CreateFaction(kHillAllies, CList<uint32_t>{}, 1, none, 0, 0, 0, false);
+    CFactionManager::Get().CreateFaction(kHillAxis, CList<uint32_t>{}, 1, none, 0, 0, 0, false);
     CScriptManager::Get().AddNamedPoint(PointAt(0.0f, 0.0f, 0.0f), CrcStringConst("top"));
     std::string error;
     ASSERT_TRUE(LoadTestBoxes("box GPS yard centre 20 0 0 half 2 2\n", &error)) << error;
@@ -93,11 +93,11 @@ TEST_F(HillTest, ControlFollowsTheConditionAndOnlyTheHolderGainsTime) {
     uint32_t controller;
   };
   const Case cases[] = {
-      {"one faction, condition 0", 0, 2, 0, kAllies},
+      {"one faction, condition 0", 0, 2, 0, kHillAllies},
       {"two factions contest, condition 0", 0, 2, 1, kModeNoFaction},
-      {"one faction, condition 2", 2, 1, 0, kAllies},
+      {"one faction, condition 2", 2, 1, 0, kHillAllies},
       {"two factions contest, condition 2", 2, 1, 1, kModeNoFaction},
-      {"three against two outnumber", 1, 3, 2, kAllies},
+      {"three against two outnumber", 1, 3, 2, kHillAllies},
       {"two and two tie", 1, 2, 2, kModeNoFaction},
       {"nobody inside", 1, 0, 0, kModeNoFaction},
   };
@@ -105,15 +105,15 @@ TEST_F(HillTest, ControlFollowsTheConditionAndOnlyTheHolderGainsTime) {
     CScriptManager::Get().GameModeRegistry().Reset();
     CSpawnManager::Get().live_actors.clear();
     CHill* hill = MakeHill(c.condition);
-    for (int i = 0; i < c.allies; ++i) Unit(kAllies, {1.0f * i, 0.0f, 0.0f});
-    for (int i = 0; i < c.axis; ++i) Unit(kAxis, {0.0f, 0.0f, 1.0f * i + 0.5f});
-    Unit(kAxis, {9.0f, 0.0f, 0.0f});  // outside the radius
+    for (int i = 0; i < c.allies; ++i) Unit(kHillAllies, {1.0f * i, 0.0f, 0.0f});
+    for (int i = 0; i < c.axis; ++i) Unit(kHillAxis, {0.0f, 0.0f, 1.0f * i + 0.5f});
+    Unit(kHillAxis, {9.0f, 0.0f, 0.0f});  // outside the radius
     hill->Update(0.25f);
     hill->Update(0.25f);
     EXPECT_EQ(hill->controller, c.controller) << c.what;
     EXPECT_EQ(Held(), c.controller != kModeNoFaction) << c.what;
-    EXPECT_EQ(hill->FindRecord(kAllies)->held_seconds, c.controller == kAllies ? 0.5f : 0.0f) << c.what;
-    EXPECT_EQ(hill->FindRecord(kAxis)->held_seconds, 0.0f) << c.what;
+    EXPECT_EQ(hill->FindRecord(kHillAllies)->held_seconds, c.controller == kHillAllies ? 0.5f : 0.0f) << c.what;
+    EXPECT_EQ(hill->FindRecord(kHillAxis)->held_seconds, 0.0f) << c.what;
   }
 }
 
@@ -137,17 +137,17 @@ TEST_F(HillTest, UnitsMoreThanOneAndAHalfAboveOrBelowDoNotCountAndDownedUnitsNei
     CScriptManager::Get().GameModeRegistry().Reset();
     CSpawnManager::Get().live_actors.clear();
     CHill* hill = MakeHill(0, c.centre, c.area);
-    Unit(kAllies, c.at);
+    Unit(kHillAllies, c.at);
     hill->Update(0.1f);
-    EXPECT_EQ(hill->controller == kAllies, c.inside) << c.at.x << " " << c.at.y << " " << c.centre << c.area;
+    EXPECT_EQ(hill->controller == kHillAllies, c.inside) << c.at.x << " " << c.at.y << " " << c.centre << c.area;
   }
   CScriptManager::Get().GameModeRegistry().Reset();
   CSpawnManager::Get().live_actors.clear();
   CHill* hill = MakeHill(0);
-  Unit(kAllies, {0.0f, 0.0f, 0.0f});
-  Unit(kAxis, {1.0f, 0.0f, 0.0f})->dead_ = true;
+  Unit(kHillAllies, {0.0f, 0.0f, 0.0f});
+  Unit(kHillAxis, {1.0f, 0.0f, 0.0f})->dead_ = true;
   hill->Update(0.1f);
-  EXPECT_EQ(hill->controller, kAllies);
+  EXPECT_EQ(hill->controller, kHillAllies);
 }
 
 TEST_F(HillTest, TheHillControlModuleSumsHeldTimeByMode) {
@@ -159,13 +159,13 @@ TEST_F(HillTest, TheHillControlModuleSumsHeldTimeByMode) {
     float allies, axis;                 // held seconds after one update of 1.0 s, from 2.0 each
   };
   const Case cases[] = {
-      {"mode 0: any hill", 0, false, {kAllies, kModeNoFaction}, 3.0f, 2.0f},
-      {"mode 0 with reset", 0, true, {kAllies, kModeNoFaction}, 3.0f, 0.0f},
-      {"mode 1: every hill", 1, false, {kAllies, kAxis}, 2.0f, 2.0f},
-      {"mode 1: both held by one", 1, true, {kAxis, kAxis}, 0.0f, 3.0f},
+      {"mode 0: any hill", 0, false, {kHillAllies, kModeNoFaction}, 3.0f, 2.0f},
+      {"mode 0 with reset", 0, true, {kHillAllies, kModeNoFaction}, 3.0f, 0.0f},
+      {"mode 1: every hill", 1, false, {kHillAllies, kHillAxis}, 2.0f, 2.0f},
+      {"mode 1: both held by one", 1, true, {kHillAxis, kHillAxis}, 0.0f, 3.0f},
       {"mode 1 without hills", 1, false, {}, 3.0f, 3.0f},
-      {"mode 2: the most", 2, true, {kAxis, kAxis, kAllies}, 0.0f, 3.0f},
-      {"mode 2: a tie clears all", 2, false, {kAxis, kAllies}, 0.0f, 0.0f},
+      {"mode 2: the most", 2, true, {kHillAxis, kHillAxis, kHillAllies}, 0.0f, 3.0f},
+      {"mode 2: a tie clears all", 2, false, {kHillAxis, kHillAllies}, 0.0f, 0.0f},
       {"mode 2: none held clears all", 2, false, {kModeNoFaction}, 0.0f, 0.0f},
   };
   CGameModeRegistry& registry = CScriptManager::Get().GameModeRegistry();
@@ -182,8 +182,8 @@ TEST_F(HillTest, TheHillControlModuleSumsHeldTimeByMode) {
     module->reset_when_not_holding = c.reset ? 1 : 0;
     for (HillControlRecord& record : module->records) record.held_seconds = 2.0f;
     module->Update(1.0f);
-    EXPECT_EQ(module->FindRecord(kAllies)->held_seconds, c.allies) << c.what;
-    EXPECT_EQ(module->FindRecord(kAxis)->held_seconds, c.axis) << c.what;
+    EXPECT_EQ(module->FindRecord(kHillAllies)->held_seconds, c.allies) << c.what;
+    EXPECT_EQ(module->FindRecord(kHillAxis)->held_seconds, c.axis) << c.what;
   }
 }
 
