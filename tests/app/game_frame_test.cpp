@@ -100,7 +100,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
       "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade",
       "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CTreeFoliage::UpdateWind", "CBuilding::UpdateInstances",
-      "CPhysicsManager::Update", "DrawSortedWorldPass", "CDecalManager::UpdateBuffers",
+      // The outpost's cloths step after the buildings and before physics.
+      "CFlagManager::Update", "CPhysicsManager::Update", "DrawSortedWorldPass", "CDecalManager::UpdateBuffers",
       "CParticleEffectManager::Update",
       // The environment list steps the outpost's tumbleweeds.
       "CImpactManager::UpdateEnvironment", "CTumbleweedEmitter::Update", "HUDUpdate",

@@ -39,7 +39,9 @@ class CharacterProgramRun : public ::testing::Test {
     setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
     setup.frames = frames;
     setup.launch_command = "outpost";
-    setup.consoles = {kOpenGroundCamera};
+    // Without the screen bloom: its glow would spread the figure's
+    // difference past its outline and tint its uniform.
+    setup.consoles = {kOpenGroundCamera, "Effects.Bloom off"};
     for (const std::string& console : consoles) setup.consoles.push_back("60:" + console);
     return RunToPicture(name, setup, "figure.png", run, picture);
   }

@@ -92,12 +92,12 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_EQ(physics.LevelMesh(1).body->GetCollisionFilterInfo(), 16u);
   EXPECT_EQ(physics.LevelMesh(2).body->GetCollisionFilterInfo(), 17u);
   EXPECT_TRUE(Logged("level mesh 1: "));
-  EXPECT_TRUE(Logged("physics world settled: 61 steps, 15 template bodies, 3 constraints"));
+  EXPECT_TRUE(Logged("physics world settled: 61 steps, 16 template bodies, 3 constraints"));
   // The yard's template, the characters' "ragdoll" (whose shapes wait for
   // the first character), the gore burst's body chunks (whose shapes wait
   // for the first burst), the burning crate's and the jeep's chassis (built
   // with the jeep).
-  EXPECT_TRUE(Logged("(5 physics templates, 15 shapes)"));
+  EXPECT_TRUE(Logged("(5 physics templates, 16 shapes)"));
   // The jeep's chassis is dynamic, of its physics block's mass, with no
   // wake-up flags.
   CPhysicsTemplate* jeep = physics.FindTemplate(CrcStringConst("jeep"));
@@ -111,9 +111,9 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   // order after the three level meshes.
   EXPECT_NE(physics.FindTemplate(CrcStringConst("outpost_physics")), nullptr);
   // The yard's twelve, the placed watch post's, the crate prop's, the jeep's
-  // chassis and the eleven of each of the ten start soldiers' and two civilians' ragdolls
+  // chassis, the shed window's glass slab and the eleven of each of the ten start soldiers' and two civilians' ragdolls
   // (Alpha's fifth soldier and the two of the indoor garrison among them).
-  EXPECT_EQ(physics.TemplateBodyCount(), 15u + 12u * 11u);
+  EXPECT_EQ(physics.TemplateBodyCount(), 16u + 12u * 11u);
   const char* names[] = {"yard_crate", "yard_lid",    "yard_plank", "door_frame", "door_leaf", "mixed_block",
                          "floater",    "spare_post",  "spare_panel", "chain_a",   "chain_b",   "culvert"};
   for (const char* name : names) {
@@ -227,7 +227,7 @@ TEST_F(PhysicsWorldSampleTest, TheDestroyedCratesPiecesFlyAndComeToRestOnTheGrou
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Bodies"));
   EXPECT_TRUE(Logged("waiting body"));
-  EXPECT_TRUE(Logged("2 waiting, 147 template bodies"));
+  EXPECT_TRUE(Logged("2 waiting, 148 template bodies"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 20 12 0 -40 0"));
   EXPECT_TRUE(Logged("ray on layer 11 struck (0.000, 3.200, 12.000), normal (0.000, 1.000, 0.000), material 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 300 0 0 1 0"));
