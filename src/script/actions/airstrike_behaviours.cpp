@@ -9,6 +9,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "rules/faction_manager.h"
