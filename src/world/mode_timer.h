@@ -6,7 +6,8 @@
 
 #include "world/mode_object.h"
 
-// The timer's record, copied as one block in this order.
+// The timer's record, copied as one block in this order: ten words, the two
+// highlight flags and the two messages' shown marks (0).
 struct ModeTimerRecord {
   float lifetime = 0.0f;
   uint32_t end_trigger = 0;
@@ -15,6 +16,7 @@ struct ModeTimerRecord {
   uint32_t message_cinematic[2] = {0, 0};
   uint32_t message_trigger[2] = {0, 0};
   uint8_t message_highlight[2] = {0, 0};
+  uint8_t message_shown[2] = {0, 0};
 };
 
 class CModeTimer final : public CModeObject {

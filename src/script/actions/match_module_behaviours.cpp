@@ -226,6 +226,9 @@ bool CAddModule_Timer::OnActivate() {
     return true;
   }
   timer->name_hash = NameHash();
+  auto* clock = static_cast<CModeTimer*>(timer);
+  clock->CopyRecord(record);
+  clock->Enable();
   LOG_INFO("script", "timer object 0x%08X added: %.1f s, end trigger %08X", NameHash(),
            static_cast<double>(record.lifetime), record.end_trigger);
   return true;

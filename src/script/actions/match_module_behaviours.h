@@ -11,19 +11,8 @@
 #include "core/containers/list.h"
 #include "rules/match_modules.h"
 #include "script/npc/behaviour/behavior.h"
+#include "world/mode_timer.h"
 
-// The timer's record: ten words, two highlight flags and the two shown
-// marks (0), in the record's order.
-struct ModeTimerRecord {
-  float lifetime = 0.0f;
-  uint32_t end_trigger = 0;
-  float message_time[2] = {0.0f, 0.0f};
-  uint32_t message_key[2] = {0, 0};
-  uint32_t message_cinematic[2] = {0, 0};
-  uint32_t message_trigger[2] = {0, 0};
-  uint8_t message_highlight[2] = {0, 0};
-  uint8_t message_shown[2] = {0, 0};
-};
 inline constexpr uint32_t kModeTimerRecordBytes = 10 * 4 + 4;
 // The record from its stored bytes (little-endian), field by field; false
 // for fewer than kModeTimerRecordBytes.

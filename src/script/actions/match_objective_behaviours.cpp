@@ -16,6 +16,7 @@
 #include "script/script_manager.h"
 #include "script/script_records.h"
 #include "world/core.h"
+#include "world/explosives.h"
 #include "world/mode_object.h"
 #include "world/world_services.h"
 
@@ -130,6 +131,25 @@ void CCreateExplosiveTarget::OnLoaded() {
   target->name_hash = NameHash();
   if (CModeItem* item = AsItem(target))
     if (const CNamedPoint* at = CScriptManager::Get().FindNamedRecord(position)) item->SetPosition(at->position);
+  auto* explosive = dynamic_cast<CExplosiveTarget*>(target);
+  if (explosive == nullptr) return;
+  explosive->detonations_required = detonations_required;
+  explosive->use_detonation_timer = use_detonation_timer;
+  explosive->detonation_timer = detonation_timer;
+  // A record that names no owner leaves the target open to every faction:
+  // an owner of 0 would let no unit plant it.
+  if (owner != 0) explosive->owner_faction = owner;
+  explosive->plant_cinematic = plant_cinematic;
+  explosive->detonations = 0;
+  explosive->target_active_trigger = target_active;
+  explosive->deplete_inventory = deplete_inventory;
+  explosive->can_disarm = can_disarm;
+  explosive->target_destroyed_trigger = target_destroyed;
+  explosive->report_menu_name = report_menu_name;
+  explosive->planted_message = planted_message;
+  explosive->run_to_position = run_to_position;
+  explosive->cursor_area = cursor_area;
+  explosive->view_area = view_area;
 }
 
 void CCreateExplosiveTarget::Activate(bool on) {

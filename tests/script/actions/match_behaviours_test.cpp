@@ -21,8 +21,10 @@
 #include "world/core.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
+#include "world/explosives.h"
 #include "world/hill.h"
 #include "world/mode_module.h"
+#include "world/mode_timer.h"
 
 namespace {
 
@@ -236,6 +238,16 @@ TEST_F(MatchBehavioursTest, TheExplosivesBlockAndTheTimerRecordAreReadFieldByFie
   EXPECT_EQ(read.message_highlight[1], 1);
   EXPECT_EQ(timer_bytes[42], 0);  // the shown marks
   EXPECT_FALSE(ReadModeTimerRecord(timer_bytes, kModeTimerRecordBytes - 1, &read));
+
+  // Activated, it makes a running timer object that holds the record.
+  EXPECT_TRUE(timer->OnActivate());
+  auto* clock = dynamic_cast<CModeTimer*>(CScriptManager::Get().GameModeRegistry().FindByName(timer->NameHash()));
+  ASSERT_NE(clock, nullptr);
+  EXPECT_TRUE(clock->IsEnabled());
+  EXPECT_EQ(clock->time_left, 125.0f);
+  EXPECT_EQ(clock->end_trigger, CrcStringConst("time_up"));
+  EXPECT_EQ(clock->message_key[0], CrcStringConst("msg.one"));
+  EXPECT_EQ(clock->message_time[1], 10.0f);
 }
 
 TEST_F(MatchBehavioursTest, CaptureAndExplosivesModulesAreAddedOnTrueAndDecideTheMatch) {
@@ -409,3 +421,35 @@ TEST_F(MatchBehavioursTest, HillRecordsReadTheirKeywordsAndMakeOneHill) {
 }
 
 }  // namespace
+
+// The target a record makes takes the record's settings; a record that
+// names no owner leaves it open to every faction.
+TEST_F(MatchBehavioursTest, AnExplosiveTargetRecordHandsItsSettingsToItsTarget) {
+  auto* depot = Load<CCreateExplosiveTarget>(
+      "[CCreateExplosiveTargetDescriptor]", "depot",
+      {"DetonationsRequired = 2", "UseDetonationTimer = 1", "DetonationTimer = 7.5", "Owner = Axis", "CanDisarm = 1",
+       "RunToPos = 1", "DepleteInventory = 0", "TargetDestroyed = depot_gone", "CursorArea = depot_box",
+       "ViewArea = depot_view"});
+  auto* cache = Load<CCreateExplosiveTarget>("[CCreateExplosiveTargetDescriptor]", "cache", {});
+  ASSERT_NE(depot, nullptr);
+  ASSERT_NE(cache, nullptr);
+  depot->OnLoaded();
+  cache->OnLoaded();
+  auto* target = dynamic_cast<CExplosiveTarget*>(Registry().FindByName(depot->NameHash()));
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->detonations_required, 2);
+  EXPECT_EQ(target->use_detonation_timer, 1);
+  EXPECT_EQ(target->detonation_timer, 7.5f);
+  EXPECT_EQ(target->owner_faction, CrcStringConst("Axis"));
+  EXPECT_EQ(target->can_disarm, 1);
+  EXPECT_EQ(target->run_to_position, 1);
+  EXPECT_EQ(target->deplete_inventory, 0);
+  EXPECT_EQ(target->target_destroyed_trigger, CrcStringConst("depot_gone"));
+  EXPECT_EQ(target->cursor_area, CrcStringConst("depot_box"));
+  EXPECT_EQ(target->view_area, CrcStringConst("depot_view"));
+  EXPECT_EQ(target->detonations, 0);
+  auto* open = dynamic_cast<CExplosiveTarget*>(Registry().FindByName(cache->NameHash()));
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->owner_faction, kModeAnyFaction);
+  EXPECT_EQ(open->deplete_inventory, 1);
+}
