@@ -16,6 +16,7 @@
 #include "rules/side_relations.h"
 #include "script/actions/civ_behaviour.h"
 #include "script/actions/civilian_kinds.h"
+#include "script/actions/civilian_script_test_support.h"
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/npc/civilian_script.h"
 #include "script/npc/group_manager.h"
@@ -40,28 +41,8 @@ Matrix44 PointAt(float x, float y, float z) {
   return matrix;
 }
 
-class CivilianBehavioursTest : public UnitScriptTest {
+class CivilianBehavioursTest : public CivilianScriptTest {
  protected:
-  void SetUp() override {
-    UnitScriptTest::SetUp();
-    CAIActionManager::Get().ResetForLevel();
-  }
-  void TearDown() override {
-    CAIActionManager::Get().Teardown();
-    // The groups name the units the fixture is about to free, as the level's
-    // groups do until its end.
-    CGroupManager::Get().ClearLevel();
-    UnitScriptTest::TearDown();
-  }
-  CCivilianScript* Civilian(const char* name) {
-    CCore* core = AddUnit(name, "CCivilianScript", 1);
-    core->ai_actor->core = core;
-    auto* script = dynamic_cast<CCivilianScript*>(core->script);
-    if (script == nullptr) return nullptr;
-    script->SetEnabled(true);
-    script->SetControlMode(kControlOwnAI);
-    return script;
-  }
   template <class Kind>
   static Kind* Record(const char* header, const char* name, const std::vector<std::string>& params) {
     return LoadBehaviourRecord<Kind>(header, name, params);

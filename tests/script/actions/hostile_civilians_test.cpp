@@ -9,6 +9,7 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "core/text/crc_string.h"
+#include "script/actions/civilian_script_test_support.h"
 #include "script/actions/hostile_civilians.h"
 #include "script/callback_arguments.h"
 #include "script/manual_trigger.h"
@@ -20,26 +21,8 @@
 
 namespace {
 
-class HostileCiviliansTest : public UnitScriptTest {
+class HostileCiviliansTest : public CivilianScriptTest {
  protected:
-  void SetUp() override {
-    UnitScriptTest::SetUp();
-    CAIActionManager::Get().ResetForLevel();
-  }
-  void TearDown() override {
-    CAIActionManager::Get().Teardown();
-    CGroupManager::Get().ClearLevel();
-    UnitScriptTest::TearDown();
-  }
-  CCivilianScript* Civilian(const char* name) {
-    CCore* core = AddUnit(name, "CCivilianScript", 1);
-    core->ai_actor->core = core;
-    auto* script = dynamic_cast<CCivilianScript*>(core->script);
-    if (script == nullptr) return nullptr;
-    script->SetEnabled(true);
-    script->SetControlMode(kControlOwnAI);
-    return script;
-  }
   // Live records of the script's callback, or of those with the argument.
   static size_t LiveOf(const CScript* script, uint32_t callback, const CSerializable* argument = nullptr) {
     size_t count = 0;
