@@ -36,7 +36,8 @@ TEST(TeamDeathProgramRun, LabelsOverTheEnemiesThenThePanelAsksForAnotherTeam) {
   // shows the last-seen icon, drawn once a frame between the two listings.
   const std::regex label("contact ([0-9A-F]{8}) kind 1 latest 2 2:[0-9.]+, label state 7 drawn ([0-9]+)");
   std::smatch first, second;
-  const size_t at420 = run.log.find("console: HUD.Contacts", run.log.find("console: HUD.Contacts") + 1);
+  // The second listing's heading ("HUD.Contacts: N record(s)").
+  const size_t at420 = run.log.find("HUD.Contacts: ", run.log.find("HUD.Contacts: ") + 1);
   ASSERT_NE(at420, std::string::npos) << run.log;
   const std::string before = run.log.substr(0, at420), after = run.log.substr(at420);
   ASSERT_TRUE(std::regex_search(before, first, label)) << run.log;
