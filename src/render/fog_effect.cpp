@@ -137,11 +137,7 @@ void DeviceFogEffect::Draw(float dt) {
   const TextureSet* set = renderer->FindTextureSet3(depth, table_surface_, nullptr, nullptr);
   for (const TextureSet*& s : material_->textureSets) s = set;
   ++draws;
-  auto* primitive = new CRenderPrimitive;
-  primitive->formatWord = kFogFormat;
-  primitive->type = CRenderPrimitive::kTriangleFan;
-  primitive->SetVertexCount(4);
-  primitive->indexCount = 0;
+  CRenderPrimitive* primitive = CRenderPrimitive::NewUnindexed(CRenderPrimitive::kTriangleFan, kFogFormat, 4);
   RenderItem item;
   if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
     // The depth surface is linear: addressed in texels.
@@ -152,14 +148,10 @@ void DeviceFogEffect::Draw(float dt) {
       const float position[4] = {corners[v][0] * kSquare, corners[v][1] * kSquare, 0.0f, 1.0f};
       const float set0[2] = {corners[v][0] * tw, corners[v][1] * th};
       const float set1[2] = {corners[v][0], corners[v][1]};
-      auto put = [&item, v](int cursor, const void* data, uint32_t bytes) {
-        const VertexCursor& c = item.cursors[cursor];
-        if (c.address != nullptr) std::memcpy(c.address + v * c.stride, data, std::min(bytes, c.size ? c.size : bytes));
-      };
-      put(RenderItem::kPosition, position, 16);
-      put(RenderItem::kDiffuse, &colour, 4);
-      put(RenderItem::kTexture0, set0, 8);
-      put(RenderItem::kTexture0 + 1, set1, 8);
+      item.Put(RenderItem::kPosition, v, position, 16);
+      item.Put(RenderItem::kDiffuse, v, &colour, 4);
+      item.Put(RenderItem::kTexture0, v, set0, 8);
+      item.Put(RenderItem::kTexture0 + 1, v, set1, 8);
     }
     primitive->Unlock();
     // The depth surface is read as colour while the overlay draws.

@@ -40,11 +40,6 @@ constexpr StatePair kHeatNoRender[] = {{0, 0}};
 // The band's strip comes in either winding.
 constexpr StatePair kHeatBandRender[] = {{render_state::kCullMode, 0}, {0, 0}};
 
-void PutHeatVertex(const RenderItem& item, int cursor, uint32_t vertex, const void* data, uint32_t bytes) {
-  const VertexCursor& c = item.cursors[cursor];
-  if (c.address != nullptr) std::memcpy(c.address + vertex * c.stride, data, std::min(bytes, c.size ? c.size : bytes));
-}
-
 }  // namespace
 
 HeatBand ComputeHeatBand(const CRenderer& renderer, const Matrix44& camera, const SkySettings& settings) {
@@ -110,6 +105,15 @@ void DeviceHeatEffect::Init() {
   SurfaceDescription description;
   description.formatCode = kHeatTargetFormatCode;
   target_ = renderer->CreateRenderTexture(CrcStringConst("XBHeatEffect"), kTargetWidth, kTargetHeight, description);
+  // The pattern pass mixes each frame's pattern with what the target held:
+  // it starts from mid grey (no displacement), never from what the pool's
+  // memory held before.
+  if (auto* console = dynamic_cast<CConsoleRenderer*>(renderer); console != nullptr && target_ != nullptr) {
+    console->PushRenderTarget();
+    console->SetRenderTarget(target_, nullptr);
+    console->ClearColor(0xFF808080u);
+    console->PopRenderTarget();
+  }
   static const char* const kNames[2] = {"HeatMtl1", "HeatMtl2"};
   for (int i = 0; i < 2; ++i) {
     MaterialDesc desc;
@@ -196,11 +200,7 @@ void DeviceHeatEffect::DrawPattern(CRenderer& renderer, const Matrix44& camera, 
   const float v_top = band.r3 * v_span + phase, v_bottom = band.r0 * v_span + phase;
   last_pattern_v[0] = v_top;
   last_pattern_v[1] = v_bottom;
-  auto* fan = new CRenderPrimitive;
-  fan->formatWord = kHeatPatternFormat;
-  fan->type = CRenderPrimitive::kTriangleFan;
-  fan->SetVertexCount(4);
-  fan->indexCount = 0;
+  CRenderPrimitive* fan = CRenderPrimitive::NewUnindexed(CRenderPrimitive::kTriangleFan, kHeatPatternFormat, 4);
   RenderItem item;
   if (fan->Lock(CRenderPrimitive::kLockNew, &item)) {
     // Corners (0, 0), (0, th), (tw, th), (tw, 0).
@@ -210,9 +210,9 @@ void DeviceHeatEffect::DrawPattern(CRenderer& renderer, const Matrix44& camera, 
       const float position[4] = {x * tw, y * th, 0.0f, 1.0f};
       const float pattern[2] = {s + x * u_span, y == 0.0f ? v_top : v_bottom};
       const float own[2] = {x * tw, (y == 0.0f ? band.r3 : band.r0) * th};
-      PutHeatVertex(item, RenderItem::kPosition, v, position, 16);
-      PutHeatVertex(item, RenderItem::kTexture0, v, pattern, 8);
-      PutHeatVertex(item, RenderItem::kTexture0 + 1, v, own, 8);
+      item.Put(RenderItem::kPosition, v, position, 16);
+      item.Put(RenderItem::kTexture0, v, pattern, 8);
+      item.Put(RenderItem::kTexture0 + 1, v, own, 8);
     }
     fan->Unlock();
     console.PushRenderTarget();
@@ -233,11 +233,7 @@ void DeviceHeatEffect::DrawBand(CRenderer& renderer) {
   const CCamera& shown = CCameraSystem::Get().Shown();
   const float f = std::isfinite(shown.zoom) ? shown.zoom : 1.0f;
   const float rows[4] = {band.r3, band.r2, band.r1, band.r0};
-  auto* strip = new CRenderPrimitive;
-  strip->formatWord = kHeatBandFormat;
-  strip->type = CRenderPrimitive::kTriangleStrip;
-  strip->SetVertexCount(8);
-  strip->indexCount = 0;
+  CRenderPrimitive* strip = CRenderPrimitive::NewUnindexed(CRenderPrimitive::kTriangleStrip, kHeatBandFormat, 8);
   RenderItem item;
   if (strip->Lock(CRenderPrimitive::kLockNew, &item)) {
     const uint32_t white = 0xFFFFFFFFu;
@@ -252,11 +248,11 @@ void DeviceHeatEffect::DrawBand(CRenderer& renderer) {
         const float heat[2] = {right ? tw : 0.0f, (row - band.r3) / span * th};
         const float across[3] = {g, 0.0f, right ? bw : 0.0f};
         const float down[3] = {0.0f, g, row * bh};
-        PutHeatVertex(item, RenderItem::kPosition, v, position, 16);
-        PutHeatVertex(item, RenderItem::kDiffuse, v, &white, 4);
-        PutHeatVertex(item, RenderItem::kTexture0, v, heat, 8);
-        PutHeatVertex(item, RenderItem::kTexture0 + 1, v, across, 12);
-        PutHeatVertex(item, RenderItem::kTexture0 + 2, v, down, 12);
+        item.Put(RenderItem::kPosition, v, position, 16);
+        item.Put(RenderItem::kDiffuse, v, &white, 4);
+        item.Put(RenderItem::kTexture0, v, heat, 8);
+        item.Put(RenderItem::kTexture0 + 1, v, across, 12);
+        item.Put(RenderItem::kTexture0 + 2, v, down, 12);
       }
     }
     strip->Unlock();
