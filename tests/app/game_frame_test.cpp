@@ -115,7 +115,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CLevelRender::DrawFrame",
       "UpdateInGameCameraProp", "CSavePointManager::Draw", "CRenderer::EndFrame", "CRenderer::BeginFrame",
       // The screen copy, and again after the sorted draw for the camp fire's heat.
-      "CRenderer::CopySurface", "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
+      "CRenderer::CopySurface", "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw",
+      "DeviceFogEffect::Draw", "CParticleStorm::Draw",
       "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
       "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "CHUDMessageList::Render",
       "CHUDMessageList::Render", "CCommandCursor::Draw", "HUDDrawWorldPass", "CCursorInfo::Draw",
