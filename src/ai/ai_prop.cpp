@@ -1,8 +1,8 @@
 #include "ai/ai_prop.h"
 
-#include <cmath>
 #include <new>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/ai_stream.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
@@ -74,17 +74,9 @@ Vector3 CAIProp::GetAimPointFor(const Vector3* shooter) const {
   if (!CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0) || prop == nullptr ||
       hit.object != static_cast<const VornObject*>(prop))
     return base;
-  float dx = shooter->x - base.x;
-  float dy = shooter->y - base.y;
-  float dz = shooter->z - base.z;
-  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (length > 0.0f) {
-    dx = dx / length;
-    dy = dy / length;
-    dz = dz / length;
-  }
-  return Vector3{hit.point.x + dx * kSurfaceOffset, hit.point.y + dy * kSurfaceOffset,
-                 hit.point.z + dz * kSurfaceOffset};
+  const Vector3 d = AIUnit(Vector3{shooter->x - base.x, shooter->y - base.y, shooter->z - base.z});
+  return Vector3{hit.point.x + d.x * kSurfaceOffset, hit.point.y + d.y * kSurfaceOffset,
+                 hit.point.z + d.z * kSurfaceOffset};
 }
 
 bool CAIProp::IsDead() const {

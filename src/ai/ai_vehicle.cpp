@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/ai_stream.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
@@ -94,13 +95,7 @@ Vector3 CAIVehicle::GetFirePoint() const {
 bool CAIVehicle::IsInFieldOfView(const Vector3& point, float cosine, bool use_turret_axis,
                                  const Vector3* reference) const {
   const Vector3 eye = GetEyePosition();
-  float nx = point.x - eye.x;
-  float nz = point.z - eye.z;
-  const float length = std::sqrt(nx * nx + nz * nz);
-  if (length > 0.0f) {
-    nx = nx / length;
-    nz = nz / length;
-  }
+  const Vector3 n = AIHorizontalUnit(Vector3{point.x - eye.x, 0.0f, point.z - eye.z});
   Vector3 axis{0.0f, 0.0f, 0.0f};
   if (reference != nullptr) {
     axis = *reference;
@@ -108,7 +103,7 @@ bool CAIVehicle::IsInFieldOfView(const Vector3& point, float cosine, bool use_tu
     const bool turret = use_turret_axis && (actor_flags & kActorFacingOverride) == 0 && vehicle->HasTurretNode();
     axis = FirstAxis(turret ? vehicle->turret_node->world : vehicle->world);
   }
-  return axis.x * nx + axis.z * nz >= cosine;
+  return axis.x * n.x + axis.z * n.z >= cosine;
 }
 
 bool CAIVehicle::IsLineClear(const Vector3& to, const Vector3* from) const {
@@ -140,18 +135,10 @@ bool CAIVehicle::IsPointClear(const Vector3& point, float clearance) {
 
 Vector3 CAIVehicle::FindClearPointNear(const CAIVehicle& vehicle, const Vector3& point, float start_radius) {
   const Vector3 towards = vehicle.GetPosition();
-  float dx = towards.x - point.x;
-  float dy = towards.y - point.y;
-  float dz = towards.z - point.z;
-  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (length > 0.0f) {
-    dx = dx / length;
-    dy = dy / length;
-    dz = dz / length;
-  }
+  const Vector3 d = AIUnit(Vector3{towards.x - point.x, towards.y - point.y, towards.z - point.z});
   for (int ring = 0; ring < kClearPointRings; ++ring) {
     const float scale = static_cast<float>(ring) + start_radius;
-    const Vector3 offset{dx * scale, dy * scale, dz * scale};
+    const Vector3 offset{d.x * scale, d.y * scale, d.z * scale};
     auto clear_at = [&](float angle, Vector3* out) {
       const Vector3 turned = TurnAboutHeight(offset, angle);
       const Vector3 candidate{point.x + turned.x, point.y + turned.y, point.z + turned.z};
