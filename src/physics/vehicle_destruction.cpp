@@ -3,6 +3,7 @@
 // and one at 0 hit points leaves the physics world, ceases fire, loses its
 // wheels, explodes, kills whoever rides it and burns out as a wreck.
 #include "ai/ai_soldier.h"
+#include "ai/ai_vehicle.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -96,5 +97,8 @@ bool CVehicle::ActivateBody() {
   KillRiders();
   LOG_INFO(logcat::kPhysics, "vehicle %08X destroyed at (%.1f, %.1f, %.1f)", NameHash(), static_cast<double>(at.x),
            static_cast<double>(at.y), static_cast<double>(at.z));
+  // 10. Its AI vehicle is out of the fight.
+  if (CAIActor* actor = GetAIActor(); actor != nullptr && actor->AsVehicle() != nullptr)
+    CAIVehicle::OnDisabled(static_cast<CAIVehicle*>(actor->AsVehicle()));
   return true;
 }
