@@ -10,6 +10,7 @@
 #include "ai/formation_preview.h"
 #include "ai/nav/nav_world.h"
 #include "cinematics/camera_geometry.h"
+#include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 #include "core/math/vector_ops.h"
 #include "core/serial/bit_stream.h"
@@ -125,6 +126,8 @@ bool CCursorLocatorTrigger::Evaluate(float step_seconds) {
   for (int k = 0; k < kPlaces; ++k) {
     if ((present_ & (1u << k)) == 0) continue;
     if (FlatDistanceSquared(now[k], places_[k]) > radius_squared_) {
+      if (value_ != 0)
+        LOG_DEBUG(logcat::kScript, "cursor locator 0x%08X: the fire team is off the point", point_name_);
       value_ = 0;
       return false;
     }
@@ -138,6 +141,9 @@ bool CCursorLocatorTrigger::Evaluate(float step_seconds) {
         kind != region_kind_)
       return false;
   }
+  if (value_ == 0)
+    LOG_DEBUG(logcat::kScript, "cursor locator 0x%08X: the cursor places the fire team on the point (%.2f, %.2f, %.2f)",
+              point_name_, static_cast<double>(cursor.x), static_cast<double>(cursor.y), static_cast<double>(cursor.z));
   value_ = 1;
   return true;
 }
