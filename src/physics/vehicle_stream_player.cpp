@@ -104,7 +104,7 @@ void CVehicleStreamController::TakeRig() {
 
 CVehicleStreamController::~CVehicleStreamController() {
   CPhysicalVehicle* rig = Rig();
-  if (!took_rig_ || rig == nullptr || !rig->IsBuilt() || Destroyed(rig)) return;
+  if (!took_rig_ || rig == nullptr || !rig->IsBuilt() || rig->Destroying() || Destroyed(rig)) return;
   kit::RigidBody* chassis = rig->Chassis();
   chassis->Activate();
   chassis->SetLinearVelocity({0.0f, 0.0f, 0.0f});
@@ -185,7 +185,9 @@ CVehicleStreamPlayer::CVehicleStreamPlayer(CPhysicalVehicle* rig, const char* na
 
 CVehicleStreamPlayer::~CVehicleStreamPlayer() {
   CPhysicalVehicle* rig = Rig();
-  if (installed_ && rig != nullptr && rig->IsBuilt()) {
+  // A rig that is being taken apart (the level's end) keeps its chassis as
+  // it is, and the level's soldiers may be gone already.
+  if (installed_ && rig != nullptr && rig->IsBuilt() && !rig->Destroying()) {
     rig->Chassis()->SetMotionType(kit::MotionType::Dynamic, true);
     if (rig->Vehicle() != nullptr) rig->Vehicle()->KillDownedSoldiersInside();
     LOG_INFO(logcat::kPhysics, "vehicle %08X: stream %s let go", VehicleName(rig), name_.c_str());
