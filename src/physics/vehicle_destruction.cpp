@@ -2,6 +2,8 @@
 // vehicle with a gun whose health falls below half is abandoned by its crew,
 // and one at 0 hit points leaves the physics world, ceases fire, loses its
 // wheels, explodes, kills whoever rides it and burns out as a wreck.
+#include <cmath>
+
 #include "ai/ai_soldier.h"
 #include "ai/ai_vehicle.h"
 #include "characters/human.h"
@@ -75,6 +77,22 @@ void CVehicle::KillRiders() {
     if (soldier == nullptr) continue;
     soldier->SetHealthState(kHealthDead, this, false, kCauseVehicleDestroyed);
     LOG_INFO(logcat::kPhysics, "vehicle %08X: its rider %08X dies in the wreck", NameHash(), character->NameHash());
+  }
+}
+
+void CVehicle::KillDownedSoldiersInside() {
+  if (!HasRig()) return;
+  const kit::Transform frame = rig_.GetChassisTransform();
+  const kit::Vec3 half = rig_.Description().half_extents;
+  for (CHuman* character : CWorldRegistry::Get().characters) {
+    CAIActor* actor = character->GetAIActor();
+    auto* soldier = dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+    if (soldier == nullptr || soldier->IsDead() || !soldier->IsDown()) continue;
+    const Vector3 p = soldier->GetPosition();
+    const kit::Vec3 local = kit::InverseTransformPoint(frame, {p.x, p.y, p.z});
+    if (std::fabs(local.x) > half.x || std::fabs(local.z) > half.z || std::fabs(local.y) > 2.0f) continue;
+    soldier->SetHealthState(kHealthDead, this, false, kCauseVehicleDestroyed);
+    LOG_INFO(logcat::kPhysics, "vehicle %08X: the downed %08X under it dies", NameHash(), character->NameHash());
   }
 }
 
