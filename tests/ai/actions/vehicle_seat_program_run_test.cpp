@@ -55,4 +55,21 @@ TEST(VehicleSeatProgramRun, ASoldierGetsIntoTheJeepRidesAndGetsOutAgain) {
   EXPECT_EQ(run.log.find("CAISoldierEnterExitVehicleAction::Start"), std::string::npos) << "no stand-in left";
 }
 
+// A soldier still seated when the level restarts, and again when the
+// program ends: nothing of the seat, the ride or the action outlives its
+// level (the run is checked by the address sanitiser).
+TEST(VehicleSeatProgramRun, ASeatedSoldierLeavesNothingBehindWhenTheLevelEnds) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  setup.frames = 500;
+  setup.launch_command = "outpost";
+  setup.consoles = {"60:AI.EnterVehicle soldier_c jeep LB_enter", "250:Game.Restart",
+                    "320:AI.EnterVehicle soldier_c jeep LB_enter"};
+  const ProgramRun run = RunGame("vehicle_seat_restart_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string joins = "joins the crew of " + SeatHex("jeep");
+  ExpectStepsInOrder(run.log, {"state Game entered", joins.c_str(), "state Game restarted", "AI.EnterVehicle: unit",
+                               joins.c_str()});
+}
+
 }  // namespace
