@@ -120,6 +120,18 @@ void CAmbientDebris::RemovePiece(int32_t index) {
   --count_;
 }
 
+bool CAmbientDebris::FadeOrRemove(int32_t index, float dt) {
+  Piece& p = pieces_[index];
+  if (p.airborne) {
+    p.fade = std::min(1.0f, p.fade + dt);
+    return false;
+  }
+  p.fade -= 0.1f * dt;
+  if (p.fade >= 0.0f) return false;
+  RemovePiece(index);
+  return true;
+}
+
 void CAmbientDebris::SpawnTick(float dt) {
   if (count_ >= capacity_) return;
   spawn_timer_ -= dt;
@@ -235,16 +247,7 @@ bool CAmbientLeaves::Update(float dt) {
       p.airborne = true;
       p.orientation = Multiply(p.orientation, Quaternion{0.0f, std::sin(a), 0.0f, std::cos(a)});
     }
-    if (p.airborne) {
-      p.fade = std::min(1.0f, p.fade + dt);
-    } else {
-      p.fade -= 0.1f * dt;
-      if (p.fade < 0.0f) {
-        RemovePiece(i);
-        continue;
-      }
-    }
-    ++i;
+    if (!FadeOrRemove(i, dt)) ++i;
   }
   SpawnTick(dt);
   return true;
@@ -431,16 +434,7 @@ bool CAmbientPaper::Update(float dt) {
     }
     p.spin += dt;
     p.velocity = vec3::Scale(p.velocity, 1.0f - dt);
-    if (p.airborne) {
-      p.fade = std::min(1.0f, p.fade + dt);
-    } else {
-      p.fade -= 0.1f * dt;
-      if (p.fade < 0.0f) {
-        RemovePiece(i);
-        continue;
-      }
-    }
-    ++i;
+    if (!FadeOrRemove(i, dt)) ++i;
   }
   SpawnTick(dt);
   return true;

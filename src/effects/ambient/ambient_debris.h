@@ -71,6 +71,9 @@ class CAmbientDebris : public CEnvironmentEffect {
   virtual void StartPiece(Piece& piece) = 0;
   // Removes the piece at `index`: the last live piece moves into its slot.
   void RemovePiece(int32_t index);
+  // Fades an airborne piece in (1 a second) and a grounded one out (0.1 a
+  // second); true when it faded below 0 and was removed.
+  bool FadeOrRemove(int32_t index, float dt);
   void SetBounds(const Vector3& centre, const Vector3& half_extents);
   VornObject* RandomModel();
 
