@@ -184,7 +184,7 @@ bool CAmbientLeaves::Init(const EnvironmentEmitterRecord& record) {
 
 void CAmbientLeaves::Lay(const EnvironmentEmitterRecord& record) {
   const float hx = std::fabs(ambient_debris_detail::Finite(record.half_extents.x));
-  const float hy = ambient_debris_detail::Finite(record.half_extents.y);
+  const float hy = std::fabs(ambient_debris_detail::Finite(record.half_extents.y));
   const float hz = std::fabs(ambient_debris_detail::Finite(record.half_extents.z));
   crown_centre_ = record.origin;
   crown_radius_ = std::sqrt(hx * hx + hz * hz);

@@ -1,7 +1,5 @@
 #include "effects/ambient/ambient_presentation.h"
 
-#include <algorithm>
-
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
@@ -25,7 +23,8 @@ bool AmbientViewer(Vector3* position, Vector3* forward) {
 }
 
 uint32_t PackAmbientColour(float a, float r, float g, float b) {
-  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  // A value that is not a number counts as 0.
+  auto byte = [](float v) { return static_cast<uint32_t>((v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * 255.0f); };
   return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 

@@ -15,7 +15,8 @@ uint32_t AmbientRandomU32();
 // The viewer: the camera being drawn with, else the main camera; its
 // position and unit view direction. False when there is no camera.
 bool AmbientViewer(Vector3* position, Vector3* forward);
-// 0xAARRGGBB of four values, each clamped to 0..1 and scaled by 255.
+// 0xAARRGGBB of four values, each clamped to 0..1 (not a number: 0) and
+// scaled by 255.
 uint32_t PackAmbientColour(float a, float r, float g, float b);
 // The name hash of the untextured stand-in for a texture: " tumble weed
 // material" hashed on from the texture's name hash.

@@ -278,8 +278,9 @@ void CDistantBirdFlock::Draw(const VornCamera*) {
     for (const Bird* bird : birds_) {
       const Vector3 d = vec3::Sub(bird->position, eye);
       const float l = vec3::Length(d);
-      // Too near, or outside the cone of 60 degrees about the view.
-      if (l < 1.0f || vec3::Dot(vec3::Scale(d, 1.0f / l), forward) < 0.5f) continue;
+      // Too near, or outside the cone of 60 degrees about the view (a bird
+      // flown out of the range of floats is neither).
+      if (!(l >= 1.0f) || !(vec3::Dot(vec3::Scale(d, 1.0f / l), forward) >= 0.5f)) continue;
       Vector3 wing_points[kWingVertices], body_points[kBodyVertices];
       BirdGeometry(*bird, wing_points, body_points);
       const uint32_t colour = ShadeColour(sun, bird->alpha);
