@@ -94,6 +94,9 @@ void DeviceHeatEffect::Init() {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return;
   Release();
+  // Each level's shimmer scrolls from the pattern's top: a phase left over
+  // from an earlier level would make the same level draw another band.
+  phase = 0.0f;
   // 1.-3. The pattern, the first material and the target.
   // Without its own pattern (the look-up gave the default texture) the
   // shimmer is not drawn.
