@@ -195,12 +195,15 @@ void CMemberSoldier::ShowDecision() const {
     LOG_DEBUG(logcat::kScript, "member soldier %08X decides: nothing applies", NameHash());
     return;
   }
+  // The root's branch the leaf lies in.
+  const CMemberGoal* branch = goal_root_->Selected();
+  const char* branch_name = branch != nullptr ? branch->Name() : "";
   Vector3 at;
   if (leaf->GetDestination(at))
-    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s to (%.2f, %.2f, %.2f)", NameHash(), leaf->Name(),
-              static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s to (%.2f, %.2f, %.2f) in %s", NameHash(), leaf->Name(),
+              static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z), branch_name);
   else
-    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s", NameHash(), leaf->Name());
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s in %s", NameHash(), leaf->Name(), branch_name);
 }
 
 std::string CMemberSoldier::DescribeMember() const {

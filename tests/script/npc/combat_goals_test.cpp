@@ -13,6 +13,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_vehicle.h"
 #include "ai/nav/nav_cell.h"
+#include "core/serial/bit_buffer.h"
 #include "physics/vehicle.h"
 #include "render/scene_node.h"
 #include "script/npc/member_goals_advance.h"
@@ -329,6 +330,41 @@ TEST_F(CombatGoalsTest, AHostileTurretAimedWithin21DegreesSendsTheSoldierOff) {
   }
   vehicle.turret_node = nullptr;
   CSpawnManager::Get().RemoveCore(&tank);
+}
+
+TEST_F(CombatGoalsTest, TheKeptActionsComeBackToTheRebuiltTreeAfterALoad) {
+  CMemberSoldier* member = Facing(Vector3{20.0f, 0.0f, 0.0f});
+  COrderParams order;
+  order.engage = kEngageNoFire;
+  member->GetUnit()->order = order;
+  member->UpdateGoal();
+  ASSERT_NE(member->GoalRoot(), nullptr);
+  CAIActionHandle kept[4];
+  ASSERT_EQ(member->CollectKeptActions(kept, 4), 1);
+  // The hold-fire goal's action, as a decision left it.
+  const CAIActionHandle held{7, 1234};
+  CAIActionHandle* slot = nullptr;
+  for (CMemberGoal* branch : member->GoalRoot()->Children())
+    for (CMemberGoal* leaf : branch->Children())
+      if (leaf->KeptAction() != nullptr) slot = leaf->KeptAction();
+  ASSERT_NE(slot, nullptr);
+  *slot = held;
+  CBitBuffer buffer(4096);
+  member->Serialize(buffer, 4);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  member->Serialize(buffer, 5);
+  // Written again before the tree is rebuilt: what the load read.
+  CBitBuffer again(4096);
+  member->Serialize(again, 4);
+  EXPECT_EQ(again.GetPosition(), buffer.GetPosition());
+  member->ResetGoals();
+  ASSERT_EQ(member->CollectKeptActions(kept, 4), 1);
+  EXPECT_EQ(kept[0].slot, held.slot);
+  EXPECT_EQ(kept[0].id, held.id);
+  // A new order builds a tree whose goals keep nothing yet.
+  member->ResetGoals();
+  ASSERT_EQ(member->CollectKeptActions(kept, 4), 1);
+  EXPECT_TRUE(kept[0].IsNone());
 }
 
 }  // namespace
