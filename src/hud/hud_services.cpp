@@ -43,15 +43,6 @@ void CCursorDisplay::Update(float) {
   NoteStandIn("CCursorDisplay::Update");
 }
 
-CHUDMarkers& CHUDMarkers::Get() {
-  static CHUDMarkers markers;
-  return markers;
-}
-void CHUDMarkers::ReleaseMaterial() {
-  TraceCall("CHUDMarkers::ReleaseMaterial");
-  NoteStandIn("CHUDMarkers::ReleaseMaterial");
-}
-
 uint8_t HUDDisplayFlag = 0;
 
 
