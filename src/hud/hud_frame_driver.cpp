@@ -25,6 +25,7 @@
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
 #include "hud/vehicle_move_cursor.h"
+#include "hud/hud_line_tracer.h"
 #include "hud/hud_markers.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
@@ -293,6 +294,7 @@ void HUDTeardownLevel() {
   ResetHUDTickers();
   CPrecisionCursor::Get().Clear();
   ReleaseHUDSharedMarker();
+  ReleaseLineTracerMaterial();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();
