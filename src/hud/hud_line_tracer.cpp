@@ -103,12 +103,6 @@ CMaterial*& TracerMaterial() {
 }
 
 bool ProjectWithRenderer(const Vector3& point, float out[4]) { return ProjectToScreenDepth(point, out); }
-
-uint32_t AlphaScaled(uint32_t colour, float b) {
-  const float alpha = static_cast<float>(colour >> 24) * b;
-  const uint32_t a = alpha <= 0.0f ? 0u : alpha >= 255.0f ? 255u : static_cast<uint32_t>(alpha);
-  return (colour & 0x00FFFFFFu) | a << 24;
-}
 }  // namespace
 
 CMaterial* GetLineTracerMaterial() {
@@ -144,7 +138,7 @@ int BuildLineTracerVertices(const CHUDLineTracer& tracer, LineTracerProjection p
     if (shown && written + kLineTracerVerticesPerSegment <= capacity) {
       p[2] *= kDepthPull;
       q[2] *= kDepthPull;
-      const uint32_t from_colour = AlphaScaled(s.from_colour, b), to_colour = AlphaScaled(s.to_colour, b);
+      const uint32_t from_colour = ScaleColourAlpha(s.from_colour, b), to_colour = ScaleColourAlpha(s.to_colour, b);
       for (int o = -1; o <= 1; ++o) {
         const float d = static_cast<float>(o);
         for (float spread : {-d, d}) {

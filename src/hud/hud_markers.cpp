@@ -6,6 +6,7 @@
 #include "core/debug/log.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_line_tracer.h"
 #include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "render/renderer.h"
@@ -25,19 +26,6 @@ constexpr uint32_t kStandingOnPoint = hud_align::kCentreX | hud_align::kBottom;
 
 // Modes 1 to 11: the direction widget's icon.
 constexpr int32_t kModeIcons[CHUDMarkers::kLastMode + 1] = {-1, 79, 80, 81, 82, 83, 84, 85, 86, 89, 90, 91};
-
-float FadeTowards(float value, float target, float dt) {
-  const float step = kFadeRate * dt;
-  if (value < target) return value + step >= target ? target : value + step;
-  if (value > target) return value - step <= target ? target : value - step;
-  return value;
-}
-
-uint32_t WithAlpha(uint32_t colour, float fade) {
-  const float alpha = static_cast<float>(colour >> 24) * fade;
-  const uint32_t a = alpha <= 0.0f ? 0u : alpha >= 255.0f ? 255u : static_cast<uint32_t>(alpha);
-  return (colour & 0x00FFFFFFu) | a << 24;
-}
 
 void SetLayers(CHUDElement& e, uint32_t layers) { e.flags = (e.flags & ~kLayerBits) | layers; }
 
@@ -232,14 +220,14 @@ void CHUDMarkers::UpdateDirection() {
 void CHUDMarkers::Update(float dt) {
   const CHUDController& hud = CHUDController::Get();
   const bool shown = enabled != 0 && mode != 0 && hud.ControlledUnit() != nullptr && !hud.busy;
-  direction_fade = FadeTowards(direction_fade, shown ? 1.0f : 0.0f, dt);
+  MoveTowards(&direction_fade, shown ? 1.0f : 0.0f, kFadeRate, dt);
   if (mode == 0 && direction_fade == 0.0f) direction.element.icon = nullptr;
-  direction.element.colour = WithAlpha(HUDSettings.CSDObjectColor, direction_fade);
+  direction.element.colour = ScaleColourAlpha(HUDSettings.CSDObjectColor, direction_fade);
   const bool members_on = (flags & (kDirectionInUse | kMembersShown)) == (kDirectionInUse | kMembersShown);
-  member_fade = FadeTowards(member_fade, members_on ? 1.0f : 0.0f, dt);
+  MoveTowards(&member_fade, members_on ? 1.0f : 0.0f, kFadeRate, dt);
   for (int i = 0; i < kMemberWidgets; ++i)
     members[i].element.colour =
-        WithAlpha(i == kLeaderSlot ? HUDSettings.FormationTLColor : HUDSettings.FormationPeonColor, member_fade);
+        ScaleColourAlpha(i == kLeaderSlot ? HUDSettings.FormationTLColor : HUDSettings.FormationPeonColor, member_fade);
   if ((flags & (kDirectionInUse | kMembersShown)) == kDirectionInUse) UpdateDirection();
 }
 

@@ -74,7 +74,9 @@ void CObjectiveMarkers::Draw(const VornCamera* camera) {
 }
 
 void CObjectiveMarkers::LogState() const {
-  LOG_INFO("hud", "objective markers: icon %s, spin %.2f rad/s, %u drawn last frame, %u since the level start, last at (%.2f, %.2f, %.2f)",
+  LOG_INFO("hud",
+           "objective markers: icon %s, spin %.2f rad/s, %u drawn last frame, %u since the level start, "
+           "last at (%.2f, %.2f, %.2f)",
            icon_ != nullptr ? "\"UI_objective_icon\"" : "none", static_cast<double>(kSpinRate), drawn, drawn_total,
            static_cast<double>(last_placed.x), static_cast<double>(last_placed.y), static_cast<double>(last_placed.z));
 }

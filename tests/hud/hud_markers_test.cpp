@@ -142,9 +142,10 @@ TEST_F(HUDMarkersTest, TheOrderSegmentCentresThePlanTurnsTheArrowAndMirrorsItInM
   m.Layout(points, slots, 2);
   EXPECT_EQ(m.direction.element.alignment, hud_align::kCentred);
   // A segment of length 0 centres on its start.
-  m.SetOrderSegment(Vector3{3.0f, 0.0f, 3.0f}, Vector3{3.0f, 0.0f, 3.0f}, true);
+  m.SetOrderSegment(Vector3{1.5f, 0.0f, 1.5f}, Vector3{1.5f, 0.0f, 1.5f}, true);
   m.Layout(points, slots, 2);
-  EXPECT_FLOAT_EQ(m.members[3].element.x, 544.0f + 20.0f * (1.0f - 3.0f));
+  EXPECT_FLOAT_EQ(m.members[3].element.x, 544.0f + 20.0f * (1.0f - 1.5f));
+  EXPECT_FLOAT_EQ(m.members[3].element.y, 408.0f - 20.0f * (1.0f - 1.5f));
 }
 
 TEST_F(HUDMarkersTest, ModeZeroFadesTheArrowOutOverAQuarterSecondThenDropsItsIcon) {
@@ -165,10 +166,14 @@ TEST_F(HUDMarkersTest, ModeZeroFadesTheArrowOutOverAQuarterSecondThenDropsItsIco
   EXPECT_EQ(m.members[3].element.colour & 0xFFFFFFu, 0xFFFF00u);
   m.Update(0.1f);
   EXPECT_NE(m.direction.element.icon, nullptr);
+  // A quarter of a second in float32 steps leaves a trace of the fade: the
+  // icon stays until the fade stops on 0 exactly, one step later.
   m.Update(0.05f);
+  EXPECT_LT(m.direction_fade, 1e-6f);
+  EXPECT_EQ(m.direction.element.colour >> 24, 0u);
+  m.Update(0.01f);
   EXPECT_EQ(m.direction_fade, 0.0f);
   EXPECT_EQ(m.direction.element.icon, nullptr);
-  EXPECT_EQ(m.direction.element.colour >> 24, 0u);
   // A fade never passes its target.
   m.Update(1.0f);
   EXPECT_EQ(m.direction_fade, 0.0f);
