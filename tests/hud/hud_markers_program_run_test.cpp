@@ -28,7 +28,10 @@ TEST(HUDMarkersProgramRun, TheFormationDisplayAndTheObjectiveMarkersFollowTheLev
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   EXPECT_NE(run.log.find("HUD markers: mode 0, state 0, flags 0x0, enabled"), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("objective markers: icon"), std::string::npos) << run.log;
+  // The yard's objective is open from the start: one marker a frame, 1.6
+  // above its point.
+  ExpectStepsInOrder(run.log, {"objective markers: icon \"UI_objective_icon\", spin 0.70 rad/s, 1 drawn last frame",
+                               "last at (4.00, 1.60, 2.00)", "1 drawn last frame", "1 drawn last frame"});
   EXPECT_EQ(run.log.find("stand-in: CHUDMarkers"), std::string::npos) << run.log;
 }
 
