@@ -422,12 +422,18 @@ bool CAISoldierLDMActionRequest::Serialize(CBitStream& stream, int pass) {
 bool CAISoldierCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) {
-    for (bool flag : flags) stream.WriteBool(flag);
-    for (uint32_t value : values) stream.WriteBits(value, 32);
+    stream.WriteBool(inert);
+    stream.WriteBool(keep_point);
+    WritePoint(stream, destination);
+    stream.WriteBits(run, 32);
+    stream.WriteBits(drop_id, 32);
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 2 + 5 * 32) return false;
-    for (bool& flag : flags) flag = stream.ReadBool();
-    for (uint32_t& value : values) value = stream.ReadBits(32);
+    inert = stream.ReadBool();
+    keep_point = stream.ReadBool();
+    destination = ReadPoint(stream);
+    run = stream.ReadBits(32);
+    drop_id = stream.ReadBits(32);
   }
   return true;
 }

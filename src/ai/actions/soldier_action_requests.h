@@ -452,10 +452,23 @@ class CAISoldierCASEVACActionRequest : public CAIActionRequest {
  public:
   using CAIActionRequest::CAIActionRequest;
   CAISoldierCASEVACActionRequest() = default;
+  CAISoldierCASEVACActionRequest(const CAIActor* owner, uint32_t drop_id, const Vector3* destination, uint32_t run)
+      : CAIActionRequest(owner),
+        keep_point(destination != nullptr),
+        destination(destination != nullptr ? *destination : Vector3{0.0f, 0.0f, 0.0f}),
+        run(run),
+        drop_id(drop_id) {}
+  // Passes 4 / 5: inert and keep point (1 bit each), the destination, the
+  // run word and the drop id.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  bool flags[2] = {};
-  uint32_t values[5] = {};
+  // The action ends at once and touches no drop.
+  bool inert = false;
+  // The destination as given; otherwise the drop's position.
+  bool keep_point = false;
+  Vector3 destination{0.0f, 0.0f, 0.0f};
+  uint32_t run = 0;
+  uint32_t drop_id = 0;
 };
 
 class CAISoldierActivateObjectRequest : public CAIActionRequest {
