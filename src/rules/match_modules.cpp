@@ -144,8 +144,11 @@ void CModule_Capture::Start() {
 void CModule_Capture::Update(float seconds) {
   if (IsOver()) return;
   CPlayerManager& players = CPlayerManager::Get();
-  for (CPlayerRecord* record : players.records)
+  std::vector<uint8_t> before;
+  for (CPlayerRecord* record : players.records) {
+    before.push_back(record != nullptr ? record->flag_carrier : 0);
     if (record != nullptr) record->flag_carrier = 0;
+  }
   if (owner != nullptr) {
     for (const auto& object : owner->Objects()) {
       if (object->type_id != kModeFlag || !object->IsEnabled()) continue;
@@ -154,6 +157,10 @@ void CModule_Capture::Update(float seconds) {
       if (CPlayerRecord* record = players.FindPlayerById(carrier->player_id)) record->flag_carrier = 1;
     }
   }
+  for (size_t i = 0; i < before.size() && i < players.records.size(); ++i)
+    if (const CPlayerRecord* record = players.records[i]; record != nullptr && record->flag_carrier != before[i])
+      LOG_INFO("gamemode", "capture module: player %d %s", record->player_id,
+               record->flag_carrier != 0 ? "carries a flag" : "no longer carries a flag");
   status_timer = status_timer - seconds;
   if (status_timer > 0.0f) return;
   status_timer = kCheckSeconds;

@@ -7,8 +7,11 @@
 //                              e.g. "GameMode.AddModule explosives
 //                              TargetsAtStart=2 TargetsToWin=1
 //                              WinningFaction=Allies GenericString=t1"
-//   GameMode.Stand NAME AREA   a flag stand for any faction at the centre of
+//   GameMode.Stand NAME AREA [CINEMATIC]
+//                              a flag stand for any faction at the centre of
 //                              the level's box AREA, taken from inside it
+//                              after the pick-up cinematic (one that cannot
+//                              play hands the flag over at once)
 #include <string>
 
 #include "core/debug/console.h"
@@ -60,9 +63,10 @@ void AddModule(CConsole& console, uint32_t) {
 }
 
 void AddStand(CConsole& console, uint32_t) {
-  std::string name, area;
-  if (console.GetArgCount() < 3 || !console.GetArgString(1, name) || !console.GetArgString(2, area)) {
-    console.Print("usage: GameMode.Stand NAME AREA");
+  std::string name, area, cinematic;
+  if (console.GetArgCount() < 3 || !console.GetArgString(1, name) || !console.GetArgString(2, area) ||
+      (console.GetArgCount() > 3 && !console.GetArgString(3, cinematic))) {
+    console.Print("usage: GameMode.Stand NAME AREA [CINEMATIC]");
     return;
   }
   const uint32_t area_hash = ConsoleNameHash(area);
@@ -76,11 +80,12 @@ void AddStand(CConsole& console, uint32_t) {
   stand->name_hash = ConsoleNameHash(name);
   stand->SetPosition(box->Centre());
   stand->SetAreas(area_hash, area_hash);
+  if (!cinematic.empty()) stand->pickup_cinematic = ConsoleNameHash(cinematic);
   console.Print("GameMode.Stand: object %d at %s", stand->id, area.c_str());
 }
 
 [[maybe_unused]] const bool g_match_module_console_registered = [] {
-  CConsole::RegisterCommand("GameMode.Stand", "GameMode.Stand NAME AREA: a flag stand in the box", CConsole::Get(),
+  CConsole::RegisterCommand("GameMode.Stand", "GameMode.Stand NAME AREA [CINEMATIC]: a flag stand in the box", CConsole::Get(),
                             &AddStand);
   CConsole::RegisterCommand("GameMode.AddModule",
                             "GameMode.AddModule explosives|capture KEY=VALUE...: a match module, started", CConsole::Get(),
