@@ -2,6 +2,7 @@
 
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_path_action.h"
+#include "ai/actions/wall_element_search.h"
 #include "ai/ai_soldier.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_world.h"
@@ -54,7 +55,7 @@ bool CAISoldierWallHugAction::Start() {
     Finish(kFinishInterrupted);
     return true;
   }
-  soldier->AddAction(handle, kChannelKindCode, this, false);
+  AIAddChildInFront(soldier, this, handle);
   LOG_DEBUG("ai", "wall hug: unit %u goes along wall %u (%s side, kind %d) to (%.2f, %.2f, %.2f)", unit, wall->Id(),
             side ? "end" : "start", move_kind, request.destination.x, request.destination.y, request.destination.z);
   return true;

@@ -144,7 +144,7 @@ void CAITeamShuffleAction::MoveStep() {
       Finish(kFinishInterrupted);
       return;
     }
-    soldier->AddAction(child_move, kChannelKindCode, this, false);
+    AIAddChildInFront(soldier, this, child_move);
     LOG_DEBUG("ai", "shuffle: unit %u follows the wall to (%.2f, %.2f, %.2f)", unit, request.point_a.x,
               request.point_a.y, request.point_a.z);
     return;
@@ -166,7 +166,7 @@ void CAITeamShuffleAction::MoveStep() {
     Finish(kFinishInterrupted);
     return;
   }
-  soldier->AddAction(handle, 0, this, false);
+  AIAddChildInFront(soldier, this, handle);
   LOG_DEBUG("ai", "shuffle: unit %u walks to (%.2f, %.2f, %.2f) over %d points", unit, request.point_a.x,
             request.point_a.y, request.point_a.z, route.Count());
 }

@@ -1,5 +1,7 @@
 #include "ai/actions/wall_element_search.h"
 
+#include "ai/actions/ai_action.h"
+#include "ai/ai_actor.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
@@ -38,4 +40,14 @@ CNavCell* AINearestWallElement(const Vector3& at, AIWallElementKind kind) {
     }
   }
   return best;
+}
+
+int AIAddChildInFront(CAIActor* soldier, CAIAction* parent, CAIActionHandle child) {
+  const CAIActionHandle self = parent->GetHandle();
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : soldier->List(list)) {
+      if (handle == self) return soldier->AddAction(child, list, parent, true);
+    }
+  }
+  return soldier->AddAction(child, kChannelKindCode, parent, false);
 }

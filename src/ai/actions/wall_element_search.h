@@ -16,3 +16,15 @@ enum class AIWallElementKind { kAnyWall, kFlaggedWalls };
 
 // Null when there is no navigation, no region or no such cell.
 CNavCell* AINearestWallElement(const Vector3& at, AIWallElementKind kind);
+
+class CAIActor;
+class CAIAction;
+struct CAIActionHandle;
+
+// Adds `child` to the soldier in front of `parent` in the parent's own list
+// (suspending the parent until it is over), as the parent's child; a parent
+// in none of the soldier's lists adds it by the child's kind code. The
+// wall-following actions nest three deep on one soldier (shuffle, wall hug,
+// walk, and the walk's steps), more than the two lists of their kind hold
+// side by side. The list taken.
+int AIAddChildInFront(CAIActor* soldier, CAIAction* parent, CAIActionHandle child);

@@ -57,7 +57,8 @@ bool QueueWallActionNamed(CConsole& console, CAISoldier* soldier, uint32_t class
     float v[5] = {};
     if (!WallConsoleFloats(console, 3, 3, v)) return true;
     const Vector3 place{v[0], v[1], v[2]};
-    CNavCell* wall = AINearestWallElement(place, AIWallElementKind::kAnyWall);
+    CNavCell* wall = AINearestWallElement(soldier->GetBodyPosition(), AIWallElementKind::kAnyWall);
+    if (wall == nullptr) wall = AINearestWallElement(place, AIWallElementKind::kAnyWall);
     if (wall == nullptr) return true;
     Vector3 direction = AlongWallToward(wall, soldier->GetBodyPosition(), place);
     if (console.GetArgCount() > 7) {
