@@ -440,11 +440,18 @@ class CAISoldierLDMActionRequest : public CAIActionRequest {
     *this = other;
   }
   CAISoldierLDMActionRequest& operator=(const CAISoldierLDMActionRequest& other);
-  // The points, the four values and the two flags.
+  // The points, then in passes 4 / 5 the destination, the range and the
+  // two flags.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  uint32_t values[4] = {};
-  bool flags[2] = {};
+  Vector3 destination{0.0f, 0.0f, 0.0f};
+  // Below 0: the threat is never measured.
+  float range = -1.0f;
+  // Take cover and fight, rather than give up, when the threat passes the
+  // range.
+  bool engage = false;
+  // Plan the route through the points.
+  bool through_points = false;
   AIPointList points;
 };
 

@@ -14,6 +14,7 @@
 #include "ai/actions/soldier_equip_stationary_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
+#include "ai/actions/soldier_ldm_action.h"
 #include "ai/actions/soldier_grenade_action.h"
 #include "ai/actions/soldier_map_action.h"
 #include "ai/actions/soldier_move_action.h"
@@ -24,14 +25,4 @@
 #include "ai/actions/soldier_smart_fire_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/actions/soldier_use_cover_action.h"
-
-class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierLDMAction";
-};
-
-class CAISoldierWallHugAction final
-    : public TAIAction<CAISoldierWallHugAction, CAISoldierWallHugActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierWallHugAction";
-};
+#include "ai/actions/soldier_wall_hug_action.h"
