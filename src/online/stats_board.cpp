@@ -206,6 +206,11 @@ bool CStatsBoard::StepPage() {
   }
   // An upload holds the block: the page waits.
   if (owner == kUpload) return true;
+  // Friends mode reads the friends' rows at once and asks for no page.
+  if ((flags & kFriendsMode) != 0 && task == 0 && owner != kLookUp) {
+    flags = static_cast<uint8_t>(flags & ~kRequestPending);
+    return false;
+  }
   if (task != 0) {
     const int32_t answer = StatsLibrary().ContinueTask(task);
     if (answer == 0) return true;

@@ -77,6 +77,14 @@ bool RowWindow(const CUIWidget* row, int32_t length, int32_t window) {
   return ScoreRowVisible(CUIWidget::IndexInParent(row), length, CUIWidget::GetListSelection(list), window);
 }
 
+// A row's name for the log (characters outside ASCII as '?').
+const char* NarrowName(const char16_t* name, char (&out)[CLeaderBoardRow::kNameChars + 1]) {
+  uint32_t c = 0;
+  for (; c < CLeaderBoardRow::kNameChars && name[c] != 0; ++c) out[c] = name[c] < 0x80 ? static_cast<char>(name[c]) : '?';
+  out[c] = 0;
+  return out;
+}
+
 const CLeaderBoardRow* ShownRow() { return View().Row(g_shown_row); }
 int32_t ShownFeatCount() {
   const CLeaderBoardRow* row = ShownRow();
@@ -173,10 +181,8 @@ void BuildBoardRows(CUIList* list) {
       }
       ByWindow(row, "LBDisplayListPlayerVisible");
       list->AddChild(row);
-      char shown[CLeaderBoardRow::kNameChars + 1] = {};
-      for (uint32_t c = 0; c < CLeaderBoardRow::kNameChars && entry.name[c] != 0; ++c)
-        shown[c] = entry.name[c] < 0x80 ? static_cast<char>(entry.name[c]) : '?';
-      LOG_INFO("ui", "leaderboard row %d: rank %d, %s", r, entry.rank, shown);
+      char shown[CLeaderBoardRow::kNameChars + 1];
+      LOG_INFO("ui", "leaderboard row %d: rank %d, %s", r, entry.rank, NarrowName(entry.name, shown));
     }
   }
   CUIWidget::FocusChild(list, view.cursor - view.first);
@@ -278,6 +284,9 @@ void LBPlayerInfoUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
     return;
   }
   PublishShellText("LBPlayerInfoHeading", row->name, CLeaderBoardRow::kNameChars + 1);
+  char shown[CLeaderBoardRow::kNameChars + 1];
+  LOG_INFO("ui", "leaderboard player %s: rank %d, %d feat(s)", NarrowName(row->name, shown), row->rank,
+           row->feat_count);
   PublishShellText("LBPlayerInfoFootnote", row->performance, CLeaderBoardRow::kPerformanceChars + 1);
   for (int k = 0; k < 4; ++k) {
     char name[48];

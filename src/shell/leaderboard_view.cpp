@@ -78,7 +78,7 @@ void CLeaderBoardView::RebuildLeaderBoardRows() {
     if (jump != 0 && filter == 2) {
       jump = 0;
       first = std::max(held - kPageRows, 0);
-      cursor = held - 1;
+      cursor = std::max(held - 1, 0);
       from = first;
       to = held;
     } else if (jump != 0 && filter == 1 && localRank != -1) {
