@@ -484,7 +484,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 68u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 70u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
