@@ -17,6 +17,7 @@
 #include "core/serial/bit_stream.h"
 #include "script/npc/group_member_script.h"
 #include "world/core.h"
+#include "world/game_object.h"
 
 namespace {
 // The nearest-point class of a usable edge point.

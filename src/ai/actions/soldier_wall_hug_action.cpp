@@ -8,6 +8,7 @@
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
+#include "world/game_object.h"
 
 CAISoldier* CAISoldierWallHugAction::Soldier() const {
   CAIActor* actor = GetOwnerSoldier();

@@ -11,6 +11,7 @@
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "world/game_object.h"
 
 namespace {
 constexpr float kReformNoBound = 1.0e36f;

@@ -14,6 +14,7 @@
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
+#include "world/game_object.h"
 
 namespace {
 // Nearer than this to A at the initialisation, the soldier has no way to

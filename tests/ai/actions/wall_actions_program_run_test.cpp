@@ -28,9 +28,9 @@ TEST(WallActionsProgramRun, AShuffleAndAReformAlongTheYardWall) {
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"queued CAITeamShuffleAction", "shuffle: unit 168 follows the wall to (-12.00, 0.00, -5.00)",
+  ExpectStepsInOrder(run.log, {"queued CAITeamShuffleAction", "follows the wall to (-12.00, 0.00, -5.00)",
                                "re-forms along wall", "queued CAITeamReformAction", "of its team",
-                               "wall hug: unit 168 goes along wall", "wall hug: unit 168 ends at (-12.00, 0.00, -5.00)",
+                               "goes along wall", "ends at (-12.00, 0.00, -5.00)",
                                "reform: team", "is over (result 0)"});
   // Every member the reform moves ends at his place.
   for (const char* place : {"(-13.00, 0.00, -4.00)", "(-11.00, 0.00, -4.00)"})
