@@ -4,6 +4,7 @@
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/soldier_use_cover_action.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
 #include "ai/leader_record.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
