@@ -135,6 +135,17 @@ bool CAISoldierLDMAction::ThreatPasses(CAISoldier* soldier, const Vector3& to) {
   return soldier->MeasureThreatAlongMove(soldier->GetPosition(), to) > request.range;
 }
 
+void CAISoldierLDMAction::MeetThreat(uint32_t unit, const char* where) {
+  if (!GetRequest().engage) {
+    LOG_DEBUG("ai", "ldm: unit %u gives up %s bound %d (threat past the range)", unit, where, index);
+    Finish(kFinishInterrupted);
+    return;
+  }
+  LOG_DEBUG("ai", "ldm: unit %u engages %s bound %d", unit, where, index);
+  phase = kEngaging;
+  child.id = 0;
+}
+
 void CAISoldierLDMAction::QueueBound(CAISoldier* soldier) {
   const Vector3 point = PointAt(bound_points, index);
   const Vector3 facing = PointAt(bound_facings, index);
@@ -177,14 +188,7 @@ bool CAISoldierLDMAction::Update(float dt) {
     }
     const Vector3 point = PointAt(bound_points, index);
     if (ThreatPasses(soldier, point)) {
-      if (!request.engage) {
-        LOG_DEBUG("ai", "ldm: unit %u gives up before bound %d (threat past the range)", unit, index);
-        Finish(kFinishInterrupted);
-        return true;
-      }
-      LOG_DEBUG("ai", "ldm: unit %u engages before bound %d", unit, index);
-      phase = kEngaging;
-      child.id = 0;
+      MeetThreat(unit, "before");
       return true;
     }
     CGroupMemberScript* member = soldier->core != nullptr ? soldier->core->GetGroupMemberScript() : nullptr;
@@ -200,14 +204,7 @@ bool CAISoldierLDMAction::Update(float dt) {
     }
     if (request.range >= 0.0f && soldier->threat_list.GetPrimaryTarget() != nullptr &&
         ThreatPasses(soldier, PointAt(bound_points, index))) {
-      if (!request.engage) {
-        LOG_DEBUG("ai", "ldm: unit %u gives up on bound %d (threat past the range)", unit, index);
-        Finish(kFinishInterrupted);
-        return true;
-      }
-      LOG_DEBUG("ai", "ldm: unit %u engages on bound %d", unit, index);
-      phase = kEngaging;
-      child.id = 0;
+      MeetThreat(unit, "on");
     }
     return true;
   }

@@ -53,4 +53,7 @@ class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldi
   bool PlanRoute(CAISoldier* soldier, CList<Vector3>& route) const;
   bool ThreatPasses(CAISoldier* soldier, const Vector3& to);
   void QueueBound(CAISoldier* soldier);
+  // The threat has passed the range before or on the current bound: give
+  // up, or turn to engage it.
+  void MeetThreat(uint32_t unit, const char* where);
 };
