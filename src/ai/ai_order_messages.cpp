@@ -13,6 +13,8 @@
 #include "core/messages/message_dispatcher.h"
 #include "hud/hud_services.h"
 #include "net/game_order_messages.h"
+#include "script/npc/recruitment.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 void CAIManager::RegisterOrderHandlers() {
@@ -100,16 +102,19 @@ int CAIManager::OnRegroupOrder(uint32_t team_name, bool split) {
 }
 
 int CAIManager::OnUnitPointOrder(bool stay, CGameObject* unit, bool has_point, const Vector3& point) {
-  // The order comes from a peer: a unit without an AI soldier, or one that
-  // no recruitment behaviour holds, is left alone.
+  // The order comes from a peer: a unit without an AI soldier is left
+  // alone; the recruitment behaviour holding the unit (a recruiter) sends
+  // its posse to the point, to where the soldier stands (stay), or after
+  // him (no point). A unit no behaviour holds changes nothing.
   CAISoldier* soldier = GetUnitAISoldier(unit);
   if (soldier == nullptr) return 4;
   const Vector3 position = soldier->GetPosition();
-  // No recruitment behaviour exists yet to hold a unit.
-  LOG_DEBUG("ai", "unit-point order for unit %u (%s): no recruitment behaviour holds it",
-            CSerializable::GetId(unit), has_point ? "to a point" : (stay ? "stay" : "follow"));
-  (void)point;
-  (void)position;
+  const Vector3* destination = has_point ? &point : (stay ? &position : nullptr);
+  const CCore* core = CoreOfUnit(unit);
+  LOG_DEBUG("ai", "unit-point order for unit %u (%s)%s", CSerializable::GetId(unit),
+            has_point ? "to a point" : (stay ? "stay" : "follow"),
+            CRecruitment::IsUnitRecruited(core) ? "" : ": no recruitment behaviour holds it");
+  CRecruitment::SetPosseDestination(core, destination);
   return 4;
 }
 

@@ -14,6 +14,12 @@
 //   Group.Member UNIT
 //                 prints the member soldier's kind, guts, how many of his six
 //                 reaction triggers are made and his pending callbacks
+//   Group.Follow UNIT [LEADER]
+//                 the member soldier follows the leader as a posse; without
+//                 a leader he goes back to the order and group he left
+//   Group.Posse UNIT LEADER | UNIT X Y Z
+//                 gives the member soldier the posse order after the leader,
+//                 or to the point
 #include <cstdio>
 #include <string>
 
@@ -93,13 +99,13 @@ void DespawnMember(CConsole& console, uint32_t) {
 
 // The member soldier the command's first argument names; null (and a line
 // saying why) when there is none.
-const CMemberSoldier* NamedMember(CConsole& console, const char* command, std::string& name) {
+CMemberSoldier* NamedMember(CConsole& console, const char* command, std::string& name) {
   if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
     console.Print("usage: %s UNIT", command);
     return nullptr;
   }
   const CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
-  const auto* member = core != nullptr ? dynamic_cast<const CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;
+  auto* member = core != nullptr ? dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;
   if (member == nullptr) console.Print("%s: no member soldier named %s", command, name.c_str());
   return member;
 }
@@ -128,6 +134,45 @@ void PrintGoals(CConsole& console, uint32_t) {
   }
 }
 
+// The unit the argument names; null (and a line saying why) when none.
+CCore* NamedUnit(CConsole& console, const char* command, int index) {
+  std::string name;
+  if (!console.GetArgString(index, name)) return nullptr;
+  CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
+  if (core == nullptr) console.Print("%s: no unit named %s", command, name.c_str());
+  return core;
+}
+
+void FollowLeader(CConsole& console, uint32_t) {
+  std::string name;
+  CMemberSoldier* member = NamedMember(console, "Group.Follow", name);
+  if (member == nullptr) return;
+  CCore* leader = nullptr;
+  if (console.GetArgCount() >= 3 && (leader = NamedUnit(console, "Group.Follow", 2)) == nullptr) return;
+  member->FollowUnit(leader, 0, 0);
+  console.Print("Group.Follow %s: %s", name.c_str(), member->IsPosse() ? "follows as a posse" : "keeps his own order");
+}
+
+void GivePosseOrder(CConsole& console, uint32_t) {
+  std::string name;
+  CMemberSoldier* member = NamedMember(console, "Group.Posse", name);
+  if (member == nullptr) return;
+  if (console.GetArgCount() == 3) {
+    CCore* leader = NamedUnit(console, "Group.Posse", 2);
+    if (leader == nullptr) return;
+    member->SetPosseOrder(nullptr, leader);
+  } else {
+    Vector3 point{};
+    if (console.GetArgCount() != 5 || !console.GetArgFloat(2, point.x) || !console.GetArgFloat(3, point.y) ||
+        !console.GetArgFloat(4, point.z)) {
+      console.Print("usage: Group.Posse UNIT LEADER | Group.Posse UNIT X Y Z");
+      return;
+    }
+    member->SetPosseOrder(&point, nullptr);
+  }
+  console.Print("Group.Posse %s: %s", name.c_str(), member->IsPosse() ? "takes the posse order" : "ignores it");
+}
+
 [[maybe_unused]] const bool g_group_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Group.List", "lists the script groups and the live groups", console, &ListGroups);
@@ -138,6 +183,10 @@ void PrintGoals(CConsole& console, uint32_t) {
                             &PrintGoals);
   CConsole::RegisterCommand("Group.Member", "prints a member soldier's kind, guts, triggers and pending callbacks",
                             console, &PrintMember);
+  CConsole::RegisterCommand("Group.Follow", "a member soldier follows a leader as a posse, or goes back (no leader)",
+                            console, &FollowLeader);
+  CConsole::RegisterCommand("Group.Posse", "gives a member soldier the posse order after a leader or to a point",
+                            console, &GivePosseOrder);
   return true;
 }();
 

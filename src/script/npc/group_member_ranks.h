@@ -96,4 +96,7 @@ class CMemberPlayer : public CMemberSoldier {
   // Fires at the close enemy once the soldier stands idle and sent to
   // cover; otherwise (or with no enemy named) looks again in 0.5 s.
   bool HandleEnemyClose() override;
+  // The player's soldier never leaves the player for a posse.
+  void FollowUnit(CCore*, uint32_t, uint32_t) override {}
+  void SetPosseOrder(const Vector3*, CCore*) override {}
 };

@@ -209,7 +209,46 @@ class CMemberSoldier : public CGroupMemberScript {
   // The tree, one goal a line, the selected branch marked.
   std::string DescribeGoals() const;
   float GetGuts() const override;
-  bool IsPosse() const override { return false; }
+  // --- Posse and follow orders ---
+  // A posse order's name and its group key's text (hashed on from the
+  // leader's entity id).
+  static constexpr uint32_t kPosseOrderName = CrcStringConst("Posse");
+  static constexpr uint32_t kIdleFollowMode = CrcStringConst("Follow");
+  static constexpr uint32_t kIdleNoneMode = CrcStringConst("<None>");
+  // The order a posse member takes: every default, no area, the goals on,
+  // "Normal" self-preservation, advance and engage, search "AimAtLast", the
+  // idle mode given, named "Posse", following the entity (0: nobody).
+  static COrderParams MakePosseOrder(uint32_t idle, uint32_t followed_entity);
+  // The point a posse sent to `point` takes cover from: 5.0 beyond it on the
+  // level line from the soldier at `from` through it, 1.0 higher (straight
+  // above or below him: the point itself, 1.0 higher).
+  static Vector3 PosseCoverThreat(const Vector3& from, const Vector3& point);
+  // The key of the live group a leader without one would lead.
+  static uint32_t PosseGroupKey(uint32_t leader_entity_id);
+  // With a leader: the soldier puts his order and his live group's key
+  // aside (unless he already follows as a posse: the first order kept is
+  // his own), leaves his group, joins the leader's and follows him. With
+  // null: he takes the order put aside back, inside the group he left when
+  // it still exists; nothing when nothing was put aside. The two further
+  // words are not read.
+  virtual void FollowUnit(CCore* leader, uint32_t unused_a, uint32_t unused_b);
+  // A posse order to the point (it wins over the leader): his pending
+  // decisions and actions stop, he takes cover within 13.0 of the point
+  // facing away from his approach, and decides again once not busy (0.5).
+  // Only a leader: the order to follow him, nothing else. Neither: nothing.
+  // The order in force is replaced, not put aside.
+  virtual void SetPosseOrder(const Vector3* point, CCore* leader);
+  // Whether the unit's current order is a posse order.
+  bool IsPosse() const override;
+  // Whether an order waits to be taken back by FollowUnit (null).
+  bool HasSavedOrder() const { return has_saved_order_ != 0; }
+  const COrderParams& SavedOrder() const { return saved_order_; }
+  uint32_t SavedGroupKey() const { return saved_group_key_; }
+  // What recruitment and the posse commands ask of a group member.
+  void SetPosseLeader(CCore* leader, bool, uint32_t) override { FollowUnit(leader, 0, 0); }
+  void SetPosseDestination(const Vector3* destination, CCore* leader) override {
+    SetPosseOrder(destination, leader);
+  }
   // The soldier's AI actor as an AI soldier, or null.
   CAIActor* Soldier() const;
   // Sets the destination the moves chose last.
@@ -273,4 +312,9 @@ class CMemberSoldier : public CGroupMemberScript {
   static constexpr int kMaxKeptActions = 4;
   CAIActionHandle loaded_kept_[kMaxKeptActions];
   uint8_t loaded_kept_count_ = 0;
+  // The way back from a posse: the order and the live group's key (0: none)
+  // put aside by FollowUnit, and whether anything is put aside. Not saved.
+  COrderParams saved_order_;
+  uint32_t saved_group_key_ = 0;
+  uint8_t has_saved_order_ = 0;
 };
