@@ -3,7 +3,8 @@
 // garrison's second soldier leaves the garrison's live group to follow the
 // gate's first guard as a posse, decides with his idle branch's follow goal,
 // goes back to the garrison's patrol order and group, and is then sent as a
-// posse to a point, where he takes cover and decides again.
+// posse to a point, where he takes cover and, with no idle mode of the
+// posse's own, decides to wait.
 #include <cstdio>
 #include <string>
 
@@ -24,7 +25,7 @@ TEST(PosseProgramRunTest, AGarrisonSoldierFollowsALeaderAsAPosseAndGoesBackToHis
   setup.frames = 900;
   setup.launch_command = "outpost";
   setup.consoles = {"300:Group.Follow garrison_2 enemy_1", "302:Group.List", "450:Group.Follow garrison_2",
-                    "452:Group.List",  "600:Group.Posse garrison_2 4 0 6", "602:Group.Follow nobody enemy_1"};
+                    "452:Group.List",  "600:Group.Posse garrison_2 4 0 6", "800:Group.Follow nobody enemy_1"};
   const ProgramRun run = RunGame("posse_follow", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string member = "member soldier " + PosseRunHex(CrcString(0, "garrison_2"));
@@ -43,7 +44,7 @@ TEST(PosseProgramRunTest, AGarrisonSoldierFollowsALeaderAsAPosseAndGoesBackToHis
                                   "console: Group.Follow garrison_2: keeps his own order",
                                   posse_point.c_str(),
                                   "console: Group.Posse garrison_2: takes the posse order",
-                                  (member + " decides: ").c_str(),
+                                  (member + " decides: CMemberGoalWait in CMemberGoalIdle").c_str(),
                                   "console: Group.Follow: no member soldier named nobody",
                               });
   // Out of the garrison's live group while he follows, back in it after.
