@@ -109,6 +109,11 @@ int CAIManager::OnUnitPointOrder(bool stay, CGameObject* unit, bool has_point, c
   CAISoldier* soldier = GetUnitAISoldier(unit);
   if (soldier == nullptr) return 4;
   const Vector3 position = soldier->GetPosition();
+  // A point that is no place in the world sends nobody anywhere.
+  if (has_point && !(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z))) {
+    LOG_WARN("ai", "unit-point order for unit %u refused: its point is not finite", CSerializable::GetId(unit));
+    return 4;
+  }
   const Vector3* destination = has_point ? &point : (stay ? &position : nullptr);
   const CCore* core = CoreOfUnit(unit);
   LOG_DEBUG("ai", "unit-point order for unit %u (%s)%s", CSerializable::GetId(unit),

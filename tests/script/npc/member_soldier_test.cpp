@@ -36,13 +36,6 @@ class MemberSoldierTest : public MemberSoldierFixture {
     group.units = std::move(units);
     ASSERT_NE(CGroupManager::Get().BuildGroupAI(CrcString(0, name)), nullptr);
   }
-  static bool IsPending(const CScript* script, uint32_t callback) {
-    CScriptManager& scripts = CScriptManager::Get();
-    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, script); p != nullptr;
-         p = scripts.NextPendingCallbackOf(p, script))
-      if (p->cancelled == 0 && p->bound.GetHash() == callback) return true;
-    return false;
-  }
 };
 
 TEST_F(MemberSoldierTest, EachKindHasItsCourageAndTheOfficersBonusIsAskedEachTime) {

@@ -30,6 +30,14 @@ class MemberSoldierFixture : public UnitScriptTest {
     CGameRandom::Get().ClearGenerators();
     UnitScriptTest::TearDown();
   }
+  // Whether the callback waits, not cancelled, for the script.
+  static bool IsPending(const CScript* script, uint32_t callback) {
+    CScriptManager& scripts = CScriptManager::Get();
+    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, script); p != nullptr;
+         p = scripts.NextPendingCallbackOf(p, script))
+      if (p->cancelled == 0 && p->bound.GetHash() == callback) return true;
+    return false;
+  }
   // A spawned soldier at the point whose script is a plain member soldier.
   CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }
   // A waypoint path of the level, its points facing +x.

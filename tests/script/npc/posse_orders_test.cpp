@@ -5,6 +5,7 @@
 // that reaches the recruits through the AI manager.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "ai/ai_manager.h"
@@ -41,13 +42,6 @@ class PosseOrdersTest : public MemberSoldierFixture {
     order.path = CrcString(0, "beat");
     order.moveType = order_move::kSlowAdvance;
     return order;
-  }
-  static bool IsPending(const CScript* script, uint32_t callback) {
-    CScriptManager& scripts = CScriptManager::Get();
-    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, script); p != nullptr;
-         p = scripts.NextPendingCallbackOf(p, script))
-      if (p->cancelled == 0 && p->bound.GetHash() == callback) return true;
-    return false;
   }
   static void ExpectSameOrder(const COrderParams& got, const COrderParams& want, const char* what) {
     EXPECT_EQ(got.orderName, want.orderName) << what;
@@ -303,6 +297,14 @@ TEST_F(PosseOrdersTest, TheRecruitersPosseOrderReachesHisRecruits) {
   EXPECT_EQ(recruit->GetUnit()->order.idle, CMemberSoldier::kIdleNoneMode);
   EXPECT_EQ(recruitment->Records()[0].has_destination, 1);
   EXPECT_FLOAT_EQ(recruitment->Records()[0].destination.x, 8.0f);
+  // A point that is no place in the world is refused: nothing changes.
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    EXPECT_EQ(CAIManager::Get().OnUnitPointOrder(false, leader->GetAIActor()->GetUnit(), true,
+                                                 Vector3{1.0f, bad, 2.0f}),
+              4);
+    EXPECT_FLOAT_EQ(recruitment->Records()[0].destination.x, 8.0f);
+    EXPECT_EQ(recruit->GetUnit()->order.idle, CMemberSoldier::kIdleNoneMode);
+  }
   // No point and no stay: after the leader again.
   EXPECT_EQ(CAIManager::Get().OnUnitPointOrder(false, leader->GetAIActor()->GetUnit(), false, Vector3{}), 4);
   EXPECT_EQ(recruit->GetUnit()->order.idle, CMemberSoldier::kIdleFollowMode);
