@@ -88,9 +88,9 @@ CCursorIcon::CCursorIcon(uint32_t texture_hash) : texture_hash_(texture_hash) {
   }
   width_ = texture->width;
   height_ = texture->height;
-  const TextureSet* set = renderer->FindTextureSet3(texture, nullptr, nullptr, nullptr);
-  material_ = MakeIconMaterial(*renderer, kCursorIconVertexSlot, set);
-  second_material_ = MakeIconMaterial(*renderer, kCursorIconSecondVertexSlot, set);
+  textures_ = renderer->FindTextureSet3(texture, nullptr, nullptr, nullptr);
+  material_ = MakeIconMaterial(*renderer, kCursorIconVertexSlot, textures_);
+  second_material_ = MakeIconMaterial(*renderer, kCursorIconSecondVertexSlot, textures_);
   if (material_ != nullptr) material_->SetNameHash(MaterialNameHash(texture_hash));
   if (second_material_ != nullptr) second_material_->SetNameHash(MaterialNameHash(texture_hash));
   // The texture set holds its own reference.

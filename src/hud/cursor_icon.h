@@ -10,6 +10,7 @@
 
 class CMaterial;
 class CTexture;
+struct TextureSet;
 
 inline constexpr uint32_t kTypeCursorIcon = CrcStringConst("CCursorIcon");
 
@@ -39,6 +40,8 @@ class CCursorIcon : public VornUnknown {
   // texture.
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  // The texture's set both materials bind (null when it was not found).
+  const TextureSet* Textures() const { return textures_; }
   // The hash the material is named by: the texture name's hash continued
   // with " cursor icon material".
   static uint32_t MaterialNameHash(uint32_t texture_hash);
@@ -53,6 +56,7 @@ class CCursorIcon : public VornUnknown {
   CMaterial* second_material_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  const TextureSet* textures_ = nullptr;
 };
 
 // Drops the icon's reference and nulls the holder's pointer.

@@ -1,5 +1,7 @@
 #include "hud/cursor_info.h"
 
+#include <algorithm>
+
 #include "ai/ai_actor.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -10,6 +12,7 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_text_frame.h"
 #include "input/order_cursors.h"
+#include "render/material.h"
 #include "world/core.h"
 #include "world/objectives.h"
 
@@ -20,8 +23,9 @@ constexpr uint32_t kCursorInfoFont = CrcStringConst("CONSOLE");
 constexpr uint32_t kCursorInfoTimerX = 320, kCursorInfoTimerY = 24, kCursorInfoMessageY = 40;
 constexpr uint32_t kCursorInfoTextColour = 0xFFFFFFFFu;
 constexpr uint32_t kCursorInfoIconColour = 0xFFFFFFFFu;
-// The icon's size on a 640 x 480 screen when its texture gives none.
-constexpr float kCursorInfoIconSize = 16.0f;
+// The icon's size and its gap to the info frame on a 640 x 480 screen.
+constexpr float kCursorInfoIconSize = 20.0f;
+constexpr float kCursorInfoIconGap = 4.0f;
 
 const CGameObject* CursorInfoUnit() {
   const CCore* unit = CHUDController::Get().ControlledUnit();
@@ -39,19 +43,22 @@ void PlaceCursorInfoLine(CHUDTextBox& box, uint32_t y) {
   HUDFrameAnchor(static_cast<uint32_t>(w), static_cast<uint32_t>(h), kCursorInfoTimerX, y, &box.anchor_x, &box.anchor_y);
 }
 
-// Draws the icon's material centred on the screen point, at its texture's
-// size scaled to the screen.
-bool DrawCursorInfoIcon(const CCursorIcon& icon, float x, float y) {
+// Draws the icon's texture centred on the screen point, scaled to the
+// screen, with the HUD's icon material: the icon's own materials keep the
+// scene's depth test, which a screen-space quad at the far plane fails.
+bool DrawCursorInfoIcon(const CCursorIcon& icon, float x, float y, uint32_t colour) {
+  CMaterial* material = HUDElementRenderer().icon_materials[0];
+  if (material == nullptr || icon.Textures() == nullptr) return false;
+  for (const TextureSet*& slot : material->textureSets) slot = icon.Textures();
   float sx = 1.0f, sy = 1.0f;
   GetScreenScale(&sx, &sy);
-  const float w = (icon.Width() > 0 ? static_cast<float>(icon.Width()) : kCursorInfoIconSize) * sx;
-  const float h = (icon.Height() > 0 ? static_cast<float>(icon.Height()) : kCursorInfoIconSize) * sy;
+  const float w = kCursorInfoIconSize * sx, h = kCursorInfoIconSize * sy;
   const float l = x - w * 0.5f, t = y - h * 0.5f, r = l + w, b = t + h;
-  const HUDVertex v[4] = {{l, t, kCursorInfoIconColour, 0.0f, 0.0f},
-                          {r, t, kCursorInfoIconColour, 1.0f, 0.0f},
-                          {r, b, kCursorInfoIconColour, 1.0f, 1.0f},
-                          {l, b, kCursorInfoIconColour, 0.0f, 1.0f}};
-  return DrawHUDVertices(icon.Material(), 4, v);
+  const HUDVertex v[4] = {{l, t, colour, 0.0f, 0.0f},
+                          {r, t, colour, 1.0f, 0.0f},
+                          {r, b, colour, 1.0f, 1.0f},
+                          {l, b, colour, 0.0f, 1.0f}};
+  return DrawHUDVertices(material, 4, v);
 }
 }  // namespace
 
@@ -112,13 +119,32 @@ void CCursorInfo::Draw(const VornCamera* camera) {
       texts_drawn += box->draws - before;
     }
   }
+  // The objective's icon stands at the left of the info frame that shows
+  // its description, fading with the frame.
   const CObjective* objective = ShownObjective();
-  if (camera != nullptr && objective != nullptr && objective_icon_ != nullptr) {
-    const Vector3 point = objective->GetPosition();
-    float screen[2] = {0.0f, 0.0f};
-    if (ProjectToScreen(point, screen) && DrawCursorInfoIcon(*objective_icon_, screen[0], screen[1])) {
+  const HUDFramedBox& frame = CHUDTextFrame::Get().boxes[CHUDTextFrame::kInfo];
+  const float alpha = std::clamp(frame.frame_alpha[0], 0.0f, 1.0f);
+  if (objective == nullptr || objective_icon_ == nullptr) {
+    icon_status_ = "none";
+  } else if (camera == nullptr) {
+    icon_status_ = "no view";
+  } else if (!(alpha > 0.0f) || !(frame.rect[2] - frame.rect[0] >= 1.0f)) {
+    icon_status_ = "frame closed";
+  } else {
+    float sx = 1.0f, sy = 1.0f;
+    GetScreenScale(&sx, &sy);
+    const float half = kCursorInfoIconSize * 0.5f * sx;
+    const float x = frame.rect[0] - kCursorInfoIconGap * sx - half;
+    const float y = (frame.rect[1] + frame.rect[3]) * 0.5f;
+    const uint32_t colour = (kCursorInfoIconColour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha * 255.0f) << 24);
+    if (DrawCursorInfoIcon(*objective_icon_, x, y, colour)) {
+      icon_status_ = "drawn";
       ++icons_drawn;
-      last_icon_point = point;
+      last_icon_point = objective->GetPosition();
+      last_icon_screen[0] = x;
+      last_icon_screen[1] = y;
+    } else {
+      icon_status_ = "not drawn";
     }
   }
   icons_drawn_total += icons_drawn;
@@ -129,12 +155,13 @@ void CCursorInfo::LogState() const {
   char timer[16] = {};
   for (int i = 0; i < 15 && timer_line[i] != 0; ++i) timer[i] = static_cast<char>(timer_line[i] & 0x7F);
   LOG_INFO(logcat::kHUD,
-           "cursor information: %s, objective icon %s (%dx%d), objective %08X, timer %s \"%s\", "
-           "last draw %u icons %u texts, %u icons %u texts since the level start",
+           "cursor information: %s, objective icon %s (%dx%d), objective %08X (icon %s at %.0f, %.0f), "
+           "timer %s \"%s\", last draw %u icons %u texts, %u icons %u texts since the level start",
            visible != 0 ? "visible" : "hidden",
            objective_icon_ != nullptr ? "\"HUD_GPS_OBJECTIVE\"" : "none",
            objective_icon_ != nullptr ? objective_icon_->Width() : 0,
-           objective_icon_ != nullptr ? objective_icon_->Height() : 0, shown_objective_,
+           objective_icon_ != nullptr ? objective_icon_->Height() : 0, shown_objective_, icon_status_,
+           static_cast<double>(last_icon_screen[0]), static_cast<double>(last_icon_screen[1]),
            timer_visible != 0 ? "shown" : "off", timer, icons_drawn, texts_drawn, icons_drawn_total,
            texts_drawn_total);
 }

@@ -2,7 +2,7 @@
 // The cursor information: what the HUD shows about the command cursor's
 // surroundings and the match. While the cursor rests near an active primary
 // objective of the controlled unit, the info frame shows the objective's
-// short description and the objective's icon is drawn over it; a running
+// short description with the objective's icon at its left; a running
 // match timer shows its time and message at the top of the screen.
 #include <cstdint>
 
@@ -27,7 +27,7 @@ class CCursorInfo {
   void Release();
   // The information shown by the cursor (the HUD presentation pass):
   // nothing while hidden; the timer's lines while they show; the objective
-  // icon at the shown objective when there is a view.
+  // icon beside the open info frame when there is a view.
   void Draw(const VornCamera* camera);
   // The objective the cursor shows, picked by the cursor display step.
   void ShowObjective(const CObjective* objective);
@@ -52,12 +52,16 @@ class CCursorInfo {
   uint32_t texts_drawn = 0;
   uint32_t icons_drawn_total = 0;
   uint32_t texts_drawn_total = 0;
+  // The objective the icon last stood for, and where on the screen.
   Vector3 last_icon_point{0.0f, 0.0f, 0.0f};
+  float last_icon_screen[2] = {0.0f, 0.0f};
 
  private:
   CCursorInfo() = default;
   CCursorIcon* objective_icon_ = nullptr;
   uint32_t shown_objective_ = 0;  // the name hash, 0 for none
+  // What became of the objective icon in the last draw (for the log).
+  const char* icon_status_ = "none";
   CHUDTextBox timer_box_;
   CHUDTextBox message_box_;
 };

@@ -7,6 +7,7 @@
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_primitive_slot.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -26,13 +27,8 @@ constexpr StatePair kFrameBoxStage[] = {{stage_state::kColourOperation, 2}, {sta
                                         {stage_state::kAlphaOperation, 2},  {stage_state::kAlphaArgument1, 0},
                                         {0, 0}};
 
-struct TextFrameResources {
-  CRenderPrimitive* primitive = nullptr;
-  CMaterial* material = nullptr;
-  uint32_t draws = 0;
-};
-TextFrameResources& FrameResources() {
-  static TextFrameResources resources;
+HUDPrimitiveSlot& FrameResources() {
+  static HUDPrimitiveSlot resources;
   return resources;
 }
 
@@ -94,9 +90,9 @@ int BuildFramedBoxVertices(const float rect[4], float alpha, uint32_t fill_colou
 
 bool DrawFramedRect(const float rect[4], float alpha, uint32_t fill_colour, uint32_t border_colour, float thickness,
                     float corner_width, float corner_height) {
-  TextFrameResources& resources = FrameResources();
+  HUDPrimitiveSlot& resources = FrameResources();
   CRenderer* renderer = GetRenderer();
-  if (resources.primitive == nullptr || resources.material == nullptr || renderer == nullptr) return false;
+  if (!resources.Ready() || renderer == nullptr) return false;
   FramedBoxVertex vertices[kFramedBoxVertices];
   const int count = BuildFramedBoxVertices(rect, alpha, fill_colour, border_colour, thickness, corner_width,
                                            corner_height, vertices);
@@ -123,15 +119,10 @@ bool DrawFramedBox(const HUDFrameBox& box, uint32_t fill_colour, uint32_t border
 }
 
 bool InitTextFrameResources() {
-  TextFrameResources& resources = FrameResources();
+  HUDPrimitiveSlot& resources = FrameResources();
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return false;
-  if (resources.primitive == nullptr) {
-    resources.primitive = new CRenderPrimitive;
-    resources.primitive->formatWord = kFrameBoxFormat;
-    resources.primitive->type = CRenderPrimitive::kTriangleList;
-    resources.primitive->SetVertexCount(kFramedBoxVertices);
-  }
+  resources.MakePrimitive(kFrameBoxFormat, CRenderPrimitive::kTriangleList, kFramedBoxVertices);
   if (resources.material == nullptr) {
     MaterialDesc desc;
     MakeDescriptor8(0, &desc, CrcStringConst("HudNoZMtl"), kFrameBoxMaterialFlags, 0, nullptr);
@@ -144,13 +135,7 @@ bool InitTextFrameResources() {
   return true;
 }
 
-void ReleaseTextFrameResources() {
-  TextFrameResources& resources = FrameResources();
-  if (resources.primitive != nullptr) resources.primitive->Release();
-  if (resources.material != nullptr) resources.material->Release();
-  resources.primitive = nullptr;
-  resources.material = nullptr;
-}
+void ReleaseTextFrameResources() { FrameResources().Release(); }
 
 CMaterial* GetTextFrameMaterial() { return FrameResources().material; }
 uint32_t FramedBoxDraws() { return FrameResources().draws; }

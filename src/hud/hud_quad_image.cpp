@@ -5,6 +5,7 @@
 #include "core/text/crc_string.h"
 #include "hud/cursor_icon.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_primitive_slot.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
@@ -15,23 +16,17 @@ namespace {
 constexpr uint32_t kQuadImageFormat = 0x1000110u;
 constexpr uint32_t kQuadImageVertices = 4;
 
-struct SharedQuadImage {
-  CRenderPrimitive* primitive = nullptr;
-  CMaterial* material = nullptr;
-  uint32_t draws = 0;
-};
-SharedQuadImage& SharedQuadBuffer() {
-  static SharedQuadImage shared;
+HUDPrimitiveSlot& SharedQuadBuffer() {
+  static HUDPrimitiveSlot shared;
   return shared;
 }
 
 uint16_t QuadImageFull() { return 2047; }
 
 bool DrawQuadImageCorners(const CHUDQuadImage& image, const QuadImageVertex* corners, uint32_t count) {
-  SharedQuadImage& shared = SharedQuadBuffer();
+  HUDPrimitiveSlot& shared = SharedQuadBuffer();
   CRenderer* renderer = GetRenderer();
-  if (image.Texture() == nullptr || shared.primitive == nullptr || shared.material == nullptr || renderer == nullptr)
-    return false;
+  if (image.Texture() == nullptr || !shared.Ready() || renderer == nullptr) return false;
   const void* textures[1] = {image.Texture()};
   const TextureSet* set = renderer->FindTextureSet(textures, 1);
   for (const TextureSet*& slot : shared.material->textureSets) slot = set;
@@ -54,28 +49,17 @@ bool DrawQuadImageCorners(const CHUDQuadImage& image, const QuadImageVertex* cor
 }  // namespace
 
 bool InitHUDQuadBuffer() {
-  SharedQuadImage& shared = SharedQuadBuffer();
-  if (shared.primitive != nullptr && shared.material != nullptr) return true;
+  HUDPrimitiveSlot& shared = SharedQuadBuffer();
+  if (shared.Ready()) return true;
   if (GetRenderer() == nullptr) return false;
-  if (shared.primitive == nullptr) {
-    shared.primitive = new CRenderPrimitive;
-    shared.primitive->formatWord = kQuadImageFormat;
-    shared.primitive->type = CRenderPrimitive::kTriangleFan;
-    shared.primitive->SetVertexCount(kQuadImageVertices);
-  }
+  shared.MakePrimitive(kQuadImageFormat, CRenderPrimitive::kTriangleFan, kQuadImageVertices);
   if (shared.material == nullptr) shared.material = CreateHUDMaterial(CrcStringConst("HUDQuadImageMaterial"));
   return shared.material != nullptr;
 }
 
-void ReleaseHUDQuadBuffer() {
-  SharedQuadImage& shared = SharedQuadBuffer();
-  if (shared.primitive != nullptr) shared.primitive->Release();
-  if (shared.material != nullptr) shared.material->Release();
-  shared.primitive = nullptr;
-  shared.material = nullptr;
-}
+void ReleaseHUDQuadBuffer() { SharedQuadBuffer().Release(); }
 
-bool HUDQuadBufferReady() { return SharedQuadBuffer().primitive != nullptr && SharedQuadBuffer().material != nullptr; }
+bool HUDQuadBufferReady() { return SharedQuadBuffer().Ready(); }
 uint32_t HUDQuadImageDraws() { return SharedQuadBuffer().draws; }
 
 CHUDQuadImage::~CHUDQuadImage() { Release(); }
