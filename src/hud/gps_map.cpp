@@ -14,6 +14,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
+#include "hud/cursor_icon.h"
 #include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
@@ -56,11 +57,12 @@ constexpr GPSIconEntry kIcons[kGPSIconCount] = {
     {"WHITE", 16.0f},
 };
 
-// The counted atlas: a use count, the loaded mark and the slots' textures.
+// The counted atlas: a use count, the loaded mark and the slots' icons
+// (shared with every other user of the same texture).
 struct GPSIconAtlas {
   int32_t uses = 0;
   bool loaded = false;
-  CTexture* slots[kGPSIconCount] = {};
+  CCursorIcon* slots[kGPSIconCount] = {};
 };
 GPSIconAtlas& Atlas() {
   static GPSIconAtlas atlas;
@@ -140,19 +142,12 @@ bool LoadGPSMapIcons() {
   GPSIconAtlas& atlas = Atlas();
   const int32_t before = atlas.uses++;
   if (before > 0 || atlas.loaded) return true;
-  CRenderer* renderer = GetRenderer();
   for (uint32_t i = 1; i < kGPSIconCount; ++i) {
-    if (renderer == nullptr || kIcons[i].name[0] == '\0') continue;
-    const uint32_t hash = CrcString(0, kIcons[i].name);
-    CTexture* texture = renderer->FindTexture(hash);
-    // The renderer answers its default texture for a name it lacks: that
-    // slot stays empty.
-    if (texture != nullptr && texture->NameHash() != hash) {
-      texture->Release();
-      texture = nullptr;
-    }
-    if (texture == nullptr) LOG_DEBUG("hud", "GPS map: no texture \"%s\" for icon %u", kIcons[i].name, i);
-    atlas.slots[i] = texture;
+    if (kIcons[i].name[0] == '\0') continue;
+    ReleaseCursorIcon(atlas.slots[i]);
+    atlas.slots[i] = CCursorIcon::Get(CrcString(0, kIcons[i].name));
+    if (atlas.slots[i] == nullptr || atlas.slots[i]->Width() == 0)
+      LOG_DEBUG("hud", "GPS map: no texture \"%s\" for icon %u", kIcons[i].name, i);
   }
   atlas.loaded = true;
   return true;
@@ -164,15 +159,16 @@ void ReleaseGPSMapIcons() {
   // emptied when the count reached 0.
   if (atlas.uses <= 0) return;
   if (--atlas.uses > 0) return;
-  for (CTexture*& slot : atlas.slots) {
-    if (slot != nullptr) slot->Release();
-    slot = nullptr;
-  }
+  for (CCursorIcon*& slot : atlas.slots) ReleaseCursorIcon(slot);
   atlas.loaded = false;
 }
 
 int32_t GPSMapIconUses() { return Atlas().uses; }
-bool GPSMapIconLoaded(uint32_t icon) { return icon < kGPSIconCount && Atlas().slots[icon] != nullptr; }
+// An icon whose texture the renderer lacks has nothing to show on the map.
+bool GPSMapIconLoaded(uint32_t icon) {
+  return icon < kGPSIconCount && Atlas().slots[icon] != nullptr && Atlas().slots[icon]->Width() > 0;
+}
+const CCursorIcon* GPSMapIcon(uint32_t icon) { return icon < kGPSIconCount ? Atlas().slots[icon] : nullptr; }
 
 // ---- views --------------------------------------------------------------------------------------
 

@@ -80,6 +80,9 @@ void ReleaseGPSMapIcons();
 int32_t GPSMapIconUses();
 // Whether the icon's slot holds a texture.
 bool GPSMapIconLoaded(uint32_t icon);
+// The icon of the slot (null when none is held).
+class CCursorIcon;
+const CCursorIcon* GPSMapIcon(uint32_t icon);
 
 // The view of one AI team (in its HUD team record).
 struct CGPSMapView {

@@ -6,6 +6,7 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/text/whole_number.h"
+#include "hud/cursor_info.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_controller.h"
@@ -59,6 +60,8 @@ void Markers(CConsole&, uint32_t) {
   CHUDMarkers::Get().LogState();
   CObjectiveMarkers::Get().LogState();
 }
+
+void CursorInfo(CConsole&, uint32_t) { CCursorInfo::Get().LogState(); }
 
 // The roster's slots and selection, the controlled unit and the records of
 // the teams the HUD keeps.
@@ -179,6 +182,8 @@ const bool g_registered = [] {
                             console, &Panels);
   CConsole::RegisterCommand("HUD.Markers", "logs the formation display and the objective markers", console,
                             &Markers);
+  CConsole::RegisterCommand("HUD.CursorInfo", "logs the cursor information's icons, objective, timer and draws",
+                            console, &CursorInfo);
   CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
   CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);
   CConsole::RegisterCommand("HUD.Meter", "adds a HUD meter: HUD.Meter X Y FILL", console, &AddMeter);

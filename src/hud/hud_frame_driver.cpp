@@ -17,6 +17,7 @@
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 #include "hud/contact_tracker.h"
+#include "hud/cursor_icon.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_compass.h"
 #include "hud/hud_console.h"
@@ -24,6 +25,8 @@
 #include "hud/hud_countdown_timers.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_framed_box.h"
+#include "hud/hud_quad_image.h"
 #include "hud/vehicle_move_cursor.h"
 #include "hud/hud_line_tracer.h"
 #include "hud/hud_markers.h"
@@ -148,6 +151,8 @@ void HUDInitLevel() {
   hud.InitLevel();
   CGPSMap::Get().InitLevel();
   CHUDTextFrame::Get().Init();
+  InitTextFrameResources();
+  InitHUDQuadBuffer();
   CUnitRoster::Get().InitLevel();
   CRadialMenuController::Get().Init();
   CHUDStateMachine::Get().SetInactive();
@@ -295,9 +300,15 @@ void HUDTeardownLevel() {
   CPrecisionCursor::Get().Clear();
   ReleaseHUDSharedMarker();
   ReleaseLineTracerMaterial();
+  ReleaseTextFrameResources();
+  ReleaseHUDQuadBuffer();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();
+  ReleaseCursorInfo();
+  // The icon cache's nodes live on the level's heap: every user has let its
+  // icons go by now.
+  if (CCursorIcon::LogCached("HUD teardown") != 0) LOG_ERROR(logcat::kHUD, "HUD teardown: cursor icons left held");
   CHUDStateMachine::Get().ResetAllStates();
   StopHUDInputContext();
   g_restored = RestoredHUD();

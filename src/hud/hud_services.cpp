@@ -15,7 +15,6 @@
 #include "hud/hud_settings.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_state_machine.h"
-#include "core/debug/stand_in.h"
 #include "render/renderer.h"
 
 float HUDWidgetTimers[kHUDWidgetTimers] = {};
@@ -31,19 +30,6 @@ void ReleaseWidgetLayerMaterial() {
   ReleaseHUDTriangleMaterials();
 }
 
-CCursorInfo& CCursorInfo::Get() {
-  static CCursorInfo info;
-  return info;
-}
-void ReleaseCursorInfo() {
-  TraceCall("ReleaseCursorInfo");
-  NoteStandIn("ReleaseCursorInfo");
-}
-
-void CCursorDisplay::Update(float) {
-  TraceCall("CCursorDisplay::Update");
-  NoteStandIn("CCursorDisplay::Update");
-}
 
 uint8_t HUDDisplayFlag = 0;
 
@@ -64,14 +50,4 @@ void CHUDIndicators::Load(const char* name) {
   } else {
     LOG_DEBUG(logcat::kHUD, "HUD indicator %s: no such texture", name);
   }
-}
-
-void CCursorInfo::Init() {
-  TraceCall("CCursorInfo::Init");
-  NoteStandIn("CCursorInfo::Init");
-}
-
-void CCursorInfo::Draw(const VornCamera*) {
-  TraceCall("CCursorInfo::Draw");
-  NoteStandIn("CCursorInfo::Draw");
 }

@@ -9,6 +9,7 @@
 #include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
 #include "hud/contact_tracker.h"
+#include "hud/cursor_info.h"
 #include "hud/hud_controller.h"
 #include "hud/gps_map.h"
 #include "hud/hud_elements.h"
@@ -108,31 +109,6 @@ inline void ShowUnitPing(CAIActor* actor, uint32_t value, const Vector3& point) 
 // (selection when nothing is controlled, unit roster, unit status panel);
 // `no_auto_select` not 0 keeps the selection as it is.
 void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t no_auto_select);
-
-class CCursorInfo {
- public:
-  static CCursorInfo& Get();
-  void Init();
-  // The information shown by the cursor (the HUD presentation pass).
-  void Draw(const VornCamera* camera);
-  // Cleared while the HUD's side elements are hidden.
-  uint8_t visible = 1;
-  // The match timer's lines ("%d:%02d" and its message) and whether they
-  // show.
-  char16_t timer_line[16] = {};
-  char16_t message_line[128] = {};
-  uint8_t timer_visible = 0;
-
- private:
-  CCursorInfo() = default;
-};
-// Releases the cursor information's materials.
-void ReleaseCursorInfo();
-
-class CCursorDisplay {
- public:
-  static void Update(float real_step_seconds);
-};
 
 inline void ReleaseReplayControls() { CReplayManager::Get().Teardown(); }
 

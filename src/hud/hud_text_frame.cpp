@@ -6,6 +6,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_framed_box.h"
 #include "hud/hud_settings.h"
 
 namespace {
@@ -20,6 +21,12 @@ constexpr float kMarginY = 3.0f;
 constexpr uint32_t kTextFont = CrcStringConst("CONSOLE");
 // The HUD colour block's text colour (226, 138, 12, 255).
 constexpr uint32_t kTextColour = 0xFFE28A0Cu;
+// The frame drawn around each box's text on a 640 x 480 screen: the fill's
+// alpha, the brackets' thickness and arm lengths.
+constexpr uint32_t kFrameFillAlpha = 0x60000000u;
+constexpr float kFrameThickness = 2.0f;
+constexpr float kFrameCornerWidth = 10.0f;
+constexpr float kFrameCornerHeight = 6.0f;
 
 void ScreenSize(uint32_t* width, uint32_t* height) {
   float w = 0.0f, h = 0.0f;
@@ -242,9 +249,27 @@ void CHUDTextFrame::Update(float seconds) {
   for (HUDFramedBox& box : boxes) box.text_box.fade = box.text_alpha[0];
 }
 
+namespace {
+void DrawTextFrameBox(const HUDFramedBox& box) {
+  if (!(box.frame_alpha[0] > 0.0f)) return;
+  float sx = 1.0f, sy = 1.0f;
+  GetScreenScale(&sx, &sy);
+  // The fill is the second frame colour, see-through; the brackets the
+  // first.
+  const uint32_t fill = (box.frame_colours[1] & 0x00FFFFFFu) | kFrameFillAlpha;
+  DrawFramedRect(box.rect, box.frame_alpha[0], fill, box.frame_colours[0], kFrameThickness * sy,
+                 kFrameCornerWidth * sx, kFrameCornerHeight * sy);
+}
+}  // namespace
+
 void CHUDTextFrame::Draw(bool skip_info) {
+  DrawTextFrameBox(boxes[kStatus]);
   boxes[kStatus].text_box.Draw(kTextColour);
   if (skip_info) return;
+  DrawTextFrameBox(boxes[kInfo]);
   boxes[kInfo].text_box.Draw(kTextColour);
-  if (second_line_empty == 0) boxes[kInfoSub].text_box.Draw(kTextColour);
+  if (second_line_empty == 0) {
+    DrawTextFrameBox(boxes[kInfoSub]);
+    boxes[kInfoSub].text_box.Draw(kTextColour);
+  }
 }
