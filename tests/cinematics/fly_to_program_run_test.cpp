@@ -1,0 +1,64 @@
+// The game program on the sample "outpost" with the pad script flyto.txt:
+// selecting Bravo flies the view from Alpha's leader to Bravo's (the
+// flight's mode, its states and its hand-over to the blend camera are in the
+// log, and the soldier camera shows again once it ends), and the right thumb
+// enters precision mode, whose camera shows from its slot.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "game_test_paths.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+// The numbers after `key` in the last line holding it.
+float NumberAfter(const std::string& log, const std::string& key) {
+  const size_t at = log.rfind(key);
+  if (at == std::string::npos) return -1000.0f;
+  return std::strtof(log.c_str() + at + key.size(), nullptr);
+}
+
+TEST(FlyToProgramRun, SelectingBravoFliesTheViewAndTheRightThumbShowsThePrecisionCamera) {
+  std::ifstream in(GAME_TEST_BINARY_DIR "/data/flyto.txt", std::ios::binary);
+  ASSERT_TRUE(in.is_open());
+  ProgramRunSetup setup;
+  setup.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  setup.frames = 330;
+  setup.launch_command = "outpost";
+  setup.consoles = {"140:camera", "240:camera", "300:Camera.Precision"};
+  setup.home = std::filesystem::temp_directory_path() / ("flyto_" + std::to_string(std::random_device{}()));
+  const ProgramRun run = RunGame("flyto_run", setup);
+  std::error_code ec;
+  std::filesystem::remove_all(setup.home, ec);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "camera: slot 0, controller 1 (soldier)",
+                                  "controlled unit Marc",
+                                  "fly-to: mode ",
+                                  "fly-to: state 0 -> ",
+                                  "fly-to: handed over to the blend camera",
+                                  "-> 0",
+                                  "camera: slot 0, controller 1 (soldier)",
+                                  "HUDStatePrecision",
+                                  "precision camera: on soldier",
+                                  "camera: HUDStatePrecision, precision camera active in slot 1 (controller 3)",
+                              });
+  // The flight was no cut.
+  EXPECT_EQ(run.log.find("fly-to: mode 4"), std::string::npos) << run.log;
+  // The view shown in precision mode is the precision camera's: the blend
+  // into it has ended on its eye.
+  const size_t line = run.log.rfind("camera: HUDStatePrecision");
+  ASSERT_NE(line, std::string::npos);
+  const std::string text = run.log.substr(line, run.log.find('\n', line) - line);
+  const float x = NumberAfter(text, ", eye (");
+  const float shown_x = NumberAfter(text, "shown eye (");
+  EXPECT_NEAR(x, shown_x, 0.05f) << text;
+}
+
+}  // namespace
