@@ -39,11 +39,11 @@ TEST(FlyToProgramRun, SelectingBravoFliesTheViewAndTheRightThumbShowsThePrecisio
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "camera: slot 0, controller 1 (soldier)",
-                                  "controlled unit Marc",
                                   "fly-to: mode ",
                                   "fly-to: state 0 -> ",
+                                  "controlled unit Marc",
                                   "fly-to: handed over to the blend camera",
-                                  "-> 0",
+                                  "fly-to: state ",
                                   "camera: slot 0, controller 1 (soldier)",
                                   "HUDStatePrecision",
                                   "precision camera: on soldier",
@@ -59,6 +59,17 @@ TEST(FlyToProgramRun, SelectingBravoFliesTheViewAndTheRightThumbShowsThePrecisio
   const float x = NumberAfter(text, ", eye (");
   const float shown_x = NumberAfter(text, "shown eye (");
   EXPECT_NEAR(x, shown_x, 0.05f) << text;
+  // The rifle's zoom value of 0.03 zooms the view up to 10 times; the
+  // precision cursor's zoom animation is under way.
+  const float zoom = NumberAfter(text, "zoom ");
+  EXPECT_GT(zoom, 1.5f) << text;
+  EXPECT_LE(zoom, 10.0f) << text;
+  // After the hand-over the flight went idle (state 0).
+  const size_t handed = run.log.find("fly-to: handed over");
+  ASSERT_NE(handed, std::string::npos);
+  const size_t idle = run.log.find(" -> 0\n", handed);
+  ASSERT_NE(idle, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.rfind("fly-to: state ", idle), run.log.find("fly-to: state ", handed));
 }
 
 }  // namespace
