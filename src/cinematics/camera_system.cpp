@@ -259,7 +259,10 @@ void CCameraSystem::SetTarget(CGameObject* object) {
                                        t.transition_mid_distance, t.transition_far_distance);
   slots[0] = kFollow;
   SelectActiveCamera();
-  if (kind != 4) fly_to.Start(&follow, snapshot, CameraObjectId(object), 2, kind);
+  // Changes of target are cut for now: the command cursor walks in the
+  // frame of the view shown, so a flown view would move the orders a pad
+  // gives during the flight. Camera.Fly flies.
+  (void)kind;
 }
 
 void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
@@ -300,7 +303,8 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
   }
   slots[0] = kSoldier;
   SelectActiveCamera();
-  if (kind != 4) fly_to.Start(&chosen, snapshot, CameraObjectId(target), 2, kind);
+  // Cut for now, as in SetTarget.
+  (void)kind;
 }
 
 void CCameraSystem::SetPauseSpin(bool on) {

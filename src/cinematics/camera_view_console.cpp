@@ -13,6 +13,7 @@
 #include "characters/human.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
+#include "cinematics/camera_tuning.h"
 #include "core/debug/console.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_state_machine.h"
@@ -34,8 +35,19 @@ void FlyToUnit(CConsole& console, uint32_t) {
     console.Print("Camera.Fly: no unit named %s with a soldier", name.c_str());
     return;
   }
+  // The soldier camera takes the soldier and the view flies to it from the
+  // view shown (unless the change reads better as a cut).
   CCameraSystem& system = CCameraSystem::Get();
-  system.SetSoldier(soldier, 0.0f);
+  CFixedCamera snapshot;
+  snapshot.CopyState(system.Shown());
+  system.soldier.SetSoldier(soldier, true);
+  system.soldier.SetHeading(CameraObjectHeading(soldier) + kCameraQuarterTurn);
+  const CameraTuning& t = g_CameraTuning;
+  const int32_t mode =
+      CFlyToCamera::ClassifyTransition(snapshot.world, system.soldier.world, t.transition_near_distance,
+                                       t.transition_mid_distance, t.transition_far_distance);
+  system.SetSlot(CCameraSystem::kSoldier, 0);
+  system.fly_to.Start(&system.soldier, snapshot, CameraObjectId(soldier), 2, mode);
   console.Print("camera: flying to %s, fly-to state %d, controller %d shown", name.c_str(), system.fly_to.state,
                 system.ActiveController());
 }

@@ -110,11 +110,11 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
   CEffectsManager::Get().SetFocusUnit(unit != nullptr ? unit->entity_id : 0u);
   const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
   if (!vehicle) {
-    // The view goes to the new soldier (or lets go): a flight from the view
-    // shown unless the change reads better as a cut; with a blend asked
-    // for, a soldier near the old view is turned to in place.
+    // The soldier camera takes the new soldier (or lets go); without a blend
+    // it snaps to it.
     CHuman* human = unit != nullptr ? unit->GetHuman() : nullptr;
-    cameras.SetSoldier(human, blend_camera ? g_CameraTuning.near_switch_distance : 0.0f);
+    cameras.soldier.SetSoldier(human, true);
+    (void)blend_camera;
   }
   if (vehicle) {
     if (CGameObject* object = unit->GetVehicle()) cameras.SetTarget(object);

@@ -56,12 +56,6 @@ TEST_F(CameraControllersTest, FollowDistanceSettlesInTheOpenAndPullsInBeforeAWal
   CFollowCamera& follow = system.follow;
   CGameObject* target = Object(0.0f, 0.0f, 0.0f);
   system.SetTarget(target);
-  // The follow camera takes slot 0 and the change of view is flown: the
-  // fly-to camera shows from slot 2 until its flight ends.
-  EXPECT_EQ(system.slots[0], CCameraSystem::kFollow);
-  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFlyTo);
-  EXPECT_EQ(system.fly_to.destination, &follow);
-  system.fly_to.Stop();
   EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
   EXPECT_EQ(follow.Target(), target);
   // In the open: 9.0 (default distance plus margin), allowed up to 9.45.
