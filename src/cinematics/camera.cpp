@@ -38,21 +38,6 @@ void CCamera::SetHeadingToward(const Vector3& direction, float extra) {
   SetHeading(std::atan2(direction.z, direction.x) + extra);
 }
 
-void CShoulderCamera::Update(float) { NoteStandIn("CShoulderCamera::Update"); }
-bool CShoulderCamera::OnReset() {
-  soldier_id = 0;
-  return true;
-}
-void CShoulderCamera::Activate(const Matrix44& view) {
-  NoteStandIn("CShoulderCamera::Activate");
-  world = view;
-  SetFlag(kActive, true);
-}
-void CShoulderCamera::Deactivate() {
-  SetFlag(kActive, false);
-  soldier_id = 0;
-}
-void CPrecisionCamera::Update(float) { NoteStandIn("CPrecisionCamera::Update"); }
 void CReplayCamera::Update(float) { NoteStandIn("CReplayCamera::Update"); }
 void CDebugChaseCamera::Update(float) { NoteStandIn("CDebugChaseCamera::Update"); }
 void CPropCamera::Update(float) { NoteStandIn("CPropCamera::Update"); }

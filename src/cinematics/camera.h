@@ -58,19 +58,6 @@ class CFixedCamera : public CCamera {
 
 // Controllers whose own behaviour comes with later work: each keeps the
 // matrix it is given and shows it, like the fixed camera.
-class CShoulderCamera : public CCamera {
- public:
-  void Update(float) override;
-  bool OnReset() override;
-  // Takes over with the forward row of the view shown.
-  void Activate(const Matrix44& view);
-  void Deactivate();
-  uint32_t soldier_id = 0;
-};
-class CPrecisionCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-};
 class CReplayCamera : public CFixedCamera {
  public:
   void Update(float) override;

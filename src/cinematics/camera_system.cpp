@@ -57,6 +57,7 @@ void CCameraSystem::ResetControllers() {
   // The soldier camera's sub-step leftover, side steer and frame-time
   // average belong to the level being left, not to the next one.
   CSoldierCamera::ResetSharedState();
+  CFlyToCamera::ResetSharedState();
   controller_resets += kControllers;
 }
 
@@ -65,6 +66,7 @@ bool CCameraSystem::InitLevel() {
   CameraGameTimeFlag = 0;
   bool clean = true;
   for (CCamera* camera : table) clean = camera->Reset() && clean;
+  CFlyToCamera::ResetSharedState();
   // The shake starts calm with no wander target: its retarget timer decides
   // when the camera generator is drawn, and a timer left by the previous
   // level (or the front end) would move every later draw of that generator,
@@ -151,7 +153,7 @@ void CCameraSystem::SetCloseView(bool on) {
   const float time = g_CameraTuning.close_view_blend_time;
   if (on) {
     if (ActiveController() == kSoldier) {
-      shoulder.Activate(soldier.world);
+      shoulder.Activate(MatrixRow(soldier.world, 0));
       blend.Start(&soldier, &shoulder, time, true);
       slots[0] = kShoulder;
       SelectActiveCamera();
@@ -159,7 +161,7 @@ void CCameraSystem::SetCloseView(bool on) {
       SelectActiveCamera();
     } else {
       if (fly_to.IsRunning()) fly_to.Stop();
-      shoulder.Activate(Shown().world);
+      shoulder.Activate(MatrixRow(Shown().world, 0));
       slots[0] = kShoulder;
       SelectActiveCamera();
     }
@@ -184,6 +186,9 @@ void CCameraSystem::DispatchLookInput(float x, float y, float dt) {
       } else {
         soldier.ApplyLookInput(x, y, dt);
       }
+      break;
+    case kShoulder:
+      shoulder.ApplyLookInput(x, y, dt);
       break;
     case kFollow:
       follow.ApplyLookInput(x, y, dt);
@@ -254,7 +259,10 @@ void CCameraSystem::SetTarget(CGameObject* object) {
                                        t.transition_mid_distance, t.transition_far_distance);
   slots[0] = kFollow;
   SelectActiveCamera();
-  if (kind != 4) fly_to.Start(&follow, snapshot, CameraObjectId(object), 2, kind);
+  // Changes of target are cut for now: the command cursor walks in the
+  // frame of the view shown, so a flown view would move the orders a pad
+  // gives during the flight. Camera.Fly flies.
+  (void)kind;
 }
 
 void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
@@ -295,7 +303,8 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
   }
   slots[0] = kSoldier;
   SelectActiveCamera();
-  if (kind != 4) fly_to.Start(&chosen, snapshot, CameraObjectId(target), 2, kind);
+  // Cut for now, as in SetTarget.
+  (void)kind;
 }
 
 void CCameraSystem::SetPauseSpin(bool on) {
@@ -398,7 +407,9 @@ void CCameraSystem::SetScriptCamera(const Vector3& eye, const Vector3& look_at, 
 void CCameraSystem::ForgetObject(uint32_t id) {
   soldier.ForgetObject(id);
   follow.ForgetObject(id);
-  if (shoulder.soldier_id == id) shoulder.soldier_id = 0;
+  shoulder.ForgetObject(id);
+  precision.ForgetObject(id);
+  fly_to.ForgetObject(id);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include "cinematics/camera.h"
 #include "cinematics/fly_to_camera.h"
 #include "cinematics/follow_camera.h"
+#include "cinematics/precision_camera.h"
+#include "cinematics/shoulder_camera.h"
 #include "cinematics/soldier_camera.h"
 
 class CBitStream;

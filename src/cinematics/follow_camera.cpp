@@ -77,16 +77,20 @@ void CFollowCamera::SetTargetFrom(CGameObject* target, const Vector3& point) {
   SetTargetAndAngles(target, std::atan2(d.z, d.x), g_CameraTuning.follow_initial_pitch);
 }
 
+void StepZoomTowardSetting(CCamera& camera, float dt) {
+  const float camera_zoom = HUDSettings.CameraZoom;
+  const float zoom_target = camera.IsZoomed() ? camera_zoom : 1.0f;
+  const float most = camera_zoom * dt * 4.0f;
+  const float dz = zoom_target - camera.zoom;
+  camera.zoom = std::fabs(dz) <= most ? zoom_target : camera.zoom + (dz > 0.0f ? most : -most);
+}
+
 void CFollowCamera::Update(float dt) {
   CGameObject* target = Target();
   if (!IsActive() || target == nullptr) return;
   const CameraTuning& t = g_CameraTuning;
   RefreshPivot();
-  const float camera_zoom = HUDSettings.CameraZoom;
-  const float zoom_target = IsZoomed() ? camera_zoom : 1.0f;
-  const float most = camera_zoom * dt * 4.0f;
-  const float dz = zoom_target - zoom;
-  zoom = std::fabs(dz) <= most ? zoom_target : zoom + (dz > 0.0f ? most : -most);
+  StepZoomTowardSetting(*this, dt);
   CCameraSystem& system = CCameraSystem::Get();
   if (system.mode_flags & CCameraSystem::kAimPointValid) {
     const Vector3 d = system.aim_point - g_pivot;

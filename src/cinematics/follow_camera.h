@@ -47,3 +47,7 @@ class CFollowCamera : public CCamera {
   float distance_goal = 3.0f;
   float yaw_rate = 0.0f;
 };
+
+// The zoom of a camera the player zooms: toward the "CameraZoom" setting
+// while zoomed, else toward 1.0, by at most CameraZoom x 4 per second.
+void StepZoomTowardSetting(CCamera& camera, float step_seconds);

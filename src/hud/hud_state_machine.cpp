@@ -44,6 +44,7 @@
 #include "rules/unit_reporting.h"
 #include "world/core.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -82,7 +83,9 @@ void ClearAimPoint() {
 // soldier's and the vehicle's entries).
 void StartPrecisionCameras(bool blend_first) {
   CCameraSystem& cameras = CCameraSystem::Get();
-  cameras.precision.SetMatrix(cameras.Shown().world);
+  const CWeaponRecord* record = GetWeaponRecord(CPrecisionCursor::Get().weapon_index);
+  cameras.precision.Activate(record != nullptr ? record->hudScopeValue : CPrecisionCamera::kDefaultZoomValue,
+                             cameras.Shown().world);
   cameras.blend.Start(&cameras.Shown(), &cameras.precision, CameraTuningRecord().precision_blend_time, false);
   if (blend_first) {
     cameras.SetSlot(CCameraSystem::kBlend, 2);
