@@ -84,19 +84,7 @@ bool GunScanVetoed(const CAISoldier& soldier) {
 // sight, else 2.
 int ReadinessRank(const CAISoldier& soldier) {
   if (soldier.IsCharacterInStateSetB()) return 1;
-  if (soldier.IsCharacterInStateSetA() && soldier.IsCharacterInStateSetC()) {
-    switch (soldier.CharacterPose()) {
-      case 4:
-      case 5:
-      case 6:
-      case 7:
-      case 12:
-      case 13:
-        return 2;
-      default:
-        return 1;
-    }
-  }
+  if (soldier.IsCharacterInStateSetA() && soldier.IsCharacterInStateSetC() && !soldier.IsOnItsWay()) return 1;
   return 2;
 }
 
@@ -347,32 +335,21 @@ bool CAIScanner::Look(const Vector3* direction, bool head_only, bool turn_when_o
       if (respect_wall) return false;
     }
   }
-  // 5. Looking down.
+  // 5. Looking down. The character keeps its pose: it has no look-down
+  // pose of its own, so only the applied direction tilts (step 8).
   const bool look_down = !head_only && scan_direction.y < -0.6f;
-  CHuman* human = soldier.Character();
-  const bool on_vehicle = soldier.IsCharacterLinked();
-  if (look_down) {
-    if (soldier.CharacterPose() != kLookDownPose) {
-      soldier.recorded_pose = soldier.CharacterPose();
-      if (human != nullptr) human->SetPose(on_vehicle ? kVehicleLookPose : kLookDownPose);
-    }
-  } else if (soldier.CharacterPose() == kLookDownPose && human != nullptr) {
-    human->SetPose(on_vehicle ? kVehicleLookPose : kStandPose);
-  }
   // 6.
   const Vector3 flat = Flat(scan_direction);
   // 7. Turning the body.
   if (always_turn && !look_down) {
     const Vector3 towards = use_given ? given : scan_direction;
     soldier.TurnToDirection(Vector3{towards.x, 0.0f, towards.z});
-    soldier.AimAt(towards);
   } else if (turn_when_outside && !look_down) {
     const Vector3 body = soldier.GetLookDirection();
     if (Dot(flat, body) < CAITuning::Get().MaxScanAngleCos()) {
       if (soldier.IsOnItsWay() && soldier.IsCharacterInStateSetA())
         soldier.RefreshMoveState(soldier.CharacterPose(), false);
       soldier.TurnToDirection(flat);
-      soldier.AimAt(flat);
     }
   }
   // 8.
