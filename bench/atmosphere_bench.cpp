@@ -1,13 +1,18 @@
 // The level's atmosphere effects on the recording device: one frame of the
 // screen bloom's chain over a 640 x 480 back buffer (down-sample, 24 blur
 // draws, composite), one frame of an emitter holding 32 tumbleweeds (update
-// and sprites), and one laser beam of 128 points.
+// and sprites), one frame of a flock of 256 distant birds (update and the
+// two draws), one update of 64 falling leaves and 64 sheets of paper, and
+// one laser beam of 128 points.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "core/time/game_random.h"
+#include "effects/ambient/ambient_debris.h"
+#include "effects/ambient/distant_bird_flock.h"
+#include "effects/ambient/environment_emitter_record.h"
 #include "effects/ambient/tumbleweed.h"
 #include "effects/sky/screen_bloom.h"
 #include "effects/weapon_laser.h"
@@ -15,6 +20,7 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/renderer.h"
 #include "render/simple_shadow.h"
+#include "render/vorn_camera.h"
 
 namespace {
 
@@ -88,6 +94,60 @@ void BM_ThirtyTwoTumbleweedsAFrame(benchmark::State& state) {
   CSimpleShadow::Get().ClearRequests();
 }
 BENCHMARK(BM_ThirtyTwoTumbleweedsAFrame);
+
+void BM_TwoHundredFiftySixDistantBirdsAFrame(benchmark::State& state) {
+  BenchRenderer bench;
+  VornCamera* camera = bench.renderer->CreateCamera(1.2f, 0.5f, 1000.0f, 1.0f);
+  bench.renderer->SetMainCamera(camera);
+  EnvironmentEmitterRecord record;
+  record.origin = Vector3{0.0f, 30.0f, 0.0f};
+  record.half_extents = Vector3{5000.0f, 10.0f, 5000.0f};
+  record.size = 2.0f;
+  record.count = CDistantBirdFlock::kMaxBirds;
+  record.interval = 1e9f;
+  auto flock = std::make_unique<CDistantBirdFlock>(record);
+  // The camera at the origin looks along +x: every bird is ahead of it.
+  for (int i = 0; i < CDistantBirdFlock::kMaxBirds; ++i) {
+    CDistantBirdFlock::Bird b;
+    b.position = Vector3{60.0f + static_cast<float>(i % 16), 30.0f, static_cast<float>(i / 16) - 8.0f};
+    b.direction = Vector3{0.0f, 0.0f, 1.0f};
+    b.speed = 9.0f;
+    b.size = 2.0f;
+    b.alpha = 1.0f;
+    flock->AddForTest(b);
+  }
+  for (auto _ : state) {
+    flock->Update(1.0f / 30.0f);
+    flock->Draw(nullptr);
+    bench.renderer->ResetFrameHeap();
+  }
+  state.counters["drawn"] = flock->LastDrawn();
+  flock.reset();
+  bench.renderer->SetMainCamera(nullptr);
+}
+BENCHMARK(BM_TwoHundredFiftySixDistantBirdsAFrame);
+
+void BM_SixtyFourLeavesAndSixtyFourSheetsAnUpdate(benchmark::State& state) {
+  EnvironmentEmitterRecord record;
+  record.half_extents = Vector3{10.0f, 40.0f, 10.0f};
+  record.size = 1.0f;
+  record.count = 64;
+  record.interval = 0.0f;
+  // No level package: the pieces simulate without models.
+  CAmbientLeaves leaves;
+  leaves.LoadMeshes(record);
+  leaves.Lay(record);
+  CAmbientPaper paper;
+  paper.LoadMeshes(record);
+  paper.Lay(record);
+  for (int i = 0; i < 64; ++i) leaves.Update(1.0f / 30.0f);
+  for (auto _ : state) {
+    leaves.Update(1.0f / 30.0f);
+    paper.Update(1.0f / 30.0f);
+  }
+  state.counters["pieces"] = leaves.Count() + paper.Count();
+}
+BENCHMARK(BM_SixtyFourLeavesAndSixtyFourSheetsAnUpdate);
 
 void BM_LaserBeamOf128Points(benchmark::State& state) {
   std::vector<LaserBeamPoint> points;

@@ -1,7 +1,7 @@
 // One script-manager step over 200 watched explosion and cursor triggers:
 // explosion triggers at points of a 40 m square, of every kind filter, over
-// twenty recent explosions, and grenade-destination and cursor triggers that
-// read this console's cursors.
+// twenty recent explosions, and grenade-destination, cursor, view and
+// cursor-locator triggers that read this console's cursors and view.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,6 +9,7 @@
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "script/cursor_direction_triggers.h"
 #include "script/explosion_trigger.h"
 #include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
@@ -34,7 +35,17 @@ void BM_ExplosionAndCursorTriggersFrame(benchmark::State& state) {
         triggers.push_back(CExplosionTrigger::CreateAtPoint(at, 3.0f, static_cast<int32_t>(i % 14)));
         break;
       case 2: triggers.push_back(CGrenadeDestinationTrigger::Create(CrcString(i, "bench_box"))); break;
-      default: triggers.push_back(CFireSectorCursorTrigger::Create()); break;
+      default:
+        // The cursor triggers in turn: the fire-sector cursor open, the view
+        // towards a point, the command cursor over a named point.
+        if (i % 12 == 3) {
+          triggers.push_back(CFireSectorCursorTrigger::Create());
+        } else if (i % 12 == 7) {
+          triggers.push_back(CCameraDirectionTrigger::Create(at, 0.5f));
+        } else {
+          triggers.push_back(CCursorLocatorTrigger::CreateByName(CrcString(i, "bench_point"), 6, 1.5f));
+        }
+        break;
     }
     triggers.back().Get()->AddWatcher();
   }

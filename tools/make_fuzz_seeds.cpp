@@ -98,11 +98,14 @@
 #include "platform/physics/kit_mesh.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/casevac_point_triggers.h"
 #include "script/casualties_trigger.h"
 #include "script/combat_state_triggers.h"
+#include "script/cursor_direction_triggers.h"
 #include "script/difficulty_trigger.h"
 #include "script/down_triggers.h"
 #include "script/expression.h"
+#include "script/grenade_thrown_trigger.h"
 #include "script/gunfire_triggers.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
@@ -112,6 +115,7 @@
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
+#include "script/script_messages.h"
 #include "script/sight_triggers.h"
 #include "script/unit_state_triggers.h"
 #include "world/ammo_pool.h"
@@ -897,6 +901,31 @@ void ScriptShareSeeds() {
     manager.Update(0.033f);
   }
   Save("script_manager_share", "move_done_triggers.bin", WriteScriptShare());
+
+  // The cursor, direction, grenade-thrown and evacuation-point triggers, the
+  // grenade trigger having taken a throw.
+  SetUpScriptLevel();
+  {
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    const Vector3 normal{0.0f, 1.0f, 0.0f};
+    CTrigger grenade = CAIGrenadeThrownTrigger::Create(1, &normal, 0.5f);
+    CGrenadeThrownMessage thrown{};
+    thrown.position[1] = 2.0f;
+    thrown.projectile_kind = 1;
+    static_cast<CEventExpression*>(grenade.Get())->OnGrenadeThrown(thrown);
+    const CTrigger waits[] = {
+        grenade,
+        CCASEVACFreeTrigger::Create(3),
+        CCASEVACWoundedTrigger::Create(-1),
+        CCameraDirectionTrigger::Create(Vector3{1.0f, 2.0f, 3.0f}, 0.5f),
+        CFireSectorTargetTrigger::Create(Vector3{-4.0f, 0.0f, 8.0f}, 0.9f),
+        CCursorLocatorTrigger::CreateByName(CrcStringConst("nowhere"), 2, 1.5f),
+        CTrigger(new CFacingDirectionTrigger(nullptr, Vector3{0.0f, 0.0f, 1.0f}, -1.0f)),
+    };
+    for (const CTrigger& wait : waits) script->ScheduleCallback(callback, wait, 1.0f);
+    manager.Update(0.033f);
+  }
+  Save("script_manager_share", "pointing_and_point_triggers.bin", WriteScriptShare());
 
   // The unit and combat triggers, every one watched by the default script
   // and stepped three times (the line-of-sight countdown mid-way), over

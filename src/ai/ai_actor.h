@@ -166,6 +166,7 @@ class CAIActor : public CSerializable {
   const CAIActor* AsSoldier() const { return const_cast<CAIActor*>(this)->AsSoldier(); }
   const CAITeam* AsTeam() const { return const_cast<CAIActor*>(this)->AsTeam(); }
   const CAIActor* AsVehicle() const { return const_cast<CAIActor*>(this)->AsVehicle(); }
+  const CAIActor* AsProp() const { return const_cast<CAIActor*>(this)->AsProp(); }
   const CAISquad* AsSquad() const { return const_cast<CAIActor*>(this)->AsSquad(); }
   // The first unfinished action of the lists (in list order) that answers
   // the cast, and its handle ({-1, 0} when none).

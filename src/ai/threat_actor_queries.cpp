@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ai/ai_prop.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_vehicle.h"
 #include "ai/core_registry.h"
 #include "ai/ai_team.h"
 #include "ai/actor_handle.h"
@@ -17,6 +19,7 @@
 namespace {
 
 const CAISoldier* SoldierOf(const CAIActor& actor) { return static_cast<const CAISoldier*>(actor.AsSoldier()); }
+const CAIVehicle* VehicleOf(const CAIActor& actor) { return static_cast<const CAIVehicle*>(actor.AsVehicle()); }
 
 bool SameBits(const Vector3& a, const Vector3& b) {
   return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
@@ -24,13 +27,11 @@ bool SameBits(const Vector3& a, const Vector3& b) {
          std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
-// A vehicle senses as far as this.
-constexpr float kVehicleSensingRange = 10000.0f;
-
 }  // namespace
 
 Vector3 ThreatFirePoint(const CAIActor& actor) {
   if (const CAISoldier* soldier = SoldierOf(actor)) return soldier->GetFirePoint(false);
+  if (const CAIVehicle* vehicle = VehicleOf(actor)) return vehicle->GetFirePoint();
   return actor.GetEyePosition();
 }
 
@@ -42,17 +43,20 @@ Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye, ThreatClearS
     if (clear != nullptr && eye_clear) *clear = ThreatClearSight{origin, eye, true};
     return origin;
   }
-  if (actor.AsVehicle() != nullptr) return ThreatFirePoint(actor);
+  if (const CAIVehicle* vehicle = VehicleOf(actor)) return vehicle->GetShotOrigin();
+  if (const CAIActor* prop = actor.AsProp()) return static_cast<const CAIProp*>(prop)->GetAimPointFor(&eye);
   return actor.GetPosition();
 }
 
 float ThreatScannerValue(const CAIActor& actor) {
   if (const CAISoldier* soldier = SoldierOf(actor)) return soldier->GetScannerValue();
-  if (actor.AsVehicle() != nullptr) return kVehicleSensingRange;
+  if (const CAIVehicle* vehicle = VehicleOf(actor)) return vehicle->GetScannerValue();
   return 0.0f;
 }
 
-bool ThreatInFieldOfView(const CAIActor& actor, const Vector3& point, float cosine) {
+bool ThreatInFieldOfView(const CAIActor& actor, const Vector3& point, float cosine, bool use_scan_direction) {
+  if (const CAIVehicle* vehicle = VehicleOf(actor))
+    return vehicle->IsInFieldOfView(point, cosine, use_scan_direction, nullptr);
   const CAISoldier* soldier = SoldierOf(actor);
   if (soldier == nullptr) return false;
   const Vector3 fire = soldier->GetFirePoint(false);

@@ -26,9 +26,11 @@ Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye, ThreatClearS
 // 0 for others.
 float ThreatScannerValue(const CAIActor& actor);
 // Whether the unit direction from the actor's sight origin to the point has
-// a dot product of at least the cosine with its facing (soldiers only; the
-// base answers false).
-bool ThreatInFieldOfView(const CAIActor& actor, const Vector3& point, float cosine);
+// a dot product of at least the cosine with its facing; a vehicle's view
+// test (its turret's axis with `use_scan_direction`); other actors answer
+// false.
+bool ThreatInFieldOfView(const CAIActor& actor, const Vector3& point, float cosine,
+                         bool use_scan_direction = false);
 // The combat rules' short-range sighting test between two points.
 bool ThreatCheckSight(const Vector3& a, const Vector3& b);
 // The physics line of sight between two points (nothing blocks); true

@@ -107,7 +107,7 @@ void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty, const ThreatCl
   const bool linked = owner_soldier != nullptr && owner_soldier->linked_object != nullptr;
   const float distance = ThreatDistance(position, fire);
   if (!std::isfinite(distance) || distance >= kLargestDistance) return reject();
-  const bool in_view = current || ThreatInFieldOfView(*owner, position, owner->view_cone);
+  const bool in_view = current || ThreatInFieldOfView(*owner, position, owner->view_cone, !linked);
   const bool in_range = ThreatScannerValue(*owner) >= distance;
   // 7. The sighting.
   bool seen_close = false;

@@ -39,6 +39,7 @@
 #include "platform/clock/clock.h"
 #include "render/debug/debug_overlay.h"
 #include "render/debug/debug_screen.h"
+#include "render/fog_effect.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
@@ -503,6 +504,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
       renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     CParticleEffectManager::Get().DrawHeatParticles(camera);
     DeviceHeatEffect::Get().Draw(frame.dt);
+    DeviceFogEffect::Get().Draw(frame.dt);
     CParticleStorm::Get().Draw(camera);
     CCameraLensFX::Get().Draw(camera);
     CScreenFade::Get().Draw(frame.dt);

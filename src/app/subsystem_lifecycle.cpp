@@ -28,6 +28,7 @@
 #include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
+#include "render/fog_effect.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
@@ -218,6 +219,8 @@ void TeardownLevel() {
   // 27.-29.
   if (CRenderer* renderer = GetRenderer()) renderer->ReleaseLevel();
   CScreenFade::Get().ReleaseMaterial();
+  DeviceHeatEffect::Get().Release();
+  DeviceFogEffect::Get().Release();
   CCommandCursor::Get().ResetLevelState();
   CSky::Get().Release();
   // 30.-32.

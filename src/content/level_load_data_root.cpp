@@ -10,6 +10,7 @@
 #include "content/cinematic_file_writer.h"
 #include "content/nav_collision_agreement.h"
 #include "content/nav_source.h"
+#include "content/vehicle_stream_writer.h"
 #include "content/front_end_data_root.h"
 #include "foundation/level/instruction_lines.h"
 #include "content/level_object_file_source.h"
@@ -102,6 +103,22 @@ bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading,
       writer.AddLoadingFile(file.filename().string(), bytes);
     else
       writer.AddResidentFile(file.filename().string(), bytes);
+  }
+  return true;
+}
+
+// Each recorded drive's description, streams/NAME.txt, becomes the loading
+// file "NAME.stream" of the resident directory (a drive plays at any time
+// in the level).
+bool AddVehicleStreams(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  for (const fs::path& file : SortedFiles(folder)) {
+    if (file.extension() != ".txt") continue;
+    std::vector<uint8_t> text;
+    std::vector<uint8_t> stream;
+    if (!ReadBytes(file, &text, error) ||
+        !CompileVehicleStreamSource(std::string(text.begin(), text.end()), file.string(), &stream, error))
+      return false;
+    writer.AddResidentFile(file.stem().string() + ".stream", stream);
   }
   return true;
 }
@@ -367,6 +384,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  if (!AddVehicleStreams(writer, folder / "streams", error)) return false;
   AddSampleHUDSettings(writer);
   // The screen layout, compiled from its text.
   std::error_code layout_error;

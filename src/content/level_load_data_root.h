@@ -6,6 +6,8 @@
 //   levels/NAME/objects.txt  ->  the level object file of Chapters/NAME.pak
 //   levels/NAME/loading/*    ->  files of that package's loading directory
 //   levels/NAME/resident/*   ->  files of its resident directory
+//   levels/NAME/streams/X.txt  ->  its resident file "X.stream", a recorded
+//                                 drive (content/vehicle_stream_writer.h)
 //   levels/NAME/collision.mesh  ->  its triangle section (header offset
 //                               0x1C0) and its loading file "level.mopp"
 //                               (content/level_collision_source.h)

@@ -8,7 +8,9 @@
 #include "core/debug/stand_in.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
+#include "effects/ambient/ambient_debris.h"
 #include "effects/ambient/ambient_wind.h"
+#include "effects/ambient/distant_bird_flock.h"
 #include "effects/ambient/bird_emitter.h"
 #include "effects/ambient/insects.h"
 #include "effects/ambient/tumbleweed.h"
@@ -107,10 +109,34 @@ void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t l
       return;
     }
     case CrcStringConst("Distant Birds"):
-      NoteStandIn("CEffectsManager::CreateEnvironmentEmitter(Distant Birds)");
+      // The flock goes into the first effect list, which updates it every
+      // frame and deletes it with the level.
+      CImpactManager::Get().AddEnvironmentEffect(new CDistantBirdFlock(r));
       return;
-    case CrcStringConst("Paper"): NoteStandIn("CEffectsManager::CreateEnvironmentEmitter(Paper)"); return;
-    case CrcStringConst("Leaf"): NoteStandIn("CEffectsManager::CreateEnvironmentEmitter(Leaf)"); return;
+    case CrcStringConst("Paper"):
+    case CrcStringConst("Leaf"): {
+      // Paper and leaves live in the second effect list; a record whose
+      // names give no model (or whose pieces cannot be had) makes none.
+      CAmbientDebris* debris = nullptr;
+      bool made = false;
+      if (r.type == CrcStringConst("Paper")) {
+        auto* paper = new CAmbientPaper;
+        made = paper->Init(r);
+        debris = paper;
+      } else {
+        auto* leaves = new CAmbientLeaves;
+        made = leaves->Init(r);
+        debris = leaves;
+      }
+      if (!made) {
+        LOG_WARN("effects", "%s: environment emitter record at offset %u makes no %s: no model of \"%s\" loads",
+                 level, offset, r.type == CrcStringConst("Paper") ? "paper" : "leaves", r.text.c_str());
+        delete debris;
+        return;
+      }
+      CImpactManager::Get().second_effects.PushBack(debris);
+      return;
+    }
     default: return;
   }
 }

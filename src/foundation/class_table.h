@@ -28,6 +28,8 @@ inline constexpr const char* kPlayCreatedClassNames[] = {
     "CMemberOfficer",  "CMemberPlayer",  "CMemberRegular", "CMemberRookie", "CMemberSoldier",
     // Unit scripts that cores create during play.
     "CNPCScript",      "CGroupMemberScript", "SoldierScript",
+    // The AI prop, made by the debug console.
+    "CAIProp",
 };
 inline constexpr int kPlayCreatedClassCount =
     static_cast<int>(sizeof(kPlayCreatedClassNames) / sizeof(kPlayCreatedClassNames[0]));

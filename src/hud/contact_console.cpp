@@ -1,6 +1,7 @@
 // The debug console's view of the contact tracker: "HUD.Contacts" prints
-// every record (its unit, kind, latest observer and the times since each
-// observer slot saw it) and the position marks.
+// every record (its unit, kind, latest observer, the times since each
+// observer slot saw it and its status label's shown state) and the
+// position marks.
 #include <cstdio>
 #include <string>
 
@@ -24,8 +25,9 @@ void Contacts(CConsole& console, uint32_t) {
       std::snprintf(part, sizeof part, " %d:%.2f", slot, static_cast<double>(t));
       times += part;
     }
-    console.Print("contact %08X kind %u latest %d%s%s", unit != nullptr ? unit->entity_id : 0u, record->kind,
-                  record->GetLatestObserver(), record->going_down != 0 ? " going down" : "", times.c_str());
+    console.Print("contact %08X kind %u latest %d%s%s, label state %d drawn %u", unit != nullptr ? unit->entity_id : 0u,
+                  record->kind, record->GetLatestObserver(), record->going_down != 0 ? " going down" : "",
+                  times.c_str(), record->label.displayed_state, record->label.frames_drawn);
   }
   for (uint32_t i = 0; i < tracker.mark_count; ++i) {
     const ContactMark& mark = tracker.marks[i];

@@ -128,6 +128,8 @@ CContactTracker::CContactTracker() {
 }
 
 void CContactTracker::ResetRecord(CContactRecord* record) {
+  ResetContactStatusLabel(record->label);
+  record->labels_on = 0;
   record->going_down = 0;
   record->down_countdown = 0.0f;
   record->kind = 0;
@@ -186,6 +188,7 @@ CContactRecord* CContactTracker::AddRecord(CCore* unit) {
   if (head != nullptr) head->previous = record;
   head = record;
   record->linked = 1;
+  InitContactStatusLabel(record->label, record);
   return record;
 }
 
@@ -432,4 +435,13 @@ bool CContactTracker::Serialize(CBitStream& stream, int pass) {
   for (uint32_t i = 0; i < kMaxMarks; ++i) marks[i] = i < count ? read[i] : ContactMark();
   mark_count = count;
   return true;
+}
+
+void CContactTracker::UpdateContactStatusLabel(uint32_t contact, float step_seconds) {
+  TraceCall("CContactTracker::UpdateContactStatusLabel");
+  CContactRecord* record = head;
+  for (uint32_t i = 0; record != nullptr && i < contact; ++i) record = record->next;
+  if (record == nullptr) return;
+  ::UpdateContactStatusLabel(record->label, step_seconds);
+  ++label_updates;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/math/math_types.h"
+#include "hud/contact_status_label.h"
 
 class CAIActor;
 class CBitStream;
@@ -22,6 +23,9 @@ class CCore;
 struct HUDDisplayConstants {
   static constexpr float ContactMemorySeconds = 15.0f;
   static constexpr float ContactDownDelaySeconds = 5.0f;
+  // A label whose unit has not been seen for a second fades out over this
+  // time: the tracker's memory, so the label is gone as the record goes.
+  static constexpr float ContactFadeSeconds = 15.0f;
 };
 
 struct ContactObservation {
@@ -61,6 +65,11 @@ class CContactRecord {
   CContactRecord* previous = nullptr;
   // Set while the record is in the list.
   uint8_t linked = 0;
+  // The friendly path of the label shows the unit's lines only with this.
+  uint8_t labels_on = 0;
+  // The record's status label, initialised when the record is filled and
+  // reset when it is cleared.
+  CContactStatusLabel label;
 };
 
 struct ContactMark {
@@ -124,7 +133,8 @@ class CContactTracker {
   void RemoveMark(ContactMark* mark);
   void UpdateMark(const CCore* unit);
 
-  // The per-frame step of one contact's status label.
+  // The per-frame step of the status label of the contact-th record in
+  // list order; nothing past the end of the list.
   void UpdateContactStatusLabel(uint32_t contact, float step_seconds);
   void UpdateContact(uint32_t contact, float step_seconds) { UpdateContactStatusLabel(contact, step_seconds); }
 

@@ -13,6 +13,7 @@
 #include "hud/hud_team_records.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "hud/team_death_panel.h"
 #include "hud/unit_status_panel.h"
 #include "world/core.h"
 
@@ -48,6 +49,7 @@ void Show(CConsole& console, uint32_t) {
 void Panels(CConsole&, uint32_t) {
   CUnitStatusPanel::Get().LogState();
   CUnitRoster::Get().LogPanels();
+  CTeamDeathPanel::Get().LogState();
 }
 
 // The roster's slots and selection, the controlled unit and the records of
@@ -165,7 +167,7 @@ const bool g_registered = [] {
                             &Show);
   CConsole::RegisterCommand("HUD.Units", "logs the roster's slots, the controlled unit and the team records",
                             console, &Units);
-  CConsole::RegisterCommand("HUD.Panels", "logs the status callouts, the D-pad, the information bar and the CE values",
+  CConsole::RegisterCommand("HUD.Panels", "logs the status callouts, the D-pad, the information bar, the CE values and the team-death panel",
                             console, &Panels);
   CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
   CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);

@@ -29,12 +29,6 @@ void ReleaseWidgetLayerMaterial() {
   ReleaseHUDTriangleMaterials();
 }
 
-void CContactTracker::UpdateContactStatusLabel(uint32_t, float) {
-  TraceCall("CContactTracker::UpdateContactStatusLabel");
-  NoteStandIn("CContactTracker::UpdateContactStatusLabel");
-  ++label_updates;
-}
-
 CCursorInfo& CCursorInfo::Get() {
   static CCursorInfo info;
   return info;

@@ -7,6 +7,7 @@
 // gameplay context panel (state, flags, text box).
 #include <cstdint>
 
+class CCore;
 class CNetSlotTable;
 
 class CTeamDeathPanel {
@@ -29,19 +30,52 @@ class CTeamDeathPanel {
                     bool selectable_spectated, bool units_or_reinforcements) const;
   // Moves the fade towards its target by at most |rate| x seconds.
   void StepFade(float seconds);
+  // Control goes to nobody, the mode is stored (0 playing, 1 watching for
+  // now, 2 for good) and the HUD goes to its inactive state.
+  void SetSpectatorMode(int32_t mode);
+  // In a network game, a player with no unit to take and no reinforcements
+  // (or on a squad-interface side) starts watching.
+  void CheckTemporarySpectate();
+  // While watching: the player's own first usable unit ends the watch and
+  // takes control; with nothing watched, the watched side's first usable
+  // unit becomes the watched one.
+  void AutoSelectWhileSpectating();
+  // The team pick: while no team of the player takes orders the HUD stays
+  // only in its inactive state, the radar, the spectator state or the
+  // "PickTeam" radial menu (the vehicle states and a vehicle's map keep).
+  bool TeamPickHoldsState();
+  void UpdateTeamPick();
+  // Whether the message may draw (no script UI lock, no cinematic, not
+  // paused, no front-end menu over the level but the hint screen).
+  bool MessageShown() const;
+  void UpdateTalkingPlayers();
   // The state's message key (0 for none).
   static uint32_t StateKey(int32_t state);
   void Reset();
+  // Logs the state, the fade, the spectator mode and the message
+  // (console "HUD.Panels").
+  void LogState() const;
 
   float alpha = 0.0f;
   float alpha_target = 0.0f;
   float alpha_rate = 0.0f;
   int32_t talking_count = 0;
   int32_t talking_slots[kTalkingSlots] = {};
+  // Frames the message was drawn (for the console and the tests).
+  uint32_t messages_drawn = 0;
 
  private:
   CTeamDeathPanel() = default;
 };
+
+// The local player's record commands a count of units that is not 0 (or
+// unlimited), or his side has reinforcements left.
+bool HasUnitsOrReinforcements();
+// A vehicle whose AI is in action, or a soldier that may be selected.
+bool IsUsableUnit(const CCore* unit);
+// A usable unit in the watched side's list (spectated) or the local
+// player's own list.
+bool HasSelectableUnit(bool spectated);
 
 // The session slots of the talking players in table order: each of the 8
 // slots is looked at once (whatever player count the session holds); free

@@ -297,7 +297,9 @@ void CPhysicalVehicle::RemoveFromWorld() {
 void CPhysicalVehicle::Destroy() {
   if (instance_ == nullptr) return;
   // The controller first (it drives through the rig), then the anchor.
+  destroying_ = true;
   SetController(nullptr);
+  destroying_ = false;
   ReleaseChassisAnchor();
   RemoveFromWorld();
   ReleaseChassisAction();

@@ -97,6 +97,8 @@ class CPhysicalVehicle {
   bool Build(const VehiclePhysicsDescription& description, kit::RigidBody* chassis, std::string* why);
   // Takes the rig out of its world and releases every kit object.
   void Destroy();
+  // Inside Destroy: a controller going now leaves the chassis as it is.
+  bool Destroying() const { return destroying_; }
   bool IsBuilt() const { return instance_ != nullptr; }
 
   // Puts the instance and the phantom into the chassis's world / takes them
@@ -185,4 +187,5 @@ class CPhysicalVehicle {
   CVehicleChassisAction* chassis_action_ = nullptr;
   bool anchored_ = false;
   float rest_time_ = 0.0f;
+  bool destroying_ = false;
 };

@@ -11,6 +11,7 @@
 #include "physics/vehicle.h"
 #include "physics/vehicle_controller.h"
 #include "physics/vehicle_drive_controller.h"
+#include "physics/vehicle_stream_player.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_world.h"
 
@@ -173,6 +174,18 @@ CVehicleController* CPhysicalVehicle::ReadController(CBitStream& stream, int pas
   const uint32_t kind = stream.ReadBits(8);
   CVehicleController* controller = nullptr;
   if (kind == CVehicleController::kKindDrive) controller = new CVehicleDriveController(this);
+  if (kind == CVehicleController::kKindStreamPlayer) {
+    // The stream comes back by its name, played from the saved place.
+    char name[256] = {};
+    stream.ReadString(name, sizeof name);
+    auto* player = new CVehicleStreamPlayer(this, name, true);
+    if (!player->Installed()) {
+      LOG_WARN(logcat::kPhysics, "vehicle snapshot refused: its stream \"%s\" does not play", name);
+      delete player;
+      return nullptr;
+    }
+    controller = player;
+  }
   if (controller == nullptr) {
     LOG_WARN(logcat::kPhysics, "vehicle snapshot refused: controller kind %u is none of 1 and 3", kind);
     return nullptr;

@@ -31,6 +31,11 @@
 //   Vehicle.Fire NAME SLOT X Y Z  fires the turret's weapon in SLOT (0 main
 //                                 gun, 1 machine gun, 2 smoke launcher) at
 //                                 the point; single player only
+//   Vehicle.Play NAME STREAM     plays the recorded drive STREAM (a
+//                                 ".stream" file of the level's package or
+//                                 the data root, ".stream" added when the
+//                                 name has none) on the named vehicle;
+//                                 single player only
 //   Tuning.Tanks [open]           registers the driving tuning ("[Tanks]")
 //                                 as the tuning overlay's group "Tanks" (once
 //                                 per run) and prints its lines; "open" also
@@ -53,6 +58,8 @@
 #include "platform/physics/kit_world.h"
 #include "physics/vehicle.h"
 #include "physics/vehicle_drive_tuning.h"
+#include "physics/vehicle_playback.h"
+#include "physics/vehicle_stream_player.h"
 #include "render/scene_node.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
@@ -322,6 +329,29 @@ void RunVehicleFireCommand(CConsole& console, uint32_t) {
   console.Print("vehicle '%s' fires slot %d", name.c_str(), slot);
 }
 
+void RunVehiclePlayCommand(CConsole& console, uint32_t) {
+  if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    console.Print("Vehicle.Play: refused in a network game");
+    return;
+  }
+  std::string name;
+  std::string stream;
+  if (console.GetArgCount() != 3 || !console.GetArgString(1, name) || !console.GetArgString(2, stream)) {
+    console.Print("usage: Vehicle.Play NAME STREAM");
+    return;
+  }
+  if (stream.find(".stream") == std::string::npos) stream += ".stream";
+  CVehicle* vehicle = RiggedVehicle(console, "Vehicle.Play", name);
+  if (vehicle == nullptr) return;
+  if (!StartVehiclePlayback(vehicle->NameHash(), stream.c_str(), true)) {
+    console.Print("Vehicle.Play: stream '%s' does not play on '%s'", stream.c_str(), name.c_str());
+    return;
+  }
+  const auto* player = static_cast<const CVehicleStreamPlayer*>(vehicle->Rig().Controller());
+  console.Print("vehicle '%s' plays %s (version %d, %u bits)", name.c_str(), stream.c_str(), player->Version(),
+                player->BitsLeft());
+}
+
 void RunTuningTanksCommand(CConsole& console, uint32_t) {
   std::string option;
   const bool open = console.GetArgCount() > 1 && console.GetArgString(1, option) && option == "open";
@@ -369,6 +399,8 @@ const bool g_registered = [] {
                             &RunVehicleAimCommand);
   CConsole::RegisterCommand("Vehicle.Fire", "fires a vehicle's turret weapon at a point: NAME SLOT X Y Z",
                             CConsole::Get(), &RunVehicleFireCommand);
+  CConsole::RegisterCommand("Vehicle.Play", "plays a recorded drive on a vehicle: NAME STREAM", CConsole::Get(),
+                            &RunVehiclePlayCommand);
   CConsole::RegisterCommand("Tuning.Tanks", "registers the driving tuning as the tuning overlay's group: [open]",
                             CConsole::Get(), &RunTuningTanksCommand);
   return true;

@@ -75,6 +75,10 @@ class CVehicle : public CProp {
   // A vehicle with a gun whose health falls below half: its crew leaves it.
   void Abandon();
   void KillRiders();
+  // The soldiers lying downed under the vehicle (inside its chassis's box,
+  // seen from above, within 2 m of its height) die: a recorded drive that
+  // ends on them has run them over.
+  void KillDownedSoldiersInside();
   Vector3 ChassisPosition() const;
   static constexpr uint32_t kFlagInvulnerable = 0x10;
   static constexpr uint32_t kVehicleExplosionEffect = CrcStringConst("vehicle_explosion");

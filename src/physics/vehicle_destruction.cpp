@@ -2,7 +2,10 @@
 // vehicle with a gun whose health falls below half is abandoned by its crew,
 // and one at 0 hit points leaves the physics world, ceases fire, loses its
 // wheels, explodes, kills whoever rides it and burns out as a wreck.
+#include <cmath>
+
 #include "ai/ai_soldier.h"
+#include "ai/ai_vehicle.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -77,6 +80,22 @@ void CVehicle::KillRiders() {
   }
 }
 
+void CVehicle::KillDownedSoldiersInside() {
+  if (!HasRig()) return;
+  const kit::Transform frame = rig_.GetChassisTransform();
+  const kit::Vec3 half = rig_.Description().half_extents;
+  for (CHuman* character : CWorldRegistry::Get().characters) {
+    CAIActor* actor = character->GetAIActor();
+    auto* soldier = dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+    if (soldier == nullptr || soldier->IsDead() || !soldier->IsDown()) continue;
+    const Vector3 p = soldier->GetPosition();
+    const kit::Vec3 local = kit::InverseTransformPoint(frame, {p.x, p.y, p.z});
+    if (std::fabs(local.x) > half.x || std::fabs(local.z) > half.z || std::fabs(local.y) > 2.0f) continue;
+    soldier->SetHealthState(kHealthDead, this, false, kCauseVehicleDestroyed);
+    LOG_INFO(logcat::kPhysics, "vehicle %08X: the downed %08X under it dies", NameHash(), character->NameHash());
+  }
+}
+
 bool CVehicle::ActivateBody() {
   // 1. The wreck leaves the physics world (its rig first); once only.
   if (!CProp::ActivateBody()) return false;
@@ -96,5 +115,8 @@ bool CVehicle::ActivateBody() {
   KillRiders();
   LOG_INFO(logcat::kPhysics, "vehicle %08X destroyed at (%.1f, %.1f, %.1f)", NameHash(), static_cast<double>(at.x),
            static_cast<double>(at.y), static_cast<double>(at.z));
+  // 10. Its AI vehicle is out of the fight.
+  if (CAIActor* actor = GetAIActor(); actor != nullptr && actor->AsVehicle() != nullptr)
+    CAIVehicle::OnDisabled(static_cast<CAIVehicle*>(actor->AsVehicle()));
   return true;
 }

@@ -3,7 +3,9 @@
 // positions, rotations, driving inputs and sound cues.
 #include <cstdint>
 
-// Installs a player of the file on the driver of the vehicle with the entity
-// id; false when there is no such vehicle or the file does not open (the
-// driver keeps its current program).
+// Installs a stream player of the file (vehicle_stream_player.h) as the rig's
+// controller of the vehicle with the entity id (its name hash); false when
+// there is no such rigged vehicle, the name is refused or the file does not
+// open (the rig keeps its controller). `engine_sound`: the engine sound
+// stays on during the playback.
 bool StartVehiclePlayback(uint32_t vehicle_entity_id, const char* stream_file, bool engine_sound);

@@ -9,6 +9,7 @@
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/graphics/texel_decode.h"
+#include "render/fog_effect.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/screen_fade.h"
@@ -134,9 +135,25 @@ void Gamma(CConsole& console, uint32_t) {
   console.Print("Render.Gamma: high level %d", high);
 }
 
+// Render.Fog ALPHA SECONDS: the depth fog fades to ALPHA (0 to 1) of full
+// opacity; 0 fades it out.
+void Fog(CConsole& console, uint32_t) {
+  float alpha = -1.0f, seconds = -1.0f;
+  if (!console.GetArgFloat(1, alpha) || !console.GetArgFloat(2, seconds) || !(alpha >= 0.0f) || alpha > 1.0f ||
+      !(seconds >= 0.0f) || seconds > 3600.0f) {
+    console.Print("usage: Render.Fog ALPHA SECONDS (alpha 0 to 1, seconds 0 to 3600)");
+    return;
+  }
+  DeviceFogEffect& fog = DeviceFogEffect::Get();
+  fog.FadeTo(alpha * 255.0f, seconds);
+  console.Print("Render.Fog: to %d over %.2f s (now %d, %u overlays drawn)", static_cast<int>(fog.to),
+                static_cast<double>(seconds), fog.alpha, fog.draws);
+}
+
 }  // namespace
 
 void RegisterRenderConsoleCommands() {
+  CConsole::RegisterCommand("Render.Fog", "fades the depth fog: ALPHA (0 to 1) SECONDS", CConsole::Get(), Fog);
   CConsole::RegisterCommand("Render.Fade", "fades the screen: ALPHA SECONDS [RRGGBB]", CConsole::Get(), Fade);
   CConsole::RegisterCommand("Render.Gamma", "sets the gamma ramp's high level: HIGH", CConsole::Get(), Gamma);
   CConsole::RegisterCommand("Render.SaveTexture", "writes a registered texture's top level as PNG: NAME FILE",

@@ -1,5 +1,6 @@
 #include "render/render_primitive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,13 @@
 
 void RenderItem::Clear() {
   for (VertexCursor& c : cursors) c = VertexCursor{};
+}
+
+void RenderItem::Put(int cursor, uint32_t vertex, const void* data, uint32_t bytes) const {
+  if (cursor < 0 || cursor >= kCursors) return;
+  const VertexCursor& c = cursors[cursor];
+  if (c.address == nullptr) return;
+  std::memcpy(c.address + size_t{vertex} * c.stride, data, c.size != 0 ? std::min(bytes, c.size) : bytes);
 }
 
 void RenderItem::CopyVertices(uint32_t vertices, uint32_t indices, RenderItem* destination,
@@ -32,6 +40,15 @@ float CRenderPrimitive::PositionScale() const {
   if (!(formatWord & 0x40000u)) return -1.0f;
   const int s = static_cast<int>((packingWord >> 16) & 0xFu);
   return std::ldexp(1.0f, s - 5) / 32767.0f;
+}
+
+CRenderPrimitive* CRenderPrimitive::NewUnindexed(Type type, uint32_t format, uint32_t vertices) {
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = format;
+  primitive->type = type;
+  primitive->SetVertexCount(vertices);
+  primitive->indexCount = 0;
+  return primitive;
 }
 
 bool CRenderPrimitive::Lock(uint8_t flags, RenderItem* item) {

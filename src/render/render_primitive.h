@@ -49,6 +49,10 @@ struct RenderItem {
 
   // Clears the cursors, keeping the last three fields.
   void Clear();
+  // Writes `bytes` of `data` as vertex `vertex`'s attribute at `cursor` (at
+  // most the attribute's size); nothing when the layout has no such
+  // attribute.
+  void Put(int cursor, uint32_t vertex, const void* data, uint32_t bytes) const;
   // Copies every attribute both items have for `vertices` vertices (the
   // destination's element size), then `indices` indices.
   static void CopyVertices(uint32_t vertices, uint32_t indices, RenderItem* destination, const RenderItem* source);
@@ -65,6 +69,9 @@ class CRenderPrimitive : public VornUnknown {
     kTriangleFan = 6,
     kQuadList = 7,
   };
+  // A primitive of `vertices` vertices without indices in the vertex layout
+  // `format` (one reference, the caller's).
+  static CRenderPrimitive* NewUnindexed(Type type, uint32_t format, uint32_t vertices);
   // The vertex count is 17 bits of the key word; a lock refuses more.
   static constexpr uint32_t kMaxVertices = 131071;
   static constexpr uint32_t kDefaultPacking = 0x50000;

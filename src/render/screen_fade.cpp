@@ -31,6 +31,21 @@ platform::PixelDefinition& FadePixelDefinition() {
 
 }  // namespace
 
+uint8_t StepOpacityRamp(float dt, float start, float duration, float from, float to, float* elapsed,
+                        uint8_t* active) {
+  *elapsed += dt;
+  const float t = *elapsed - start;
+  float k = 0.0f;
+  if (t >= duration) {
+    k = 1.0f;
+    *active = to > 0.001f ? 1 : 0;
+  } else {
+    k = t / duration;
+  }
+  const float value = (1.0f - k) * from + k * to;
+  return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
+}
+
 // ---- The fade ---------------------------------------------------------------------------------------
 
 CScreenFade& CScreenFade::Get() {
@@ -75,17 +90,7 @@ void CScreenFade::Draw(float dt) {
   TraceCall("CScreenFade::Draw");
   if (static_cast<float>(alpha) <= 0.0001f && toAlpha <= 0.0001f) active = 0;
   if (!active) return;
-  elapsed += dt;
-  const float t = elapsed - start;
-  float k = 0.0f;
-  if (t >= duration) {
-    k = 1.0f;
-    active = toAlpha > 0.001f ? 1 : 0;
-  } else {
-    k = t / duration;
-  }
-  const float value = (1.0f - k) * fromAlpha + k * toAlpha;
-  alpha = static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
+  alpha = StepOpacityRamp(dt, start, duration, fromAlpha, toAlpha, &elapsed, &active);
   ++draws_;
   // A fade left holding after the level's material went draws nothing.
   CRenderer* renderer = GetRenderer();

@@ -9,6 +9,13 @@
 class CMaterial;
 class CShader;
 
+// One step of the timed opacity ramp of the fade and the depth fog: the
+// elapsed time advances by dt and the alpha (0..255) goes from `from` at
+// `start` to `to` at start + duration; at the end `active` stays set only
+// for a visible target.
+uint8_t StepOpacityRamp(float dt, float start, float duration, float from, float to, float* elapsed,
+                        uint8_t* active);
+
 class CScreenFade {
  public:
   // The fade, built on first use (its shader made then).

@@ -9,6 +9,7 @@
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/manual_trigger.h"
+#include "world/weapon.h"
 #include "world/game_object.h"
 
 namespace {
@@ -194,9 +195,47 @@ bool CCasevacPoint::RestockTeam(CAITeam* team, int32_t* moved) {
   if (moved != nullptr) *moved = 0;
   CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
   if (pool == nullptr || !CanRestock()) return false;
+  // Every short magazine is filled first (from the team's pool), then the
+  // pool from the point.
+  team->ForEachMemberSoldier([pool](CAIActor* member) {
+    CWeapon* weapon = member->GetCurrentWeapon();
+    if (weapon == nullptr || !weapon->CanReload()) return;
+    weapon->SetAmmoPool(pool);
+    weapon->Reload();
+  });
   const int32_t total = RestockPool(*pool);
   if (moved != nullptr) *moved = total;
   return true;
+}
+
+namespace {
+
+bool IsCarryingSoldier(CAIActor* member) {
+  const auto* soldier = dynamic_cast<const CAISoldier*>(member);
+  return soldier != nullptr && soldier->IsCarrying();
+}
+
+}  // namespace
+
+bool CCasevacPoint::TeamNeedsHealing(CAITeam* team) const {
+  if (team == nullptr || !CanHeal()) return false;
+  bool carrying = false;
+  team->ForEachMemberSoldier([&](CAIActor* member) { carrying = carrying || IsCarryingSoldier(member); });
+  return carrying;
+}
+
+bool CCasevacPoint::TeamNeedsRestock(CAITeam* team) const {
+  if (team == nullptr || !CanRestock()) return false;
+  bool free_hands = false;
+  bool short_magazine = false;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    free_hands = free_hands || !IsCarryingSoldier(member);
+    const CWeapon* weapon = member->GetCurrentWeapon();
+    short_magazine = short_magazine || (weapon != nullptr && weapon->CanReload());
+  });
+  if (!free_hands) return false;
+  const CAmmoPool* pool = team->GetAmmoPool();
+  return (pool != nullptr && CanRestockPool(*pool)) || short_magazine;
 }
 
 bool CCasevacPoint::Serialize(CBitStream& stream, bool write) {

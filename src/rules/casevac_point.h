@@ -75,9 +75,18 @@ class CCasevacPoint {
   // Transfer for each kind (when the point can restock); answers the total.
   int32_t RestockPool(CAmmoPool& pool);
   bool CanRestockPool(const CAmmoPool& pool) const;
-  // Restocks the fire team's shared pool; false when it has none or the
-  // point cannot restock. Answers what moved in `moved` (may be null).
+  // Restocks the fire team: each member's short magazine is filled from
+  // the team's shared pool, then the pool from the point; false when the
+  // team has no pool or the point cannot restock. Answers what moved from
+  // the point in `moved` (may be null).
   bool RestockTeam(CAITeam* team, int32_t* moved = nullptr);
+  // The point heals and a soldier of the team carries a casualty.
+  bool TeamNeedsHealing(CAITeam* team) const;
+  // The point restocks, a soldier of the team has his hands free (carries
+  // nobody), and the point has ammunition the team's pool takes or a
+  // member's magazine is short. (The grenade-kind item rule waits for the
+  // units' restock flag.)
+  bool TeamNeedsRestock(CAITeam* team) const;
 
   // The point's share of the world snapshot, written or read (`write`
   // false). A read that runs short or counts too many wounded answers false

@@ -5,13 +5,13 @@
 #include "audio/sound_system.h"
 #include "hud/hud_services.h"
 #include "input/order_cursors.h"
+#include "script/player_interface_triggers.h"
 #include "script/script_manager.h"
 
 namespace {
 // The HUD controller's state flag that clearing lock 27 clears.
 constexpr uint32_t kHUDRadialFlag = 1u << 14;
 constexpr int kConfirmAction = 9;
-constexpr uint32_t kGrenadeLauncherMode = 8;
 }  // namespace
 
 void CScriptManager::SetAllUILocks(bool locked) {
@@ -64,7 +64,7 @@ int CScriptManager::ActionLockIndex(int kind, int context) {
         for (int i = 0; i < 3; ++i) lock_position_[i] = grenade.target[i];
         return grenade.mode == 1 ? 19 : 18;
       }
-      if (target.active != 0 && target.mode == kGrenadeLauncherMode) return 21;
+      if (target.active != 0 && target.mode == kTargetCursorGrenadeLauncherMode) return 21;
       if (command.mode == kCursorActive) return 23;
       if (target.active != 0) return second ? 12 : 5;
       if (command.mode != kCursorOff) return second ? 11 : 6;

@@ -224,9 +224,11 @@ void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(actor_name_, 32);
     WriteVector(stream, destination_);
     stream.WriteFloat(radius_squared_);
+    // The members' script ids themselves: a name could stand for another
+    // script of the same name, or (hash 0) for any unnamed one.
     for (int32_t id : script_ids_) {
       const CScript* script = id >= 0 ? CScript::FromId(id) : nullptr;
-      stream.WriteBits(script != nullptr ? script->NameHash() : 0u, 32);
+      stream.WriteBits(static_cast<uint32_t>(script != nullptr ? id : -1), 32);
     }
     for (const Vector3& point : points_) WriteVector(stream, point);
   } else if (pass == 5) {
@@ -234,8 +236,10 @@ void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
     actor_name_ = stream.ReadBits(32);
     destination_ = ReadVector(stream);
     radius_squared_ = stream.ReadFloat();
-    // A name hash of 0 (no script) names no script, not any unnamed one.
-    for (int32_t& id : script_ids_) id = FindScriptIdByName(stream.ReadBits(32));
+    for (int32_t& id : script_ids_) {
+      id = static_cast<int32_t>(stream.ReadBits(32));
+      if (id < 0) id = -1;
+    }
     for (Vector3& point : points_) point = ReadVector(stream);
   }
 }

@@ -103,6 +103,9 @@ class CAIMoveFormationDoneTrigger final : public CMoveDoneEventTrigger {
   const char* GetClassName() const override { return "CAIMoveFormationDoneTrigger"; }
   uint32_t GetType() const override { return kTypeHash; }
   bool Evaluate(float step_seconds) override;
+  // Passes 4/5: received (1 bit), the team name, the destination, r², the
+  // four members' script ids (32 bits each; -1 for none) and the four
+  // points.
   void Serialize(CBitStream& stream, int pass) override;
   void Reset() override;
   Vector3 GetVectorA() const override { return destination_; }

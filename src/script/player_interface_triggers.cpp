@@ -14,8 +14,6 @@ REGISTER_EXPRESSION_FACTORY(CSoldierModeTrigger)
 
 namespace {
 
-// The fire-target cursor's grenade-launcher mode.
-constexpr uint32_t kGrenadeLauncherMode = 8;
 constexpr int32_t kGPSGroup = 4;
 constexpr int32_t kSoldierModeGroup = 2;
 
@@ -33,7 +31,7 @@ bool InHUDGroup(int32_t group) {
 
 PLAYER_INTERFACE_TRIGGER_BODY(CFireSectorCursorTrigger, CTargetCursor::Get().active != 0)
 PLAYER_INTERFACE_TRIGGER_BODY(CM203CursorTrigger,
-                              CTargetCursor::Get().active != 0 && CTargetCursor::Get().mode == kGrenadeLauncherMode)
+                              CTargetCursor::Get().active != 0 && CTargetCursor::Get().mode == kTargetCursorGrenadeLauncherMode)
 PLAYER_INTERFACE_TRIGGER_BODY(CGrenadeCursorTrigger, CGrenadeCursor::Get().active != 0)
 PLAYER_INTERFACE_TRIGGER_BODY(CMovementCursorActiveTrigger, CCommandCursor::Get().mode == kCursorActive)
 PLAYER_INTERFACE_TRIGGER_BODY(CGPSTrigger, InHUDGroup(kGPSGroup))

@@ -16,6 +16,9 @@
 #include "script/trigger.h"
 #include "script/unit_trigger_refs.h"
 
+// The fire-target cursor's grenade-launcher mode.
+inline constexpr uint32_t kTargetCursorGrenadeLauncherMode = 8;
+
 // The shape every one of them shares: Create, the load factory, no fields.
 #define PLAYER_INTERFACE_TRIGGER(Class)              \
   class Class final : public CExpression {           \

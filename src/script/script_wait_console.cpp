@@ -12,8 +12,11 @@
 #include "ai/ai_actor.h"
 #include "characters/soldier.h"
 #include "script/boarding_triggers.h"
+#include "script/casevac_point_triggers.h"
 #include "script/cinematic_triggers.h"
+#include "script/cursor_direction_triggers.h"
 #include "script/explosion_trigger.h"
+#include "script/grenade_thrown_trigger.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
 #include "script/player_interface_triggers.h"
@@ -138,6 +141,40 @@ CTrigger BuildM923Exit(const WaitArguments& args) {
   return soldier != nullptr ? CM923ExitTrigger::Create(soldier) : CTrigger();
 }
 
+CTrigger BuildCursorLocator(const WaitArguments& args) {
+  uint32_t point = 0;
+  int region_kind = CCursorLocatorTrigger::kAnyRegion;
+  float radius = 1.0f;
+  if (!args.Name(0, point) || FindScriptPoint(point) == nullptr) return CTrigger();
+  if (args.Count() > 1 && !args.Int(1, region_kind)) return CTrigger();
+  if (args.Count() > 2 && (!args.Float(2, radius) || radius < 0.0f)) return CTrigger();
+  return CCursorLocatorTrigger::CreateByName(point, region_kind, radius);
+}
+
+// X Y Z [MIN_COS]: a point, and a cosine from -1 to 1 (0 by default).
+template <class Trigger>
+CTrigger BuildPointDirection(const WaitArguments& args) {
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  float min_cos = 0.0f;
+  if (!args.Float(0, point.x) || !args.Float(1, point.y) || !args.Float(2, point.z)) return CTrigger();
+  if (args.Count() > 3 && (!args.Float(3, min_cos) || min_cos < -1.0f || min_cos > 1.0f)) return CTrigger();
+  return Trigger::Create(point, min_cos);
+}
+
+// KIND [OFFSET [NX NY NZ]]: the projectile kind, the plane's offset (-1 for
+// none) and its normal.
+CTrigger BuildGrenadeThrown(const WaitArguments& args) {
+  int kind = 0;
+  float offset = CAIGrenadeThrownTrigger::kNoPlane;
+  Vector3 normal{0.0f, 0.0f, 1.0f};
+  if (!args.Int(0, kind) || kind < 0 || kind > 255) return CTrigger();
+  if (args.Count() > 1 && !args.Float(1, offset)) return CTrigger();
+  if (args.Count() > 2 && (args.Count() != 5 || !args.Float(2, normal.x) || !args.Float(3, normal.y) ||
+                           !args.Float(4, normal.z)))
+    return CTrigger();
+  return CAIGrenadeThrownTrigger::Create(static_cast<uint32_t>(kind), &normal, offset);
+}
+
 template <class Trigger>
 CTrigger BuildPlain(const WaitArguments& args) {
   return args.Count() == 0 ? Trigger::Create() : CTrigger();
@@ -178,6 +215,12 @@ constexpr WaitClass kWaitClasses[] = {
     {"CSoldierModeTrigger", "", BuildPlain<CSoldierModeTrigger>},
     {"CHumveeEnterTrigger", "UNIT [MODE]", BuildHumveeEnter},
     {"CM923ExitTrigger", "UNIT", BuildM923Exit},
+    {"CCursorLocatorTrigger", "POINT [REGION_KIND] [RADIUS]", BuildCursorLocator},
+    {"CCameraDirectionTrigger", "X Y Z [MIN_COS]", BuildPointDirection<CCameraDirectionTrigger>},
+    {"CFireSectorTargetTrigger", "X Y Z [MIN_COS]", BuildPointDirection<CFireSectorTargetTrigger>},
+    {"CAIGrenadeThrownTrigger", "KIND [OFFSET [NX NY NZ]]", BuildGrenadeThrown},
+    {"CCASEVACFreeTrigger", "POINT_ID", BuildForEvent<CCASEVACFreeTrigger>},
+    {"CCASEVACWoundedTrigger", "POINT_ID", BuildForEvent<CCASEVACWoundedTrigger>},
 };
 
 const WaitClass* FindWaitClass(const std::string& name) {

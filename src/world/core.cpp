@@ -386,12 +386,13 @@ bool CVehicleCore::FillFromRecord(const uint8_t* record, uint32_t length) {
   }
   actor->Init(LoadLE16(record + core_record::kVehicleSide));
   SetActorSide(actor, LoadLE16(record + core_record::kVehicleSide));
-  actor->SetUnit(vehicle);
-  actor->InitVehicleFields();
-  if (vehicle->MountedWeapon(0) != nullptr) actor->armed_setting = CAIVehicle::kArmedSetting;
-  // 4. The core's link and the unassigned units.
+  actor->InitVehicle(vehicle);
+  // 4. The core's link; a turreted vehicle sees all around; active; one of
+  // the unassigned units.
   ai_actor = actor;
   actor->core = this;
+  if (vehicle->HasTurretNode()) actor->view_cone = CAIVehicle::kTurretViewCone;
+  actor->actor_flags |= kActorActive;
   CAIManager::Get().AddUnassignedUnit(vehicle);
   // 5. The vehicle script, named by the vehicle.
   script = CreateUnitScript(kVehicleScriptClass, vehicle->NameHash(), actor);

@@ -108,6 +108,9 @@ class CProp : public CLODObject {
     return OpenPart(rate, angle, nodeHash, axis);
   }
   bool CloseDoor(uint32_t nodeHash, float rate) { return ClosePart(nodeHash, rate); }
+  // Every moving part (hash 0), or the one named, turns back the way it
+  // came (at the rate given, else its own reversed).
+  bool ToggleDoors(uint32_t nodeHash, float rate) { return ClosePart(nodeHash, rate); }
   // One step of a record; false when it is done (closing and finished).
   bool StepPartSwing(CPartSwing& record, float dt);
   void UpdatePartSwings(float dt);

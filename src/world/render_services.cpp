@@ -11,15 +11,6 @@
 void* VoxelEffectGlobal = nullptr;
 void* VoxelEffectSurface = nullptr;
 
-DeviceHeatEffect& DeviceHeatEffect::Get() {
-  static DeviceHeatEffect effect;
-  return effect;
-}
-void DeviceHeatEffect::Draw(float) {
-  TraceCall("DeviceHeatEffect::Draw");
-  NoteStandIn("DeviceHeatEffect::Draw");
-}
-
 CWorldQuery& CWorldQuery::Get() {
   static CWorldQuery query;
   return query;

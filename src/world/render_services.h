@@ -12,17 +12,8 @@
 #include "render/water_effect.h"
 
 #include "core/math/math_types.h"
+#include "world/heat_effect.h"
 #include "world/world_services.h"
-
-class DeviceHeatEffect {
- public:
-  static DeviceHeatEffect& Get();
-  void Draw(float step_seconds);
-  void Update(float step_seconds) { Draw(step_seconds); }
-
- private:
-  DeviceHeatEffect() = default;
-};
 
 // The voxel effect's global and its surface global.
 extern void* VoxelEffectGlobal;

@@ -16,6 +16,7 @@
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "core/math/math_types.h"
+#include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "world/game_object.h"
@@ -154,3 +155,15 @@ class AITest : public ::testing::Test {
   std::unique_ptr<CAISquad> squad_;
   std::vector<CAISoldier*> members_;
 };
+
+// The first `bits` bits of `source` in a stream that ends exactly there; a
+// reader starts at `*start`.
+inline std::unique_ptr<CBitBuffer> TruncatedStream(CBitBuffer& source, uint32_t bits, uint32_t* start) {
+  const uint32_t pad = (8u - bits % 8u) % 8u;
+  auto out = std::make_unique<CBitBuffer>((pad + bits) / 8u);
+  for (uint32_t i = 0; i < pad; ++i) out->WriteBits(0, 1);
+  EXPECT_TRUE(source.SetPosition(0));
+  for (uint32_t i = 0; i < bits; ++i) out->WriteBits(source.ReadBits(1), 1);
+  *start = pad;
+  return out;
+}

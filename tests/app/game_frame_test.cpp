@@ -103,8 +103,10 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       // The outpost's cloths step after the buildings and before physics.
       "CFlagManager::Update", "CPhysicsManager::Update", "DrawSortedWorldPass", "CDecalManager::UpdateBuffers",
       "CParticleEffectManager::Update",
-      // The environment list steps the outpost's tumbleweeds.
-      "CImpactManager::UpdateEnvironment", "CTumbleweedEmitter::Update", "HUDUpdate",
+      // The environment list steps the outpost's tumbleweeds, its distant
+      // flock, its paper and its leaves.
+      "CImpactManager::UpdateEnvironment", "CTumbleweedEmitter::Update", "CDistantBirdFlock::Update",
+      "CAmbientPaper::Update", "CAmbientLeaves::Update", "HUDUpdate",
       "CTeamDeathPanel::Update", "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
       "CUIManager::Update",
       "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
@@ -115,7 +117,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CLevelRender::DrawFrame",
       "UpdateInGameCameraProp", "CSavePointManager::Draw", "CRenderer::EndFrame", "CRenderer::BeginFrame",
       // The screen copy, and again after the sorted draw for the camp fire's heat.
-      "CRenderer::CopySurface", "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
+      "CRenderer::CopySurface", "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw",
+      "DeviceFogEffect::Draw", "CParticleStorm::Draw",
       "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
       "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "CHUDMessageList::Render",
       "CHUDMessageList::Render", "CCommandCursor::Draw", "HUDDrawWorldPass", "CCursorInfo::Draw",

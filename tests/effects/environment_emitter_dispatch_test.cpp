@@ -1,5 +1,5 @@
 // The environment-emitter records handed to the effects: each type makes its
-// effect, a record too short or with an unsound box makes nothing and says
+// effect (paper and leaves only with a model to draw), a record too short or with an unsound box makes nothing and says
 // so naming the level file and the record, and an unknown type makes
 // nothing.
 #include <gtest/gtest.h>
@@ -62,8 +62,7 @@ TEST_F(EnvironmentEmitterDispatchTest, EachTypeMakesItsEffect) {
   } cases[] = {
       {"Buzzards", 1, 1, 0, 0, 1}, {"Ravens", 1, 2, 0, 0, 1}, {"Chickens", 1, 4, 0, 0, 1},
       {"Rats", 1, 8, 0, 0, 1},     {"Gnats", 0, 0, 1, 0, 0},  {"Flies", 0, 0, 0, 1, 0},
-      {"Tumble Weed", 0, 0, 0, 0, 1}, {"Distant Birds", 0, 0, 0, 0, 0}, {"Paper", 0, 0, 0, 0, 0},
-      {"Leaf", 0, 0, 0, 0, 0},     {"Pigeons", 0, 0, 0, 0, 0},
+      {"Tumble Weed", 0, 0, 0, 0, 1}, {"Distant Birds", 0, 0, 0, 0, 1}, {"Pigeons", 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const std::vector<uint8_t> record = Record(c.type, 5.0f, 5.0f, 8, 1.0f);
@@ -78,12 +77,27 @@ TEST_F(EnvironmentEmitterDispatchTest, EachTypeMakesItsEffect) {
     EXPECT_TRUE(warnings_.empty()) << c.type;
     CImpactManager::Get().Teardown();
   }
-  // The kinds still to come say so in the verbose log.
+  // Every kind is real: none is noted as a stand-in.
   const std::vector<std::string>& noted = StandInsNoted();
   for (const char* name : {"CEffectsManager::CreateEnvironmentEmitter(Distant Birds)",
                            "CEffectsManager::CreateEnvironmentEmitter(Paper)",
                            "CEffectsManager::CreateEnvironmentEmitter(Leaf)"})
-    EXPECT_NE(std::find(noted.begin(), noted.end(), name), noted.end()) << name;
+    EXPECT_EQ(std::find(noted.begin(), noted.end(), name), noted.end()) << name;
+  // Paper and leaves whose names give no model (no package here) make
+  // nothing in either list, and say so naming the record.
+  for (const char* type : {"Paper", "Leaf"}) {
+    std::vector<uint8_t> record = Record(type, 5.0f, 5.0f, 8, 1.0f);
+    const char kName[] = "missing_sheet";
+    std::copy(kName, kName + sizeof kName, record.begin() + 88);
+    Dispatch(record, EnvironmentEmitterRecord::kBytes);
+    EXPECT_EQ(CImpactManager::Get().first_effects.Count(), 0) << type;
+    EXPECT_EQ(CImpactManager::Get().second_effects.Count(), 0) << type;
+    ASSERT_EQ(warnings_.size(), 1u) << type;
+    EXPECT_NE(warnings_[0].find("outpost.lvl: environment emitter record at offset 576 makes no"), std::string::npos)
+        << warnings_[0];
+    EXPECT_NE(warnings_[0].find("\"missing_sheet\""), std::string::npos) << warnings_[0];
+    warnings_.clear();
+  }
   // A flag on a bird record makes the hidden flock.
   std::vector<uint8_t> flock = Record("Ravens", 5.0f, 5.0f);
   flock[368] = 7;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ai/ai_prop.h"
 #include "ai/ai_soldier.h"
 #include "app/foundation_hooks.h"
 #include "characters/civilian.h"
@@ -45,10 +46,13 @@ class ClassTableTest : public ::testing::Test {
 TEST_F(ClassTableTest, ProgramTableHoldsThePlayCreatedClassesInTheirFixedOrder) {
   const CClassTable& table = CClassTable::Get();
   // The fifteen classes of the first table, then the three unit scripts that
-  // cores create during play.
-  static_assert(kPlayCreatedClassCount == 18, "these indices are part of the saved format");
+  // cores create during play, then the AI prop.
+  static_assert(kPlayCreatedClassCount == 19, "these indices are part of the saved format");
   // No other class has registered behind them.
-  EXPECT_EQ(table.Count(), 18);
+  EXPECT_EQ(table.Count(), 19);
+  EXPECT_EQ(CAIProp::ClassIndex(), 18);
+  ASSERT_NE(table.EntryAt(18), nullptr);
+  EXPECT_EQ(table.EntryAt(18)->name_hash, CrcString(0, "CAIProp"));
   const char* const unit_scripts[] = {"CNPCScript", "CGroupMemberScript", "SoldierScript"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(UnitScriptClassIndex(static_cast<UnitScriptClass>(i)), 15 + i);

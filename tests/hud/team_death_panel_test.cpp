@@ -1,11 +1,18 @@
 // The team-death panel: its fade between hidden and shown states, the state
-// rules of its per-frame step, and the talking-player list, which looks at
-// each of the 8 session slots once whatever player count the session holds.
+// rules of its per-frame step, the talking-player list, which looks at each
+// of the 8 session slots once whatever player count the session holds, the
+// units it counts, the team pick and the spectator mode.
 #include <gtest/gtest.h>
 
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "hud/gameplay_input_context.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
+#include "hud/hud_units_test_support.h"
 #include "hud/team_death_panel.h"
 #include "net/slot_table.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -88,6 +95,150 @@ TEST_F(TeamDeathPanelTest, TalkingPlayersAreTheEightSlotsOnceWithoutTheLocalOne)
   ASSERT_EQ(n, 5);
   const int32_t expected[] = {0, 1, 3, 4, 7};
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], expected[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's steps over units: what counts as a unit to take, the team
+// pick, the spectator mode and the take-over while watching.
+class TeamDeathPanelUnitsTest : public HUDUnitsTest {
+ protected:
+  void SetUp() override {
+    HUDUnitsTest::SetUp();
+    ResetGameplayContextPanel();
+    CTeamDeathPanel::Get().Reset();
+    CHUDStateMachine::Get().ResetForTest();
+    CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  }
+  void TearDown() override {
+    CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+    CHUDStateMachine::Get().ResetForTest();
+    ResetGameplayContextPanel();
+    CTeamDeathPanel::Get().Reset();
+    CScriptManager::Get().cinematicLock = 0;
+    HUDUnitsTest::TearDown();
+  }
+};
+
+TEST_F(TeamDeathPanelUnitsTest, OnlyUnitsInActionWithALedTeamCountAsUnitsToTake) {
+  EXPECT_FALSE(HasSelectableUnit(false)) << "no units";
+  EXPECT_FALSE(HasUnitsOrReinforcements()) << "no slots, no reserves";
+  CCore* loner = OwnUnit(11, Vector3{0.0f, 0.0f, 0.0f}, 0);
+  EXPECT_FALSE(IsUsableUnit(loner)) << "a soldier without a team";
+  EXPECT_FALSE(HasSelectableUnit(false));
+  CCore* leader = OwnUnit(12, Vector3{1.0f, 0.0f, 0.0f}, kAlpha);
+  EXPECT_TRUE(IsUsableUnit(leader));
+  EXPECT_TRUE(HasSelectableUnit(false));
+  EXPECT_FALSE(HasSelectableUnit(true)) << "the watched side's list (the radar's) is empty";
+  Soldier(leader)->down = true;
+  EXPECT_FALSE(IsUsableUnit(leader)) << "a soldier out of action";
+  EXPECT_FALSE(HasSelectableUnit(false));
+  EXPECT_FALSE(IsUsableUnit(nullptr));
+  CFaction* allies = CFactionManager::Get().FindFaction(kAllies);
+  ASSERT_NE(allies, nullptr);
+  allies->SetReserves(3);
+  EXPECT_TRUE(HasUnitsOrReinforcements());
+  allies->SetReserves(-1);
+  EXPECT_TRUE(HasUnitsOrReinforcements()) << "unlimited reserves";
+}
+
+TEST_F(TeamDeathPanelUnitsTest, WithoutATeamThatTakesOrdersTheHUDKeepsOnlyThePickStates) {
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  CCore* leader = OwnUnit(21, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
+  CAITeam* alpha = Soldier(leader)->GetTeam();
+  ASSERT_NE(alpha, nullptr);
+  struct Case {
+    const char* what;
+    bool controlled;
+    bool orders;
+    CHUDState* state;
+    CHUDState* after;
+  };
+  const Case cases[] = {
+      {"a team that takes orders keeps its state", true, true, &machine.team_movement_cursor,
+       &machine.team_movement_cursor},
+      {"orders held by a cinematic: back to inactive", true, false, &machine.team_movement_cursor,
+       &machine.team_inactive},
+      {"no unit: back to inactive", false, true, &machine.team_movement_cursor, &machine.team_inactive},
+      {"no unit: the spectator state stays", false, true, &machine.team_spectator, &machine.team_spectator},
+      {"no unit: the vehicle states stay", false, true, &machine.vehicle_move, &machine.vehicle_move},
+      {"no unit: the map (group 4) without a vehicle drops", false, true, &machine.gps, &machine.team_inactive},
+  };
+  for (const Case& c : cases) {
+    CHUDController::Get().SetControlledUnit(c.controlled ? leader : nullptr, 0, false, false, true);
+    if (c.orders) alpha->team_flags |= kTeamFlag9;
+    else alpha->team_flags &= ~uint32_t{kTeamFlag9};
+    machine.SetState(c.state, true);
+    ASSERT_EQ(machine.Current(), c.state) << c.what;
+    CTeamDeathPanel::Get().UpdateTeamPick();
+    EXPECT_EQ(machine.Current(), c.after) << c.what;
+  }
+  // (The radar, which needs a level to open, is kept in the outpost's run.)
+  // A locked state machine is not switched.
+  CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  machine.SetState(&machine.team_movement_cursor, true);
+  machine.SetLocked(true);
+  CTeamDeathPanel::Get().UpdateTeamPick();
+  EXPECT_EQ(machine.Current(), &machine.team_movement_cursor);
+  machine.SetLocked(false);
+}
+
+TEST_F(TeamDeathPanelUnitsTest, WatchingEndsWhenAnOwnUnitCanBeTakenAndWaitingHoldsIt) {
+  CHUDController& hud = CHUDController::Get();
+  CCore* leader = OwnUnit(31, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
+  CCore* watched = Unit(32, Vector3{5.0f, 0.0f, 0.0f}, kBravo);
+  CTeamDeathPanel& panel = CTeamDeathPanel::Get();
+  // Starting to watch gives control to nobody and takes the spectator state.
+  hud.SetControlledUnit(leader, 0, false, false, true);
+  panel.SetSpectatorMode(CHUDController::kTemporarySpectator);
+  EXPECT_EQ(hud.ControlledUnit(), nullptr);
+  EXPECT_EQ(hud.spectator_state, CHUDController::kTemporarySpectator);
+  EXPECT_EQ(CHUDStateMachine::Get().Current(), &CHUDStateMachine::Get().team_spectator);
+  // While a unit is watched, the waiting flag holds the take-over.
+  hud.SetControlledUnit(watched, 0, false, false, true);
+  GameplayPanel().flags |= GameplayContextPanel::kWaiting;
+  panel.AutoSelectWhileSpectating();
+  EXPECT_EQ(hud.ControlledUnit(), watched);
+  EXPECT_EQ(hud.spectator_state, CHUDController::kTemporarySpectator);
+  // Without it the player's own leader takes over and the watch ends.
+  GameplayPanel().flags = 0;
+  panel.AutoSelectWhileSpectating();
+  EXPECT_EQ(hud.spectator_state, CHUDController::kPlaying);
+  EXPECT_EQ(hud.ControlledUnit(), leader);
+  EXPECT_EQ(CHUDStateMachine::Get().Current(), &CHUDStateMachine::Get().team_inactive);
+  // Playing (mode 0), nothing is taken.
+  hud.SetControlledUnit(nullptr, 0, false, false, true);
+  panel.AutoSelectWhileSpectating();
+  EXPECT_EQ(hud.ControlledUnit(), nullptr);
+  // Outside a network game nobody starts watching.
+  panel.CheckTemporarySpectate();
+  EXPECT_EQ(hud.spectator_state, CHUDController::kPlaying);
+}
+
+TEST_F(TeamDeathPanelUnitsTest, TheMessageDrawsOnlyWithoutTheScriptLock) {
+  CTeamDeathPanel& panel = CTeamDeathPanel::Get();
+  InitGameplayInputContext();
+  // The last unit is lost: the select message fades in and is drawn.
+  panel.SetState(CTeamDeathPanel::kSelect);
+  panel.Update(0.25f);
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kSelect) << "a squad side keeps the select state";
+  EXPECT_FLOAT_EQ(panel.alpha, 0.25f);
+  EXPECT_EQ(panel.messages_drawn, 1u);
+  CScriptManager::Get().cinematicLock = 1;
+  panel.Update(0.25f);
+  EXPECT_FLOAT_EQ(panel.alpha, 0.5f) << "the fade runs on";
+  EXPECT_EQ(panel.messages_drawn, 1u) << "nothing drawn under the script's lock";
+  CScriptManager::Get().cinematicLock = 0;
+  // A unit taken again hides the panel over a second.
+  CCore* leader = OwnUnit(41, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
+  CHUDController::Get().SetControlledUnit(leader, 0, false, false, true);
+  panel.Update(0.25f);
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kHidden);
+  EXPECT_FLOAT_EQ(panel.alpha_target, 0.0f);
+  EXPECT_FLOAT_EQ(panel.alpha_rate, -0.5f) << "the fade down takes a second from where it stood";
+  EXPECT_FLOAT_EQ(panel.alpha, 0.375f);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGr
   // 61 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
   // came after the first 23, the cursor's exit, no-exit and no-go rings'
   // nineteen boxes after those, the characters' head, helmet, shadow and
-  // rifle last.
-  EXPECT_NE(log.find("render: outpost: 66 vertex resources, 66 primitives, 66 geometry buffers installed"),
+  // rifle, then the paper sheet and the leaf last.
+  EXPECT_NE(log.find("render: outpost: 68 vertex resources, 68 primitives, 68 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

@@ -82,9 +82,11 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // the rifle rack and the jeep after the first 17 meshes, the four heads,
     // the helmet, four shadows and two rifles (all skinned) after those,
     // and the grass card, then the shed window's two panes; the broken
-    // glass and the two cloths' textures, and the tumbleweeds' sprite last.
-    EXPECT_TRUE(Logged("outpost: 166 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("39 meshes (skin 18, palette 1)"));
+    // glass and the two cloths' textures, the tumbleweeds' sprite and the
+    // heat shimmer's pattern, then the distant birds' wing and body last; the
+    // paper sheet and the leaf after the panes.
+    EXPECT_TRUE(Logged("outpost: 169 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("41 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

@@ -10,8 +10,11 @@
 #include "ai/ai_actor.h"
 #include "characters/soldier.h"
 #include "script/boarding_triggers.h"
+#include "script/casevac_point_triggers.h"
 #include "script/cinematic_triggers.h"
+#include "script/cursor_direction_triggers.h"
 #include "script/explosion_trigger.h"
+#include "script/grenade_thrown_trigger.h"
 #include "script/npc/default_script.h"
 #include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
@@ -60,6 +63,13 @@ class EventTriggerSnapshotTest : public TriggerSnapshotTest {
         CMovementCursorActiveTrigger::Create(),
         CGPSTrigger::Create(),
         CSoldierModeTrigger::Create(),
+        CCursorLocatorTrigger::CreateByName(CrcString(0, "yard_centre"), CCursorLocatorTrigger::kAnyRegion, 1.5f),
+        CTrigger(new CFacingDirectionTrigger(Core("soldier_a"), Vector3{0.0f, 0.0f, 1.0f}, 0.5f)),
+        CCameraDirectionTrigger::Create(Vector3{0.0f, 0.0f, 10.0f}, 0.5f),
+        CFireSectorTargetTrigger::Create(Vector3{5.0f, 0.0f, 5.0f}, 0.9f),
+        CAIGrenadeThrownTrigger::Create(2, nullptr, CAIGrenadeThrownTrigger::kNoPlane),
+        CCASEVACFreeTrigger::Create(0),
+        CCASEVACWoundedTrigger::Create(0),
     };
     ASSERT_NE(SoldierOf("soldier_d"), nullptr);
     for (const CTrigger& trigger : triggers) ASSERT_NE(script->ScheduleCallback(kWaitCallback, trigger, 0.0f), nullptr);

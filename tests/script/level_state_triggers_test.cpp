@@ -70,7 +70,11 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       // The vehicle-boarding triggers.
       "CHumveeEnterTrigger", "CM923ExitTrigger",
       // The animated props' trigger.
-      "CAnimationTrigger"};
+      "CAnimationTrigger",
+      // The cursor and direction triggers.
+      "CCursorLocatorTrigger", "CFacingDirectionTrigger", "CCameraDirectionTrigger", "CFireSectorTargetTrigger",
+      // The grenade-thrown and evacuation-point triggers.
+      "CAIGrenadeThrownTrigger", "CCASEVACFreeTrigger", "CCASEVACWoundedTrigger"};
   for (const char* name : built) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;

@@ -197,4 +197,35 @@ TEST_F(MoveDoneTriggerTest, AScriptWaitingOnAMoveTriggerIsCalledOnceTheMessageAr
   EXPECT_EQ(script->fired_expression, trigger.Get());
 }
 
+TEST_F(MoveDoneTriggerTest, AFormationTriggerComesBackWithItsMembersScriptsNotAnotherOfTheSameName) {
+  NewScript("twin");
+  TestScript* second = NewScript("twin");
+  // A saved formation trigger whose first member is the second "twin" and
+  // whose second member had no script.
+  CBitBuffer buffer(4096);
+  for (int bit = 0; bit < 4; ++bit) buffer.WriteBool(false);
+  buffer.WriteBool(false);
+  buffer.WriteBits(CrcString(0, "Alpha"), 32);
+  for (int i = 0; i < 4; ++i) buffer.WriteFloat(1.0f);
+  buffer.WriteBits(static_cast<uint32_t>(second->ScriptId()), 32);
+  for (int i = 0; i < 3; ++i) buffer.WriteBits(0xFFFFFFFFu, 32);
+  for (int i = 0; i < 12; ++i) buffer.WriteFloat(2.0f);
+  const uint32_t written = buffer.GetPosition();
+  buffer.SetPosition(0);
+  CExpression* copy = CAIMoveFormationDoneTrigger::CreateForLoad(buffer);
+  const CTrigger held(copy);
+  copy->Serialize(buffer, 5);
+  EXPECT_EQ(buffer.GetPosition(), written);
+  auto* read = static_cast<CAIMoveFormationDoneTrigger*>(copy);
+  EXPECT_EQ(read->MemberScriptId(0), second->ScriptId());
+  EXPECT_EQ(read->MemberScriptId(1), -1);
+  EXPECT_FLOAT_EQ(read->MemberPoint(3).z, 2.0f);
+  // Saved again, the id is what it writes.
+  CBitBuffer again(4096);
+  copy->Serialize(again, 4);
+  again.SetPosition(4 + 1 + 32 + 4 * 32);
+  EXPECT_EQ(again.ReadBits(32), static_cast<uint32_t>(second->ScriptId()));
+  EXPECT_EQ(again.ReadBits(32), 0xFFFFFFFFu);
+}
+
 }  // namespace

@@ -41,6 +41,25 @@ TEST_F(ScriptWaitConsoleTest, AnExplosionAtThePointSetsTheManualTriggerOnce) {
   Quit();
 }
 
+TEST_F(ScriptWaitConsoleTest, AFragThrownSetsTheManualTriggerASmokeDoesNot) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 3; ++i) Frame(33);
+  log_.clear();
+  // Frag grenades (kind 1) only, wherever they are thrown.
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait outpost_signal CAIGrenadeThrownTrigger 1"));
+  EXPECT_EQ(Logged("waits on CAIGrenadeThrownTrigger to set outpost_signal"), 1u) << LogText();
+  const CManualTrigger* manual = CManualTrigger::FindByName(CrcStringConst("outpost_signal"));
+  ASSERT_NE(manual, nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke -4 1.5 -3 -4 0 -7.5"));
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_FALSE(manual->GetValue()) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag -4 1.5 -3 -4 0 -7.5"));
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_TRUE(manual->GetValue()) << LogText();
+  EXPECT_EQ(Logged("the CAIGrenadeThrownTrigger waited on is true"), 1u);
+}
+
 TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
   StartUp();
   EnterGame("outpost");
@@ -56,6 +75,12 @@ TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
       {"Script.Wait tAlphaBlast CExplosionTrigger nobody 3", "usage: Script.Wait MANUAL CExplosionTrigger"},
       {"Script.Wait tAlphaBlast CIssueCommandTrigger 40", "usage: Script.Wait MANUAL CIssueCommandTrigger"},
       {"Script.Wait tAlphaBlast CFadingTrigger extra", "usage: Script.Wait MANUAL CFadingTrigger"},
+      {"Script.Wait tAlphaBlast CCursorLocatorTrigger no_point", "usage: Script.Wait MANUAL CCursorLocatorTrigger"},
+      {"Script.Wait tAlphaBlast CCursorLocatorTrigger yard_centre 6 -1", "usage: Script.Wait MANUAL CCursorLocatorTrigger"},
+      {"Script.Wait tAlphaBlast CCameraDirectionTrigger 1 2", "usage: Script.Wait MANUAL CCameraDirectionTrigger"},
+      {"Script.Wait tAlphaBlast CFireSectorTargetTrigger 1 2 3 1.5", "usage: Script.Wait MANUAL CFireSectorTargetTrigger"},
+      {"Script.Wait tAlphaBlast CAIGrenadeThrownTrigger 300", "usage: Script.Wait MANUAL CAIGrenadeThrownTrigger"},
+      {"Script.Wait tAlphaBlast CAIGrenadeThrownTrigger 2 5 0 1", "usage: Script.Wait MANUAL CAIGrenadeThrownTrigger"},
       {"Script.Wait", "usage: Script.Wait MANUAL CLASS [ARGUMENTS]"},
   };
   const size_t callbacks = CScriptManager::Get().PendingCallbacks().size();

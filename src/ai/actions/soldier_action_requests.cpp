@@ -8,6 +8,7 @@
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_world.h"
 #include "ai/threat_list.h"
+#include "cinematics/cinematic_definition.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "net/net_session.h"
@@ -641,6 +642,47 @@ bool CAIVehiclePointFireActionRequest::Serialize(CBitStream& stream, int pass) {
     float5_given = stream.ReadBool();
     flag1 = stream.ReadBool();
     flag2 = stream.ReadBool();
+  }
+  return true;
+}
+
+CAISoldierEnterExitVehicleActionRequest::CAISoldierEnterExitVehicleActionRequest(
+    const CAIActor* owner, uint32_t vehicle, uint32_t seat, uint32_t cinematic, int32_t locomotion, bool enter,
+    uint32_t trigger, uint32_t group, bool immediate)
+    : CAIActionRequest(owner),
+      vehicle(vehicle),
+      seat(seat),
+      locomotion(locomotion),
+      cinematic(cinematic),
+      enter(enter),
+      trigger(trigger),
+      group(group),
+      immediate(immediate) {}
+
+bool CAISoldierEnterExitVehicleActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    stream.WriteBits(vehicle, 32);
+    stream.WriteBits(seat, 32);
+    stream.WriteBits(static_cast<uint32_t>(locomotion), 32);
+    stream.WriteBits(cinematic, 32);
+    stream.WriteBool(enter);
+    stream.WriteBits(trigger, 32);
+    stream.WriteBits(group, 32);
+    stream.WriteBool(immediate);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 6 * 32 + 2) return false;
+    vehicle = stream.ReadBits(32);
+    seat = stream.ReadBits(32);
+    locomotion = static_cast<int32_t>(stream.ReadBits(32));
+    const uint32_t entry = stream.ReadBits(32);
+    enter = stream.ReadBool();
+    trigger = stream.ReadBits(32);
+    group = stream.ReadBits(32);
+    immediate = stream.ReadBool();
+    // The definition comes back through the library; one that is gone
+    // leaves none (the action then plays without its sets).
+    cinematic = entry != 0 && CCinematicLibrary::Find(entry) != nullptr ? entry : 0;
   }
   return true;
 }

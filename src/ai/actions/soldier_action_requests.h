@@ -209,7 +209,34 @@ class CAISoldierCoverWindowActionRequest : public CAIActionRequest {
   CAITarget target;
 };
 
-AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
+// The request of a soldier (or civilian) getting into a vehicle seat or out
+// of it: the vehicle's and the seat locator's name hashes, the locomotion of
+// the walk to the vehicle, the cinematic definition that queued it (its name
+// hash, 0 none: the action waits until it has loaded and plays its sets),
+// get in or out, the manual trigger set when the group is done, the group
+// ("FIRETEAM" the soldier's fire team, else a script group, 0 none) and
+// whether the get-in happens at once.
+class CAISoldierEnterExitVehicleActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierEnterExitVehicleActionRequest() = default;
+  CAISoldierEnterExitVehicleActionRequest(const CAIActor* owner, uint32_t vehicle, uint32_t seat,
+                                          uint32_t cinematic, int32_t locomotion, bool enter, uint32_t trigger,
+                                          uint32_t group, bool immediate);
+  // Passes 4 / 5: vehicle, seat, locomotion, the cinematic (32 bits each),
+  // enter (1 bit), trigger, group (32 bits each), immediate (1 bit). A
+  // cinematic the library no longer holds reads back as none.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t vehicle = 0;
+  uint32_t seat = 0;
+  int32_t locomotion = 0;
+  uint32_t cinematic = 0;
+  bool enter = false;
+  uint32_t trigger = 0;
+  uint32_t group = 0;
+  bool immediate = false;
+};
 // The request of a soldier's grenade throw. `target` is the throw vector,
 // from the thrower towards where the grenade is to land (height kept); the
 // two optional points go to the character's throw (the player's cursor

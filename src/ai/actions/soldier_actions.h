@@ -9,6 +9,7 @@
 #include "ai/actions/soldier_cover_window_action.h"
 #include "ai/actions/soldier_drop_action.h"
 #include "ai/actions/soldier_end_fire_action.h"
+#include "ai/actions/soldier_enter_exit_vehicle_action.h"
 #include "ai/actions/soldier_equip_stationary_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
@@ -27,12 +28,6 @@ class CAISoldierCASEVACAction final
     : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierCASEVACAction";
-};
-
-class CAISoldierEnterExitVehicleAction final
-    : public TAIAction<CAISoldierEnterExitVehicleAction, CAISoldierEnterExitVehicleActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierEnterExitVehicleAction";
 };
 
 class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {

@@ -22,7 +22,7 @@ CountdownEntry& CCountdownList::Add(uint32_t id, const char* text, float seconds
 }
 
 void CCountdownList::Update(float elapsed) {
-  using Node = CList<CountdownEntry>::Node;
+  using Node = CTimedList::Node;
   for (Node* node = entries_.Head(); node;) {
     Node* next = node->next;
     CountdownEntry& entry = node->value;

@@ -24,6 +24,11 @@ struct CountdownEntry {
   uint32_t flags = 0;
 };
 
+// The countdown list's list of entries: the engine's element list over a
+// 144-byte entry, whose erase hands back the element after the one erased.
+using CTimedList = CList<CountdownEntry>;
+static_assert(sizeof(CountdownEntry) == 144);
+
 class CCountdownList {
  public:
   static constexpr int32_t kTrimCount = 10;
@@ -40,7 +45,7 @@ class CCountdownList {
   void Clear();
 
   int32_t Count() const { return entries_.Count(); }
-  CList<CountdownEntry>& Entries() { return entries_; }
+  CTimedList& Entries() { return entries_; }
   uint32_t Id() const { return id_; }
 
   CCountdownList();
@@ -49,5 +54,5 @@ class CCountdownList {
 
  private:
   uint32_t id_ = 0;
-  CList<CountdownEntry> entries_;
+  CTimedList entries_;
 };

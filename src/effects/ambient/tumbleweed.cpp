@@ -9,6 +9,7 @@
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "effects/ambient/ambient_presentation.h"
 #include "effects/ambient/ambient_wind.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "foundation/level/package_format.h"
@@ -37,8 +38,6 @@ constexpr uint32_t kSunRayLayer = 12;
 constexpr int32_t kSunTestPeriod = 8;
 // Position (3 floats), packed colour, coordinates in 16 bits.
 constexpr uint32_t kSpriteFormat = 0x1000110;
-constexpr uint32_t kTexturedKind = 180u | (10u << 8) | (1u << 16);
-constexpr uint32_t kPlainKind = 240u;
 
 // The particle generator: presentation only.
 CRandom& Random() { return CGameRandom::Get().Generator(CGameRandom::kParticles); }
@@ -53,11 +52,6 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 struct TumbleweedBlock : CMemObject {
   CTumbleweedEmitter::Tumbleweed t;
 };
-
-uint32_t PackColour(float a, float r, float g, float b) {
-  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-  return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
 
 // The camera the level is seen through: the renderer's main camera, else
 // its current one.
@@ -100,25 +94,12 @@ CTumbleweedEmitter::~CTumbleweedEmitter() {
 }
 
 uint32_t CTumbleweedEmitter::FallbackMaterialHash() {
-  return CrcString(CrcString(0, "FX_tumbleweed_01"), " tumble weed material");
+  return AmbientFallbackMaterialHash(CrcString(0, "FX_tumbleweed_01"));
 }
 
 void CTumbleweedEmitter::AcquireMaterial() {
-  using namespace tumbleweed_detail;
   if (material_ != nullptr) return;
-  CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr) return;
-  CTexture* texture = renderer->FindTextureVariant(CrcString(0, "FX_tumbleweed_01"), 0);
-  MaterialDesc desc;
-  if (texture != nullptr) {
-    CTexture* textures[1] = {texture};
-    MakeDescriptor8(1, &desc, CrcString(0, "TumbleWeedMaterial"), kTexturedKind, 0, textures);
-    material_ = renderer->CreateMaterial(desc);
-    texture->Release();
-  } else {
-    MakeDescriptor8(0, &desc, FallbackMaterialHash(), kPlainKind, 0, nullptr);
-    material_ = renderer->CreateMaterial(desc);
-  }
+  material_ = CreateAmbientSpriteMaterial(CrcString(0, "FX_tumbleweed_01"), "TumbleWeedMaterial");
 }
 
 bool CTumbleweedEmitter::CameraNear() const {
@@ -339,7 +320,7 @@ void CTumbleweedEmitter::Draw(const VornCamera*) {
       const VertexCursor& uv = item.cursors[RenderItem::kTexture0];
       for (uint32_t i = 0; i < 4; ++i) {
         const float g = (1.0f - w.shade) * terms[i];
-        const uint32_t colour = PackColour(w.fade, ambient[0] + (sun[0] - ambient[0]) * g,
+        const uint32_t colour = PackAmbientColour(w.fade, ambient[0] + (sun[0] - ambient[0]) * g,
                                            ambient[1] + (sun[1] - ambient[1]) * g,
                                            ambient[2] + (sun[2] - ambient[2]) * g);
         if (position.address != nullptr) std::memcpy(position.address + i * position.stride, &corners[i], 12);

@@ -29,11 +29,16 @@ constexpr float kCell = 128.0f;
 constexpr int32_t kMaxCells = 127;
 constexpr uint32_t kFlatInstructions = 23;
 constexpr uint32_t kFlatFormat = 0;  // position of three floats
-// Alpha blending with source alpha and its inverse.
+// Alpha blending with source alpha and its inverse. The layer writes
+// colour only: the destination alpha under it stays the dome's (its
+// brightness times the intensity scale), which the bloom reads as the sky's
+// glow. A layer blending its own alpha in would leave nearly full alpha
+// wherever a cloud is, and the bloom would add the sky to itself at full
+// weight.
 constexpr StatePair kFlatRender[] = {{render_state::kAlphaBlend, 1},      {render_state::kSourceBlend, 5},
                                      {render_state::kDestinationBlend, 6}, {render_state::kDepthWrite, 0},
                                      {render_state::kCullMode, 0},         {render_state::kFog, 0},
-                                     {0, 0}};
+                                     {render_state::kColourWrite, 0x10101}, {0, 0}};
 
 void SetFlatConstant(uint32_t reg, const float value[4], uint32_t count = 1) {
   platform::GraphicsDevice().SetVertexConstants(reg + platform::kVertexConstantRegisterBias, value, count);

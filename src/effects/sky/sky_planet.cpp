@@ -28,7 +28,9 @@ constexpr uint32_t kColumns = 33;
 constexpr uint32_t kPlanetInstructions = 14;
 // Position, two coordinate sets packed into 16 bits.
 constexpr uint32_t kPlanetFormat = 0x200u | 0x1000000u;
-constexpr StatePair kPlanetRender[] = {{render_state::kDepthWrite, 0}, {render_state::kFog, 0}, {0, 0}};
+// Colour only, as the flat layer: the dome's alpha under the planet stays.
+constexpr StatePair kPlanetRender[] = {
+    {render_state::kDepthWrite, 0}, {render_state::kFog, 0}, {render_state::kColourWrite, 0x10101}, {0, 0}};
 
 }  // namespace
 

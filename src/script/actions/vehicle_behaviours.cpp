@@ -290,7 +290,7 @@ void CVehBMP::Serialize(CBitStream& stream, int pass) {
 
 bool CVehBMP::OnActivate() {
   const bool found = CBehaviorVehicle::OnActivate();
-  if (CAIVehicle* actor = AIVehicleOf(VehicleCore())) actor->armed_setting = -1.0f;
+  if (CAIVehicle* actor = AIVehicleOf(VehicleCore())) actor->view_cone = -1.0f;
   return found;
 }
 

@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "physics/vehicle.h"
 #include "physics/vehicle_playback.h"
+#include "physics/vehicle_stream.h"
 #include "script/behaviour_params.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
@@ -29,10 +30,7 @@ CVehicle* PlaybackVehicleOf(const CCore* core) {
 }  // namespace
 
 bool CVehPlaybackStream::AcceptStreamName(const char* text, char (&name)[kStreamNameCapacity]) {
-  if (text == nullptr || text[0] == '\0') return false;
-  // Inside the data root only: no way up, no root, no drive.
-  if (std::strstr(text, "..") != nullptr || text[0] == '/' || text[0] == '\\' || std::strchr(text, ':') != nullptr)
-    return false;
+  if (!IsAcceptableVehicleStreamName(text)) return false;
   const bool has_suffix = std::strstr(text, ".stream") != nullptr;
   const size_t length = std::strlen(text) + (has_suffix ? 0 : std::strlen(".stream"));
   if (length >= kStreamNameCapacity) return false;

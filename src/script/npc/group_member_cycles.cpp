@@ -11,11 +11,11 @@
 #include "audio/vo_manager.h"
 #include "audio/voice_over_events.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_services.h"
+#include "hud/team_death_panel.h"
 #include "rules/score_keeper.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
@@ -204,7 +204,7 @@ bool CGroupMemberScript::OnPreDespawn() {
   CHUDController& hud = CHUDController::Get();
   if (CCore* unit = GetUnit(); unit != nullptr && hud.ControlledUnit() == unit) {
     hud.SetControlledUnit(nullptr, 0, true, true, false);
-    NoteStandIn("the team-death panel's reinforcements state");
+    CTeamDeathPanel::Get().SetState(CTeamDeathPanel::kReinforcements);
   }
   CancelEverything();
   if (const CWaypoint* entry = NodePoint(spawn_node_, 0)) MoveMember(entry->position, Vector3{0.0f, 0.0f, 1.0f});

@@ -110,8 +110,9 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   for (const char* name : {"M4_sky_flat", "clouds_high", "clouds_low", "moon", "moon_glow", "sky_dome"})
     names.push_back(name);
   // The broken window's glass and the two cloths, then the tumbleweeds'
-  // sprite.
-  for (const char* name : {"VH_win_shatter", "outpost_flag", "outpost_banner", "FX_tumbleweed_01"})
+  // sprite, the heat shimmer's pattern and the distant birds' wing and body.
+  for (const char* name : {"VH_win_shatter", "outpost_flag", "outpost_banner", "FX_tumbleweed_01", "heatpattern2",
+                           "outpost_bird_wing", "outpost_bird_body"})
     names.push_back(name);
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);

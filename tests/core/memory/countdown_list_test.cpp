@@ -75,3 +75,34 @@ TEST(CountdownListTest, TheProgramsListHasItsOwnId) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries' list: erasing an element hands back the one after it in the
+// order the list is walked, or an empty iterator after the last; erasing the
+// only element leaves the list empty with both ends cleared.
+TEST(CountdownListTest, ErasingFromTheTimedListHandsBackTheNextElement) {
+  CTimedList list;
+  for (float seconds : {1.0f, 2.0f, 3.0f}) list.PushBackEmpty()->value.remaining = seconds;
+  CTimedList::Iterator it = list.EraseAt(list.Begin());
+  ASSERT_NE(it.Current(), nullptr);
+  EXPECT_EQ(it.Current()->value.remaining, 2.0f);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Head(), it.Current());
+  it.Step();
+  it = list.EraseAt(it);
+  EXPECT_EQ(it.Current(), nullptr) << "the last element erased: nothing after it";
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Head(), list.Tail());
+  it = list.EraseAt(list.Begin());
+  EXPECT_EQ(it.Current(), nullptr);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Head(), nullptr);
+  EXPECT_EQ(list.Tail(), nullptr);
+  // The list takes values again after it was emptied.
+  list.PushBackEmpty()->value.remaining = 4.0f;
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Head()->value.remaining, 4.0f);
+}
+
+}  // namespace

@@ -220,7 +220,7 @@ TEST_F(VehicleBehaviourTest, TheArmouredVehicleSweepsIsStunnedAndRecovers) {
   EXPECT_FLOAT_EQ(bmp->FovDot(), -1.0f);
   bmp->Activate(true);
   EXPECT_EQ(bmp->CurrentState(), CVehBMP::State::kSweeping);
-  EXPECT_EQ(actor_->armed_setting, -1.0f);
+  EXPECT_EQ(actor_->view_cone, -1.0f);
   EXPECT_EQ(Pending(bmp, CVehBMP::kOnSeeSoldiersCallback), 1);
   EXPECT_EQ(Pending(bmp, CVehBMP::kOnRotateTurretCallback), 1);
   EXPECT_EQ(Pending(bmp, CVehBMP::kOnExplosionCallback), 1);
