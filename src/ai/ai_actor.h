@@ -94,6 +94,11 @@ class CAIActor : public CSerializable {
   // The radius of a cover search for a soldier of that courage.
   float CoverSearchRadius(float guts) const;
   virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  // How much the primary threat bears on a move from `from` to `to`
+  // (actor_threat_measure.cpp): 1 over the nearest the move comes to the
+  // threat's position (at least 1 m), so 0.1 means within 10 m; 0 without a
+  // primary target.
+  float MeasureThreatAlongMove(const Vector3& from, const Vector3& to);
   // The point distances between soldiers and the control zones' census use:
   // the body's position.
   Vector3 GetNavPosition() const { return GetBodyPosition(); }

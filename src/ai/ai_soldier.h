@@ -439,6 +439,13 @@ class CAISoldier : public CAIActor {
   int32_t ChooseArrivalPose(int32_t kind, const CNavCell* wall_cell, const Vector3& point) {
     return ChooseCoverPosture(kind, wall_cell, point);
   }
+  // The movement kind for going along `travel` while facing `facing`
+  // (soldier_move_kind.cpp), by the horizontal angle between them: 0 below
+  // 0.52, 1 or 2 below 0.79 (travel to the facing's right or left), 3 below
+  // 1.31, 4 below 1.83, 5 below 2.35, 6 or 7 below 2.61 (right or left), 8
+  // beyond; 0 when either has no horizontal length. `flag` is the callers'
+  // option and changes nothing.
+  static int32_t ClassifyMoveDirection(const Vector3& facing, const Vector3& travel, bool flag);
   // Queues the step back from the low wall the soldier stands at; true when
   // queued.
   bool StepAwayFromLowWall(const Vector3& fallen_at);

@@ -28,7 +28,7 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   CCommandCursor& cursor = CCommandCursor::Get();
   const bool from_cursor = point == nullptr;
   // A preview from the cursor shows nothing until it lays out a formation.
-  if (from_cursor) cursor.ShowFormationSlots(nullptr, 0);
+  if (from_cursor) cursor.ShowFormationSlots(nullptr, nullptr, 0);
   if (from_cursor && (cursor.mode != kCursorActive || cursor.on_navigation == 0)) return;
   CAITeam* team = CActorHandle::Resolve(team_handle);
   if (team == nullptr) return;
@@ -69,7 +69,7 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
     preview.team_slots[position++] = team_slot;
   }
   // The cursor shows where the members would stand.
-  if (from_cursor) CCommandCursor::Get().ShowFormationSlots(preview.positions, preview.count);
+  if (from_cursor) CCommandCursor::Get().ShowFormationSlots(preview.positions, preview.team_slots, preview.count);
 }
 
 bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handle, Vector3 destination,

@@ -123,12 +123,14 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
       scene->placements.push_back(place);
       continue;
     }
-    if ((verb != "node" && verb != "object" && verb != "lod" && verb != "window") || words.size() < 2)
+    if ((verb != "node" && verb != "object" && verb != "lod" && verb != "window" && verb != "setting") ||
+        words.size() < 2)
       return fail("unknown or malformed instruction '" + verb + "'");
     SampleSceneNode node;
-    node.gameObject = verb == "object" || verb == "lod" || verb == "window";
+    node.gameObject = verb == "object" || verb == "lod" || verb == "window" || verb == "setting";
     node.lodObject = verb == "lod";
     node.windowObject = verb == "window";
+    node.renderSettingObject = verb == "setting";
     node.nameHash = SceneHashOf(words[1]);
     for (size_t i = 2; i < words.size();) {
       const std::string& key = words[i];
@@ -172,12 +174,20 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   int32_t objects = 0;
   int32_t lods = 0;
   int32_t windows = 0;
+  int32_t settings = 0;
   for (const SampleSceneNode& node : scene.nodes)
-    ++(node.windowObject ? windows : node.lodObject ? lods : node.gameObject ? objects : plain);
+    ++(node.windowObject           ? windows
+       : node.lodObject            ? lods
+       : node.renderSettingObject  ? settings
+       : node.gameObject           ? objects
+                                   : plain);
   const uint32_t plain_first = plain > 0 ? writer.AddSection(package_section::kSceneNodes, plain) : 0;
   const uint32_t object_first = objects > 0 ? writer.AddSection(package_section::kGameObjects, objects) : 0;
   const uint32_t lod_first = lods > 0 ? writer.AddSection(package_section::kLodObjects, lods) : 0;
+  const uint32_t setting_first =
+      settings > 0 ? writer.AddSection(package_section::kRenderSettingObjects, settings) : 0;
   const uint32_t window_first = windows > 0 ? writer.AddSection(package_section::kWindows, windows) : 0;
+  int32_t next_setting = 0;
   int32_t next_lod = 0;
   int32_t next_window = 0;
   // Each node's record offset and world translation.
@@ -191,6 +201,9 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
                                                        static_cast<uint32_t>(next_window++)
                 : node.lodObject ? lod_first + PackageSectionRecordSize(package_section::kLodObjects) *
                                                  static_cast<uint32_t>(next_lod++)
+                : node.renderSettingObject
+                    ? setting_first + PackageSectionRecordSize(package_section::kRenderSettingObjects) *
+                                          static_cast<uint32_t>(next_setting++)
                 : node.gameObject ? object_first + PackageSectionRecordSize(package_section::kGameObjects) *
                                                        static_cast<uint32_t>(next_object++)
                                   : plain_first + PackageSectionRecordSize(package_section::kSceneNodes) *

@@ -15,6 +15,8 @@
 //   window NAME [KEY VALUE...]   a breakable window (section 18): a game
 //                                object whose children with meshes are its
 //                                panes
+//   setting NAME [KEY VALUE...]  a render-setting object (section 17): a
+//                                game object that takes a settings slot
 //   template NAME ROOT           a named attachment template whose root is
 //                                the latest node called ROOT
 //   place NAME [KEY VALUE...]    a placement record (section 32) of the
@@ -43,6 +45,7 @@ struct SampleSceneNode {
   bool gameObject = false;
   bool lodObject = false;  // a game object of section 16
   bool windowObject = false;  // a breakable window of section 18
+  bool renderSettingObject = false;  // a render-setting object of section 17
   uint32_t nameHash = 0;
   int parent = -1;  // index into the node list
   float at[3] = {0.0f, 0.0f, 0.0f};

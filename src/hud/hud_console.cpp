@@ -9,8 +9,10 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
+#include "hud/objective_markers.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "hud/team_death_panel.h"
@@ -50,6 +52,12 @@ void Panels(CConsole&, uint32_t) {
   CUnitStatusPanel::Get().LogState();
   CUnitRoster::Get().LogPanels();
   CTeamDeathPanel::Get().LogState();
+}
+
+// The formation display and the objective markers.
+void Markers(CConsole&, uint32_t) {
+  CHUDMarkers::Get().LogState();
+  CObjectiveMarkers::Get().LogState();
 }
 
 // The roster's slots and selection, the controlled unit and the records of
@@ -169,6 +177,8 @@ const bool g_registered = [] {
                             console, &Units);
   CConsole::RegisterCommand("HUD.Panels", "logs the status callouts, the D-pad, the information bar, the CE values and the team-death panel",
                             console, &Panels);
+  CConsole::RegisterCommand("HUD.Markers", "logs the formation display and the objective markers", console,
+                            &Markers);
   CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
   CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);
   CConsole::RegisterCommand("HUD.Meter", "adds a HUD meter: HUD.Meter X Y FILL", console, &AddMeter);

@@ -100,11 +100,6 @@ void CRadar::Shutdown() {
   Reset();
 }
 
-HUDMarkerDisplay& HUDMarkers() {
-  static HUDMarkerDisplay markers;
-  return markers;
-}
-
 uint8_t& CharacterFadeOverride() {
   static uint8_t flag = 0;
   return flag;

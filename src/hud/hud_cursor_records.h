@@ -213,12 +213,6 @@ extern RadarSelectDisable RadarSelectDisableFlags;
 // controller).
 void RadarSelectUnit();
 
-// The HUD marker display's on flag, switched by the fire-team states.
-struct HUDMarkerDisplay {
-  uint8_t on = 0;
-};
-HUDMarkerDisplay& HUDMarkers();
-
 // The characters' fade override, which the GPS map and the precision view
 // raise while they are up.
 uint8_t& CharacterFadeOverride();

@@ -109,7 +109,7 @@ void GetHUDLayoutScale(float* x, float* y) {
   *y = h * 0.0020833334f;
 }
 
-bool ProjectToScreen(const Vector3& point, float out[2]) {
+bool ProjectToScreenDepth(const Vector3& point, float out[4]) {
   const CRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return false;
   // The combined matrix is kept by rows: X, Y, Z and W.
@@ -124,6 +124,16 @@ bool ProjectToScreen(const Vector3& point, float out[2]) {
   HUDScreenSize(&width, &height);
   out[0] = width * 0.5f * (row(0) * w + 1.0f);
   out[1] = height * 0.5f * (1.0f - row(1) * w);
+  out[2] = row(2) * w;
+  out[3] = wd;
+  return true;
+}
+
+bool ProjectToScreen(const Vector3& point, float out[2]) {
+  float full[4];
+  if (!ProjectToScreenDepth(point, full)) return false;
+  out[0] = full[0];
+  out[1] = full[1];
   return true;
 }
 

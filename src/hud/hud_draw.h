@@ -89,6 +89,8 @@ uint16_t TexCoord16(float c);
 // The renderer's view-projection of a world point, in pixels; false (and
 // the output untouched) for a point at or behind the camera plane.
 bool ProjectToScreen(const Vector3& point, float out[2]);
+// The same with the depth (z / w) and w after x and y.
+bool ProjectToScreenDepth(const Vector3& point, float out[4]);
 // The point clamped into the screen's inner 80 %; the edge code: 0 top,
 // 1 right, 2 bottom, 3 left, 4 none.
 int ProjectClampedToScreen(const Vector3& point, float out[2]);

@@ -25,6 +25,8 @@
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
 #include "hud/vehicle_move_cursor.h"
+#include "hud/hud_line_tracer.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
@@ -135,6 +137,7 @@ void HUDInitLevel() {
   ResetHUDCountdownTimers();
   CTargetCursor::Get();
   CCommandCursor::Get().LoadLevelResources();
+  CHUDMarkers::Get().Init();
   CPrecisionCursor::Get().Init();
   CVehicleMoveCursor::Get().Init();
   CContactTracker::Get().Clear();
@@ -228,6 +231,7 @@ void HUDUpdate(float seconds) {
   MessageTicker().Update(seconds);
   CHUDTextFrame::Get().Update(seconds);
   CRadialMenuController::Get().Update(seconds);
+  CHUDMarkers::Get().Update(seconds);
 }
 
 void HUDDrawWorldPass(const VornCamera* camera) {
@@ -236,7 +240,7 @@ void HUDDrawWorldPass(const VornCamera* camera) {
   CTargetCursor::Get().DrawTrail();
   CVehicleMoveCursor::Get().Draw(camera);
   if (CSideRelations::Get().difficulty != CSideRelations::kHard) CUnitStatusPanel::Get().Draw();
-  CObjectiveMarkers::Get().Draw();
+  CObjectiveMarkers::Get().Draw(camera);
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
@@ -280,6 +284,7 @@ void HUDTeardownLevel() {
   CTeamDeathPanel::Get().Reset();
   hud.ResetLevel();
   CUnitRoster::Get().Reset();
+  CHUDMarkers::Get().Teardown();
   CUnitStatusPanel::Get().Reset();
   CGPSMap::Get().Teardown();
   ResetHUDTeamRecords();
@@ -289,6 +294,7 @@ void HUDTeardownLevel() {
   ResetHUDTickers();
   CPrecisionCursor::Get().Clear();
   ReleaseHUDSharedMarker();
+  ReleaseLineTracerMaterial();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();

@@ -47,9 +47,49 @@ class CHUDLineTracer {
 };
 using CCursorTrail = CHUDLineTracer;
 
-// Draws the tracer's segments from the newest back, each older one's
-// intensity multiplied by the decay; nothing without segments or while the
-// intensity is not above 0. Returns the segments drawn.
+class CMaterial;
+
+// The tracer's material ("CHUDLineTracerMaterial": blended, depth tested,
+// no depth written), made on first use; null without a renderer. It lives
+// on the level's heap, so the HUD teardown lets it go.
+CMaterial* GetLineTracerMaterial();
+void ReleaseLineTracerMaterial();
+
+// One end of a drawn line: screen x and y in pixels, depth (z / w) and w.
+struct LineTracerVertex {
+  float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+  uint32_t colour = 0;
+};
+// Projects a world point to screen x, y, depth and w; false behind the
+// camera.
+using LineTracerProjection = bool (*)(const Vector3& point, float out[4]);
+inline constexpr int kLineTracerVerticesPerSegment = 12;
+// The lines of the tracer, newest segment first: each segment three pairs
+// of lines one pixel apart on the screen's x, each pair spread one pixel on
+// its y (the middle pair on the segment itself), depths pulled in by 0.995,
+// alphas scaled by the brightness times the decay once per older segment.
+// A segment with an end behind the camera is left out. Returns the vertices
+// written (at most `capacity`, whole segments only).
+int BuildLineTracerVertices(const CHUDLineTracer& tracer, LineTracerProjection project, LineTracerVertex* out,
+                            int capacity);
+// Draws the tracer's lines with its material over the scene's depth;
+// nothing without segments, brightness, material or renderer. Returns the
+// segments drawn.
 int DrawLineTracer(const CHUDLineTracer& tracer);
 // A colour's alpha byte scaled by the intensity (clamped to 0 to 1).
 uint32_t ScaleColourAlpha(uint32_t colour, float intensity);
+
+// The blend of two colours at `t` of the way, channel by channel on the
+// scale 0 to 1, each stored back truncated.
+uint32_t BlendTrailColour(uint32_t from, uint32_t to, float t);
+// The segment cut where the world's ray query first meets it: the hit
+// point and the blended colour there, else the far end and its colour.
+void ClipTrailSegment(const Vector3& from, const Vector3& to, uint32_t from_colour, uint32_t to_colour,
+                      Vector3* end, uint32_t* end_colour);
+// Clips and appends the end to the tracer.
+void AppendClippedSegment(CHUDLineTracer& tracer, const Vector3& from, const Vector3& to, uint32_t from_colour,
+                          uint32_t to_colour);
+// Clips; the last point becomes the one before it and the clipped end the
+// last point and colour.
+void SetClippedLastPoint(CHUDLineTracer& tracer, const Vector3& from, const Vector3& to, uint32_t from_colour,
+                         uint32_t to_colour);

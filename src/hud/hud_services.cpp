@@ -11,6 +11,7 @@
 #include "hud/hud_console.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_line_tracer.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_state_machine.h"
@@ -22,6 +23,7 @@ float HUDWidgetTimers[kHUDWidgetTimers] = {};
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");
   ReleaseHUDPanelMaterial();
+  ReleaseLineTracerMaterial();
 }
 void ReleaseWidgetLayerMaterial() {
   TraceCall("ReleaseWidgetLayerMaterial");
@@ -41,15 +43,6 @@ void ReleaseCursorInfo() {
 void CCursorDisplay::Update(float) {
   TraceCall("CCursorDisplay::Update");
   NoteStandIn("CCursorDisplay::Update");
-}
-
-CHUDMarkers& CHUDMarkers::Get() {
-  static CHUDMarkers markers;
-  return markers;
-}
-void CHUDMarkers::ReleaseMaterial() {
-  TraceCall("CHUDMarkers::ReleaseMaterial");
-  NoteStandIn("CHUDMarkers::ReleaseMaterial");
 }
 
 uint8_t HUDDisplayFlag = 0;

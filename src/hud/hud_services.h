@@ -12,6 +12,7 @@
 #include "hud/hud_controller.h"
 #include "hud/gps_map.h"
 #include "hud/hud_elements.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_text_box.h"
 #include "hud/hud_text_frame.h"
@@ -134,15 +135,6 @@ class CCursorDisplay {
 };
 
 inline void ReleaseReplayControls() { CReplayManager::Get().Teardown(); }
-
-class CHUDMarkers {
- public:
-  static CHUDMarkers& Get();
-  void ReleaseMaterial();
-
- private:
-  CHUDMarkers() = default;
-};
 
 // The HUD state machine's switches as the rest of the game names them
 // (hud_state_machine.h): the inactive state that suits the controlled unit.

@@ -23,6 +23,7 @@
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_tint.h"
@@ -305,15 +306,30 @@ void HUDStatePrecision::OnGroupLeave() {
   flags &= static_cast<uint8_t>(~kEntryUnderWay);
 }
 
+namespace {
+// Markers off as the team states leave them: mode 0 first, then not enabled.
+void TurnHUDMarkersOff() {
+  CHUDMarkers& markers = CHUDMarkers::Get();
+  if (markers.enabled == 0) return;
+  markers.SetMode(0);
+  markers.enabled = 0;
+}
+}  // namespace
+
 void HUDStateTeamInactive::OnEnter() {
   Trace("OnEnter");
   flags &= static_cast<uint8_t>(~0x1u);
   HideTargetCursor();
-  HUDMarkers().on = 1;
+  CHUDMarkers::Get().enabled = 1;
 }
 void HUDStateTeamInactive::Update(uint32_t) {
   // The markers show unless the side elements are hidden.
-  HUDMarkers().on = HUDElementsHidden() ? 0 : 1;
+  CHUDMarkers& markers = CHUDMarkers::Get();
+  const uint8_t wanted = HUDElementsHidden() ? 0 : 1;
+  if (wanted != markers.enabled) {
+    if (wanted == 0) markers.SetMode(0);
+    markers.enabled = wanted;
+  }
   // The order target follows while the controlled unit belongs to a fire
   // team; otherwise the last one stays.
   CAIActor* actor = ControlledActor();
@@ -324,7 +340,7 @@ void HUDStateTeamInactive::Update(uint32_t) {
 }
 void HUDStateTeamInactive::OnExit() {
   Trace("OnExit");
-  HUDMarkers().on = 0;
+  TurnHUDMarkersOff();
 }
 
 void HUDStateTeamMovementCursor::RefreshOrderTarget() {
@@ -344,7 +360,7 @@ void HUDStateTeamMovementCursor::OnEnter() {
   entered |= 0x1;
   if (!(flags & 0x1)) {
     SetCommandCursorOpen(true);
-    HUDMarkers().on = 1;
+    CHUDMarkers::Get().enabled = 1;
   }
   flags &= static_cast<uint8_t>(~0x1u);
   RefreshOrderTarget();
@@ -359,7 +375,7 @@ void HUDStateTeamMovementCursor::OnExit() {
   Trace("OnExit");
   entered &= static_cast<uint8_t>(~0x1u);
   if (!(flags & 0x1)) {
-    HUDMarkers().on = 0;
+    TurnHUDMarkersOff();
     SetCommandCursorOpen(false);
   }
   ClearAimPoint();

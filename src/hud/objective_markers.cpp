@@ -25,6 +25,7 @@ CObjectiveMarkers& CObjectiveMarkers::Get() {
 void CObjectiveMarkers::Init() {
   Release();
   ++inits;
+  drawn = drawn_total = 0;
   icon_ = AttachNamedTemplate(nullptr, CrcStringConst("UI_objective_icon"), false);
   if (icon_ == nullptr) LOG_INFO("hud", "objective marker: the level has no \"UI_objective_icon\" mesh");
   marker_.Reset();
@@ -45,13 +46,16 @@ bool CObjectiveMarkers::DrawAt(const Vector3& point, float r, float g, float b) 
   marker_.colour[2] = b;
   marker_.colour[3] = 1.0f;
   marker_.Update(kStep);
-  return marker_.Draw(kStep);
+  if (!marker_.Draw(kStep)) return false;
+  last_placed = Vector3{point.x, point.y + kRaise, point.z};
+  ++drawn_total;
+  return true;
 }
 
-void CObjectiveMarkers::Draw() {
+void CObjectiveMarkers::Draw(const VornCamera* camera) {
   drawn = 0;
   const CCore* unit = CHUDController::Get().ControlledUnit();
-  if (unit == nullptr || icon_ == nullptr) return;
+  if (camera == nullptr || unit == nullptr || icon_ == nullptr) return;
   CAIActor* actor = unit->GetAIActor();
   CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
   CAIActor* team_actor = soldier != nullptr ? soldier->GetTeamActor() : nullptr;
@@ -67,4 +71,12 @@ void CObjectiveMarkers::Draw() {
       continue;
     if (DrawAt(objective->GetPosition(), 0.0f, 0.0f, 1.0f)) ++drawn;
   }
+}
+
+void CObjectiveMarkers::LogState() const {
+  LOG_INFO("hud",
+           "objective markers: icon %s, spin %.2f rad/s, %u drawn last frame, %u since the level start, "
+           "last at (%.2f, %.2f, %.2f)",
+           icon_ != nullptr ? "\"UI_objective_icon\"" : "none", static_cast<double>(kSpinRate), drawn, drawn_total,
+           static_cast<double>(last_placed.x), static_cast<double>(last_placed.y), static_cast<double>(last_placed.z));
 }

@@ -9,6 +9,7 @@
 #include "hud/world_marker.h"
 
 class VornObject;
+struct VornCamera;
 
 class CObjectiveMarkers {
  public:
@@ -21,11 +22,17 @@ class CObjectiveMarkers {
   VornObject* Icon() const { return icon_; }
   // The spinning icon above the controlled team's fall-back point (amber)
   // and above every active primary objective meant for the controlled unit
-  // (blue); nothing without a controlled unit or an icon.
-  void Draw();
+  // (blue); nothing without a view to draw with, a controlled unit or an
+  // icon.
+  void Draw(const VornCamera* camera);
+  // Logs the icon, the spin and what the last draw placed.
+  void LogState() const;
   uint32_t inits = 0;
-  // Markers drawn by the last Draw.
+  // Markers drawn by the last Draw, and since the level start.
   uint32_t drawn = 0;
+  uint32_t drawn_total = 0;
+  // Where the last draw placed its last marker.
+  Vector3 last_placed{0.0f, 0.0f, 0.0f};
 
  private:
   CObjectiveMarkers() = default;

@@ -18,6 +18,7 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_hint.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/region_flood_fill.h"
@@ -225,11 +226,23 @@ void CCommandCursor::ReleaseRingMeshes() {
   }
 }
 
-void CCommandCursor::ShowFormationSlots(const Vector3* points, int count) {
+void CCommandCursor::ShowFormationSlots(const Vector3* points, const int32_t* slots, int count) {
   formation_slot_count = 0;
-  if (points == nullptr || count < 0 || count > kFormationSlots) return;
+  CHUDMarkers& markers = CHUDMarkers::Get();
+  if (points == nullptr || count < 0 || count > kFormationSlots) {
+    markers.ClearOrderSegment();
+    return;
+  }
   for (int i = 0; i < count; ++i) formation_slots[i] = points[i];
   formation_slot_count = static_cast<uint32_t>(count);
+  if (count == 0) {
+    markers.ClearOrderSegment();
+    return;
+  }
+  // The formation display's plan: the move from the controlled unit to the
+  // cursor, kept as drawn when the player chose the facing himself.
+  markers.SetOrderSegment(GetControlledUnitPosition(), position, facing_chosen != 0);
+  if (slots != nullptr) markers.Layout(points, slots, count);
 }
 
 void CCommandCursor::ResetLevelState() {

@@ -14,6 +14,7 @@
 #include "ai/nav/nav_world.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_hint.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_settings.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
@@ -188,4 +189,5 @@ void CCommandCursor::UpdateHint() {
   shown_hint = hint == hint_index ? hint : 0;
   hint_index = hint;
   ShowHUDHint(shown_hint);
+  CHUDMarkers::Get().SetMode(static_cast<int32_t>(shown_hint));
 }

@@ -299,8 +299,10 @@ class CCommandCursor {
   static constexpr int kFormationSlots = 5;
   Vector3 formation_slots[kFormationSlots] = {};
   uint32_t formation_slot_count = 0;
-  // Takes up to five positions to show; a count outside 0..5 shows none.
-  void ShowFormationSlots(const Vector3* points, int count);
+  // Takes up to five positions to show, with the fire-team slot of the
+  // member at each (null: none known); a count outside 0..5 shows none. The
+  // HUD's formation display lays them out.
+  void ShowFormationSlots(const Vector3* points, const int32_t* slots, int count);
   // Draws the shown positions as ground markers in the colour.
   void DrawFormationSlots(uint32_t colour);
   uint32_t drawn_formation_slots = 0;

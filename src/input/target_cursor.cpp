@@ -44,30 +44,6 @@ void YawPitchOf(const Vector3& f, float* yaw, float* pitch) {
   *pitch = std::atan2(f.y, std::sqrt(f.x * f.x + f.z * f.z));
 }
 
-
-// Where a ray from the near to the far point first meets the world, with
-// the colour blended by the hit's fraction of the way; the far point and
-// colour when nothing is hit.
-Vector3 TraceTrailPoint(const Vector3& near, const Vector3& far, uint32_t near_colour, uint32_t far_colour,
-                        uint32_t* colour) {
-  const Vector4 a{near.x, near.y, near.z, 1.0f};
-  const Vector4 b{far.x, far.y, far.z, 1.0f};
-  RayHit hit;
-  hit.request = 0x1;
-  if (!CPhysicsManager::Get().CastRay(&a, &b, &hit, 12, 0) || !vec3::IsFinite(hit.point)) {
-    *colour = far_colour;
-    return far;
-  }
-  const float t = std::clamp(hit.fraction, 0.0f, 1.0f);
-  uint32_t blended = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const float n = static_cast<float>((near_colour >> shift) & 0xFFu);
-    const float f = static_cast<float>((far_colour >> shift) & 0xFFu);
-    blended |= static_cast<uint32_t>(n + (f - n) * t) << shift;
-  }
-  *colour = blended;
-  return hit.point;
-}
 }  // namespace
 
 CTargetCursor::CTargetCursor() {
@@ -255,7 +231,8 @@ void CTargetCursor::Update(float dt) {
         row3 + (row0 + (row1 * std::cos(trail_phase) + row2 * std::sin(trail_phase)) * t) * kRimDistance;
     trail.merge = 2.0f;
     uint32_t colour = kTrailColour;
-    const Vector3 point = TraceTrailPoint(near, rim, kTrailColour, kTrailColour, &colour);
+    Vector3 point;
+    ClipTrailSegment(near, rim, kTrailColour, kTrailColour, &point, &colour);
     trail.AddPoint(point, colour);
     trail_clock -= kSamplePeriod;
   }

@@ -118,22 +118,31 @@ int32_t CStatsBoard::StepUpload() {
   return kUploadDone;
 }
 
+// While a rank look-up runs, the page settings given are those of the page
+// it put aside, which runs after it.
 void CStatsBoard::SetStartRank(int32_t rank) {
-  start_rank = rank;
-  flags = static_cast<uint8_t>((flags | kRequestPending) & ~kAroundPivot);
+  int32_t& start = owner == kLookUp ? saved_.start_rank : start_rank;
+  uint8_t& bits = owner == kLookUp ? saved_.flags : flags;
+  start = rank;
+  bits = static_cast<uint8_t>((bits | kRequestPending) & ~kAroundPivot);
 }
 
 void CStatsBoard::SetFriendsMode(bool on) {
-  flags = static_cast<uint8_t>(on ? flags | kFriendsMode : flags & ~kFriendsMode);
-  flags |= kRequestPending;
+  uint8_t& bits = owner == kLookUp ? saved_.flags : flags;
+  bits = static_cast<uint8_t>(on ? bits | kFriendsMode : bits & ~kFriendsMode);
+  bits |= kRequestPending;
 }
 
 void CStatsBoard::SetPivot(const OnlineUser& user) {
-  pivot = user;
-  flags |= kAroundPivot | kRequestPending;
+  (owner == kLookUp ? saved_.pivot : pivot) = user;
+  (owner == kLookUp ? saved_.flags : flags) |= kAroundPivot | kRequestPending;
 }
 
 bool CStatsBoard::SelectBoard(uint32_t campaign_number, const OnlineUser& self, const CFriendList* friends) {
+  if (owner == kLookUp) {
+    saved_.board = campaign_number + 1;
+    return true;
+  }
   board = campaign_number + 1;
   if ((flags & kFriendsMode) != 0 && friends != nullptr) return ReadFriends(self, *friends);
   return true;
@@ -197,6 +206,11 @@ bool CStatsBoard::StepPage() {
   }
   // An upload holds the block: the page waits.
   if (owner == kUpload) return true;
+  // Friends mode reads the friends' rows at once and asks for no page.
+  if ((flags & kFriendsMode) != 0 && task == 0 && owner != kLookUp) {
+    flags = static_cast<uint8_t>(flags & ~kRequestPending);
+    return false;
+  }
   if (task != 0) {
     const int32_t answer = StatsLibrary().ContinueTask(task);
     if (answer == 0) return true;
@@ -221,6 +235,8 @@ bool CStatsBoard::StepPage() {
     if (owner == kLookUp) {
       looked_up_rank = rows_answered > 0 ? rows[0].Rank() : -1;
       Abandon();
+      // The page asked for while the look-up ran comes next: still busy.
+      return (flags & kRequestPending) != 0;
     }
     owner = kFree;
     return false;

@@ -8,6 +8,9 @@
 //                                 DZ) on the query layer (11, line of sight,
 //                                 unless given) and prints what it struck
 //   Physics.Bodies                lists the listed and the waiting bodies
+//   Physics.Water                 prints the water height and, for each body
+//                                 in the water, its owner, position and
+//                                 upward speed
 //   Physics.Box X Y Z HX HY HZ    cuts the level's triangles to the box
 //                                 centred on (X, Y, Z) with half extents
 //                                 (HX, HY, HZ), as a decal is cut, and prints
@@ -55,6 +58,7 @@
 #include "physics/physics_manager.h"
 #include "physics/physics_mesh_queries.h"
 #include "platform/physics/kit_check_scene.h"
+#include "platform/physics/kit_queries.h"
 #include "platform/physics/kit_world.h"
 #include "physics/vehicle.h"
 #include "physics/vehicle_drive_tuning.h"
@@ -128,6 +132,28 @@ void RunBodiesCommand(CConsole& console, uint32_t) {
   for (const CPhysicsBody* body : physics.PendingRemovals()) PrintBody(console, "waiting", body);
   console.Print("physics bodies: %d listed, %zu waiting, %zu template bodies, %d live", physics.ActiveBodyCount(),
                 physics.PendingRemovals().size(), physics.TemplateBodyCount(), physics.LiveBodyCount());
+}
+
+// The level's water and what floats in it.
+void RunWaterCommand(CConsole& console, uint32_t) {
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  const kit::AabbPhantom* volume = physics.WaterVolume();
+  if (!physics.HasWater() || volume == nullptr) {
+    console.Print("Physics.Water: the level has no water");
+    return;
+  }
+  console.Print("water at %.2f: %d bodies in the water", static_cast<double>(physics.WaterLevel()),
+                volume->GetOverlapCount());
+  for (int i = 0; i < volume->GetOverlapCount(); ++i) {
+    const kit::RigidBody* body = volume->GetOverlap(i);
+    const CPhysicsBody* physics_body = CPhysicsBody::IsPhysicsBody(body) ? static_cast<const CPhysicsBody*>(body) : nullptr;
+    const CGameObject* owner = physics_body != nullptr ? physics_body->GetOwner() : nullptr;
+    const kit::Vec3 p = body->GetPosition();
+    const kit::Vec3 v = body->GetLinearVelocity();
+    console.Print("in the water: %08X at (%.3f, %.3f, %.3f), rising at %.3f", owner != nullptr ? owner->NameHash() : 0u,
+                  static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
+                  static_cast<double>(v.y));
+  }
 }
 
 void RunBoxCommand(CConsole& console, uint32_t) {
@@ -387,6 +413,8 @@ const bool g_registered = [] {
                             &RunRayCommand);
   CConsole::RegisterCommand("Physics.Bodies", "lists the physics bodies listed and waiting for removal",
                             CConsole::Get(), &RunBodiesCommand);
+  CConsole::RegisterCommand("Physics.Water", "prints the level's water height and the bodies floating in it",
+                            CConsole::Get(), &RunWaterCommand);
   CConsole::RegisterCommand("Physics.Box", "cuts the level's triangles to a box as a decal is cut",
                             CConsole::Get(), &RunBoxCommand);
   CConsole::RegisterCommand("Vehicle.List", "lists the level's vehicles and their rigs", CConsole::Get(),

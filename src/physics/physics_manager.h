@@ -32,6 +32,7 @@ class GroupFilter;
 class Shape;
 class ConstraintInstance;
 class RigidBody;
+class AabbPhantom;
 }  // namespace kit
 
 // The query layer of line of sight, AI probes and the combat rules.
@@ -63,6 +64,7 @@ uint32_t ContactSoundCue(uint32_t materialA, uint32_t materialB);
 class CContactSoundListener;
 class CWorldBorder;
 class CPhysicsActivationListener;
+class CBuoyancyListener;
 
 class CPhysicsManager {
  public:
@@ -153,14 +155,18 @@ class CPhysicsManager {
 
   // --- The level's water (physics_water.cpp) ---
   // A water surface at height h: a fixed flat body just under it that
-  // projectiles and weapon rays strike with surface 16 (water), kept until
-  // the level shuts down. Without a world (a tool reading a sky file) only
-  // the height is kept; each level's start clears it.
+  // projectiles and weapon rays strike with surface 16 (water), and a box
+  // volume under it in which floating bodies are buoyed (buoyancy_listener.h),
+  // kept until the level shuts down; a second height moves both. Without a
+  // world (a tool reading a sky file) only the height is kept; each level's
+  // start clears it.
   void SetWaterLevel(float h);
   void RemoveWater();
   bool HasWater() const { return has_water_; }
   float WaterLevel() const { return water_level_; }
   const CPhysicsBody* WaterPlane() const { return water_plane_; }
+  const kit::AabbPhantom* WaterVolume() const { return water_volume_; }
+  const CBuoyancyListener* BuoyancyListener() const { return buoyancy_; }
 
   // --- Queries ---
   // The closest thing of the world struck by the ray from `from` to `to`
@@ -234,10 +240,16 @@ class CPhysicsManager {
   void DropKitCaches();
   kit::RigidBody* MakeLevelBody(int mesh, kit::Shape* shape, uint32_t filter);
   void BuildWaterPlane();
+  void BuildWaterVolume();
+  void RemoveWaterPlane();
 
   CPhysicsTemplateStore templates_;
   kit::World* world_ = nullptr;
   CPhysicsBody* water_plane_ = nullptr;
+  float water_plane_half_height_ = 0.0f;
+  kit::AabbPhantom* water_volume_ = nullptr;  // one reference
+  kit::World* water_world_ = nullptr;         // the world the volume went into, one reference
+  CBuoyancyListener* buoyancy_ = nullptr;
   float water_level_ = 0.0f;
   bool has_water_ = false;
   kit::GroupFilter* filter_ = nullptr;

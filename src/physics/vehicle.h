@@ -110,6 +110,9 @@ class CVehicle : public CProp {
   bool DriveAlongPath(const Vector3& target, const std::vector<Vector3>& path);
   // The vehicle move action's call: the navigation path's points.
   bool DriveAlongPath(const Vector3& target, const class CNavPath* path);
+  // The vehicle path action's hand-over: the path and the destination to
+  // the drive controller, which drives them.
+  bool DrivePath(const class CNavPath* path, const Vector3& destination) { return DriveAlongPath(destination, path); }
 
   // The vehicle's flag word: detected (the detected trigger takes it),
   // snapped to its world matrix, snapping no longer asked for by the get-in,

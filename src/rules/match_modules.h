@@ -1,9 +1,11 @@
 #pragma once
 // The capture and explosives modules of a match (game-rule modules, see
 // world/mode_module.h), as the mission script's module behaviours fill
-// them. The capture module ends the match for every faction whose captures
-// reach its count to win, checked once a second; the explosives module
-// activates its first targets at random and ends the match for its winning
+// them. The capture module hands its settings to its flag stands, puts the
+// first flags out at random stands, marks the players who carry a flag and
+// ends the match for every faction whose captures reach its count to win,
+// checked once a second; the explosives module activates its first targets
+// at random, hands out the explosives and ends the match for its winning
 // faction once enough targets are destroyed.
 #include <cstdint>
 #include <vector>
@@ -11,7 +13,8 @@
 #include "core/containers/list.h"
 #include "world/mode_module.h"
 
-// The twenty settings of a capture module, in the behaviour's order.
+// The twenty settings of a capture module's behaviour, in the behaviour's
+// order (the module keeps what its rules and its stands use).
 struct CaptureModuleSettings {
   int32_t objects_at_start = 1;
   int32_t objects_to_win = 1;
@@ -35,21 +38,70 @@ struct CaptureModuleSettings {
   uint32_t score_objective_message = 0;
 };
 
+// The capture module's flags byte: bits 0 to 4 a message is present
+// (carried, collected, captured, dropped, capture count); bit 5 the match
+// is over; bit 6 capture on collection; bit 7 despawn on capture. The
+// second byte: bit 0 no drop.
+enum CaptureFlagBits : uint8_t {
+  kCaptureCarriedPresent = 1u << 0,
+  kCaptureCollectedPresent = 1u << 1,
+  kCaptureCapturedPresent = 1u << 2,
+  kCaptureDroppedPresent = 1u << 3,
+  kCaptureCountPresent = 1u << 4,
+  kCaptureGameOver = 1u << 5,
+  kCaptureOnCollection = 1u << 6,
+  kCaptureDespawnOnCapture = 1u << 7,
+};
+inline constexpr uint8_t kCaptureNoDrop = 1u << 0;
+// A message key counts as present unless it names "<None>" (an absent key,
+// 0, is present).
+bool IsCaptureMessagePresent(uint32_t key);
+
+// The one random pick of the match modules: one draw of the rules'
+// generator (2) among the candidates' count, none when there are none; the
+// index of the candidate taken, -1 for none.
+int32_t PickModuleCandidate(uint32_t candidates);
+
 class CModule_Capture final : public CModule {
  public:
   static constexpr float kCheckSeconds = 1.0f;
+  static constexpr float kGameOverSeconds = 3.0f;
+  static constexpr const char* kGameOverText = "Game over man! Game OVER!";
   explicit CModule_Capture(CGameModeRegistry* owner) : CModule(owner, kModuleCapture) {}
+  // The construction from the behaviour's parameters: the module's values
+  // and flags bytes (game over clear, status timer 1.0), then every name of
+  // the list that finds a flag stand of the owner becomes a stand and takes
+  // the settings of the flags it makes; other names are skipped.
+  void Configure(const CaptureModuleSettings& settings, const std::vector<uint32_t>& stand_names);
+  // ObjectsAtStart times a stand without a flag out, picked at random, makes
+  // its flag (none left: nothing); game over cleared.
   void Start() override;
-  // Once a second until the match is over: a faction whose captures (score
-  // actions of kind 3 credited to it) reach the count to win has its
-  // victory trigger set, and the match is over.
+  // Until the match is over: every player's flag-carrier mark cleared, then
+  // set for the players whose units hold an enabled flag; once a second a
+  // faction whose captures (score actions of kind 3 credited to it) reach
+  // ObjectsToWin has its victory trigger set and the match is over (every
+  // faction that reaches it in that pass wins).
   void Update(float seconds) override;
   bool Serialize(CBitStream& stream, int pass) override;
   const char* Describe(char* text, uint32_t size) const override;
+  bool IsOver() const { return (flags & kCaptureGameOver) != 0; }
 
-  CaptureModuleSettings settings;
-  float check_timer = kCheckSeconds;
-  uint8_t over = 0;
+  // Game-mode object ids of the flag stands, in list order.
+  std::vector<int32_t> stands;
+  float status_timer = kCheckSeconds;
+  int32_t objects_at_start = 1;
+  int32_t objects_to_win = 1;
+  uint32_t pickup_cinematic = 0;
+  uint32_t picked_up_trigger = 0;
+  uint32_t dropped_trigger = 0;
+  uint32_t captured_trigger = 0;
+  uint32_t carried_message = 0;
+  uint32_t collected_message = 0;
+  uint32_t captured_message = 0;
+  uint32_t dropped_message = 0;
+  uint32_t capture_count_message = 0;
+  uint8_t flags = 0;
+  uint8_t flags2 = 0;
 };
 
 // The explosives module's parameters: ten words, then seven flags, in the
@@ -83,11 +135,18 @@ void WriteExplosivesBlock(const ExplosivesBlock& block, uint8_t (&bytes)[kExplos
 class CModule_Explosives final : public CModule {
  public:
   explicit CModule_Explosives(CGameModeRegistry* owner) : CModule(owner, kModuleExplosives) {}
-  // Every target disabled; then TargetsAtStart times a disabled target
-  // drawn from generator 2 is enabled (none left: nothing).
+  // Every target disabled with its detonations back at 0; then
+  // TargetsAtStart times a disabled target picked at random is enabled
+  // (none left: nothing); every member of EquippedGroup without an
+  // explosive gets one and may collect explosives as ExplosivesAtCaches
+  // says, as does every member of TrainedGroup; not won.
   void Start() override;
-  // Until won: the destroyed targets counted against TargetsToWin.
+  // Until won: once the destroyed targets (detonations needed not above
+  // those taken) reach TargetsToWin, the winning faction's victory trigger
+  // is set (when the faction exists) and the module is won.
   void Update(float seconds) override;
+  // The listed targets that are destroyed.
+  int32_t CountDestroyed() const;
   bool Serialize(CBitStream& stream, int pass) override;
   const char* Describe(char* text, uint32_t size) const override;
 

@@ -11,6 +11,7 @@
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "rules/casevac_markers.h"
+#include "script/manual_trigger.h"
 #include "script/actions/casevac_behaviours.h"
 #include "script/npc/medic_script.h"
 #include "world/game_object.h"
@@ -53,6 +54,13 @@ void CCasevacManager::ResetLevel() {
   medic_points_.clear();
   ClearPoints();
 }
+
+void CCasevacDrop::AddUse() {
+  ++uses;
+  if (uses == 2 && in_use_trigger != 0) CManualTrigger::SetByName(in_use_trigger, true, 0);
+}
+
+bool CCasevacDrop::AcceptCasualty(const CGameObject* unit) { return CCasevacManager::Get().QueueForMedic(id, unit); }
 
 bool CCasevacManager::ReleaseDrop(uint32_t id) {
   for (int i = 0; i < drop_count; ++i) {
@@ -110,8 +118,8 @@ bool CCasevacDrop::Serialize(CBitStream& stream, bool write) {
     f32(v.y);
     f32(v.z);
   };
-  // The fixed part: 13 words, 14 floats, 36 counts and 6 bytes.
-  constexpr uint32_t kFixedBits = 32 * (13 + 14 + 2 * kAmmoKinds) + 8 * 6;
+  // The fixed part: 13 words, 14 floats, 36 counts and 7 bytes.
+  constexpr uint32_t kFixedBits = 32 * (13 + 14 + 2 * kAmmoKinds) + 8 * 7;
   if (!write && StreamBitsLeft(stream) < kFixedBits) return false;
   u32(d.id);
   u32(d.faction);
@@ -139,6 +147,7 @@ bool CCasevacDrop::Serialize(CBitStream& stream, bool write) {
   u8(d.auto_refill);
   u32(d.in_use_trigger);
   i32(d.uses);
+  u8(d.busy);
   uint32_t casualty_count = static_cast<uint32_t>(casualties.size());
   u32(casualty_count);
   if (!write) {

@@ -63,6 +63,14 @@ struct CCasevacDrop {
   uint8_t auto_refill = 0;
   uint32_t in_use_trigger = 0;
   int32_t uses = 0;
+  // A soldier restocks at the drop (one at a time).
+  uint8_t busy = 0;
+
+  // One more soldier uses the drop; the second use sets the in-use trigger.
+  void AddUse();
+  // The wounded unit a soldier carried in is the drop's: listed for its
+  // medic, who is sent to serve the drop (false without a unit).
+  bool AcceptCasualty(const class CGameObject* unit);
 
   // The listed casualty whose unit stands nearest the point (0 when none is
   // listed or none is found any more).

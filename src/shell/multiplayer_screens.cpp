@@ -14,7 +14,7 @@
 #include "shell/level_screens.h"
 #include "shell/match_options.h"
 #include "shell/menu_flow.h"
-#include "shell/online_screen_stand_ins.h"
+#include "shell/leaderboard_view.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
@@ -317,12 +317,14 @@ void CShellFlowBase::HandleMultiplayerScreen() {
         CCampaignList& campaigns = CCampaignList::Get();
         if (const CampaignEntry* entry = campaigns.GetEntry(static_cast<uint32_t>(FocusedMenuItem(page)))) {
           view.boardId = entry->CampaignId();
-          view.leaderboardId = COnlineManager::LeaderboardOfCampaign(entry->CampaignId());
+          view.leaderboardId = static_cast<int32_t>(COnlineManager::LeaderboardOfCampaign(entry->CampaignId()));
         }
-        view.RequestLocalRank();
+        // The page settings first: the rank look-up runs before the page
+        // and puts them back when it answered.
         FetchFromRank(view.first + 1);
         COnlineManager::Get().stats.page_size = kPageRows;
-        LOG_INFO(logcat::kUI, "leaderboard %u of campaign %08X chosen", view.leaderboardId, view.boardId);
+        view.RequestLocalRank();
+        LOG_INFO(logcat::kUI, "leaderboard %d of campaign %08X chosen", view.leaderboardId, view.boardId);
         choice = 0;
         result = kShellResultProceed;
       } else {
@@ -399,7 +401,7 @@ void CShellFlowBase::HandleMultiplayerScreen() {
       } else if (view.filter == 2) {
         FetchFromRank(-1);
       }
-      LOG_INFO(logcat::kUI, "leaderboard filter applied: scope %u, filter %u", view.scope, view.filter);
+      LOG_INFO(logcat::kUI, "leaderboard filter applied: scope %d, filter %d", view.scope, view.filter);
       result = kShellResultProceed;
       return;
     }

@@ -3,17 +3,6 @@
 #include "core/debug/stand_in.h"
 #include "online/online_manager.h"
 
-CLeaderBoardView& CLeaderBoardView::Get() {
-  NoteStandIn("CLeaderBoardView");
-  static CLeaderBoardView view;
-  return view;
-}
-
-void CLeaderBoardView::RequestLocalRank() {
-  NoteStandIn("CLeaderBoardView::RequestLocalRank");
-  COnlineManager::Get().LookUpUserRank(nullptr, leaderboardId);
-}
-
 #include "core/debug/log.h"
 
 FriendRecord& UIFriendCopy() {

@@ -16,6 +16,7 @@
 #include "net/net_session.h"
 #include "online/online_error.h"
 #include "net/turn_stamps.h"
+#include "shell/leaderboard_view.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
@@ -406,9 +407,11 @@ void CUIManager::EnterLeaderboards() {
     result = kUIResultBack;
     return;
   }
-  // The board of the campaign set up; a page from the first rank.
-  online.stats.SetStartRank(1);
-  online.SelectLeaderboard(COnlineManager::LeaderboardOfCampaign(ProfileHost().SetupCampaignId()) - 1);
+  // The board the leaderboard screens show, with the page settings they
+  // asked for (the campaign's page from rank 1 when they chose none).
+  const int32_t board = CLeaderBoardView::Get().leaderboardId;
+  online.SelectLeaderboard(board > 0 ? static_cast<uint32_t>(board) - 1
+                                     : COnlineManager::LeaderboardOfCampaign(ProfileHost().SetupCampaignId()) - 1);
   result = kUIResultDone;
   wait_timer.Start(kWaitMs);
 }

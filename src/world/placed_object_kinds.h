@@ -1,24 +1,13 @@
 #pragma once
-// The kinds of game object that a level package places as images besides the
-// plain game object and the level-of-detail object: vehicle objects (240-byte
-// images) and breakable windows (256-byte images). The vehicle object
-// carries the game-object state and its class name until its own part is
-// built.
+// A kind of game object that a level package places as images besides the
+// plain game object, the level-of-detail object and the render-setting
+// object (world/render_setting_object.h): breakable windows (256-byte
+// images).
 #include <vector>
 
 #include "world/game_object.h"
 
-inline constexpr uint32_t kTypeCVehicleObject = CrcStringConst("CVehicleObject");
 inline constexpr uint32_t kTypeCWindows = CrcStringConst("CWindows");
-
-class CVehicleObject : public CGameObject {
- public:
-  bool IsType(uint32_t typeHash) const override {
-    return typeHash == kTypeCVehicleObject || CGameObject::IsType(typeHash);
-  }
-  uint32_t GetType() const override { return kTypeCVehicleObject; }
-  const char* GetClassName() const override { return "CVehicleObject"; }
-};
 
 // A window: the glass panes that are its direct children with a mesh. A hit
 // inside a pane's box breaks that pane alone; a hit of at least the window's

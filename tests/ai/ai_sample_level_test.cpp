@@ -116,9 +116,10 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   CAIManager::Get().AddSoldierToTeam(soldier, kAiSampleLevelAlpha, true, false, true);
   CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
-  // A team action that runs the base life cycle stays running.
-  CAITeamShuffleActionRequest turn(team);
-  const CAIActionHandle turn_handle = CAITeamShuffleAction::Queue(turn);
+  // A team action that runs on from its state (a stack waiting at a point)
+  // stays running.
+  CAITeamStackActionRequest turn(team);
+  const CAIActionHandle turn_handle = CAITeamStackAction::Queue(turn);
   ASSERT_EQ(team->AddAction(turn_handle, kChannelKindCode, nullptr, false), 0);
   CAIActionHandle move_handle;
   {
@@ -133,7 +134,6 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   for (int frame = 0; frame < 5; ++frame) Frame(33);
   ASSERT_NE(CAIActionManager::Get().Find(turn_handle), nullptr);
   EXPECT_TRUE(CAIActionManager::Get().Find(move_handle)->HasFlag(kActionStarted));
-  EXPECT_TRUE(Logged("stand-in: CAITeamShuffleAction::Start"));
   const uint32_t checksum = CAIManager::Get().ComputeChecksum();
 
   // The bytes outlive the level's memory.

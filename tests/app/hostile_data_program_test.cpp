@@ -236,7 +236,7 @@ TEST_F(HostileDataProgramTest, ACacheCopyWhoseBytesChangedIsMadeAgainFromTheDisc
                       "it is deleted and made again"),
       std::string::npos)
       << second.log;
-  EXPECT_NE(second.log.find("menu layout menu.ui read: 53 pages"), std::string::npos) << second.log;
+  EXPECT_NE(second.log.find("menu layout menu.ui read: 58 pages"), std::string::npos) << second.log;
   EXPECT_EQ(ReadBytes(copy), ReadBytes(data / "Chapters" / "Shell.pak"));
 }
 
@@ -286,7 +286,7 @@ TEST_F(HostileDataProgramTest, TheSavePointsSnapshotIsRestoredAndADamagedOneIsRe
     SCOPED_TRACE(d.said);
     std::vector<uint8_t> bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(payload));
     if (d.kind == kVersion) {
-      bytes[11] = 'G';
+      bytes[11] = 'H';
     } else if (d.kind == kCut) {
       bytes.resize(middle);
     } else {

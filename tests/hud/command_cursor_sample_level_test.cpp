@@ -13,6 +13,7 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
@@ -26,6 +27,7 @@
 #include "core/time/game_random.h"
 #include "foundation/profile/save_store.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_markers.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/selected_team.h"
@@ -294,6 +296,20 @@ TEST_F(CommandCursorSampleLevelTest, TheLevelDrawPicksTheUnitUnderTheCursorAndTh
   EXPECT_EQ(cursor.mode, kCursorActive);
   EXPECT_GT(cursor.formation_slot_count, 0u) << LogText();
   EXPECT_EQ(cursor.drawn_formation_slots, cursor.formation_slot_count);
+  // Over a corner (hint 1) the HUD's formation display lays the same
+  // formation out as a plan about its centre, the move from the soldier to
+  // the cursor as its order.
+  CHUDMarkers& markers = CHUDMarkers::Get();
+  markers.enabled = 1;
+  markers.SetMode(1);
+  const uint32_t layouts = markers.layouts;
+  CAIManager::Get().UpdateFormationPreview();
+  EXPECT_EQ(markers.layouts, layouts + 1);
+  EXPECT_GE(markers.placed, 1);
+  EXPECT_TRUE(markers.members[CHUDMarkers::kLeaderSlot].element.flags & hud_element_flag::kShown);
+  EXPECT_TRUE(markers.has_segment);
+  EXPECT_EQ(markers.segment_end.x, cursor.position.x);
+  markers.SetMode(0);
   // Closed, the cursor shows none.
   cursor.mode = kCursorOff;
   Frame(33);

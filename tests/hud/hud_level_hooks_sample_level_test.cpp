@@ -37,9 +37,9 @@ TEST_F(HUDLevelHooksSampleLevelTest, TheLevelStartAndEndSetUpAndReleaseTheContro
   EXPECT_TRUE(CNPCStateManager::Get().IsActive());
   EXPECT_EQ(CNPCStateManager::Get().words[0], 0u);
   EXPECT_EQ(markers.inits, inits + 1);
-  // The outpost has no objective icon mesh: no instance, said in the log.
-  EXPECT_EQ(markers.Icon(), nullptr);
-  EXPECT_GE(Logged("objective marker: the level has no \"UI_objective_icon\" mesh"), 1u);
+  // The outpost's objective icon mesh: an instance of its own.
+  EXPECT_NE(markers.Icon(), nullptr);
+  EXPECT_EQ(Logged("objective marker: the level has no \"UI_objective_icon\" mesh"), 0u);
 
   // The controlled unit is the timed effects' focus unit.
   CCore* unit = hud.ControlledUnit();

@@ -92,11 +92,12 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   EXPECT_EQ(HUDConsoleWidgetCount(), 1);
   // Besides them the ring holds the busy indicator and the lower-left
   // block's 36 widgets (the D-pad's 19, the information bar's 6 and its
-  // three-layer weapon icon, the 4 order icons and the CE display's 4), and
-  // the three text lines of each contact's status label.
+  // three-layer weapon icon, the 4 order icons and the CE display's 4), the
+  // formation display's 5 (four members and the direction icon), and the
+  // three text lines of each contact's status label.
   const uint32_t label_lines = CContactStatusLabel::kTextLines * CContactTracker::Get().contacts;
   EXPECT_GT(label_lines, 0u) << "the player's own units are tracked";
-  EXPECT_EQ(HUDRingCount(0), 41u + label_lines);
+  EXPECT_EQ(HUDRingCount(0), 46u + label_lines);
   CHUDWidget world;
   world.SetIcon(0);
   world.element.flags &= ~hud_element_flag::kPersistent;
@@ -118,7 +119,7 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   EXPECT_EQ(after.texts_drawn, before.texts_drawn + 1 + roster_texts);
   EXPECT_GE(Draws(), 5u);
   EXPECT_FALSE(world.element.InRing());  // drawn once, then gone
-  EXPECT_EQ(HUDRingCount(0), 41u + label_lines);  // persistent
+  EXPECT_EQ(HUDRingCount(0), 46u + label_lines);  // persistent
   ASSERT_TRUE(CConsole::Get().Execute("HUD.Show"));
   EXPECT_GE(Logged("HUD: state HUDStateTeamInactive"), 1u);
   EXPECT_GE(Logged("palette 89 of 96 entries"), 1u);

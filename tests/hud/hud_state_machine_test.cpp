@@ -149,7 +149,7 @@ TEST_F(HUDStateMachineTest, TheInputActionSwitchesByNameAndDefaultMeansInactive)
   EXPECT_TRUE(InputActionSetHUDState(0, 0, 0, CrcStringConst("Default"), false, 0.0f));
   EXPECT_EQ(m.Current(), &m.team_inactive);
   EXPECT_EQ(CRadar::Get().shown, 0);
-  EXPECT_EQ(HUDMarkers().on, 1);
+  EXPECT_EQ(CHUDMarkers::Get().enabled, 1);
 }
 
 TEST_F(HUDStateMachineTest, SpectatingPicksTheSpectatorStates) {
@@ -282,22 +282,22 @@ TEST_F(HUDStateMachineTest, TheKeepCursorFlagLeavesTheMarkersAlone) {
   // does not raise them, and the flag is used up.
   m.team_movement_cursor.flags = 1;
   m.SetState(&m.team_movement_cursor, false);
-  EXPECT_EQ(HUDMarkers().on, 0);
+  EXPECT_EQ(CHUDMarkers::Get().enabled, 0);
   EXPECT_EQ(m.team_movement_cursor.flags, 0);
   EXPECT_EQ(m.team_movement_cursor.entered & 1, 1);
   // Kept on the way out: the markers stay as they are.
-  HUDMarkers().on = 1;
+  CHUDMarkers::Get().enabled = 1;
   m.team_movement_cursor.flags = 1;
   m.SetState(&m.team_radar, false);
-  EXPECT_EQ(HUDMarkers().on, 1);
+  EXPECT_EQ(CHUDMarkers::Get().enabled, 1);
   EXPECT_EQ(m.team_movement_cursor.entered & 1, 0);
   // Not kept: the markers come with the cursor state and go with it.
   m.team_movement_cursor.flags = 0;
-  HUDMarkers().on = 0;
+  CHUDMarkers::Get().enabled = 0;
   m.SetState(&m.team_movement_cursor, false);
-  EXPECT_EQ(HUDMarkers().on, 1);
+  EXPECT_EQ(CHUDMarkers::Get().enabled, 1);
   m.SetState(&m.team_radar, false);
-  EXPECT_EQ(HUDMarkers().on, 0);
+  EXPECT_EQ(CHUDMarkers::Get().enabled, 0);
 }
 
 TEST_F(HUDStateMachineTest, AVehicleTargetStateWithoutAUnitChangesNothing) {

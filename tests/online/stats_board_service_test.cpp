@@ -110,3 +110,41 @@ TEST_F(StatsBoardServiceTest, ARankLookUpKeepsThePageSettingsAndRequestsAreSpace
 }
 
 }  // namespace
+
+namespace {
+
+// The leaderboard screens choose the board and the page while the player's
+// rank is being looked up: that page runs after the look-up, on that board,
+// and the request stays busy until it answered.
+TEST_F(StatsBoardServiceTest, APageAskedForDuringARankLookUpRunsAfterItOnItsBoard) {
+  COnlineManager& online = COnlineManager::Get();
+  ASSERT_TRUE(online.LookUpUserRank(nullptr, 3));
+  stats().SetStartRank(9);
+  ASSERT_TRUE(online.SelectLeaderboard(2));
+  EXPECT_EQ(stats().owner, CStatsBoard::kLookUp);
+  ASSERT_TRUE(RunPage());
+  EXPECT_EQ(stats().LookedUpRank(), -1);
+  EXPECT_EQ(stats().board, 3u);
+  ASSERT_EQ(stats().rows_answered, CStatsBoard::kPageRows);
+  EXPECT_EQ(stats().rows[0].Rank(), 9);
+}
+
+// Friends mode reads the friends' rows and asks for no page over them, even
+// with a page start pending.
+TEST_F(StatsBoardServiceTest, FriendsModeAsksForNoPageOverTheFriendsRows) {
+  COnlineManager& online = COnlineManager::Get();
+  CFriendList& friends = online.GetFriendsList();
+  ASSERT_TRUE(PumpUntil([&] { return friends.count >= 100; }));
+  stats().SetStartRank(-1);
+  stats().SetFriendsMode(true);
+  ASSERT_TRUE(online.SelectLeaderboard(3));
+  ASSERT_TRUE(RunPage());
+  const uint32_t friends_rows = stats().rows_answered;
+  ASSERT_GT(friends_rows, 0u);
+  EXPECT_FALSE(online.UpdateLeaderboard());
+  EXPECT_EQ(stats().task, 0u);
+  EXPECT_EQ(stats().rows_answered, friends_rows);
+  EXPECT_EQ(std::u16string(stats().rows[0].name).substr(0, 4), u"pal-");
+}
+
+}  // namespace

@@ -92,7 +92,7 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_EQ(physics.LevelMesh(1).body->GetCollisionFilterInfo(), 16u);
   EXPECT_EQ(physics.LevelMesh(2).body->GetCollisionFilterInfo(), 17u);
   EXPECT_TRUE(Logged("level mesh 1: "));
-  EXPECT_TRUE(Logged("physics world settled: 61 steps, 16 template bodies, 3 constraints"));
+  EXPECT_TRUE(Logged("physics world settled: 61 steps, 17 template bodies, 3 constraints"));
   // The yard's template, the characters' "ragdoll" (whose shapes wait for
   // the first character), the gore burst's body chunks (whose shapes wait
   // for the first burst), the burning crate's and the jeep's chassis (built
@@ -107,15 +107,16 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_EQ(chassis.nodeHash, CrcStringConst("jeep"));
   EXPECT_EQ(chassis.mass, 1500.0f);
   EXPECT_EQ(chassis.flags, 0u);
-  // The package's templates and the yard's twelve bodies, ids in build
+  // The package's templates and the yard's thirteen bodies, ids in build
   // order after the three level meshes.
   EXPECT_NE(physics.FindTemplate(CrcStringConst("outpost_physics")), nullptr);
-  // The yard's twelve, the placed watch post's, the crate prop's, the jeep's
+  // The yard's thirteen, the placed watch post's, the crate prop's, the jeep's
   // chassis, the shed window's glass slab and the eleven of each of the ten start soldiers' and two civilians' ragdolls
   // (Alpha's fifth soldier and the two of the indoor garrison among them).
-  EXPECT_EQ(physics.TemplateBodyCount(), 16u + 12u * 11u);
+  EXPECT_EQ(physics.TemplateBodyCount(), 17u + 12u * 11u);
   const char* names[] = {"yard_crate", "yard_lid",    "yard_plank", "door_frame", "door_leaf", "mixed_block",
-                         "floater",    "spare_post",  "spare_panel", "chain_a",   "chain_b",   "culvert"};
+                         "floater",    "spare_post",  "spare_panel", "chain_a",   "chain_b",   "culvert",
+                         "lake_crate"};
   for (const char* name : names) {
     CPhysicsBody* body = BodyOf(name);
     ASSERT_NE(body, nullptr) << name;
@@ -124,6 +125,7 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   }
   // Layers: the floater's mass ends in .123; the mixed block keeps layer 2.
   EXPECT_EQ(BodyOf("floater")->GetCollisionFilterInfo(), uint32_t{collision_layer::kFloatingBody});
+  EXPECT_EQ(BodyOf("lake_crate")->GetCollisionFilterInfo(), uint32_t{collision_layer::kFloatingBody});
   EXPECT_EQ(BodyOf("mixed_block")->GetCollisionFilterInfo(), uint32_t{collision_layer::kMovingBody});
   EXPECT_EQ(BodyOf("door_frame")->GetCollisionFilterInfo(), uint32_t{collision_layer::kLevelMesh});
   // The pieces under "p_physics_inactive" wait out of the world; the door's
@@ -227,7 +229,7 @@ TEST_F(PhysicsWorldSampleTest, TheDestroyedCratesPiecesFlyAndComeToRestOnTheGrou
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Bodies"));
   EXPECT_TRUE(Logged("waiting body"));
-  EXPECT_TRUE(Logged("2 waiting, 148 template bodies"));
+  EXPECT_TRUE(Logged("2 waiting, 149 template bodies"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 20 12 0 -40 0"));
   EXPECT_TRUE(Logged("ray on layer 11 struck (0.000, 3.200, 12.000), normal (0.000, 1.000, 0.000), material 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 300 0 0 1 0"));

@@ -122,7 +122,8 @@ TEST_F(VehicleSampleLevelTest, EachReturnToTheFrontEndTakesTheRigOutOfTheWorld) 
     ASSERT_TRUE(jeep->HasRig());
     kit::World* world = CPhysicsManager::Get().GetWorld();
     ASSERT_NE(world, nullptr);
-    EXPECT_EQ(world->GetNumPhantoms(), 1);
+    // The rig's phantom and the lake's water volume.
+    EXPECT_EQ(world->GetNumPhantoms(), 2);
     Console("Vehicle.Drive jeep 0 100 full");
     Frames(20);
     EXPECT_GT(jeep->Speed(), 0.1f);

@@ -59,7 +59,7 @@ TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGr
   // came after the first 23, the cursor's exit, no-exit and no-go rings'
   // nineteen boxes after those, the characters' head, helmet, shadow and
   // rifle, then the paper sheet and the leaf last.
-  EXPECT_NE(log.find("render: outpost: 68 vertex resources, 68 primitives, 68 geometry buffers installed"),
+  EXPECT_NE(log.find("render: outpost: 70 vertex resources, 70 primitives, 70 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

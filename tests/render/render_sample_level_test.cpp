@@ -84,9 +84,9 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // and the grass card, then the shed window's two panes; the broken
     // glass and the two cloths' textures, the tumbleweeds' sprite and the
     // heat shimmer's pattern, then the distant birds' wing and body last; the
-    // paper sheet and the leaf after the panes.
+    // paper sheet and the leaf after the panes; the objective marker last.
     EXPECT_TRUE(Logged("outpost: 169 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("41 meshes (skin 18, palette 1)"));
+    EXPECT_TRUE(Logged("42 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

@@ -33,7 +33,7 @@ TEST(MatchProgramRun, TheRangeMatchStepChangesTicketsRunsItsModuleAndGivesTheHil
                                   "count 3 against 3 -> true",
                                   "faction 555E9025: reserves 4, mode 1, 1 slots",
                                   "slot 0D31DBD6: tickets 3, 1 groups",
-                                  "module: capture, 2 to win",
+                                  "module: capture, 0 stands, 2 to win",
                                   "controller E531A8FF, condition 1; E531A8FF",
                                   "Match.Status: 4 factions, 2 slots, 1 modules, 0 timers",
                               });

@@ -276,7 +276,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     };
     auto run = [&]() {
       std::vector<Step> steps;
-      for (int i = 0; i < 150; ++i) {
+      for (int i = 0; i < 300; ++i) {
         Frame(33);
         const CCamera* camera = CCameraSystem::Get().GetCamera(CCinematic::kCinematicCameraController);
         steps.push_back({ComputeRecordingSyncValue(), cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,

@@ -12,6 +12,7 @@
 #include "net/net_session.h"
 #include "online/online_manager.h"
 #include "screen_handler_fixture.h"
+#include "shell/leaderboard_view.h"
 #include "shell/match_options.h"
 #include "shell/online_screen_stand_ins.h"
 #include "shell/shell_data.h"

@@ -48,6 +48,9 @@ struct ProgramRunSetup {
   std::string signature_key;
   // The data root; empty: the build's sample data.
   std::string data_root;
+  // Frames paced as the player's are (33 ms): for runs whose screens wait
+  // on real time, such as the online service's spacing of requests.
+  bool paced = false;
 };
 
 // `name` names the run's folder under the temporary directory; the folder
@@ -63,7 +66,7 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
       (home / "cache").string() + "' SQUAD_TACTICS_SIGNATURE_KEY=" + setup.signature_key +
       " timeout 600 '" GAME_TEST_PROGRAM "' --data '" +
       (setup.data_root.empty() ? std::string(GAME_TEST_BINARY_DIR "/data") : setup.data_root) +
-      "' --video null --unpaced --verbose";
+      "' --video null" + (setup.paced ? "" : " --unpaced") + " --verbose";
   if (setup.frames > 0) command += " --frames " + std::to_string(setup.frames);
   if (!setup.launch_command.empty()) {
     std::ofstream(home / "command.txt") << setup.launch_command;

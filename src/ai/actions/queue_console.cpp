@@ -18,6 +18,21 @@
 //   AI.Queue UNIT CAITeamAnimAction CLIP
 //                               the idle members of the unit's team play
 //                               the clip of that name together
+//   AI.Queue UNIT CAISoldierWallHugAction X Y Z [SIDE]
+//                               the soldier goes along the wall nearest him
+//                               to the point (keeping to the given side)
+//   AI.Queue UNIT CAITeamShuffleAction X Y Z [DX DZ]
+//                               the soldier shuffles to the place by the
+//                               wall nearest it (turning to the direction)
+//   AI.Queue UNIT CAITeamReformAction X Y Z [KIND]
+//                               the unit's team re-forms along the wall by
+//                               its leader into a formation of the kind (2,
+//                               a file along the wall, by default) at the
+//                               point, facing along the wall toward it
+//   AI.Queue UNIT CAISoldierLDMAction X Y Z [RANGE [ENGAGE]]
+//                               the soldier bounds from wall to wall to the
+//                               point (giving up, or with ENGAGE 1 taking
+//                               cover, when the threat passes RANGE)
 //   AI.Actions UNIT             lists the unit's actions and their states
 //
 // UNIT and TARGET are object ids or unit names.
@@ -135,6 +150,8 @@ CAIActionHandle QueueNamed(CConsole& console, CAISoldier* soldier, uint32_t clas
     CAITeamAnimActionRequest request(team, CrcString(0, clip.c_str()));
     return CAITeamAnimAction::Queue(request);
   }
+  CAIActionHandle wall_handle;
+  if (QueueWallActionNamed(console, soldier, class_hash, usage, holder, wall_handle)) return wall_handle;
   usage = "AI.Queue UNIT CLASS [ARGS]: no such class to queue";
   return CAIActionHandle::None();
 }

@@ -377,10 +377,10 @@ bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
     stream.WriteFloat(parameter);
     stream.WriteBits(static_cast<uint32_t>(locomotion), 32);
     stream.WriteBits(static_cast<uint32_t>(arrival_pose), 32);
-    stream.WriteByte(byte);
+    stream.WriteBool(byte != 0);
     stream.WriteBits(options, 32);
   } else if (pass == 5) {
-    if (StreamBitsLeft(stream) < 14 * 32 + 8) return false;
+    if (StreamBitsLeft(stream) < 14 * 32 + 1) return false;
     wait_for.Serialize(stream, 5);
     destination = ReadPoint(stream);
     facing = ReadPoint(stream);
@@ -389,7 +389,7 @@ bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
     parameter = stream.ReadFloat();
     locomotion = static_cast<int32_t>(stream.ReadBits(32));
     arrival_pose = static_cast<int32_t>(stream.ReadBits(32));
-    byte = stream.ReadByte();
+    byte = stream.ReadBool() ? 1 : 0;
     options = stream.ReadBits(32);
   }
   return true;
@@ -398,9 +398,10 @@ bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
 CAISoldierLDMActionRequest& CAISoldierLDMActionRequest::operator=(const CAISoldierLDMActionRequest& other) {
   if (this == &other) return *this;
   CAIActionRequest::operator=(other);
-  for (int i = 0; i < 4; ++i) values[i] = other.values[i];
-  flags[0] = other.flags[0];
-  flags[1] = other.flags[1];
+  destination = other.destination;
+  range = other.range;
+  engage = other.engage;
+  through_points = other.through_points;
   CopyPointList(points, other.points);
   return *this;
 }
@@ -409,12 +410,16 @@ bool CAISoldierLDMActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (!SerializePointList(points, stream, pass)) return false;
   if (pass == 4) {
-    for (uint32_t value : values) stream.WriteBits(value, 32);
-    for (bool flag : flags) stream.WriteBool(flag);
+    WritePoint(stream, destination);
+    stream.WriteFloat(range);
+    stream.WriteBool(engage);
+    stream.WriteBool(through_points);
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 4 * 32 + 2) return false;
-    for (uint32_t& value : values) value = stream.ReadBits(32);
-    for (bool& flag : flags) flag = stream.ReadBool();
+    destination = ReadPoint(stream);
+    range = stream.ReadFloat();
+    engage = stream.ReadBool();
+    through_points = stream.ReadBool();
   }
   return true;
 }
@@ -422,12 +427,18 @@ bool CAISoldierLDMActionRequest::Serialize(CBitStream& stream, int pass) {
 bool CAISoldierCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) {
-    for (bool flag : flags) stream.WriteBool(flag);
-    for (uint32_t value : values) stream.WriteBits(value, 32);
+    stream.WriteBool(inert);
+    stream.WriteBool(keep_point);
+    WritePoint(stream, destination);
+    stream.WriteBits(run, 32);
+    stream.WriteBits(drop_id, 32);
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 2 + 5 * 32) return false;
-    for (bool& flag : flags) flag = stream.ReadBool();
-    for (uint32_t& value : values) value = stream.ReadBits(32);
+    inert = stream.ReadBool();
+    keep_point = stream.ReadBool();
+    destination = ReadPoint(stream);
+    run = stream.ReadBits(32);
+    drop_id = stream.ReadBits(32);
   }
   return true;
 }

@@ -440,11 +440,18 @@ class CAISoldierLDMActionRequest : public CAIActionRequest {
     *this = other;
   }
   CAISoldierLDMActionRequest& operator=(const CAISoldierLDMActionRequest& other);
-  // The points, the four values and the two flags.
+  // The points, then in passes 4 / 5 the destination, the range and the
+  // two flags.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  uint32_t values[4] = {};
-  bool flags[2] = {};
+  Vector3 destination{0.0f, 0.0f, 0.0f};
+  // Below 0: the threat is never measured.
+  float range = -1.0f;
+  // Take cover and fight, rather than give up, when the threat passes the
+  // range.
+  bool engage = false;
+  // Plan the route through the points.
+  bool through_points = false;
   AIPointList points;
 };
 
@@ -452,10 +459,23 @@ class CAISoldierCASEVACActionRequest : public CAIActionRequest {
  public:
   using CAIActionRequest::CAIActionRequest;
   CAISoldierCASEVACActionRequest() = default;
+  CAISoldierCASEVACActionRequest(const CAIActor* owner, uint32_t drop_id, const Vector3* destination, uint32_t run)
+      : CAIActionRequest(owner),
+        keep_point(destination != nullptr),
+        destination(destination != nullptr ? *destination : Vector3{0.0f, 0.0f, 0.0f}),
+        run(run),
+        drop_id(drop_id) {}
+  // Passes 4 / 5: inert and keep point (1 bit each), the destination, the
+  // run word and the drop id.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  bool flags[2] = {};
-  uint32_t values[5] = {};
+  // The action ends at once and touches no drop.
+  bool inert = false;
+  // The destination as given; otherwise the drop's position.
+  bool keep_point = false;
+  Vector3 destination{0.0f, 0.0f, 0.0f};
+  uint32_t run = 0;
+  uint32_t drop_id = 0;
 };
 
 class CAISoldierActivateObjectRequest : public CAIActionRequest {

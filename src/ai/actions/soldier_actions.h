@@ -6,6 +6,7 @@
 #include "ai/actions/soldier_activate_object_action.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
+#include "ai/actions/soldier_casevac_action.h"
 #include "ai/actions/soldier_cover_window_action.h"
 #include "ai/actions/soldier_drop_action.h"
 #include "ai/actions/soldier_end_fire_action.h"
@@ -13,6 +14,7 @@
 #include "ai/actions/soldier_equip_stationary_action.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
+#include "ai/actions/soldier_ldm_action.h"
 #include "ai/actions/soldier_grenade_action.h"
 #include "ai/actions/soldier_map_action.h"
 #include "ai/actions/soldier_move_action.h"
@@ -23,20 +25,4 @@
 #include "ai/actions/soldier_smart_fire_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/actions/soldier_use_cover_action.h"
-
-class CAISoldierCASEVACAction final
-    : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierCASEVACAction";
-};
-
-class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierLDMAction";
-};
-
-class CAISoldierWallHugAction final
-    : public TAIAction<CAISoldierWallHugAction, CAISoldierWallHugActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierWallHugAction";
-};
+#include "ai/actions/soldier_wall_hug_action.h"

@@ -275,22 +275,61 @@ bool CAITeamClearAreaActionRequest::Serialize(CBitStream& stream, int pass) {
   return true;
 }
 
+CAITeamShuffleActionRequest::CAITeamShuffleActionRequest(const CAIActor* owner, const Vector3& point_a,
+                                                         const Vector3& facing_b, int32_t final_pose, bool skip_leg,
+                                                         int32_t partner_slot, uint32_t partner_id, CNavCell* wall_a,
+                                                         CNavCell* wall_b, bool wall_kind,
+                                                         const Vector3& direction_d)
+    : CAIActionRequest(owner),
+      partner{partner_slot, partner_id},
+      point_a(point_a),
+      facing_b(facing_b),
+      direction_d(direction_d),
+      final_pose(final_pose),
+      wall_a(wall_a),
+      wall_b(wall_b) {
+  if (skip_leg) options |= kSkipLeg;
+  if (wall_kind) options |= kWallKind;
+}
+
+bool CAITeamShuffleActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    partner.Serialize(stream, 4);
+    for (const Vector3* point : {&point_a, &facing_b, &spare_point, &direction_d}) WritePoint(stream, *point);
+    stream.WriteBits(static_cast<uint32_t>(final_pose), 32);
+    stream.WriteBits(NavCellId(wall_a), 32);
+    stream.WriteBits(NavCellId(wall_b), 32);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 2 * 32 + 12 * 32 + 4 * 32) return false;
+    partner.Serialize(stream, 5);
+    for (Vector3* point : {&point_a, &facing_b, &spare_point, &direction_d}) *point = ReadPoint(stream);
+    final_pose = static_cast<int32_t>(stream.ReadBits(32));
+    if (!ReadNavCell(stream, wall_a) || !ReadNavCell(stream, wall_b)) return false;
+    options = stream.ReadBits(32);
+  }
+  return true;
+}
+
 bool CAITeamReformActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
-  for (CAIFormation& formation : formations) {
-    if (!formation.Serialize(stream, pass)) return false;
-  }
+  if (!current_shape.Serialize(stream, pass) || !target_shape.Serialize(stream, pass)) return false;
   if (pass == 4) {
-    for (const Vector3& point : points) WritePoint(stream, point);
-    stream.WriteBits(cell != nullptr ? cell->Id() : 0, 32);
-    for (uint32_t value : values) stream.WriteBits(value, 32);
-    for (uint32_t word : words) stream.WriteBits(word, 32);
+    WritePoint(stream, first_point);
+    WritePoint(stream, facing_point);
+    stream.WriteBits(NavCellId(wall), 32);
+    WritePoint(stream, second_point);
+    stream.WriteBits(value, 32);
+    stream.WriteBits(options, 32);
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 12 * 32) return false;
-    for (Vector3& point : points) point = ReadPoint(stream);
-    cell = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
-    for (uint32_t& value : values) value = stream.ReadBits(32);
-    for (uint32_t& word : words) word = stream.ReadBits(32);
+    first_point = ReadPoint(stream);
+    facing_point = ReadPoint(stream);
+    if (!ReadNavCell(stream, wall)) return false;
+    second_point = ReadPoint(stream);
+    value = stream.ReadBits(32);
+    options = stream.ReadBits(32);
   }
   return true;
 }

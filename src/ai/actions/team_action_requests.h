@@ -18,7 +18,36 @@
   }
 
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
-AI_BASE_REQUEST(CAITeamShuffleActionRequest);
+
+// The request of one soldier's move to a new place A beside a wall, facing
+// B at the end, after a partner's action has gone first.
+class CAITeamShuffleActionRequest : public CAIActionRequest {
+ public:
+  // No first leg beside the soldier when he follows the wall.
+  static constexpr uint32_t kSkipLeg = 0x1;
+  // Handed to the wall hug: take its movement kind from the wall.
+  static constexpr uint32_t kWallKind = 0x2;
+
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamShuffleActionRequest() = default;
+  CAITeamShuffleActionRequest(const CAIActor* owner, const Vector3& point_a, const Vector3& facing_b,
+                              int32_t final_pose, bool skip_leg, int32_t partner_slot, uint32_t partner_id,
+                              CNavCell* wall_a, CNavCell* wall_b, bool wall_kind, const Vector3& direction_d);
+  // The base request; passes 4 / 5 the partner handle, then A, B, the spare
+  // point, D, the final pose, the two walls by id and the option word. An
+  // unknown wall is refused.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAIActionHandle partner;
+  Vector3 point_a{0.0f, 0.0f, 0.0f};
+  Vector3 facing_b{0.0f, 0.0f, 0.0f};
+  Vector3 spare_point{0.0f, 0.0f, 0.0f};
+  Vector3 direction_d{0.0f, 0.0f, 0.0f};
+  int32_t final_pose = 0;
+  CNavCell* wall_a = nullptr;
+  CNavCell* wall_b = nullptr;
+  uint32_t options = 0;
+};
 
 // The request of a team stacked at a point beside an opening: the stack
 // point, the facing and the cell given with it, and the option word.
@@ -381,19 +410,29 @@ class CAITeamClearAreaActionRequest : public CAIActionRequest {
   bool second_given = false;
 };
 
+// The request of a team that re-forms along a wall: its present shape
+// (whose slot offsets order the members), the new shape, the point it
+// faces, the wall and the option word (bit 0x1 handed to every shuffle).
 class CAITeamReformActionRequest : public CAIActionRequest {
  public:
+  static constexpr uint32_t kShuffleWallKind = 0x1;
+
   using CAIActionRequest::CAIActionRequest;
   CAITeamReformActionRequest() = default;
-  // The two formations, then the points, the cell's id, the values and the
-  // words. False when a read is refused.
+  // The two formations, then in passes 4 / 5 the first and facing points,
+  // the wall's id, the second point, the value and the options. False when
+  // a read is refused.
   bool Serialize(CBitStream& stream, int pass) override;
 
-  CAIFormation formations[2];
-  Vector3 points[2] = {};
-  CNavCell* cell = nullptr;
-  uint32_t values[3] = {};
-  uint32_t words[2] = {};
+  CAIFormation current_shape;
+  CAIFormation target_shape;
+  // The first and second points and the value are kept and saved only.
+  Vector3 first_point{0.0f, 0.0f, 0.0f};
+  Vector3 facing_point{0.0f, 0.0f, 0.0f};
+  CNavCell* wall = nullptr;
+  Vector3 second_point{0.0f, 0.0f, 0.0f};
+  uint32_t value = 0;
+  uint32_t options = 0;
 };
 
 class CAITeamAnimActionRequest : public CAIActionRequest {

@@ -19,18 +19,10 @@
 #include "ai/actions/team_move_formation_action.h"
 #include "ai/actions/team_pickup_action.h"
 #include "ai/actions/team_pre_bound_action.h"
+#include "ai/actions/team_reform_action.h"
 #include "ai/actions/team_reload_action.h"
+#include "ai/actions/team_shuffle_action.h"
 #include "ai/actions/team_stack_action.h"
 #include "ai/actions/team_take_cover_action.h"
 #include "ai/actions/team_turn_action.h"
-
-class CAITeamReformAction final : public TAIAction<CAITeamReformAction, CAITeamReformActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamReformAction";
-};
-
-class CAITeamShuffleAction final : public TAIAction<CAITeamShuffleAction, CAITeamShuffleActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamShuffleAction";
-};
 

@@ -207,6 +207,15 @@ class CNavWorld {
   // null) tells whether that wall has flag bit 6 and a height value above
   // 1.0 and below 9.9.
   static bool IsNearLowWall(CNavWorld* world, const Vector4* point, bool* mid_height);
+  // Whether a unit at `position` can go along the wall to `destination`:
+  // both lie on one side of the wall's line (within 0.05 of it counts as
+  // either side) and no farther than `limit` from it; the wall has a length.
+  // `side` becomes true when the way runs from the wall's start toward its
+  // end, false when it runs back. The route region and the two flags are
+  // the callers' options and change nothing here.
+  static bool TestWallSide(const CNavWorld* world, const CNavCell* wall, const Vector3& position,
+                           const Vector3& destination, const CNavCell* route_region, float limit, bool flag_a,
+                           bool flag_b, bool& side);
   // The grid buckets an oriented rectangle (the box's x and z half extents
   // about its centre) covers, row by row, appended to `out`.
   static void CollectBucketsInBox(const CNavWorld* world, const OrientedBox* box, CList<NavGridBucket>& out);

@@ -30,6 +30,7 @@
 #include "world/game_object.h"
 #include "world/lod_object.h"
 #include "world/placed_object_kinds.h"
+#include "world/render_setting_object.h"
 
 class CBitStream;
 
@@ -46,7 +47,6 @@ struct Contents {
   std::vector<PackageTexture> textures;
   std::vector<VornObject*> lod;
   std::vector<VornObject*> sky;
-  std::vector<VornObject*> vehicles;
   std::vector<uint32_t> animSets;
   std::vector<uint32_t> resolvedTracks;
   CTreeMap<VornObject*> templates;
@@ -238,7 +238,7 @@ void LinkNodes() {
 CGameObject* NewPackageGameObject(int section) {
   switch (section) {
     case kLodObjects: return new CLODObject;
-    case kVehicleObjects: return new CVehicleObject;
+    case kRenderSettingObjects: return new CRenderSettingObject;
     case kWindows: return new CWindows;
     default: return new CGameObject;
   }
@@ -273,8 +273,9 @@ void SetUpGameObject(int section, uint32_t r, VornObject* node) {
       CSky::Get().AddScatterObject(node);
     }
     image.SetU8(r + 0xF0, static_cast<uint8_t>(image.U8(r + 0xF0) | 0x4u));
-  } else if (section == kVehicleObjects) {
-    if (c.vehicles.size() < kMaxVehicleObjects) c.vehicles.push_back(node);
+  } else if (section == kRenderSettingObjects) {
+    // The name hash is read: the slot is keyed by it.
+    RegisterRenderSettingObject(static_cast<CRenderSettingObject*>(node));
   } else if (section == kWindows) {
     image.ClearField(r + 0xF0, 12);
   }
@@ -671,7 +672,6 @@ void EmptyPackageObjectLists() {
   Contents& c = ContentsState();
   c.lod.clear();
   c.sky.clear();
-  c.vehicles.clear();
 }
 
 void EmptyPackageAnimationSets() {
@@ -713,6 +713,8 @@ void DestroyPackageObjects() {
     }
   }
   for (const auto& [offset, node] : c.nodes) node->ClearStoredLinks();
+  // The settings slots let go of the render-setting objects before they go.
+  ReleaseRenderSettingObjects();
   for (const auto& [offset, node] : c.nodes) delete node;
   c.nodes.clear();
   c.meshes.clear();
@@ -722,7 +724,6 @@ void DestroyPackageObjects() {
   c.textures.clear();
   c.lod.clear();
   c.sky.clear();
-  c.vehicles.clear();
   ReleaseAnimSets();
   c.animSets.clear();
   c.resolvedTracks.clear();
@@ -742,7 +743,6 @@ const PackageTexture* PackageTextureAt(uint32_t recordOffset) {
 
 const std::vector<VornObject*>& PackageLodObjects() { return ContentsState().lod; }
 const std::vector<VornObject*>& PackageSkyDistantObjects() { return ContentsState().sky; }
-const std::vector<VornObject*>& PackageVehicleObjects() { return ContentsState().vehicles; }
 const std::vector<uint32_t>& PackageAnimSets() { return ContentsState().animSets; }
 
 const uint8_t* PackageTrackData(uint32_t trackRecordOffset) {

@@ -32,7 +32,6 @@ struct PackageTexture {
 };
 
 inline constexpr int kMaxSkyDistantObjects = 128;
-inline constexpr int kMaxVehicleObjects = 32;
 
 // The fix-up steps, in the orders below. Each hands the package's records to
 // their subsystems: materials to the renderer, named textures to its texture
@@ -89,11 +88,10 @@ void DestroyPackageObjects();
 VornObject* PackageNodeAt(uint32_t recordOffset);
 VornUnknown* PackageMeshAt(uint32_t recordOffset);
 const PackageTexture* PackageTextureAt(uint32_t recordOffset);
-// Level-of-detail objects (newest first), the sky's distant objects, the
-// vehicle object table and the animation sets (record offsets).
+// Level-of-detail objects (newest first), the sky's distant objects
+// and the animation sets (record offsets).
 const std::vector<VornObject*>& PackageLodObjects();
 const std::vector<VornObject*>& PackageSkyDistantObjects();
-const std::vector<VornObject*>& PackageVehicleObjects();
 const std::vector<uint32_t>& PackageAnimSets();
 // The data of a track record of an animation set: its data word offset into
 // the graphics block when the track's byte 0x19 has bit 4; null otherwise or

@@ -16,6 +16,7 @@
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
 #include "render/water_effect.h"
+#include "world/render_setting_object.h"
 
 namespace {
 
@@ -121,7 +122,11 @@ CShellVolume* ShellVolumeAt(uint32_t index) {
 
 void ApplySettingsSlot(SettingsSlot& slot) {
   TraceCall("ApplySettingsSlot");
-  if (auto* volume = dynamic_cast<CShellVolume*>(slot.settings)) CVoxelEffect::Get().BuildShellVolume(*volume);
+  if (auto* volume = dynamic_cast<CShellVolume*>(slot.settings)) {
+    CVoxelEffect::Get().BuildShellVolume(*volume);
+  } else {
+    ApplyRenderSetting(slot);
+  }
 }
 
 bool ReadShellSourceQuad(CRenderPrimitive& primitive, ShellSourceQuad* quad) {

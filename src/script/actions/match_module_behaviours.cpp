@@ -108,8 +108,9 @@ void CAddModule_Capture::ReadParam(const char* key, const char* value) {
 
 bool CAddModule_Capture::OnStart() {
   CModule_Capture* module = CScriptManager::Get().GameModeRegistry().AddCaptureModule();
-  module->settings = settings_;
-  for (uint32_t object : objects_) module->settings.objects.push_back(object);
+  std::vector<uint32_t> stands;
+  for (uint32_t object : objects_) stands.push_back(object);
+  module->Configure(settings_, stands);
   module->Start();
   return false;
 }
@@ -147,8 +148,16 @@ bool CAddModule_Explosives::OnStart() {
   uint8_t bytes[kExplosivesBlockBytes];
   WriteExplosivesBlock(block_, bytes);
   ReadExplosivesBlock(bytes, kExplosivesBlockBytes, &module->block);
-  for (uint32_t name : targets_)
-    if (const CModeObject* target = registry.FindByName(name)) module->targets.push_back(target->id);
+  // A name that finds no explosive target is skipped: the start and the
+  // count read only targets.
+  for (uint32_t name : targets_) {
+    const CModeObject* target = registry.FindByName(name);
+    if (target == nullptr || target->type_id != kModeExplosiveTarget) {
+      LOG_WARN("script", "%s %08X: %08X names no explosive target, skipped", GetClassName(), NameHash(), name);
+      continue;
+    }
+    module->targets.push_back(target->id);
+  }
   module->Start();
   return false;
 }

@@ -26,6 +26,7 @@
 #include "rules/side_relations.h"
 #include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
+#include "script/waypoint_path.h"
 
 REGISTER_SCRIPT_TYPE(CGroupMemberScript, "CGroupMemberScript")
 
@@ -185,6 +186,32 @@ bool CGroupMemberScript::IsPointInOrderArea(const Vector3& point) const {
   COrderParams order;
   GetOrder(order);
   return order.hasArea == 0 || order.AreaContains(point);
+}
+
+int32_t CGroupMemberScript::FindNearestUsablePathPoint(const CWaypointPath& path, const Vector3& at,
+                                                       uint32_t mask) const {
+  int32_t best = -1;
+  float best_distance = 0.0f;
+  for (int32_t i = 0; i < path.WaypointCount(); ++i) {
+    const Vector3& point = path.waypoints[static_cast<size_t>(i)].position;
+    const float distance = vec3::Length(vec3::Sub(point, at));
+    if (best >= 0 && !(distance < best_distance)) continue;
+    if (!CheckPoint(point, mask)) continue;
+    best = i;
+    best_distance = distance;
+  }
+  return best;
+}
+
+int32_t CGroupMemberScript::FindFirstUsablePathPoint(const CWaypointPath& path, uint32_t mask) const {
+  for (int32_t i = 0; i < path.WaypointCount(); ++i)
+    if (CheckPoint(path.waypoints[static_cast<size_t>(i)].position, mask)) return i;
+  return -1;
+}
+
+CAIActor* CGroupMemberScript::GetGroupTarget() const {
+  const CGroupAI* group = GetGroupAI();
+  return group != nullptr ? group->FindGroupTarget(GetUnit()) : nullptr;
 }
 
 bool CGroupMemberScript::IsInOrderArea() const {

@@ -14,6 +14,7 @@ class CAITeam;
 class CGroupAI;
 struct CSpawnNode;
 struct CWaypoint;
+struct CWaypointPath;
 
 class CGroupMemberScript : public CNPCScript {
  public:
@@ -135,6 +136,14 @@ class CGroupMemberScript : public CNPCScript {
   bool CanFireFrom(const Vector3& from, const Vector3& target) const;
   bool IsSafeFromVehicleAim(const Vector3& point) const;
   bool IsPointInOrderArea(const Vector3& point) const;
+  // Of the path's points passing CheckPoint's mask, the nearest to `at` in
+  // three dimensions (the first of equally near ones); -1 for none.
+  int32_t FindNearestUsablePathPoint(const CWaypointPath& path, const Vector3& at, uint32_t mask) const;
+  // The first of the path's points, in path order, passing the mask; -1 for
+  // none.
+  int32_t FindFirstUsablePathPoint(const CWaypointPath& path, uint32_t mask) const;
+  // The target the member's live group shares (null without a live group).
+  CAIActor* GetGroupTarget() const;
   // The member's courage; the member kinds answer their own.
   virtual float GetGuts() const { return 0.0f; }
 

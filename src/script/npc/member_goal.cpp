@@ -13,10 +13,12 @@
 #include "core/math/vector_ops.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/member_goals_advance.h"
+#include "script/npc/member_goals_flee.h"
 #include "script/npc/member_goals_idle.h"
 #include "script/npc/member_goals_react.h"
 #include "script/npc/member_goals_self_preservation.h"
 #include "script/npc/member_soldier.h"
+#include "script/timer_trigger.h"
 #include "script/trigger.h"
 #include "world/core.h"
 
@@ -118,9 +120,7 @@ bool CMemberGoal::QueueWalk(const Vector3& destination, const Vector3& facing, i
   if (actor == nullptr) return false;
   CAISoldierPathActionRequest request(actor, destination, facing, locomotion, arrival_pose, 0, nullptr, nullptr, 0, 0,
                                       0, 0, 0, 0, nullptr, 0.0f);
-  const CAIActionHandle handle = CAISoldierPathAction::Queue(request);
-  if (handle.IsNone()) return false;
-  return actor->AddAction(handle, kChannelKindCode, nullptr, false) != kNoActionList;
+  return GiveAction(CAISoldierPathAction::Queue(request));
 }
 
 void CMemberGoal::StartMove(const Vector3& destination, const Vector3& facing) {
@@ -132,6 +132,18 @@ void CMemberGoal::StartMove(const Vector3& destination, const Vector3& facing) {
 void CMemberGoal::ScheduleUpdate(const CTrigger& trigger, float delay) {
   owner_->ScheduleCallback(CMemberSoldier::kUpdateGoalCallback, trigger, delay);
 }
+
+void CMemberGoal::ScheduleDecisionTimer(float seconds) {
+  ScheduleUpdate(CTimerTrigger::Create(seconds, false, true, false), 0.0f);
+}
+
+bool CMemberGoal::GiveAction(const CAIActionHandle& handle) {
+  CAIActor* actor = owner_->GetActor();
+  if (actor == nullptr || handle.IsNone()) return false;
+  return actor->AddAction(handle, kChannelKindCode, nullptr, false) != kNoActionList;
+}
+
+bool CMemberGoalKeepAction::ActionExists() const { return CAIActionManager::Get().Find(action_) != nullptr; }
 
 bool CMemberGoal::ProbeCover(const MemberCoverRequest& request, Vector3& out) {
   const CAIActionHandle handle = QueueMemberTakeCover(owner_->Soldier(), request);
@@ -155,11 +167,6 @@ void CMemberGoalRoot::Init(CMemberSoldier* owner, const COrderParams& order) {
   AddChild<CMemberGoalAdvance>(order);
   AddChild<CMemberGoalSearch>(order);
   AddChild<CMemberGoalIdle>(order);
-}
-
-float CMemberGoalFlee::Evaluate(uint8_t*) {
-  NoteStandIn("CMemberGoalFlee::Evaluate");
-  return 0.0f;
 }
 
 float CMemberGoalSearch::Evaluate(uint8_t*) {

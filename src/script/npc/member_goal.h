@@ -94,6 +94,9 @@ class CMemberGoal : public CMemObject {
     (void)out;
     return false;
   }
+  // The action a goal keeps across decisions (the engage goals' and the
+  // emplaced weapon's), saved with the member; null for a goal without one.
+  virtual CAIActionHandle* KeptAction() { return nullptr; }
 
   // Builds a child of the class, initialises it and appends it.
   template <class Goal>
@@ -128,6 +131,20 @@ class CMemberGoal : public CMemObject {
   bool ProbeCover(const MemberCoverRequest& request, Vector3& out);
   // Cancels the soldier's actions (asking first, nothing spared, code 1).
   void StopSoldier();
+  // Adds the queued action to the soldier on its own channel; false when
+  // nothing was queued or no list took it.
+  bool GiveAction(const CAIActionHandle& handle);
+  // The path advances' shared step: the soldier stopped, then a walk to the
+  // destination (facing there) when it is open to the viewer or the cover
+  // edge nearest it lets him fire over or through it, else fire at his
+  // target's last known place from there (the moving flag set once that
+  // fire was given to him, and a decision 2.0 after it is clear). The
+  // destination claimed in his live group; then a decision once he is not
+  // busy (with `random_wait` after 8.0 to 12.0 s, or at once when flanked),
+  // and when an enemy comes close. True when he fires.
+  bool AdvanceOrFire(const Vector3& destination, const Vector3& facing, const Vector3& viewer, bool random_wait);
+  // A decision after the seconds, on a timer that runs in cinematics too.
+  void ScheduleDecisionTimer(float seconds);
 
   CList<CMemberGoal*> children_;
   CMemberSoldier* owner_ = nullptr;
@@ -142,10 +159,24 @@ class CMemberGoalMove : public CMemberGoal {
     out = destination_;
     return true;
   }
+  const Vector3& Facing() const { return facing_; }
 
  protected:
   Vector3 destination_{0.0f, 0.0f, 0.0f};
   Vector3 facing_{0.0f, 0.0f, 0.0f};
+};
+
+// A leaf that keeps one action across decisions: it queues a new one only
+// once the last is gone from the action table.
+class CMemberGoalKeepAction : public CMemberGoal {
+ public:
+  CAIActionHandle* KeptAction() override { return &action_; }
+  const CAIActionHandle& Action() const { return action_; }
+  // The kept action still resolves in the action table.
+  bool ActionExists() const;
+
+ protected:
+  CAIActionHandle action_ = CAIActionHandle::None();
 };
 
 // The root of a soldier's tree.
@@ -156,11 +187,6 @@ class CMemberGoalRoot final : public CMemberGoal {
 };
 
 // Branches whose goals are not built yet: they never apply.
-class CMemberGoalFlee final : public CMemberGoal {
- public:
-  float Evaluate(uint8_t* conditions) override;
-  const char* Name() const override { return "CMemberGoalFlee"; }
-};
 class CMemberGoalSearch final : public CMemberGoal {
  public:
   float Evaluate(uint8_t* conditions) override;

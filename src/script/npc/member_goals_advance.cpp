@@ -2,11 +2,13 @@
 
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/time/game_random.h"
 #include "rules/cover_evaluation.h"
 #include "rules/side_relations.h"
 #include "script/logical_expressions.h"
+#include "script/npc/member_goals_area.h"
+#include "script/npc/member_goals_engage.h"
+#include "script/npc/member_goals_path.h"
 #include "script/npc/member_soldier.h"
 #include "script/script_manager.h"
 #include "world/core.h"
@@ -127,9 +129,4 @@ void CMemberGoalRandomAdvanceToCover::Execute() {
   ScheduleUpdate(MakeNotExpression(owner_->BusyTrigger()), stay_);
   ScheduleUpdate(MakeAndExpressionRef(MakeNotExpression(owner_->BusyTrigger()), owner_->FlankedTrigger()), 0.0f);
   ScheduleUpdate(owner_->EnemyCloseTrigger(), 0.0f);
-}
-
-float CMemberGoalNotYetBuilt::Evaluate(uint8_t*) {
-  NoteStandIn(Name());
-  return 0.0f;
 }

@@ -65,12 +65,35 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
     stream.WriteBool(triggers_ready_ != 0);
     stream.WriteBits(conditions_, 8);
     stream.WriteBits(target_core_, 32);
+    CAIActionHandle kept[kMaxKeptActions];
+    int count = 0;
+    if (rebuild_goals_ != 0) {
+      // Loaded and not yet decided again: what the load read.
+      for (; count < loaded_kept_count_; ++count) kept[count] = loaded_kept_[count];
+    } else {
+      count = CollectKeptActions(kept, kMaxKeptActions);
+    }
+    stream.WriteBits(static_cast<uint32_t>(count), 8);
+    for (int i = 0; i < count; ++i) kept[i].Serialize(stream, pass);
   } else if (pass == 5) {
     if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
       NoteScriptLoadFault("CMemberSoldier's action handles");
     const bool saved_ready = stream.ReadBool();
     conditions_ = static_cast<uint8_t>(stream.ReadBits(8));
     target_core_ = stream.ReadBits(32);
+    const uint32_t kept = stream.ReadBits(8);
+    loaded_kept_count_ = 0;
+    if (kept > static_cast<uint32_t>(kMaxKeptActions)) {
+      NoteScriptLoadFault("CMemberSoldier's kept goal actions");
+    } else {
+      for (uint32_t i = 0; i < kept; ++i) {
+        if (!CAIActionHandle::ReadChecked(stream, loaded_kept_[i])) {
+          NoteScriptLoadFault("CMemberSoldier's kept goal actions");
+          break;
+        }
+        loaded_kept_count_ = static_cast<uint8_t>(i + 1);
+      }
+    }
     // The six triggers came back with their references (passes 2/3), so the
     // loaded member goes on with them as the saved one did; one that did not
     // come back makes the next decision set all six up afresh. Only the read
@@ -84,15 +107,43 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
 
 // --- The decision loop ---
 
+namespace {
+
+// The goal's kept actions and those of its children, in tree order.
+void CollectKept(CMemberGoal* goal, CAIActionHandle** out, int capacity, int& count) {
+  if (CAIActionHandle* kept = goal->KeptAction(); kept != nullptr && count < capacity) out[count++] = kept;
+  for (CMemberGoal* child : goal->Children()) CollectKept(child, out, capacity, count);
+}
+
+}  // namespace
+
+int CMemberSoldier::CollectKeptActions(CAIActionHandle* out, int capacity) const {
+  CAIActionHandle* kept[kMaxKeptActions];
+  int count = 0;
+  if (goal_root_ != nullptr) CollectKept(goal_root_, kept, capacity < kMaxKeptActions ? capacity : kMaxKeptActions, count);
+  for (int i = 0; i < count; ++i) out[i] = *kept[i];
+  return count;
+}
+
 void CMemberSoldier::ResetGoals() {
+  const bool from_load = rebuild_goals_ != 0;
   rebuild_goals_ = 0;
   delete goal_root_;
   goal_root_ = nullptr;
   COrderParams order;
   GetOrder(order);
+  const uint8_t loaded = loaded_kept_count_;
+  loaded_kept_count_ = 0;
   if (order.goalsEnabled == 0) return;
   goal_root_ = new CMemberGoalRoot();
   goal_root_->Init(this, order);
+  if (from_load) {
+    // The rebuilt tree's goals take back the actions they kept.
+    CAIActionHandle* kept[kMaxKeptActions];
+    int count = 0;
+    CollectKept(goal_root_, kept, kMaxKeptActions, count);
+    for (int i = 0; i < count && i < loaded; ++i) *kept[i] = loaded_kept_[i];
+  }
   LOG_DEBUG(logcat::kScript, "member soldier %08X: goal tree built for order %08X (advance %08X, idle %08X)",
             NameHash(), order.orderName, order.advance, order.idle);
 }
@@ -144,12 +195,15 @@ void CMemberSoldier::ShowDecision() const {
     LOG_DEBUG(logcat::kScript, "member soldier %08X decides: nothing applies", NameHash());
     return;
   }
+  // The root's branch the leaf lies in.
+  const CMemberGoal* branch = goal_root_->Selected();
+  const char* branch_name = branch != nullptr ? branch->Name() : "";
   Vector3 at;
   if (leaf->GetDestination(at))
-    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s to (%.2f, %.2f, %.2f)", NameHash(), leaf->Name(),
-              static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s to (%.2f, %.2f, %.2f) in %s", NameHash(), leaf->Name(),
+              static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z), branch_name);
   else
-    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s", NameHash(), leaf->Name());
+    LOG_DEBUG(logcat::kScript, "member soldier %08X decides: %s in %s", NameHash(), leaf->Name(), branch_name);
 }
 
 std::string CMemberSoldier::DescribeMember() const {

@@ -56,10 +56,12 @@ class CMemberSoldier : public CGroupMemberScript {
   static int ClassIndex();
   // The group member's passes; pass 2/3 the six reaction triggers (by
   // reference to their expressions); pass 4/5 the reserved and move action
-  // handles, whether the triggers are set up, the condition byte and the
-  // target's unit. The tree is not saved: a loaded member builds it again
-  // from his order at his next decision, as it stood (no draw, nothing
-  // scheduled), so a loaded run decides as the saved one.
+  // handles, whether the triggers are set up, the condition byte, the
+  // target's unit and the actions the tree's goals keep across decisions (a
+  // count, at most 4, then the handles in tree order). The tree itself is
+  // not saved: a loaded member builds it again from his order at his next
+  // decision, as it stood (no draw, nothing scheduled), its goals taking
+  // their kept actions back, so a loaded run decides as the saved one.
   void Serialize(CBitStream& stream, int pass) override;
 
   // --- The decision loop ---
@@ -200,6 +202,9 @@ class CMemberSoldier : public CGroupMemberScript {
   uint8_t Conditions() const { return conditions_; }
   void SetConditions(uint8_t conditions) { conditions_ = conditions; }
   CMemberGoal* GoalRoot() const { return goal_root_; }
+  // The kept actions of the tree's goals in tree order (at most `capacity`);
+  // the count.
+  int CollectKeptActions(CAIActionHandle* out, int capacity) const;
   bool TriggersReady() const { return triggers_ready_ != 0; }
   // The tree, one goal a line, the selected branch marked.
   std::string DescribeGoals() const;
@@ -263,4 +268,9 @@ class CMemberSoldier : public CGroupMemberScript {
   uint8_t is_elite_ = 0;
   // Set by a load: the next decision first builds the tree from the order.
   uint8_t rebuild_goals_ = 0;
+  // The actions the tree's goals keep across decisions, in tree order, as a
+  // load read them; handed to the rebuilt tree's goals.
+  static constexpr int kMaxKeptActions = 4;
+  CAIActionHandle loaded_kept_[kMaxKeptActions];
+  uint8_t loaded_kept_count_ = 0;
 };

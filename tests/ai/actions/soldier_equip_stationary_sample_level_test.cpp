@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "core/serial/bit_buffer.h"

@@ -257,9 +257,10 @@ TEST_F(MatchBehavioursTest, CaptureAndExplosivesModulesAreAddedOnTrueAndDecideTh
   capture->Activate(true);
   ASSERT_EQ(Registry().ModuleCount(), 1u);
   auto* module = static_cast<CModule_Capture*>(Registry().Modules()[0].get());
-  EXPECT_EQ(module->settings.objects_at_start, 1);
-  EXPECT_EQ(module->settings.objects_to_win, 1);
-  EXPECT_EQ(module->settings.objects, std::vector<uint32_t>{CrcStringConst("flag_a")});
+  EXPECT_EQ(module->objects_at_start, 1);
+  EXPECT_EQ(module->objects_to_win, 1);
+  // "flag_a" names no flag stand: the module keeps none.
+  EXPECT_TRUE(module->stands.empty());
   // A capture by an Axis unit wins the match at the next check.
   Score(kScoreCapture, kAxis);
   Score(kScoreReinforcement, kAllies);  // not a capture
@@ -268,17 +269,19 @@ TEST_F(MatchBehavioursTest, CaptureAndExplosivesModulesAreAddedOnTrueAndDecideTh
   Registry().Update(0.5f);
   EXPECT_TRUE(Trigger("axis_win"));
   EXPECT_FALSE(Trigger("allies_win"));
-  EXPECT_EQ(module->over, 1);
+  EXPECT_TRUE(module->IsOver());
 
-  // Explosives: every listed target that exists, all active when more are
-  // asked for than listed.
-  CModeObject* first = Registry().CreateObject(kModeFlag);
-  CModeObject* second = Registry().CreateObject(kModeFlag);
+  // Explosives: every listed explosive target that exists, all active when
+  // more are asked for than listed; a name of another kind is skipped.
+  CModeObject* first = Registry().CreateObject(kModeExplosiveTarget);
+  CModeObject* second = Registry().CreateObject(kModeExplosiveTarget);
+  Registry().CreateObject(kModeFlag)->name_hash = CrcStringConst("a_flag");
   first->name_hash = CrcStringConst("target_1");
   second->name_hash = CrcStringConst("target_2");
   Load<CAddModule_Explosives>("[CAddModule_ExplosivesDescriptor]", "blast",
                               {"TargetsAtStart = 5", "TargetsToWin = 2", "WinningFaction = Allies",
-                               "GenericString = target_1", "GenericString = missing", "GenericString = target_2"})
+                               "GenericString = target_1", "GenericString = missing", "GenericString = a_flag",
+                               "GenericString = target_2"})
       ->Activate(true);
   ASSERT_EQ(Registry().ModuleCount(), 2u);
   const auto* explosives = static_cast<const CModule_Explosives*>(Registry().Modules()[1].get());
