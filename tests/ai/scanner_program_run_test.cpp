@@ -20,7 +20,9 @@ TEST(ScannerProgramRun, AlphasIdleSoldiersSweepWithinTheLargestAngle) {
   setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
   setup.frames = 600;
   setup.launch_command = "outpost";
-  for (int frame : {90, 150, 210, 270, 330, 390, 450, 510})
+  // Soldier_a's first pauses and sweeps, before the fight with the Axis
+  // group (which holds its scanner while its actions run).
+  for (int frame = 30; frame <= 170; frame += 10)
     setup.consoles.push_back(std::to_string(frame) + ":AI.Scan soldier_a");
   const ProgramRun run = RunGame("scanner_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -40,7 +42,9 @@ TEST(ScannerProgramRun, AlphasIdleSoldiersSweepWithinTheLargestAngle) {
       ASSERT_EQ(std::sscanf(line.c_str() + from, " sweeps %7s %f rad", side, &angle), 2) << line;
       const float degrees = angle * 57.29578f;
       if (std::string(side) == "left") {
-        EXPECT_GT(degrees, 0.0f) << line;
+        // A left end that a team-mate or the wall takes whole stays at the
+        // look direction (0).
+        EXPECT_GE(degrees, 0.0f) << line;
         EXPECT_LE(degrees, 75.01f) << line;
       } else {
         // A soldier of a team turns by a negative angle; one alone by
