@@ -256,13 +256,6 @@ Vector3 CAISoldier::GetShotOrigin(const Vector3* viewer, bool* eye_clear) const 
   return GetFirePoint(true);
 }
 
-float CAISoldier::GetScannerValue() const {
-  // The scanner keeps the range and may change it; until it runs the range
-  // is the tuning's.
-  NoteStandIn("CAISoldier::GetScannerValue");
-  return CAITuning::Get().Float(kAITuningScanningFovDistance);
-}
-
 void CAISoldier::InitSoldier(uint32_t new_side, int32_t slot) {
   Init(new_side);
   actor_flags &= ~0x10u;
@@ -311,6 +304,7 @@ void CAISoldier::InitSoldier(uint32_t new_side, int32_t slot) {
   sight.viewer = GetUnit();
   reaction_counter = 0;
   for (uint32_t& word : action_words) word = 0;
+  scanner.Init();
   const Vector3 eye = GetEyePosition();
   stand_point = Vector3{eye.x, 0.0f, eye.z};
   if (fire_zone == nullptr) {
@@ -426,6 +420,7 @@ uint32_t CAISoldier::GetSyncChecksum() const {
     for (uint32_t word : fire_zone->words) sum ^= word;
   }
   sum ^= sight.Checksum();
+  sum ^= scanner.Checksum();
   sum ^= hand_signals.GetSyncChecksum();
   sum ^= FloatBits(wall_distance) ^ FloatBits(end_distance) ^ static_cast<uint32_t>(point_class) ^
          static_cast<uint16_t>(stack_index) ^ static_cast<uint32_t>(cover_state) ^
@@ -447,6 +442,7 @@ uint32_t CAISoldier::GetSyncChecksum() const {
 bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   if (!CAIActor::SerializeActor(stream, pass)) return false;
   if (!sight.Serialize(stream, pass)) return false;
+  if (!scanner.Serialize(stream, pass)) return false;
   if (!hand_signals.Serialize(stream, pass)) return false;
   if (!voice.Serialize(stream, pass)) return false;
   if (pass == 2) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_scanner.h"
 #include "ai/ai_voice.h"
 #include "ai/hand_signals.h"
 #include "core/containers/list.h"
@@ -202,7 +203,7 @@ class CAISoldier : public CAIActor {
   // that clear ray.
   Vector3 GetShotOrigin(const Vector3* viewer, bool* eye_clear = nullptr) const;
   // The sensing range the scanner keeps (SCANNING_FOVDISTANCE at start).
-  float GetScannerValue() const;
+  float GetScannerValue() const { return scanner.GetFovDistance(); }
 
   // Queries and small operations.
   // The team actor of the handle when the handle still resolves.
@@ -253,6 +254,7 @@ class CAISoldier : public CAIActor {
   // its own, it looks along the body's facing.
   Vector3 GetLookDirection() const { return GetFacing(); }
   bool IsCharacterInStateSetA() const { return (movement_sets & kMovementSetA) != 0; }
+  bool IsCharacterInStateSetB() const { return (movement_sets & kMovementSetB) != 0; }
   bool IsCharacterInStateSetC() const { return (movement_sets & kMovementSetC) != 0; }
   // The character carries an attachment of kind 2 with sub-kind 10.
   bool HasAttachmentKind10() const { return attachment_kind10; }
@@ -312,9 +314,13 @@ class CAISoldier : public CAIActor {
   bool HasUsableWeapon() const;
   // Every condition of the update's weapon-settle step holds.
   bool ShouldSettleWeapon() const;
-  void StepScanner(float dt);
-  // Points the scanner at the point: the soldier turns to look at it.
-  void ScanTowards(const Vector3& point);
+  void StepScanner(float dt) { scanner.Update(dt); }
+  // Points the scanner at the point: head and gun look at it and the body
+  // turns to it.
+  void ScanTowards(const Vector3& point) { scanner.ScanTowards(point); }
+  // The soldier's target scanner: its sweeps and pauses, and every look
+  // asked of the soldier.
+  CAIScanner scanner{this};
   // The ammunition percentage of the last report (integer).
   int32_t ammo_percent = 100;
   uint32_t last_ammo_event = 0;

@@ -107,6 +107,9 @@ class CAITuning {
 
   // The value of a float key.
   float Float(AITuningKey key) const { return values_[key]; }
+  // Sets a key's value as it stands after post-processing (for the tests
+  // and the console's tuning).
+  void SetFloat(AITuningKey key, float value) { values_[key] = value; }
   // The value of one of the three integer keys (16 bits each).
   int16_t Int(AITuningKey key) const { return static_cast<int16_t>(values_[key]); }
   // The cosine of SCANNING_MAXSCANANGLE, written by the post-processing.

@@ -112,11 +112,8 @@ void CAISoldier::Update(float dt) {
     if (HasActiveAction()) CAIActor::Update(dt);
     return;
   }
-  // 5. The cone looks along the scan direction.
-  const Vector3 eye = GetEyePosition();
-  const Vector3 look = GetFacing();
-  const float range = GetScannerValue();
-  SetViewCone(-2.0f, Vector3{eye.x + look.x * range, eye.y, eye.z + look.z * range}, false);
+  // 5. The cone's target is the scanner's scan direction.
+  SetViewCone(-2.0f, scanner.scan_direction, false);
   // 6.
   CAIActor::Update(dt);
   hand_signals.Update();
@@ -250,21 +247,6 @@ bool CAISoldier::ShouldSettleWeapon() const {
   // and its ray are asked only of one that stands.
   if ((flag_b & kSoldierStandsWhenIdle) == 0) return true;
   return IsWeaponObstructed();
-}
-
-void CAISoldier::StepScanner(float dt) {
-  // The scanner's least: it looks along the facing and keeps the sensing
-  // range; its sweeps and the scan record come with the scanner.
-  NoteStandIn("CAIScanner::Update");
-  (void)dt;
-}
-
-void CAISoldier::ScanTowards(const Vector3& point) {
-  // The scanner's least: the body turns towards the point; the scan
-  // record's sweep comes with the scanner.
-  NoteStandIn("CAIScanner look-at node");
-  const Vector3 at = GetPosition();
-  TurnToDirection(Vector3{point.x - at.x, 0.0f, point.z - at.z});
 }
 
 void CAISoldier::SetViewCone(float cosine, const Vector3& target, bool caller_flag) {

@@ -138,6 +138,18 @@ void CCharacterMover::Step(float dt) {
         p.x += out.x - n.x;
         p.z += out.z - n.z;
       }
+      // The wall contact: the regions the character stands in and next to,
+      // and the vehicle outlines there, which may run it over.
+      if (soldier->nav_region != nullptr) {
+        CList<CNavRegion*> regions;
+        const Vector4 body{p.x, p.y, p.z, 1.0f};
+        CNavWorld::CollectContactRegions(soldier->nav_region, &body, radius_, regions);
+        CList<Vector3> used;
+        if (nav->ResolveWallContact(owner_, &body, radius_, &out, regions, used)) {
+          p.x = out.x;
+          p.z = out.z;
+        }
+      }
     }
     // 11. The fourth miss since the last reset drops the character.
     if (!grounded) {

@@ -37,7 +37,7 @@ TEST(SoldierCombatProgramRun, TheGateRunHoldsCoverDucksAndRisesAndAGrenadeDetona
   // frag grenade order for Alpha's slot 4 (its release point and velocity as
   // the grenade cursor sends them, the target by the gate); the combat
   // actions of slot 5, who ducks under the gunner's fire.
-  setup.consoles = {"640:Trigger.Set gate_alarm", "950:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
+  setup.consoles = {"760:Trigger.Set gate_alarm", "950:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
                     "1480:AI.Combat Alpha 5"};
   setup.arguments = "--video offscreen --screenshot cover.png";
   setup.home = home;

@@ -32,6 +32,10 @@ struct ThreatUnit {
   ThreatUnit(uint32_t id, uint32_t side, Vector3 at) : unit(side, at), core(id, &unit.soldier) {
     unit.soldier.core = &core;
     core.control_kind = kCoreControlSoldier;
+    // The scanner holds the soldier's sensing range and look: set up as the
+    // soldier's initialisation sets it (the tuning's range, looking along
+    // the facing), since these soldiers skip that initialisation.
+    unit.soldier.scanner.Init();
   }
   RulesTestUnit unit;
   CCore core;

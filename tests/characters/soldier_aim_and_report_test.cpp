@@ -34,6 +34,9 @@ TEST_F(SoldierAimAndReportTest, TheAimDirectionFollowsTheSweepFromTheHeading) {
   CSoldier* s = Named("soldier_b");
   ASSERT_NE(s, nullptr);
   s->AISoldierOfUnit()->flag_a &= ~uint32_t{kSoldierSettleAllowed | kSoldierIdleAllowed};
+  // The test drives the aim itself: the soldier's scanner, which would turn
+  // the aim with its sweeps and let it go while pausing, is held.
+  s->AISoldierOfUnit()->scanner.Suspend();
   s->SetPose(1);
   Frames(60);
   // No sweep: straight along the heading.

@@ -97,7 +97,7 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               line_falls.c_str(),
                               "Soldier killed Soldier by grenade",
                               // Into the yard: both objectives, in their order, and the win.
-                              "move order: team 59D598FC (buddy -1, mode 0) to (6.08, 0.00, 4.43)",
+                              "move order: team 59D598FC (buddy -1, mode 0) to (6.08, 0.00, 4.44)",
                               yard_done.c_str(),
                               guard_open.c_str(),
                               guard_done.c_str(),

@@ -15,11 +15,16 @@ namespace {
 TEST(PostsProgramRunTest, TheSquadDownsThePostsAndTheGuardAndWins) {
   const ProgramRun run =
       // The squad fires only on the order: left to itself it answers the
-      // posts' fire and downs the gate's guard before the order comes.
+      // posts' fire and downs the gate's guard before the order comes. The
+      // garrison looks round: one of its two downs soldier_a on the walk in
+      // (about frame 450), the other fires on soldier_b in the yard from
+      // about frame 900 and downs him at about frame 1260, the squad then
+      // down. The guard falls 100 frames after the order, while soldier_b
+      // still stands.
       RunOutpost("posts_win", "1 0 insert\n", 1500,
                  {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off", "100:Trigger.Set gate_alarm",
                   "300:Char.Walk 26 6", "850:Char.Wound 4 enemy_2",
-                  "1050:AI.TeamFire Alpha 10 1.5 11", "1300:Char.Wound 4 enemy_1", "1320:Script.Posts"});
+                  "1050:AI.TeamFire Alpha 10 1.5 11", "1150:Char.Wound 4 enemy_1", "1320:Script.Posts"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",

@@ -5,6 +5,7 @@
 #include "ai/ai_services.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_flags.h"
+#include "ai/nav/nav_push_passes.h"
 #include "ai/nav/nav_query_scope.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/vector_ops.h"
@@ -168,6 +169,47 @@ void CNavWorld::FloodWallCells(NavQueryState& query, CNavRegion* region) {
   for (CNavCellRegion* obstacle : region->GetObstacles()) FloodWallCells(query, obstacle);
 }
 
+NavCellPush NavWallCellPush(const CNavCell& cell, const Vector4& p, float radius) {
+  NavCellPush push;
+  const CNavCell* c = &cell;
+  const Vector4 along{c->B().x - c->A().x, 0.0f, c->B().z - c->A().z, 1.0f};
+  Vector4 u;
+  Vec3Normalize(&u, &along);
+  const float pax = p.x - c->A().x, paz = p.z - c->A().z;
+  const float pbx = p.x - c->B().x, pbz = p.z - c->B().z;
+  // Off an end on the open side the push goes straight away from the end,
+  // in the ground plane.
+  auto off_end = [&](float vx, float vz) {
+    const float length = std::sqrt(vx * vx + vz * vz);
+    push.depth = radius - length;
+    const Vector4 v{vx, 0.0f, vz, 1.0f};
+    Vec3Normalize(&push.direction, &v);
+  };
+  if (-(u.x * pax + u.z * paz) > 0.0f) {
+    if (paz * u.x - pax * u.z > 0.0f) {
+      off_end(pax, paz);
+    } else {
+      push.depth = radius - std::fabs(u.x * pax + u.z * paz);
+      push.direction = Vector4{-u.x, 0.0f, -u.z, 1.0f};
+    }
+  } else if (u.x * pbx + u.z * pbz > 0.0f) {
+    if (pbz * u.x - pbx * u.z > 0.0f) {
+      off_end(pbx, pbz);
+    } else {
+      push.depth = radius - std::fabs(u.x * pbx + u.z * pbz);
+      push.direction = Vector4{u.x, 0.0f, u.z, 1.0f};
+    }
+  } else {
+    const float s = paz * u.x - pax * u.z;
+    if (s > 0.0f)
+      push.depth = radius - s;
+    else
+      push.depth = std::fabs(s) < radius ? radius + std::fabs(s) : -1.0f;
+    push.direction = Vector4{-u.z, 0.0f, u.x, 1.0f};
+  }
+  return push;
+}
+
 bool CNavWorld::PushOutOfWalls(const Vector4* point, float radius, Vector4* out, CNavRegion* region,
                                CList<Vector3>* constraints, bool doorOption, const CCore* requester,
                                bool blockedCells) {
@@ -179,82 +221,14 @@ bool CNavWorld::PushOutOfWalls(const Vector4* point, float radius, Vector4* out,
   CList<Vector3> own_constraints;
   CList<Vector3>& used = constraints != nullptr ? *constraints : own_constraints;
   Vector4 p = *point;
-  while (!cells.IsEmpty()) {
-    float depth = FLT_MAX;
-    CList<CNavCell*>::Node* candidate = nullptr;
-    Vector4 direction{0.0f, 0.0f, 0.0f, 1.0f};
-    for (auto* node = cells.Head(); node != nullptr;) {
-      auto* next = node->next;
-      const CNavCell* c = node->value;
-      const uint16_t flags = c->CellFlags();
-      bool wall;
-      if (InGroup(c, requester)) {
-        wall = true;
-      } else {
-        wall = (c->Neighbour() == nullptr || c->IsWallCell()) &&
-               (doorOption || (flags & kPassageMask) == 0 || (flags & kClosedToGraphs) != 0) &&
-               (doorOption || (flags & kMark8) == 0) && ((flags & kBarrier) == 0 || blockedCells);
-      }
-      if (!wall || CNavCell::DistanceToPoint(&p, c, nullptr) > radius + kReachSlack) {
-        cells.RemoveNode(node);
-        node = next;
-        continue;
-      }
-      const Vector4 along{c->B().x - c->A().x, 0.0f, c->B().z - c->A().z, 1.0f};
-      Vector4 u;
-      Vec3Normalize(&u, &along);
-      const float pax = p.x - c->A().x, paz = p.z - c->A().z;
-      const float pbx = p.x - c->B().x, pbz = p.z - c->B().z;
-      // Off an end on the open side the push goes straight away from the end,
-      // in the ground plane.
-      auto off_end = [&](float vx, float vz) {
-        const float length = std::sqrt(vx * vx + vz * vz);
-        depth = radius - length;
-        const Vector4 v{vx, 0.0f, vz, 1.0f};
-        Vec3Normalize(&direction, &v);
-      };
-      if (-(u.x * pax + u.z * paz) > 0.0f) {
-        if (paz * u.x - pax * u.z > 0.0f) {
-          off_end(pax, paz);
-        } else {
-          depth = radius - std::fabs(u.x * pax + u.z * paz);
-          direction = Vector4{-u.x, 0.0f, -u.z, 1.0f};
-        }
-      } else if (u.x * pbx + u.z * pbz > 0.0f) {
-        if (pbz * u.x - pbx * u.z > 0.0f) {
-          off_end(pbx, pbz);
-        } else {
-          depth = radius - std::fabs(u.x * pbx + u.z * pbz);
-          direction = Vector4{u.x, 0.0f, u.z, 1.0f};
-        }
-      } else {
-        const float s = paz * u.x - pax * u.z;
-        if (s > 0.0f)
-          depth = radius - s;
-        else
-          depth = std::fabs(s) < radius ? radius + std::fabs(s) : -1.0f;
-        direction = Vector4{-u.z, 0.0f, u.x, 1.0f};
-      }
-      candidate = node;
-      node = next;
-    }
-    if (depth == FLT_MAX) break;
-    if (depth >= 0.0f) {
-      // A later push never goes back against an earlier one.
-      for (const Vector3& n : used) {
-        const float dot = direction.x * n.x + direction.y * n.y + direction.z * n.z;
-        if (dot > 0.0f) {
-          const Vector4 slid{direction.x - n.x * dot, direction.y - n.y * dot, direction.z - n.z * dot, 1.0f};
-          Vec3Normalize(&direction, &slid);
-        }
-      }
-      p.x += direction.x * depth;
-      p.y += direction.y * depth;
-      p.z += direction.z * depth;
-      used.PushBack(Vector3{-direction.x, -direction.y, -direction.z});
-    }
-    if (candidate != nullptr) cells.RemoveNode(candidate);
-  }
+  const auto is_wall = [&](const CNavCell* c) {
+    if (InGroup(c, requester)) return true;
+    const uint16_t flags = c->CellFlags();
+    return (c->Neighbour() == nullptr || c->IsWallCell()) &&
+           (doorOption || (flags & kPassageMask) == 0 || (flags & kClosedToGraphs) != 0) &&
+           (doorOption || (flags & kMark8) == 0) && ((flags & kBarrier) == 0 || blockedCells);
+  };
+  NavRunPushPasses(cells, p, radius, kReachSlack, used, is_wall, [](const CNavCell*) {});
   *out = p;
   return true;
 }

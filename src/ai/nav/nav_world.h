@@ -270,6 +270,20 @@ class CNavWorld {
   bool PushOutOfWalls(const Vector4* point, float radius, Vector4* out, CNavRegion* region,
                       CList<Vector3>* constraints, bool doorOption, const CCore* requester,
                       bool blockedCells);
+  // The character's wall contact (nav_wall_contact.cpp): its circle of the
+  // radius at the point is pushed clear of the blocking cells of the given
+  // regions within radius + 0.2 (a pass per cell, the last cell walked
+  // pushing, never back against an earlier push, each push's reverse
+  // appended to `used`), and a soldier touched by the outline of a driving
+  // vehicle that does not carry it is run over, once a call. False (the
+  // point left as it is) when no cell of the regions is within reach.
+  // The regions a body of the radius at the point stands in and next to:
+  // the region, the regions beyond its cells within radius + 0.2 and the
+  // obstacle outlines attached to each, each once.
+  static void CollectContactRegions(CNavRegion* region, const Vector4* point, float radius,
+                                    CList<CNavRegion*>& out);
+  bool ResolveWallContact(class CHuman* character, const Vector4* point, float radius, Vector4* out,
+                          const CList<CNavRegion*>& regions, CList<Vector3>& used);
   // The wall cells the box touches, over the grid buckets it covers.
   bool CollectWallCellsInBox(const OrientedBox* box, CList<CNavCell*>& out);
   // Whether the wall contour leads from the start cell to the target cell

@@ -24,7 +24,7 @@ TEST(BuddyTeamDragProgramRun, AlphaDragsADownedSoldierBackToWhereTheDraggerStood
   ProgramRunSetup setup;
   setup.frames = 1000;
   setup.launch_command = "outpost";
-  setup.consoles = {"300:Char.Wound 2 soldier_b", "420:AI.Drag Alpha soldier_b"};
+  setup.consoles = {"340:Char.Wound 2 soldier_b", "460:AI.Drag Alpha soldier_b"};
   setup.arguments = "--video offscreen --screenshot drag.png";
   setup.home = home;
   const ProgramRun run = RunGame("buddy_drag_run", setup);

@@ -23,7 +23,7 @@ TEST(TeamPickupProgramRun, AlphaOrderedOntoADownedSoldierLiftsAndCarriesHim) {
   ProgramRunSetup setup;
   setup.frames = 1200;
   setup.launch_command = "outpost";
-  setup.consoles = {"300:AI.Health soldier_c 2", "420:AI.Recover Alpha soldier_c"};
+  setup.consoles = {"300:AI.Health soldier_c 2", "480:AI.Recover Alpha soldier_c"};
   setup.arguments = "--video offscreen --screenshot carry.png";
   setup.home = home;
   const ProgramRun run = RunGame("team_pickup_run", setup);
