@@ -102,6 +102,8 @@
 #include "script/casualties_trigger.h"
 #include "script/combat_state_triggers.h"
 #include "script/cursor_direction_triggers.h"
+#include "script/training_exit_trigger.h"
+#include "script/unsafe_grenade_trigger.h"
 #include "script/difficulty_trigger.h"
 #include "script/down_triggers.h"
 #include "script/expression.h"
@@ -926,6 +928,17 @@ void ScriptShareSeeds() {
     manager.Update(0.033f);
   }
   Save("script_manager_share", "pointing_and_point_triggers.bin", WriteScriptShare());
+
+  // The unsafe-grenade and training-exit triggers waited on (no fields of
+  // their own: the share is their class and base).
+  SetUpScriptLevel();
+  {
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    script->ScheduleCallback(callback, CUnsafeGrenadeTrigger::Create(), 0.0f);
+    script->ScheduleCallback(callback, CTrainingExitTrigger::Create(), 2.0f);
+    manager.Update(0.033f);
+  }
+  Save("script_manager_share", "interface_exit_triggers.bin", WriteScriptShare());
 
   // The unit and combat triggers, every one watched by the default script
   // and stepped three times (the line-of-sight countdown mid-way), over

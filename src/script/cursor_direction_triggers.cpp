@@ -35,14 +35,6 @@ namespace {
 
 constexpr uint32_t kPresentBits = 4;
 
-// The script id of the soldier in the slot of the named fire team (buddy
-// teams searched too); -1 for no team, member or script.
-int32_t TeamMemberScriptId(uint32_t team_name, int32_t slot) {
-  CAITeam* team = team_name != 0 ? CAIManager::Get().FindTeamByName(team_name) : nullptr;
-  const CAISoldier* soldier = team != nullptr ? team->FindMemberBySlot(slot, true) : nullptr;
-  return soldier != nullptr ? SendScriptUnitQueryEvent(soldier) : -1;
-}
-
 // The camera's world matrix rows: its first axis and its eye.
 bool CameraAxisAndEye(Vector3* axis, Vector3* eye) {
   const VornCamera* camera = CursorViewCamera();

@@ -24,11 +24,6 @@ bool InHUDGroup(int32_t group) {
 
 }  // namespace
 
-#define PLAYER_INTERFACE_TRIGGER_BODY(Class, test)                               \
-  CTrigger Class::Create() { return CTrigger(new Class()); }                     \
-  CExpression* Class::CreateForLoad(CBitStream&) { return new Class(); }         \
-  bool Class::Evaluate(float) { return !IsMultiplayerGame() && (test); }
-
 PLAYER_INTERFACE_TRIGGER_BODY(CFireSectorCursorTrigger, CTargetCursor::Get().active != 0)
 PLAYER_INTERFACE_TRIGGER_BODY(CM203CursorTrigger,
                               CTargetCursor::Get().active != 0 && CTargetCursor::Get().mode == kTargetCursorGrenadeLauncherMode)
@@ -36,5 +31,3 @@ PLAYER_INTERFACE_TRIGGER_BODY(CGrenadeCursorTrigger, CGrenadeCursor::Get().activ
 PLAYER_INTERFACE_TRIGGER_BODY(CMovementCursorActiveTrigger, CCommandCursor::Get().mode == kCursorActive)
 PLAYER_INTERFACE_TRIGGER_BODY(CGPSTrigger, InHUDGroup(kGPSGroup))
 PLAYER_INTERFACE_TRIGGER_BODY(CSoldierModeTrigger, InHUDGroup(kSoldierModeGroup))
-
-#undef PLAYER_INTERFACE_TRIGGER_BODY

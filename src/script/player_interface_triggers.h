@@ -10,6 +10,9 @@
 //   CMovementCursorActiveTrigger  the command cursor is active
 //   CGPSTrigger                   the HUD shows the GPS map (state group 4)
 //   CSoldierModeTrigger           the HUD is in a state of group 2
+// Two more of the family live in files of their own, as they read more:
+// CUnsafeGrenadeTrigger (unsafe_grenade_trigger.h) and
+// CTrainingExitTrigger (training_exit_trigger.h).
 #include <cstdint>
 
 #include "script/expression.h"
@@ -39,4 +42,9 @@ PLAYER_INTERFACE_TRIGGER(CMovementCursorActiveTrigger)
 PLAYER_INTERFACE_TRIGGER(CGPSTrigger)
 PLAYER_INTERFACE_TRIGGER(CSoldierModeTrigger)
 
-#undef PLAYER_INTERFACE_TRIGGER
+// Their Create, load factory and test; `test` is the class's condition, read
+// only outside a multiplayer game (IsMultiplayerGame, ui/ui_manager.h).
+#define PLAYER_INTERFACE_TRIGGER_BODY(Class, test)                               \
+  CTrigger Class::Create() { return CTrigger(new Class()); }                     \
+  CExpression* Class::CreateForLoad(CBitStream&) { return new Class(); }         \
+  bool Class::Evaluate(float) { return !IsMultiplayerGame() && (test); }

@@ -26,8 +26,10 @@
 #include "script/script_console.h"
 #include "script/script_manager.h"
 #include "script/spawning_done_trigger.h"
+#include "script/training_exit_trigger.h"
 #include "script/unit_trigger_refs.h"
 #include "script/unit_triggers.h"
+#include "script/unsafe_grenade_trigger.h"
 #include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -213,6 +215,8 @@ constexpr WaitClass kWaitClasses[] = {
     {"CMovementCursorActiveTrigger", "", BuildPlain<CMovementCursorActiveTrigger>},
     {"CGPSTrigger", "", BuildPlain<CGPSTrigger>},
     {"CSoldierModeTrigger", "", BuildPlain<CSoldierModeTrigger>},
+    {"CUnsafeGrenadeTrigger", "", BuildPlain<CUnsafeGrenadeTrigger>},
+    {"CTrainingExitTrigger", "", BuildPlain<CTrainingExitTrigger>},
     {"CHumveeEnterTrigger", "UNIT [MODE]", BuildHumveeEnter},
     {"CM923ExitTrigger", "UNIT", BuildM923Exit},
     {"CCursorLocatorTrigger", "POINT [REGION_KIND] [RADIUS]", BuildCursorLocator},

@@ -1,10 +1,13 @@
 #include "script/unit_trigger_refs.h"
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
+#include "script/npc/entity_script.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
@@ -79,4 +82,10 @@ CList<CCore*>* CUnitResultList::Cores() {
   for (uint32_t id : ids_)
     if (CCore* core = FindUnitCore(id)) cores_.PushBack(core);
   return &cores_;
+}
+
+int32_t TeamMemberScriptId(uint32_t team_name, int32_t slot) {
+  CAITeam* team = team_name != 0 ? CAIManager::Get().FindTeamByName(team_name) : nullptr;
+  const CAISoldier* soldier = team != nullptr ? team->FindMemberBySlot(slot, true) : nullptr;
+  return soldier != nullptr ? SendScriptUnitQueryEvent(soldier) : -1;
 }

@@ -52,6 +52,9 @@ const CNamedPoint* FindScriptPoint(uint32_t name_hash);
 bool IsActorOutOfAction(const CAIActor* actor);
 // The horizontal squared distance (x and z).
 float FlatDistanceSquared(const Vector3& a, const Vector3& b);
+// The script id of the soldier in the slot of the named fire team (buddy
+// teams searched too); -1 for no team (name 0 included), member or script.
+int32_t TeamMemberScriptId(uint32_t team_name, int32_t slot);
 
 // Pass 2: the unit as a reference to its core (a gone unit writes null).
 void WriteUnitRef(CBitStream& stream, uint32_t entity_id);

@@ -20,8 +20,10 @@
 #include "script/player_team_triggers.h"
 #include "script/script_manager.h"
 #include "script/spawning_done_trigger.h"
+#include "script/training_exit_trigger.h"
 #include "script/trigger_snapshot_test.h"
 #include "script/unit_triggers.h"
+#include "script/unsafe_grenade_trigger.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -63,6 +65,8 @@ class EventTriggerSnapshotTest : public TriggerSnapshotTest {
         CMovementCursorActiveTrigger::Create(),
         CGPSTrigger::Create(),
         CSoldierModeTrigger::Create(),
+        CUnsafeGrenadeTrigger::Create(),
+        CTrainingExitTrigger::Create(),
         CCursorLocatorTrigger::CreateByName(CrcString(0, "yard_centre"), CCursorLocatorTrigger::kAnyRegion, 1.5f),
         CTrigger(new CFacingDirectionTrigger(Core("soldier_a"), Vector3{0.0f, 0.0f, 1.0f}, 0.5f)),
         CCameraDirectionTrigger::Create(Vector3{0.0f, 0.0f, 10.0f}, 0.5f),

@@ -66,7 +66,7 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
       "CCinematicLoadedTrigger", "CBordersActiveTrigger", "CFadingTrigger", "CEventCameraMovingTrigger",
       // The player-interface triggers.
       "CFireSectorCursorTrigger", "CM203CursorTrigger", "CGrenadeCursorTrigger", "CMovementCursorActiveTrigger",
-      "CGPSTrigger", "CSoldierModeTrigger",
+      "CGPSTrigger", "CSoldierModeTrigger", "CUnsafeGrenadeTrigger", "CTrainingExitTrigger",
       // The vehicle-boarding triggers.
       "CHumveeEnterTrigger", "CM923ExitTrigger",
       // The animated props' trigger.

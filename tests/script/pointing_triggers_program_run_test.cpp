@@ -7,11 +7,10 @@
 // behaviour posts its text. Without the pad neither turns true.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
-#include "core/text/crc_string.h"
 #include "game_test_paths.h"
+#include "script/posted_text_line.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -25,19 +24,13 @@ ProgramRunSetup PointingSetup() {
   return setup;
 }
 
-std::string Posted(const char* key) {
-  char line[64];
-  std::snprintf(line, sizeof line, "text 0x%08X posted", CrcString(0, key));
-  return line;
-}
-
 TEST(PointingTriggersProgramRun, ThePadPlacesTheCursorOnTheMarkedSpotAndTurnsTheViewRound) {
   ProgramRunSetup setup = PointingSetup();
   setup.script_path = std::string(GAME_TEST_BINARY_DIR "/data/") + "pointing.txt";
   const ProgramRun run = RunGame("pointing_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  const std::string cursor_posted = Posted("range.training.cursor");
-  const std::string view_posted = Posted("range.training.view");
+  const std::string cursor_posted = PostedTextLine("range.training.cursor");
+  const std::string view_posted = PostedTextLine("range.training.view");
   ExpectStepsInOrder(run.log, {"script 1 waits on CCursorLocatorTrigger to set range_cursor_placed",
                                "script 1 waits on CCameraDirectionTrigger to set range_view_turned",
                                // the stick walks the cursor to the spot

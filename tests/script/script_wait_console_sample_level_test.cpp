@@ -75,6 +75,7 @@ TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
       {"Script.Wait tAlphaBlast CExplosionTrigger nobody 3", "usage: Script.Wait MANUAL CExplosionTrigger"},
       {"Script.Wait tAlphaBlast CIssueCommandTrigger 40", "usage: Script.Wait MANUAL CIssueCommandTrigger"},
       {"Script.Wait tAlphaBlast CFadingTrigger extra", "usage: Script.Wait MANUAL CFadingTrigger"},
+      {"Script.Wait tAlphaBlast CUnsafeGrenadeTrigger 3", "usage: Script.Wait MANUAL CUnsafeGrenadeTrigger"},
       {"Script.Wait tAlphaBlast CCursorLocatorTrigger no_point", "usage: Script.Wait MANUAL CCursorLocatorTrigger"},
       {"Script.Wait tAlphaBlast CCursorLocatorTrigger yard_centre 6 -1", "usage: Script.Wait MANUAL CCursorLocatorTrigger"},
       {"Script.Wait tAlphaBlast CCameraDirectionTrigger 1 2", "usage: Script.Wait MANUAL CCameraDirectionTrigger"},

@@ -30,6 +30,7 @@
 #include "world/flag.h"
 #include "world/mode_object.h"
 #include "world/mode_timer.h"
+#include "world/timed_objective.h"
 #include "world/world_services.h"
 
 namespace {
@@ -77,6 +78,8 @@ void ListObjects(CConsole& console, uint32_t) {
       FormatMatchTime(line, 16, static_cast<const CModeTimer&>(*object).time_left);
       WideToNarrow(narrow, sizeof narrow, line);
       std::snprintf(shown, sizeof shown, ", shows %s", narrow);
+    } else if (object->type_id == kModeTimedObjective) {
+      std::snprintf(shown, sizeof shown, ", %.1f s left", static_cast<const CTimedObjective&>(*object).time_left);
     }
     console.Print("object %d: type %u, holder %d, %s, items %d%s%s%s", object->id, object->type_id, holder,
                   StateOf(*object), GetItemCount(container), owner != nullptr ? ", unit " : "",

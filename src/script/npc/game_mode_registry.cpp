@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "rules/match_modules.h"
 #include "rules/score_keeper.h"
@@ -18,6 +17,7 @@
 #include "world/mode_module.h"
 #include "world/mode_object.h"
 #include "world/mode_timer.h"
+#include "world/timed_objective.h"
 #include "world/weapon_post.h"
 
 CGameModeRegistry::CGameModeRegistry() = default;
@@ -57,7 +57,8 @@ bool RefuseObject(const CModeObject& object, int pass) {
 bool IsRecreatable(uint32_t type) {
   return type == kModeContainer || type == kModeUnitInventory || type == kModeCapturableNode ||
          type == kModeFlagStand || type == kModeFlag || type == kModeHill || type == kModeExplosiveTarget ||
-         type == kModeExplosiveItem || type == kModeTimer || type == kModeCursorTrigger || type == kModeWeaponPost;
+         type == kModeExplosiveItem || type == kModeTimer || type == kModeTimedObjective || type == kModeCursorTrigger ||
+         type == kModeWeaponPost;
 }
 
 }  // namespace
@@ -91,6 +92,9 @@ CModeObject* CGameModeRegistry::CreateObject(uint32_t type_id) {
     case kModeTimer:
       object = std::make_unique<CModeTimer>(id, placed);
       break;
+    case kModeTimedObjective:
+      object = std::make_unique<CTimedObjective>(id, placed);
+      break;
     case kModeCursorTrigger:
       object = std::make_unique<CCursorTriggerObject>(id, placed);
       break;
@@ -104,7 +108,7 @@ CModeObject* CGameModeRegistry::CreateObject(uint32_t type_id) {
       object = std::make_unique<CExplosiveItem>(id, placed);
       break;
     default:
-      NoteStandIn("CGameModeRegistry::CreateObject of this kind");
+      // Type ids outside 5..17 name no kind.
       LOG_WARN("script", "game-mode registry: no object of type %u is made", type_id);
       return nullptr;
   }
