@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text/crc_string.h"
+
 VehiclePhysicsDescription SampleJeepPhysics() {
   VehiclePhysicsDescription d;
   for (int a = 0; a < 2; ++a) {
@@ -29,5 +31,14 @@ VehiclePhysicsDescription SampleJeepPhysics() {
   d.max_steering_degrees = 30.0f;
   d.centre_of_mass = {0.0f, -0.2f, 0.0f};
   std::strcpy(d.engine_variable, "rpm");
+  // The engine's cues ("vehicles" bank) and one exhaust at the back, low on
+  // the left, its pipe turned a little down.
+  d.start_cue = CrcString(0, "vehicles::engine_start");
+  d.stop_cue = CrcString(0, "vehicles::engine_stop");
+  d.rev_cue = CrcString(0, "vehicles::engine_rev");
+  d.loop_cue = CrcString(0, "vehicles::engine_loop");
+  d.exhaust_positions[0] = {-2.1f, -0.3f, -0.6f};
+  d.exhaust_angles[0][0] = -0.2f;
+  d.exhaust_angles[0][1] = 3.1415927f;
   return d;
 }

@@ -10,6 +10,7 @@
 
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
 #include "physics/physics_body.h"
@@ -36,6 +37,9 @@ void CVehicle::Update(float step_seconds, bool flag) {
   if (state_word != kStateDestroyed && !IsHidden()) {
     UpdateTurret(step_seconds);
     UpdateWeapons(step_seconds);
+    effects_.UpdateEngineSound(step_seconds);
+    effects_.UpdateDustAndExhaust(step_seconds);
+    effects_.Advance(step_seconds);
   }
 }
 
@@ -51,6 +55,23 @@ void CVehicle::Serialize(CBitStream& stream, int pass) {
   if (HasRig() && !rig_.Serialize(stream, pass)) {
     LOG_WARN(logcat::kPhysics, "vehicle %08X: its rig's saved state does not read", NameHash());
     g_vehicle_load_fault = true;
+  }
+  // The engine-sound flag (a recorded run may play silent).
+  if (pass == 4) {
+    stream.WriteBits(effects_.engine_sound, 8);
+  } else if (pass == 5) {
+    if (stream.GetPosition() >= stream.GetSize() || stream.GetSize() - stream.GetPosition() < 8) {
+      LOG_WARN(logcat::kPhysics, "vehicle %08X: its engine-sound flag is cut short", NameHash());
+      g_vehicle_load_fault = true;
+    } else {
+      const uint32_t flag = stream.ReadBits(8);
+      if (flag > 1) {
+        LOG_WARN(logcat::kPhysics, "vehicle %08X: a saved engine-sound flag of %u refused", NameHash(), flag);
+        g_vehicle_load_fault = true;
+      } else {
+        effects_.engine_sound = static_cast<uint8_t>(flag);
+      }
+    }
   }
   if (pass == 5) vehicle_flags |= kFlagSyncWheels;
 }
@@ -211,6 +232,7 @@ CVehicle* CreateRiggedVehicle(const uint8_t* record, uint32_t length) {
   float turret_rate = 0.0f;
   std::memcpy(&turret_rate, record + kVehicleTurretRateOffset, sizeof turret_rate);
   vehicle->SetUpTurret(std::isfinite(turret_rate) ? turret_rate : 0.0f);
+  vehicle->Effects().Init();
   return vehicle;
 }
 

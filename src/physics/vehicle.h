@@ -12,6 +12,7 @@
 
 #include "physics/physical_vehicle.h"
 #include "physics/vehicle_description.h"
+#include "physics/vehicle_effects.h"
 #include "world/prop.h"
 
 inline constexpr uint32_t kTypeCVehicle = CrcStringConst("CVehicle");
@@ -20,7 +21,7 @@ inline constexpr uint32_t kVehicleTypeHash = CrcStringConst("vehicle");
 
 class CVehicle : public CProp {
  public:
-  CVehicle() : rig_(this) {}
+  CVehicle() : effects_(this), rig_(this) {}
   // The rig goes first (its action and phantom leave the physics world and
   // let go of the chassis), then the prop with its body.
   ~CVehicle() override;
@@ -150,6 +151,20 @@ class CVehicle : public CProp {
   bool IsTurretOnTarget() const;
   void UpdateTurret(float dt);
   void UpdateWeapons(float dt);
+  // The turret's sounds: the start cue while it turns (held), the stop cue
+  // once it has turned for more than kTurretStopCueTime.
+  static constexpr uint32_t kTurretStartCue = CrcStringConst("vehicles::tank_turretstart");
+  static constexpr uint32_t kTurretStopCue = CrcStringConst("vehicles::tank_turretstop");
+  static constexpr float kTurretStopCueTime = 0.35f;
+  static constexpr float kTurretSoundError = 0.02f;
+  class CSoundHandle* turret_sound = nullptr;
+  float turret_sound_time = 0.0f;
+  // --- The running effects (vehicle_effects.cpp) ---
+  CVehicleEffects& Effects() { return effects_; }
+  const CVehicleEffects& Effects() const { return effects_; }
+  // The effects' sound source (taken on first need), the turret's and the
+  // machine gun's too.
+  class CSoundSource* GetSoundSource() { return effects_.GetSoundSource(); }
   // Fires slot 0..4 at the point (any other slot is ignored); false when
   // the slot holds no weapon.
   bool FireAt(int slot, const Vector3& point, CGameObject* target);
@@ -199,6 +214,8 @@ class CVehicle : public CProp {
   bool physics_usable = false;
 
  private:
+  void StopTurretSound();
+  CVehicleEffects effects_;
   CGameObject* mounted_weapon_ = nullptr;
   class CMountedWeapon* weapons_[kWeaponSlots] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   class CAmmoPool* ammo_pool_ = nullptr;

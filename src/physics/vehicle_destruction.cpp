@@ -104,6 +104,8 @@ bool CVehicle::ActivateBody() {
   for (VornObject* node : wheel_nodes_)
     if (node != nullptr) node->flags |= VornObject::kFlagHidden;
   if (HasRig()) rig_.SetController(nullptr);
+  // 4. The engine stops for good.
+  effects_.SilenceForGood();
   // 5. Destroyed.
   state_word = kStateDestroyed;
   destruction_state = 1;
@@ -111,6 +113,8 @@ bool CVehicle::ActivateBody() {
   const Vector3 at = ChassisPosition();
   if (CParticleEffect* blast = CParticleEffectManager::Get().SpawnEffectAt(kVehicleExplosionEffect, at))
     blast->StopEmitting();
+  // 7. The turret falls silent.
+  StopTurretSound();
   // 8.-9. Whoever rides it dies.
   KillRiders();
   LOG_INFO(logcat::kPhysics, "vehicle %08X destroyed at (%.1f, %.1f, %.1f)", NameHash(), static_cast<double>(at.x),

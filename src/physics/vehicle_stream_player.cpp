@@ -168,8 +168,8 @@ CVehicleStreamPlayer::CVehicleStreamPlayer(CPhysicalVehicle* rig, const char* na
   if (!LoadVehicleStreamFile(name_.c_str(), &bytes)) return;
   stream_ = new CBitBuffer(bytes.size());
   if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), stream_->Data());
-  // The vehicle has no engine sound to keep or silence yet.
-  (void)keep_engine_sound;
+  // A recorded run plays without its engine unless asked to keep it.
+  if (!keep_engine_sound && rig->Vehicle() != nullptr) rig->Vehicle()->Effects().engine_sound = 0;
   target_ = {0.0f, 0.0f, 0.0f};
   version_ = ReadVehicleStreamHeader(*stream_);
   // The old controller goes first (a stream player before this one lets the
@@ -189,7 +189,10 @@ CVehicleStreamPlayer::~CVehicleStreamPlayer() {
   // it is, and the level's soldiers may be gone already.
   if (installed_ && rig != nullptr && rig->IsBuilt() && !rig->Destroying()) {
     rig->Chassis()->SetMotionType(kit::MotionType::Dynamic, true);
-    if (rig->Vehicle() != nullptr) rig->Vehicle()->KillDownedSoldiersInside();
+    if (rig->Vehicle() != nullptr) {
+      rig->Vehicle()->Effects().engine_sound = 1;
+      rig->Vehicle()->KillDownedSoldiersInside();
+    }
     LOG_INFO(logcat::kPhysics, "vehicle %08X: stream %s let go", VehicleName(rig), name_.c_str());
   }
   delete stream_;

@@ -8,6 +8,8 @@
 #include "core/math/angles.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "audio/positional_sound.h"
+#include "audio/sound_handle.h"
 #include "core/time/clock.h"
 #include "physics/physics_body.h"
 #include "physics/vehicle.h"
@@ -45,6 +47,8 @@ float StepTowards(float value, float target, float step) {
 }  // namespace
 
 CVehicle::~CVehicle() {
+  StopTurretSound();
+  effects_.Release();
   ReleaseTurretWeapons();
   // The rig goes first (its action and phantom leave the physics world and
   // let go of the chassis), then the prop with its body.
@@ -212,9 +216,11 @@ void CVehicle::UpdateTurret(float dt) {
   // follows the hull.
   if ((vehicle_flags & kFlagTurretReturning) != 0) CentreTurret();
   const float delta = g_vehicleWeaponTuning.aim_delta;
+  bool turning_sound = false;
   if (IsTurretTurning()) {
     const float d1 = AngleDifference(target_yaw, turret_yaw);
     const float d2 = AngleDifference(target_elevation, gun_elevation);
+    turning_sound = std::fabs(d1) > kTurretSoundError || std::fabs(d2) > kTurretSoundError;
     const float step_yaw = dt * yaw_rate;
     const float step_elevation = dt * elevation_rate;
     if (step_yaw > std::fabs(d1)) {
@@ -242,6 +248,34 @@ void CVehicle::UpdateTurret(float dt) {
   PoseGunNode(gun_node, gun_elevation);
   PoseGunNode(machine_gun_node, gun_elevation);
   UpdateWorldMatrix(true);
+  // 6.-7. The turret's sound while it turns; its stop once it has turned a
+  // while.
+  if ((vehicle_flags & kFlagTurretAtRest) == 0 && turning_sound) {
+    if (turret_sound == nullptr) {
+      if (CSoundSource* source = GetSoundSource()) {
+        source->Place(ChassisPosition(), Vector3{0.0f, 0.0f, 0.0f});
+        turret_sound = source->PlayCueTracked(kTurretStartCue);
+        if (turret_sound != nullptr) LOG_DEBUG(logcat::kPhysics, "vehicle %08X turret sound starts", NameHash());
+      }
+    }
+    turret_sound_time += dt;
+    return;
+  }
+  StopTurretSound();
+}
+
+void CVehicle::StopTurretSound() {
+  if (turret_sound != nullptr) {
+    turret_sound->Stop(true);
+    turret_sound->Release();
+    turret_sound = nullptr;
+  }
+  if (turret_sound_time > kTurretStopCueTime) {
+    if (CSoundSource* source = effects_.HeldSoundSource()) source->Play(kTurretStopCue);
+    LOG_DEBUG(logcat::kPhysics, "vehicle %08X turret sound stops after %.2f s", NameHash(),
+              static_cast<double>(turret_sound_time));
+  }
+  turret_sound_time = 0.0f;
 }
 
 void CVehicle::UpdateWeapons(float dt) {
@@ -264,7 +298,13 @@ bool CVehicle::FireAt(int slot, const Vector3& point, CGameObject* target) {
   if (weapon->IsLauncherOnly()) {
     weapon->SetFireMode(CWeapon::kFireModeLauncher);
     if (weapon->LoadedProjectile() == nullptr) {
-      if (CProjectile* round = weapon->LaunchProjectile(this)) weapon->SetLoadedProjectile(round);
+      // The live list and the weapon keep the round: the reference the
+      // launch gave goes, or the round (with its smoke or trail) outlives
+      // the level.
+      if (CProjectile* round = weapon->LaunchProjectile(this)) {
+        weapon->SetLoadedProjectile(round);
+        round->Release();
+      }
     }
     // The recoil pushes the hull back along the shot.
     const Vector3 muzzle = weapon->GetMuzzlePosition();
@@ -286,7 +326,7 @@ bool CVehicle::FireAt(int slot, const Vector3& point, CGameObject* target) {
     return fired;
   }
   weapon->SetFireMode(CWeapon::kFireModeOne);
-  const bool started = weapon->StartBurst(point, nullptr, target);
+  const bool started = weapon->StartBurst(point, GetSoundSource(), target);
   LOG_INFO(logcat::kPhysics, "vehicle %08X fires slot %d at (%.1f, %.1f, %.1f): a burst", NameHash(), slot,
            static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z));
   return started;

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "ai/ai_console.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/serial/serializable.h"
 #include "rules/rules_services.h"
 #include "world/console_name_hash.h"
 
@@ -126,6 +130,47 @@ void Restock(CConsole& console, uint32_t) {
                 StockText(*team->GetAmmoPool()).c_str(), StockText(point->stock).c_str());
 }
 
+// A drop's medic and where he carries the wounded to, as a casualty-
+// evacuation behaviour with a medic gives them.
+void Medic(CConsole& console, uint32_t) {
+  int id = 0;
+  Vector3 carry{0.0f, 0.0f, 0.0f};
+  const bool args = console.GetArgInt(1, id) && console.GetArgFloat(3, carry.x) && console.GetArgFloat(4, carry.y) &&
+                    console.GetArgFloat(5, carry.z);
+  CAISoldier* medic = args ? ConsoleSoldierNamed(console, 2) : nullptr;
+  if (medic == nullptr || id < 0) {
+    console.Print("usage: Casevac.Medic DROP MEDIC X Y Z (a drop, a soldier, the point he carries the wounded to)");
+    return;
+  }
+  CCasevacDrop* drop = CCasevacManager::Get().FindDrop(static_cast<uint32_t>(id));
+  if (drop == nullptr) {
+    console.Print("Casevac.Medic: no drop %d", id);
+    return;
+  }
+  drop->medic_unit = CSerializable::GetId(medic->GetUnit());
+  drop->carry_point = carry;
+  console.Print("Casevac.Medic: drop %d's medic is unit %u, carrying to (%.1f, %.1f, %.1f)", id, drop->medic_unit,
+                D(carry.x), D(carry.y), D(carry.z));
+  LOG_INFO(logcat::kApp, "Casevac.Medic: drop %d's medic is unit %u, carrying to (%.1f, %.1f, %.1f)", id,
+           drop->medic_unit, D(carry.x), D(carry.y), D(carry.z));
+}
+
+// A wounded soldier handed to a drop's medic, as a soldier who carried him
+// in hands him over.
+void HandOver(CConsole& console, uint32_t) {
+  int id = 0;
+  CAISoldier* casualty = console.GetArgInt(1, id) ? ConsoleSoldierNamed(console, 2) : nullptr;
+  if (casualty == nullptr || id < 0) {
+    console.Print("usage: Casevac.HandOver DROP CASUALTY");
+    return;
+  }
+  if (!CCasevacManager::Get().QueueForMedic(static_cast<uint32_t>(id), casualty->GetUnit())) {
+    console.Print("Casevac.HandOver: no drop %d", id);
+    return;
+  }
+  console.Print("Casevac.HandOver: unit %u handed to drop %d", CSerializable::GetId(casualty->GetUnit()), id);
+}
+
 }  // namespace
 
 void RegisterCasevacConsoleCommands(CConsole& console) {
@@ -136,4 +181,8 @@ void RegisterCasevacConsoleCommands(CConsole& console) {
                             console, AddPoint);
   CConsole::RegisterCommand("Casevac.Restock", "an evacuation point restocks a fire team: Casevac.Restock TEAM ID",
                             console, Restock);
+  CConsole::RegisterCommand("Casevac.Medic",
+                            "a drop's medic and his carry point: Casevac.Medic DROP MEDIC X Y Z", console, Medic);
+  CConsole::RegisterCommand("Casevac.HandOver", "a wounded soldier handed to a drop's medic: Casevac.HandOver DROP "
+                            "CASUALTY", console, HandOver);
 }

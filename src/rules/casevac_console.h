@@ -13,6 +13,11 @@
 //                                          (each its own maximum)
 //   Casevac.Restock TEAM ID                the point restocks the fire team's
 //                                          shared ammunition pool
+//   Casevac.Medic DROP MEDIC X Y Z         the soldier becomes the drop's
+//                                          medic, carrying the wounded to
+//                                          the point
+//   Casevac.HandOver DROP CASUALTY         the wounded soldier is handed to
+//                                          the drop's medic, who is sent
 // FACTION and TEAM are names or hashes written as 0x and eight hex digits.
 // The combat rules register them with their own commands.
 class CConsole;

@@ -50,6 +50,10 @@ CHuman* GunnerSoldier(CSerializable* gunner) {
 
 }  // namespace
 
+int32_t CMountedWeapon::TubeCount() const {
+  return record != nullptr && record->launchesPerSalvo > 1 ? record->launchesPerSalvo : 1;
+}
+
 void CMountedWeapon::SetGunner(CSerializable* core) {
   // 1. The soldier who leaves orients himself again.
   if (CHuman* leaving = GunnerSoldier(Gunner())) {

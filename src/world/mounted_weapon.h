@@ -46,6 +46,10 @@ class CMountedWeapon : public CWeapon {
   // opposite turn on its rotation at creation (so turns never pile up from
   // frame to frame). Nothing without that joint.
   void TurnGun();
+  // A launcher's tube count: the launches of one salvo its record names (the
+  // smoke launcher's four "Smoke%d" tubes), at least 1. A smoke firing fires
+  // once from each tube.
+  int32_t TubeCount() const;
   // The locator's world matrix; a shared all-zero matrix without one.
   const Matrix44& GetGunnerPositionMatrix() const;
 

@@ -11,6 +11,9 @@
 #include "physics/vehicle.h"
 #include "physics/vehicle_weapon_reload.h"
 #include "render/scene_node.h"
+#include "world/mounted_weapon.h"
+#include "world/projectile.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -143,6 +146,31 @@ TEST_F(VehicleTurret, FireAtIgnoresASlotOutsideTheFive) {
 }  // namespace
 
 namespace {
+
+TEST_F(VehicleTurret, ALaunchedRoundIsHeldByTheLiveListAloneAndGoesWithIt) {
+  // The cannon's shell and a smoke shell: each round the turret launches is
+  // the live list's only, so that the level's end destroys it (its smoke
+  // cloud and its sweep volume with it).
+  auto* smoke = new VornObject(CrcStringConst("smoke_dischargers"));
+  smoke->AttachTo(turret_);
+  smoke->Release();
+  Mat4Copy(&smoke->Local(), Mat4Identity());
+  vehicle_->UpdateWorldMatrix(true);
+  vehicle_->SetUpTurretWeapons();
+  CProjectileManager& projectiles = CProjectileManager::Get();
+  projectiles.Reset();
+  for (int slot : {0, 2}) {
+    ASSERT_NE(vehicle_->TurretWeapon(slot), nullptr) << slot;
+    const size_t before = projectiles.live.size();
+    EXPECT_TRUE(vehicle_->FireAt(slot, {20.0f, 0.0f, 0.0f}, nullptr)) << slot;
+    ASSERT_EQ(projectiles.live.size(), before + 1) << slot;
+    EXPECT_EQ(projectiles.live.back()->RefCount(), 1) << slot;
+  }
+  projectiles.Reset();
+  EXPECT_TRUE(projectiles.live.empty());
+  // The muzzle flashes go with the level.
+  CParticleEffectManager::Get().ReleaseLevelEffects();
+}
 
 TEST_F(VehicleTurret, HealthPercentAbandonsBelowHalfOnlyWithAGun) {
   struct Case {

@@ -47,7 +47,11 @@ int32_t AIMedicCarryCycles(float length) {
 }
 
 void AIMedicVoice(const CAISoldier* medic, uint32_t event) {
-  if (medic != nullptr) medic->PostVOEvent(event, CAIManager::Get().GetListenerId(), 0, 0);
+  if (medic == nullptr) return;
+  medic->PostVOEvent(event, CAIManager::Get().GetListenerId(), 0, 0);
+  // The carry's call goes out every frame: only the others are logged.
+  if (event != kVOMedicCarrying)
+    LOG_DEBUG("ai", "medic %u calls voice-over event %08X", CSerializable::GetId(medic->GetUnit()), event);
 }
 
 CAITeam* AIMedicCasualtyFireTeam(const CAISoldier* casualty) {

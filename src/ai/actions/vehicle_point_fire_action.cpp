@@ -175,8 +175,8 @@ void CAIVehiclePointFireAction::FiringStep(float dt, CAIVehicle& actor, CVehicle
   // 5. The smoke fan.
   if (request.value1 == kWeaponSmoke) {
     if (const CMountedWeapon* launcher = vehicle.TurretWeapon(kWeaponSmoke)) {
-      const int tubes = launcher->record != nullptr ? launcher->record->launchesPerSalvo : 1;
-      shot = SpreadSmokeAim(shot, launcher->GetMuzzlePosition(), launcher->salvoShot, tubes, g_smokeLauncher.arc);
+      shot = SpreadSmokeAim(shot, launcher->GetMuzzlePosition(), launcher->salvoShot, launcher->TubeCount(),
+                            g_smokeLauncher.arc);
     }
   }
   // 6. The shot.

@@ -180,8 +180,9 @@ bool CVehicleScript::FireAtPoint(const Vector3& target, const float* cone, int32
       if (id == kLightCannonId) count = 1;
     }
   } else if (weapon == kSmokeLauncher && vehicle != nullptr) {
-    const CMountedWeapon* smoke = vehicle->TurretWeapon(kSmokeLauncher);
-    if (smoke != nullptr && smoke->record != nullptr) count = smoke->record->burstMax;
+    // One shell from each tube: a fifth shot would come from the first tube
+    // again, out of the fan.
+    if (const CMountedWeapon* smoke = vehicle->TurretWeapon(kSmokeLauncher)) count = smoke->TubeCount();
   }
   const float timing[4] = {kMachineGunBurstSeconds, kShotPauseSeconds, 0.0f, 0.0f};
   CAIVehiclePointFireActionRequest request(actor, aim, static_cast<uint32_t>(weapon), static_cast<uint32_t>(count),

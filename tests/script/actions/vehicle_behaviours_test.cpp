@@ -152,8 +152,8 @@ TEST_F(VehicleBehaviourTest, FireAtPointShotCountsFollowTheWeapon) {
       {CVehicleScript::kCannon, 7, 1},        // the light cannon fires once
       {CVehicleScript::kMachineGun, 7, 7},    // the machine gun keeps the count
       {CVehicleScript::kMachineGun, 0, 0},    // 0: until finished
-      {CVehicleScript::kSmokeLauncher, 9,
-       static_cast<uint32_t>(vehicle_->TurretWeapon(CVehicleScript::kSmokeLauncher)->record->burstMax)},
+      {CVehicleScript::kSmokeLauncher, 9, 4},  // one shell from each of the four tubes (the burst is 5)
+      {CVehicleScript::kSmokeLauncher, 0, 4},
   };
   for (const Case& c : cases) {
     CAIActionHandle handle;
