@@ -22,17 +22,13 @@ namespace {
 TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheRecentPlayers) {
   OnlineServiceRun service;
   ASSERT_TRUE(service.ok());
+  // Bob's console keeps his account first.
   std::vector<platform::StoredAccount> accounts;
-  std::string error;
-  ASSERT_TRUE(platform::ReadAccountStore(service.Accounts(), accounts, error)) << error;
+  const std::string bob_accounts = service.BobFirstAccounts(&accounts);
+  ASSERT_FALSE(bob_accounts.empty());
   ASSERT_GE(accounts.size(), 3u);
-  ASSERT_STREQ(accounts[1].name, "bob");
   ASSERT_STREQ(accounts[2].name, "carol");
   const platform::StoredAccount carol = accounts[2];
-  // Bob's console keeps his account first.
-  std::swap(accounts[0], accounts[1]);
-  const std::string bob_accounts = (service.folder() / "bob_console.bin").string();
-  ASSERT_TRUE(platform::WriteAccountStore(bob_accounts, accounts, error)) << error;
 
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/friends.txt";
@@ -65,6 +61,38 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
   EXPECT_EQ(run.log.find("stand-in: CUIManager::friend_copy"), std::string::npos);
   // The request went out as bob's, to carol.
   EXPECT_NE(LinesHolding(run.log, {"friend 1: carol"}).find("request-sent"), std::string::npos) << run.log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FriendsProgramRun, AliceAcceptsCarolsFriendRequestFromHerFriendsScreen) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  ProgramRunSetup alice;
+  alice.script_path = GAME_TEST_BINARY_DIR "/data/friends_accept.txt";
+  alice.frames = 420;
+  alice.consoles = {"410:Online.Friends"};
+  alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  const ProgramRun run = RunGame("friends_alice", alice);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "online: alice signed in",
+                                  "notice: friend request (1 waiting)",
+                                  "screen 19 MainMenuUI",
+                                  "screen 140 FriendsListUI",
+                                  "friends list: 2 friend(s), 2 named; row 0 focused: \"bob is offline\"",
+                                  "friends list: 2 friend(s), 2 named; row 1 focused: \"carol is offline\"",
+                                  "screen 142 FriendsActionUI",
+                                  "friend action menu: friend 1, \"carol is offline\"",
+                                  // the list opened afresh starts at its first friend
+                                  "screen 140 FriendsListUI",
+                                  "friends list: 2 friend(s), 2 named; row 0 focused: \"bob is offline\"",
+                                  "friend 1: carol (state 0x00000000: offline)",
+                              });
+  // The service took the answer as alice's.
+  EXPECT_EQ(LinesHolding(run.log, {"friend 1: carol"}).find("request-received"), std::string::npos) << run.log;
 }
 
 }  // namespace
