@@ -8,6 +8,7 @@
 
 #include "online/online_types.h"
 
+class CNetSlotTable;
 class CRecentPlayers;
 class CUIWidget;
 
@@ -38,3 +39,19 @@ int32_t RowIndexOf(const CUIWidget* widget);
 void FriendsRemoveConfirmUpdate(uint32_t, CUIWidget*, bool, uint32_t count);
 void FriendsBlockConfirmUpdate(uint32_t, CUIWidget*, bool, uint32_t count);
 void RecentPlayerListUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
+void FriendsListUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
+void FriendsActionUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
+void RecentPlayerActionUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
+
+// Whether two 16-byte friend names are the same: compared byte by byte up
+// to the first 0 or over all 16 bytes, never read further.
+bool SameFriendName(const char* a, const char* b);
+// "FriendsState": the status line of friend `index` (offline, online in a
+// title, or playing it); empty for an index outside the list.
+void BuildFriendStatus(int32_t index);
+// The recent-player action menu's focus repair: the item to focus when the
+// focused item 0 or 1 is hidden, or -1 to leave the focus.
+int32_t RecentActionFocus(int32_t focused, bool item0_shown, bool item1_shown);
+// Every remote player of an online session's table goes to the top of the
+// recent players (local-link games add nobody).
+void AddRemoteSessionPlayers(const CNetSlotTable& session, bool lan);

@@ -43,13 +43,6 @@ CLeaderBoardView& View() { return CLeaderBoardView::Get(); }
 
 void CopyBoardText(char16_t* out, const char16_t* text) { CopyRowText(out, kBoardTextChars + 1, text, kBoardTextChars); }
 
-// A copy of a template row, or null.
-CUIWidget* CopyTemplate(const CUIWidget* source) {
-  if (source == nullptr) return nullptr;
-  CUIWidget* row = CreateUIWidget(source->Kind());
-  if (row != nullptr) const_cast<CUIWidget*>(source)->CloneInto(row);
-  return row;
-}
 
 // Points a bound text at a variable of the text (2) or integer (0) map.
 void BindCell(CUIWidget* cell, const char* name, uint32_t binding_type) {
@@ -66,10 +59,6 @@ void ByWindow(CUIWidget* row, const char* predicate) {
   row->SetVisibleCallback(CrcString(0, predicate));
 }
 
-// The template at child `n` of child 0 of `parent`.
-const CUIWidget* TemplateOf(const CUIWidget* parent, int32_t n) {
-  return CUIWidget::GetChild(CUIWidget::GetChild(parent, 0), n);
-}
 
 bool RowWindow(const CUIWidget* row, int32_t length, int32_t window) {
   const CUIWidget* list = row != nullptr ? row->Parent() : nullptr;
@@ -149,11 +138,11 @@ void BuildBoardRows(CUIList* list) {
   CLeaderBoardView& view = View();
   view.RebuildLeaderBoardRows();
   list->DeleteChildren();
-  const CUIWidget* row_template = TemplateOf(list->Parent(), 4);
+  const CUIWidget* row_template = RowTemplateOf(list->Parent(), 4);
   if (row_template != nullptr) {
     for (int32_t i = 0; i < view.rowCount; ++i) {
       CLeaderBoardRow& entry = view.rows[i];
-      CUIWidget* row = CopyTemplate(row_template);
+      CUIWidget* row = CopyRowTemplate(row_template);
       if (row == nullptr) continue;
       const int r = i + 1;
       char name[48];
@@ -196,7 +185,7 @@ void LBCampaignSelectionUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count
   if (count != 0) return;
   CUIList* list = ListOf(widget);
   if (list != nullptr) {
-    const CUIWidget* row_template = TemplateOf(list->Parent(), 2);
+    const CUIWidget* row_template = RowTemplateOf(list->Parent(), 2);
     list->DeleteChildren();
     CShellData& data = CShellData::Get();
     const CCampaignList& campaigns = CCampaignList::Get();
@@ -206,7 +195,7 @@ void LBCampaignSelectionUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count
       char name[40];
       std::snprintf(name, sizeof name, "LBCampaignName%u", i + 1);
       PublishShellText(name, data.name_table.rows[i], kShellRowCapacity);
-      CUIWidget* row = CopyTemplate(row_template);
+      CUIWidget* row = CopyRowTemplate(row_template);
       if (row == nullptr) continue;
       BindCell(row, name, kBindText);
       for (CUIWidget* child : row->Children()) BindCell(child, name, kBindText);
@@ -298,7 +287,7 @@ void LBPlayerInfoUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   CUIWidget* list = CUIWidget::GetChild(screen, 1);
   if (list == nullptr) return;
   list->DeleteChildren();
-  const CUIWidget* feat_template = TemplateOf(screen, 6);
+  const CUIWidget* feat_template = RowTemplateOf(screen, 6);
   if (feat_template == nullptr || row->feat_count == 0) return;
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.LoadFeats("feats.csv");

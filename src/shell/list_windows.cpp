@@ -219,3 +219,14 @@ CUIList* ListOf(CUIWidget* widget) {
   if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
   return CUIWidget::FindListChild(widget);
 }
+
+const CUIWidget* RowTemplateOf(const CUIWidget* parent, int32_t n) {
+  return CUIWidget::GetChild(CUIWidget::GetChild(parent, 0), n);
+}
+
+CUIWidget* CopyRowTemplate(const CUIWidget* source) {
+  if (source == nullptr) return nullptr;
+  CUIWidget* row = CreateUIWidget(source->Kind());
+  if (row != nullptr) const_cast<CUIWidget*>(source)->CloneInto(row);
+  return row;
+}

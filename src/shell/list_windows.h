@@ -41,5 +41,10 @@ bool ListUpArrowVisible(uint32_t frame_time, CUIWidget* arrow);
 // The down arrow: with f the first visible row, f >= 0 and f + depth < last
 // (unsigned).
 bool ListHasRowsBelow(const CUIWidget* arrow, int32_t last, int32_t depth);
+// The template at child `n` of child 0 of `parent` (where the list screens
+// keep their row templates), or null.
+const CUIWidget* RowTemplateOf(const CUIWidget* parent, int32_t n);
+// A copy of a template row with its children, or null.
+CUIWidget* CopyRowTemplate(const CUIWidget* source);
 // Whether `widget`'s ancestor `levels` up is the selected row of its list.
 bool AncestorIsSelectedRow(const CUIWidget* widget, int levels);

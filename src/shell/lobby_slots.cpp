@@ -18,6 +18,7 @@
 #include "foundation/profile/profile_manager.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
+#include "shell/friend_screens.h"
 #include "shell/player_records.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen_table.h"
@@ -297,6 +298,7 @@ void CLobbySlots::RefreshFromSession() {
   const LevelRecord* record = SetupLevelRecord(level_id);
   AnnounceJoinsAndLeaves(session.slots, ui.CurrentScreen());
   RebuildFromSession(session.slots, record);
+  AddRemoteSessionPlayers(session.slots, ui.IsLanMode());
   // The host hands the required slots out again after its own faction
   // choice changed.
   // and after another console's slot data changed.

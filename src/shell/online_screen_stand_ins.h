@@ -6,9 +6,6 @@
 
 #include "online/online_types.h"
 
-// The UI manager's copy of the current friend's entry.
-FriendRecord& UIFriendCopy();
-
 // The message handed to the online service before the sending screens send
 // it: recipient, attach mode, summary text (256 characters at most,
 // terminated) and the message kind.
@@ -29,3 +26,7 @@ bool UIVoiceCheck();
 // The title id this game announces to the online service (0 until the
 // title table is built).
 uint32_t OwnTitleId();
+// The online library's name of the game `title_id` in `language` (at
+// most `capacity` - 1 characters, terminated): this game's own title for
+// its own id, else the id in hex (no title table yet).
+void OnlineTitleName(uint32_t title_id, uint32_t language, char16_t* out, uint32_t capacity);

@@ -75,7 +75,7 @@ int32_t CurrentFriendIndex() { return COnlineManager::Get().FindFriend(CurrentFr
 
 void CopyCurrentFriend() {
   COnlineManager& online = COnlineManager::Get();
-  UIFriendCopy() = online.friend_list.At(FriendSlot(CurrentFriendIndex()));
+  CUIManager::Get().friend_copy = online.friend_list.At(FriendSlot(CurrentFriendIndex()));
 }
 
 // The recent player's user record: the first 16 bytes of its entry.
@@ -119,7 +119,10 @@ void CShellFlowBase::HandleOnlineScreen() {
   COnlineManager& online = COnlineManager::Get();
   CShellData& data = CShellData::Get();
   const int32_t item = FocusedMenuItem(page);
-  const bool in_call = CUIManager::Get().return_depth != 0;
+  // Called over a running screen: the screen flow keeps where the player
+  // was on its saved stack (the friends button's call), or a screen to
+  // return to.
+  const bool in_call = CUIManager::Get().return_depth != 0 || CUIManager::Get().saved_depth != 0;
   switch (screen) {
     case kCreateAccountConfirm:
       if (TakeEither(kMenuAction, kMenuStart))
@@ -412,7 +415,7 @@ void CShellFlowBase::HandleOnlineScreen() {
       if (data.Flag(kShellFlagMessageEntered)) {
         data.SetFlag(kShellFlagMessageEntered, false);
         CopyCurrentFriend();
-        PrepareMessage(UIFriendCopy().user_id, g_attach_mode, data.message_text, 1);
+        PrepareMessage(CUIManager::Get().friend_copy.user_id, g_attach_mode, data.message_text, 1);
         result = kShellResultProceed;
       } else if (TakeEither(kMenuBack, kMenuBButton)) {
         result = kShellResultBack;
@@ -465,7 +468,7 @@ void CShellFlowBase::HandleOnlineScreen() {
           } else if (item == 2) {
             choice = 0;
             CopyCurrentFriend();
-            PrepareMessage(UIFriendCopy().user_id, g_attach_mode, u"", 1);
+            PrepareMessage(CUIManager::Get().friend_copy.user_id, g_attach_mode, u"", 1);
             result = kShellResultProceed;
           } else if (item == 3) {
             result = kShellResultBack;

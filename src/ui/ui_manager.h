@@ -206,6 +206,9 @@ class CUIManager {
   uint8_t talking[kTalkingSlots] = {};
   uint8_t anyone_talking = 0;
   ChosenMatch chosen_match;
+  // The copy of the friend the friends screens act on, taken when the
+  // friend is chosen (the screens that follow address it by this copy).
+  FriendRecord friend_copy;
   uint32_t lobby_snapshot[kLobbySnapshotWords] = {};
   // Read by the network session: while it is not negative a kept online
   // error of the link codes may be dropped again.

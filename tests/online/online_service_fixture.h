@@ -14,8 +14,11 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game_test_paths.h"
+#include "platform/online/account_store.h"
 
 class OnlineServiceRun {
  public:
@@ -73,6 +76,21 @@ class OnlineServiceRun {
   std::string Db() const { return (folder_ / "service.db").string(); }
   std::string Accounts() const { return (folder_ / "accounts.bin").string(); }
   const std::filesystem::path& folder() const { return folder_; }
+  // The fixture accounts as bob's console keeps them, his first (its
+  // automatic sign-in stops at his passcode), in a file of the service's
+  // folder; `accounts` takes the fixture's order. Empty when the store
+  // cannot be read or written, or bob is not second.
+  std::string BobFirstAccounts(std::vector<platform::StoredAccount>* accounts = nullptr) const {
+    std::vector<platform::StoredAccount> stored;
+    std::string error;
+    if (!platform::ReadAccountStore(Accounts(), stored, error) || stored.size() < 2 ||
+        std::string(stored[1].name) != "bob")
+      return "";
+    if (accounts != nullptr) *accounts = stored;
+    std::swap(stored[0], stored[1]);
+    const std::string path = (folder_ / "bob_console.bin").string();
+    return platform::WriteAccountStore(path, stored, error) ? path : "";
+  }
   std::string Log() const {
     std::ifstream in(folder_ / "service.log");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -34,6 +34,7 @@ class OnlineScreenInputTest : public ScreenHandlerTest {
     online.friend_list.count = 0;
     online.stored_count = 0;
     CUIManager::Get().return_depth = 0;
+    CUIManager::Get().saved_depth = 0;
     CRecentPlayers::Create();
     AttachMode() = 0;
     CShellData::Get().current_friend = ShellFriend();
@@ -153,6 +154,32 @@ INSTANTIATE_TEST_SUITE_P(OnlineScreen, OnlineScreenInputCaseTest, ::testing::Val
                            return name;
                          });
 
+// The friends button calls the lists over the running screen through the
+// saved stack alone: the shoulder and direction presses move between them
+// there too.
+TEST_F(OnlineScreenInputTest, ListsCalledOverARunningScreenMoveBetweenThemselves) {
+  struct Case {
+    uint32_t screen;
+    uint32_t press;
+    uint32_t saved;
+    uint32_t result, choice;
+  } cases[] = {
+      {140, kMenuLeftTrigger, 1, kShellResultProceed, 3}, {140, kMenuLeftTrigger, 0, kShellResultNothing, 0},
+      {148, kMenuRightTrigger, 1, kShellResultProceed, 2}, {138, kMenuRight, 1, kShellResultProceed, 2},
+      {138, kMenuLeft, 1, kShellResultProceed, 3},
+  };
+  for (const Case& c : cases) {
+    Clean();
+    for (uint32_t i = 0; i < 3; ++i) AddFriend(100 + i, "friend");
+    CRecentPlayers::Get()->count = 3;
+    CUIManager::Get().saved_depth = c.saved;
+    RunWith(c.screen, 3, 1, {c.press});
+    EXPECT_EQ(flow_.result, c.result) << c.screen << " saved " << c.saved;
+    EXPECT_EQ(flow_.choice, c.choice) << c.screen << " saved " << c.saved;
+  }
+  Clean();
+}
+
 TEST_F(OnlineScreenInputTest, AChosenAccountIsCopiedItsPasscodeClearedAndHandedOnAsTheExtra) {
   COnlineManager& online = COnlineManager::Get();
   online.stored_count = 2;
@@ -177,7 +204,7 @@ TEST_F(OnlineScreenInputTest, TheFriendsListRemembersTheFocusedFriendWithItsName
   EXPECT_EQ(flow_.result, kShellResultProceed);
   EXPECT_EQ(CShellData::Get().current_friend.user_id, 101u);
   EXPECT_STREQ(CShellData::Get().remembered_friend_name, "abcdefghijklmnop");
-  EXPECT_EQ(UIFriendCopy().user_id, 101u);
+  EXPECT_EQ(CUIManager::Get().friend_copy.user_id, 101u);
   char out[kFriendNameChars + 1];
   CopyFriendName(out, nullptr);
   EXPECT_STREQ(out, "");

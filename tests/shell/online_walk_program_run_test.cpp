@@ -32,14 +32,8 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
 
   // Bob's console keeps his account first: its automatic sign-in stops at
   // his passcode.
-  std::vector<platform::StoredAccount> accounts;
-  std::string error;
-  ASSERT_TRUE(platform::ReadAccountStore(service.Accounts(), accounts, error)) << error;
-  ASSERT_GE(accounts.size(), 2u);
-  ASSERT_STREQ(accounts[1].name, "bob");
-  std::swap(accounts[0], accounts[1]);
-  const std::string bob_accounts = (service.folder() / "bob_console.bin").string();
-  ASSERT_TRUE(platform::WriteAccountStore(bob_accounts, accounts, error)) << error;
+  const std::string bob_accounts = service.BobFirstAccounts();
+  ASSERT_FALSE(bob_accounts.empty());
 
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/online_walk.txt";
