@@ -55,8 +55,3 @@ void CShoulderCamera::Deactivate() {
 void CPrecisionCamera::Update(float) { NoteStandIn("CPrecisionCamera::Update"); }
 void CReplayCamera::Update(float) { NoteStandIn("CReplayCamera::Update"); }
 void CDebugChaseCamera::Update(float) { NoteStandIn("CDebugChaseCamera::Update"); }
-void CPropCamera::Update(float) { NoteStandIn("CPropCamera::Update"); }
-void CPropCamera::Activate(const Matrix44& view) {
-  NoteStandIn("CPropCamera::Activate (the view is held; no lens effects)");
-  SetMatrix(view);
-}

@@ -79,10 +79,3 @@ class CDebugChaseCamera : public CFixedCamera {
  public:
   void Update(float) override;
 };
-class CPropCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-  // Shows the view it is given (the kill cam's last view when the player
-  // has no unit to go back to).
-  void Activate(const Matrix44& view);
-};

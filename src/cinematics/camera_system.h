@@ -11,6 +11,7 @@
 #include "cinematics/camera.h"
 #include "cinematics/fly_to_camera.h"
 #include "cinematics/follow_camera.h"
+#include "cinematics/prop_camera.h"
 #include "cinematics/soldier_camera.h"
 
 class CBitStream;
