@@ -53,5 +53,3 @@ void CShoulderCamera::Deactivate() {
   soldier_id = 0;
 }
 void CPrecisionCamera::Update(float) { NoteStandIn("CPrecisionCamera::Update"); }
-void CReplayCamera::Update(float) { NoteStandIn("CReplayCamera::Update"); }
-void CDebugChaseCamera::Update(float) { NoteStandIn("CDebugChaseCamera::Update"); }

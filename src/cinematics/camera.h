@@ -71,11 +71,3 @@ class CPrecisionCamera : public CFixedCamera {
  public:
   void Update(float) override;
 };
-class CReplayCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-};
-class CDebugChaseCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-};

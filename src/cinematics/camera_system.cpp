@@ -399,6 +399,7 @@ void CCameraSystem::ForgetObject(uint32_t id) {
   soldier.ForgetObject(id);
   follow.ForgetObject(id);
   if (shoulder.soldier_id == id) shoulder.soldier_id = 0;
+  debug_chase.ForgetObject(id);
 }
 
 namespace {

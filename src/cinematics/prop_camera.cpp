@@ -4,12 +4,14 @@
 
 #include "cinematics/camera_system.h"
 #include "core/debug/log.h"
+#include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "hud/hud_controller.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "physics/physics_templates.h"
+#include "platform/physics/kit_body.h"
 #include "platform/physics/kit_world.h"
 #include "render/debug_draw.h"
 #include "world/core.h"
@@ -71,8 +73,8 @@ CPhysicsBody* BodyFromTemplate(const Matrix44& start) {
 
 }  // namespace
 
-uint8_t CPropCamera::cracks_on_activate = 1;
-uint8_t CPropCamera::drops_on_activate = 1;
+bool CPropCamera::cracks_on_activate = true;
+bool CPropCamera::drops_on_activate = true;
 
 CPropCamera::CPropCamera() { OnReset(); }
 
@@ -132,9 +134,15 @@ void CPropCamera::Activate(const Matrix44& start) {
     if (body_ == nullptr) {
       const float h = kBoxHalfExtent;
       body_ = MakeBoxBody(Vector3{h, h, h}, start, 0);
+      kit::RigidBodyCinfo mass;
+      kit::ComputeBoxMassProperties(kit::Vec3{h, h, h}, kBoxMass, mass);
       body_->SetMass(kBoxMass);
+      body_->SetInertiaLocal(mass.inertiaTensor);
       made = "a 1 m box";
     }
+    // The prop's motion kind: a prop that falls.
+    const kit::MotionType falls = kit::MotionTypeOfCallerKind(kit::MotionKindCaller::PropCamera, kPropMotionKind);
+    if (body_->GetMotionType() != falls) body_->SetMotionType(falls, false);
     body_->SetCollisionLayer(kPropLayer);
     physics.AddEntity(body_, true);
     physics.AddActiveBody(body_);
@@ -147,8 +155,8 @@ void CPropCamera::Activate(const Matrix44& start) {
   const float r2 = PropDraws().NextFloat();
   crack_origin[0] = width * (1.0f + r2) * kPropThird;
   crack_origin[1] = height * (1.0f + r1) * kPropThird;
-  if (cracks_on_activate != 0) lens_flags = static_cast<uint8_t>(lens_flags | kCracksGrowing);
-  if (drops_on_activate != 0) lens_flags = static_cast<uint8_t>(lens_flags | kDropsOn);
+  if (cracks_on_activate) lens_flags = static_cast<uint8_t>(lens_flags | kCracksGrowing);
+  if (drops_on_activate) lens_flags = static_cast<uint8_t>(lens_flags | kDropsOn);
   if (body_ != nullptr) {
     listener_ = new CPropCameraListener(this);
     body_->AddCollisionListener(listener_);

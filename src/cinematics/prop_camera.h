@@ -68,6 +68,7 @@ class CPropCamera : public CCamera {
   // The layer of the camera prop's body: it meets the level and the water
   // only, never a soldier, a shot or another body.
   static constexpr uint32_t kPropLayer = 19;
+  static constexpr uint32_t kPropMotionKind = 19;
   static constexpr float kBoxHalfExtent = 0.5f;
   static constexpr float kBoxMass = 100.0f;
   static constexpr float kTemplateMass = 500.0f;
@@ -115,8 +116,8 @@ class CPropCamera : public CCamera {
   // Whether Activate turns the cracks and the drops on (the console
   // switches "camera.propcracks" and "camera.propdrops"); both on by
   // default.
-  static uint8_t cracks_on_activate;
-  static uint8_t drops_on_activate;
+  static bool cracks_on_activate;
+  static bool drops_on_activate;
 
  private:
   void ReleaseBody();
