@@ -84,9 +84,10 @@ TEST_F(PropCameraTest, WithoutTheTemplateThePropIsAOneMetreBoxAtTheStartView) {
   // its centre; sight and weapon rays pass through it, so the prop never
   // hides a soldier or stops a shot.
   const Vector4 from{3.0f, 20.0f, -4.0f, 0.0f}, to{3.0f, 0.0f, -4.0f, 0.0f};
-  RayHit hit;
-  ASSERT_TRUE(physics_.CastRay(&from, &to, &hit, collision_layer::kLevelMesh, 0));
-  EXPECT_NEAR(20.0f - 20.0f * hit.fraction, 12.5f, 0.06f);
+  const Vector4 above_top{3.0f, 12.6f, -4.0f, 0.0f}, below_top{3.0f, 12.4f, -4.0f, 0.0f};
+  EXPECT_TRUE(physics_.IsLineBlocked(&from, &to, collision_layer::kLevelMesh, 0));
+  EXPECT_FALSE(physics_.IsLineBlocked(&from, &above_top, collision_layer::kLevelMesh, 0));
+  EXPECT_TRUE(physics_.IsLineBlocked(&from, &below_top, collision_layer::kLevelMesh, 0));
   EXPECT_FALSE(physics_.IsLineBlocked(&from, &to, collision_layer::kSightRay, 0));
   EXPECT_FALSE(physics_.IsLineBlocked(&from, &to, collision_layer::kWeaponRay, 0));
   EXPECT_FALSE(physics_.IsLineBlocked(&from, &to, collision_layer::kProjectile, 0));
