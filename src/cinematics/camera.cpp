@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "cinematics/camera_geometry.h"
-#include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 
 void CCamera::ResetBase() {
@@ -36,12 +35,4 @@ void CCamera::CopyState(const CCamera& source) {
 
 void CCamera::SetHeadingToward(const Vector3& direction, float extra) {
   SetHeading(std::atan2(direction.z, direction.x) + extra);
-}
-
-void CReplayCamera::Update(float) { NoteStandIn("CReplayCamera::Update"); }
-void CDebugChaseCamera::Update(float) { NoteStandIn("CDebugChaseCamera::Update"); }
-void CPropCamera::Update(float) { NoteStandIn("CPropCamera::Update"); }
-void CPropCamera::Activate(const Matrix44& view) {
-  NoteStandIn("CPropCamera::Activate (the view is held; no lens effects)");
-  SetMatrix(view);
 }

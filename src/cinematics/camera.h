@@ -55,21 +55,3 @@ class CFixedCamera : public CCamera {
   void Update(float) override {}
   bool OnReset() override { return true; }
 };
-
-// Controllers whose own behaviour comes with later work: each keeps the
-// matrix it is given and shows it, like the fixed camera.
-class CReplayCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-};
-class CDebugChaseCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-};
-class CPropCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-  // Shows the view it is given (the kill cam's last view when the player
-  // has no unit to go back to).
-  void Activate(const Matrix44& view);
-};

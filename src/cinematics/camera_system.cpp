@@ -410,6 +410,7 @@ void CCameraSystem::ForgetObject(uint32_t id) {
   shoulder.ForgetObject(id);
   precision.ForgetObject(id);
   fly_to.ForgetObject(id);
+  debug_chase.ForgetObject(id);
 }
 
 namespace {

@@ -9,9 +9,12 @@
 #include "cinematics/blend_camera.h"
 #include "cinematics/bone_camera.h"
 #include "cinematics/camera.h"
+#include "cinematics/debug_chase_camera.h"
 #include "cinematics/fly_to_camera.h"
 #include "cinematics/follow_camera.h"
 #include "cinematics/precision_camera.h"
+#include "cinematics/prop_camera.h"
+#include "cinematics/replay_camera.h"
 #include "cinematics/shoulder_camera.h"
 #include "cinematics/soldier_camera.h"
 

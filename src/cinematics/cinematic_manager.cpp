@@ -465,7 +465,9 @@ void CCinematicManager::RegisterDebugOptions() {
 
 void UpdateInGameCameraProp(const VornCamera*) {
   TraceCall("UpdateInGameCameraProp");
-  NoteStandIn("UpdateInGameCameraProp");
+  // The world has stepped since the cameras updated: the prop camera takes
+  // its body's new place, so the view published this frame shows it.
+  CCameraSystem::Get().prop.FollowBody();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -155,9 +156,10 @@ CCameraLensFX& CCameraLensFX::Get() {
   static CCameraLensFX fx;
   return fx;
 }
-void CCameraLensFX::Draw(const VornCamera*) {
+void CCameraLensFX::Draw(const VornCamera* camera) {
   TraceCall("CCameraLensFX::Draw");
-  NoteStandIn("CCameraLensFX::Draw");
+  // The lens shows the prop camera's cracks and drops.
+  CCameraSystem::Get().prop.DrawLensEffects(camera);
 }
 
 void ReleaseWindSources(WindSourceArray which) {

@@ -86,6 +86,8 @@ class CSkyShader {
   CSkyShader() = default;
 };
 
+// The camera lens overlay the game frame draws every frame: the prop
+// camera's lens effects (CPropCamera::DrawLensEffects) under their old name.
 class CCameraLensFX {
  public:
   static CCameraLensFX& Get();

@@ -2,6 +2,7 @@
 // through the replay manager. None changes what the recording plays: the
 // pause and the speed only change how the game status runs its frames.
 #include "app/game_status.h"
+#include "cinematics/replay_camera.h"
 #include "core/debug/log.h"
 #include "hud/replay_manager.h"
 #include "input/input_action_handlers.h"
@@ -37,8 +38,13 @@ bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) 
   Note("InputActionReplayPlay");
   return CReplayManager::Get().SetPaused(false);
 }
-// The replay camera takes its stick through its own controller.
-bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
+// Toggles the replay camera through priority slot 5; the press goes on to
+// the other handlers.
+bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  Note("InputActionReplayCamera");
+  ToggleReplayCamera();
+  return false;
+}
 bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   return ToggleSpeed("InputActionReplayChangeSpeed");
 }

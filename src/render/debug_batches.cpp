@@ -108,6 +108,8 @@ void DebugScreenLineBatch::Flush(CMaterial* material) {
       true);
 }
 
+void DrawDebugLines(DebugScreenLineBatch& lines, CMaterial* material) { lines.Flush(material); }
+
 void DebugCircleBatch::Add(const Vector3& centre, float radius, uint32_t colour) {
   Append(DebugSphereRecord{{centre.x, centre.y, centre.z}, radius, colour});
 }

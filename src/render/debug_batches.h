@@ -51,6 +51,10 @@ class DebugScreenLineBatch : public BoundedRecordList<DebugScreenLineRecord> {
   void Flush(CMaterial* material);
 };
 
+// The debug overlay's per-frame flush of its screen lines: drawn in batches
+// of 512 with the material, then emptied (and regrown when it overflowed).
+void DrawDebugLines(DebugScreenLineBatch& lines, CMaterial* material);
+
 class DebugCircleBatch : public BoundedRecordList<DebugSphereRecord> {
  public:
   void Add(const Vector3& centre, float radius, uint32_t colour);

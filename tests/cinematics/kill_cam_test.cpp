@@ -102,8 +102,16 @@ TEST_F(KillCamShowTest, AKillIsShownOnceInSlowMotionAndTheClockGetsItsOwnScaleBa
   EXPECT_EQ(Clock().GetRate(), 500u);
   EXPECT_FLOAT_EQ(Clock().GetScale(), 0.5f);
   EXPECT_EQ(M().cinematic_running, 0);
-  // No unit left to show: the prop camera takes slot 3.
-  EXPECT_EQ(CCameraSystem::Get().GetSlotController(3), 12);
+  // No unit left to show: the prop camera takes slot 3 at the kill cam's
+  // last view, and its lens starts cracking.
+  CCameraSystem& cameras = CCameraSystem::Get();
+  EXPECT_EQ(cameras.GetSlotController(3), 12);
+  EXPECT_EQ(cameras.ActiveController(), CCameraSystem::kProp);
+  ASSERT_TRUE(cameras.prop.IsActive());
+  EXPECT_NE(cameras.prop.LensFlags() & CPropCamera::kCracksGrowing, 0);
+  for (int frame = 0; frame < 5; ++frame) cameras.prop.Update(1.0f / 30.0f);
+  EXPECT_GE(cameras.prop.growing_cracks.size() + cameras.prop.finished_cracks.size(), 5u);
+  cameras.prop.Clear();
 }
 
 TEST_F(KillCamShowTest, MultiplayerGameTypesTakeNoKills) {

@@ -6,11 +6,18 @@
 #include <cstdio>
 
 #include "core/debug/console_canvas.h"
+#include "core/memory/memory_manager.h"
 #include "render/vorn_camera.h"
 #include "render/debug_batches.h"
 #include "render/frame_canvas.h"
 #include "render/material.h"
 #include "render/renderer.h"
+
+void* DebugRecordAlloc(size_t bytes) { return CMemoryManager::Get().RuntimeAllocator().Alloc(bytes, nullptr); }
+
+void DebugRecordFree(void* block) {
+  if (block != nullptr) CMemoryManager::Get().RuntimeAllocator().Free(block);
+}
 
 namespace {
 
@@ -35,7 +42,7 @@ struct DebugGeometry {
   bool initialised = false;
 };
 
-// Never destroyed: the queues' blocks go back through MemFree only in
+// Never destroyed: the queues' blocks go back to the runtime heap only in
 // DebugDrawShutdown, never during static destruction.
 DebugGeometry& Geometry() {
   static DebugGeometry* geometry = new DebugGeometry;
@@ -189,7 +196,7 @@ void DebugDrawFlush() {
   g.spheres.Flush(g.depth_material, camera);
   g.overlay_segments.Flush(g.overlay_material);
   g.overlay_spheres.Flush(g.overlay_material, camera);
-  g.screen_lines.Flush(g.screen_line_material);
+  DrawDebugLines(g.screen_lines, g.screen_line_material);
   DrawText();
 }
 void DebugDrawShutdown() {

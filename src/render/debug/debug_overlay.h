@@ -9,10 +9,14 @@
 // three materials, made by the renderer at DebugDrawInit. Text goes through
 // the debug canvas of the first font found by name.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "core/memory/mem_alloc.h"
+// The runtime heap's blocks for the overlay's record arrays (null when it
+// has no memory); the release ignores null.
+void* DebugRecordAlloc(size_t bytes);
+void DebugRecordFree(void* block);
 
 class CDebugCanvas;
 
@@ -44,9 +48,11 @@ static_assert(sizeof(DebugSegmentRecord) == 28);
 static_assert(sizeof(DebugSphereRecord) == 20);
 static_assert(sizeof(DebugScreenLineRecord) == 20);
 
-// A fixed array of records from MemAlloc. A record is stored only while the
-// count is below the capacity, but the count grows on every add, so it tells
-// how many were asked for; drawing uses at most `capacity` records.
+// A fixed array of records from the runtime heap: the overlay lives across
+// every change of state, so its arrays must outlive each engine heap reset.
+// A record is stored only while the count is below the capacity, but the
+// count grows on every add, so it tells how many were asked for; drawing
+// uses at most `capacity` records.
 template <typename Record>
 class BoundedRecordList {
  public:
@@ -55,13 +61,22 @@ class BoundedRecordList {
   BoundedRecordList(const BoundedRecordList&) = delete;
   BoundedRecordList& operator=(const BoundedRecordList&) = delete;
 
-  void Allocate(uint32_t capacity) {
+  // A fresh, empty array of `capacity` records in place of the old one.
+  // When the runtime heap cannot give it, the old array, its capacity and
+  // its records stay, and the answer is false.
+  bool Allocate(uint32_t capacity) {
+    Record* fresh = nullptr;
+    if (capacity != 0) {
+      fresh = static_cast<Record*>(DebugRecordAlloc(sizeof(Record) * size_t{capacity}));
+      if (fresh == nullptr) return false;
+    }
     Free();
-    records_ = capacity ? static_cast<Record*>(MemAlloc(sizeof(Record) * capacity)) : nullptr;
-    capacity_ = records_ ? capacity : 0;
+    records_ = fresh;
+    capacity_ = capacity;
+    return true;
   }
   void Free() {
-    MemFree(records_);
+    DebugRecordFree(records_);
     records_ = nullptr;
     capacity_ = 0;
     count_ = 0;

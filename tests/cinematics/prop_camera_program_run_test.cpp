@@ -1,0 +1,67 @@
+// The real program on the sample level "outpost": the pad picks Bravo, the
+// replay camera is toggled on and off and the debug chase camera spins from
+// the console; then every soldier of the player's side goes down. The kill
+// cam shows the last fall, and with no unit left it hands the view to the
+// prop camera, which falls to the ground while its lens cracks through.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/program_run_support.h"
+
+namespace {
+
+// The eye heights the `camera` command printed while the prop camera showed.
+std::vector<float> PropEyeHeights(const std::string& log) {
+  std::vector<float> heights;
+  const std::string mark = "camera: slot 3, controller 12 (prop), eye (";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (std::sscanf(log.c_str() + at + mark.size(), "%f, %f, %f", &x, &y, &z) == 3) heights.push_back(y);
+  }
+  return heights;
+}
+
+TEST(PropCameraProgramRunTest, TheLastFallHandsTheViewToAFallingPropWhoseLensCracks) {
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n150 0 down RIGHT\n152 0 up RIGHT\n";
+  setup.frames = 460;
+  setup.launch_command = "outpost";
+  setup.consoles = {"200:Camera.Replay", "202:camera", "210:Camera.Replay", "220:Camera.Chase",
+                    "240:camera",        "250:Camera.Chase"};
+  for (const char* soldier :
+       {"bravo_1", "bravo_2", "soldier_c", "soldier_d", "soldier_e", "soldier_a", "soldier_b"})
+    setup.consoles.push_back(std::string("300:Char.Wound 2 ") + soldier);
+  for (int frame = 320; frame <= 420; frame += 20) setup.consoles.push_back(std::to_string(frame) + ":camera");
+  const ProgramRun run = RunGame("prop_camera", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "hud: controlled unit Marc",
+                                  "replay camera: on at",
+                                  "camera: slot 5, controller 8 (replay)",
+                                  "replay camera: off, controller 1 shown",
+                                  "debug chase camera: on, chasing nothing (spin)",
+                                  "camera: slot 6, controller 10 (debug chase), eye (0.00, 20.00, 0.00)",
+                                  "debug chase camera: off",
+                                  "hud: controlled unit none",
+                                  "kill cam: showing the kill of",
+                                  "kill cam: show over",
+                                  "prop camera: falling from",
+                                  "camera: slot 3, controller 12 (prop)",
+                                  "prop camera: the lens is cracked through (20 cracks)",
+                              });
+  // The prop fell from the kill cam's view to the ground and stayed there:
+  // the player never had a unit again.
+  const std::vector<float> heights = PropEyeHeights(run.log);
+  ASSERT_GE(heights.size(), 3u) << run.log;
+  EXPECT_GT(heights.front(), 1.0f);
+  EXPECT_LT(heights.back(), heights.front() - 1.0f);
+  EXPECT_EQ(run.log.find("prop camera: the player has a unit again"), std::string::npos);
+  EXPECT_EQ(run.log.find("stand-in: CPropCamera"), std::string::npos);
+  EXPECT_EQ(run.log.find("stand-in: CCameraLensFX::Draw"), std::string::npos);
+}
+
+}  // namespace
