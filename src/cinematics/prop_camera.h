@@ -18,7 +18,7 @@
 
 class CPhysicsBody;
 class CPropCameraListener;
-class VornCamera;
+struct VornCamera;
 
 // One crack segment in screen pixels.
 struct LensCrackSegment {

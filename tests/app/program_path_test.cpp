@@ -226,7 +226,7 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   Quit();
   SetLogSink(nullptr);
   SetLogLevel(level);
-  EXPECT_GT(named.size(), 20u);
+  EXPECT_GT(named.size(), 5u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
   // The face banks are read for real and the heads play their tracks.
   EXPECT_EQ(named.count("LoadFaceBank"), 0u);

@@ -82,7 +82,7 @@ TEST(GameModeRegistryTest, SharesTheRegistryCannotReadAreRefused) {
   };
   const Case cases[] = {
       {"a rule module", 3, {1, 0, 0}, 0},
-      {"an object type it cannot make", 3, {0, 1, 10, 1}, 0},
+      {"an object type it cannot make", 3, {0, 1, 18, 1}, 0},
       {"a module type it cannot make", 3, {1, 3, 0, 0}, 0},
       {"the never-made item type", 3, {0, 1, 7, 1}, 0},
       {"type ids cut short", 3, {0, 3, 11}, 0},
