@@ -72,8 +72,8 @@ TEST(FriendsProgramRun, AliceAcceptsCarolsFriendRequestFromHerFriendsScreen) {
   ASSERT_TRUE(service.ok());
   ProgramRunSetup alice;
   alice.script_path = GAME_TEST_BINARY_DIR "/data/friends_accept.txt";
-  alice.frames = 420;
-  alice.consoles = {"410:Online.Friends"};
+  alice.frames = 620;
+  alice.consoles = {"610:Online.Friends"};
   alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
   const ProgramRun run = RunGame("friends_alice", alice);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
