@@ -6,23 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 #include "core/text/crc_string.h"
 #include "hud/gps_map.h"
-#include "platform/graphics/headless_graphics_device.h"
+#include "render/headless_renderer_fixture.h"
 #include "render/material.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 
 namespace {
 
-class CursorIconTest : public ::testing::Test {
+class CursorIconTest : public ::testing::Test, protected HeadlessRendererFixture {
  protected:
   void SetUp() override {
-    previous_device_ = platform::SetGraphicsDevice(&device_);
-    previous_renderer_ = SetRenderer(nullptr);
-    renderer_ = std::make_unique<CConsoleRenderer>();
+    InstallRenderer();
     renderer_->InitStateCache();
     renderer_->SetFallbackTexture(CrcStringConst("default"));
     SetRenderer(renderer_.get());
@@ -37,18 +34,11 @@ class CursorIconTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(CCursorIcon::CacheCount(), 0);
-    renderer_->ReleaseLevel();
     renderer_->ReleaseRegisteredTextures();
     renderer_->ReleaseLevelTextureSets();
     renderer_->ReleaseLevelStateCaches();
-    SetRenderer(previous_renderer_);
-    renderer_.reset();
-    platform::SetGraphicsDevice(previous_device_);
+    RemoveRenderer();
   }
-  platform::HeadlessGraphicsDevice device_;
-  platform::IGraphicsDevice* previous_device_ = nullptr;
-  CRenderer* previous_renderer_ = nullptr;
-  std::unique_ptr<CConsoleRenderer> renderer_;
 };
 
 TEST_F(CursorIconTest, OneTextureSharesOneCountedIconUntilItsLastRelease) {

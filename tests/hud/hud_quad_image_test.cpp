@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "core/text/crc_string.h"
-#include "platform/graphics/headless_graphics_device.h"
+#include "render/headless_renderer_fixture.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 
@@ -60,12 +59,10 @@ TEST(HUDQuadImageShapes, TheWedgeFadesFromItsCentreToTheRim) {
   }
 }
 
-class HUDQuadImageTest : public ::testing::Test {
+class HUDQuadImageTest : public ::testing::Test, protected HeadlessRendererFixture {
  protected:
   void SetUp() override {
-    previous_device_ = platform::SetGraphicsDevice(&device_);
-    previous_renderer_ = SetRenderer(nullptr);
-    renderer_ = std::make_unique<CConsoleRenderer>();
+    InstallRenderer();
     renderer_->InitStateCache();
     SetRenderer(renderer_.get());
     for (const char* name : {"WHITE", "HUD_GPS_FIRETEAM"}) {
@@ -78,18 +75,11 @@ class HUDQuadImageTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseHUDQuadBuffer();
-    renderer_->ReleaseLevel();
     renderer_->ReleaseRegisteredTextures();
     renderer_->ReleaseLevelTextureSets();
     renderer_->ReleaseLevelStateCaches();
-    SetRenderer(previous_renderer_);
-    renderer_.reset();
-    platform::SetGraphicsDevice(previous_device_);
+    RemoveRenderer();
   }
-  platform::HeadlessGraphicsDevice device_;
-  platform::IGraphicsDevice* previous_device_ = nullptr;
-  CRenderer* previous_renderer_ = nullptr;
-  std::unique_ptr<CConsoleRenderer> renderer_;
 };
 
 TEST_F(HUDQuadImageTest, ReleasingOneImageLeavesTheSharedBufferToTheOthers) {
