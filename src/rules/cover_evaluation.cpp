@@ -175,7 +175,7 @@ int32_t EvaluatePointExposure(const Vector4* point, const CSideRelations& rules,
   CCoverQueryCache& cache = CCoverQueryCache::Get();
   CCoverSegment* cached_segment = nullptr;
   int32_t cached_level = kCoverExposed;
-  if (cache.FindExposure(point, threat, key, &cached_segment, &cached_level, preview)) {
+  if (cache.FindExposure(point, threat, key, ray, &cached_segment, &cached_level, preview)) {
     if (out != nullptr) *out = cached_segment;
     return cached_level;
   }
@@ -203,7 +203,7 @@ int32_t EvaluatePointExposure(const Vector4* point, const CSideRelations& rules,
       }
     }
   }
-  if (!preview) cache.StoreExposure(point, threat, key, best_segment, best);
+  if (!preview) cache.StoreExposure(point, threat, key, ray, best_segment, best);
   return best;
 }
 

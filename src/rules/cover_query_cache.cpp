@@ -47,13 +47,13 @@ Record& CCoverQueryCache::PickRecord(Record (&records)[N]) {
 }
 
 bool CCoverQueryCache::FindExposure(const Vector4* point, const Vector4* threat,
-                                    const CoverQuerySoldier& soldier, CCoverSegment** segment, int32_t* level,
-                                    bool peek) {
+                                    const CoverQuerySoldier& soldier, bool ray, CCoverSegment** segment,
+                                    int32_t* level, bool peek) {
   if (!exposures_enabled) return false;
   ++exposure_lookups;
   for (ExposureRecord& record : exposures_) {
     if (!record.used || !Equal(record.point, point) || !Equal(record.threat, threat) ||
-        !SameSoldier(record.soldier, soldier))
+        !SameSoldier(record.soldier, soldier) || record.ray != ray)
       continue;
     *segment = record.segment;
     *level = record.level;
@@ -67,13 +67,14 @@ bool CCoverQueryCache::FindExposure(const Vector4* point, const Vector4* threat,
 }
 
 void CCoverQueryCache::StoreExposure(const Vector4* point, const Vector4* threat,
-                                     const CoverQuerySoldier& soldier, CCoverSegment* segment,
+                                     const CoverQuerySoldier& soldier, bool ray, CCoverSegment* segment,
                                      int32_t level) {
   if (!exposures_enabled) return;
   ExposureRecord& record = PickRecord(exposures_);
   record.point = ToVector3(point);
   record.threat = ToVector3(threat);
   record.soldier = soldier.present ? soldier : CoverQuerySoldier{};
+  record.ray = ray;
   record.segment = segment;
   record.level = level;
   record.used = true;

@@ -32,6 +32,10 @@ class CCoverQueryCache {
     Vector3 point{0.0f, 0.0f, 0.0f};
     Vector3 threat{0.0f, 0.0f, 0.0f};
     CoverQuerySoldier soldier;
+    // Whether the answer took the ray between the points into account: a
+    // ray query is never answered from a record made without it, nor the
+    // other way round.
+    bool ray = false;
     CCoverSegment* segment = nullptr;
     int32_t level = 1;
     int64_t stamp = 0;
@@ -52,12 +56,13 @@ class CCoverQueryCache {
   CCoverQueryCache& operator=(const CCoverQueryCache&) = delete;
 
   // The first used record with exactly this point and threat point, the same
-  // soldier (or none) and, for a soldier, its current depth: its segment and
-  // level, and true. A peek leaves the record's stamp and the hit count.
-  bool FindExposure(const Vector4* point, const Vector4* threat, const CoverQuerySoldier& soldier,
+  // soldier (or none) and, for a soldier, its current depth, made with the
+  // same ray flag: its segment and level, and true. A peek leaves the
+  // record's stamp and the hit count.
+  bool FindExposure(const Vector4* point, const Vector4* threat, const CoverQuerySoldier& soldier, bool ray,
                     CCoverSegment** segment, int32_t* level, bool peek);
   // Fills the first unused record, or the least recently stamped one.
-  void StoreExposure(const Vector4* point, const Vector4* threat, const CoverQuerySoldier& soldier,
+  void StoreExposure(const Vector4* point, const Vector4* threat, const CoverQuerySoldier& soldier, bool ray,
                      CCoverSegment* segment, int32_t level);
   // The first used record with exactly this radius and a point within 0.01
   // per axis: its segments pushed to the front of `out` (so they come back

@@ -10,6 +10,11 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/nav/nav_test_level.h"
+#include "physics/collision_layers.h"
+#include "physics/physics_manager.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shapes.h"
+#include "platform/physics/kit_world.h"
 #include "rules/cover_segment.h"
 #include "rules_test_support.h"
 #include "world/game_object.h"
@@ -141,18 +146,59 @@ TEST_F(CoverEvaluationTest, APointsExposureIsItsBestSegmentCachedAndAPreviewStor
   EXPECT_EQ(segment, Cell("Tall", 0)->CoverSegment());
   EXPECT_EQ(EvaluatePointExposure(&point, Rules(), &in_front, nullptr, &segment, false, false), 1);
   EXPECT_EQ(segment, nullptr);
-  // Asked again, also with the ray: the cache answers.
+  // Asked again the same way: the cache answers. With the ray the question
+  // is another one: a miss, then a record of its own.
   const uint32_t hits = cache.exposure_hits;
+  EXPECT_EQ(EvaluatePointExposure(&point, Rules(), &behind, nullptr, &segment, false, false), 4);
+  EXPECT_EQ(cache.exposure_hits, hits + 1);
   EXPECT_EQ(EvaluatePointExposure(&point, Rules(), &behind, nullptr, &segment, true, false), 4);
   EXPECT_EQ(cache.exposure_hits, hits + 1);
+  EXPECT_EQ(EvaluatePointExposure(&point, Rules(), &behind, nullptr, &segment, true, false), 4);
+  EXPECT_EQ(cache.exposure_hits, hits + 2);
   // A preview is answered alike but leaves nothing behind.
   const Vector4 other = P(3, 0, 0.6f);
   EXPECT_EQ(EvaluatePointExposure(&other, Rules(), &behind, nullptr, &segment, false, true), 4);
   int32_t level = 0;
-  EXPECT_FALSE(cache.FindExposure(&other, &behind, CoverQuerySoldier{}, &segment, &level, true));
+  EXPECT_FALSE(cache.FindExposure(&other, &behind, CoverQuerySoldier{}, false, &segment, &level, true));
   // No segment near the point: exposed.
   const Vector4 open = P(2, 0, 2);
   EXPECT_EQ(EvaluatePointExposure(&open, Rules(), &behind, nullptr, &segment, false, false), 1);
+}
+
+// A block of the physics world between an open point and the threat: only
+// the ray sees it, so the answers with and without the ray differ, and
+// neither may be handed out for the other, in either order.
+TEST_F(CoverEvaluationTest, AnExposureAskedWithTheRayIsNeverAnsweredByOneAskedWithoutIt) {
+  Load(kWalls);
+  BuildCoverSegments(Rules());
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  physics.ShutdownLevel();
+  ASSERT_TRUE(physics.InitLevel());
+  auto* shape = new kit::BoxShape({2.0f, 3.0f, 0.2f}, 0.0f);
+  kit::RigidBodyCinfo info;
+  info.shape = shape;
+  info.motionType = kit::MotionType::Fixed;
+  info.position = {22.0f, 1.0f, 5.0f};
+  info.collisionFilterInfo = static_cast<uint32_t>(collision_layer::kMovingBody);
+  auto* body = new kit::RigidBody(info);
+  physics.GetWorld()->AddEntity(body);
+
+  CCoverSegment* segment = nullptr;
+  const Vector4 first = P(22, 1, 2), second = P(22.5f, 1, 2), threat = P(22, 1, 9);
+  EXPECT_EQ(EvaluatePointExposure(&first, Rules(), &threat, nullptr, &segment, false, false), 1);
+  EXPECT_EQ(EvaluatePointExposure(&first, Rules(), &threat, nullptr, &segment, true, false), 4);
+  EXPECT_EQ(EvaluatePointExposure(&second, Rules(), &threat, nullptr, &segment, true, false), 4);
+  EXPECT_EQ(EvaluatePointExposure(&second, Rules(), &threat, nullptr, &segment, false, false), 1);
+  // Both kinds of answer stay cached side by side.
+  const uint32_t hits = CCoverQueryCache::Get().exposure_hits;
+  EXPECT_EQ(EvaluatePointExposure(&first, Rules(), &threat, nullptr, &segment, false, false), 1);
+  EXPECT_EQ(EvaluatePointExposure(&first, Rules(), &threat, nullptr, &segment, true, false), 4);
+  EXPECT_EQ(CCoverQueryCache::Get().exposure_hits, hits + 2);
+
+  physics.GetWorld()->RemoveEntity(body);
+  body->RemoveReference();
+  shape->RemoveReference();
+  physics.ShutdownLevel();
 }
 
 TEST_F(CoverEvaluationTest, ADestroyedOwnersLowWallNoLongerCovers) {

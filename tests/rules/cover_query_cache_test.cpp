@@ -14,7 +14,7 @@ class CoverQueryCacheTest : public RulesTest {
   static bool Find(const Vector4& point, const Vector4& threat, const CoverQuerySoldier& soldier,
                    int32_t* level, bool peek = false) {
     CCoverSegment* segment = nullptr;
-    return Cache().FindExposure(&point, &threat, soldier, &segment, level, peek);
+    return Cache().FindExposure(&point, &threat, soldier, false, &segment, level, peek);
   }
   static CoverQuerySoldier Soldier(uint32_t id, float depth) {
     CoverQuerySoldier soldier;
@@ -30,22 +30,22 @@ class CoverQueryCacheTest : public RulesTest {
 TEST_F(CoverQueryCacheTest, AnExposureIsFoundForExactlyItsPointsItsSoldierAndThatSoldiersDepth) {
   const Vector4 threat{5, 0, 5, 1};
   const Vector4 one = P(1), slightly = P(1.0001f);
-  Cache().StoreExposure(&one, &threat, CoverQuerySoldier{}, &a_, 4);
+  Cache().StoreExposure(&one, &threat, CoverQuerySoldier{}, false, &a_, 4);
   int32_t level = 0;
   CCoverSegment* segment = nullptr;
-  ASSERT_TRUE(Cache().FindExposure(&one, &threat, CoverQuerySoldier{}, &segment, &level, false));
+  ASSERT_TRUE(Cache().FindExposure(&one, &threat, CoverQuerySoldier{}, false, &segment, &level, false));
   EXPECT_EQ(level, 4);
   EXPECT_EQ(segment, &a_);
   EXPECT_FALSE(Find(slightly, threat, CoverQuerySoldier{}, &level));
   EXPECT_FALSE(Find(one, threat, Soldier(3, 0.0f), &level));
 
-  Cache().StoreExposure(&one, &threat, Soldier(3, 1.0f), &b_, 1);
+  Cache().StoreExposure(&one, &threat, Soldier(3, 1.0f), false, &b_, 1);
   EXPECT_TRUE(Find(one, threat, Soldier(3, 1.0f), &level));
   EXPECT_EQ(level, 1);
   EXPECT_FALSE(Find(one, threat, Soldier(4, 1.0f), &level));
   // The soldier's depth changed since: a miss, and a new record.
   EXPECT_FALSE(Find(one, threat, Soldier(3, 0.5f), &level));
-  Cache().StoreExposure(&one, &threat, Soldier(3, 0.5f), nullptr, 4);
+  Cache().StoreExposure(&one, &threat, Soldier(3, 0.5f), false, nullptr, 4);
   EXPECT_TRUE(Find(one, threat, Soldier(3, 0.5f), &level));
   EXPECT_TRUE(Find(one, threat, Soldier(3, 1.0f), &level));
   EXPECT_EQ(Cache().exposure_lookups, 8u);
@@ -56,14 +56,14 @@ TEST_F(CoverQueryCacheTest, AFullTableReplacesTheRecordLeastRecentlyStoredOrUsed
   const Vector4 threat{0, 0, 9, 1};
   for (int i = 0; i < CCoverQueryCache::kExposureRecords; ++i) {
     const Vector4 point = P(static_cast<float>(i));
-    Cache().StoreExposure(&point, &threat, CoverQuerySoldier{}, nullptr, 1);
+    Cache().StoreExposure(&point, &threat, CoverQuerySoldier{}, false, nullptr, 1);
   }
   int32_t level = 0;
   // Record 0 is used again (not a peek); a peek at record 1 leaves its stamp.
   ASSERT_TRUE(Find(P(0), threat, CoverQuerySoldier{}, &level));
   ASSERT_TRUE(Find(P(1), threat, CoverQuerySoldier{}, &level, true));
   const Vector4 extra = P(500);
-  Cache().StoreExposure(&extra, &threat, CoverQuerySoldier{}, nullptr, 4);
+  Cache().StoreExposure(&extra, &threat, CoverQuerySoldier{}, false, nullptr, 4);
   EXPECT_TRUE(Find(P(0), threat, CoverQuerySoldier{}, &level));
   EXPECT_FALSE(Find(P(1), threat, CoverQuerySoldier{}, &level));
   EXPECT_TRUE(Find(extra, threat, CoverQuerySoldier{}, &level));
@@ -108,7 +108,7 @@ TEST_F(CoverQueryCacheTest, ClearDropsEveryAnswerAndADisabledTableNeitherAnswers
   const Vector4 point{1, 2, 3, 1}, threat{4, 5, 6, 1};
   CList<CCoverSegment*> stored;
   stored.PushBack(&a_);
-  Cache().StoreExposure(&point, &threat, CoverQuerySoldier{}, &a_, 4);
+  Cache().StoreExposure(&point, &threat, CoverQuerySoldier{}, false, &a_, 4);
   Cache().StoreSegmentList(&point, 0.0f, stored);
   Cache().Clear();
   int32_t level = 0;
@@ -120,7 +120,7 @@ TEST_F(CoverQueryCacheTest, ClearDropsEveryAnswerAndADisabledTableNeitherAnswers
   Cache().exposures_enabled = false;
   Cache().segment_lists_enabled = false;
   const uint32_t lookups = Cache().exposure_lookups;
-  Cache().StoreExposure(&point, &threat, CoverQuerySoldier{}, &a_, 4);
+  Cache().StoreExposure(&point, &threat, CoverQuerySoldier{}, false, &a_, 4);
   Cache().StoreSegmentList(&point, 0.0f, stored);
   EXPECT_FALSE(Find(point, threat, CoverQuerySoldier{}, &level));
   EXPECT_FALSE(Cache().FindSegmentList(out, &point, 0.0f, false));
