@@ -4,6 +4,7 @@
 // and the cover window read back from a saved table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct Trooper {
 
 class SoldierCombatActionsTest : public NavLevelTest {
  protected:
+  virtual const char* Level() const { return kCourt; }
   void SetUp() override {
     CAIManager::Get().TeardownLevel();
     CAIActionManager::Get().ResetForLevel();
@@ -61,7 +63,7 @@ class SoldierCombatActionsTest : public NavLevelTest {
     ResetCombatRules();
     LoadDefaultTuning();
     ASSERT_TRUE(CAIGraphPools::Get().CreateForLevel(0));
-    Load(kCourt);
+    Load(Level());
     BuildCoverSegments(CSideRelations::Get());
     saved_random_ = CGameRandom::Get().Generator(CGameRandom::kAI).GetState();
   }
@@ -298,6 +300,94 @@ TEST_F(SoldierCombatActionsTest, ALoneSoldierSlipsAwayFromItsThreatAndAMountedOn
     }
     action->Finish(kFinishInterrupted);
   }
+}
+
+// A walled yard with a nook east of it, open to the yard only by a gap in
+// the yard's east wall (z 4 to 6); every other wall is tall.
+constexpr const char* kYardAndNook = R"(
+region Yard height 0
+  corner -20 0 flags 0x40 height 12
+  corner 10 0 flags 0x40 height 12
+  corner 10 4
+  corner 10 6 flags 0x40 height 12
+  corner 10 10 flags 0x40 height 12
+  corner -20 10 flags 0x40 height 12
+end
+region Nook height 0
+  corner 10 0 flags 0x40 height 12
+  corner 14 0 flags 0x40 height 12
+  corner 14 10 flags 0x40 height 12
+  corner 10 10 flags 0x40 height 12
+  corner 10 6
+  corner 10 4 flags 0x40 height 12
+end
+)";
+
+class SoldierCombatNookTest : public SoldierCombatActionsTest {
+ protected:
+  const char* Level() const override { return kYardAndNook; }
+};
+
+// Alone by the yard's gap with his threat far across the yard, a soldier
+// slips away into the nook: the search he asks for is a circle of 20 round
+// him, at most 5 away, hidden (flag 0x400), away from the threat (mode 1),
+// and here it finds a place the threat cannot see (more than 16.5 from the
+// threat, as every cover search wants).
+TEST_F(SoldierCombatNookTest, ALoneSoldiersSlipAwayAsksForAHiddenPlaceAwayFromTheThreatAndFindsOne) {
+  // The threat within the rules' leader range (15) of him, so it is his
+  // primary target in range; the nook's west wall hides him from it.
+  CAISoldier& soldier = Soldier(Vector3{9.8f, 0, 5});
+  CAISoldier& enemy = Soldier(Vector3{-4, 0, 9.5f});
+  CCore soldier_core(0x7E570311u, &soldier);
+  CCore enemy_core(0x7E570312u, &enemy);
+  struct Restore {
+    CAISoldier& soldier;
+    CAISoldier& enemy;
+    ~Restore() {
+      soldier.threat_list.Clear();
+      soldier.core = nullptr;
+      enemy.core = nullptr;
+    }
+  } restore{soldier, enemy};
+  soldier.core = &soldier_core;
+  enemy.core = &enemy_core;
+  soldier_core.control_kind = kCoreControlSoldier;
+  enemy_core.control_kind = kCoreControlSoldier;
+  CAIManager::Get().AddSoldierToTeam(&soldier, CrcStringConst("Lone"), true, false, true);
+  ASSERT_EQ(soldier.GetTeam()->CountMembers(true), 1);
+  CAIThreatEntry entry;
+  entry.Init(&soldier_core, &enemy_core);
+  soldier.threat_list.Add(entry);
+  ASSERT_NE(soldier.threat_list.GetPrimaryTargetInRange(), nullptr);
+
+  SelfPreservationRequest request(&soldier, 0, 0, 0, 0, nullptr);
+  SelfPreservation* action = QueueOn<SelfPreservation>(soldier, request);
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->Start());
+  action->state = SelfPreservation::kEngage;
+  action->Update(0.1f);
+  EXPECT_EQ(action->state, SelfPreservation::kMovedAway);
+  EXPECT_TRUE(action->fire.IsNone());
+  auto* cover = Find<CAISoldierTakeCoverAction>(action->take_cover);
+  ASSERT_NE(cover, nullptr);
+  const CAISoldierTakeCoverActionRequest& asked = cover->GetRequest();
+  EXPECT_EQ(asked.region.radius, SelfPreservation::kAwayRadius);
+  EXPECT_EQ(SelfPreservation::kAwayRadius, 20.0f);
+  EXPECT_EQ(asked.max_distance, 5.0f);
+  EXPECT_TRUE(asked.Has(CAISoldierTakeCoverActionRequest::kHidden));
+  EXPECT_EQ(asked.mode, CAISoldierTakeCoverActionRequest::kModeAway);
+  EXPECT_TRUE(asked.Has(CAISoldierTakeCoverActionRequest::kFromGiven));
+  EXPECT_EQ(asked.from.x, 9.8f);
+  EXPECT_EQ(asked.threat.x, -4.0f);
+  EXPECT_EQ(asked.threat.z, 9.5f);
+  // The place found: in the nook, within reach, behind the wall from the
+  // threat.
+  ASSERT_NE(cover->state & CAISoldierTakeCoverAction::kCoverFound, 0u);
+  EXPECT_GT(cover->cover_point.x, 10.0f);
+  EXPECT_LE(std::hypot(cover->cover_point.x - 9.8f, cover->cover_point.z - 5.0f), 5.0f);
+  EXPECT_LT(cover->cover_point.z, 4.0f);
+  EXPECT_GT(std::hypot(cover->cover_point.x + 4.0f, cover->cover_point.z - 9.5f), 16.5f);
+  action->Finish(kFinishInterrupted);
 }
 
 TEST_F(SoldierCombatActionsTest, UseCoverWithoutTakeCoverNeverQueuesATakeCoverAndFiresInTheModeOfItsScreen) {
