@@ -90,9 +90,12 @@ void BM_SmartFireOrderOnTheRange(benchmark::State& state) {
   const Vector3 at{-1.0f, 0.0f, -3.0f};
   human->SetPositionAndHeading(at);
   human->SnapToGround(at);
-  // The player's order at the enemy across the yard: cover first, the fire
-  // at the point.
-  const Vector3 enemy{2.0f, 1.5f, 8.0f};
+  // The player's order at an enemy far across the yard, by the hut's east
+  // end: cover first, the fire at the point. The cover search never takes a
+  // place within 1.1 times the rules' leader range (16.5 on this level) of
+  // the threat, so the enemy stands more than that from the wall's west
+  // half, where the search finds its place.
+  const Vector3 enemy{14.0f, 1.5f, 11.0f};
   constexpr uint32_t kPlayersOrder = CAISoldierSmartFireAction::kOptTakeCover |
                                      CAISoldierSmartFireAction::kOptNoLOSChild |
                                      CAISoldierSmartFireAction::kOptGetLOS | CAISoldierSmartFireAction::kOptAimAtPoint;
@@ -122,6 +125,9 @@ void BM_SmartFireOrderOnTheRange(benchmark::State& state) {
     }
     table.Step();
   }
+  // Every order here should find the wall's cover first: without it only the
+  // plain fire (variant C) would be timed.
+  if (state.iterations() > 0 && covered == 0) state.SkipWithError("no order found cover by the low wall");
   // The share of the orders that found cover first.
   state.counters["covered"] = benchmark::Counter(static_cast<double>(covered), benchmark::Counter::kAvgIterations);
 }
