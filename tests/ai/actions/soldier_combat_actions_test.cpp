@@ -94,6 +94,18 @@ class SoldierCombatActionsTest : public NavLevelTest {
     return Find<Action>(handle);
   }
 
+  // The soldier's self-preservation action queued and started, then set to
+  // engage its threat and updated once (null when it could not be queued).
+  CAISoldierSelfPreservationAction* EngageOnce(CAISoldier& soldier) {
+    CAISoldierSelfPreservationActionRequest request(&soldier, 0, 0, 0, 0, nullptr);
+    auto* action = QueueOn<CAISoldierSelfPreservationAction>(soldier, request);
+    if (action == nullptr) return nullptr;
+    EXPECT_TRUE(action->Start());
+    action->state = CAISoldierSelfPreservationAction::kEngage;
+    action->Update(0.1f);
+    return action;
+  }
+
   std::vector<std::unique_ptr<Trooper>> troopers_;
   uint32_t saved_random_ = 0;
 };
@@ -277,12 +289,8 @@ TEST_F(SoldierCombatActionsTest, ALoneSoldierSlipsAwayFromItsThreatAndAMountedOn
       Body(soldier).weapon = &gun;
       ASSERT_TRUE(soldier.IsOnMountedWeapon());
     }
-    SelfPreservationRequest request(&soldier, 0, 0, 0, 0, nullptr);
-    SelfPreservation* action = QueueOn<SelfPreservation>(soldier, request);
+    SelfPreservation* action = EngageOnce(soldier);
     ASSERT_NE(action, nullptr);
-    ASSERT_TRUE(action->Start());
-    action->state = SelfPreservation::kEngage;
-    action->Update(0.1f);
     if (!mounted) {
       EXPECT_EQ(action->state, SelfPreservation::kMovedAway);
       EXPECT_TRUE(action->fire.IsNone());
@@ -360,12 +368,8 @@ TEST_F(SoldierCombatNookTest, ALoneSoldiersSlipAwayAsksForAHiddenPlaceAwayFromTh
   soldier.threat_list.Add(entry);
   ASSERT_NE(soldier.threat_list.GetPrimaryTargetInRange(), nullptr);
 
-  SelfPreservationRequest request(&soldier, 0, 0, 0, 0, nullptr);
-  SelfPreservation* action = QueueOn<SelfPreservation>(soldier, request);
+  SelfPreservation* action = EngageOnce(soldier);
   ASSERT_NE(action, nullptr);
-  ASSERT_TRUE(action->Start());
-  action->state = SelfPreservation::kEngage;
-  action->Update(0.1f);
   EXPECT_EQ(action->state, SelfPreservation::kMovedAway);
   EXPECT_TRUE(action->fire.IsNone());
   auto* cover = Find<CAISoldierTakeCoverAction>(action->take_cover);
