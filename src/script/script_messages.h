@@ -57,9 +57,11 @@ struct CHealthStateMessage : CMessage {
 struct CPickupEventMessage : CMessage {
   CSerializable* unit = nullptr;
 };
-// An AI unit event: two words.
+// An AI unit event: a soldier's health state changed (every change, sent by
+// the soldier through the manager's broadcast): his unit and his side.
 struct CAIUnitEventMessage : CMessage {
-  uint32_t words[2] = {0, 0};
+  CSerializable* unit = nullptr;
+  uint32_t side = 0;
 };
 // A manual trigger set by the game-message layer: the name hash, a spare word
 // and a word whose low byte is the value.
