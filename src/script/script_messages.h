@@ -99,6 +99,13 @@ extern const CMessageType kStartQueuedCinematicMessageType;
 extern const CMessageType kScriptQueryMessageType;
 extern const CMessageType kUnitReportMessageType;
 
+// A soldier's character joins the script manager's unit list, or leaves it:
+// the work of the unit-registered and unit-removed messages, done at once by
+// a direct call (units are made while a level loads, before the dispatcher
+// runs, and a queued message could list a unit after it was gone).
+void AnnounceScriptUnit(CSerializable* unit);
+void WithdrawScriptUnit(CSerializable* unit);
+
 // A message of type `type` with its header's type id and sizes filled.
 template <class Message>
 Message MakeScriptMessage(const CMessageType& type, uint32_t receiver, uint32_t sender) {
