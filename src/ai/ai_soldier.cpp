@@ -23,6 +23,7 @@
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
+#include "script/script_messages.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
@@ -112,6 +113,7 @@ CAIActor* CAISoldier::FollowedActor() const {
 
 CAISoldier::~CAISoldier() {
   CNearShotList::Get().Remove(this);
+  WithdrawScriptUnit(GetUnit());
   if (fire_zone != nullptr) {
     fire_zone->~AIFireZone();
     MemFree(fire_zone);
@@ -124,6 +126,7 @@ CAISoldier::~CAISoldier() {
 
 void CAISoldier::ForgetUnit(const CGameObject* unit) {
   if (unit != nullptr && unit == GetUnit()) {
+    WithdrawScriptUnit(GetUnit());
     if (CAITeam* team = CActorHandle::Resolve(team_handle)) team->RemoveMember(unit);
   }
   CAIActor::ForgetUnit(unit);

@@ -28,6 +28,7 @@
 #include "script/npc/entity_script.h"
 #include "script/npc/kill_feed.h"
 #include "script/script_manager.h"
+#include "script/script_messages.h"
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
@@ -117,6 +118,13 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   ApplyCharacterHealthState(state);
   LOG_DEBUG("ai", "soldier %08X health %d -> %d (cause %u)", name_hash, old_state, state, health_cause);
   const uint32_t side_index = side;
+  // Every change goes to the mission's triggers (the AI unit event).
+  {
+    CAIUnitEventMessage changed;
+    changed.unit = GetUnit();
+    changed.side = side_index;
+    CScriptManager::Get().BroadcastAIUnitEvent(changed);
+  }
   const uint32_t core_id = IdOf(core);
   // 10.
   if (state == 0) {

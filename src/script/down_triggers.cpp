@@ -147,7 +147,7 @@ CTrigger CSoldierDamageTrigger::Create(uint32_t watched_side) {
 
 CExpression* CSoldierDamageTrigger::CreateForLoad(CBitStream&) { return new CSoldierDamageTrigger(0); }
 
-void CSoldierDamageTrigger::OnCasevacEvent(const CHealthStateMessage& message) {
+void CSoldierDamageTrigger::OnAIUnitEvent(const CAIUnitEventMessage& message) {
   if (message.side != watched_side_) return;
   const CAISoldier* soldier = GetUnitAISoldier(message.unit);
   unit_ = soldier != nullptr ? UnitIdOf(soldier->core) : 0u;

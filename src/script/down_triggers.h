@@ -66,7 +66,8 @@ class CSoldierDamageTrigger final : public CEventExpression {
   void Serialize(CBitStream& stream, int pass) override;
   void Reset() override;
   void OnActorCancelled(const AIActionsCancelledMessage& message) override;
-  void OnCasevacEvent(const CHealthStateMessage& message) override;
+  // A soldier's health state changed: kept when of the watched side.
+  void OnAIUnitEvent(const CAIUnitEventMessage& message) override;
   // The unit of the last matching health change, by its core's entity id.
   CCore* GetUnit() const override { return FindUnitCore(unit_); }
 

@@ -484,24 +484,30 @@ int CScriptManager::OnActorCancelled(CMessage& message) {
   return BroadcastActorCancelled(static_cast<AIActionsCancelledMessage&>(message));
 }
 
-int CScriptManager::OnUnitRegistered(CMessage& message) {
-  CSerializable* unit = static_cast<CUnitRegisteredMessage&>(message).unit;
+void CScriptManager::AddScriptUnit(CSerializable* unit) {
   if (script_units_.size() >= kMaxScriptUnits) {
     // The saved count has 8 bits.
     if (!unit_limit_warned_)
       LOG_WARN(logcat::kScript, "script unit list is full at %zu units; further units are not listed", kMaxScriptUnits);
     unit_limit_warned_ = true;
-    return kMessagePassedOn;
+    return;
   }
   script_units_.push_back(unit);
+}
+
+void CScriptManager::RemoveScriptUnit(const CSerializable* unit) {
+  if (unit == nullptr) return;
+  const auto it = std::find(script_units_.begin(), script_units_.end(), unit);
+  if (it != script_units_.end()) script_units_.erase(it);
+}
+
+int CScriptManager::OnUnitRegistered(CMessage& message) {
+  AddScriptUnit(static_cast<CUnitRegisteredMessage&>(message).unit);
   return kMessagePassedOn;
 }
 
 int CScriptManager::OnUnitRemoved(CMessage& message) {
-  CSerializable* unit = static_cast<CUnitRemovedMessage&>(message).unit;
-  if (unit == nullptr) return kMessagePassedOn;
-  const auto it = std::find(script_units_.begin(), script_units_.end(), unit);
-  if (it != script_units_.end()) script_units_.erase(it);
+  RemoveScriptUnit(static_cast<CUnitRemovedMessage&>(message).unit);
   return kMessagePassedOn;
 }
 

@@ -234,6 +234,10 @@ class CScriptManager {
   CGameObject* const* GetSoldierSnapshot(int& count) const;
   CGameObject* const* GetVehicleSnapshot(int& count) const;
   const std::vector<CSerializable*>& ScriptUnits() const { return script_units_; }
+  // The unit-registered and unit-removed handlers' work: a unit joins the
+  // list (bounded by what a save can count), or its first entry leaves it.
+  void AddScriptUnit(CSerializable* unit);
+  void RemoveScriptUnit(const CSerializable* unit);
 
   // Containers, for the debug views and checks.
   const std::vector<CExpression*>& Expressions() const { return expressions_; }

@@ -1,5 +1,7 @@
 #include "script/script_messages.h"
 
+#include "script/script_manager.h"
+
 const CMessageType kHealthStateMessageType("HealthStateMessage", sizeof(CHealthStateMessage));
 const CMessageType kPickupEventMessageType("UnitPickedUpMessage", sizeof(CPickupEventMessage));
 const CMessageType kAIUnitEventMessageType("AIUnitEventMessage", sizeof(CAIUnitEventMessage));
@@ -13,3 +15,9 @@ const CMessageType kScriptQueryMessageType("ScriptObjectQueryMessage", sizeof(CS
 const CMessageType kScriptReservedMessageType("ScriptWordMessage", sizeof(CScriptReservedMessage));
 const CMessageType kScriptSixthHookMessageType("ScriptRecordMessage", sizeof(CScriptSixthHookMessage));
 const CMessageType kUnitReportMessageType("AIUnitReportMessage", sizeof(CUnitReportMessage));
+
+void AnnounceScriptUnit(CSerializable* unit) {
+  if (unit != nullptr) CScriptManager::Get().AddScriptUnit(unit);
+}
+
+void WithdrawScriptUnit(CSerializable* unit) { CScriptManager::Get().RemoveScriptUnit(unit); }

@@ -57,9 +57,11 @@ struct CHealthStateMessage : CMessage {
 struct CPickupEventMessage : CMessage {
   CSerializable* unit = nullptr;
 };
-// An AI unit event: two words.
+// An AI unit event: a soldier's health state changed (every change, sent by
+// the soldier through the manager's broadcast): his unit and his side.
 struct CAIUnitEventMessage : CMessage {
-  uint32_t words[2] = {0, 0};
+  CSerializable* unit = nullptr;
+  uint32_t side = 0;
 };
 // A manual trigger set by the game-message layer: the name hash, a spare word
 // and a word whose low byte is the value.
@@ -96,6 +98,13 @@ extern const CMessageType kManualTriggerMessageType;
 extern const CMessageType kStartQueuedCinematicMessageType;
 extern const CMessageType kScriptQueryMessageType;
 extern const CMessageType kUnitReportMessageType;
+
+// A soldier's character joins the script manager's unit list, or leaves it:
+// the work of the unit-registered and unit-removed messages, done at once by
+// a direct call (units are made while a level loads, before the dispatcher
+// runs, and a queued message could list a unit after it was gone).
+void AnnounceScriptUnit(CSerializable* unit);
+void WithdrawScriptUnit(CSerializable* unit);
 
 // A message of type `type` with its header's type id and sizes filled.
 template <class Message>

@@ -13,20 +13,28 @@
 #include "characters/soldier.h"
 #include "script/boarding_triggers.h"
 #include "script/casevac_point_triggers.h"
+#include "script/casualties_trigger.h"
 #include "script/cinematic_triggers.h"
+#include "script/combat_state_triggers.h"
+#include "script/down_triggers.h"
 #include "script/cursor_direction_triggers.h"
 #include "script/explosion_trigger.h"
 #include "script/grenade_thrown_trigger.h"
+#include "script/gunfire_triggers.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
+#include "script/npc/group_manager.h"
 #include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
+#include "script/proximity_triggers.h"
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_console.h"
 #include "script/script_manager.h"
+#include "script/sight_triggers.h"
 #include "script/spawning_done_trigger.h"
 #include "script/training_exit_trigger.h"
+#include "script/unit_state_triggers.h"
 #include "script/unit_trigger_refs.h"
 #include "script/unit_triggers.h"
 #include "script/unsafe_grenade_trigger.h"
@@ -56,6 +64,21 @@ struct WaitArguments {
     uint32_t hash = 0;
     return Name(index, hash) ? FindUnitCore(hash) : nullptr;
   }
+  // A script group of the level by name: its id, 0 for none.
+  uint32_t Group(int index) const {
+    uint32_t hash = 0;
+    return Name(index, hash) && CGroupManager::Get().FindGroup(hash) != nullptr ? hash : 0;
+  }
+  // An optional 0/1 switch at `index`, `fallback` when absent; false for
+  // anything else.
+  bool Switch(int index, bool fallback, bool& out) const {
+    int value = fallback ? 1 : 0;
+    if (index < Count() && (!Int(index, value) || (value != 0 && value != 1))) return false;
+    out = value != 0;
+    return true;
+  }
+  // A finite distance or time that is not negative.
+  bool Amount(int index, float& out) const { return Float(index, out) && out >= 0.0f; }
 };
 
 // Builds the class's trigger from the arguments; empty for arguments it cannot take.
@@ -188,6 +211,142 @@ CTrigger BuildForEvent(const WaitArguments& args) {
   return args.Int(0, id) ? Trigger::Create(id) : CTrigger();
 }
 
+// --- the unit and combat triggers -------------------------------------------
+
+// UNIT [SWITCH]: a unit, and the class's flag (its default when absent).
+template <class Trigger, bool kDefault>
+CTrigger BuildUnitWithSwitch(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  bool flag = kDefault;
+  if (unit == nullptr || args.Count() > 2 || !args.Switch(1, kDefault, flag)) return CTrigger();
+  return Trigger::Create(unit, flag);
+}
+
+// UNIT: the classes that watch one unit and take nothing else.
+template <class Trigger>
+CTrigger BuildUnit(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  return unit != nullptr && args.Count() == 1 ? Trigger::Create(unit) : CTrigger();
+}
+
+// UNIT | GROUP: the combat-state classes.
+template <class Trigger>
+CTrigger BuildUnitOrGroup(const WaitArguments& args) {
+  if (args.Count() != 1) return CTrigger();
+  if (const CCore* unit = args.Unit(0)) return Trigger::Create(unit);
+  const uint32_t group = args.Group(0);
+  return group != 0 ? Trigger::CreateForGroup(group) : CTrigger();
+}
+
+CTrigger BuildGesticulating(const WaitArguments& args) {
+  int script_id = -1;
+  return args.Count() == 1 && args.Int(0, script_id) && script_id >= 0 ? CGesticulatingTrigger::Create(script_id)
+                                                                       : CTrigger();
+}
+
+// UNIT T1 T2 T3: whole thresholds; a negative one is left out. The saved
+// form holds 16 bits, so larger ones are refused here.
+CTrigger BuildVehicleDamage(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  int thresholds[3] = {0, 0, 0};
+  if (unit == nullptr || args.Count() != 4) return CTrigger();
+  for (int i = 0; i < 3; ++i)
+    if (!args.Int(1 + i, thresholds[i]) || thresholds[i] < -32768 || thresholds[i] > 32767) return CTrigger();
+  return CVehicleDamageTrigger::Create(unit, thresholds[0], thresholds[1], thresholds[2]);
+}
+
+CTrigger BuildSoldierDamage(const WaitArguments& args) {
+  int side = -1;
+  return args.Count() == 1 && args.Int(0, side) && side >= 0 ? CSoldierDamageTrigger::Create(static_cast<uint32_t>(side))
+                                                             : CTrigger();
+}
+
+// UNIT RADIUS SIDE
+CTrigger BuildNearDowned(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  float radius = 0.0f;
+  int side = -1;
+  if (unit == nullptr || args.Count() != 3 || !args.Amount(1, radius) || !args.Int(2, side) || side < 0 ||
+      side > 0xFFFF)
+    return CTrigger();
+  return CNearDownedTrigger::Create(unit, radius, static_cast<uint16_t>(side));
+}
+
+// UNIT PERCENT
+CTrigger BuildCover(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  float percent = 0.0f;
+  return unit != nullptr && args.Count() == 2 && args.Amount(1, percent) ? CCoverTrigger::Create(unit, percent)
+                                                                         : CTrigger();
+}
+
+// UNIT SECONDS
+CTrigger BuildDeathImminent(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  float seconds = 0.0f;
+  return unit != nullptr && args.Count() == 2 && args.Amount(1, seconds) ? CDeathImminentTrigger::Create(unit, seconds)
+                                                                         : CTrigger();
+}
+
+// THRESHOLD group GROUP | side SIDE | faction FACTION [CURRENT_ONLY]
+CTrigger BuildCasualties(const WaitArguments& args) {
+  int threshold = 0;
+  std::string mode;
+  bool current_only = true;
+  if (args.Count() < 3 || args.Count() > 4 || !args.Int(0, threshold) || threshold < -32768 || threshold > 32767 ||
+      !args.console.GetArgString(args.first + 1, mode) || !args.Switch(3, true, current_only))
+    return CTrigger();
+  if (mode == "group") {
+    const uint32_t group = args.Group(2);
+    return group != 0 ? CCasualitiesTrigger::Create(threshold, CCasualitiesTrigger::kModeGroup, group, current_only)
+                      : CTrigger();
+  }
+  if (mode == "side") {
+    int side = -1;
+    if (!args.Int(2, side) || side < 0 || side > 0xFFFF) return CTrigger();
+    return CCasualitiesTrigger::CreateForSide(threshold, CCasualitiesTrigger::kModeSide, static_cast<uint16_t>(side),
+                                              current_only);
+  }
+  uint32_t faction = 0;
+  if (mode != "faction" || !args.Name(2, faction)) return CTrigger();
+  return CCasualitiesTrigger::Create(threshold, CCasualitiesTrigger::kModeStatistics, faction, current_only);
+}
+
+// X Y Z RADIUS [UNIT]: one unit, or every spawned unit.
+CTrigger BuildLocator(const WaitArguments& args) {
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  if (args.Count() < 4 || args.Count() > 5 || !args.Float(0, point.x) || !args.Float(1, point.y) ||
+      !args.Float(2, point.z) || !args.Amount(3, radius))
+    return CTrigger();
+  if (args.Count() == 4) return CLocatorTrigger::Create(point, 0, radius);
+  const CCore* unit = args.Unit(4);
+  return unit != nullptr ? CLocatorTrigger::CreateForCore(point, unit, radius) : CTrigger();
+}
+
+// FIRST SECOND: a unit against a unit or a group, or a group against a group.
+CTrigger BuildLineOfSight(const WaitArguments& args) {
+  if (args.Count() != 2) return CTrigger();
+  const CCore* first = args.Unit(0);
+  const CCore* second = args.Unit(1);
+  const uint32_t second_group = second == nullptr ? args.Group(1) : 0;
+  if (first != nullptr && second != nullptr) return CLDRTrigger::Create(first, second);
+  if (first != nullptr && second_group != 0) return CLDRTrigger::CreateCoreToGroup(first, second_group);
+  const uint32_t first_group = first == nullptr ? args.Group(0) : 0;
+  if (first_group != 0 && second_group != 0) return CLDRTrigger::CreateGroupToGroup(first_group, second_group);
+  return CTrigger();
+}
+
+// UNIT RADIUS [FACING_ONLY]: grenades of the unit's enemies falling near it.
+CTrigger BuildGrenadeDetect(const WaitArguments& args) {
+  const CCore* unit = args.Unit(0);
+  float radius = 0.0f;
+  bool facing_only = false;
+  if (unit == nullptr || args.Count() > 3 || !args.Amount(1, radius) || !args.Switch(2, false, facing_only))
+    return CTrigger();
+  return CGrenadeDetectTrigger::CreateForCore(unit, 0, radius, facing_only);
+}
+
 struct WaitClass {
   const char* name;
   const char* arguments;
@@ -225,6 +384,26 @@ constexpr WaitClass kWaitClasses[] = {
     {"CAIGrenadeThrownTrigger", "KIND [OFFSET [NX NY NZ]]", BuildGrenadeThrown},
     {"CCASEVACFreeTrigger", "POINT_ID", BuildForEvent<CCASEVACFreeTrigger>},
     {"CCASEVACWoundedTrigger", "POINT_ID", BuildForEvent<CCASEVACWoundedTrigger>},
+    {"CBusyTrigger", "UNIT [INCLUDE_TEAM]", BuildUnitWithSwitch<CBusyTrigger, true>},
+    {"CIdleTrigger", "UNIT [ACCEPT_IDLE_COMMANDS]", BuildUnitWithSwitch<CIdleTrigger, true>},
+    {"CMovingTrigger", "UNIT", BuildUnit<CMovingTrigger>},
+    {"COutOfAmmoTrigger", "UNIT", BuildUnit<COutOfAmmoTrigger>},
+    {"CGesticulatingTrigger", "SCRIPT_ID", BuildGesticulating},
+    {"CCoreActiveTrigger", "UNIT [REQUIRE_READY]", BuildUnitWithSwitch<CCoreActiveTrigger, false>},
+    {"CVehicleStreamTrigger", "UNIT", BuildUnit<CVehicleStreamTrigger>},
+    {"CVehicleDamageTrigger", "UNIT T1 T2 T3", BuildVehicleDamage},
+    {"CSoldierDamageTrigger", "SIDE", BuildSoldierDamage},
+    {"CNearDownedTrigger", "UNIT RADIUS SIDE", BuildNearDowned},
+    {"CCoverTrigger", "UNIT PERCENT", BuildCover},
+    {"CFlankedTrigger", "UNIT", BuildUnit<CFlankedTrigger>},
+    {"CThreatTrigger", "UNIT | GROUP", BuildUnitOrGroup<CThreatTrigger>},
+    {"CPinnedTrigger", "UNIT | GROUP", BuildUnitOrGroup<CPinnedTrigger>},
+    {"CEngagedTrigger", "UNIT | GROUP", BuildUnitOrGroup<CEngagedTrigger>},
+    {"CDeathImminentTrigger", "UNIT SECONDS", BuildDeathImminent},
+    {"CCasualitiesTrigger", "THRESHOLD group GROUP | side SIDE | faction FACTION [CURRENT_ONLY]", BuildCasualties},
+    {"CLocatorTrigger", "X Y Z RADIUS [UNIT]", BuildLocator},
+    {"CLDRTrigger", "FIRST SECOND", BuildLineOfSight},
+    {"CGrenadeDetectTrigger", "UNIT RADIUS [FACING_ONLY]", BuildGrenadeDetect},
 };
 
 const WaitClass* FindWaitClass(const std::string& name) {

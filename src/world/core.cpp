@@ -25,6 +25,7 @@
 #include "script/npc/group_member_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "script/script_messages.h"
 #include "script/script_records.h"
 #include "script/npc/game_mode_registry.h"
 #include "world/ammo_pool.h"
@@ -448,6 +449,7 @@ void CHumanCore::DespawnUnit() {
       soldier->voice.Destroy();
     }
     ai.RemoveUnassignedUnit(unit);
+    WithdrawScriptUnit(unit);
   }
   if (actor != nullptr) {
     actor->threat_list.Clear();
@@ -552,6 +554,8 @@ CAISoldier* CHumanCore::LinkUnit(CHuman* character, CAISoldier* soldier) {
   character->SetDescription(&description);
   soldier->SetUnit(character);
   InitActor(soldier);
+  // The mission's unit triggers walk the script manager's list of soldiers.
+  AnnounceScriptUnit(character);
   // The world registry steps the character every frame.
   CWorldRegistry::Get().AddCharacter(character);
   character->Release();

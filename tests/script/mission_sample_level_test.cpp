@@ -139,8 +139,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // records (the mission won, the alarm until then, the fan's manual
   // trigger and the console's strike); and five more that the console sets
   // or the casualty evacuation mirrors (the hostile villager's, the drop's
-  // two and the second soldier's carried and evacuated).
-  EXPECT_EQ(scripts.Triggers().size(), 61u);
+  // two and the second soldier's carried and evacuated); three more that
+  // keep what the garrison saw, heard and found at the door.
+  EXPECT_EQ(scripts.Triggers().size(), 64u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -1,7 +1,8 @@
 // "Script.Wait" on the sample level "outpost": the level script waits on a
 // trigger of a class built from the console's arguments and sets the named
 // manual trigger once it is true; unknown classes, bad arguments and
-// unknown manual triggers are refused with a message.
+// unknown manual triggers are refused with a message. The unit and combat
+// triggers that no level record makes are waited on the same way.
 #include <gtest/gtest.h>
 
 #include "app/level/sample_level_log_test.h"
@@ -38,6 +39,34 @@ TEST_F(ScriptWaitConsoleTest, AnExplosionAtThePointSetsTheManualTriggerOnce) {
   for (int i = 0; i < 3; ++i) Frame(33);
   EXPECT_TRUE(manual->GetValue());
   EXPECT_EQ(Logged("the CExplosionTrigger waited on is true: manual trigger"), 1u) << LogText();
+  Quit();
+}
+
+// A soldier's change of health state reaches the soldier-damage trigger of
+// his side only (the soldier sends it through the script manager).
+TEST_F(ScriptWaitConsoleTest, AWoundedSoldierSetsTheDamageTriggerOfHisSideOnly) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 3; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tAlphaBlast CSoldierDamageTrigger 0"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tDanBlast CSoldierDamageTrigger 1"));
+  const CManualTrigger* player_side = CManualTrigger::FindByName(CrcStringConst("tAlphaBlast"));
+  const CManualTrigger* enemy_side = CManualTrigger::FindByName(CrcStringConst("tDanBlast"));
+  ASSERT_NE(player_side, nullptr);
+  ASSERT_NE(enemy_side, nullptr);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_FALSE(player_side->GetValue());
+  EXPECT_FALSE(enemy_side->GetValue());
+  log_.clear();
+  // The guard, of the opposing side (1), is wounded.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 1 enemy_1"));
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_FALSE(player_side->GetValue()) << LogText();
+  EXPECT_TRUE(enemy_side->GetValue()) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_a"));
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_TRUE(player_side->GetValue()) << LogText();
+  EXPECT_EQ(Logged("the CSoldierDamageTrigger waited on is true"), 2u) << LogText();
   Quit();
 }
 
@@ -83,6 +112,22 @@ TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
       {"Script.Wait tAlphaBlast CAIGrenadeThrownTrigger 300", "usage: Script.Wait MANUAL CAIGrenadeThrownTrigger"},
       {"Script.Wait tAlphaBlast CAIGrenadeThrownTrigger 2 5 0 1", "usage: Script.Wait MANUAL CAIGrenadeThrownTrigger"},
       {"Script.Wait", "usage: Script.Wait MANUAL CLASS [ARGUMENTS]"},
+      // The unit and combat triggers: units and groups by name, switches of
+      // 0 or 1, distances and times not negative, thresholds in 16 bits.
+      {"Script.Wait tAlphaBlast CBusyTrigger nobody", "usage: Script.Wait MANUAL CBusyTrigger"},
+      {"Script.Wait tAlphaBlast CBusyTrigger soldier_a 2", "usage: Script.Wait MANUAL CBusyTrigger"},
+      {"Script.Wait tAlphaBlast CMovingTrigger soldier_a extra", "usage: Script.Wait MANUAL CMovingTrigger"},
+      {"Script.Wait tAlphaBlast CThreatTrigger NoSuchGroup", "usage: Script.Wait MANUAL CThreatTrigger"},
+      {"Script.Wait tAlphaBlast CVehicleDamageTrigger soldier_a 40000 -1 -1",
+       "usage: Script.Wait MANUAL CVehicleDamageTrigger"},
+      {"Script.Wait tAlphaBlast CNearDownedTrigger soldier_a -1 0", "usage: Script.Wait MANUAL CNearDownedTrigger"},
+      {"Script.Wait tAlphaBlast CDeathImminentTrigger soldier_a -2", "usage: Script.Wait MANUAL CDeathImminentTrigger"},
+      {"Script.Wait tAlphaBlast CCasualitiesTrigger 0 group NoSuchGroup",
+       "usage: Script.Wait MANUAL CCasualitiesTrigger"},
+      {"Script.Wait tAlphaBlast CCasualitiesTrigger 0 crowd Squad1", "usage: Script.Wait MANUAL CCasualitiesTrigger"},
+      {"Script.Wait tAlphaBlast CLocatorTrigger 1 2 3 -1", "usage: Script.Wait MANUAL CLocatorTrigger"},
+      {"Script.Wait tAlphaBlast CLDRTrigger Squad1 soldier_a", "usage: Script.Wait MANUAL CLDRTrigger"},
+      {"Script.Wait tAlphaBlast CSoldierDamageTrigger -1", "usage: Script.Wait MANUAL CSoldierDamageTrigger"},
   };
   const size_t callbacks = CScriptManager::Get().PendingCallbacks().size();
   for (const Case& c : cases) {

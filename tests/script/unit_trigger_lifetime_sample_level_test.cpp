@@ -6,8 +6,10 @@
 // end with the records still watched, and entered again in the same
 // process: nothing of the first level's triggers is left, and the second
 // level behaves as the first (the sanitised build reports any read of freed
-// memory).
+// memory). The script manager's list of soldiers follows them in and out.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
@@ -45,11 +47,21 @@ TEST_F(UnitTriggerLifetimeSampleLevelTest, TriggersOnADespawnedUnitAnswerFalseAn
       ASSERT_TRUE(at_post.Get()->Evaluate(0.1f));
       sees.Get()->Evaluate(0.1f);
       for (int frame = 0; frame < 5; ++frame) Frame(33);
+      // The script manager lists the soldiers in play, the garrison's among
+      // them, until he goes.
+      const CSerializable* garrison_unit = garrison->GetAIActor()->GetUnit();
+      const auto listed = [&] {
+        const auto& units = CScriptManager::Get().ScriptUnits();
+        return std::find(units.begin(), units.end(), garrison_unit) != units.end();
+      };
+      EXPECT_TRUE(listed());
       log_.clear();
       ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn garrison_1"));
       for (int frame = 0; frame < 10 && garrison->GetAIActor() != nullptr; ++frame) Frame(33);
       ASSERT_EQ(garrison->GetAIActor(), nullptr) << LogText();
       for (int frame = 0; frame < 5; ++frame) Frame(33);
+      EXPECT_FALSE(listed());
+      EXPECT_FALSE(CScriptManager::Get().ScriptUnits().empty());
       for (CTrigger* trigger : {&active, &at_post, &sees}) {
         EXPECT_FALSE(trigger->Get()->Evaluate(0.1f)) << trigger->Get()->GetClassName();
         // Found again by id: nobody, or the core record that stays without a
@@ -69,6 +81,7 @@ TEST_F(UnitTriggerLifetimeSampleLevelTest, TriggersOnADespawnedUnitAnswerFalseAn
     ReturnToShell();
     EXPECT_TRUE(CScriptManager::Get().Triggers().empty());
     EXPECT_TRUE(CScriptManager::Get().Expressions().empty());
+    EXPECT_TRUE(CScriptManager::Get().ScriptUnits().empty());
     EXPECT_EQ(CManualTrigger::NamedCount(), 0);
     EXPECT_EQ(CScriptManager::Get().TriggerNameOf(CrcStringConst("garrison_sees")), nullptr);
   }

@@ -49,7 +49,8 @@ constexpr TableEntry kTable[kMessageTypeTableCount] = {
     {"VoiceOverEventMessage", 68},
     // A casualty was picked up: its unit. Script manager <- AI actions.
     {"UnitPickedUpMessage", 32},
-    // An AI unit event: two words. Script manager, HUD controller; no sender.
+    // An AI unit event (a soldier's health state changed): his unit, his side.
+    // Script manager <- AI soldiers (through its broadcast).
     {"AIUnitEventMessage", 36},
     // A team's move or stack finished: team handle, final position, move
     // kind, final facing. Script manager <- AI actions.
