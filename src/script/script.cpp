@@ -1,5 +1,6 @@
 #include "script/script.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -34,6 +35,16 @@ ScriptTables& Tables() {
 namespace script_ids {
 void RestartIds() { Tables().next_id = 1; }
 int32_t NextId() { return Tables().next_id; }
+void ContinueIdsFrom(int32_t saved_next) {
+  ScriptTables& tables = Tables();
+  int32_t next = saved_next > 0 ? saved_next : 1;
+  for (size_t i = tables.live.size(); i-- > 0;) {
+    if (tables.live[i] == nullptr) continue;
+    next = std::max(next, static_cast<int32_t>(i) + 1);
+    break;
+  }
+  tables.next_id = next;
+}
 void ClearTables() {
   Tables().listeners.clear();
   Tables().live.clear();

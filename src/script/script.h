@@ -157,6 +157,14 @@ namespace script_ids {
 void RestartIds();
 // The id the next initialised script takes.
 int32_t NextId();
+// The most script ids a level hands out; a saved next id beyond it is
+// refused.
+inline constexpr int32_t kIdLimit = 65536;
+// After a load: the next id continues from the saved game's (`saved_next`),
+// or past the highest id a live script holds when that is higher, so a
+// script made after the load takes the id it took in the game that was
+// saved.
+void ContinueIdsFrom(int32_t saved_next);
 // Empties the name map and the listener table (level teardown).
 void ClearTables();
 // Entries of the listener table (script ids 0 to size - 1).

@@ -122,6 +122,7 @@ void CScriptManager::RegisterHandlers() {
 void CScriptManager::InitLevel() {
   TraceCall("CScriptManager::InitLevel");
   script_ids::RestartIds();
+  loaded_next_script_id_ = 0;
   CAIManager::Get().AddListener(listener_id_);
   CDefaultScript* default_script = CDefaultScript::Get();
   default_script->Init(CScriptCreationRecord{CrcStringConst("Default"), nullptr, 1});

@@ -353,6 +353,9 @@ class CScriptManager {
   std::list<CPendingCallback*> pending_;
   bool stepping_callbacks_ = false;
   bool post_load_running_ = false;
+  // The next script id of the game a snapshot was taken from (0: none read);
+  // the post-load list continues the ids from it.
+  int32_t loaded_next_script_id_ = 0;
   CExpression* current_expression_ = nullptr;
   CPendingCallback* current_pending_ = nullptr;
   CGameObject* soldier_units_[kUnitSnapshotCapacity] = {};

@@ -37,6 +37,9 @@ CPendingCallback* CScriptManager::ScheduleCallback(CScript* object, uint32_t nam
 
 void CScriptManager::RunPostLoadList() {
   SettleUnitScriptsAfterLoad();
+  // Scripts made from here on take the ids they took in the saved game.
+  if (loaded_next_script_id_ > 0) script_ids::ContinueIdsFrom(loaded_next_script_id_);
+  loaded_next_script_id_ = 0;
   // Script-id order; scripts made during the list wait for the next load.
   std::vector<CScript*> scripts = scripts_;
   std::stable_sort(scripts.begin(), scripts.end(),

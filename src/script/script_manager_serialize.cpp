@@ -289,6 +289,7 @@ bool CScriptManager::SerializeActions(CBitStream& stream, int pass) {
     const size_t units = std::min(script_units_.size(), kMaxScriptUnits);
     stream.WriteBits(static_cast<uint32_t>(units), 8);
     for (size_t i = 0; i < units; ++i) WriteObjectRef(stream, GetUnitAISoldier(script_units_[i]));
+    stream.WriteBits(static_cast<uint32_t>(script_ids::NextId()), 32);
     return true;
   }
 
@@ -313,6 +314,11 @@ bool CScriptManager::SerializeActions(CBitStream& stream, int pass) {
     if (CSerializable* unit = GetAISoldierUnit(soldier)) restored.push_back(unit);
   }
   script_units_ = std::move(restored);
+  if (BitsLeft(stream) < 32) return Refuse("next script id cut short");
+  const uint32_t next_id = stream.ReadBits(32);
+  if (next_id < 1 || next_id > static_cast<uint32_t>(script_ids::kIdLimit))
+    return Refuse("next script id out of range");
+  loaded_next_script_id_ = static_cast<int32_t>(next_id);
   // Last: what nobody but the manager holds waits for the next release check.
   for (CExpression* expression : expressions_) {
     if (expression->GetRefCount() == 1 && !expression->IsQueued()) {

@@ -16,6 +16,9 @@
 //                                node)
 //   Spawn.Request ENCOUNTER      spawns one member of the encounter now
 //   Spawn.Despawn CORE           takes the core's unit out at the next frame
+//                                (the spawn manager's own despawn; a group
+//                                member's walk out through the nearest
+//                                spawn node is Group.Despawn)
 //   Spawn.Lose CORE              the squad loses the core's soldier as a
 //                                carried-off casualty: a spare takes his
 //                                place when the replacements allow one, and

@@ -365,8 +365,8 @@ TEST_F(ScriptManagerTest, TheActionShareHasItsGoldenBits) {
   Manager().SetUILock(32, true);
   CBitBuffer buffer(128);
   ASSERT_TRUE(Manager().Serialize(buffer, 4));
-  // Then the game-mode registry's object count.
-  EXPECT_EQ(buffer.GetPosition(), 64u + 16u + 2u + 5u * 32u + 1u + 16u + 33u + 8u + 32u);
+  // Then the next script id and the game-mode registry's object count.
+  EXPECT_EQ(buffer.GetPosition(), 64u + 16u + 2u + 5u * 32u + 1u + 16u + 33u + 8u + 32u + 32u);
   ASSERT_TRUE(buffer.SetPosition(0));
   EXPECT_EQ(buffer.ReadBits(32), 0x534D4752u);
   EXPECT_EQ(buffer.ReadBits(32), 0x41435453u);
@@ -384,6 +384,35 @@ TEST_F(ScriptManagerTest, TheActionShareHasItsGoldenBits) {
   EXPECT_EQ(buffer.ReadBits(31), 0u);
   EXPECT_EQ(buffer.ReadBits(1), 1u);
   EXPECT_EQ(buffer.ReadBits(8), 0u);
+  EXPECT_EQ(buffer.ReadBits(32), static_cast<uint32_t>(script_ids::NextId()));
+  EXPECT_EQ(script_ids::NextId(), script->ScriptId() + 1);
+}
+
+// A saved next script id of 0, or beyond the ids a level hands out, refuses
+// the read; the limit itself reads.
+TEST_F(ScriptManagerTest, ASavedNextScriptIdOutOfRangeRefusesTheActionShare) {
+  NewScript("waiter");
+  const struct {
+    uint32_t next_id;
+    bool reads;
+  } cases[] = {{0u, false},
+               {1u, true},
+               {static_cast<uint32_t>(script_ids::kIdLimit), true},
+               {static_cast<uint32_t>(script_ids::kIdLimit) + 1u, false},
+               {0xFFFFFFFFu, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next_id);
+    CBitBuffer buffer(128);
+    ASSERT_TRUE(Manager().Serialize(buffer, 4));
+    // The next id comes before the game-mode registry's 32-bit count.
+    const uint32_t at = buffer.GetPosition() - 64u;
+    ASSERT_TRUE(buffer.SetPosition(at));
+    ASSERT_EQ(buffer.ReadBits(32), static_cast<uint32_t>(script_ids::NextId()));
+    ASSERT_TRUE(buffer.SetPosition(at));
+    buffer.WriteBits(c.next_id, 32);
+    ASSERT_TRUE(buffer.SetPosition(0));
+    EXPECT_EQ(Manager().Serialize(buffer, 5), c.reads);
+  }
 }
 
 TEST_F(ScriptManagerTest, ACancelledCallOrOneOfADestroyedScriptIsNotSaved) {

@@ -116,4 +116,34 @@ TEST_F(ScriptTest, TheListenerTableGrowsWithTheIdsALevelHandsOut) {
   EXPECT_EQ(last->fired, 1);
 }
 
+// The next script id travels with the manager's share: a script made after
+// the load takes the id it took in the saved game, however many ids the
+// loading level used up meanwhile, and never the id of a script still alive.
+TEST_F(ScriptTest, AScriptMadeAfterALoadTakesTheIdItTookInTheSavedGame) {
+  CScriptManager& manager = CScriptManager::Get();
+  NewScript("first");
+  NewScript("second");
+  const int32_t saved_next = script_ids::NextId();
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(manager.Serialize(buffer, 4));
+  // The loading level hands out ids the saved one never did, then gives
+  // them up.
+  for (const char* name : {"made_by_the_load_1", "made_by_the_load_2", "made_by_the_load_3"}) {
+    int32_t released = -1;
+    NewScript(name)->Release(released);
+  }
+  ASSERT_GT(script_ids::NextId(), saved_next);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(manager.Serialize(buffer, 5));
+  manager.RunPostLoadList();
+  EXPECT_EQ(NewScript("after_the_load")->ScriptId(), saved_next);
+
+  // A saved next id at or below a live script's id continues past it.
+  TestScript* live = NewScript("live");
+  script_ids::ContinueIdsFrom(2);
+  EXPECT_EQ(NewScript("past_the_live_one")->ScriptId(), live->ScriptId() + 1);
+  script_ids::ContinueIdsFrom(0);
+  EXPECT_GT(script_ids::NextId(), live->ScriptId());
+}
+
 }  // namespace

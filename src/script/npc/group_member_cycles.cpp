@@ -66,12 +66,13 @@ bool NodeCanBeWalkedInto(const CSpawnNode* node, const char* what, uint32_t memb
   return false;
 }
 
-void PostMemberCue(uint32_t cue, const CCore* unit) {
+// False when the message could not be posted (no dispatcher).
+bool PostMemberCue(uint32_t cue, const CCore* unit) {
   VOEventPayload payload;
   InitVOEventPayload(payload);
   payload.event = cue;
   payload.subject = unit != nullptr ? CSerializable::GetId(unit) : 0;
-  PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
+  return PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
 }
 
 }  // namespace
@@ -157,7 +158,9 @@ bool CGroupMemberScript::OnSpawn() {
   CCore* unit = GetUnit();
   if (unit != nullptr) AddPlayerUnitToHUD(unit, IsLocalPlayersUnit(unit), 0);
   if (announce_spawn_) {
-    PostMemberCue(kSpawnAnnounceCue, unit);
+    if (PostMemberCue(kSpawnAnnounceCue, unit))
+      LOG_INFO(logcat::kScript, "group member %08X: announces his arrival (voice-over event %08X)", NameHash(),
+               kSpawnAnnounceCue);
     announce_spawn_ = false;
   }
   LOG_INFO(logcat::kScript, "group member %08X: in play", NameHash());

@@ -4,8 +4,10 @@
 // console: the level's script groups resolve and its two control zones are
 // set up at the start, the garrison's patrol order makes the garrison's
 // live group, the zones are counted once a second of game time, the alarm's
-// hold order makes the Axis group's live group with its area and team, the encounter brings the patrol in at the gate and he walks to his
-// stand point and comes into play, the console lists the groups and the
+// hold order makes the Axis group's live group with its area and team, the
+// patrol, asked for at once from a reserve encounter, comes in at the gate,
+// walks to his stand point, announces his arrival and comes into play, the
+// gate's encounter brings in the third, the console lists the groups and the
 // building zone's counts (the garrison's two in the east room), and the
 // console's despawn sends the patrol back out through the nearest node,
 // where he leaves play and his script is released.
@@ -34,7 +36,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
-  setup.consoles = {"300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones", "1000:Group.Despawn enemy_2",
+  setup.consoles = {"200:Spawn.Encounter axis_reserve Group=AxisGroup MaxValue=5 AutoSpawnOff=1 GenericString=north_gate",
+                    "210:Spawn.Request axis_reserve", "300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones", "1000:Group.Despawn enemy_2",
                     "1000:Group.Despawn nobody"};
   const ProgramRun run = RunGame("groups_gate", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -57,7 +60,6 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
                                   "manual trigger gate_alarm",
                                   hold.c_str(),
                                   live_group.c_str(),
-                                  patrol.c_str(),
                                   listed.c_str(),
                                   "point 1: 1 regions, node 1 at (4.00, 0.00, 8.00), side 1: 2",
                                   "2 zones, census timer",
@@ -75,6 +77,17 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   ExpectStepsInOrder(run.log, {"group members: 16 units joined 6 groups", patrol_order.c_str(),
                                garrison_group.c_str(), "manual trigger gate_alarm"});
   EXPECT_EQ(Count(run.log, "new live group 0x" + garrison), 1u);
+  // The member a reserve encounter's direct request brings in comes through
+  // the gate node with the request's announcement: he walks to a stand point
+  // of the node, announces himself there and comes into play; the one the
+  // gate's encounter queues up later comes in without it.
+  const std::string patrol_id = Hex(CrcString(0, "enemy_2"));
+  const std::string announces =
+      "group member " + patrol_id + ": announces his arrival (voice-over event " + Hex(0x1985E009u) + ")";
+  ExpectStepsInOrder(run.log, {"Spawn.Request axis_reserve", ("spawn: core " + patrol_id).c_str(),
+                               "Spawn.Request: a member spawned", announces.c_str(), patrol.c_str(), "manual trigger gate_alarm",
+                               ("spawned: core " + Hex(CrcString(0, "enemy_3"))).c_str()});
+  EXPECT_EQ(Count(run.log, ": announces his arrival"), 1u);
   // Once a second of game time over the run's 50 seconds, not each frame.
   const size_t censuses = Count(run.log, "control-zone census ");
   EXPECT_GE(censuses, 40u);

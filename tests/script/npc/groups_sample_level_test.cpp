@@ -200,6 +200,58 @@ TEST_F(GroupsSnapshotTest, ASaveWithLiveGroupsAndAMemberOnHisWayOutGoesOnFrameFo
   Quit();
 }
 
+// A save taken after the gate's alarm but before the encounter brings the
+// patrol in: the unit made after the load is the same unit, with the same
+// script id, as in the run that was not stopped, and everything that follows
+// (his walk in, the Axis group's choices) goes on frame for frame.
+TEST_F(GroupsSnapshotTest, ASaveBeforeTheEncounterSpawnsGoesOnFrameForFrameThroughTheSpawn) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("gate_alarm"), true, 0));
+  for (int i = 0; i < 3; ++i) Frame();
+  CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+  ASSERT_NE(patrol, nullptr);
+  ASSERT_NE(patrol->spawn_state, kCoreInWorld) << "the save must come before the spawn";
+
+  std::vector<uint8_t> bytes(512 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  struct Step {
+    uint32_t sync;
+    uint32_t scripts;
+    int32_t patrol_script;
+    bool operator==(const Step&) const = default;
+  };
+  const auto run = [&] {
+    std::vector<Step> steps;
+    CCore* core = spawns.FindCore(CrcStringConst("enemy_2"));
+    for (int i = 0; i < 300; ++i) {
+      Frame();
+      const CScript* script = core != nullptr ? core->GetScript() : nullptr;
+      steps.push_back({ComputeRecordingSyncValue(), CScriptManager::Get().ComputeSyncChecksum(),
+                       script != nullptr ? script->ScriptId() : -1});
+    }
+    return steps;
+  };
+  const std::vector<Step> unsaved = run();
+  ASSERT_EQ(patrol->spawn_state, kCoreInWorld) << LogText();
+  ReturnToShell();
+
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
+  const std::vector<Step> loaded = run();
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    EXPECT_EQ(loaded[i].patrol_script, unsaved[i].patrol_script) << "frame " << i;
+    EXPECT_EQ(loaded[i].scripts, unsaved[i].scripts) << "frame " << i;
+    ASSERT_EQ(loaded[i].sync, unsaved[i].sync) << "frame " << i;
+  }
+  ReturnToShell();
+  Quit();
+}
+
 // Shell, Game, Shell, Game with live groups (the Axis hold's, a proximity
 // group round the patrol) and the patrol on his way out through a node: the
 // level's end leaves nothing of them, and the next level starts with empty
