@@ -203,6 +203,9 @@ class CAIActor : public CSerializable {
   virtual int AddAction(CAIActionHandle handle, int channel, CAIAction* parent, bool in_front);
   // Queues a move of the actor to the point (ai_actor_move_to.cpp).
   void MoveTo(int32_t move_kind, const Vector3& point, int32_t word);
+  // The handle of the actor's current move (a path action of his lists not
+  // yet finished); none when he is not moving.
+  CAIActionHandle GetCurrentActionHandle() const;
   // Some action that is not local lacks BACKGROUND or YIELDING.
   virtual bool HasForegroundAction() const;
   // Some unfinished action that is not local carries NO_CANCEL.

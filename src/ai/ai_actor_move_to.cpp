@@ -1,14 +1,15 @@
-// The actor's move to a point, as the unit scripts ask for it.
+// The actor's move to a point, as the unit scripts ask for it, and the
+// handle of the move he is making.
+#include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 
 void CAIActor::MoveTo(int32_t move_kind, const Vector3& point, int32_t word) {
-  // The full move (the kinds of every actor and what the second word
-  // selects) comes with the actor's orders; meanwhile a soldier walks a path
-  // action there in the locomotion of the first word, facing along its way.
-  NoteStandIn("CAIActor::MoveTo");
+  // A soldier walks a path action there in the locomotion of the first
+  // word, facing along his way; the second word is passed on to the log
+  // only (no move of ours reads it).
   CAIActor* soldier = AsSoldier();
   if (soldier == nullptr) return;
   const Vector3 from = soldier->GetPosition();
@@ -24,4 +25,15 @@ void CAIActor::MoveTo(int32_t move_kind, const Vector3& point, int32_t word) {
   LOG_DEBUG("ai", "move to (%.1f, %.1f, %.1f): locomotion %d, word %d", static_cast<double>(point.x),
             static_cast<double>(point.y), static_cast<double>(point.z), move_kind, word);
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+}
+
+CAIActionHandle CAIActor::GetCurrentActionHandle() const {
+  for (int list = 0; list < kListCount; ++list) {
+    for (const CAIActionHandle& handle : lists_[list]) {
+      CAIAction* action = CAIActionManager::Get().Find(handle);
+      if (action == nullptr || action->IsFinished()) continue;
+      if (action->AsSoldierPath() != nullptr || action->AsVehiclePath() != nullptr) return handle;
+    }
+  }
+  return CAIActionHandle::None();
 }

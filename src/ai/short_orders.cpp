@@ -66,8 +66,10 @@ CAIAction* FindRunningAction(const CAIActor* actor, CAIAction* (CAIAction::*cast
   return nullptr;
 }
 
+// A member script holds the soldier (not a player's soldier, whose member
+// script leaves him to the player's orders).
 bool HasActiveGroupMemberScript(const CAISoldier* soldier) {
-  return soldier->core != nullptr && soldier->core->GetGroupMemberScript() != nullptr;
+  return soldier->core != nullptr && soldier->core->GetGroupMemberScriptChecked() != nullptr;
 }
 
 // Calls `visit(soldier)` for every unassigned unit whose AI soldier belongs

@@ -398,10 +398,7 @@ void CAISoldier::CheckPanic() {
 void CAISoldier::UpdateSelfPreservation() {
   // 1. A member script that holds the soldier (a cinematic, a vehicle's
   // get-in) keeps his own reactions out.
-  if (core != nullptr) {
-    const CGroupMemberScript* script = core->GetGroupMemberScript();
-    if (script != nullptr && script->GetAIState() != CGroupMemberScript::kAIStateNormal) return;
-  }
+  if (core != nullptr && core->GetGroupMemberScriptChecked() != nullptr) return;
   // 2.
   const bool bullet_near = (flag_a & kSoldierBulletNear) != 0;
   flag_a &= ~kSoldierBulletNear;

@@ -131,6 +131,11 @@ class CCore : public CSerializable {
   CEntityScript* GetScriptAnyKind() const { return script; }
   // The script as a group member's (kinds 1 and 2); null otherwise.
   CGroupMemberScript* GetGroupMemberScript() const;
+  // The group member's script only while it holds its unit (an AI state
+  // other than normal: a cinematic, a vehicle's get-in); null otherwise. A
+  // player's soldier, whose member script leaves him to the player, answers
+  // null.
+  CGroupMemberScript* GetGroupMemberScriptChecked() const;
   void SetScript(CEntityScript* value) { script = value; }
   CAITeam* GetTeam() const;
   // The node of this core's character in the member list of its AI

@@ -46,6 +46,11 @@ bool IsScripted(const CCore* core) {
 
 CGroupMemberScript* CCore::GetGroupMemberScript() const { return dynamic_cast<CGroupMemberScript*>(GetScript()); }
 
+CGroupMemberScript* CCore::GetGroupMemberScriptChecked() const {
+  CGroupMemberScript* member = GetGroupMemberScript();
+  return member != nullptr && member->GetAIState() != CGroupMemberScript::kAIStateNormal ? member : nullptr;
+}
+
 CSpawnManager& CSpawnManager::Get() {
   static CSpawnManager manager;
   return manager;

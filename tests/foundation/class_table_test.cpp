@@ -88,7 +88,9 @@ TEST_F(ClassTableTest, ProgramTableHoldsThePlayCreatedClassesInTheirFixedOrder) 
     // and receives the next object id.
     CSerializable* object = table.Create(i);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(std::string(object->GetClassName()), expected[i].name);
+    // The player kind answers the member soldier's name under his own entry.
+    EXPECT_EQ(std::string(object->GetClassName()),
+              std::string(expected[i].name) == "CMemberPlayer" ? "CMemberSoldier" : expected[i].name);
     EXPECT_EQ(object->GetClassIndex(), i);
     EXPECT_EQ(CSerializable::GetId(object), 2u);
     EXPECT_EQ(CSerializable::FirstObject(), object);

@@ -2,6 +2,7 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
 #include "core/debug/log.h"
 #include "foundation/class_table.h"
@@ -19,6 +20,7 @@ REGISTER_SCRIPT_TYPE(CMemberRookie, "Rookie")
 REGISTER_SCRIPT_TYPE(CMemberFodder, "Fodder")
 REGISTER_SCRIPT_TYPE(CMemberMP, "MP")
 REGISTER_SCRIPT_TYPE(CMemberOfficer, "Officer")
+REGISTER_SCRIPT_TYPE(CMemberPlayer, "Player")
 
 namespace {
 
@@ -138,9 +140,12 @@ bool CMemberPlayer::HandleEnemyClose() {
   const CCore* enemy = EnemyCloseTrigger().Get() != nullptr ? EnemyCloseTrigger().Get()->GetUnit() : nullptr;
   const CAIActor* enemy_actor = enemy != nullptr ? enemy->GetAIActor() : nullptr;
   ResetSpawnFlags();
-  const auto* soldier = static_cast<const CAISoldier*>(Soldier());
+  auto* soldier = static_cast<CAISoldier*>(Soldier());
   const bool sent_to_cover = soldier != nullptr && (soldier->flag_b & 0x100u) != 0;
-  if (soldier != nullptr && (!sent_to_cover || soldier->HasActiveAction())) {
+  // He keeps to what he or his team is doing: the player's orders.
+  const CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const bool busy = soldier != nullptr && (soldier->HasActiveAction() || (team != nullptr && team->RunsTeamAction()));
+  if (soldier != nullptr && (!sent_to_cover || busy)) {
     LOG_DEBUG(logcat::kScript, "member soldier %08X (player) reacts: enemy %08X close, keeps to his orders",
               NameHash(), enemy != nullptr ? enemy->entity_id : 0u);
     ArmIdle(0.5f);

@@ -299,8 +299,11 @@ void CMemberGoalFollow::Execute() {
     const auto* cover = static_cast<const CAISoldierTakeCoverAction*>(CAIActionManager::Get().Find(handle));
     if (cover != nullptr) {
       auto* ai_soldier = static_cast<CAISoldier*>(soldier);
-      if (CAITeam* team = ai_soldier->GetTeam())
+      if (CAITeam* team = ai_soldier->GetTeam()) {
         CAITeam::ReservePosition(team->GetSquad(), ai_soldier->unique_id, cover->cover_point);
+        // He now holds a reserved destination: others keep off it.
+        ai_soldier->flag_a |= kSoldierBusy;
+      }
       if (owner_->GetGroupAI() != nullptr) owner_->GetGroupAI()->RecordGoalDestination(owner_->GetUnit(), cover->cover_point);
       NoteDestination(cover->cover_point);
       ScheduleUpdate(MakeNotExpression(owner_->BusyTrigger()), 1.0f);

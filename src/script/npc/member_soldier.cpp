@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/actions/ai_action_manager.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
@@ -9,6 +10,7 @@
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "foundation/class_table.h"
+#include "script/action_trigger.h"
 #include "script/combat_state_triggers.h"
 #include "script/down_triggers.h"
 #include "script/expression.h"
@@ -280,6 +282,28 @@ void CMemberSoldier::OnAIResumed() {
   if (IsLeaving() || IsDespawned() || IsSpawning()) return;
   CancelDecisions();
   ArmIdle(0.0f);
+}
+
+void CMemberSoldier::MoveTo(int32_t move_kind, const Vector3& point, int32_t word) {
+  CAIActor* actor = GetActor();
+  // A move still under way (a loaded one among them) keeps its place.
+  if (actor == nullptr || actor->IsIncapacitated() || CAIActionManager::Get().Find(move_action_) != nullptr) return;
+  CScriptManager::Get().CancelEntriesFor(this);
+  actor->MoveTo(move_kind, point, word);
+  move_action_ = actor->GetCurrentActionHandle();
+  ScheduleCallback(kUpdateGoalCallback, CActionTrigger::Create(move_action_), 1.0f);
+}
+
+void CMemberSoldier::AttachBehavior(CBehavior* behavior) {
+  CBehavior* previous = GetBehavior();
+  CGroupMemberScript::SetBehavior(nullptr);
+  if (previous != nullptr && previous != behavior) previous->ReleaseUnit();
+  if (behavior != nullptr) {
+    behavior->SetUnitCore(GetUnit());
+    SetControlMode(kControlDriven);
+  }
+  if (CAIActor* actor = GetActor()) actor->CancelActions(true, nullptr, false, 0, 1);
+  CancelDecisions();
 }
 
 void CMemberSoldier::SetBehavior(CBehavior* behavior) {

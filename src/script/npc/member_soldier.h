@@ -76,12 +76,19 @@ class CMemberSoldier : public CGroupMemberScript {
   // it lets go, a new one drives it (control mode 2), and the soldier's
   // actions and pending decisions stop (his spawn and despawn cycles go on).
   void SetBehavior(CBehavior* behavior) override;
+  // As SetBehavior, but the new behaviour is not kept as his: it is given
+  // the unit and drives it (control mode 2).
+  void AttachBehavior(CBehavior* behavior) override;
   // A behaviour or the spawn cycles took the unit: his actions and pending
   // decisions stop.
   void OnAISuspended() override;
   // The unit is his own again (unless it is leaving play or still walking
   // to its placement): he decides once he is not busy.
   void OnAIResumed() override;
+  // A script's move: ignored while an earlier one still runs or the soldier
+  // is out of action; otherwise his pending decisions stop, the actor
+  // moves and he decides again a second after the move ends.
+  void MoveTo(int32_t move_kind, const Vector3& point, int32_t word) override;
   // One decision; false (the callback does not stay).
   virtual bool UpdateGoal();
   // The reaction callbacks: each does nothing (and is consumed) while the

@@ -182,8 +182,9 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 3u);
   const Names& trace = CallTrace();
   // The range's nine soldiers, the campaign's two spares, the one it
-  // refuses and the two of the Axis drill of orders.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 14);
+  // refuses, the two of the Axis drill of orders and the seven of the idle
+  // drill.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 21);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {

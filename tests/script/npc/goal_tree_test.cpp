@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_team.h"
 #include "ai/ai_soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
@@ -499,8 +501,18 @@ TEST_F(GoalTreeTest, AFollowerMovesOnlyBeyondTenOfHisLeader) {
   follow.Execute();
   EXPECT_EQ(actions.NextId(), before);  // at 10.0 he stays
   units_.back()->SetPosition(Vector3{10.01f, 0.0f, 0.0f});
+  // In a team, the cover near the leader becomes his reserved destination:
+  // he counts as moving.
+  auto* soldier = static_cast<CAISoldier*>(member->Soldier());
+  CAIManager::Get().AddSoldierToTeam(soldier, CrcString(0, "follower_FT"), false, false, false);
+  ASSERT_NE(soldier->GetTeam(), nullptr);
+  soldier->flag_a &= ~kSoldierBusy;
   follow.Execute();
   EXPECT_GT(actions.NextId(), before);  // at 10.01 he looks for cover near the leader
+  EXPECT_NE(soldier->flag_a & kSoldierBusy, 0u);
+  // The team goes with the test's level.
+  soldier->GetTeam()->RemoveMember(soldier, true, false);
+  CAIManager::Get().TeardownLevel();
 }
 
 TEST_F(GoalTreeTest, EveryDecisionArmsTheNextOneEvenWithoutAPathOrALeader) {

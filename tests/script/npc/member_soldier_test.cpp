@@ -13,6 +13,7 @@
 #include "world/ammo_pool.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
+#include "script/npc/behaviour/behavior.h"
 #include "script/npc/group_manager.h"
 #include "foundation/class_table.h"
 #include "script/npc/group_member_ranks.h"
@@ -276,6 +277,55 @@ TEST_F(MemberSoldierTest, ALoadKeepsTheRestoredTriggersAndTheWriteChangesNothing
   EXPECT_TRUE(member->TriggersReady());
   EXPECT_NE(member->DeathImminentTrigger().Get(), nullptr);
   EXPECT_NE(member->GoalRoot(), nullptr);
+}
+
+TEST_F(MemberSoldierTest, AScriptMoveWaitsForTheOneUnderWayEvenAfterALoad) {
+  CMemberSoldier* member = Member("mover", "Regular");
+  member->GetUnit()->order = COrderParams();
+  CAIActionManager& actions = CAIActionManager::Get();
+  const uint32_t before = actions.NextId();
+  member->MoveTo(0, Vector3{6.0f, 0.0f, 0.0f}, 0);
+  const uint32_t after_first = actions.NextId();
+  ASSERT_GT(after_first, before);  // the move went to the action table
+  EXPECT_FALSE(member->GetActor()->GetCurrentActionHandle().IsNone());
+  // He decides again once the move is over.
+  EXPECT_TRUE(IsPending(member, CMemberSoldier::kUpdateGoalCallback));
+  // A second move while the first runs is ignored.
+  member->MoveTo(0, Vector3{-6.0f, 0.0f, 0.0f}, 0);
+  EXPECT_EQ(actions.NextId(), after_first);
+  // The move saved with him blocks a move of the loaded member too.
+  CBitBuffer buffer(4096);
+  member->Serialize(buffer, 4);
+  CMemberSoldier* loaded = Member("loaded", "Regular", Vector3{2.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(buffer.SetPosition(0));
+  loaded->Serialize(buffer, 5);
+  loaded->MoveTo(0, Vector3{-6.0f, 0.0f, 0.0f}, 0);
+  EXPECT_EQ(actions.NextId(), after_first);
+  // A soldier out of action does not move at all.
+  CMemberSoldier* down = Member("fallen", "Regular", Vector3{4.0f, 0.0f, 0.0f});
+  static_cast<CAISoldier*>(down->GetActor())->down = true;
+  down->MoveTo(0, Vector3{-6.0f, 0.0f, 0.0f}, 0);
+  EXPECT_EQ(actions.NextId(), after_first);
+}
+
+// A behaviour that only records the unit it is handed.
+class HandedUnitBehavior : public CBehavior {
+ public:
+  void SetUnitCore(CCore* core) override { unit = core; }
+  CCore* unit = nullptr;
+};
+
+TEST_F(MemberSoldierTest, AnAttachedBehaviourDrivesTheUnitWithoutBecomingHis) {
+  CMemberSoldier* member = Member("driven", "Regular");
+  member->GetUnit()->order = COrderParams();
+  member->ArmIdle(0.0f);
+  ASSERT_TRUE(IsPending(member, CMemberSoldier::kOnIdleCallback));
+  HandedUnitBehavior behavior;
+  member->AttachBehavior(&behavior);
+  EXPECT_EQ(behavior.unit, member->GetUnit());
+  EXPECT_EQ(member->GetBehavior(), nullptr);
+  EXPECT_EQ(member->GetControlMode(), kControlDriven);
+  EXPECT_FALSE(IsPending(member, CMemberSoldier::kOnIdleCallback));
 }
 
 }  // namespace
