@@ -8,9 +8,14 @@
 // record latches "tDefeat" and the mission is lost by its own script; the
 // score screen and the failure message follow, and the pad goes back to the
 // front end. A second run of the same script ends with the same events and
-// synchronisation value.
+// synchronisation value, and a recording of the run replays to the same
+// synchronisation values and the same defeat.
 #include <cstdio>
+#include <filesystem>
+#include <random>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
@@ -21,6 +26,15 @@ std::string Hex(const char* name) {
   char text[12];
   std::snprintf(text, sizeof text, "%08X", CrcString(0, name));
   return text;
+}
+
+// "GAME-TIME VALUE" of each line of the log that starts with the prefix.
+std::vector<std::string> SyncValues(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> values;
+  const std::regex line(prefix + R"( at game time (\d+): ([0-9A-F]{8}))");
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+    values.push_back((*it)[1].str() + " " + (*it)[2].str());
+  return values;
 }
 
 // What a run did: the move, the gunner's shots on the squad, the falls,
@@ -90,6 +104,44 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
   ASSERT_TRUE(again.exited_cleanly) << again.log;
   EXPECT_EQ(DefeatEvents(run.log), DefeatEvents(again.log));
   EXPECT_NE(DefeatEvents(run.log).find("synchronisation value"), std::string::npos);
+}
+
+// The pad's run recorded up to just before the second soldier falls (the
+// recording stored from the console) and played back: every synchronisation
+// value the recording wrote is met again at the same game time, and the
+// played-back level goes on to the same two falls and the same defeat.
+TEST(OutpostDefeatProgramRunTest, ARecordingOfTheDefeatReplaysToItsSynchronisationValues) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("defeat_replay_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup record;
+  record.home = home;
+  record.script_path = GAME_TEST_BINARY_DIR "/data/lose.txt";
+  record.frames = 980;
+  record.launch_command = "outpost";
+  record.consoles = {"975:Net.SaveRecording lost"};
+  const ProgramRun live = RunGame("defeat_record", record);
+  ASSERT_TRUE(live.exited_cleanly) << live.log;
+  ASSERT_NE(live.log.find("Net.SaveRecording: the recording is stored as \"lost\""), std::string::npos) << live.log;
+
+  ProgramRunSetup watch;
+  watch.home = home;
+  watch.frames = 1200;
+  watch.launch_command = "Default.lost.replay";
+  const ProgramRun replay = RunGame("defeat_watch", watch);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(replay.exited_cleanly) << replay.log;
+  const std::vector<std::string> written = SyncValues(live.log, "sync record");
+  const std::vector<std::string> met = SyncValues(replay.log, "replay sync record");
+  ASSERT_GT(written.size(), 20u);
+  ASSERT_GE(met.size(), written.size()) << replay.log;
+  for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(met[i], written[i]) << "sync record " << i;
+  EXPECT_EQ(CountInLog(replay.log, "replay out of"), 0u) << replay.log;
+  const std::string first_falls = "soldier 0x" + Hex("soldier_a") + " falls wounded";
+  const std::string second_falls = "soldier 0x" + Hex("soldier_b") + " falls wounded";
+  ExpectStepsInOrder(replay.log, {"replay: controls up", first_falls.c_str(), second_falls.c_str(),
+                                  "level trigger squad_down (Down, CDownTrigger) turned true",
+                                  "mission end: lost, winner 0x00000000"});
 }
 
 }  // namespace
