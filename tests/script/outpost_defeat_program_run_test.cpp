@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
 
@@ -26,15 +26,6 @@ std::string Hex(const char* name) {
   char text[12];
   std::snprintf(text, sizeof text, "%08X", CrcString(0, name));
   return text;
-}
-
-// "GAME-TIME VALUE" of each line of the log that starts with the prefix.
-std::vector<std::string> SyncValues(const std::string& log, const std::string& prefix) {
-  std::vector<std::string> values;
-  const std::regex line(prefix + R"( at game time (\d+): ([0-9A-F]{8}))");
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-    values.push_back((*it)[1].str() + " " + (*it)[2].str());
-  return values;
 }
 
 // What a run did: the move, the gunner's shots on the squad, the falls,
