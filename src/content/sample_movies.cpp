@@ -270,12 +270,18 @@ bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error) {
 }
 
 bool WriteSampleDiscMovies(const std::filesystem::path& out, std::string* error) {
-  // The first attract movie and the sample level's intro (its ending movie
-  // is left out: a missing movie passes its screen at once).
-  for (const char* name : {"Attract1.vid", "OutpostIntro.vid"}) {
+  // The first attract movie, the sample level's intro and its ending (the
+  // ending tinted warm, so a picture of it tells it from the intro).
+  const struct {
+    const char* name;
+    SampleMovieLayout movie;
+  } kMovies[] = {{"Attract1.vid", {8, 30, 2, 128, 128}},
+                 {"OutpostIntro.vid", {8, 30, 2, 128, 128}},
+                 {"OutpostEnding.vid", {8, 30, 2, 96, 170}}};
+  for (const auto& disc : kMovies) {
     std::string why;
-    const std::vector<uint8_t>& bytes = CachedSampleMovie({8, 30, 2, 128, 128}, &why);
-    const std::filesystem::path path = out / "Video" / name;
+    const std::vector<uint8_t>& bytes = CachedSampleMovie(disc.movie, &why);
+    const std::filesystem::path path = out / "Video" / disc.name;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream file(path, std::ios::binary);

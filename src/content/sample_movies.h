@@ -31,5 +31,6 @@ uint8_t SampleMovieLuma(uint32_t frame, uint32_t x);
 // The front end's logo movies into the shell package ("NUR.vid",
 // "Caldrith.vid").
 bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error);
-// The movies read from the disc: "Video\Attract1.vid".
+// The movies read from the disc: "Video\Attract1.vid" and the sample
+// level's intro and ending.
 bool WriteSampleDiscMovies(const std::filesystem::path& out, std::string* error);

@@ -9,10 +9,10 @@
 #include "app/game_status.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "input/input_context_stack.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "hud/gps_map.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_services.h"
@@ -35,18 +35,18 @@
 #include "rules/score_keeper.h"
 #include "script/npc/recruitment.h"
 #include "shell/menu_flow.h"
+#include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 #include "world/core.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
 
 namespace {
-// The radar, GPS and radial-menu input actions wait for their owners'
-// code: each takes no event.
-bool NotHandled() {
-  NoteStandIn("radar, GPS and radial input actions");
-  return false;
-}
+// The GPS map view of the controlled unit's team, or null.
+CGPSMapView* ControlledTeamGPSView() { return GPSMapViewOf(GetControlledUnitTeam()); }
+
+// The GPS map view's zoom target for a full stick or a button.
+constexpr float kGPSZoomStep = 0.4f;
 
 CAISoldier* ControlledSoldierOfHUD() {
   CCore* unit = CHUDController::Get().ControlledUnit();
@@ -301,8 +301,25 @@ bool InputActionSelectBuddyTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, fl
   return false;
 }
 bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionGPSPan(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The zoom target of the controlled team's GPS view, while the view is
+// open: the analog value times 0.4; from a button +0.4 for "in" and -0.4
+// for any other word.
+bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool analog, float value) {
+  CGPSMapView* view = ControlledTeamGPSView();
+  if (view == nullptr || view->active == 0) return false;
+  if (analog) view->zoom[1] = value * kGPSZoomStep;
+  else view->zoom[1] = parameter == CrcStringConst("in") ? kGPSZoomStep : -kGPSZoomStep;
+  return false;
+}
+// The controlled team's GPS view pans along the binding's axis ("X_AXIS" or
+// "Y_AXIS") by the stick's value; a button does nothing.
+bool InputActionGPSPan(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool analog, float value) {
+  CGPSMapView* view = ControlledTeamGPSView();
+  if (!analog || view == nullptr) return false;
+  if (parameter == CrcStringConst("X_AXIS")) CGPSMap::Pan(*view, value, 0.0f);
+  else if (parameter == CrcStringConst("Y_AXIS")) CGPSMap::Pan(*view, 0.0f, value);
+  return false;
+}
 bool InputActionGrenadeThrow(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   IssueGrenadeThrowOrder(CGrenadeCursor::Get().grenade_type);
   return false;
@@ -347,7 +364,30 @@ bool InputActionRadarChangeMode(uint32_t, uint32_t, uint32_t, uint32_t, bool, fl
   CRadar::Get().ChangeMode();
   return true;
 }
-bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The radar shows the faction after its own in the faction list (the first
+// after the last, or when its own is not listed), and the radar's units are
+// rebuilt for it.
+bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CPlayerManager& players = CPlayerManager::Get();
+  const CList<CFaction*>& factions = CFactionManager::Get().Factions();
+  const CFaction* next = nullptr;
+  bool follows_current = false;
+  for (const CFaction* faction : factions) {
+    if (follows_current) {
+      next = faction;
+      break;
+    }
+    follows_current = faction->name == players.radar_faction;
+  }
+  if (next == nullptr && !factions.IsEmpty()) next = factions.Head()->value;
+  if (next == nullptr) {
+    players.ReleaseSlots();
+    return false;
+  }
+  LOG_INFO(logcat::kInput, "InputActionRadarChangeFaction: the radar shows faction %08X", next->name);
+  players.SetRadarFaction(next->name);
+  return false;
+}
 bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
   if (RadarSelectDisableFlags.tap != 0) return false;
   CRadar::Get().Select(parameter);

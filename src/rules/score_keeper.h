@@ -114,8 +114,8 @@ class CScoreKeeper {
   // Each acts on every one of the eight records whose faction matches,
   // whatever the record count; a statistic outside 0..25 is ignored.
   void AddStat(ScoreStat statistic, int32_t amount, uint32_t faction);
-  // A casualty a medic carried away: until the score events are kept, it
-  // counts as one use of a medic for the unit's faction.
+  // A casualty a medic carried away: a casualty evacuation logged for the
+  // core of the unit's AI actor (RecordCasualtyEvacuation).
   void RecordCasualtyEvacuated(const CGameObject* unit);
   void SetStat(ScoreStat statistic, int32_t value, uint32_t faction);
   void RaiseStat(ScoreStat statistic, int32_t value, uint32_t faction);

@@ -1,7 +1,7 @@
 // The score keeper's statistics by faction and its two game-wide counters.
 #include "rules/score_keeper.h"
 
-#include "core/debug/stand_in.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -19,8 +19,9 @@ void CScoreKeeper::AddStat(ScoreStat statistic, int32_t amount, uint32_t faction
 }
 
 void CScoreKeeper::RecordCasualtyEvacuated(const CGameObject* unit) {
-  NoteStandIn("CScoreKeeper::RecordCasualtyEvacuated (counted as a medic use until score events are kept)");
-  if (unit != nullptr) AddStat(kStatCasevacMedicUsed, 1, unit->faction_hash);
+  // The unit's core scores through the score-action log (kind 5); a unit
+  // without an AI actor, or whose core has no player target, records nothing.
+  RecordCasualtyEvacuation(CoreOfUnit(unit));
 }
 
 void CScoreKeeper::SetStat(ScoreStat statistic, int32_t value, uint32_t faction) {

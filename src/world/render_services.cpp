@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/debug/call_trace.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 
 void* VoxelEffectGlobal = nullptr;
@@ -18,7 +17,9 @@ CWorldQuery& CWorldQuery::Get() {
 
 void CWorldQuery::BuildTables() {
   TraceCall("CWorldQuery::BuildTables");
-  NoteStandIn("CWorldQuery::BuildTables");
+  // The level's container starts empty: whatever an earlier level left in
+  // it is let go first.
+  FreeDeferredList(deferred);
   tables_built = 1;
 }
 

@@ -24,7 +24,8 @@ extern void* VoxelEffectSurface;
 class CWorldQuery {
  public:
   static CWorldQuery& Get();
-  // Level start: the query tables over the level's objects.
+  // Level start: the world code's container starts empty for the new level
+  // (the debris simulations add themselves as they start).
   void BuildTables();
   // A general ray (filter 11) from `from` to `to`: true on a hit, with the
   // hit point, normal and fraction written to the outputs given (none

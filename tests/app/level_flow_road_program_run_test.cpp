@@ -2,7 +2,7 @@
 // "road.txt" on port 1: the logos, the start screen, a new profile, the
 // main menu, the play menu, the level list, the difficulty, the loading
 // screen with the level's intro movie, the level with its HUD, the pause
-// menu, the mission's end (a console command) with its missing ending movie
+// menu, the mission's end (a console command) with its ending movie
 // and the scores, whose continue goes through "shell.pak" back to the front
 // end's play menu with the main campaign's next level, "range", which plays
 // and is left through the pause menu's quit and its question, and the main

@@ -9,22 +9,13 @@
 // recording wrote is met again in order.
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
-
-// "GAME-TIME VALUE" of each line of the log that starts with the prefix.
-std::vector<std::string> SyncValues(const std::string& log, const std::string& prefix) {
-  std::vector<std::string> values;
-  const std::regex line(prefix + R"( at game time (\d+): ([0-9A-F]{8}))");
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-    values.push_back((*it)[1].str() + " " + (*it)[2].str());
-  return values;
-}
 
 TEST(ReplayProgramRunTest, ARecordedOutpostRunPlaysBackWithItsControlsAndMeetsItsSyncValues) {
   const std::filesystem::path home =

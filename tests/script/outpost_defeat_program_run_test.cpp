@@ -1,17 +1,24 @@
-// The program's own run of "outpost" with the pad script "lose.txt": Alpha
-// is sent east along the yard; the gate's alarm (the mission's console
-// switch, since the command cursor does not reach the approach to the gate)
-// switches the gate's encounter on, which queues both its members and
-// brings the first in at the northern gate; he mans his post, takes the
+// The program's own run of "outpost" with the pad script "lose.txt", the pad
+// alone playing: Alpha is sent east along the yard and north onto the open
+// ground east of the northern gate; its leaders cross the gate's approach on
+// the way, which switches the gate's encounter on: it queues both its
+// members and brings the first in at the gate; he mans his post, takes the
 // squad he senses for his threat and fires on it; the first squad's two go
-// down, its "Down" record turns true, the permanent-trigger record latches
-// "tDefeat" and the mission is lost by its own script; the score screen and
-// the failure message follow, and the pad goes back to the front end.
+// down to his bullets, its "Down" record turns true, the permanent-trigger
+// record latches "tDefeat" and the mission is lost by its own script; the
+// score screen and the failure message follow, and the pad goes back to the
+// front end. A second run of the same script ends with the same events and
+// synchronisation value, and a recording of the run replays to the same
+// synchronisation values and the same defeat.
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
 
@@ -21,13 +28,15 @@ std::string Hex(const char* name) {
   return text;
 }
 
+// What a run did: the move, the gunner's shots on the squad, the falls,
+// triggers, the mission's end and the level's synchronisation value.
+std::string DefeatEvents(const std::string& log) {
+  return LinesHolding(log, {"move order: team", "spawned: core", "bullet hits", "falls wounded", "turned true",
+                            "mission end:", "synchronisation value"});
+}
+
 TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionScriptLosesIt) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/lose.txt";
-  setup.frames = 1300;
-  setup.launch_command = "outpost";
-  setup.consoles = {"300:Trigger.Set gate_alarm"};
-  const ProgramRun run = RunGame("outpost_defeat", setup);
+  const ProgramRun run = RunOutpostScript("outpost_defeat", "lose.txt", 1500);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string encounter = Hex("axis_gate");
   const std::string gate_gunner = Hex("enemy_2");
@@ -35,12 +44,15 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
   const std::string queued_line = "queued: core " + Hex("enemy_3") + " of encounter " + encounter;
   const std::string spawned = "spawned: core " + gate_gunner + " at node " + Hex("north_gate");
   const std::string manned = "post 0x" + Hex("post_gate") + " manned by 0x" + gate_gunner;
+  const std::string gunner_fires = "soldier 0x" + gate_gunner + " fires at";
   const std::string latched = "permanent trigger 0x" + Hex("squad_lost") + " writes true to tDefeat";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
                                   "permanent trigger 0x",
-                                  "move order: team 59D598FC",
-                                  "manual trigger gate_alarm",
+                                  // Alpha past the gate's approach, by the pad.
+                                  "InputActionTeamMoveOrder",
+                                  "move order: team 59D598FC (buddy -1, mode 0) to (16.81, 0.00, 2.14)",
+                                  "level trigger gate_approach (Box, CBoxTrigger) turned true",
                                   "level trigger gate_open (Expression, CExpOr) turned true",
                                   queued_gate.c_str(),
                                   queued_line.c_str(),
@@ -48,6 +60,7 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
                                   manned.c_str(),
                                   "use cover: unit",
                                   "fires in mode",
+                                  gunner_fires.c_str(),
                                   // The gunner's bullets down the first squad's two.
                                   "score: action 2: Soldier killed Soldier by bullet",
                                   "score: action 2: Soldier killed Soldier by bullet",
@@ -61,19 +74,65 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
                                   "level left for the front end",
                                   "state Shell entered",
                               });
-  // Both soldiers of the first squad fell to the gunner's fire, not to a
-  // console command.
+  // Both soldiers of the first squad fell to bullets, not to a console
+  // command: nothing came from the console.
   for (const char* soldier : {"soldier_a", "soldier_b"}) {
+    const std::string hit = "bullet hits " + Hex(soldier);
     const std::string falls = "soldier 0x" + Hex(soldier) + " falls wounded";
-    EXPECT_NE(run.log.find(falls), std::string::npos) << falls;
+    const size_t hit_at = run.log.find(hit);
+    EXPECT_NE(hit_at, std::string::npos) << hit;
+    EXPECT_NE(run.log.find(falls, hit_at == std::string::npos ? 0 : hit_at), std::string::npos) << falls;
   }
-  EXPECT_EQ(run.log.find("Char.Wound"), std::string::npos);
-  EXPECT_EQ(run.log.find("Char.Fire"), std::string::npos);
+  EXPECT_EQ(run.log.find("console: "), std::string::npos);
   // Every kind of the mission builds its trigger class; the mission is not
   // won, and the guard objective, never opened, is not completed.
   EXPECT_EQ(run.log.find("stand-in (never true)"), std::string::npos);
   EXPECT_EQ(run.log.find("mission end: won"), std::string::npos);
   EXPECT_EQ(run.log.find("objective 0x" + Hex("obj_guard") + " completed"), std::string::npos);
+
+  // The same script again: the same events and synchronisation value.
+  const ProgramRun again = RunOutpostScript("outpost_defeat_again", "lose.txt", 1500);
+  ASSERT_TRUE(again.exited_cleanly) << again.log;
+  EXPECT_EQ(DefeatEvents(run.log), DefeatEvents(again.log));
+  EXPECT_NE(DefeatEvents(run.log).find("synchronisation value"), std::string::npos);
+}
+
+// The pad's run recorded up to just before the second soldier falls (the
+// recording stored from the console) and played back: every synchronisation
+// value the recording wrote is met again at the same game time, and the
+// played-back level goes on to the same two falls and the same defeat.
+TEST(OutpostDefeatProgramRunTest, ARecordingOfTheDefeatReplaysToItsSynchronisationValues) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("defeat_replay_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup record;
+  record.home = home;
+  record.script_path = GAME_TEST_BINARY_DIR "/data/lose.txt";
+  record.frames = 980;
+  record.launch_command = "outpost";
+  record.consoles = {"975:Net.SaveRecording lost"};
+  const ProgramRun live = RunGame("defeat_record", record);
+  ASSERT_TRUE(live.exited_cleanly) << live.log;
+  ASSERT_NE(live.log.find("Net.SaveRecording: the recording is stored as \"lost\""), std::string::npos) << live.log;
+
+  ProgramRunSetup watch;
+  watch.home = home;
+  watch.frames = 1200;
+  watch.launch_command = "Default.lost.replay";
+  const ProgramRun replay = RunGame("defeat_watch", watch);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(replay.exited_cleanly) << replay.log;
+  const std::vector<std::string> written = SyncValues(live.log, "sync record");
+  const std::vector<std::string> met = SyncValues(replay.log, "replay sync record");
+  ASSERT_GT(written.size(), 20u);
+  ASSERT_GE(met.size(), written.size()) << replay.log;
+  for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(met[i], written[i]) << "sync record " << i;
+  EXPECT_EQ(CountInLog(replay.log, "replay out of"), 0u) << replay.log;
+  const std::string first_falls = "soldier 0x" + Hex("soldier_a") + " falls wounded";
+  const std::string second_falls = "soldier 0x" + Hex("soldier_b") + " falls wounded";
+  ExpectStepsInOrder(replay.log, {"replay: controls up", first_falls.c_str(), second_falls.c_str(),
+                                  "level trigger squad_down (Down, CDownTrigger) turned true",
+                                  "mission end: lost, winner 0x00000000"});
 }
 
 }  // namespace

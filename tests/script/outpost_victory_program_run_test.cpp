@@ -3,9 +3,9 @@
 // its first buddy team downs the guard, the squad goes on to the approach of
 // the northern gate, which brings the gate's encounter in; its two gunners
 // man their posts and fire, the squad downs the first by fire and the second
-// with a grenade thrown from the pad, walks into the yard and
-// the mission script wins the mission; the score screen shows the run's own
-// statistics and the pad leaves it for the front end. A second run of the
+// with a grenade thrown from the pad, walks into the yard and the mission
+// script wins the mission; its ending movie plays, the score screen shows
+// the run's own statistics and the pad leaves it for the front end. A second run of the
 // same script ends with the same synchronisation value and the same events.
 #include <cstdio>
 #include <string>
@@ -103,6 +103,11 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               guard_done.c_str(),
                               "mission end: won, winner 0xE531A8FF",
                               "mission over: won",
+                              // The mission's ending movie plays to its end before the scores.
+                              "level movie D:\\Video\\OutpostEnding.vid requested",
+                              "movie D:\\Video\\OutpostEnding.vid opened: 640x480, 8 frames",
+                              "movie D:\\Video\\OutpostEnding.vid: first picture drawn",
+                              "movie D:\\Video\\OutpostEnding.vid done at frame 8",
                               "screen 80 ScoreOverviewUI",
                               "score statistics: KILLED_ENEMY 3, ",
                               "scores left: mission won",
@@ -133,6 +138,7 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(log.find("dropped: member"), std::string::npos);
   EXPECT_EQ(log.find("console: "), std::string::npos);
   EXPECT_EQ(log.find("stand-in (never true)"), std::string::npos);
+  EXPECT_EQ(log.find("OutpostEnding.vid: not found"), std::string::npos);
 
   // The same script again: the same events and synchronisation value.
   const ProgramRun again = RunOutpostScript("outpost_victory_again", "win.txt", 2400);

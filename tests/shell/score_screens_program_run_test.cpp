@@ -1,5 +1,5 @@
 // The program's own run of the score screens on the sample "outpost": a won
-// mission rebuilds the score summary, the overview shows the local faction
+// mission plays its ending movie and rebuilds the score summary, the overview shows the local faction
 // and player with the victory heading, the triggers turn to the performance
 // and medal pages, whose medal list holds the feat of the won level and the
 // reprimand of a squad that never fired, from the level's "feats.csv".
@@ -10,10 +10,10 @@ namespace {
 TEST(ScoreScreensProgramRun, AWonMissionShowsItsSummaryPerformanceAndMedals) {
   const ProgramRun run = RunOutpost("score_run",
                                     "1 0 insert\n"
-                                    "100 0 down RTRIG\n102 0 up RTRIG\n"
-                                    "130 0 down RTRIG\n132 0 up RTRIG\n"
-                                    "160 0 down START\n162 0 up START\n",
-                                    260, {"60:Mission.End victory"});
+                                    "140 0 down RTRIG\n142 0 up RTRIG\n"
+                                    "170 0 down RTRIG\n172 0 up RTRIG\n"
+                                    "200 0 down START\n202 0 up START\n",
+                                    300, {"60:Mission.End victory"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "lobby: one row for level",

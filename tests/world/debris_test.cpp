@@ -1,6 +1,7 @@
 // Debris bodies: the delay, flight, coming to rest, the random spin of an
 // impulse; the simulation's ownership; the world pass stepping each
-// simulation once a frame.
+// simulation once a frame, and the level start emptying the world query's
+// container.
 #include "world/debris.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 
 #include "core/time/game_random.h"
+#include "world/render_services.h"
 #include "world/world_services.h"
 
 namespace {
@@ -150,6 +152,23 @@ TEST(DebrisTest, TheWorldPassStepsEachListedSimulationOnceAndTheListOwnsNothing)
   EXPECT_TRUE(lists.simulations.empty());
   // `a` frees its two shards and its block as it goes (AddressSanitizer
   // reports a leak or a double free otherwise).
+}
+
+// A simulation an earlier level left listed is not stepped by the next
+// level: its start empties the world query's container, which the next
+// simulation joins as it starts.
+TEST(DebrisTest, ALevelStartEmptiesTheWorldQuerysContainer) {
+  CWorldQuery& query = CWorldQuery::Get();
+  CountingSimulation left, next;
+  query.deferred.Add(&left);
+  query.BuildTables();
+  EXPECT_TRUE(query.deferred.simulations.empty());
+  EXPECT_EQ(query.tables_built, 1);
+  query.deferred.Add(&next);
+  UpdateWorldPass(query.deferred, 0.033f);
+  EXPECT_EQ(left.steps, 0);
+  EXPECT_EQ(next.steps, 1);
+  FreeDeferredList(query.deferred);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The game program on the sample level "outpost": a soldier of Alpha is
 // downed from the console and another, ordered from the console to treat him
-// ("AI.MedicTreat"), walks to him, lifts him and carries him back to where he
-// stood.
+// ("AI.MedicTreat"), walks to him, lifts him (the score log records the
+// casualty's evacuation) and carries him back to where he stood.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +27,12 @@ TEST(MedicTreatProgramRun, AMedicWalksToADownedSoldierLiftsHimAndCarriesHimBack)
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"AI.Health: soldier", "AI.MedicTreat: medic", "treats casualty", "walks to casualty",
-                               "lifts casualty", "has carried casualty", "medic treat over"});
+                               "lifts casualty", "score: action 5: ", "has carried casualty",
+                               "medic treat over"});
+  // One evacuation for the one casualty, at the downed soldier's place.
+  EXPECT_EQ(CountInLog(run.log, "score: action 5: "), 1u) << run.log;
   EXPECT_EQ(run.log.find("stand-in: CAIMedicTreatAction"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("stand-in: CScoreKeeper"), std::string::npos) << run.log;
 }
 
 }  // namespace
