@@ -4,6 +4,7 @@
 
 #include "cinematics/camera_geometry.h"
 #include "core/math/quaternion_ops.h"
+#include "core/serial/bit_stream.h"
 
 bool CBoneCamera::OnReset() {
   source = nullptr;
@@ -79,4 +80,27 @@ void CBoneCamera::Update(float dt) {
     }
   }
   world.m[15] = 1.0f;
+}
+
+void CBoneCamera::Serialize(CBitStream& stream, int pass) {
+  if (pass == 4) {
+    stream.WriteMatrix(world.m);
+    stream.WriteBits(IsActive() ? 1 : 0, 1);
+    stream.WriteFloat(zoom_goal);
+    stream.WriteBits((bone_flags & kFlip) != 0 ? 1 : 0, 1);
+    return;
+  }
+  if (pass != 5) return;
+  stream.ReadMatrix(world.m);
+  SetFlag(kActive, stream.ReadBits(1) != 0);
+  zoom_goal = stream.ReadFloat();
+  bone_flags = stream.ReadBits(1) != 0 ? kFlip : 0;
+  zoom = zoom_goal;
+}
+
+bool CBoneCamera::SharedValuesFinite() const {
+  if (!std::isfinite(zoom_goal)) return false;
+  for (float value : world.m)
+    if (!std::isfinite(value)) return false;
+  return true;
 }

@@ -7,6 +7,8 @@
 
 #include "cinematics/camera.h"
 
+class CBitStream;
+
 class CBoneCamera : public CCamera {
  public:
   static constexpr uint8_t kFlip = 0x01;
@@ -25,6 +27,13 @@ class CBoneCamera : public CCamera {
   // The source as a camera matrix: as it stands, or with flip forward =
   // minus its third row, up its second, side its first.
   Matrix44 SourceView() const;
+  // Pass 4 writes the matrix, the active flag, the zoom goal and the flip
+  // flag; pass 5 reads them and takes the zoom goal as the zoom. The source
+  // is not saved (the world a load replaces owns it).
+  void Serialize(CBitStream& stream, int pass);
+  static constexpr uint32_t kShareBits = 16 * 32 + 1 + 32 + 1;
+  // Whether the matrix and the zoom goal are numbers.
+  bool SharedValuesFinite() const;
 
   const Matrix44* source = nullptr;
   float rate = 0.0f;

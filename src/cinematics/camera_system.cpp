@@ -432,18 +432,19 @@ bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
   // source is not saved): it is let go before anything is read, so the
   // camera never reads a character the load destroyed.
   if (pass == 5 && bone.source != &script_frame) bone.source = nullptr;
-  if (pass == 5 && !BitsLeft(stream, kSoldierShareBits + kFollowShareBits + kSlotShareBits)) {
+  if (pass == 5 && !BitsLeft(stream, kSoldierShareBits + kFollowShareBits + CBoneCamera::kShareBits + kSlotShareBits)) {
     LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short");
     return false;
   }
   const uint32_t before = stream.GetPosition();
   soldier.Serialize(stream, pass);
-  if (pass == 5 && !BitsLeft(stream, kFollowShareBits + kSlotShareBits)) {
+  if (pass == 5 && !BitsLeft(stream, kFollowShareBits + CBoneCamera::kShareBits + kSlotShareBits)) {
     LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short (after %u bits)",
               stream.GetPosition() - before);
     return false;
   }
   follow.Serialize(stream, pass);
+  bone.Serialize(stream, pass);
   if (pass == 4) {
     for (int slot = 0; slot < kPrioritySlots; ++slot) {
       int32_t value = slots[slot];
@@ -451,8 +452,12 @@ bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(static_cast<uint32_t>(value), kSlotBits);
     }
   } else if (pass == 5) {
-    if (!soldier.SharedValuesFinite() || !follow.SharedValuesFinite()) {
-      LOG_ERROR(logcat::kApp, "snapshot: the camera state holds a value that is not a number");
+    const char* bad = !soldier.SharedValuesFinite() ? "soldier"
+                      : !follow.SharedValuesFinite() ? "follow"
+                      : !bone.SharedValuesFinite()   ? "bone"
+                                                     : nullptr;
+    if (bad != nullptr) {
+      LOG_ERROR(logcat::kApp, "snapshot: the %s camera's state holds a value that is not a number", bad);
       // The controllers' reset keeps the soldier camera's rig, which the
       // read has just filled: it is rebuilt too, so no refused value stays.
       soldier.rig = CSoldierRig();

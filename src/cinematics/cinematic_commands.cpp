@@ -19,8 +19,8 @@
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/cinematic_speech.h"
 #include "cinematics/cinematic_track.h"
+#include "cinematics/vehicle_enter_exit_cinematic.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "hud/team_order_marker.h"
@@ -298,6 +298,73 @@ void StartActorMove(CCinematicTrack& track) {
            track.Actor() != nullptr ? track.Actor()->GetName() : "-", placed ? "" : " (nowhere to go)");
 }
 
+// The seat keywords of the vehicle rows (column 3) as the walk's
+// locomotion: the passenger seat is reached at a run, the gun in a hurry;
+// the driver's seat, the way out and any other word at a walk.
+int32_t VehicleKeywordToSeatMode(uint32_t keyword) {
+  if (keyword == kSeatEnterPassenger) return 1;
+  if (keyword == kSeatEnterGunner) return 13;
+  return 0;
+}
+
+// The events a vehicle row started are the track's: the manager keeps them
+// after they finish, until the track lets them go.
+void KeepVehicleEvent(CCinematicTrack& track, CVehicleEnterExitCinematic* event) {
+  if (event == nullptr) return;
+  event->kept = 1;
+  track.vehicle_events.PushBack(event->id);
+}
+
+// Kind 2: one soldier gets into or out of the vehicle R4 names, at the
+// locator R4's sub-name names.
+void StartVehicleCommand(CCinematicTrack& track) {
+  const CCinematicCommand& c = *track.command;
+  if (!track.ActorAlive() || track.ActorSoldier() == nullptr) {
+    track.EndAndSkip();
+    return;
+  }
+  PrepareSoldierForCommand(track);
+  LeaveCinematicAnimation(track.Actor());
+  track.vehicle_events.Clear();
+  const CVehicleEnterExitCinematic::Started started =
+      CVehicleEnterExitCinematic::Start(track.ActorSoldier(), c.R4().name_hash, c.R4().sub_name_hash,
+                                        VehicleKeywordToSeatMode(c.R3().name_hash), CrcStringConst("<None>"), 0, false);
+  KeepVehicleEvent(track, started.event);
+}
+
+// Kind 3: the callsign team gets into or out of the vehicle R4 names.
+void StartVehicleTeamCommand(CCinematicTrack& track) {
+  const CCinematicCommand& c = *track.command;
+  CAITeam* team = FindTeamByCallsign(c.R2().name_hash);
+  track.ai_handle = team != nullptr ? CSerializable::GetId(team) : 0;
+  if (team == nullptr) {
+    track.EndAndSkip();
+    return;
+  }
+  PrepareTeamForCommand(team);
+  team->ForEachMemberSoldier([](CAIActor* member) {
+    if (CSoldier* soldier = static_cast<CAISoldier*>(member)->SoldierCharacter()) soldier->LeaveCinematicAnimation();
+  });
+  track.vehicle_events.Clear();
+  const bool enter = c.R3().name_hash != kSeatExit;
+  for (const CVehicleEnterExitCinematic::Started& started :
+       CVehicleEnterExitCinematic::StartForTeam(team->name_hash, c.R4().name_hash, enter,
+                                                VehicleKeywordToSeatMode(c.R3().name_hash), CrcStringConst("<None>"),
+                                                false, false))
+    KeepVehicleEvent(track, started.event);
+}
+
+// Kinds 2 and 3 end once every event they started has finished (an event
+// no longer found has).
+bool VehicleEventsFinished(const CCinematicTrack& track) {
+  const CCinematicManager& manager = CCinematicManager::Get();
+  for (uint32_t event_id : track.vehicle_events) {
+    const CCinematicEvent* event = manager.FindEvent(static_cast<int32_t>(event_id));
+    if (event != nullptr && !event->finished) return false;
+  }
+  return true;
+}
+
 CAnimProp* FindCameraProp(uint32_t name_hash) {
   for (CAnimProp* prop : CAnimProp::GetInstanceList())
     if (prop != nullptr && prop->NameHash() == name_hash) return prop;
@@ -466,11 +533,10 @@ void CCinematicTrack::StartCommand() {
       StartActorMove(*this);
       break;
     case kCmdVehicle:
+      StartVehicleCommand(*this);
+      break;
     case kCmdVehicleTeam:
-      // Vehicle entries are not played: the row ends and its and-linked
-      // followers are skipped.
-      NoteStandIn("CCinematicTrack::StartCommand (vehicle rows are skipped)");
-      EndAndSkip();
+      StartVehicleTeamCommand(*this);
       break;
     default:
       break;
@@ -532,6 +598,10 @@ void CCinematicTrack::UpdateCommand(float dt) {
       break;
     case kCmdMoveToNode:
       if (!ActorAlive() || !ActorSoldier()->HasActiveAction()) Set(kEnded);
+      break;
+    case kCmdVehicle:
+    case kCmdVehicleTeam:
+      if (VehicleEventsFinished(*this)) Set(kEnded);
       break;
     default:
       Set(kEnded);

@@ -14,6 +14,7 @@
 #include "cinematics/cinematic_definition.h"
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/shared_event.h"
+#include "cinematics/vehicle_enter_exit_cinematic.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
@@ -81,12 +82,15 @@ CCinematicEvent* CCinematicManager::CreateEventFromStream(CBitStream& stream, bo
     case kEventTimed:
       event = new CTimedCinematic(nullptr, 0.0f, 0.0f, 0, 0);
       break;
+    case kEventVehicle:
+      event = new CVehicleEnterExitCinematic();
+      break;
     case kEventShared:
       event = new CSharedEvent();
       break;
     default:
-      // Vehicle and ambient events are made by their own kinds; an
-      // unknown kind cannot be made at all.
+      // Ambient events are made by their groups; an unknown kind cannot be
+      // made at all.
       Refuse("an event of a kind that cannot be made");
       return nullptr;
   }
@@ -94,7 +98,8 @@ CCinematicEvent* CCinematicManager::CreateEventFromStream(CBitStream& stream, bo
   event->leaves_record = false;
   if (!event->Serialize(stream, 1) || stream.GetPosition() > stream.GetSize()) {
     delete event;
-    Refuse("an event's data runs past the end");
+    Refuse(type == kEventVehicle ? "a vehicle enter/exit event's data runs past the end"
+                                 : "an event's data runs past the end");
     return nullptr;
   }
   const bool from_level = event->AsCinematic() != nullptr &&

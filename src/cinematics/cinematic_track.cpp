@@ -88,6 +88,9 @@ CCinematicTrack::CCinematicTrack(CCinematicCommand* command_in, CCinematic* owne
 
 CCinematicTrack::~CCinematicTrack() {
   SetTrigger(nullptr, false);
+  // The vehicle events this track kept go once they finish.
+  for (uint32_t event_id : vehicle_events)
+    if (CCinematicEvent* event = CCinematicManager::Get().FindEvent(static_cast<int32_t>(event_id))) event->kept = 0;
   while (CList<CCinematicTrack*>::Node* node = dependents.Head()) {
     CCinematicTrack* dependent = node->value;
     dependents.RemoveNode(node);

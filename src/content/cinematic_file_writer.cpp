@@ -8,6 +8,7 @@
 
 #include "characters/animation/anim_store.h"
 #include "cinematics/cinematic_file_format.h"
+#include "cinematics/vehicle_event_names.h"
 #include "content/face_bank_writer.h"
 #include "content/sample_sounds.h"
 #include "core/text/crc_string.h"
@@ -303,6 +304,20 @@ bool ParseCinematicSource(const std::string& text, const std::string& where, con
   return true;
 }
 
+bool CheckVehicleDefinitions(const CinematicFileContent& content, const std::string& file, std::string* error) {
+  for (size_t i = 0; i < VehicleEventDefinitionCount(); ++i) {
+    const VehicleEventName& wanted = VehicleEventDefinition(i);
+    bool found = false;
+    for (const CinematicBlockSource& block : content.blocks)
+      if (CinematicSourceHash(block.name) == wanted.name_hash) found = true;
+    if (!found) {
+      *error = file + ": the vehicle cinematic " + wanted.definition + " is missing";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WriteSampleCinematicFiles(const std::filesystem::path& source_folder, const std::filesystem::path& root,
                                std::string* error) {
   std::error_code ec;
@@ -319,6 +334,7 @@ bool WriteSampleCinematicFiles(const std::filesystem::path& source_folder, const
     const std::vector<uint8_t> bytes = WriteCinematicFile(content);
     const std::string name = item.path().stem().string() + ".CIN";
     if (!ValidateCinematicFile(bytes, name == "common.CIN", name, error)) return false;
+    if (name == "common.CIN" && !CheckVehicleDefinitions(content, name, error)) return false;
     std::ofstream out(out_folder / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {

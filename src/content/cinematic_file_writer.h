@@ -69,6 +69,9 @@ bool ValidateCinematicFile(const std::vector<uint8_t>& bytes, bool common, const
 // Parses a source; "sound" lines read their descriptions from `folder`.
 bool ParseCinematicSource(const std::string& text, const std::string& where, const std::filesystem::path& folder,
                           CinematicFileContent* out, std::string* error);
+// Whether the source holds every vehicle cinematic the seat locators lead
+// to (what "common.CIN" must). False with the first missing one.
+bool CheckVehicleDefinitions(const CinematicFileContent& content, const std::string& file, std::string* error);
 // Writes "Cinematics/<name>.CIN" under `root` for each "<name>.cin_source" in
 // `source_folder`, validating each. False with the reason.
 bool WriteSampleCinematicFiles(const std::filesystem::path& source_folder, const std::filesystem::path& root,

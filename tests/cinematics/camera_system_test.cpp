@@ -8,12 +8,14 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_shake.h"
 #include "cinematics/camera_tuning.h"
 #include "core/math/matrix_ops.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "render/vorn_camera.h"
@@ -102,6 +104,57 @@ TEST_F(CameraSystemTest, ALoadLetsGoOfTheBoneTheBoneCameraRodeButKeepsTheScriptF
   buffer.SetPosition(0);
   ASSERT_TRUE(system_.Serialize(buffer, 5));
   EXPECT_EQ(system_.bone.source, &system_.script_frame);
+}
+
+TEST_F(CameraSystemTest, TheBoneCamerasShareComesBackAndANonNumberRefusesItNamingTheCamera) {
+  Matrix44 riding = *Mat4Identity();
+  Matrix44 view = *Mat4Identity();
+  view.m[12] = 3.0f;
+  view.m[13] = 1.5f;
+  view.m[14] = -7.25f;
+  system_.bone.Attach(&riding, 1000.0f, 1000.0f, true, view);
+  system_.bone.SetFlag(CCamera::kActive, true);
+  system_.bone.SetZoomBlend(2.0f, 1.0f, 0.5f);
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(system_.Serialize(buffer, 4));
+  const uint32_t end = buffer.GetPosition();
+  // The bone camera's 546 bits lie before the 28 bits of the slots: its
+  // matrix, the active bit, the zoom goal and the flip bit.
+  ASSERT_EQ(CBoneCamera::kShareBits, 546u);
+  const uint32_t bone_start = end - 28 - CBoneCamera::kShareBits;
+  buffer.SetPosition(bone_start + 12 * 32);
+  EXPECT_EQ(buffer.ReadFloat(), 3.0f);
+  buffer.SetPosition(bone_start + 16 * 32);
+  EXPECT_EQ(buffer.ReadBits(1), 1u);
+  EXPECT_EQ(buffer.ReadFloat(), 2.0f);
+  EXPECT_EQ(buffer.ReadBits(1), 1u);
+
+  system_.bone.OnReset();
+  system_.bone.SetFlag(CCamera::kActive, false);
+  system_.bone.SetMatrix(*Mat4Identity());
+  buffer.SetPosition(0);
+  ASSERT_TRUE(system_.Serialize(buffer, 5));
+  EXPECT_EQ(buffer.GetPosition(), end);
+  EXPECT_TRUE(system_.bone.IsActive());
+  EXPECT_EQ(system_.bone.Eye().z, -7.25f);
+  EXPECT_EQ(system_.bone.zoom_goal, 2.0f);
+  EXPECT_EQ(system_.bone.zoom, 2.0f);
+  EXPECT_EQ(system_.bone.bone_flags, CBoneCamera::kFlip);
+  EXPECT_EQ(system_.bone.source, nullptr);
+  // Without its source the camera holds the view it was saved with.
+  system_.bone.Update(0.033f);
+  EXPECT_EQ(system_.bone.Eye().x, 3.0f);
+
+  // A zoom goal that is not a number refuses the share, naming the camera.
+  buffer.SetPosition(bone_start + 16 * 32 + 1);
+  buffer.WriteBits(0xFFFFFFFFu, 32);
+  buffer.SetPosition(0);
+  std::string log;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) { log += text + "\n"; });
+  EXPECT_FALSE(system_.Serialize(buffer, 5));
+  SetLogSink(nullptr);
+  EXPECT_NE(log.find("the bone camera's state holds a value that is not a number"), std::string::npos) << log;
+  EXPECT_TRUE(system_.bone.SharedValuesFinite());
 }
 
 TEST_F(CameraSystemTest, AShortShareFailsTheRead) {

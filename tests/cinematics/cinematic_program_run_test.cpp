@@ -39,9 +39,9 @@ TEST(CinematicProgramRun, AnExclusiveCinematicClosesTheLetterboxOverTheOutpost) 
   setup.arguments = "--video offscreen --screenshot letterbox.png";
   const ProgramRun run = RunGame("cinematic_letterbox", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"cinematic file Z:\\common.CIN: 8 cinematics",
-                               "cinematic file Z:\\outpost.CIN: 9 cinematics, with sound", "level file: 9 cinematics",
-                               "common.CIN: 8 cinematics", "cinematic intro: event 1, exclusive",
+  ExpectStepsInOrder(run.log, {"cinematic file Z:\\common.CIN: 28 cinematics",
+                               "cinematic file Z:\\outpost.CIN: 10 cinematics, with sound", "level file: 10 cinematics",
+                               "common.CIN: 28 cinematics", "cinematic intro: event 1, exclusive",
                                "cinematic 0xA521E37B (event 1) begins, exclusive"});
   if (run.log.find("video: offscreen") == std::string::npos) {
     std::filesystem::remove_all(home);

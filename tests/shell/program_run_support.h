@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "core/text/crc_string.h"
 #include "game_test_paths.h"
 
 struct ProgramRun {
@@ -185,4 +187,11 @@ inline size_t CountInLog(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A name's hash as the log prints it ("0x%08X").
+inline std::string NameHashInLog(const char* name) {
+  char text[12];
+  std::snprintf(text, sizeof text, "0x%08X", CrcString(0, name));
+  return text;
 }

@@ -193,13 +193,13 @@ TEST_F(SoldierEnterExitVehicleActionTest, TheLastOfTheFireTeamSetsTheTriggerAndT
 
 TEST_F(SoldierEnterExitVehicleActionTest, TheCinematicQueuesTheActionForTheWholeTeam) {
   ASSERT_NE(team, nullptr);
-  const std::vector<CAIActionHandle> started =
+  const std::vector<CVehicleEnterExitCinematic::Started> started =
       CVehicleEnterExitCinematic::StartForTeam(kSampleDelta, kSeatJeep, true, false, kSeatTrigger, false, true);
   ASSERT_EQ(started.size(), 4u);
   uint32_t seats[4];
   Action::TeamSeats(true, false, seats);
   for (size_t i = 0; i < started.size(); ++i) {
-    auto* action = static_cast<Action*>(CAIActionManager::Get().Find(started[i]));
+    auto* action = static_cast<Action*>(CAIActionManager::Get().Find(started[i].action));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->GetRequest().seat, seats[i]);
     EXPECT_EQ(action->GetRequest().group, Action::kFireTeamGroup);
