@@ -18,6 +18,7 @@
 #include "net/slot_table.h"
 #include "screen_handler_fixture.h"
 #include "shell/lobby_screens.h"
+#include "shell/lobby_setup_screens.h"
 #include "shell/lobby_slots.h"
 #include "shell/match_options.h"
 #include "shell/player_records.h"
@@ -368,6 +369,107 @@ TEST_F(LobbyPagesTest, TheBriefingFactionIsTheLocalOneOnlyInAVersusCampaign) {
   Ann().faction = 1;
   EXPECT_EQ(LobbyBriefingFaction(), versus ? 1u : 2u);
   EXPECT_TRUE(shown(0, nullptr));
+}
+
+TEST(LobbyPriorityTest, LeftExchangesWithTheLastEntryAndRightWithTheNext) {
+  struct Case {
+    const char* what;
+    uint32_t count, k;
+    bool left, right, moved;
+    std::vector<uint32_t> after;
+  } cases[] = {
+      {"LEFT on the first of four", 4, 0, true, false, true, {4, 2, 3, 1}},
+      {"RIGHT on the first of four", 4, 0, false, true, true, {2, 1, 3, 4}},
+      {"both: LEFT", 4, 1, true, true, true, {1, 4, 3, 2}},
+      {"the last entry moves nothing", 4, 3, true, false, false, {1, 2, 3, 4}},
+      {"no press", 4, 0, false, false, false, {1, 2, 3, 4}},
+      {"an empty record moves nothing", 0, 0, true, false, false, {1, 2, 3, 4}},
+      {"a single entry moves nothing", 1, 0, false, true, false, {1, 2, 3, 4}},
+      {"a damaged count is held to four", 9, 0, true, false, true, {4, 2, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SlotPriorityRecord record;
+    record.count = c.count;
+    for (uint32_t i = 0; i < 4; ++i) record.slots[i] = i + 1;
+    EXPECT_EQ(MovePriorityEntry(record, c.k, c.left, c.right), c.moved) << c.what;
+    EXPECT_EQ(std::vector<uint32_t>(std::begin(record.slots), std::end(record.slots)), c.after) << c.what;
+  }
+}
+
+TEST(LobbySpectatorRowsTest, PlacesLeftByTheLevelAndByThePlayers) {
+  // Three factions, two players on a faction, spectators allowed: five
+  // spectator rows can show.
+  for (int32_t n = 0; n < 8; ++n) EXPECT_EQ(SpectatorRowVisible(n, 3, 2, true), n < 5) << n;
+  // Six players on a faction leave two places.
+  EXPECT_TRUE(SpectatorRowVisible(1, 3, 6, true));
+  EXPECT_FALSE(SpectatorRowVisible(2, 3, 6, true));
+  EXPECT_FALSE(SpectatorRowVisible(0, 3, 2, false));
+  EXPECT_FALSE(SpectatorRowVisible(-1, 3, 2, true));
+}
+
+// The slot screen's marks follow the local faction's own slots: Ann on
+// faction 2 holds its optional slot (row 1), Bob its required one (row 0).
+TEST_F(LobbyPagesTest, TheSlotMarksFollowTheLocalFactionsOwnSlots) {
+  UIVisibleCallback check = Visible("SlotCheckVisible");
+  UIVisibleCallback disable = Visible("SlotDisableVisible");
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(disable, nullptr);
+  Ann().faction = 2;
+  Bob().faction = 2;
+  const uint8_t required = CLevelSlotList::Get().IndexOf(502u);
+  const uint8_t optional = CLevelSlotList::Get().IndexOf(503u);
+  Bob().AddAssigned(required);
+  LocalSession().selections_a[0] = optional;
+  CUIWidget list;
+  for (int j = 0; j < 3; ++j) {
+    CUIWidget* row = new CUIWidget;
+    row->AddChild(new CUIWidget);
+    list.AddChild(row);
+  }
+  auto mark = [&](int j) { return CUIWidget::GetChild(CUIWidget::GetChild(&list, j), 0); };
+  EXPECT_FALSE(check(0, mark(0)));
+  EXPECT_TRUE(check(0, mark(1)));
+  EXPECT_FALSE(check(0, mark(2)));
+  EXPECT_TRUE(disable(0, mark(0)));
+  EXPECT_FALSE(disable(0, mark(1)));
+  // A spectator, or a widget without a row, shows every slot disabled.
+  CUIWidget orphan;
+  EXPECT_TRUE(disable(0, &orphan));
+  Ann().faction = kSpectatorFactionHash;
+  EXPECT_TRUE(disable(0, mark(1)));
+  EXPECT_FALSE(check(0, mark(1)));
+}
+
+TEST(LobbyNamesTest, EveryLobbyAndSetUpCallbackIsRegisteredByItsName) {
+  for (const char* name :
+       {"PlayerVisible", "LobbyPlayerVisible", "PlayerSessionInfoVisible", "PlayerReadyVisible", "PlayerSlotVisible",
+        "IsHost", "IsClient", "SessionInfoHostVisible", "SessionInfoClientVisible", "MPLobbyReadyVisible",
+        "ReadyButtonVisible", "BeginLiveGameVisible", "SlotsRequiredMsgVisible", "WaitHostMsgVisible",
+        "WaitClientMsgVisible", "StartButtonVisible", "LobbyBriefingLineVisible", "MPGameLobbyBriefingVisible",
+        "MPGameLobbyBriefingNotVisible", "LobbyFactionVisible", "FactionSelectorVisible", "ConsoleFactionVisible",
+        "LobbySpectatorFactionVisible", "OptiionalSlotsVisible", "PriorityVisible", "SlotCheckVisible",
+        "SlotDisableVisible", "SlotLobbySlotVisible", "LobbySlotVisible", "MPCampaignSelectorVisible",
+        "MPCampaignVisible", "VersusVisible", "CoopVisible", "SpectatorCheckVisible",
+        "ManualSlotSelectionCheckVisible", "RecycleGameCheckVisible", "MatchPrivateCheckVisible",
+        "LobbySettingComboVisible"})
+    EXPECT_NE(CUIRegistry::Get().FindVisible(CrcString(0, name)), nullptr) << name;
+  for (const char* name : {"NetworkErrorUpdate", "SessionInfoUpdate", "PlayerInfoUpdate", "MPCreatingMatchUpdate",
+                           "MPLobbyPrioritySelectorUpdate", "MPCreateMatchSettingsUpdate",
+                           "MPLobbySettingsSelectorUpdate", "MPLobbySettingsComboUpdate"})
+    EXPECT_NE(CUIRegistry::Get().FindUpdate(CrcString(0, name)), nullptr) << name;
+}
+
+TEST_F(LobbyPagesTest, EnteringTheLobbyAsksForANewFactionList) {
+  UIUpdateCallback creating = CUIRegistry::Get().FindUpdate(CrcString(0, "MPCreatingMatchUpdate"));
+  ASSERT_NE(creating, nullptr);
+  SetFactionListRebuild(false);
+  lobby_->chosen_faction = 1;
+  creating(0, nullptr, false, 4);
+  EXPECT_FALSE(FactionListRebuildWanted());
+  creating(0, nullptr, false, 0);
+  EXPECT_TRUE(FactionListRebuildWanted());
+  EXPECT_EQ(lobby_->chosen_faction, kInvalidHash);
+  SetFactionListRebuild(false);
 }
 
 }  // namespace
