@@ -9,6 +9,7 @@
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
 #include "online/online_error.h"
+#include "shell/list_windows.h"
 #include "shell/lobby_slots.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
@@ -170,6 +171,16 @@ bool MPGameLobbyBriefingNotVisible(uint32_t elapsed_ms, CUIWidget* widget) {
   return !MPGameLobbyBriefingVisible(elapsed_ms, widget);
 }
 
+// The briefing's arrows: the briefing list is the screen root's second
+// child; the window is eight lines deep.
+bool MPGameLobbyBriefingUpArrowVisible(uint32_t elapsed_ms, CUIWidget* arrow) {
+  return ListUpArrowVisible(elapsed_ms, arrow);
+}
+bool MPGameLobbyBriefingDownArrowVisible(uint32_t, CUIWidget* arrow) {
+  const CUIWidget* lines = CUIWidget::GetChild(ListScreenRoot(arrow), 1);
+  return lines != nullptr && ListHasRowsBelow(arrow, lines->ChildCount() - 1, 7);
+}
+
 // "MPPlayer%d" of each row in use (at most 15 characters), published.
 void PublishPlayerNames() {
   CShellData& data = CShellData::Get();
@@ -217,6 +228,8 @@ bool RegisterLobbyScreenNames() {
   visible("LobbyBriefingLineVisible", &LobbyBriefingLineVisible);
   visible("MPGameLobbyBriefingVisible", &MPGameLobbyBriefingVisible);
   visible("MPGameLobbyBriefingNotVisible", &MPGameLobbyBriefingNotVisible);
+  visible("MPGameLobbyBriefingUpArrowVisible", &MPGameLobbyBriefingUpArrowVisible);
+  visible("MPGameLobbyBriefingDownArrowVisible", &MPGameLobbyBriefingDownArrowVisible);
   update("SessionInfoUpdate", &SessionInfoUpdate);
   update("PlayerInfoUpdate", &PlayerInfoUpdate);
   RegisterUICallback(kUIKindVisible, &g_lobby_screens_token, CrcStringConst("StartButtonVisible"),
