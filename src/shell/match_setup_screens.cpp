@@ -1,5 +1,7 @@
 #include "shell/match_setup_screens.h"
 
+#include <cstdio>
+
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
@@ -8,13 +10,16 @@
 #include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "online/online_manager.h"
+#include "shell/list_windows.h"
 #include "shell/match_options.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "ui/button_latches.h"
 #include "ui/ui_callback_registration.h"
+#include "ui/ui_keyboard.h"
 #include "ui/ui_list.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -25,11 +30,8 @@ constexpr uint32_t kSettingTextChars = kShellRowChars;
 
 char16_t g_level_name[kSettingTextChars + 1] = {};
 char16_t g_game_name[MatchOptions::kGameNameCharacters + 1] = {};
+char16_t g_setting_names[CampaignOptionList::kMaxEntries][kSettingTextChars + 1] = {};
 char16_t g_setting_options[CampaignOptionList::kMaxEntries][kSettingTextChars + 1] = {};
-
-bool SignedInProfile(CProfileManager* profiles) {
-  return profiles != nullptr && profiles->IsProfileLoaded() && profiles->GetCurrentIndex() < profiles->GetProfileCount();
-}
 
 // Hands a change of the lobby's settings to the session's sending of the
 // player and match settings (the UI manager's frame update, result 1).
@@ -73,6 +75,111 @@ void MPCreateMatchSettingsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t cou
   if (!CShellFlow::TakeEither(kMenuAction, kMenuStart)) return;
   CreateMatchSettingsPress(CUIWidget::FindListChild(screen) != nullptr ? CUIWidget::GetListSelection(screen) : -1);
 }
+
+const CampaignEntry* SetupCampaign() {
+  const CGameSetup* setup = CGameSetup::Get();
+  return CCampaignList::Get().FindCampaign(setup != nullptr ? setup->CampaignId() : 0);
+}
+
+const char16_t* OptionText(uint32_t key) {
+  const CampaignEntry* campaign = SetupCampaign();
+  return CCampaignList::GetLocalizedText(campaign != nullptr ? campaign->Data() : nullptr, key);
+}
+
+// Binds the bound texts under `widget` (itself included) to `name`.
+void BindTexts(CUIWidget* widget, const char* name) {
+  if (widget == nullptr) return;
+  if (widget->Kind() == CUIWidget::kKindBoundText) static_cast<CUIBoundText*>(widget)->SetBindingName(CrcString(0, name));
+  for (CUIWidget* child : widget->Children()) BindTexts(child, name);
+}
+
+// The campaign options as rows of the list under `screen`: copies of the
+// screen's on/off row template (0) and choice row template (1), 30 units
+// apart. A row's first child shows the option's name; its second is the
+// check mark (tagged with the value hash, shown while the value is on) or
+// the value widget (tagged with the current value, showing its text).
+// `editable` names the texts by row and hands the check marks the lobby's
+// flip; the read-only view names them over each kind.
+void BuildCampaignOptionRows(CUIWidget* screen, bool editable) {
+  if (!CCampaignList::Get().IsCurrentCampaignFlagged()) return;
+  CUIList* list = CUIWidget::FindListChild(screen);
+  if (list == nullptr) return;
+  const CUIWidget* on_off_template = RowTemplateOf(list->Parent(), 0);
+  const CUIWidget* choice_template = RowTemplateOf(list->Parent(), 1);
+  const std::vector<CampaignOptionRecord> table = CurrentCampaignOptionTable();
+  const MatchOptions& options = ShellMatchOptions();
+  list->DeleteChildren();
+  int32_t row_number = 0;
+  int on_offs = 0;
+  int choices = 0;
+  for (const CampaignOptionRecord& option : table) {
+    if (row_number >= CampaignOptionList::kMaxEntries) break;
+    const bool choice = option.IsChoice();
+    CUIWidget* row = CopyRowTemplate(choice ? choice_template : on_off_template);
+    if (row == nullptr) continue;
+    const int number = choice ? ++choices : ++on_offs;
+    char name[40];
+    if (editable)
+      std::snprintf(name, sizeof name, "SettingIndex%d", static_cast<int>(row_number) + 1);
+    else
+      std::snprintf(name, sizeof name, choice ? "SettingIndex_S_%d" : "SettingIndex_C_%d", number);
+    CopyRowText(g_setting_names[row_number], kSettingTextChars + 1, OptionText(option.name_key), kSettingTextChars);
+    PublishShellText(name, g_setting_names[row_number], kSettingTextChars + 1);
+    BindTexts(CUIWidget::GetChild(row, 0), name);
+    CUIWidget* second = CUIWidget::GetChild(row, 1);
+    if (choice) {
+      // The first of the option's values the list holds.
+      uint32_t current = 0;
+      int at = -1;
+      for (int v = 0; v < option.ValueCount() && at < 0; ++v)
+        if (options.options.Find(option.values[v]) != nullptr) {
+          current = option.values[v];
+          at = v;
+        }
+      CopyRowText(g_setting_options[row_number], kSettingTextChars + 1, at >= 0 ? OptionText(option.texts[at]) : u"",
+                  kSettingTextChars);
+      PublishShellTextNumbered("SettingOption%d", row_number + 1, g_setting_options[row_number], kSettingTextChars + 1);
+      char option_name[40];
+      std::snprintf(option_name, sizeof option_name, "SettingOption%d", static_cast<int>(row_number) + 1);
+      BindTexts(second, option_name);
+      if (editable) {
+        if (second != nullptr) second->SetTag(current);
+      } else {
+        row->SetTag(current);
+      }
+    } else if (second != nullptr) {
+      second->SetTag(option.values[0]);
+      second->SetVisibleCallback(CrcStringConst("LobbySettingComboVisible"));
+      second->SetVisibilityMode(CUIWidget::kByCallback);
+      if (editable) second->SetUpdateCallback(CrcStringConst("MPLobbySettingsComboUpdate"));
+    }
+    const float* at = row->LocalTransform().Row(3);
+    row->SetPosition(at[0], at[1] + 30.0f * static_cast<float>(row_number), at[2]);
+    list->AddChild(row);
+    ++row_number;
+  }
+  LOG_INFO("shell", "campaign options: %d row(s) (%d on/off, %d choice)%s", static_cast<int>(row_number), on_offs,
+           choices, editable ? " for the lobby" : "");
+}
+
+void MPMatchSettingsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
+  if (count == 0) BuildCampaignOptionRows(screen, false);
+}
+
+void MPLobbySettingsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
+  if (count != 0 || screen == nullptr) return;
+  BuildCampaignOptionRows(screen, true);
+  if (CUIList* list = CUIWidget::FindListChild(screen)) CUIWidget::FocusChild(list, 0);
+}
+
+// The game-name keyboard edits the match options' name in place.
+void MPGameNameSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
+  if (count != 0 || widget == nullptr) return;
+  PublishShellText("CreateMatchGameName", ShellMatchOptions().settings.gameName, MatchSettings::kGameNameUnits);
+  if (widget->Kind() == CUIWidget::kKindKeyboard) static_cast<CUIKeyboard*>(widget)->SelectAcceptKey(true);
+}
+
+void SaveGameName() { SaveGameNameToProfile(); }
 
 // The choice row's option widget: its tag holds the row's current value,
 // its row's place the number of its "SettingOption%d" text.
@@ -134,6 +241,11 @@ bool RegisterMatchSetupNames() {
   update("MPCreateMatchSettingsUpdate", &MPCreateMatchSettingsUpdate);
   update("MPLobbySettingsSelectorUpdate", &MPLobbySettingsSelectorUpdate);
   update("MPLobbySettingsComboUpdate", &MPLobbySettingsComboUpdate);
+  update("MPMatchSettingsUpdate", &MPMatchSettingsUpdate);
+  update("MPLobbySettingsUpdate", &MPLobbySettingsUpdate);
+  update("MPGameNameSelectorUpdate", &MPGameNameSelectorUpdate);
+  RegisterUICallback(kUIKindTextEntryAction, &g_match_setup_token, CrcStringConst("SaveGameName"),
+                     CUIValue(&SaveGameName));
   return true;
 }
 [[maybe_unused]] const bool g_match_setup_registered = RegisterMatchSetupNames();
@@ -198,7 +310,7 @@ void CreateMatchSettingsPress(int32_t row) {
 void OpenCreateMatchSettings() {
   MatchOptions& options = ShellMatchOptions();
   CProfileManager* profiles = CProfileManager::Get();
-  const bool signed_in = SignedInProfile(profiles);
+  const bool signed_in = StoredMatchSettings() != nullptr;
   const uint32_t campaign_id = signed_in ? profiles->GetMatchSettings()->lastMatchCampaign : 0;
   const uint32_t level = signed_in ? profiles->GetMatchSettings()->lastMatchLevel : 0;
   CCampaignList& campaigns = CCampaignList::Get();
@@ -231,4 +343,16 @@ void OpenCreateMatchSettings() {
   CopyRowText(ui.name_text, CUIManager::kNameTextChars, options.GameName(), MatchOptions::kGameNameCharacters);
   CShellData::Get().SetFlag(kShellFlagGameName, false);
   LOG_INFO("shell", "create match: level 0x%08X", level);
+}
+
+void SaveGameNameToProfile() {
+  CShellData::Get().SetFlag(kShellFlagGameName, true);
+  MatchOptions& options = ShellMatchOptions();
+  // The name the keyboard left, terminated within its 31 characters.
+  options.settings.gameName[MatchOptions::kGameNameCharacters] = 0;
+  MatchSettings* stored = StoredMatchSettings();
+  if (stored == nullptr) return;
+  // The name, the four flags and every word after them: the whole copy.
+  *stored = options.settings;
+  LOG_INFO("shell", "game name saved to the profile");
 }

@@ -31,3 +31,8 @@ void CreateMatchSettingsPress(int32_t row);
 // name (the online account's when signed in, else the profile's), the level
 // chosen last and its texts.
 void OpenCreateMatchSettings();
+
+// The game-name keyboard's accept: sets the game-name flag and stores the
+// name, the match flags and the search and level words in the signed-in
+// profile's copy.
+void SaveGameNameToProfile();
