@@ -28,3 +28,12 @@ struct CStartButtonBlink {
 // from the top until the selection passes line 7, then the eight ending at
 // the selection.
 bool BriefingLineVisible(int32_t line, int32_t lines, int32_t selection);
+
+// Whether this console, the host, may start the match: every player ready,
+// the required slots held, and its own row holding a slot or watching (a
+// host without a slot would be kicked with the others).
+bool LobbyHostMayStart();
+
+// The faction whose briefing the lobby shows: the local row's in a versus
+// campaign, the level's default faction otherwise.
+uint32_t LobbyBriefingFaction();

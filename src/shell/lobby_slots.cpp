@@ -127,6 +127,8 @@ const LevelRecord* CurrentLevelRecord() {
 }
 }  // namespace
 
+const LevelRecord* LobbyLevelRecord() { return CurrentLevelRecord(); }
+
 // ---- Rows from the network session ------------------------------------------
 
 namespace {

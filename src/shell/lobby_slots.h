@@ -183,3 +183,6 @@ class CLobbySlots {
   // The first preferred index that no row holds; 0xFF when none.
   uint8_t FirstFreePreferredIndex(const CLobbySlot& row) const;
 };
+
+// The lobby's level: the game-setup record's level in its campaign.
+const LevelRecord* LobbyLevelRecord();

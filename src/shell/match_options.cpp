@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/profile/le_bytes.h"
+#include "foundation/profile/profile_manager.h"
 
 // ---- Campaign option entries ---------------------------------------------
 
@@ -124,4 +125,11 @@ void MatchOptions::SetGameName(const char16_t* name) {
 MatchOptions& ShellMatchOptions() {
   static MatchOptions options;
   return options;
+}
+
+MatchSettings* StoredMatchSettings() {
+  CProfileManager* profiles = CProfileManager::Get();
+  if (profiles == nullptr || !profiles->IsProfileLoaded() || profiles->GetCurrentIndex() >= profiles->GetProfileCount())
+    return nullptr;
+  return profiles->GetMatchSettings();
 }

@@ -139,3 +139,6 @@ class MatchOptions {
 
 // The program's record.
 MatchOptions& ShellMatchOptions();
+// The signed-in profile's stored copy of the match settings; null without
+// a signed-in profile.
+MatchSettings* StoredMatchSettings();

@@ -118,8 +118,9 @@ CShellFlowBase::Handler CShellFlowBase::HandlerFor(ShellHandler kind) const {
     case ShellHandler::kBonus:
       return &CShellFlowBase::HandleBonusScreen;
     case ShellHandler::kLobbySetup:
+      return &CShellFlowBase::HandleLobbySetupScreen;
     case ShellHandler::kLobbyPlayers:
-      return &CShellFlowBase::HandleOwnScreen;
+      return &CShellFlowBase::HandleLobbyPlayersScreen;
   }
   return &CShellFlowBase::Unassigned;
 }

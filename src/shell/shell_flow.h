@@ -69,6 +69,10 @@ class CShellFlowBase {
   void HandleMultiplayerScreen();
   void HandleOnlineScreen();
   void HandleBonusScreen();
+  // The lobby's faction, slot and priority screens, and its players,
+  // kick confirmation, briefing and main screens.
+  void HandleLobbySetupScreen();
+  void HandleLobbyPlayersScreen();
   // The least own handler of the other screens: A/START proceeds with the
   // focused item, BACK/B goes back.
   void HandleOwnScreen();
