@@ -37,7 +37,12 @@ CVoiceChat& CVoiceChat::Get() { return CNetSession::Get().voice_chat; }
 CVoiceChat::CVoiceChat(CNetSession* session) : session_(session) { Stop(); }
 
 CVoiceChat::~CVoiceChat() {
-  Stop();
+  // The program stops voice chat before exit; a session destroyed later
+  // (the program's own, in a static destructor) must not reach a network
+  // that may be gone: only the engine is released.
+  if (engine.recording != 0 || engine.playing != 0) engine.StopVoiceMessage();
+  engine.Release();
+  started = 0;
   engine.recording = 0;
   engine.playing = 0;
   engine.port = CVoiceEngine::kNoPort;
