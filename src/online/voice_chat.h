@@ -113,6 +113,10 @@ class CVoiceEngine {
 
  private:
   void RestoreSavedMode();
+  // The port's mode is kept and the port set to message mode; busy.
+  void EnterMessageMode();
+  // A start the library refused: not busy, the mode back; its code.
+  int32_t Refused(int32_t code, const char* what);
   TalkerRecord table_[kTalkers];
 };
 

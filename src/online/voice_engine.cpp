@@ -129,6 +129,25 @@ void CVoiceEngine::RestoreSavedMode() {
   mode_saved = 0;
 }
 
+void CVoiceEngine::EnterMessageMode() {
+  uint32_t mode = platform::kVoiceModeIdle;
+  if (handle->GetPortMode(port, &mode) >= 0) {
+    saved_mode = mode;
+    mode_saved = 1;
+  }
+  handle->SetPortMode(port, platform::kVoiceModeMessage);
+  handle->ProcessStep();
+  SetVoiceBusy(true);
+}
+
+int32_t CVoiceEngine::Refused(int32_t code, const char* what) {
+  SetVoiceBusy(false);
+  RestoreSavedMode();
+  handle->ProcessStep();
+  LOG_INFO("voice", "the voice message could not be %s (%08X)", what, static_cast<uint32_t>(code));
+  return code;
+}
+
 int32_t CVoiceEngine::StartRecording(uint32_t message_port, uint32_t longest, uint32_t size,
                                      uint8_t* message_buffer) {
   if (handle == nullptr) return platform::kVoiceFail;
@@ -136,37 +155,19 @@ int32_t CVoiceEngine::StartRecording(uint32_t message_port, uint32_t longest, ui
   longest_ms = longest;
   buffer_size = size;
   buffer = message_buffer;
-  uint32_t mode = platform::kVoiceModeIdle;
-  if (handle->GetPortMode(port, &mode) >= 0) {
-    saved_mode = mode;
-    mode_saved = 1;
-  }
-  handle->SetPortMode(port, platform::kVoiceModeMessage);
-  handle->ProcessStep();
-  SetVoiceBusy(true);
+  EnterMessageMode();
   const int32_t code = handle->RecordMessage(port, longest_ms, buffer_size, buffer);
   if (code >= 0) {
     recording = 1;
     LOG_INFO("voice", "recording a voice message (at most %u ms) at port %u", longest_ms, port);
     return code;
   }
-  SetVoiceBusy(false);
-  RestoreSavedMode();
-  handle->ProcessStep();
-  LOG_INFO("voice", "the voice message could not be recorded (%08X)", static_cast<uint32_t>(code));
-  return code;
+  return Refused(code, "recorded");
 }
 
 int32_t CVoiceEngine::StartPlayback(uint32_t with_speakers) {
   if (handle == nullptr) return platform::kVoiceFail;
-  uint32_t mode = platform::kVoiceModeIdle;
-  if (handle->GetPortMode(port, &mode) >= 0) {
-    saved_mode = mode;
-    mode_saved = 1;
-  }
-  handle->SetPortMode(port, platform::kVoiceModeMessage);
-  handle->ProcessStep();
-  SetVoiceBusy(true);
+  EnterMessageMode();
   speakers_flag = with_speakers;
   const int32_t code = handle->PlayMessage(port, buffer_size, buffer, speakers_flag);
   if (code >= 0) {
@@ -174,11 +175,7 @@ int32_t CVoiceEngine::StartPlayback(uint32_t with_speakers) {
     LOG_INFO("voice", "playing a voice message on the %s", speakers_flag != 0 ? "speakers" : "headset");
     return code;
   }
-  SetVoiceBusy(false);
-  RestoreSavedMode();
-  handle->ProcessStep();
-  LOG_INFO("voice", "the voice message could not be played (%08X)", static_cast<uint32_t>(code));
-  return code;
+  return Refused(code, "played");
 }
 
 int32_t CVoiceEngine::StopVoiceMessage() {

@@ -142,6 +142,22 @@ TEST_F(VoiceMessageTest, AStopWhileNothingRunsAnswers0AndAChatStopEndsAMessage) 
   EXPECT_EQ(voice.Engine().playing, 0u);
 }
 
+TEST_F(VoiceMessageTest, ARefusedPlaybackPutsThePortsModeBackAndIsNotBusy) {
+  VoiceEngineOf voice;
+  ASSERT_TRUE(voice.created());
+  CVoiceEngine& engine = voice.Engine();
+  ASSERT_EQ(engine.handle->SetPortMode(0, platform::kVoiceModeChat), 0);
+  // A zeroed buffer holds no voice message: the engine refuses it.
+  ASSERT_NE(list_.TakeVoiceBuffer(), nullptr);
+  list_.voice_size = 100;
+  list_.PlayVoice();
+  EXPECT_EQ(engine.playing, 0u);
+  EXPECT_FALSE(IsVoiceBusy());
+  uint32_t mode = platform::kVoiceModeIdle;
+  ASSERT_EQ(engine.handle->GetPortMode(0, &mode), 0);
+  EXPECT_EQ(mode, platform::kVoiceModeChat);
+}
+
 class VoiceMessageServiceTest : public SignedInServiceTest {};
 
 TEST_F(VoiceMessageServiceTest, AliceSendsARecordedVoiceMessageBobOpensAndPlaysIt) {
