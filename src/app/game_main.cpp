@@ -459,6 +459,8 @@ int GameMain(int argc, char** argv) {
     COnlineManager::Get().Shutdown();
     platform::OnlineLibrary::Get().Configure({});
   }
+  // Voice chat ends (its engine and its socket) while the network stands.
+  CNetSession::Get().voice_chat.Stop();
   StopControllerInput();
   platform::SetControllerDevices(nullptr);
   SetSaveStore(nullptr);

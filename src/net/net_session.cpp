@@ -62,6 +62,8 @@ bool CNetSession::StartNetwork() {
   }
   transfers.Attach(&network, &slots, &control_endpoint);
   network_started = 1;
+  voice_chat.Start(network_starts > 0);
+  ++network_starts;
   return true;
 }
 
@@ -153,6 +155,7 @@ bool CNetSession::HoldCondition() const {
 
 bool CNetSession::Update() {
   TraceCall("CNetSession::Update");
+  voice_chat.Update();
   if (!NetworkGameRuns()) {
     if (PlaybackStream() != nullptr) FeedPlaybackMessageBlocks();
     hold = 0;

@@ -30,9 +30,11 @@
 #include "core/time/perf_timer.h"
 #include "net/slot_table.h"
 #include "net/state_timeout.h"
+#include "online/voice_chat.h"
 #include "platform/network/network.h"
 
 class CBitStream;
+struct VoiceDatagram;
 
 // A session a local-link search found: what its host announced.
 struct SessionListRecord {
@@ -283,6 +285,9 @@ class CNetSession {
   CNetSocket game_socket;
   CNetEndpoint control_endpoint;
   uint8_t network_started = 0;
+  // Starts of the network this run: the first opens only the voice socket,
+  // every later one starts voice chat with its engine.
+  uint32_t network_starts = 0;
   // Buffer transfers with the other players (packets 20 to 28).
   CNetTransferManager transfers;
 
@@ -421,10 +426,26 @@ class CNetSession {
   // The per-frame steps the UI manager runs outside a running game.
   void UpdateLobby();
   void IdleStep();
-  // Mutes a remote player whose voice the platform blocks.
+  // Mutes the remote player of used slot `slot` (both ways: neither sent
+  // to nor played).
   void MutePlayer(int slot);
-  // Whether the voice of the player in the slot is heard now.
+  // Whether the remote player of used slot `slot` is talking now.
   bool IsPlayerTalking(int slot) const;
+
+  // Voice (voice_chat_session.cpp): the voice chat's socket on port 1003
+  // (kind 4) and the chat itself.
+  // The communicator of the user's port was inserted or removed.
+  void OnCommunicatorChanged(bool present);
+  // Whether the player of used slot `used_index` is muted (or voice-banned).
+  bool IsSlotVoiceMuted(int used_index) const;
+  // Sends a voice packet to every player who may hear the local one and is
+  // not muted; false on a send error or without a local slot.
+  bool SendVoicePacket(const uint8_t* packet, size_t length);
+  // Reads one voice datagram (false when none waits).
+  bool ReceiveVoiceDatagram(VoiceDatagram* datagram);
+  platform::INetwork& VoiceNetwork() const { return Network(); }
+  CNetSocket voice_socket;
+  CVoiceChat voice_chat{this};
   // Whether the slot the settings word names as the host's is in use.
   bool HostSlotInUse() const { return slots.GetHostSlot() != nullptr; }
 

@@ -26,8 +26,9 @@ bool COnlineSignIn::FinishSignIn() {
   CUIManager& ui = CUIManager::Get();
   ui.SetAppearOffline(false);
   manager.SetPresenceFlag(kPresenceOnline, (ui.option_bits & CUIManager::kOptionAppearOffline) == 0);
-  const bool voice = CVoiceChat::Start();
-  manager.PublishVoicePresence(CVoiceChat::HasCommunicator());
+  CVoiceChat& chat = CVoiceChat::Get();
+  const bool voice = chat.Start(true);
+  manager.PublishVoicePresence(chat.HasCommunicator());
   manager.SetPresenceFlag(kPresencePlaying, false);
   manager.SetJoinable(false);
   manager.mute_list.Start(static_cast<int32_t>(manager.user_index));

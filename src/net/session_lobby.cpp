@@ -49,6 +49,7 @@ bool SelectionTaken(const CNetSlotTable& slots, const NetPlayerSlot& chooser, ui
 
 void CNetSession::Reset() {
   TraceCall("CNetSession::Reset");
+  voice_chat.Stop();
   game_socket.Close();
   control_endpoint.Close();
   broadcast_socket.Close();
@@ -328,7 +329,3 @@ void CNetSession::HandleMatchOver() {
   for (uint32_t pass = 0; pass < kMatchOverWaitMs; ++pass) platform::Clock().Sleep(1);
 }
 
-// Voice chat is not active on this console: no player is muted or heard.
-void CNetSession::MutePlayer(int) { NoteStandIn("CNetSession::MutePlayer"); }
-
-bool CNetSession::IsPlayerTalking(int) const { return false; }

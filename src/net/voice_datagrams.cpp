@@ -50,7 +50,7 @@ bool ReceiveVoice(CNetSocket& socket, const CNetSlotTable& slots, VoiceDatagram*
 }
 
 bool SendVoice(CNetSocket& socket, const CNetSlotTable& slots, const VoiceDatagram& voice,
-               const NetPlayerSlot& own) {
+               const NetPlayerSlot& own, uint8_t muted) {
   if (!socket.IsOpen() || socket.Kind() != platform::kSocketVoice) return false;
   const NetPlayerSlot* local = slots.GetLocalSlot();
   if (local == nullptr) return true;
@@ -59,6 +59,7 @@ bool SendVoice(CNetSocket& socket, const CNetSlotTable& slots, const VoiceDatagr
     const NetPlayerSlot* slot = slots.GetNthUsed(k);
     if (slot == nullptr) break;
     if (slot->player_id == own.player_id && slot->address == own.address) continue;
+    if (k < 8 && (muted & (1u << k)) != 0) continue;
     if (!MayHearVoice(*slot, *local, false)) continue;
     int error = platform::kNetErrorNone;
     if (!socket.SendDatagram(slot->address, voice.payload, length, &error)) {

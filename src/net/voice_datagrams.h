@@ -42,6 +42,7 @@ bool ReceiveVoice(CNetSocket& socket, const CNetSlotTable& slots, VoiceDatagram*
 // Sends the payload to every used slot that is not `own` (same player id
 // and address) and hears the local player. Unreachable players are passed
 // over; any other send error ends the loop with false. Without a local slot
-// nothing is sent and the result is true.
+// nothing is sent and the result is true. Bit k of `muted` passes over the
+// k-th used slot (a player muted on this console).
 bool SendVoice(CNetSocket& socket, const CNetSlotTable& slots, const VoiceDatagram& voice,
-               const NetPlayerSlot& own);
+               const NetPlayerSlot& own, uint8_t muted = 0);

@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "online/online_manager.h"
 #include "online/voice_chat.h"
+#include "platform/voice/voice_message_format.h"
 
 namespace {
 
@@ -31,9 +32,70 @@ uint8_t* CMessageList::TakeVoiceBuffer() {
 
 void CMessageList::FreeVoiceBuffer() {
   // A recording or playback into the buffer ends before it goes.
-  if (voice_buffer != nullptr) CVoiceMessage::Stop();
+  if (voice_buffer != nullptr) {
+    CVoiceEngine& engine = CVoiceChat::Get().engine;
+    engine.StopVoiceMessage();
+    if (engine.buffer == voice_buffer) engine.buffer = nullptr;
+  }
   voice_buffer = nullptr;
   voice_size = 0;
+  recorded = 0;
+}
+
+bool CMessageList::RecordVoice(uint32_t longest_ms) {
+  CVoiceEngine& engine = CVoiceChat::Get().engine;
+  if (engine.recording != 0 || engine.playing != 0) engine.StopVoiceMessage();
+  FreeVoiceBuffer();
+  if (engine.created == 0) {
+    LOG_INFO("online", "no voice message is recorded: voice chat runs without its engine");
+    return false;
+  }
+  uint8_t* buffer = TakeVoiceBuffer();
+  engine.recording = 0;
+  engine.playing = 0;
+  engine.port = CVoiceEngine::kNoPort;
+  engine.longest_ms = 0;
+  engine.buffer_size = 0;
+  engine.buffer = nullptr;
+  engine.speakers_flag = 0;
+  const uint32_t port = user_index >= 0 && static_cast<uint32_t>(user_index) < platform::kVoicePorts
+                            ? static_cast<uint32_t>(user_index)
+                            : engine.user_port;
+  const int32_t code = engine.StartRecording(port, longest_ms < kVoiceMs ? longest_ms : kVoiceMs, kVoiceBytes, buffer);
+  engine.ProcessStep();
+  recorded = code >= 0 ? 1 : 0;
+  return code >= 0;
+}
+
+void CMessageList::TakeRecordedLength() {
+  if (recorded == 0 || voice_buffer == nullptr || CVoiceChat::Get().engine.recording != 0) return;
+  recorded = 0;
+  platform::VoiceMessageHeader header;
+  // Only what was recorded goes out; nothing recorded means no voice.
+  voice_size = platform::ReadVoiceMessageHeader(voice_buffer, kVoiceBytes, &header) == nullptr ? header.recorded_length : 0;
+  LOG_INFO("online", "voice message recorded: %u frame(s), %u bytes", voice_size != 0 ? header.frames : 0u, voice_size);
+}
+
+void CMessageList::PlayVoice() {
+  if (voice_buffer == nullptr) return;
+  TakeRecordedLength();
+  CVoiceEngine& engine = CVoiceChat::Get().engine;
+  engine.buffer_size = voice_size;
+  engine.port = user_index >= 0 && static_cast<uint32_t>(user_index) < platform::kVoicePorts
+                    ? static_cast<uint32_t>(user_index)
+                    : engine.user_port;
+  engine.longest_ms = kVoiceMs;
+  engine.buffer = voice_buffer;
+  const uint32_t speakers = engine.PortHasCommunicator(engine.port) ? 0u : 1u;
+  engine.StartPlayback(speakers);
+  if (engine.Exists()) engine.ProcessStep();
+}
+
+void CMessageList::StopVoice() {
+  CVoiceEngine& engine = CVoiceChat::Get().engine;
+  engine.StopVoiceMessage();
+  if (engine.Exists()) engine.ProcessStep();
+  TakeRecordedLength();
 }
 
 bool CMessageList::TakeSummaries() {
@@ -62,7 +124,9 @@ void CMessageList::Update() {
     send_state = kSendFailed;
     return;
   }
-  if (CVoiceMessage::IsRecording() || CVoiceMessage::IsPlaying()) CVoiceMessage::ProcessStep();
+  CVoiceEngine& voice = CVoiceChat::Get().engine;
+  if (voice.recording != 0 || voice.playing != 0) voice.ProcessStep();
+  TakeRecordedLength();
   if (send_task != 0) {
     progress = Library().TaskProgress(send_task);
     const int32_t answer = Library().ContinueTask(send_task);
@@ -187,6 +251,7 @@ void CMessageList::Compose(const OnlineUser& to, uint32_t message_kind, const ch
 }
 
 void CMessageList::Send() {
+  TakeRecordedLength();
   CloseTasks();
   switch (kind) {
     case kKindFriendRequest: SendFriendRequest(); break;
@@ -384,7 +449,7 @@ bool CMuteList::SetMuted(const OnlineUser& user, bool mute) {
     CloseTask(service_task);
     return false;
   }
-  CVoiceChat::MuteTalkersOf(user, mute);
+  CVoiceChat::Get().MuteTalkersOf(user, mute);
   const int32_t found = FindTalkerByUser(user);
   if (mute && found == -1) {
     if (count >= kCapacity) {

@@ -55,9 +55,20 @@ class CMessageList {
   float GetProgress() const { return static_cast<float>(progress) * 0.01f; }
   uint32_t Count() const { return count; }
 
-  // The voice buffer: fixed storage, zeroed whenever it is taken.
+  // The voice buffer: fixed storage, zeroed whenever it is taken. A free
+  // stops a recording or playback first.
   uint8_t* TakeVoiceBuffer();
   void FreeVoiceBuffer();
+
+  // Voice messages: records into a fresh buffer (a running recording or
+  // playback stops first; false without the voice engine), plays the
+  // buffer (on the speakers when the port has no communicator) and stops.
+  bool RecordVoice(uint32_t longest_ms = kVoiceMs);
+  void PlayVoice();
+  void StopVoice();
+  // After a recording ended: the voice size becomes the recorded length
+  // (0 when nothing was recorded).
+  void TakeRecordedLength();
 
   // The console's offset from UTC in minutes (0: UTC).
   static inline int32_t time_zone_minutes = 0;
@@ -82,6 +93,8 @@ class CMessageList {
   uint8_t* voice_buffer = nullptr;
   uint8_t flags = 0;
   uint8_t started = 0;
+  // A recording was made into the buffer and its length is not taken yet.
+  uint8_t recorded = 0;
 
  private:
   // Builds the composed message: type, property count and flags, then the

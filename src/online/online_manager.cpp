@@ -57,7 +57,7 @@ void COnlineManager::SignOut() {
 void COnlineManager::Shutdown() {
   if (initialised == 0) return;
   SignOut();
-  CVoiceChat::Stop();
+  CVoiceChat::Get().Stop();
   platform::OnlineLibrary::Get().Disconnect();
   initialised = 0;
   LOG_DEBUG("online", "manager shut down");

@@ -21,7 +21,7 @@ void COnlineSignIn::Report(int32_t code) const {
 
 bool COnlineSignIn::StartLogon(const OnlineAccount& logon_account) {
   SignOut();
-  CVoiceChat::Stop();
+  CVoiceChat::Get().Stop();
   platform::OnlineTask task = 0;
   const int32_t code = platform::OnlineLibrary::Get().Logon(logon_account, task);
   if (code != 0) {
@@ -50,7 +50,7 @@ int32_t COnlineSignIn::StartAutoLogon(uint32_t port, platform::OnlineTask& task)
   // The user index is the port before the logon starts, so the logon's
   // account is read at the port it was made for.
   manager.user_index = port;
-  CVoiceChat::Stop();
+  CVoiceChat::Get().Stop();
   return library.Logon(local[0], task);
 }
 

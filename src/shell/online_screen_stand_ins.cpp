@@ -26,11 +26,6 @@ void PrepareMessage(uint64_t recipient, uint32_t attach_mode, const char16_t* su
            static_cast<unsigned long long>(recipient), attach_mode, n);
 }
 
-bool UIVoiceCheck() {
-  NoteStandIn("CUIManager::VoiceCheck");
-  return false;
-}
-
 uint32_t OwnTitleId() {
   NoteStandIn("COnlineManager::OwnTitleId");
   return 0;

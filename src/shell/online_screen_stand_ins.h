@@ -20,8 +20,8 @@ struct PreparedMessage {
 PreparedMessage& LastPreparedMessage();
 void PrepareMessage(uint64_t recipient, uint32_t attach_mode, const char16_t* summary, uint32_t kind);
 
-// Whether the voice library can record a voice message (none is recorded
-// yet: false).
+// The UI manager's voice check (shell/voice_check.cpp): whether the voice
+// library can record a voice message now.
 bool UIVoiceCheck();
 // The title id this game announces to the online service (0 until the
 // title table is built).

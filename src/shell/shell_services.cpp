@@ -164,7 +164,7 @@ void ApplyAudioOptions(AudioOptions& audio) {
   }
   if (&audio != &CurrentAudioOptions()) CurrentAudioOptions() = audio;
   CUIManager::Get().SetVoiceThroughSpeakers(audio.voiceThroughSpeakers != 0);
-  CVoiceChat::ApplyOutputRouting(audio.voiceThroughSpeakers != 0);
+  CVoiceChat::Get().ApplyOutputRouting(audio.voiceThroughSpeakers != 0);
   LOG_INFO(logcat::kUI, "audio options applied: effects %.2f, music %.2f, voice %.2f, movies %.2f",
            static_cast<double>(audio.effectsVolume), static_cast<double>(audio.musicVolume),
            static_cast<double>(audio.voiceVolume), static_cast<double>(audio.movieVolume));

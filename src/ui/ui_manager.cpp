@@ -177,7 +177,7 @@ void CUIManager::RunSessionFrameWork(uint32_t event) {
   CNetSession& session = CNetSession::Get();
   COnlineManager& online = COnlineManager::Get();
   if (lan_mode != 0 || online.IsSignedIn()) {
-    CVoiceChat::Update();
+    session.voice_chat.Update();
     session.CheckLink();
     if (IsOnlineErrorPending() && current_screen != 2) HandleOnlineError();
   }
@@ -276,7 +276,7 @@ void CUIManager::SetAppearOffline(bool on) {
 void CUIManager::SetVoiceThroughSpeakers(bool on) {
   option_bits = static_cast<uint8_t>(on ? option_bits | kOptionVoiceThroughSpeakers
                                         : option_bits & ~kOptionVoiceThroughSpeakers);
-  CVoiceChat::ApplyOutputRouting(VoiceFlag());
+  CVoiceChat::Get().ApplyOutputRouting(VoiceFlag());
 }
 
 void CUIManager::TakeLobbySnapshot(const CNetSlotTable& table) {

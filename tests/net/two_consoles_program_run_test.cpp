@@ -621,3 +621,50 @@ TEST(ThreeConsolesProgramRun, ASilentJoinerIsDroppedAndTheOthersGoOnAlike) {
 
 }  // namespace
 
+
+// Voice chat over the session on the headless voice library: both consoles
+// start voice chat with its engine; the host's headset is plugged in and its
+// microphone speaks the tone fixture for six seconds. The joiner adds the
+// host as a talker, decodes its frames and sees it talking, then quiet; the
+// host hears nothing (the joiner has no headset, so it never speaks). Voice
+// leaves the turns alone: the checksums stay equal.
+TEST(TwoConsolesProgramRun, TheHostTalksAndTheJoinerDecodesItsVoiceAndSeesItTalking) {
+  const std::string host_address = Address(31);
+  const std::string join_address = Address(32);
+  const std::string voice = " --console '20:Voice.Start' --console '380:Voice.Status'";
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", "1 0 insert\n", 450,
+       "--net-address " + host_address + " --net-host" + voice +
+           " --console '25:Voice.Headset on' --console '40:Voice.Talk 6' --console '150:Voice.Status'"},
+      {"join", "1 0 insert\n", 450,
+       "--net-address " + join_address + " --net-join " + host_address + voice + " --console '150:Voice.Status'"},
+  });
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    EXPECT_NE(run->log.find("join: in session as player"), std::string::npos) << run->log;
+    EXPECT_NE(run->log.find("voice chat started with the headless (Codec 2 at 3200 bit/s"), std::string::npos)
+        << run->log;
+  }
+  ExpectStepsInOrder(host.log, {("talker " + join_address + " added (1 in the table)").c_str(),
+                                "communicator inserted at port 0",
+                                "speaks the tone fixture for 6 s"});
+  // The joiner: the host's talker, its voice decoded while it talks, then
+  // quiet again; its status lines name the frames.
+  const std::string talker = "talker " + host_address;
+  ExpectStepsInOrder(joiner.log, {(talker + " added (1 in the table)").c_str(), (talker + " is talking").c_str(),
+                                  (talker + " stopped talking").c_str()});
+  std::smatch during;
+  const std::regex status(R"(talker 0: )" + std::regex_replace(host_address, std::regex(R"(\.)"), R"(\.)") +
+                          R"(, (talking|quiet), (\d+) frames received, (\d+) decoded)");
+  ASSERT_TRUE(std::regex_search(joiner.log, during, status)) << joiner.log;
+  EXPECT_EQ(during[1].str(), "talking");
+  EXPECT_GT(std::stoul(during[3].str()), 50u);
+  EXPECT_EQ(CountInLog(joiner.log, "voice packet of"), 0u) << "nothing is dropped";
+  // The host's talker table holds the joiner, who never spoke.
+  EXPECT_NE(host.log.find("talker 0: " + join_address + ", quiet, 0 frames received, 0 decoded"), std::string::npos)
+      << host.log;
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 5);
+}
