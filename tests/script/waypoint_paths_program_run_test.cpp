@@ -34,8 +34,10 @@ TEST(WaypointPathsProgramRun, TheRangesPathsAreDrawnOnRequest) {
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   EXPECT_EQ(run.log.find("waypoint path record"), std::string::npos) << run.log;
-  // Three paths: the gate node's one link, the lane's two and the crossing path's four.
-  ExpectStepsInOrder(run.log, {"Script.DrawPaths: waypoint paths drawn", "waypoint paths: 3 paths drawn in 7 lines"});
+  // Six paths: the gate node's one link, the lane's two and the crossing
+  // path's four; the idle drill's circuit (four links, closed), its way out
+  // (one) and its one-point spot (none).
+  ExpectStepsInOrder(run.log, {"Script.DrawPaths: waypoint paths drawn", "waypoint paths: 6 paths drawn in 12 lines"});
   if (run.log.find("video: offscreen") == std::string::npos) {
     if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
     GTEST_SKIP() << "no offscreen OpenGL here";
