@@ -19,6 +19,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "foundation/class_table.h"
 #include "foundation/play_object_stand_in.h"
 #include "script/script.h"
@@ -99,10 +100,12 @@ void LoadInto(const uint8_t* data, size_t size) {
     while (CSerializable::NextObject(last) != nullptr) last = CSerializable::NextObject(last);
     if (CSerializable::GetId(last) != CSerializable::HighestId()) __builtin_trap();
   }
-  // The level ends: the AI lets go of its teams and actions first, and the
-  // spawn manager of the encounters the load made again.
+  // The level ends: the AI lets go of its teams and actions first, the
+  // spawn manager of the encounters the load made again, and the particle
+  // manager of the blast winds it read.
   CAIManager::Get().TeardownLevel();
   CSpawnManager::Get().Reset();
+  CParticleEffectManager::Get().ReleaseForces();
   for (CSerializable* o : all) DestroyClassTableObject(o);
   CSerializable::ResetIds();
   table.ClearSnapshotUsed();

@@ -41,6 +41,7 @@ class DefaultScriptTest : public UnitScriptTest {
   void SetUp() override {
     UnitScriptTest::SetUp();
     MissionEndState = 0;
+    TakeScriptLoadFault();  // a refusal an earlier test left is not this test's
     script_ = CDefaultScript::Get();
     script_->InitByHash(CrcStringConst("Default"), 1);
     script_->Activate(true);
