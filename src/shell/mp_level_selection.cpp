@@ -110,7 +110,7 @@ std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked) {
   };
   if (optimatch)
     add(MPLevelRow::kAny, 0.0f, ShellMatchOptions().any_level_id,
-        CrcStringConst("UI.Shell.XBox.OptimatchSettings.Any"), 0);
+        CrcStringConst("UI.Shell.Console.CustomMatchSettings.Any"), 0);
   add(MPLevelRow::kHeading, 0.0f, 0, CrcStringConst("UI.Shell.MPLevelSelection.Versus"), 0);
   for (uint32_t i = 0; i < campaigns.GetCount(); ++i) {
     const CampaignEntry* campaign = campaigns.GetEntry(i);
