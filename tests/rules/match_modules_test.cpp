@@ -17,6 +17,7 @@
 #include "rules/score_targets.h"
 #include "script/manual_trigger.h"
 #include "script/npc/game_mode_registry.h"
+#include "script/npc/mode_registry_round_trip.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "script/script_test_support.h"
@@ -369,15 +370,7 @@ TEST_F(MatchModulesTest, BothModulesKeepTheirValuesThroughTheSnapshot) {
   Registry().Update(0.25f);
   const int32_t target_id = target->id, stand_id = stand->id;
 
-  CBitBuffer values(8192), references(8192);
-  ASSERT_TRUE(Registry().Serialize(values, 2));
-  ASSERT_TRUE(Registry().Serialize(references, 4));
-  ASSERT_TRUE(values.SetPosition(0));
-  ASSERT_TRUE(references.SetPosition(0));
-  Registry().Reset();
-  Registry().loading = 0;
-  ASSERT_TRUE(Registry().Serialize(values, 3));
-  ASSERT_TRUE(Registry().Serialize(references, 5));
+  ASSERT_NO_FATAL_FAILURE(RoundTripModeRegistry(Registry(), 8192));
   ASSERT_EQ(Registry().ModuleCount(), 2u);
   const auto* explosives2 = static_cast<const CModule_Explosives*>(Registry().Modules()[0].get());
   const auto* capture2 = static_cast<const CModule_Capture*>(Registry().Modules()[1].get());

@@ -10,6 +10,7 @@
 
 #include "core/serial/bit_buffer.h"
 #include "script/npc/game_mode_registry.h"
+#include "script/npc/mode_registry_round_trip.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -39,15 +40,7 @@ TEST_F(TimedObjectiveTest, TheRegistryMakesItAndASavedMatchBringsItBack) {
   objective->Disable();
   const int32_t id = objective->id;
 
-  CBitBuffer values(1024), references(1024);
-  ASSERT_TRUE(Registry().Serialize(values, 2));
-  ASSERT_TRUE(Registry().Serialize(references, 4));
-  ASSERT_TRUE(values.SetPosition(0));
-  ASSERT_TRUE(references.SetPosition(0));
-  Registry().Reset();
-  Registry().loading = 0;
-  ASSERT_TRUE(Registry().Serialize(values, 3));
-  ASSERT_TRUE(Registry().Serialize(references, 5));
+  ASSERT_NO_FATAL_FAILURE(RoundTripModeRegistry(Registry(), 1024));
   ASSERT_EQ(Registry().ObjectCount(), 1u);
   auto* back = dynamic_cast<CTimedObjective*>(Registry().FindById(id));
   ASSERT_NE(back, nullptr);
