@@ -28,8 +28,9 @@
 //   Spawn.Limit N                sets the live limit
 //
 // Names are names or hashes written as 0x followed by eight hex digits.
-#include <string>
 #include <strings.h>
+
+#include <string>
 
 #include "core/debug/console.h"
 #include "core/text/whole_number.h"
@@ -173,9 +174,9 @@ void Request(CConsole& console, uint32_t) {
 
 // "Now=1" (or "Now=0") as the optional last argument of Spawn.Despawn.
 bool ParseNow(const std::string& text, bool* now) {
-  if (strcasecmp(text.c_str(), "Now=1") == 0) *now = true;
-  else if (strcasecmp(text.c_str(), "Now=0") == 0) *now = false;
-  else return false;
+  const bool one = strcasecmp(text.c_str(), "Now=1") == 0;
+  if (!one && strcasecmp(text.c_str(), "Now=0") != 0) return false;
+  *now = one;
   return true;
 }
 
@@ -206,14 +207,16 @@ void Despawn(CConsole& console, uint32_t) {
       console.Print("Spawn.Despawn: %s walks to spawn node %08X, where he leaves play", name.c_str(),
                     member->SpawnNode()->name_hash);
     else
-      console.Print("Spawn.Despawn: %s cannot walk out (no free spawn node of his side, or he is out of the fight); "
-                    "Spawn.Despawn %s Now=1 takes him out at once",
-                    name.c_str(), name.c_str());
+      console.Print(
+          "Spawn.Despawn: %s cannot walk out (no free spawn node of his side, or he is out of the fight); "
+          "Spawn.Despawn %s Now=1 takes him out at once",
+          name.c_str(), name.c_str());
     return;
   }
   spawns.DespawnCore(core);
-  console.Print("Spawn.Despawn: %s leaves at the next frame (%s)", name.c_str(),
-                member != nullptr ? "at once, as asked" : "no group member script, so no spawn node to walk to");
+  console.Print(
+      "Spawn.Despawn: %s leaves at the next frame (%s)", name.c_str(),
+      member != nullptr ? "at once, as asked" : "no group member script, so no spawn node to walk to");
 }
 
 // The hand-over of a carried-off casualty: his replacement first (it takes
@@ -259,10 +262,11 @@ const bool g_spawn_console_registered = [] {
                             console, &CreateEncounter);
   CConsole::RegisterCommand("Spawn.Request", "spawns one member of an encounter: Spawn.Request ENCOUNTER", console,
                             &Request);
-  CConsole::RegisterCommand("Spawn.Despawn",
-                            "a group member walks out through the nearest spawn node, any other unit (or a member "
-                            "with Now=1) leaves at the next frame: Spawn.Despawn CORE [Now=1]",
-                            console, &Despawn);
+  CConsole::RegisterCommand(
+      "Spawn.Despawn",
+      "a group member walks out through the nearest spawn node, any other unit (or a member "
+      "with Now=1) leaves at the next frame: Spawn.Despawn CORE [Now=1]",
+      console, &Despawn);
   CConsole::RegisterCommand("Spawn.Lose",
                             "the squad loses a soldier, replaced when a spare is listed: Spawn.Lose CORE",
                             console, &Lose);

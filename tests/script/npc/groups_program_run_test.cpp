@@ -59,10 +59,18 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 1500;
   setup.launch_command = "outpost";
-  setup.consoles = {"200:Spawn.Encounter axis_reserve Group=AxisGroup MaxValue=5 AutoSpawnOff=1 GenericString=north_gate",
-                    "210:Spawn.Request axis_reserve", "300:Trigger.Set gate_alarm", "900:Group.List", "900:Group.Zones", "1000:Spawn.Despawn enemy_2",
-                    "1000:Spawn.Despawn nobody", "1000:Script.Units", "1400:Script.Units",
-                    "1400:Script.Aid " + std::to_string(kPatrolScriptId), "1410:Spawn.Despawn soldier_d"};
+  setup.consoles = {
+      "200:Spawn.Encounter axis_reserve Group=AxisGroup MaxValue=5 AutoSpawnOff=1 GenericString=north_gate",
+      "210:Spawn.Request axis_reserve",
+      "300:Trigger.Set gate_alarm",
+      "900:Group.List",
+      "900:Group.Zones",
+      "1000:Spawn.Despawn enemy_2",
+      "1000:Spawn.Despawn nobody",
+      "1000:Script.Units",
+      "1400:Script.Units",
+      "1400:Script.Aid " + std::to_string(kPatrolScriptId),
+      "1410:Spawn.Despawn soldier_d"};
   const ProgramRun run = RunGame("groups_gate", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string axis = Hex(CrcString(0, "AxisGroup"));
@@ -80,7 +88,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string walks = "Spawn.Despawn: enemy_2 walks to spawn node ";
   const std::string steps_in = "steps into spawn node ";
   const std::string soldier_out = "core " + Hex(CrcString(0, "soldier_d")) + ": its unit is out of the world";
-  const std::string leaves_play = "group member " + Hex(CrcString(0, "enemy_2")) + ": leaves play in spawn node ";
+  const std::string leaves_play =
+      "group member " + Hex(CrcString(0, "enemy_2")) + ": leaves play in spawn node ";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
                                   "group members: 16 units joined 6 groups",
@@ -125,7 +134,8 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   // a new unit with a script of its own.
   ExpectStepsInOrder(run.log, {released.c_str(), ("spawned: core " + patrol_id).c_str(), "Script.Units",
                                ("CMemberElite name " + patrol_id).c_str(), "Script.Aid"});
-  EXPECT_NE(run.log.find("Script.Aid: script id " + std::to_string(kPatrolScriptId) + " names no human unit script"),
+  EXPECT_NE(run.log.find("Script.Aid: script id " + std::to_string(kPatrolScriptId) +
+                         " names no human unit script"),
             std::string::npos)
       << run.log;
   // The garrison's patrol order, given at the start, makes the garrison's
@@ -167,13 +177,14 @@ TEST(GroupsProgramRunTest, TheGateRunLogsTheLiveGroupsCreationAndEachCensus) {
   const ProgramRun run = RunGame("groups_gate_pad", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string garrison = Hex(CrcString(0, "Garrison"));
-  const std::string created = "group 0x" + garrison + " takes order 0x" + Hex(CrcString(0, "garrison_patrol")) +
-                              ": kind 0";
+  const std::string created =
+      "group 0x" + garrison + " takes order 0x" + Hex(CrcString(0, "garrison_patrol")) + ": kind 0";
   const std::string live = "new live group 0x" + garrison + ", 2 members, team found, area yes";
-  ExpectStepsInOrder(run.log, {"state Game entered", "group members: 16 units joined 6 groups",
-                               "control-zone census 1: ", created.c_str(), live.c_str(), "control-zone census 2: ",
-                               ("console: live group " + garrison + ": fire team yes").c_str(),
-                               "2 zones, census timer", "state Shell entered"});
+  ExpectStepsInOrder(
+      run.log, {"state Game entered", "group members: 16 units joined 6 groups",
+                "control-zone census 1: ", created.c_str(), live.c_str(),
+                "control-zone census 2: ", ("console: live group " + garrison + ": fire team yes").c_str(),
+                "2 zones, census timer", "state Shell entered"});
   // One line says it all: the order and the live group it made.
   size_t line_start = run.log.rfind('\n', run.log.find(created));
   line_start = line_start == std::string::npos ? 0 : line_start + 1;

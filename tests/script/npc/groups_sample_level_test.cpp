@@ -17,15 +17,15 @@
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
-#include "foundation/class_table.h"
-#include "script/npc/entity_script.h"
-#include "script/npc/group_member_script.h"
 #include "core/text/crc_string.h"
+#include "foundation/class_table.h"
 #include "script/manual_trigger.h"
+#include "script/npc/control_zones.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
+#include "script/npc/group_member_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
-#include "script/npc/control_zones.h"
-#include "script/npc/group_manager.h"
 #include "world/core.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
@@ -322,7 +322,8 @@ TEST_F(GroupDespawnSampleLevelTest, AMemberWalksOutThroughTheNearestNodeAndOther
   ASSERT_NE(player_soldier, nullptr);
   ASSERT_NE(taken->GetGroupMemberScript(), nullptr);
   ASSERT_NE(player_soldier->GetAIActor(), nullptr);
-  ASSERT_EQ(player_soldier->GetGroupMemberScript(), nullptr) << "the player's soldiers run no group member script";
+  ASSERT_EQ(player_soldier->GetGroupMemberScript(), nullptr)
+      << "the player's soldiers run no group member script";
   // The patrol, brought in at the gate from a reserve encounter, walks to
   // his stand point and comes into play.
   for (int i = 0; i < 5; ++i) Frame();
@@ -356,17 +357,20 @@ TEST_F(GroupDespawnSampleLevelTest, AMemberWalksOutThroughTheNearestNodeAndOther
 
   // The player's soldier has no node to walk to: he leaves at the next frame.
   std::string printed = Console("Spawn.Despawn soldier_d");
-  EXPECT_NE(printed.find("Spawn.Despawn: soldier_d leaves at the next frame (no group member script, so no spawn "
-                         "node to walk to)"),
-            std::string::npos)
+  EXPECT_NE(
+      printed.find("Spawn.Despawn: soldier_d leaves at the next frame (no group member script, so no spawn "
+                   "node to walk to)"),
+      std::string::npos)
       << printed;
   printed = Console("Spawn.Despawn soldier_d");
-  EXPECT_NE(printed.find("Spawn.Despawn: soldier_d leaves at the next frame already"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Spawn.Despawn: soldier_d leaves at the next frame already"), std::string::npos)
+      << printed;
   EXPECT_TRUE(FramesUntil([&] { return player_soldier->GetAIActor() == nullptr; }, 10)) << LogText();
 
   // A member asked with Now=1 goes the same way, without a walk.
   printed = Console("Spawn.Despawn garrison_2 Now=1");
-  EXPECT_NE(printed.find("Spawn.Despawn: garrison_2 leaves at the next frame (at once, as asked)"), std::string::npos)
+  EXPECT_NE(printed.find("Spawn.Despawn: garrison_2 leaves at the next frame (at once, as asked)"),
+            std::string::npos)
       << printed;
   EXPECT_FALSE(taken->GetGroupMemberScript()->IsLeaving());
   EXPECT_TRUE(FramesUntil([&] { return taken->GetAIActor() == nullptr; }, 10)) << LogText();
@@ -407,9 +411,12 @@ TEST_F(GroupDespawnSampleLevelTest, AMemberWalksOutThroughTheNearestNodeAndOther
   EXPECT_LT(FlatDistance(last, entry), 1.0f) << "last seen at " << last.x << ", " << last.z;
   EXPECT_LT(nearest_stand, 0.5f);
   const std::string id = Hex(CrcStringConst("enemy_2"));
-  EXPECT_EQ(LoggedAll({"group member " + id, "leaving through spawn node " + Hex(node->name_hash)}), 1u) << LogText();
-  EXPECT_EQ(LoggedAll({"group member " + id, "steps into spawn node " + Hex(node->name_hash)}), 1u) << LogText();
-  EXPECT_EQ(LoggedAll({"group member " + id, "leaves play in spawn node " + Hex(node->name_hash)}), 1u) << LogText();
+  EXPECT_EQ(LoggedAll({"group member " + id, "leaving through spawn node " + Hex(node->name_hash)}), 1u)
+      << LogText();
+  EXPECT_EQ(LoggedAll({"group member " + id, "steps into spawn node " + Hex(node->name_hash)}), 1u)
+      << LogText();
+  EXPECT_EQ(LoggedAll({"group member " + id, "leaves play in spawn node " + Hex(node->name_hash)}), 1u)
+      << LogText();
   EXPECT_EQ(Logged("core " + id + ": its unit is out of the world, its script released"), 1u) << LogText();
   // His script and its query listener are gone.
   EXPECT_EQ(walker->GetScript(), nullptr);
