@@ -15,10 +15,12 @@
 //                                "PoolAtVornTrigger", "GenericString" once a
 //                                node)
 //   Spawn.Request ENCOUNTER      spawns one member of the encounter now
-//   Spawn.Despawn CORE           takes the core's unit out at the next frame
-//                                (the spawn manager's own despawn; a group
-//                                member's walk out through the nearest
-//                                spawn node is Group.Despawn)
+//   Spawn.Despawn CORE [Now=1]   a group member walks to the nearest free
+//                                spawn node of his side, where he leaves
+//                                play; a unit without a group member script
+//                                (the player's soldiers) has no node to walk
+//                                to and leaves at the next frame, as does a
+//                                member with Now=1
 //   Spawn.Lose CORE              the squad loses the core's soldier as a
 //                                carried-off casualty: a spare takes his
 //                                place when the replacements allow one, and
@@ -26,11 +28,13 @@
 //   Spawn.Limit N                sets the live limit
 //
 // Names are names or hashes written as 0x followed by eight hex digits.
-#include <string>
 #include <strings.h>
+
+#include <string>
 
 #include "core/debug/console.h"
 #include "core/text/whole_number.h"
+#include "script/npc/group_member_script.h"
 #include "world/console_name_hash.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
@@ -168,10 +172,22 @@ void Request(CConsole& console, uint32_t) {
   console.Print("Spawn.Request: %s", spawns.RequestSpawn(e, -1) ? "a member spawned" : "nothing spawned");
 }
 
+// "Now=1" (or "Now=0") as the optional last argument of Spawn.Despawn.
+bool ParseNow(const std::string& text, bool* now) {
+  const bool one = strcasecmp(text.c_str(), "Now=1") == 0;
+  if (!one && strcasecmp(text.c_str(), "Now=0") != 0) return false;
+  *now = one;
+  return true;
+}
+
 void Despawn(CConsole& console, uint32_t) {
   std::string name;
-  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
-    console.Print("usage: Spawn.Despawn CORE");
+  std::string option;
+  bool now = false;
+  const int args = console.GetArgCount();
+  if (args < 2 || args > 3 || !console.GetArgString(1, name) ||
+      (args == 3 && (!console.GetArgString(2, option) || !ParseNow(option, &now)))) {
+    console.Print("usage: Spawn.Despawn CORE [Now=1]");
     return;
   }
   CSpawnManager& spawns = CSpawnManager::Get();
@@ -180,8 +196,27 @@ void Despawn(CConsole& console, uint32_t) {
     console.Print("Spawn.Despawn: no unit named %s in the world", name.c_str());
     return;
   }
+  if (spawns.IsQueuedForDespawn(core)) {
+    console.Print("Spawn.Despawn: %s leaves at the next frame already", name.c_str());
+    return;
+  }
+  CGroupMemberScript* member = core->GetGroupMemberScript();
+  if (member != nullptr && !now) {
+    member->DespawnAtNearestNode();
+    if (member->IsLeaving() && member->SpawnNode() != nullptr)
+      console.Print("Spawn.Despawn: %s walks to spawn node %08X, where he leaves play", name.c_str(),
+                    member->SpawnNode()->name_hash);
+    else
+      console.Print(
+          "Spawn.Despawn: %s cannot walk out (no free spawn node of his side, or he is out of the fight); "
+          "Spawn.Despawn %s Now=1 takes him out at once",
+          name.c_str(), name.c_str());
+    return;
+  }
   spawns.DespawnCore(core);
-  console.Print("Spawn.Despawn: %s leaves at the next frame", name.c_str());
+  console.Print(
+      "Spawn.Despawn: %s leaves at the next frame (%s)", name.c_str(),
+      member != nullptr ? "at once, as asked" : "no group member script, so no spawn node to walk to");
 }
 
 // The hand-over of a carried-off casualty: his replacement first (it takes
@@ -227,8 +262,11 @@ const bool g_spawn_console_registered = [] {
                             console, &CreateEncounter);
   CConsole::RegisterCommand("Spawn.Request", "spawns one member of an encounter: Spawn.Request ENCOUNTER", console,
                             &Request);
-  CConsole::RegisterCommand("Spawn.Despawn", "takes a unit out at the next frame: Spawn.Despawn CORE", console,
-                            &Despawn);
+  CConsole::RegisterCommand(
+      "Spawn.Despawn",
+      "a group member walks out through the nearest spawn node, any other unit (or a member "
+      "with Now=1) leaves at the next frame: Spawn.Despawn CORE [Now=1]",
+      console, &Despawn);
   CConsole::RegisterCommand("Spawn.Lose",
                             "the squad loses a soldier, replaced when a spare is listed: Spawn.Lose CORE",
                             console, &Lose);

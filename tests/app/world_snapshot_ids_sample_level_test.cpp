@@ -139,7 +139,7 @@ class WorldSnapshotUnitsSampleLevelTest : public WorldSnapshotIdsSampleLevelTest
     ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 300)) << LogText();
     CCore* post = spawns.FindCore(CrcStringConst("garrison_2"));
     ASSERT_NE(post, nullptr);
-    ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn garrison_2"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn garrison_2 Now=1"));
     ASSERT_TRUE(FramesUntil([&] { return post->GetAIActor() == nullptr; }, 30)) << LogText();
     for (int i = 0; i < 10; ++i) Frame(33);
   }

@@ -56,7 +56,7 @@ TEST_F(UnitTriggerLifetimeSampleLevelTest, TriggersOnADespawnedUnitAnswerFalseAn
       };
       EXPECT_TRUE(listed());
       log_.clear();
-      ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn garrison_1"));
+      ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn garrison_1 Now=1"));
       for (int frame = 0; frame < 10 && garrison->GetAIActor() != nullptr; ++frame) Frame(33);
       ASSERT_EQ(garrison->GetAIActor(), nullptr) << LogText();
       for (int frame = 0; frame < 5; ++frame) Frame(33);

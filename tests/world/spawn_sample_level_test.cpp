@@ -202,8 +202,11 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(Logged("0 queued, 0 despawning, 0 despawning later"));
   // The twelve start units and the patrol, at the limit of 13 set above.
   EXPECT_TRUE(Logged("13 live units, 13 scripted of a limit of 13"));
-  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn enemy_2"));
-  // Gone at the next frame; the encounter, below its least again, queues it.
+  // Taken out at once (Now=1: the walk out is the command's plain form);
+  // gone at the next frame, and the encounter, below its least again,
+  // queues it.
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn enemy_2 Now=1"));
+  EXPECT_TRUE(Logged("Spawn.Despawn: enemy_2 leaves at the next frame (at once, as asked)"));
   ASSERT_TRUE(FramesUntil([&] { return patrol->GetAIActor() == nullptr; }, 5));
   EXPECT_EQ(patrol->spawn_state, kCoreQueued);
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn nobody"));

@@ -5,9 +5,6 @@
 //                 members, order name and kind, area, zone, claims, team)
 //   Group.Zones   lists the control zones: name, points, regions, graph,
 //                 the census timer and each point's counts by side
-//   Group.Despawn UNIT
-//                 sends the unit's group member to the nearest spawn node
-//                 of his faction, where he leaves play
 //   Group.Goals UNIT
 //                 prints the unit's goal tree, one goal a line, the branch
 //                 his last decision chose marked "*"
@@ -78,23 +75,6 @@ void ListZones(CConsole& console, uint32_t) {
   }
   console.Print("%zu zones, census timer %.3f, %u censuses", zones.zoneList.size(), zones.censusTimer,
                 zones.censuses);
-}
-
-void DespawnMember(CConsole& console, uint32_t) {
-  std::string name;
-  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
-    console.Print("usage: Group.Despawn UNIT");
-    return;
-  }
-  const CCore* core = CSpawnManager::Get().FindCore(ConsoleNameHash(name));
-  CGroupMemberScript* member = core != nullptr ? core->GetGroupMemberScript() : nullptr;
-  if (member == nullptr) {
-    console.Print("Group.Despawn: no group member named %s", name.c_str());
-    return;
-  }
-  member->DespawnAtNearestNode();
-  console.Print("Group.Despawn: %s %s", name.c_str(),
-                member->IsLeaving() ? "heads for the nearest spawn node" : "cannot leave (no node, or not in play)");
 }
 
 // The member soldier the command's first argument names; null (and a line
@@ -177,8 +157,6 @@ void GivePosseOrder(CConsole& console, uint32_t) {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Group.List", "lists the script groups and the live groups", console, &ListGroups);
   CConsole::RegisterCommand("Group.Zones", "lists the control zones and their counts by side", console, &ListZones);
-  CConsole::RegisterCommand("Group.Despawn", "sends a group member out of play through the nearest spawn node",
-                            console, &DespawnMember);
   CConsole::RegisterCommand("Group.Goals", "prints a member soldier's goal tree with the branch he chose", console,
                             &PrintGoals);
   CConsole::RegisterCommand("Group.Member", "prints a member soldier's kind, guts, triggers and pending callbacks",

@@ -186,7 +186,13 @@ void CGroupMemberScript::DespawnAtNode(CSpawnNode* node) {
   const CWaypoint* entry = NodePoint(node, 0);
   MoveMember(stand->position, FlatDirection(stand->position, entry->position));
   ScheduleWhenNotBusy(kOnPreDespawnCallback, true, 0.0f);
-  LOG_INFO(logcat::kScript, "group member %08X: leaving through spawn node %08X", NameHash(), node->name_hash);
+  const Vector3 from = GetPosition();
+  LOG_INFO(
+      logcat::kScript,
+      "group member %08X: leaving through spawn node %08X, walks from (%.2f, %.2f, %.2f) to its stand point "
+      "(%.2f, %.2f, %.2f)",
+      NameHash(), node->name_hash, from.x, from.y, from.z, stand->position.x, stand->position.y,
+      stand->position.z);
 }
 
 void CGroupMemberScript::DespawnAtNearestNode() {
@@ -210,7 +216,14 @@ bool CGroupMemberScript::OnPreDespawn() {
     CTeamDeathPanel::Get().SetState(CTeamDeathPanel::kReinforcements);
   }
   CancelEverything();
-  if (const CWaypoint* entry = NodePoint(spawn_node_, 0)) MoveMember(entry->position, Vector3{0.0f, 0.0f, 1.0f});
+  if (const CWaypoint* entry = NodePoint(spawn_node_, 0)) {
+    const Vector3 at = GetPosition();
+    LOG_INFO(logcat::kScript,
+             "group member %08X: at (%.2f, %.2f, %.2f), steps into spawn node %08X at (%.2f, %.2f, %.2f)",
+             NameHash(), at.x, at.y, at.z, spawn_node_->name_hash, entry->position.x, entry->position.y,
+             entry->position.z);
+    MoveMember(entry->position, Vector3{0.0f, 0.0f, 1.0f});
+  }
   ScheduleWhenNotBusy(kOnDespawnCallback, true, 0.0f);
   return false;
 }
@@ -225,6 +238,11 @@ bool CGroupMemberScript::OnDespawn() {
     CancelEverything();
     ScheduleCallback(kOnDoneScoringCallback, CTimerTrigger::Create(5.0f, false, true, false), 0.0f);
     return false;
+  }
+  if (spawn_node_ != nullptr) {
+    const Vector3 at = GetPosition();
+    LOG_INFO(logcat::kScript, "group member %08X: leaves play in spawn node %08X at (%.2f, %.2f, %.2f)",
+             NameHash(), spawn_node_->name_hash, at.x, at.y, at.z);
   }
   CSpawnManager::Get().DespawnCore(unit);
   Kill();

@@ -2,9 +2,12 @@
 // resolves its script groups and sets up its control zone at the start,
 // counts the zone once a second of game time from the frame, builds the
 // Axis group's live group when its hold order fires, lists both on the
-// console, and leaves nothing to the next level.
+// console, and leaves nothing to the next level; the console's despawn walks
+// a member out through the nearest spawn node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,16 +17,17 @@
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
-#include "foundation/class_table.h"
-#include "script/npc/entity_script.h"
-#include "script/npc/group_member_script.h"
 #include "core/text/crc_string.h"
+#include "foundation/class_table.h"
 #include "script/manual_trigger.h"
+#include "script/npc/control_zones.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
+#include "script/npc/group_member_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
-#include "script/npc/control_zones.h"
-#include "script/npc/group_manager.h"
 #include "world/core.h"
+#include "world/spawn_node.h"
 #include "world/world_services.h"
 
 namespace {
@@ -289,6 +293,139 @@ TEST_F(GroupsSnapshotTest, ALevelLeftWithLiveGroupsAndAMemberOnHisWayOutLeavesNo
     EXPECT_TRUE(groups.zones.zoneList.empty());
     EXPECT_EQ(groups.proxGroupCounter, 0u);
   }
+  Quit();
+}
+
+// The console's despawn: a group member walks to the nearest spawn node of
+// his side and leaves play there, his script and its query listener going
+// with him; a unit without a group member script (the player's soldiers)
+// has no node to walk to and leaves at the next frame, as does a member
+// asked with "Now=1"; a command it cannot read changes nothing.
+class GroupDespawnSampleLevelTest : public GroupsSnapshotTest {
+ protected:
+  static float FlatDistance(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+  }
+};
+
+TEST_F(GroupDespawnSampleLevelTest, AMemberWalksOutThroughTheNearestNodeAndOthersLeaveAtOnce) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* walker = spawns.FindCore(CrcStringConst("enemy_2"));
+  CCore* taken = spawns.FindCore(CrcStringConst("garrison_2"));
+  CCore* player_soldier = spawns.FindCore(CrcStringConst("soldier_d"));
+  ASSERT_NE(walker, nullptr);
+  ASSERT_NE(taken, nullptr);
+  ASSERT_NE(player_soldier, nullptr);
+  ASSERT_NE(taken->GetGroupMemberScript(), nullptr);
+  ASSERT_NE(player_soldier->GetAIActor(), nullptr);
+  ASSERT_EQ(player_soldier->GetGroupMemberScript(), nullptr)
+      << "the player's soldiers run no group member script";
+  // The patrol, brought in at the gate from a reserve encounter, walks to
+  // his stand point and comes into play.
+  for (int i = 0; i < 5; ++i) Frame();
+  Console("Spawn.Encounter axis_reserve Group=AxisGroup MaxValue=5 AutoSpawnOff=1 GenericString=north_gate");
+  Console("Spawn.Request axis_reserve");
+  ASSERT_TRUE(FramesUntil([&] { return walker->spawn_state == kCoreInWorld; }, 300)) << LogText();
+  CGroupMemberScript* member = walker->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return !member->IsSpawning(); }, 300)) << LogText();
+  for (int i = 0; i < 30; ++i) Frame();
+
+  // What the command cannot read, or a name of nobody, changes nothing.
+  const struct {
+    const char* command;
+    const char* reply;
+  } refused[] = {
+      {"Spawn.Despawn", "usage: Spawn.Despawn CORE [Now=1]"},
+      {"Spawn.Despawn enemy_2 Now=2", "usage: Spawn.Despawn CORE [Now=1]"},
+      {"Spawn.Despawn enemy_2 Soon=1", "usage: Spawn.Despawn CORE [Now=1]"},
+      {"Spawn.Despawn enemy_2 Now=1 Now=1", "usage: Spawn.Despawn CORE [Now=1]"},
+      {"Spawn.Despawn nobody", "Spawn.Despawn: no unit named nobody in the world"},
+  };
+  for (const auto& row : refused) {
+    const std::string printed = Console(row.command);
+    EXPECT_NE(printed.find(row.reply), std::string::npos) << row.command << "\n" << printed;
+  }
+  Frame();
+  EXPECT_FALSE(member->IsLeaving());
+  EXPECT_NE(walker->GetAIActor(), nullptr);
+  EXPECT_TRUE(spawns.despawn_now.empty());
+
+  // The player's soldier has no node to walk to: he leaves at the next frame.
+  std::string printed = Console("Spawn.Despawn soldier_d");
+  EXPECT_NE(
+      printed.find("Spawn.Despawn: soldier_d leaves at the next frame (no group member script, so no spawn "
+                   "node to walk to)"),
+      std::string::npos)
+      << printed;
+  printed = Console("Spawn.Despawn soldier_d");
+  EXPECT_NE(printed.find("Spawn.Despawn: soldier_d leaves at the next frame already"), std::string::npos)
+      << printed;
+  EXPECT_TRUE(FramesUntil([&] { return player_soldier->GetAIActor() == nullptr; }, 10)) << LogText();
+
+  // A member asked with Now=1 goes the same way, without a walk.
+  printed = Console("Spawn.Despawn garrison_2 Now=1");
+  EXPECT_NE(printed.find("Spawn.Despawn: garrison_2 leaves at the next frame (at once, as asked)"),
+            std::string::npos)
+      << printed;
+  EXPECT_FALSE(taken->GetGroupMemberScript()->IsLeaving());
+  EXPECT_TRUE(FramesUntil([&] { return taken->GetAIActor() == nullptr; }, 10)) << LogText();
+  EXPECT_EQ(Logged("group member " + Hex(CrcStringConst("garrison_2")) + ": leaving through"), 0u);
+
+  // The member walks to the nearest node of his side.
+  const Vector3 start = member->GetPosition();
+  const int32_t script_id = member->ScriptId();
+  ASSERT_GT(script_id, 0);
+  log_.clear();
+  printed = Console("Spawn.Despawn enemy_2");
+  ASSERT_TRUE(member->IsLeaving()) << printed;
+  const CSpawnNode* node = member->SpawnNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node, spawns.FindNearestSpawnNode(start, walker->GetFaction()));
+  EXPECT_NE(printed.find("Spawn.Despawn: enemy_2 walks to spawn node " + Hex(node->name_hash) +
+                         ", where he leaves play"),
+            std::string::npos)
+      << printed;
+  // His way out: to a stand point of the node's path, then into the node
+  // at its first point, where he leaves play.
+  const Vector3 entry = node->Position();
+  const CWaypoint* stand_point = node->PickPathPoint(0);
+  ASSERT_NE(stand_point, nullptr);
+  const Vector3 stand = stand_point->position;
+  EXPECT_GT(FlatDistance(start, stand), 1.0f) << "a walk to show";
+  EXPECT_GT(FlatDistance(stand, entry), 1.0f);
+  // Frame by frame until he is out of play: he reaches the stand point and
+  // is last seen at the node's entry.
+  Vector3 last = start;
+  float nearest_stand = FlatDistance(start, stand);
+  for (int i = 0; i < 900 && walker->GetAIActor() != nullptr; ++i) {
+    last = member->GetPosition();
+    nearest_stand = std::min(nearest_stand, FlatDistance(last, stand));
+    Frame();
+  }
+  ASSERT_EQ(walker->GetAIActor(), nullptr) << LogText();
+  EXPECT_LT(FlatDistance(last, entry), 1.0f) << "last seen at " << last.x << ", " << last.z;
+  EXPECT_LT(nearest_stand, 0.5f);
+  const std::string id = Hex(CrcStringConst("enemy_2"));
+  EXPECT_EQ(LoggedAll({"group member " + id, "leaving through spawn node " + Hex(node->name_hash)}), 1u)
+      << LogText();
+  EXPECT_EQ(LoggedAll({"group member " + id, "steps into spawn node " + Hex(node->name_hash)}), 1u)
+      << LogText();
+  EXPECT_EQ(LoggedAll({"group member " + id, "leaves play in spawn node " + Hex(node->name_hash)}), 1u)
+      << LogText();
+  EXPECT_EQ(Logged("core " + id + ": its unit is out of the world, its script released"), 1u) << LogText();
+  // His script and its query listener are gone.
+  EXPECT_EQ(walker->GetScript(), nullptr);
+  EXPECT_EQ(CScript::FromId(script_id), nullptr);
+  EXPECT_EQ(SendUnitQueryEvent(script_id), nullptr);
+  // Out of play, the command finds nobody to send.
+  printed = Console("Spawn.Despawn enemy_2");
+  EXPECT_NE(printed.find("no unit named enemy_2 in the world"), std::string::npos) << printed;
+  ReturnToShell();
   Quit();
 }
 
