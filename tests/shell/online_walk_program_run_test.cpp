@@ -62,11 +62,18 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
                                   "online: bob signed in",
                                   "overlay: status line signed in \"Signed in as bob\"",
                                   "screen 99 MPMainMenuUI",
-                                  "notice: game invitation (1 waiting)",
                                   "overlay: game-invitation icon shown at (120, 50)",
                                   "screen 58 LevelLoadingUI",
                                   "overlay: icons placed for the level",
                                   "Shell.Overlay: icon game invitation at (568, 290) shown",
+                              });
+  // The invitation's notice follows the sign-in's answer from the service, so
+  // it may come in the same frame as the online menu, before or after its
+  // screen line; it always comes before its icon is shown.
+  ExpectStepsInOrder(run.log, {
+                                  "online: bob signed in",
+                                  "notice: game invitation (1 waiting)",
+                                  "overlay: game-invitation icon shown at (120, 50)",
                               });
   EXPECT_EQ(run.log.find("stand-in: CStatusDisplay"), std::string::npos);
 }
