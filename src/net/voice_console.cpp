@@ -43,7 +43,11 @@ void RunStatus(CConsole& console, uint32_t) {
 }
 
 void RunStart(CConsole& console, uint32_t) {
-  // As a sign-in does: voice chat starts again, with its engine.
+  // As a sign-in does: voice chat starts again, with its engine; on a
+  // network not started yet (no multiplayer screen was reached), the
+  // network starts first, as those screens start it.
+  CNetSession& session = CNetSession::Get();
+  if (session.network_started == 0) session.StartNetwork();
   CVoiceChat& chat = Chat();
   chat.Stop();
   const bool started = chat.Start(true);

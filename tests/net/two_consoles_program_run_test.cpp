@@ -30,6 +30,7 @@
 #include "net/wire_bytes.h"
 #include "online/online_manager.h"
 #include "online/online_service_fixture.h"
+#include "platform/audio/loopback_test_support.h"
 #include "platform/online/account_store.h"
 #include "platform/online/online_library.h"
 #include "platform/online/voice_relay_wire.h"
@@ -835,26 +836,6 @@ TEST(TwoConsolesProgramRun, VoiceThroughTheServicesRelayReachesTheJoinerAndAnOut
   ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 5);
 }
 
-namespace {
-
-// The mean square (of full scale) of the 16-bit stereo WAV's frames
-// [first, first + count), or -1 when the file does not hold them.
-double WavEnergy(const std::string& wav, uint64_t first, uint64_t count) {
-  constexpr size_t kHeader = 44;
-  if (wav.size() < kHeader || (first + count) * 4 + kHeader > wav.size()) return -1.0;
-  double sum = 0.0;
-  for (uint64_t f = first; f < first + count; ++f) {
-    for (int side = 0; side < 2; ++side) {
-      const size_t at = kHeader + f * 4 + static_cast<size_t>(side) * 2;
-      const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
-      sum += (v / 32768.0) * (v / 32768.0);
-    }
-  }
-  return sum / static_cast<double>(2 * count);
-}
-
-}  // namespace
-
 // The joiner renders its sound headless into a WAV file: the host's voice,
 // decoded, plays through the same output (on the speakers: the joiner has
 // no headset), so the file holds the speech from the frame the log names.
@@ -888,8 +869,8 @@ TEST(TwoConsolesProgramRun, TheHostsDecodedVoiceIsInTheJoinersRenderedSound) {
   EXPECT_GT(std::stoull(match[1].str()), 100u);
   const std::string wav = ReadFile(home.path() / "join" / "voice.wav");
   // A second of speech from where it began, against the half second before.
-  const double before = start >= 24000 ? WavEnergy(wav, start - 24000, 24000) : WavEnergy(wav, 0, start);
-  const double during = WavEnergy(wav, start + 4800, 48000);
+  const double before = start >= 24000 ? loopback_test::WavEnergy(wav, start - 24000, 24000) : loopback_test::WavEnergy(wav, 0, start);
+  const double during = loopback_test::WavEnergy(wav, start + 4800, 48000);
   ASSERT_GE(before, 0.0) << wav.size();
   ASSERT_GE(during, 0.0) << wav.size();
   EXPECT_GT(during, 0.0002) << "before " << before;
