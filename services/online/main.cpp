@@ -19,6 +19,10 @@
 
 #include "platform/online/account_store.h"
 #include "platform/system/random_bytes.h"
+#include "platform/voice/tone_fixture.h"
+#include "platform/voice/voice_codec.h"
+#include "platform/voice/voice_library.h"
+#include "platform/voice/voice_message_format.h"
 #include "server.h"
 #include "service_db.h"
 
@@ -125,10 +129,31 @@ std::vector<uint8_t> WideText(const std::string& text) {
   return bytes;
 }
 
+// A voice message in our format: `frames` Codec 2 frames of the tone
+// fixture from sample `first` on. Empty when the codec cannot be made.
+std::vector<uint8_t> ToneVoiceMessage(uint32_t frames, uint64_t first) {
+  platform::VoiceCodec codec;
+  if (!codec.Ok()) return {};
+  std::vector<uint8_t> bytes(platform::VoiceMessageLength(frames), 0);
+  platform::VoiceMessageHeader header;
+  header.frames = static_cast<uint16_t>(frames);
+  header.recorded_length = static_cast<uint32_t>(bytes.size());
+  platform::WriteVoiceMessageHeader(header, bytes.data());
+  int16_t samples[platform::kVoiceFrameSamples];
+  for (uint32_t f = 0; f < frames; ++f) {
+    platform::FillToneFixture(first + static_cast<uint64_t>(f) * platform::kVoiceFrameSamples, samples,
+                              platform::kVoiceFrameSamples);
+    if (!codec.Encode(samples, bytes.data() + platform::kVoiceMessageHeaderBytes + f * platform::kVoiceCodecBytes))
+      return {};
+  }
+  return bytes;
+}
+
 // Dave's messages: 40 of types 1 to 3 from alice, bob and carol, every
-// fourth with a voice attachment and one with an attachment over the cap
-// (stored behind the service's back: the service refuses such a send);
-// and a full mute list of 250 users.
+// fourth with a voice attachment (149 Codec 2 frames of the tone fixture:
+// 1200 bytes) and one with an attachment over the cap (stored behind the
+// service's back: the service refuses such a send); and a full mute list of
+// 250 users.
 bool WriteMessageFixtures(Database& db, std::string& error) {
   const std::optional<Account> dave = db.AccountByName("dave");
   const char* senders[] = {"alice", "bob", "carol"};
@@ -146,9 +171,16 @@ bool WriteMessageFixtures(Database& db, std::string& error) {
     m.flags = m.type == online_wire::kMessagePlain ? 8u : m.type == online_wire::kMessageInvite ? 12u : 0u;
     m.value = i;
     m.text = WideText("fixture message " + std::to_string(i));
-    const uint32_t voice = i == 39 ? online_wire::kMaxVoiceBytes + 1 : i % 4 == 0 ? 1200 : 0;
-    for (uint32_t b = 0; b < voice; ++b) m.voice.push_back(static_cast<uint8_t>(b * 31 + i));
-    if (voice != 0) m.flags |= online_wire::kMessageHasVoice;
+    if (i == 39) {
+      for (uint32_t b = 0; b <= online_wire::kMaxVoiceBytes; ++b) m.voice.push_back(static_cast<uint8_t>(b * 31 + i));
+    } else if (i % 4 == 0) {
+      m.voice = ToneVoiceMessage(149, static_cast<uint64_t>(i) * 800u);
+      if (m.voice.empty()) {
+        error = "cannot encode the fixture voice messages";
+        return false;
+      }
+    }
+    if (!m.voice.empty()) m.flags |= online_wire::kMessageHasVoice;
     // 2004-03-05 14:07:09 UTC plus i minutes.
     m.time = (1078495629ull + i * 60ull) * 10000000ull + 116444736000000000ull;
     if (db.StoreMessage(m) == 0) {

@@ -50,7 +50,42 @@ bool Server::Listen(const std::string& host, uint16_t port, std::string& error) 
   socklen_t size = sizeof(address);
   ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(address.sin_port);
+  udp_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (udp_fd_ < 0 || ::bind(udp_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    error = "cannot bind the voice relay on " + host + ":" + std::to_string(port_) + ": " + std::strerror(errno);
+    return false;
+  }
   return true;
+}
+
+void Server::TakeRelayDatagram(const uint8_t* data, size_t size, const UdpPeer& from) {
+  const VoiceRelay::Outcome outcome = relay_.Take(data, size, from);
+  if (!outcome.log.empty()) std::fprintf(stderr, "online_service: %s\n", outcome.log.c_str());
+  if (!outcome.forward || udp_fd_ < 0) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(outcome.to.address);
+  to.sin_port = htons(outcome.to.port);
+  ::sendto(udp_fd_, outcome.bytes.data(), outcome.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void Server::ReceiveRelay() {
+  // A bounded number per pass, so the connections are served too.
+  for (int i = 0; i < 64; ++i) {
+    uint8_t datagram[online_wire::kRelayMaxDatagramBytes + 1];
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    const ssize_t got =
+        ::recvfrom(udp_fd_, datagram, sizeof datagram, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &size);
+    if (got < 0) return;
+    UdpPeer peer;
+    peer.address = ntohl(from.sin_addr.s_addr);
+    peer.port = ntohs(from.sin_port);
+    // MSG_TRUNC reports the full length: an oversized datagram is refused
+    // as such, never read in part.
+    TakeRelayDatagram(datagram, static_cast<size_t>(got) < sizeof datagram ? static_cast<size_t>(got) : sizeof datagram,
+                      peer);
+  }
 }
 
 void Server::Run() {
@@ -60,11 +95,13 @@ void Server::Run() {
   while (g_stop == 0) {
     std::vector<pollfd> fds;
     fds.push_back({listen_fd_, POLLIN, 0});
+    fds.push_back({udp_fd_, POLLIN, 0});
     for (auto& [fd, c] : connections_)
       fds.push_back({fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
     if (::poll(fds.data(), fds.size(), 200) <= 0) continue;
     if ((fds[0].revents & POLLIN) != 0) Accept();
-    for (size_t i = 1; i < fds.size(); ++i) {
+    if ((fds[1].revents & POLLIN) != 0) ReceiveRelay();
+    for (size_t i = 2; i < fds.size(); ++i) {
       auto it = connections_.find(fds[i].fd);
       if (it == connections_.end()) continue;
       Connection& c = it->second;
@@ -90,6 +127,7 @@ void Server::Run() {
       if (it->second.closing) {
         std::fprintf(stderr, "online_service: connection %s closed\n", it->second.peer.c_str());
         EndSessionsOf(it->first, it->second.name.c_str());
+        relay_.Leave(it->first);
         ::close(it->first);
         it = connections_.erase(it);
       } else {
@@ -101,6 +139,7 @@ void Server::Run() {
   for (auto& [fd, c] : connections_) ::close(fd);
   connections_.clear();
   ::close(listen_fd_);
+  if (udp_fd_ >= 0) ::close(udp_fd_);
 }
 
 void Server::Accept() {
@@ -210,6 +249,7 @@ void Server::OnProof(Connection& c, const Frame& f) {
   w.U32(account->user_flags);
   w.Text(account->name);
   Send(c, online_wire::kWelcome, w.bytes, true);
+  relay_.Join(c.fd, account->user_id, account->user_flags, c.key, c.name);
   std::fprintf(stderr, "online_service: logon %s from %s\n", c.name.c_str(), c.peer.c_str());
 }
 
@@ -290,6 +330,7 @@ void Server::OnRequest(Connection& c, const Frame& f) {
       const uint16_t port = r.U16();
       if (!r.AtEnd()) break;
       db_.SetPresence(c.account, flags, session, address, port);
+      relay_.SetPresence(c.fd, session, address);
       std::fprintf(stderr, "online_service: %s: presence 0x%x\n", c.name.c_str(), flags);
       Reply(c, f, 0, nullptr);
       for (int64_t owner : db_.ListedBy(c.account)) Notify(owner);

@@ -10,6 +10,7 @@
 #include "platform/online/match_wire.h"
 #include "platform/online/online_wire.h"
 #include "service_db.h"
+#include "voice_relay.h"
 
 namespace online_service {
 
@@ -38,12 +39,18 @@ class Server {
   // Serves until a stop signal.
   void Run();
 
+  // One datagram of the voice relay from `from` (public for the relay's
+  // fuzz target): forwarded, or dropped with its log line.
+  void TakeRelayDatagram(const uint8_t* data, size_t size, const UdpPeer& from);
+  const VoiceRelay& Relay() const { return relay_; }
+
   // One frame of a connection (the handlers; public for the request
   // reader's fuzz target).
   void TakeBytes(Connection& c);
 
  private:
   void Accept();
+  void ReceiveRelay();
   void Drop(Connection& c, const char* reason);
   void Send(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload, bool signed_frame);
   void Reply(Connection& c, const online_wire::Frame& request, int32_t status, const online_wire::Writer* data);
@@ -73,6 +80,9 @@ class Server {
 
   Database& db_;
   int listen_fd_ = -1;
+  // The voice relay's UDP socket: the same host and port as the TCP one.
+  int udp_fd_ = -1;
+  VoiceRelay relay_;
   uint16_t port_ = 0;
   std::map<int, Connection> connections_;
   // The hosted sessions, by session id: their creator and record. They end

@@ -38,7 +38,7 @@ const char* UsageLine() {
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] [--key-script FILE] "
          "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-players N] [--net-wait MS] "
-         "[--online HOST:PORT] [--online-accounts FILE]";
+         "[--online HOST:PORT] [--online-accounts FILE] [--online-voice direct|relay]";
 }
 
 std::string HelpText() {
@@ -104,6 +104,7 @@ std::string HelpText() {
       "  --online HOST:PORT    the online service (online_service) at this loopback address;\n"
       "                        default: none, the online link is down\n"
       "  --online-accounts FILE the console's stored online accounts (written by online_service)\n"
+      "  --online-voice direct|relay  voice chat peer to peer (the default) or through the service's relay\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
       "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";
@@ -265,6 +266,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--online-accounts") {
       if (!value(text)) return false;
       options.online_accounts = text;
+    } else if (arg == "--online-voice") {
+      if (!value(text)) return false;
+      const std::string route = text;
+      if (route != "direct" && route != "relay") {
+        error = "option --online-voice takes direct or relay, not '" + route + "'";
+        return false;
+      }
+      options.online_voice_relay = route == "relay";
     } else {
       error = "unknown option '" + arg + "'";
       return false;

@@ -55,6 +55,9 @@ struct CommandLineOptions {
   // down) and the console's stored online accounts.
   std::string online;
   std::string online_accounts;
+  // Voice chat through the online service's relay (--online-voice relay)
+  // rather than peer to peer (direct, the default).
+  bool online_voice_relay = false;
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message

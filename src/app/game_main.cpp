@@ -28,6 +28,7 @@
 #include "foundation/profile/save_storage_start.h"
 #include "input/controller_polling.h"
 #include "net/net_session.h"
+#include "platform/voice/audio_voice.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/openal/audio_selection.h"
 #include "platform/clock/clock.h"
@@ -314,6 +315,7 @@ int GameMain(int argc, char** argv) {
     online.accounts_path = options.online_accounts;
     platform::OnlineLibrary::Get().Configure(online);
   }
+  CNetSession::Get().voice_relay = options.online_voice_relay;
   if (options.net_host || !options.net_join.empty()) {
     const uint32_t crc = CrcString(0, options.launch_command ? options.launch_command->c_str() : "");
     bool joined = false;
@@ -386,6 +388,11 @@ int GameMain(int argc, char** argv) {
     return kExitInputUnreadable;
   }
   LOG_INFO(logcat::kApp, "audio: %s", audio_chosen.c_str());
+  // Voice plays through the OpenAL output when there is one; without a
+  // microphone it stays headless.
+  std::string voice_error;
+  if (!platform::SelectProgramVoice(audio_chosen, &voice_error))
+    LOG_INFO(logcat::kApp, "voice: %s; voice stays headless", voice_error.c_str());
   // A window answers while the program waits (every wait sleeps through the
   // clock), and keeps the disk-error picture up until it is closed.
   platform::DisplayAnsweringClock answering_clock(platform::Clock());
@@ -416,6 +423,7 @@ int GameMain(int argc, char** argv) {
     SetDiskErrorHaltHook(halt_before_window);
     platform::SetClock(clock_before_window);
   }
+  platform::FinishProgramVoice();
   if (!platform::FinishProgramAudio(&audio_error)) {
     LOG_ERROR(logcat::kApp, "%s", audio_error.c_str());
     if (exit_status == kExitDone) exit_status = kExitInputUnreadable;

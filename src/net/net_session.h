@@ -444,6 +444,15 @@ class CNetSession {
   // Reads one voice datagram (false when none waits).
   bool ReceiveVoiceDatagram(VoiceDatagram* datagram);
   platform::INetwork& VoiceNetwork() const { return Network(); }
+  // Voice through the online service's relay (--online-voice relay) in
+  // place of the socket: while signed in, the presence names this
+  // session and a hello each second tells the relay where this console
+  // is; packets go to each recipient through the relay, and what the
+  // relay forwards passes the same source checks as a datagram.
+  bool voice_relay = false;
+  void KeepVoiceRelay();
+  uint32_t voice_relay_hello_ms = 0;
+  bool voice_relay_said = false;
   CNetSocket voice_socket;
   CVoiceChat voice_chat{this};
   // Whether the slot the settings word names as the host's is in use.

@@ -14,6 +14,9 @@
 #include "online/online_manager.h"
 #include "online/voice_chat.h"
 #include "online/voice_packet.h"
+#include "platform/clock/clock.h"
+#include "platform/online/online_library.h"
+#include "platform/online/voice_relay_wire.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -152,6 +155,7 @@ void CVoiceChat::SendQueuedFrames() {
 
 void CVoiceChat::ReceiveFrames() {
   if (started == 0 || session_ == nullptr) return;
+  session_->KeepVoiceRelay();
   for (int i = 0; i < kReceivesPerUpdate; ++i) {
     VoiceDatagram datagram;
     if (!session_->ReceiveVoiceDatagram(&datagram)) break;
@@ -329,10 +333,52 @@ bool CNetSession::SendVoicePacket(const uint8_t* packet, size_t length) {
   uint8_t muted = 0;
   for (int k = 0; k < slots.PlayerCount() && k < 8; ++k)
     if (IsSlotVoiceMuted(k)) muted = static_cast<uint8_t>(muted | (1u << k));
-  return SendVoice(voice_socket, slots, datagram, *local, muted);
+  if (!voice_relay) return SendVoice(voice_socket, slots, datagram, *local, muted);
+  if (!COnlineManager::Get().IsSignedIn()) return false;
+  return SendVoiceTo(slots, *local, muted, [&](const NetPlayerSlot& slot) {
+    // A recipient the relay does not know yet is passed over, as an
+    // unreachable one is.
+    platform::OnlineLibrary::Get().RelaySend(online_wire::kRelayVoice, slots.key_id, AddressWord(slot.address),
+                                             packet, length);
+    return true;
+  });
 }
 
-bool CNetSession::ReceiveVoiceDatagram(VoiceDatagram* datagram) { return ReceiveVoice(voice_socket, slots, datagram); }
+bool CNetSession::ReceiveVoiceDatagram(VoiceDatagram* datagram) {
+  if (ReceiveVoice(voice_socket, slots, datagram)) return true;
+  if (!voice_relay || datagram == nullptr || !COnlineManager::Get().IsSignedIn()) return false;
+  size_t size = 0;
+  uint32_t from = 0;
+  if (!platform::OnlineLibrary::Get().RelayReceive(slots.key_id, datagram->payload, sizeof datagram->payload, &size,
+                                                    &from))
+    return false;
+  for (int i = 0; i < 4; ++i) datagram->from.bytes[i] = static_cast<uint8_t>(from >> (24 - 8 * i));
+  datagram->length = static_cast<uint16_t>(size);
+  // Dropped (length 0) unless the sender holds a used slot the local
+  // player may hear: the relay vouches for who sent, the session for who
+  // may talk here.
+  CheckVoiceSource(slots, static_cast<int>(size), datagram);
+  return true;
+}
+
+void CNetSession::KeepVoiceRelay() {
+  if (!voice_relay) return;
+  COnlineManager& online = COnlineManager::Get();
+  const NetPlayerSlot* local = slots.GetLocalSlot();
+  if (!online.IsSignedIn() || local == nullptr) return;
+  const uint32_t own = AddressWord(local->address);
+  const bool fresh = online.voice_game_address != own ||
+                     std::memcmp(online.voice_session_id, slots.key_id, sizeof slots.key_id) != 0;
+  if (!online.PublishVoiceSession(slots.key_id, own)) return;
+  const uint32_t now = platform::Clock().TickCount();
+  if (!fresh && now - voice_relay_hello_ms < 1000) return;
+  voice_relay_hello_ms = now;
+  if (platform::OnlineLibrary::Get().RelaySend(online_wire::kRelayHello, slots.key_id, 0, nullptr, 0) &&
+      !voice_relay_said) {
+    voice_relay_said = true;
+    LOG_INFO("voice", "voice goes through the online service's relay");
+  }
+}
 
 void CNetSession::MutePlayer(int slot) { voice_chat.SetTalkerMuted(slot, true); }
 

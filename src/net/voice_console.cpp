@@ -7,16 +7,21 @@
 #include "core/debug/log.h"
 #include "net/net_session.h"
 #include "online/online_manager.h"
+#include "platform/voice/audio_voice.h"
 #include "platform/voice/headless_voice.h"
 
 namespace {
 
 CVoiceChat& Chat() { return CNetSession::Get().voice_chat; }
 
-// The headless device while the headless library is in use, else null.
+// The scripted device while the headless library is in use, or the sound
+// output's library with the scripted microphone; else null.
 platform::HeadlessVoiceDevice* HeadlessDevice(CConsole& console, const char* command) {
-  if (&platform::VoiceLibrary() != &platform::HeadlessVoice()) {
-    console.Print("%s: only the headless voice library is scripted", command);
+  const bool scripted = &platform::VoiceLibrary() == &platform::HeadlessVoice() ||
+                        (&platform::VoiceLibrary() == &platform::ProgramAudioVoice() &&
+                         !platform::ProgramAudioVoice().Device().UsesMicrophone());
+  if (!scripted) {
+    console.Print("%s: only a scripted microphone is scripted", command);
     return nullptr;
   }
   return &platform::HeadlessVoice().Device();
@@ -24,12 +29,25 @@ platform::HeadlessVoiceDevice* HeadlessDevice(CConsole& console, const char* com
 
 void RunStatus(CConsole& console, uint32_t) {
   Chat().LogStatus();
+  platform::AudioVoiceLibrary& audio = platform::ProgramAudioVoice();
+  if (&platform::VoiceLibrary() == &audio) {
+    const platform::AudioVoiceDevice& device = audio.Device();
+    uint64_t headsets = 0;
+    for (uint32_t port = 0; port < platform::kVoicePorts; ++port) headsets += device.FramesPlayed(port);
+    LOG_INFO("voice", "sound output: %llu frame(s) played on the speakers, %llu on headsets, %llu refused",
+             static_cast<unsigned long long>(device.FramesPlayed(platform::kVoiceSpeakersOutput)),
+             static_cast<unsigned long long>(headsets), static_cast<unsigned long long>(device.FramesRefused()));
+  }
   console.Print("Voice.Status: %s, %u talker(s)", Chat().started != 0 ? "started" : "stopped",
                 Chat().engine.talker_count);
 }
 
 void RunStart(CConsole& console, uint32_t) {
-  // As a sign-in does: voice chat starts again, with its engine.
+  // As a sign-in does: voice chat starts again, with its engine; on a
+  // network not started yet (no multiplayer screen was reached), the
+  // network starts first, as those screens start it.
+  CNetSession& session = CNetSession::Get();
+  if (session.network_started == 0) session.StartNetwork();
   CVoiceChat& chat = Chat();
   chat.Stop();
   const bool started = chat.Start(true);

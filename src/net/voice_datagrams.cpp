@@ -34,6 +34,10 @@ bool ReceiveVoice(CNetSocket& socket, const CNetSlotTable& slots, VoiceDatagram*
   const int received = socket.ReceiveDatagram(voice->payload, sizeof voice->payload, &voice->from);
   if (received < 0) return false;
   voice->length = static_cast<uint16_t>(received <= static_cast<int>(sizeof voice->payload) ? received : 0);
+  return CheckVoiceSource(slots, received, voice);
+}
+
+bool CheckVoiceSource(const CNetSlotTable& slots, int received, VoiceDatagram* voice) {
   const NetPlayerSlot* local = slots.GetLocalSlot();
   const NetPlayerSlot* talker = slots.FindByAddress(voice->from);
   if (local == nullptr) {
@@ -49,23 +53,28 @@ bool ReceiveVoice(CNetSocket& socket, const CNetSlotTable& slots, VoiceDatagram*
   return voice->length > 0;
 }
 
-bool SendVoice(CNetSocket& socket, const CNetSlotTable& slots, const VoiceDatagram& voice,
-               const NetPlayerSlot& own, uint8_t muted) {
-  if (!socket.IsOpen() || socket.Kind() != platform::kSocketVoice) return false;
+bool SendVoiceTo(const CNetSlotTable& slots, const NetPlayerSlot& own, uint8_t muted,
+                 const std::function<bool(const NetPlayerSlot&)>& send) {
   const NetPlayerSlot* local = slots.GetLocalSlot();
   if (local == nullptr) return true;
-  const size_t length = voice.length <= sizeof voice.payload ? voice.length : sizeof voice.payload;
   for (int k = 0; k < slots.PlayerCount(); ++k) {
     const NetPlayerSlot* slot = slots.GetNthUsed(k);
     if (slot == nullptr) break;
     if (slot->player_id == own.player_id && slot->address == own.address) continue;
     if (k < 8 && (muted & (1u << k)) != 0) continue;
     if (!MayHearVoice(*slot, *local, false)) continue;
-    int error = platform::kNetErrorNone;
-    if (!socket.SendDatagram(slot->address, voice.payload, length, &error)) {
-      if (error == platform::kNetErrorHostUnreachable) continue;
-      return false;
-    }
+    if (!send(*slot)) return false;
   }
   return true;
+}
+
+bool SendVoice(CNetSocket& socket, const CNetSlotTable& slots, const VoiceDatagram& voice,
+               const NetPlayerSlot& own, uint8_t muted) {
+  if (!socket.IsOpen() || socket.Kind() != platform::kSocketVoice) return false;
+  const size_t length = voice.length <= sizeof voice.payload ? voice.length : sizeof voice.payload;
+  return SendVoiceTo(slots, own, muted, [&](const NetPlayerSlot& slot) {
+    int error = platform::kNetErrorNone;
+    return socket.SendDatagram(slot.address, voice.payload, length, &error) ||
+           error == platform::kNetErrorHostUnreachable;
+  });
 }

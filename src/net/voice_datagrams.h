@@ -10,6 +10,7 @@
 // table is dropped, as is one the hear rule does not let through.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/network/network.h"
 
@@ -39,6 +40,13 @@ bool MayHearVoice(const NetPlayerSlot& listener, const NetPlayerSlot& talker, bo
 // 0 (a drop of an unknown source logs one line). True when the length is
 // positive.
 bool ReceiveVoice(CNetSocket& socket, const CNetSlotTable& slots, VoiceDatagram* voice);
+// The source checks of a datagram of `received` bytes that came by any
+// route (the socket or the service's relay), as ReceiveVoice makes them.
+bool CheckVoiceSource(const CNetSlotTable& slots, int received, VoiceDatagram* voice);
+// Calls `send` for each player SendVoice sends to, in the same order;
+// false when a send answers false (the loop ends there).
+bool SendVoiceTo(const CNetSlotTable& slots, const NetPlayerSlot& own, uint8_t muted,
+                 const std::function<bool(const NetPlayerSlot&)>& send);
 // Sends the payload to every used slot that is not `own` (same player id
 // and address) and hears the local player. Unreachable players are passed
 // over; any other send error ends the loop with false. Without a local slot

@@ -43,6 +43,8 @@ void COnlineManager::SignOut() {
   feedback_task = 0;
   friend_list.Stop();
   friend_list.Clear();
+  std::memset(voice_session_id, 0, sizeof voice_session_id);
+  voice_game_address = 0;
   // A hosted session goes from the service with its host.
   if (IsSignedIn() && hosted.state != CHostedSession::kIdle) DeleteHostedSession();
   hosted.Reset();
@@ -104,8 +106,13 @@ OnlineUser COnlineManager::SignedInUser() const {
 }
 
 bool COnlineManager::PublishPresence() {
-  const int32_t code =
-      platform::OnlineLibrary::Get().SetPresence(presence_flags, hosted.session_id, 0, 0);
+  // A hosted session names itself; otherwise the session voice is relayed
+  // for, with this console's game address in it.
+  bool hosting = false;
+  for (uint8_t b : hosted.session_id) hosting = hosting || b != 0;
+  const int32_t code = hosting ? platform::OnlineLibrary::Get().SetPresence(presence_flags, hosted.session_id, 0, 0)
+                               : platform::OnlineLibrary::Get().SetPresence(presence_flags, voice_session_id,
+                                                                            voice_game_address, 0);
   LOG_INFO("online", "presence %s%s%s%s(0x%x)%s", (presence_flags & kPresenceOnline) ? "online " : "",
            (presence_flags & kPresencePlaying) ? "playing " : "", (presence_flags & kPresenceVoice) ? "voice " : "",
            (presence_flags & kPresenceJoinable) ? "joinable " : "", presence_flags,

@@ -167,6 +167,13 @@ class COnlineManager {
   uint32_t user_index = 0;
   uint32_t presence_flags = 0;
   uint8_t publish_pending = 0;
+  // The session voice goes through the service's relay for, and this
+  // console's game address in it, published with the presence while no
+  // hosted session is (voice_relay_presence.cpp).
+  uint8_t voice_session_id[8] = {};
+  uint32_t voice_game_address = 0;
+  // Publishes them when they changed; true when they are published.
+  bool PublishVoiceSession(const uint8_t session_id[8], uint32_t game_address);
   AcceptedInvite launch_invitation;
   uint8_t launch_invitation_present = 0;
   // Set when the title was started by accepting a game invitation.

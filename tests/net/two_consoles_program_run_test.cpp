@@ -28,6 +28,12 @@
 #include "net/control_packets.h"
 #include "net/slot_table.h"
 #include "net/wire_bytes.h"
+#include "online/online_manager.h"
+#include "online/online_service_fixture.h"
+#include "platform/audio/loopback_test_support.h"
+#include "platform/online/account_store.h"
+#include "platform/online/online_library.h"
+#include "platform/online/voice_relay_wire.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -246,17 +252,24 @@ std::vector<std::string> SyncRecords(const std::string& log, const char* prefix)
 // its own without a session: its header's slot table passes the check, the
 // host's fire order is applied again from the recorded blocks, and the
 // replay meets every synchronisation value its console wrote up to the save.
-TEST(TwoConsolesProgramRun, EachConsolesRecordingReplaysAloneToTheSameSyncValues) {
+// The host gives the fire order, both consoles save their recording, and
+// each recording replays alone to the same per-frame sync values; `host_extra`
+// and `join_extra` go to the live runs only.
+void ExpectEachRecordingReplaysAlone(int first_address, const std::string& host_extra, const std::string& join_extra,
+                                     std::vector<ConsoleRun>* live_runs) {
   const std::string fire = SampleScriptWithMoves("fire.txt", {{"850 0 down X", "300"}, {"852 0 up X", "302"}});
   ASSERT_FALSE(fire.empty());
   const RunFolder home;
   const std::string save = " --console '1000:Net.SaveRecording session'";
+  const std::string host_address = Address(first_address);
+  const std::string join_address = Address(first_address + 1);
   const std::vector<ConsoleRun> runs = RunConsolesIn(
       home.path(), {
-                       {"host", fire, 1100, "--net-address " + Address(11) + " --net-host" + save},
+                       {"host", fire, 1100, "--net-address " + host_address + " --net-host" + save + host_extra},
                        {"join", "1 0 insert\n", 1100,
-                        "--net-address " + Address(12) + " --net-join " + Address(11) + save},
+                        "--net-address " + join_address + " --net-join " + host_address + save + join_extra},
                    });
+  *live_runs = runs;
   for (const ConsoleRun& run : runs) {
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_NE(run.log.find("join: in session as player"), std::string::npos) << run.log;
@@ -291,6 +304,27 @@ TEST(TwoConsolesProgramRun, EachConsolesRecordingReplaysAloneToTheSameSyncValues
     ASSERT_LE(met.size(), all_written.size());
     for (size_t i = 0; i < met.size(); ++i) EXPECT_EQ(met[i], all_written[i]) << "sync record " << i;
   }
+}
+
+TEST(TwoConsolesProgramRun, EachConsolesRecordingReplaysAloneToTheSameSyncValues) {
+  std::vector<ConsoleRun> runs;
+  ExpectEachRecordingReplaysAlone(11, "", "", &runs);
+}
+
+// Voice chat runs through the live match (the host talks, the joiner decodes
+// it): voice is no part of the turns, so the checksums stay equal and each
+// recording, replayed without voice, meets the same sync values.
+TEST(TwoConsolesProgramRun, WithVoiceChatRunningEachRecordingStillReplaysToTheSameSyncValues) {
+  const std::string voice = " --console '20:Voice.Start' --console '990:Voice.Status'";
+  std::vector<ConsoleRun> runs;
+  ExpectEachRecordingReplaysAlone(
+      41, voice + " --console '25:Voice.Headset on' --console '40:Voice.Talk 4' --console '500:Voice.Talk 6'", voice,
+      &runs);
+  ASSERT_EQ(runs.size(), 2u);
+  const std::string talker = "talker " + Address(41);
+  ExpectStepsInOrder(runs[1].log, {(talker + " is talking").c_str(), (talker + " stopped talking").c_str(),
+                                   (talker + " is talking").c_str()});
+  EXPECT_GT(CountInLog(runs[0].log, "speaks the tone fixture"), 1u) << runs[0].log;
 }
 
 // A UDP socket of a third machine at `address`, bound to the physical port
@@ -667,4 +701,179 @@ TEST(TwoConsolesProgramRun, TheHostTalksAndTheJoinerDecodesItsVoiceAndSeesItTalk
   EXPECT_NE(host.log.find("talker 0: " + join_address + ", quiet, 0 frames received, 0 decoded"), std::string::npos)
       << host.log;
   ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 5);
+}
+
+namespace {
+
+// A console's account store holding the fixture account `name` alone, in
+// the service's folder; empty when it cannot be written.
+std::string OneAccountStore(const OnlineServiceRun& service, const std::string& name) {
+  std::vector<platform::StoredAccount> stored;
+  std::string error;
+  if (!platform::ReadAccountStore(service.Accounts(), stored, error)) return "";
+  for (const platform::StoredAccount& account : stored) {
+    if (std::string(account.name) != name) continue;
+    const std::string path = (service.folder() / (name + "_console.bin")).string();
+    return platform::WriteAccountStore(path, {account}, error) ? path : "";
+  }
+  return "";
+}
+
+// Signs carol in from this process and relays a voice packet, as if she
+// spoke, to `to` in the session `session` (16 hex digits) she is no
+// member of; false when she could not sign in.
+bool CarolRelaysIntoTheSession(const OnlineServiceRun& service, const std::string& session, uint32_t to) {
+  platform::OnlineConfig config;
+  config.host = "127.0.0.1";
+  config.port = service.port();
+  config.accounts_path = OneAccountStore(service, "carol");
+  platform::OnlineLibrary::Get().Configure(config);
+  COnlineManager& online = COnlineManager::Get();
+  bool signed_in = online.RefreshStoredAccounts(true) == 1 && online.SignInAccount(online.stored[0]);
+  for (int i = 0; signed_in && i < 1000 && !online.IsSignedIn() && !online.IsSignedOut(); ++i) {
+    online.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  signed_in = signed_in && online.IsSignedIn();
+  if (signed_in) {
+    uint8_t id[8];
+    for (int i = 0; i < 8; ++i) id[i] = static_cast<uint8_t>(std::stoul(session.substr(2 * i, 2), nullptr, 16));
+    const uint8_t packet[13] = {0, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0};
+    for (int i = 0; i < 3; ++i)
+      platform::OnlineLibrary::Get().RelaySend(online_wire::kRelayVoice, id, to, packet, sizeof packet);
+    // The service takes them before she leaves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  online.SignOut();
+  platform::OnlineLibrary::Get().Configure({});
+  return signed_in;
+}
+
+uint32_t AddressWordOf(const std::string& dotted) {
+  uint32_t word = 0;
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t dot = dotted.find('.', at);
+    word = (word << 8) | static_cast<uint32_t>(std::stoul(dotted.substr(at, dot - at)));
+    at = dot + 1;
+  }
+  return word;
+}
+
+}  // namespace
+
+// Voice through the online service's relay: alice hosts and dave joins,
+// both signed in to the service, each naming the match's session in its
+// presence. Alice's headset speaks the tone; her packets go to the relay,
+// which forwards them to dave alone, and dave decodes them and sees her
+// talking, as he does peer to peer. Carol, signed in but no member of the
+// session, relays a packet into it: the relay drops it and says so once.
+// The turns are left alone.
+TEST(TwoConsolesProgramRun, VoiceThroughTheServicesRelayReachesTheJoinerAndAnOutsidersPacketIsDropped) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  const std::string alice_store = OneAccountStore(service, "alice");
+  const std::string dave_store = OneAccountStore(service, "dave");
+  ASSERT_FALSE(alice_store.empty());
+  ASSERT_FALSE(dave_store.empty());
+  const std::string host_address = Address(51);
+  const std::string join_address = Address(52);
+  const std::string online = " --online " + service.Address() + " --online-voice relay";
+  const std::string voice = " --console '20:Voice.Start' --console '420:Voice.Status'";
+  const RunFolder home;
+  std::vector<ConsoleRun> runs;
+  std::thread consoles([&] {
+    runs = RunConsolesIn(
+        home.path(),
+        {
+            {"host", "1 0 insert\n", 480,
+             "--net-address " + host_address + " --net-host" + online + " --online-accounts '" + alice_store + "'" +
+                 voice + " --console '10:Online.SignIn alice' --console '25:Voice.Headset on'" +
+                 " --console '90:Voice.Talk 6'"},
+            {"join", "1 0 insert\n", 480,
+             "--net-address " + join_address + " --net-join " + host_address + online + " --online-accounts '" +
+                 dave_store + "'" + voice + " --console '10:Online.SignIn dave'"},
+        });
+  });
+  // Once alice's presence names the session, carol relays into it.
+  std::string session;
+  const std::regex published(R"(voice relay session ([0-9A-F]{16}) published)");
+  for (int i = 0; i < 12000 && session.empty(); ++i) {
+    std::smatch match;
+    const std::string log = ReadFile(home.path() / "host" / "run.log");
+    if (std::regex_search(log, match, published)) session = match[1].str();
+    if (session.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool carol = !session.empty() && CarolRelaysIntoTheSession(service, session, AddressWordOf(host_address));
+  consoles.join();
+  ASSERT_FALSE(session.empty()) << "alice's presence never named the session";
+  EXPECT_TRUE(carol) << "carol did not sign in";
+  ASSERT_EQ(runs.size(), 2u);
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    EXPECT_NE(run->log.find("join: in session as player"), std::string::npos) << run->log;
+    EXPECT_NE(run->log.find("voice relay session " + session + " published"), std::string::npos) << run->log;
+    EXPECT_NE(run->log.find("voice goes through the online service's relay"), std::string::npos) << run->log;
+  }
+  const std::string talker = "talker " + host_address;
+  ExpectStepsInOrder(joiner.log, {(talker + " added (1 in the table)").c_str(), (talker + " is talking").c_str(),
+                                  (talker + " stopped talking").c_str()});
+  std::smatch during;
+  const std::regex status(R"(talker 0: )" + std::regex_replace(host_address, std::regex(R"(\.)"), R"(\.)") +
+                          R"(, (talking|quiet), (\d+) frames received, (\d+) decoded)");
+  ASSERT_TRUE(std::regex_search(joiner.log, during, status)) << joiner.log;
+  EXPECT_GT(std::stoul(during[3].str()), 50u);
+  EXPECT_EQ(CountInLog(joiner.log, "voice packet of"), 0u) << "nothing is dropped";
+  const std::string service_log = service.Log();
+  EXPECT_NE(service_log.find("relay: forwards alice's voice to dave"), std::string::npos) << service_log;
+  EXPECT_EQ(service_log.find("relay: forwards dave's voice"), std::string::npos) << "dave never spoke";
+  EXPECT_EQ(CountInLog(service_log, "(carol): the sender is not a member of the session it relays to"), 1u)
+      << service_log;
+  EXPECT_EQ(service_log.find("forwards carol's voice"), std::string::npos);
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 5);
+}
+
+// The joiner renders its sound headless into a WAV file: the host's voice,
+// decoded, plays through the same output (on the speakers: the joiner has
+// no headset), so the file holds the speech from the frame the log names.
+TEST(TwoConsolesProgramRun, TheHostsDecodedVoiceIsInTheJoinersRenderedSound) {
+  const std::string host_address = Address(61);
+  const std::string join_address = Address(62);
+  const std::string voice = " --console '20:Voice.Start' --console '380:Voice.Status'";
+  const RunFolder home;
+  const std::vector<ConsoleRun> runs = RunConsolesIn(
+      home.path(), {
+                       {"host", "1 0 insert\n", 450,
+                        "--net-address " + host_address + " --net-host" + voice +
+                            " --console '25:Voice.Headset on' --console '40:Voice.Talk 6'"},
+                       {"join", "1 0 insert\n", 450,
+                        "--net-address " + join_address + " --net-join " + host_address +
+                            " --audio loopback --audio-out voice.wav" + voice},
+                   });
+  ASSERT_EQ(runs[0].status, 0) << runs[0].log;
+  ASSERT_EQ(runs[1].status, 0) << runs[1].log;
+  const std::string& joiner = runs[1].log;
+  EXPECT_NE(joiner.find("voice chat started with the OpenAL (Codec 2 at 3200 bit/s, a scripted microphone"),
+            std::string::npos)
+      << joiner;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(joiner, match,
+                                std::regex(R"(decoded speech plays through the sound output \(output 4\) from rendered frame (\d+))")))
+      << joiner;
+  const uint64_t start = std::stoull(match[1].str());
+  ASSERT_TRUE(std::regex_search(joiner, match, std::regex(R"(sound output: (\d+) frame\(s\) played on the speakers, 0 on headsets, 0 refused)")))
+      << joiner;
+  EXPECT_GT(std::stoull(match[1].str()), 100u);
+  const std::string wav = ReadFile(home.path() / "join" / "voice.wav");
+  // A second of speech from where it began, against the half second before.
+  const double before = start >= 24000 ? loopback_test::WavEnergy(wav, start - 24000, 24000) : loopback_test::WavEnergy(wav, 0, start);
+  const double during = loopback_test::WavEnergy(wav, start + 4800, 48000);
+  ASSERT_GE(before, 0.0) << wav.size();
+  ASSERT_GE(during, 0.0) << wav.size();
+  EXPECT_GT(during, 0.0002) << "before " << before;
+  EXPECT_GT(during, before * 2.0 + 0.00005) << "before " << before;
+  ExpectEqualChecksumsFromTheFirstTurn(runs[0], runs[1], 5);
 }

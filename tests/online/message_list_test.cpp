@@ -10,6 +10,9 @@
 
 #include "online/signed_in_service_test.h"
 #include "platform/online/online_wire.h"
+#include "platform/voice/codec_voice_engine.h"
+#include "platform/voice/voice_codec.h"
+#include "platform/voice/voice_message_format.h"
 
 namespace {
 
@@ -227,6 +230,22 @@ TEST_F(MessageServiceTest, DavesFixtureMessagesAndTheAttachmentOverTheCap) {
   ASSERT_EQ(list.read_state, CMessageList::kReady);
   EXPECT_EQ(Narrow(list.text), "fixture message 36");
   EXPECT_EQ(list.voice_size, 1200u);
+  // It is a voice message of ours: 149 Codec 2 frames of the tone fixture,
+  // which decode to speech above the activity level.
+  platform::VoiceMessageHeader header;
+  ASSERT_EQ(platform::ReadVoiceMessageHeader(list.voice_buffer, list.voice_size, &header), nullptr);
+  EXPECT_EQ(header.frames, 149u);
+  EXPECT_EQ(header.recorded_length, 1200u);
+  platform::VoiceCodec decoder;
+  ASSERT_TRUE(decoder.Ok());
+  uint32_t speech_frames = 0;
+  for (uint32_t f = 0; f < header.frames; ++f) {
+    int16_t samples[platform::kVoiceFrameSamples];
+    ASSERT_TRUE(decoder.Decode(list.voice_buffer + platform::kVoiceMessageHeaderBytes + f * 8u, samples));
+    if (platform::FrameEnergy(samples, platform::kVoiceFrameSamples) > platform::CodecVoiceEngine::kActivityEnergy)
+      ++speech_frames;
+  }
+  EXPECT_GT(speech_frames, 100u);
   // Bob's message ids are not dave's to read: the service refuses them.
   EXPECT_EQ(list.summaries[3].message_id, 37u);
 }

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "online/online_service_fixture.h"
+#include "platform/audio/loopback_test_support.h"
 #include "platform/online/account_store.h"
 #include "shell/program_run_support.h"
 
@@ -107,3 +111,70 @@ TEST(OnlineProgramRun, WithoutTheServiceTheLinkIsDownAndSaidOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Alice's game starts voice chat (and with it the network), records two
+// seconds of the scripted microphone and sends them to bob with a text; bob's game lists and opens the message and plays its
+// voice, rendered headless into a WAV file from the frame its log names.
+TEST(OnlineProgramRun, AliceSendsBobAVoiceMessageWhichBobsGamePlaysIntoItsSound) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  const std::string arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  ProgramRunSetup alice;
+  alice.frames = 260;
+  alice.consoles = {"10:Online.SignIn alice", "25:Voice.Start",   "30:Voice.Headset on",          "32:Voice.Talk 4",
+                    "40:Voice.Record 2",      "200:Voice.Status", "210:Online.Send bob hear this"};
+  alice.arguments = arguments;
+  const ProgramRun run = RunGame("online_voice_alice", alice);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  // The sign-in goes on beside voice chat's start and the recording.
+  EXPECT_NE(run.log.find("online: alice signed in"), std::string::npos) << run.log;
+  ExpectStepsInOrder(run.log, {"Voice.Start: started", "Voice.Record: recording",
+                               "online: voice message recorded: 100 frame(s), 808 bytes",
+                               "online: message to bob: sent"});
+  const uint32_t recorded = 8 + 100 * 8;  // 2 s of 20 ms frames
+  EXPECT_NE(service.Log().find("alice: stored message 41 to bob (type 1, 20 text bytes, " + std::to_string(recorded) +
+                               " voice bytes)"),
+            std::string::npos)
+      << service.Log();
+
+  const std::filesystem::path wav_path = service.folder() / "bob.wav";
+  ProgramRunSetup bob;
+  bob.frames = 260;
+  bob.consoles = {"10:Online.SignIn bob 1234", "25:Voice.Start", "40:Online.Messages", "50:Online.Open 0",
+                  "90:Voice.Play",             "240:Voice.Status"};
+  bob.arguments = arguments + " --audio loopback --audio-out '" + wav_path.string() + "'";
+  const ProgramRun bob_run = RunGame("online_voice_bob", bob);
+  EXPECT_TRUE(bob_run.exited_cleanly) << bob_run.log;
+  ExpectStepsInOrder(bob_run.log, {"online: bob signed in", "with voice",
+                                   ("online: message 0 from alice reads \"hear this\" (voice " +
+                                    std::to_string(recorded) + " bytes)")
+                                       .c_str(),
+                                   "Voice.Play: playing"});
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(
+      bob_run.log, match,
+      std::regex(R"(decoded speech plays through the sound output \(output 4\) from rendered frame (\d+))")))
+      << bob_run.log;
+  const uint64_t start = std::stoull(match[1].str());
+  ASSERT_TRUE(std::regex_search(bob_run.log, match, std::regex(R"(sound output: (\d+) frame\(s\) played on the speakers)")))
+      << bob_run.log;
+  EXPECT_EQ(std::stoul(match[1].str()), 100u) << "every frame of the message";
+  const std::string wav = ReadWholeFile(wav_path);
+  const double before = start >= 24000 ? loopback_test::WavEnergy(wav, start - 24000, 24000) : loopback_test::WavEnergy(wav, 0, start);
+  const double during = loopback_test::WavEnergy(wav, start + 4800, 48000);
+  ASSERT_GE(before, 0.0) << wav.size();
+  ASSERT_GE(during, 0.0) << wav.size();
+  EXPECT_GT(during, 0.0002) << "before " << before;
+  EXPECT_GT(during, before * 2.0 + 0.00005) << "before " << before;
+  EXPECT_NE(service.Log().find("bob: voice of message 41 (" + std::to_string(recorded) + " bytes)"),
+            std::string::npos);
+}

@@ -85,6 +85,7 @@ void OnlineLibrary::CloseTask(OnlineTask task) {
 }
 
 void OnlineLibrary::Disconnect() {
+  CloseRelay();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -268,6 +269,8 @@ void OnlineLibrary::OnFrame(const Frame& frame) {
     logged_on_ = account;
     logon_code_ = 0;
     stage_ = Stage::kLive;
+    // A new logon's relay datagrams count from 1 again.
+    CloseRelay();
     LOG_DEBUG("online", "logged on as %s", name.c_str());
     return;
   }

@@ -195,6 +195,19 @@ class OnlineLibrary {
   // Closes the connection and every task (sign-out, shutdown).
   void Disconnect();
 
+  // The service's voice relay (online_relay.cpp), while logged on: sends
+  // a hello or a voice payload for the game address `to_address` of
+  // session `session_id`, signed under the logon's key; false when not
+  // logged on or the payload is too long. RelayReceive takes one
+  // forwarded payload of that session and its sender's game address:
+  // false when none waits (a datagram that is not a sound one of the
+  // relay's under the logon's key, or of another session, is dropped).
+  bool RelaySend(uint8_t kind, const uint8_t session_id[8], uint32_t to_address, const uint8_t* payload,
+                 size_t size);
+  bool RelayReceive(const uint8_t session_id[8], uint8_t* payload, size_t capacity, size_t* size,
+                    uint32_t* from_address);
+  uint32_t RelayDropped() const { return relay_dropped_; }
+
   // Takes the bytes a service sent (the frame reader; also the fuzz
   // target's entry), as if they came over the connection.
   void TakeBytes(const uint8_t* data, size_t size);
@@ -265,6 +278,12 @@ class OnlineLibrary {
   std::vector<online_wire::MuteEntry> mutes_;
   std::vector<uint32_t> mute_changes_;  // sequences of changes not answered yet
   int32_t mute_failure_ = 0;
+  // The voice relay's socket (opened on first use) and its sequences.
+  void CloseRelay();
+  int relay_fd_ = -1;
+  uint32_t relay_out_ = 0;
+  uint32_t relay_in_ = 0;
+  uint32_t relay_dropped_ = 0;
 };
 
 template <typename Done, typename PumpFn>

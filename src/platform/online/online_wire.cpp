@@ -242,6 +242,8 @@ Key SessionKey(const Key& secret, const Nonce& client, const Nonce& service) {
   return Tag(&secret, w.bytes.data(), w.bytes.size());
 }
 
+Key HmacTag(const Key& key, const uint8_t* data, size_t size) { return Tag(&key, data, size); }
+
 bool SameKey(const Key& a, const Key& b) {
   uint8_t diff = 0;
   for (size_t i = 0; i < a.size(); ++i) diff = static_cast<uint8_t>(diff | (a[i] ^ b[i]));

@@ -195,5 +195,7 @@ ReadResult TakeFrame(std::vector<uint8_t>& buffer, const Key* key, Frame& frame)
 Key LogonProof(const Key& secret, const Nonce& client, const Nonce& service, const std::string& name);
 Key SessionKey(const Key& secret, const Nonce& client, const Nonce& service);
 bool SameKey(const Key& a, const Key& b);  // in constant time
+// HMAC-SHA256 of `size` bytes under `key`.
+Key HmacTag(const Key& key, const uint8_t* data, size_t size);
 
 }  // namespace online_wire

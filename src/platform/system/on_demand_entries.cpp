@@ -194,6 +194,11 @@
   X(kOpenAl, alSourceUnqueueBuffers) \
   X(kOpenAl, alSourcef) \
   X(kOpenAl, alSourcei) \
+  X(kOpenAl, alcCaptureCloseDevice) \
+  X(kOpenAl, alcCaptureOpenDevice) \
+  X(kOpenAl, alcCaptureSamples) \
+  X(kOpenAl, alcCaptureStart) \
+  X(kOpenAl, alcCaptureStop) \
   X(kOpenAl, alcCloseDevice) \
   X(kOpenAl, alcCreateContext) \
   X(kOpenAl, alcDestroyContext) \

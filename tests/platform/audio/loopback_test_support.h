@@ -75,6 +75,22 @@ inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector
 }
 
 // Root mean square of one channel (0 left, 1 right) over frames [from, to).
+// The mean square (of full scale) of the frames [first, first + count) of a
+// 16-bit stereo WAV file's bytes (a 44-byte header), or -1 when the file
+// does not hold them.
+inline double WavEnergy(const std::string& wav, uint64_t first, uint64_t count) {
+  constexpr size_t kHeader = 44;
+  if (count == 0 || wav.size() < kHeader || (first + count) * 4 + kHeader > wav.size()) return -1.0;
+  double sum = 0.0;
+  for (uint64_t f = first; f < first + count; ++f)
+    for (size_t side = 0; side < 2; ++side) {
+      const size_t at = kHeader + f * 4 + side * 2;
+      const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
+      sum += (v / 32768.0) * (v / 32768.0);
+    }
+  return sum / static_cast<double>(2 * count);
+}
+
 inline double Rms(const std::vector<float>& frames, int channel, size_t from, size_t to) {
   double sum = 0.0;
   to = std::min(to, frames.size() / 2);
