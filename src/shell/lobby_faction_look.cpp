@@ -1,9 +1,13 @@
 #include "shell/lobby_faction_look.h"
 
+#include <cstdio>
+
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "core/text/crc_string.h"
 #include "foundation/profile/campaign_file.h"
+#include "shell/list_windows.h"
+#include "shell/shell_data.h"
 #include "ui/ui_image.h"
 #include "ui/ui_widget.h"
 
@@ -62,4 +66,17 @@ void ShowLobbyImage(CUIWidget* widget, uint32_t material) {
   if (widget == nullptr || widget->Kind() != CUIWidget::kKindImage || material == 0) return;
   auto* image = static_cast<CUIImage*>(widget);
   if (image->texture_hash != material) image->SetTexture(material);
+}
+
+static_assert(kLobbyTextChars == kShellRowChars, "the lobby's rows are the front end's");
+
+void PublishLobbyText(const char* pattern, int number, char16_t* row, const char16_t* text) {
+  CopyRowText(row, kLobbyTextChars + 1, text != nullptr ? text : u"", kLobbyTextChars);
+  PublishShellTextNumbered(pattern, number, row, kLobbyTextChars + 1);
+}
+
+void BindLobbyTexts(CUIWidget* widget, const char* pattern, int number) {
+  char name[48];
+  std::snprintf(name, sizeof name, pattern, number);
+  BindRowTexts(widget, name);
 }

@@ -49,3 +49,11 @@ uint32_t LobbyBackgroundMaterial();
 // An image widget shows the material (nothing for another widget or a
 // material of 0).
 void ShowLobbyImage(CUIWidget* widget, uint32_t material);
+
+// The lobby's texts: at most 64 characters in a row of 65 code units.
+inline constexpr uint32_t kLobbyTextChars = 64;
+// Copies `text` (empty for null) into `row` and publishes it under the
+// pattern's name for `number`.
+void PublishLobbyText(const char* pattern, int number, char16_t* row, const char16_t* text);
+// Binds the bound texts under `widget` to the pattern's name for `number`.
+void BindLobbyTexts(CUIWidget* widget, const char* pattern, int number);

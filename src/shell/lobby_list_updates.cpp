@@ -47,7 +47,7 @@ namespace {
 unsigned char g_lobby_list_token;
 constexpr int kListRows = CLobbySlots::kSlots;
 constexpr int kLobbySlotCells = 4;
-constexpr uint32_t kListTextChars = kShellRowChars;
+constexpr uint32_t kListTextChars = kLobbyTextChars;
 constexpr float kFactionRowStep = 25.0f;
 constexpr float kPriorityRowStep = 30.0f;
 
@@ -68,16 +68,6 @@ int32_t FactionLookIndex(const std::vector<LobbyFactionLook>& factions, uint32_t
 }
 bool LobbySpectatorsAllowed() { return ShellMatchOptions().SpectatorsAllowed(); }
 
-// Copies `text` into `row` and publishes it as the numbered name.
-void PublishListText(const char* pattern, int number, char16_t* row, const char16_t* text) {
-  CopyRowText(row, kListTextChars + 1, text != nullptr ? text : u"", kListTextChars);
-  PublishShellTextNumbered(pattern, number, row, kListTextChars + 1);
-}
-void BindListNumbered(CUIWidget* widget, const char* pattern, int number) {
-  char name[48];
-  std::snprintf(name, sizeof name, pattern, number);
-  BindRowTexts(widget, name);
-}
 void ColourCell(CUIWidget* widget, uint32_t colour) {
   if (widget != nullptr) widget->SetColour(colour);
 }
@@ -125,14 +115,14 @@ void BuildFactionList(CUIList* list) {
     CUIWidget* row = CopyRowBelow(row_template, i, kFactionRowStep);
     if (row == nullptr) break;
     SetRowSelectable(row, true);
-    BindListNumbered(row, "LobbyFaction%dName", i + 1);
+    BindLobbyTexts(row, "LobbyFaction%dName", i + 1);
     if (i < static_cast<int>(factions.size())) {
       row->SetTag(factions[static_cast<size_t>(i)].hash);
-      PublishListText("LobbyFaction%dName", i + 1, g_faction_names[i], LobbyCampaignText(factions[static_cast<size_t>(i)].name_key));
+      PublishLobbyText("LobbyFaction%dName", i + 1, g_faction_names[i], LobbyCampaignText(factions[static_cast<size_t>(i)].name_key));
       row->SetColour(WithAlpha(factions[static_cast<size_t>(i)].colour, kLobbyAlphaOthers));
     } else {
       row->SetTag(kSpectatorFactionHash);
-      PublishListText("LobbyFaction%dName", i + 1, g_faction_names[i],
+      PublishLobbyText("LobbyFaction%dName", i + 1, g_faction_names[i],
               GetLocalizedText(CrcStringConst("UI.Shell.MPFactionSelection.Spectator")));
       row->SetColour(WithAlpha(kLobbyWhite, kLobbyAlphaOthers));
       row->SetVisibleCallback(CrcStringConst("LobbySpectatorFactionVisible"));
@@ -154,8 +144,8 @@ void BuildFactionList(CUIList* list) {
 void ShowSlotRow(CUIWidget* panel, int i, const char16_t* name, const char16_t* status, uint32_t name_colour,
                  uint32_t status_colour) {
   CUIWidget* row = CUIWidget::GetChild(panel, i + 1);
-  PublishListText("LobbySlot%dName", i + 1, g_slot_names[i], name);
-  PublishListText("LobbySlot%dStatus", i + 1, g_slot_statuses[i], status);
+  PublishLobbyText("LobbySlot%dName", i + 1, g_slot_names[i], name);
+  PublishLobbyText("LobbySlot%dStatus", i + 1, g_slot_statuses[i], status);
   ColourCell(CUIWidget::GetChild(row, 0), name_colour);
   ColourCell(CUIWidget::GetChild(row, 1), status_colour);
   ColourCell(CUIWidget::GetChild(row, 2), name_colour);
@@ -246,8 +236,8 @@ void BuildSlotScreen(CUIWidget* screen, CUIList* list, const LobbyFactionLook& f
       CUIWidget* row = CopyRowBelow(row_template, static_cast<int>(i), kFactionRowStep);
       if (row == nullptr) break;
       SetRowSelectable(row, true);
-      BindListNumbered(row, "LobbySlot%dName", static_cast<int>(i) + 1);
-      PublishListText("LobbySlot%dName", static_cast<int>(i) + 1, g_slot_names[i], LobbyCampaignText(faction.slots[i].name_key));
+      BindLobbyTexts(row, "LobbySlot%dName", static_cast<int>(i) + 1);
+      PublishLobbyText("LobbySlot%dName", static_cast<int>(i) + 1, g_slot_names[i], LobbyCampaignText(faction.slots[i].name_key));
       row->SetColour(WithAlpha(faction.colour, kLobbyAlphaOthers));
       row->SetTag(faction.slots[i].hash);
       list->AddChild(row);
@@ -265,15 +255,15 @@ void BuildSlotScreen(CUIWidget* screen, CUIList* list, const LobbyFactionLook& f
       const LobbyFactionLook& f = factions[static_cast<size_t>(k)];
       row->SetColour(WithAlpha(f.colour, f.hash == faction.hash ? kLobbyAlphaOwn : kLobbyAlphaOthers));
       row->SetVisibleCallback(CrcStringConst("LobbyFactionVisible"));
-      PublishListText("LobbyFaction%dName", k + 1, g_faction_names[k], LobbyCampaignText(f.name_key));
+      PublishLobbyText("LobbyFaction%dName", k + 1, g_faction_names[k], LobbyCampaignText(f.name_key));
     } else {
       row->SetColour(WithAlpha(kLobbyWhite, kLobbyAlphaOthers));
       row->SetVisibleCallback(CrcStringConst("LobbySpectatorFactionVisible"));
-      PublishListText("LobbyFaction%dName", k + 1, g_faction_names[k],
+      PublishLobbyText("LobbyFaction%dName", k + 1, g_faction_names[k],
               GetLocalizedText(CrcStringConst("UI.Shell.MPFactionSelection.Spectator")));
     }
     row->SetVisibilityMode(CUIWidget::kByCallback);
-    BindListNumbered(row, "LobbyFaction%dName", k + 1);
+    BindLobbyTexts(row, "LobbyFaction%dName", k + 1);
   }
   CUIWidget* cells = CUIWidget::GetChild(CUIWidget::GetChild(screen, 3), 0);
   for (int j = 0; j < kLobbySlotCells; ++j) {
@@ -301,7 +291,7 @@ void MPLobbySlotUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
     CUIWidget* cells = CUIWidget::GetChild(CUIWidget::GetChild(screen, 3), 0);
     for (size_t i = 0; i < faction->slots.size() && i < static_cast<size_t>(kLobbySlotCells); ++i) {
       const uint8_t index = CLevelSlotList::Get().IndexOf(faction->slots[i].hash);
-      PublishListText("LobbySlot%dStatus", static_cast<int>(i) + 1, g_slot_statuses[i], lobby->GetSlotHolderName(index));
+      PublishLobbyText("LobbySlot%dStatus", static_cast<int>(i) + 1, g_slot_statuses[i], lobby->GetSlotHolderName(index));
       const uint32_t c =
           WithAlpha(faction->colour, lobby->LocalHoldsSlotIndex(index) ? kLobbyAlphaOwn : kLobbyAlphaOthers);
       ColourCell(CUIWidget::GetChild(list, static_cast<int32_t>(i)), c);
@@ -334,8 +324,8 @@ void BuildPriorityList(CUIWidget* screen, CUIList* list) {
     if (faction != nullptr)
       if (const int32_t at = SlotEntryIndex(*faction, slot_hash); at >= 0)
         name = LobbyCampaignText(faction->slots[static_cast<size_t>(at)].name_key);
-    PublishListText("SlotPriorityName%d", static_cast<int>(e) + 1, g_priority_names[e], name);
-    BindListNumbered(CUIWidget::GetChild(row, 1), "SlotPriorityName%d", static_cast<int>(e) + 1);
+    PublishLobbyText("SlotPriorityName%d", static_cast<int>(e) + 1, g_priority_names[e], name);
+    BindLobbyTexts(CUIWidget::GetChild(row, 1), "SlotPriorityName%d", static_cast<int>(e) + 1);
     for (int cell = 0; cell < 3; ++cell) ColourCell(CUIWidget::GetChild(row, cell), colour);
     row->SetTag(slot_hash);
     list->AddChild(row);

@@ -43,7 +43,7 @@ namespace {
 
 unsigned char g_lobby_status_token;
 constexpr int kPlayerRows = CLobbySlots::kSlots;
-constexpr uint32_t kStatusTextChars = kShellRowChars;
+constexpr uint32_t kStatusTextChars = kLobbyTextChars;
 constexpr int kBriefingLines = 64;
 constexpr int32_t kBriefingWidth = 250;
 constexpr uint8_t kMatchMenuReplayShown = 0x8C;
@@ -62,15 +62,6 @@ CUIText* LobbyTextOf(CUIWidget* widget) {
 }
 void SetLobbyTextKey(CUIWidget* widget, uint32_t key) {
   if (CUIText* text = LobbyTextOf(widget)) text->text_key = key;
-}
-void PublishStatusText(const char* pattern, int number, char16_t* row, const char16_t* text) {
-  CopyRowText(row, kStatusTextChars + 1, text != nullptr ? text : u"", kStatusTextChars);
-  PublishShellTextNumbered(pattern, number, row, kStatusTextChars + 1);
-}
-void BindStatusText(CUIWidget* widget, const char* pattern, int number) {
-  char name[48];
-  std::snprintf(name, sizeof name, pattern, number);
-  BindRowTexts(widget, name);
 }
 
 // ---- The players screen -------------------------------------------------------
@@ -106,10 +97,10 @@ void MPGameLobbyPlayerListUpdate(uint32_t, CUIWidget* list, bool, uint32_t) {
     const uint32_t colour = WithAlpha(lobby->GetSlotColour(i), kLobbyAlphaOthers);
     for (CUIWidget* cell : row->Children()) cell->SetColour(colour);
     const int n = static_cast<int>(i) + 1;
-    BindStatusText(CUIWidget::GetChild(row, 0), "MPPlayer%d", n);
-    PublishStatusText("LobbyPlayerFaction%d", n, g_player_factions[i],
+    BindLobbyTexts(CUIWidget::GetChild(row, 0), "MPPlayer%d", n);
+    PublishLobbyText("LobbyPlayerFaction%d", n, g_player_factions[i],
                     slot.faction == kInvalidHash ? u"" : PlayerFactionName(factions, slot));
-    BindStatusText(CUIWidget::GetChild(row, 1), "LobbyPlayerFaction%d", n);
+    BindLobbyTexts(CUIWidget::GetChild(row, 1), "LobbyPlayerFaction%d", n);
     const bool shows_slots = slot.faction != kInvalidHash && slot.faction != kSpectatorFactionHash;
     for (int k = 0; k < CLobbySlot::kIndices; ++k) {
       CUIWidget* icon = CUIWidget::GetChild(row, 2 + k);
@@ -123,8 +114,8 @@ void MPGameLobbyPlayerListUpdate(uint32_t, CUIWidget* list, bool, uint32_t) {
     if (slot.rank == -1) std::snprintf(rank, sizeof rank, " - ");
     else std::snprintf(rank, sizeof rank, "%d", static_cast<int>(slot.rank));
     std::u16string wide(rank, rank + std::char_traits<char>::length(rank));
-    PublishStatusText("LobbyPlayerRank%d", n, g_player_ranks[i], wide.c_str());
-    BindStatusText(CUIWidget::GetChild(row, 6), "LobbyPlayerRank%d", n);
+    PublishLobbyText("LobbyPlayerRank%d", n, g_player_ranks[i], wide.c_str());
+    BindLobbyTexts(CUIWidget::GetChild(row, 6), "LobbyPlayerRank%d", n);
     SetLobbyTextKey(CUIWidget::GetChild(row, 7), slot.ready != 0 ? CrcStringConst("UI.Globals.Multiplayer.Ready")
                                                         : CrcStringConst("UI.Globals.Multiplayer.Waiting"));
   }
@@ -182,8 +173,8 @@ void MPLobbyBriefingUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
     row->SetPosition(at[0], at[1] + row_template->GetHeight() * static_cast<float>(made), at[2]);
     row->SetVisibleCallback(CrcStringConst("LobbyBriefingLineVisible"));
     row->SetVisibilityMode(CUIWidget::kByCallback);
-    PublishStatusText("BriefingTxt%d", made + 1, g_briefing_lines[made], line.c_str());
-    BindStatusText(row, "BriefingTxt%d", made + 1);
+    PublishLobbyText("BriefingTxt%d", made + 1, g_briefing_lines[made], line.c_str());
+    BindLobbyTexts(row, "BriefingTxt%d", made + 1);
     lines->AddChild(row);
     ++made;
   }
