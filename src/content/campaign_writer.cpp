@@ -137,6 +137,10 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::stri
         faction.hash = factionSpec.hash;
         faction.word1 = factionSpec.word1;
         faction.SetColour(factionSpec.colour);
+        for (int i = 0; i < 4; ++i) {
+          faction.rest[4 + i] = static_cast<uint8_t>(factionSpec.briefingKey >> (8 * i));
+          faction.rest[8 + i] = static_cast<uint8_t>(factionSpec.emblem >> (8 * i));
+        }
         faction.firstSlot = static_cast<uint32_t>(slots.size());
         faction.slotCount = static_cast<uint32_t>(factionSpec.slots.size());
         factions.push_back(faction);

@@ -23,9 +23,11 @@ struct CampaignSlotSpec {
 
 struct CampaignFactionSpec {
   uint32_t hash = 0;
-  uint32_t word1 = 0;
+  uint32_t word1 = 0;  // the faction's name key
   uint32_t colour = 0;
   std::vector<CampaignSlotSpec> slots;
+  uint32_t briefingKey = 0;
+  uint32_t emblem = 0;  // the emblem's material
 };
 
 struct CampaignLevelSpec {

@@ -63,6 +63,15 @@ void SplitKey(const std::string& line, std::string* key, std::string* rest) {
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
+// A key's hash: "0x" and eight hex digits name the hash itself (a text
+// known only by its hash); any other key is hashed by name.
+uint32_t KeyHash(const std::string& key) {
+  if (key.size() == 10 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X') &&
+      key.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+    return static_cast<uint32_t>(std::stoul(key.substr(2), nullptr, 16));
+  return CrcString(0, key.c_str());
+}
+
 struct Keyed {
   uint32_t hash = 0;
   std::string key;
@@ -82,7 +91,7 @@ bool AddTextTables(LevelPackageWriter& writer, const fs::path& folder, std::stri
   for (const Line& line : lines) {
     std::string key, rest;
     SplitKey(line.text, &key, &rest);
-    const uint32_t hash = CrcString(0, key.c_str());
+    const uint32_t hash = KeyHash(key);
     for (const Keyed& k : keys) {
       if (k.hash == hash) {
         *error = english.string() + ": line " + std::to_string(line.number) + ": key '" + key +
@@ -111,7 +120,7 @@ bool AddTextTables(LevelPackageWriter& writer, const fs::path& folder, std::stri
     for (const Line& line : texts) {
       std::string key, rest;
       SplitKey(line.text, &key, &rest);
-      const uint32_t hash = CrcString(0, key.c_str());
+      const uint32_t hash = KeyHash(key);
       auto found = std::find_if(keys.begin(), keys.end(), [&](const Keyed& k) { return k.hash == hash; });
       if (found == keys.end()) {
         *error = file.string() + ": line " + std::to_string(line.number) + ": key '" + key +

@@ -7,6 +7,7 @@
 #include "ui/button_latches.h"
 #include "ui/ui_callback_registration.h"
 #include "ui/ui_list.h"
+#include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -222,6 +223,12 @@ CUIList* ListOf(CUIWidget* widget) {
 
 const CUIWidget* RowTemplateOf(const CUIWidget* parent, int32_t n) {
   return CUIWidget::GetChild(CUIWidget::GetChild(parent, 0), n);
+}
+
+void BindRowTexts(CUIWidget* widget, const char* name) {
+  if (widget == nullptr) return;
+  if (widget->Kind() == CUIWidget::kKindBoundText) static_cast<CUIBoundText*>(widget)->SetBindingName(CrcString(0, name));
+  for (CUIWidget* child : widget->Children()) BindRowTexts(child, name);
 }
 
 CUIWidget* CopyRowTemplate(const CUIWidget* source) {

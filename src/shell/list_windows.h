@@ -46,5 +46,7 @@ bool ListHasRowsBelow(const CUIWidget* arrow, int32_t last, int32_t depth);
 const CUIWidget* RowTemplateOf(const CUIWidget* parent, int32_t n);
 // A copy of a template row with its children, or null.
 CUIWidget* CopyRowTemplate(const CUIWidget* source);
+// Binds the bound texts under `widget` (itself included) to `name`.
+void BindRowTexts(CUIWidget* widget, const char* name);
 // Whether `widget`'s ancestor `levels` up is the selected row of its list.
 bool AncestorIsSelectedRow(const CUIWidget* widget, int levels);

@@ -21,6 +21,7 @@
 #include "shell/shell_flow.h"
 #include "ui/button_latches.h"
 #include "ui/ui_list.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -263,6 +264,7 @@ void CShellFlowBase::HandleLobbyPlayersScreen() {
       } else if (may_start && TakeEither(kMenuStart, kMenuAction)) {
         const int32_t kicked = lobby->KickPlayersWithoutSlots();
         LOG_INFO("shell", "lobby: the host starts the match (%d player(s) without a slot kicked)", kicked);
+        CUIManager::Get().NoteMatchStarted();
         result = kShellResultProceed;
       }
       SetLegendKindOf(screen, may_start ? 6 : 7);

@@ -181,18 +181,24 @@ bool MPGameLobbyBriefingDownArrowVisible(uint32_t, CUIWidget* arrow) {
   return lines != nullptr && ListHasRowsBelow(arrow, lines->ChildCount() - 1, 7);
 }
 
-// "MPPlayer%d" of each row in use (at most 15 characters), published.
-void PublishPlayerNames() {
+}  // namespace
+
+void PublishLobbyPlayerNames() {
   CShellData& data = CShellData::Get();
   CLobbySlots* lobby = CLobbySlots::Get();
   const uint32_t rows = lobby != nullptr ? std::min<uint32_t>(lobby->GetCount(), CLobbySlots::kSlots) : 0;
-  for (uint32_t i = 0; i < rows; ++i) CopyRowText(data.mp_player_rows[i], kShellNameRowChars + 1, lobby->GetSlotName(i), kShellNameRowChars);
+  // The list first (every row the empty-row text), then the names over it:
+  // the other way round the placeholder would hide every name.
   PublishShellList("MPPlayer%d", data.mp_player_rows[0], kShellListRows, kShellNameRowChars + 1);
+  for (uint32_t i = 0; i < rows; ++i)
+    CopyRowText(data.mp_player_rows[i], kShellNameRowChars + 1, lobby->GetSlotName(i), kShellNameRowChars);
 }
-void SessionInfoUpdate(uint32_t, CUIWidget*, bool, uint32_t) { PublishPlayerNames(); }
+
+namespace {
+void SessionInfoUpdate(uint32_t, CUIWidget*, bool, uint32_t) { PublishLobbyPlayerNames(); }
 // The six cells of screen row i take row i's colour.
 void PlayerInfoUpdate(uint32_t, CUIWidget* list, bool, uint32_t) {
-  PublishPlayerNames();
+  PublishLobbyPlayerNames();
   CLobbySlots* lobby = CLobbySlots::Get();
   if (lobby == nullptr || list == nullptr) return;
   for (uint32_t i = 0; i < lobby->GetCount() && i < CLobbySlots::kSlots; ++i) {

@@ -3,6 +3,10 @@
 // notice, the blink of the host's start button and the window of the
 // briefing's lines.
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class CFont;
 
 // The text key (by name hash) of a network error code and the legend kind
 // it gives the screen (-1: the legend stays as it is).
@@ -37,3 +41,19 @@ bool LobbyHostMayStart();
 // The faction whose briefing the lobby shows: the local row's in a versus
 // campaign, the level's default faction otherwise.
 uint32_t LobbyBriefingFaction();
+
+// "MPPlayer%d": the name of each row in use (at most 15 characters),
+// published.
+void PublishLobbyPlayerNames();
+
+// The briefing text broken into lines no wider than `max_width` with the
+// font (spaces, tabs and ideographic spaces break, a line feed ends a line,
+// leading blanks are skipped); none without a font or text. At most 64.
+std::vector<std::u16string> BreakBriefingLines(const CFont* font, const char16_t* text, int32_t max_width);
+
+// Whether the lobby was entered again after a match: the UI manager's match
+// counter above 1 while the online state's joinable bit (0x10) is clear.
+bool LobbyBackFromMatch(uint32_t match_counter, uint32_t online_state);
+// The status line after a match: players are back when the session count
+// the lobby recorded is above 1 and the required slots are held.
+uint32_t LobbyRejoinMessageKey(uint32_t recorded_players, bool required_slots_filled);

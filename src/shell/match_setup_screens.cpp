@@ -86,13 +86,6 @@ const char16_t* OptionText(uint32_t key) {
   return CCampaignList::GetLocalizedText(campaign != nullptr ? campaign->Data() : nullptr, key);
 }
 
-// Binds the bound texts under `widget` (itself included) to `name`.
-void BindTexts(CUIWidget* widget, const char* name) {
-  if (widget == nullptr) return;
-  if (widget->Kind() == CUIWidget::kKindBoundText) static_cast<CUIBoundText*>(widget)->SetBindingName(CrcString(0, name));
-  for (CUIWidget* child : widget->Children()) BindTexts(child, name);
-}
-
 // The campaign options as rows of the list under `screen`: copies of the
 // screen's on/off row template (0) and choice row template (1), 30 units
 // apart. A row's first child shows the option's name; its second is the
@@ -125,7 +118,7 @@ void BuildCampaignOptionRows(CUIWidget* screen, bool editable) {
       std::snprintf(name, sizeof name, choice ? "SettingIndex_S_%d" : "SettingIndex_C_%d", number);
     CopyRowText(g_setting_names[row_number], kSettingTextChars + 1, OptionText(option.name_key), kSettingTextChars);
     PublishShellText(name, g_setting_names[row_number], kSettingTextChars + 1);
-    BindTexts(CUIWidget::GetChild(row, 0), name);
+    BindRowTexts(CUIWidget::GetChild(row, 0), name);
     CUIWidget* second = CUIWidget::GetChild(row, 1);
     if (choice) {
       // The first of the option's values the list holds.
@@ -141,7 +134,7 @@ void BuildCampaignOptionRows(CUIWidget* screen, bool editable) {
       PublishShellTextNumbered("SettingOption%d", row_number + 1, g_setting_options[row_number], kSettingTextChars + 1);
       char option_name[40];
       std::snprintf(option_name, sizeof option_name, "SettingOption%d", static_cast<int>(row_number) + 1);
-      BindTexts(second, option_name);
+      BindRowTexts(second, option_name);
       if (editable) {
         if (second != nullptr) second->SetTag(current);
       } else {

@@ -67,6 +67,7 @@ void CUIManager::EventMatchSettings(uint32_t event, uint32_t value, uintptr_t ex
 void CUIManager::EnterLanGames() {
   lan_mode = 1;
   in_multiplayer = 1;
+  kicked_by_host = 0;
   option_bits = static_cast<uint8_t>(option_bits & ~(kOptionJoinWaitsForLevelCheck | kOptionHostLost));
   entry_countdown = kSearchCountdown;
   result = kUIResultDone;
@@ -131,6 +132,8 @@ void CUIManager::EnterMatchJoining() {
   option_bits = static_cast<uint8_t>(option_bits & ~kOptionHostLost);
   result = kUIResultDone;
   lobby_counter = 0;
+  match_counter = 0;
+  kicked_by_host = 0;
   timeout_armed = 1;
   timeout_timer.Start(kJoinMs);
 }
@@ -179,4 +182,10 @@ void CUIManager::EnterLobbyEnd() {
                     0);
   }
   ++lobby_counter;
+}
+
+void CUIManager::NoteMatchStarted() {
+  ++match_counter;
+  lobby_player_count = static_cast<uint32_t>(CNetSession::Get().slots.PlayerCount());
+  LOG_INFO(logcat::kUI, "match %u started from the lobby with %u player(s)", match_counter, lobby_player_count);
 }

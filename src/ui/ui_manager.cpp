@@ -190,6 +190,10 @@ void CUIManager::RunSessionFrameWork(uint32_t event) {
 void CUIManager::UpdateSession(uint32_t event) {
   CNetSession& session = CNetSession::Get();
   anyone_talking = 0;
+  if (session.kicked != 0 && kicked_by_host == 0) {
+    kicked_by_host = 1;
+    LOG_INFO(logcat::kUI, "the host kicked this console");
+  }
   if (session.host_has_left != 0) {
     CheckHostSlot();
     option_bits |= kOptionHostLost;

@@ -79,6 +79,10 @@ class CUIManager {
   static constexpr uint8_t kOptionHostLost = 1u << 6;
   static constexpr uint8_t kOptionKept = 1u << 7;
 
+  // A match starts from the lobby: the match counter counts up and the
+  // session's player count is recorded.
+  void NoteMatchStarted();
+
   // Builds the console build's manager on first use (a static object,
   // destroyed at exit).
   static CUIManager& Get();
@@ -187,6 +191,14 @@ class CUIManager {
   char16_t name_text[kNameTextChars] = {};
   uint32_t lobby_state = 2;
   uint32_t lobby_counter = 0;
+  // Counted up each time a match is started from the lobby, with the
+  // session's player count at that start (the lobby's status line reads
+  // both when the players come back).
+  uint32_t match_counter = 0;
+  uint32_t lobby_player_count = 0;
+  // Set when the session reports that the host kicked this console; cleared
+  // when the player looks for or joins another match.
+  uint8_t kicked_by_host = 0;
   uint32_t selected_level = 0;
   uint32_t match_search_level = 0;
   // The match byte: bit 3 the QuickMatch choice (the multiplayer main

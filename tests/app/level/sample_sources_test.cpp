@@ -83,6 +83,26 @@ TEST_F(SampleSourcesTest, TextsBecomeASortedTableAndOneFilePerLanguage) {
   EXPECT_EQ(EncodeLanguageTexts({u"Ab", u""}), (std::vector<uint8_t>{'A', 0, 'b', 0, 0, 0, 0, 0}));
 }
 
+// A key of "0x" and eight hex digits is the hash itself (a text known only
+// by its key's hash); anything else, "0x12" included, is hashed by name.
+TEST_F(SampleSourcesTest, AKeyGivenAsItsHashIsTakenAsItStands) {
+  Put("texts/English.txt", "0x8A688DCF Unplugged\n0x12 Short\n0xZZZZZZZZ Not hex\n");
+  Put("texts/German.txt", "0x8a688dcf Ausgesteckt\n");
+  LevelPackageWriter writer;
+  std::string error;
+  ASSERT_TRUE(AddSampleTexts(writer, base_, 0, &error)) << error;
+  const std::vector<uint8_t> file = writer.Build(false);
+  const uint8_t* image = file.data() + kPackageSectorSize;
+  const uint32_t table = writer.BuiltHeader().U32(package_header::kTextKeyTable);
+  ASSERT_EQ(LoadLE32(image + table), 3u);
+  std::vector<uint32_t> hashes = {0x8A688DCFu, CrcString(0, "0x12"), CrcString(0, "0xZZZZZZZZ")};
+  std::sort(hashes.begin(), hashes.end());
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(LoadLE32(image + table + 8 + 8 * i), hashes[i]) << i;
+  std::vector<std::u16string> german;
+  for (uint32_t hash : hashes) german.push_back(hash == 0x8A688DCFu ? u"Ausgesteckt" : u"");
+  EXPECT_EQ(LoadingFile(file, "German.ui"), EncodeLanguageTexts(german));
+}
+
 TEST_F(SampleSourcesTest, VoiceOverLinesBecomeAFaceBankAndTheirSubtitles) {
   Put("voiceover.txt", "cue.b frames 1a 2b text Second line\ncue.a frames 3c text First line\n");
   LevelPackageWriter writer;
