@@ -14,9 +14,8 @@
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
-#include "core/serial/bit_buffer.h"
+#include "app/saved_game_write.h"
 #include "core/time/clock.h"
-#include "foundation/profile/save_store.h"
 #include "ui/state_sync_checksums.h"
 
 namespace {
@@ -64,14 +63,6 @@ class SavedGameResumeSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest
     EXPECT_EQ(resumed.parts.projectiles, uninterrupted.parts.projectiles) << when;
     EXPECT_EQ(resumed.parts.ai, uninterrupted.parts.ai) << when;
   }
-  // The player's saved game of the running level, as the game saves it.
-  static void SaveTheGame() {
-    std::vector<uint8_t> bytes(CGameSetup::kSnapshotBytes);
-    CBitBuffer stream(bytes.data(), bytes.size(), false);
-    ASSERT_TRUE(WriteGameSnapshot(stream));
-    bytes.resize((stream.GetPosition() + 7) / 8);
-    CProfileSaveStore::Get().PutCampaignSave({CGameSetup::Get()->CampaignId(), bytes});
-  }
   // Back to the front end and into the level from the saved game; the
   // frame that enters the level reads the snapshot and then steps the game
   // once.
@@ -104,7 +95,7 @@ TEST_F(SavedGameResumeSampleLevelTest, DISABLED_ARangeSavedWithNothingQueuedGoes
   StartUp();
   EnterGame("range");
   for (int i = 0; i < kFramesBeforeSave; ++i) Frame(33);
-  ASSERT_NO_FATAL_FAILURE(SaveTheGame());
+  ASSERT_NO_FATAL_FAILURE(SaveTheRunningGame());
   const std::vector<Values> uninterrupted = RunTraced(kFramesAfterSave);
 
   // The frame that enters the level from the save is the first step after
