@@ -15,7 +15,10 @@
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/saved_game_write.h"
+#include "core/serial/serializable.h"
 #include "core/time/clock.h"
+#include "script/actions/vehicle_script.h"
+#include "script/expression.h"
 #include "ui/state_sync_checksums.h"
 
 namespace {
@@ -84,14 +87,10 @@ class SavedGameResumeSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest
 constexpr int kFramesBeforeSave = 20;
 constexpr int kFramesAfterSave = 60;
 
-// Left disabled while it fails: right after the read the level's script
-// expressions held by the range's enemy member soldiers (a busy and a threat
-// trigger, two manual triggers) carry other reference counts than in the
-// run that went on, so the script checksum differs from the first frame on,
-// and one enemy's leader record misses its under-fire flag for a frame (AI
-// checksum). Game time, the generators, the physics and the projectiles are
-// in step.
-TEST_F(SavedGameResumeSampleLevelTest, DISABLED_ARangeSavedWithNothingQueuedGoesOnInStepWithTheUnsavedRun) {
+// The range's vehicle script holds the busy and threat conditions of its
+// auto-fire rules, and the enemies' first step after the read looks through
+// the AI's unit lists for who threatens them.
+TEST_F(SavedGameResumeSampleLevelTest, ARangeSavedWithNothingQueuedGoesOnInStepWithTheUnsavedRun) {
   StartUp();
   EnterGame("range");
   for (int i = 0; i < kFramesBeforeSave; ++i) Frame(33);
@@ -102,6 +101,17 @@ TEST_F(SavedGameResumeSampleLevelTest, DISABLED_ARangeSavedWithNothingQueuedGoes
   // it, as the next frame was in the run that went on.
   ASSERT_NO_FATAL_FAILURE(StartFromTheSavedGame("range"));
   EXPECT_EQ(Logged("world snapshot refused"), 0u) << LogText();
+  // The vehicle script came back holding the conditions it held.
+  int vehicle_scripts = 0;
+  for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
+       object = CSerializable::NextObject(object)) {
+    const auto* script = dynamic_cast<const CVehicleScript*>(object);
+    if (script == nullptr) continue;
+    ++vehicle_scripts;
+    EXPECT_NE(script->BusyTrigger().Get(), nullptr);
+    EXPECT_NE(script->ThreatTrigger().Get(), nullptr);
+  }
+  EXPECT_GT(vehicle_scripts, 0);
   std::vector<Values> resumed{Now()};
   for (const Values& values : RunTraced(kFramesAfterSave - 1)) resumed.push_back(values);
   // The first frame apart is named; the rest would only repeat it.
