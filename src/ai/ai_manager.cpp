@@ -149,13 +149,17 @@ void CAIManager::Update(float step_seconds) {
   ForEachStepped([](CAIActor* actor) { actor->ClearStrengthChange(); });
   ForEachStepped([step_seconds](CAIActor* actor) { actor->Update(step_seconds); });
   ForEachStepped([](CAIActor* actor) { actor->ApplyStrengthChange(); });
+  ListUnits();
+  // The voice-over: radio lines, event decay and waiting lines.
+  CVOManager::Get().Update(step_seconds);
+  StepObstacleProps();
+}
+
+void CAIManager::ListUnits() {
   soldier_units_.resize(kUnitArraySize);
   soldier_units_.resize(static_cast<size_t>(GetSoldierUnits(soldier_units_.data(), kUnitArraySize)));
   vehicle_units_.resize(kUnitArraySize);
   vehicle_units_.resize(static_cast<size_t>(GetVehicleUnits(vehicle_units_.data(), kUnitArraySize)));
-  // The voice-over: radio lines, event decay and waiting lines.
-  CVOManager::Get().Update(step_seconds);
-  StepObstacleProps();
 }
 
 void CAIManager::AddObstacleProp(CProp* prop) {
@@ -355,6 +359,9 @@ bool CAIManager::Serialize(CBitStream& stream, int pass) {
     while (unassigned_.Remove(nullptr)) {
     }
   }
+  // The loaded level's first step looks through the units as the saved
+  // level's next step would have: listed now, not only at the end of it.
+  if (pass == 5) ListUnits();
   return true;
 }
 

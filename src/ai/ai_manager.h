@@ -105,6 +105,8 @@ class CAIManager {
   // The switch the soldiers' target scanners read; on from the start.
   static void SetScanningEnabled(bool on);
   static bool ScanningEnabled();
+  // The soldier and vehicle units as the last step (or the load) listed
+  // them: what the actors' steps of the next frame look through.
   const std::vector<CGameObject*>& SoldierUnitArray() const { return soldier_units_; }
   const std::vector<CGameObject*>& VehicleUnitArray() const { return vehicle_units_; }
 
@@ -328,6 +330,7 @@ class CAIManager {
   CList<CAISquad*> squads_;
   std::vector<CGameObject*> soldier_units_;
   std::vector<CGameObject*> vehicle_units_;
+  void ListUnits();
 };
 
 // A read of the AI's saved state met a value it cannot take; the load that

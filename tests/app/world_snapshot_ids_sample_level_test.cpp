@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/level/sample_level_log_test.h"
+#include "app/saved_game_write.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
 #include "core/debug/console.h"
@@ -37,14 +38,6 @@ class WorldSnapshotIdsSampleLevelTest : public SampleLevelLogTest {
       bytes.push_back(0);
     }
     return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
-  }
-  // The player's saved game of the running level, as the game saves it.
-  static void SaveTheGame() {
-    std::vector<uint8_t> bytes(CGameSetup::kSnapshotBytes);
-    CBitBuffer stream(bytes.data(), bytes.size(), false);
-    ASSERT_TRUE(WriteGameSnapshot(stream));
-    bytes.resize((stream.GetPosition() + 7) / 8);
-    CProfileSaveStore::Get().PutCampaignSave({CGameSetup::Get()->CampaignId(), bytes});
   }
   // The level started again from the saved game as the program starts one:
   // the snapshot is read while the level loads, before its first frame.
@@ -177,7 +170,7 @@ TEST_F(WorldSnapshotUnitsSampleLevelTest, ASavedGameAfterAUnitLeftPlayStartsTheL
   StartUp();
   EnterGame("outpost");
   BringThePatrolInAndSendAPostAway();
-  SaveTheGame();
+  SaveTheRunningGame();
   StartFromTheSavedGame();
   EXPECT_EQ(Logged("world snapshot refused"), 0u) << LogText();
   ExpectThePatrolInAndThePostAway();

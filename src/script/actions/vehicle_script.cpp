@@ -220,8 +220,15 @@ void CVehicleScript::Serialize(CBitStream& stream, int pass) {
   CEntityScript::Serialize(stream, pass);
   if (pass == 2) {
     WriteObjectRef(stream, controller_);
+    // The busy and threat conditions the auto-fire rules are made of: the
+    // loaded script holds the same ones (and arms its rules again on a
+    // resume) as the saved one did.
+    WriteObjectRef(stream, busy_.Get());
+    WriteObjectRef(stream, threat_.Get());
   } else if (pass == 3) {
     controller_ = dynamic_cast<CBehavior*>(ReadObjectRef(stream));
+    busy_ = CTrigger(ReadObjectRefAs<CExpression>(stream));
+    threat_ = CTrigger(ReadObjectRefAs<CExpression>(stream));
   } else if (pass == 4) {
     uint32_t bits = 0;
     std::memcpy(&bits, &quiet_start_, sizeof bits);
