@@ -19,7 +19,6 @@
 #include "ai/nav/nav_world.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/serializable.h"
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
@@ -398,14 +397,9 @@ bool CAISoldier::StepAwayFromLowWall(const Vector3& fallen_at) {
 
 bool CAISoldier::IsUnitReady() const {
   if (core == nullptr) return false;
+  // A player's soldier answers through his member script of the "Player"
+  // kind, which never holds a script command.
   if (const CGroupMemberScript* script = core->GetGroupMemberScript())
     return script->GetAIState() == CGroupMemberScript::kAIStateNormal;
-  // A player's soldier: his member kind keeps him under the player's
-  // control and never holds a script command. That kind's script is not
-  // made for him yet, so he answers as it would.
-  if (core->control_kind == kCoreControlSoldier && core->script_kind == kPlayerScriptKind) {
-    NoteStandIn("CMemberPlayer");
-    return true;
-  }
   return false;
 }

@@ -68,6 +68,15 @@ bool CNetSession::StartNetwork() {
 }
 
 bool CNetSession::QueueGameMessage(const uint8_t* record, size_t size) {
+  // While a recording plays back, its blocks are the game's records: every
+  // block applied when it was made went into it. A record the played game
+  // makes again (the level start's choice of unit, a script's request)
+  // would be applied a second time, beside the recorded one.
+  if (PlaybackStream() != nullptr) {
+    LOG_DEBUG("net", "a %s record made during a replay is not queued: the recording holds it",
+              GameMessageKindName(record != nullptr ? record[0] : -1));
+    return false;
+  }
   if (!outgoing.AppendRecord(record, size)) {
     LOG_WARN("net", "a %s record does not fit the outgoing block and is dropped",
              GameMessageKindName(record != nullptr ? record[0] : -1));

@@ -197,6 +197,52 @@ TEST_F(LocalTurnsTest, AppliedBlocksAreRecordedAndAReplayAppliesThemAtTheirTurns
   EXPECT_EQ(LastTeam(), 0x22u);
 }
 
+// A replay makes again what the recorded run made by itself (the level
+// start's choice of the unit to control): the recording already holds that
+// record, so it is applied once, as recorded, and never queued again.
+TEST_F(LocalTurnsTest, ARecordTheReplayedGameMakesAgainIsAppliedOnceAsRecorded) {
+  CBitBuffer recording(4096);
+  CGameStatus::Get().record_buffer = &recording;
+  const uint32_t before = TakeCovers();
+  RunToFrame(3);
+  Order(0x33);
+  while (Turn() < 4) {
+    Frame();
+    recording.WriteBits(2, 2);
+    recording.WriteBits(0, 1);
+  }
+  ASSERT_EQ(session_.blocks_recorded, 1u);
+  ASSERT_EQ(TakeCovers(), before + 1);
+  CGameStatus::Get().record_buffer = nullptr;
+  const uint32_t recorded_bits = recording.GetPosition();
+
+  CClock::GetGameClock().Init(0);
+  CNetSession replay(nullptr);
+  CBitBuffer playback(recording.Data(), (recorded_bits + 7) / 8, false);
+  playback.SetPosition(0);
+  CGameStatus::Get().playback_buffer = &playback;
+  bool queued_again = true;
+  while (Turn() < 4) {
+    if (FrameOfTime(CClock::GetGameClock().GetTotal()) == 3) {
+      uint8_t record[9] = {kMsgTeamTakeCover};
+      wire::PutU32(record + 1, 0x33);
+      wire::PutI32(record + 5, -1);
+      queued_again = replay.QueueGameMessage(record, sizeof record);
+    }
+    replay.StepGameMessages();
+    CClock::GetGameClock().Step(33);
+    playback.ReadBits(3);  // the frame marker
+  }
+  CGameStatus::Get().playback_buffer = nullptr;
+  EXPECT_FALSE(queued_again);
+  EXPECT_EQ(replay.blocks_applied, 1u);
+  EXPECT_EQ(TakeCovers(), before + 2);
+  EXPECT_TRUE(Logged("a team take cover record made during a replay is not queued: the recording holds it"));
+  // Once the replay is over, the game's own records are queued again.
+  uint8_t record[9] = {kMsgTeamTakeCover};
+  EXPECT_TRUE(replay.QueueGameMessage(record, sizeof record));
+}
+
 TEST_F(LocalTurnsTest, AReplayAppliesEveryRecordedBlockOfATurnInRecordedOrder) {
   // Two recorded blocks of one due turn (as a network game records them),
   // together more than one block could hold.

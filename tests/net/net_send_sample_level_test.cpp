@@ -60,15 +60,19 @@ TEST_F(NetSendSampleLevelTest, ARecordFromTheConsoleIsAppliedRecordedAndReplayed
   for (int frame = 0; frame < 100; ++frame) Frame(33);
   ASSERT_EQ(TakeCovers(), before + 1);
   const int appended = Find("net: Net.Send: a team take cover record appended at turn ");
-  const int stamped = Find("net: block of 1 records stamped at turn ", appended);
+  // The level start's choice of the unit to control (Sam, who carries his
+  // member script) is a record of the same frame: the console's record
+  // joins it in one block of two.
+  EXPECT_GE(Find("hud: controlled unit Sam"), 0);
+  const int stamped = Find("net: block of 2 records stamped at turn ", appended);
   ASSERT_GE(appended, 0);
   ASSERT_GT(stamped, appended);
   unsigned turn = 0, due = 0;
-  ASSERT_EQ(std::sscanf(log_[stamped].c_str(), "net: block of 1 records stamped at turn %u, due at turn %u",
+  ASSERT_EQ(std::sscanf(log_[stamped].c_str(), "net: block of 2 records stamped at turn %u, due at turn %u",
                         &turn, &due),
             2);
   EXPECT_EQ(due, turn + 2);
-  const std::string applied = "net: turn " + std::to_string(due) + ": block of 1 records applied";
+  const std::string applied = "net: turn " + std::to_string(due) + ": block of 2 records applied";
   const int recorded = Find("net: block due at turn " + std::to_string(due) + " recorded", stamped);
   const int live_applied = Find(applied, stamped);
   ASSERT_GT(recorded, stamped);
@@ -86,7 +90,7 @@ TEST_F(NetSendSampleLevelTest, ARecordFromTheConsoleIsAppliedRecordedAndReplayed
   const int replayed = Find(applied);
   ASSERT_GE(replayed, 0) << "the replay did not apply the block at turn " << due;
   EXPECT_GT(Find("ai: AI manager received TeamTakeCoverMessage", replayed), replayed);
-  EXPECT_EQ(Find("net: block of 1 records stamped"), -1);
+  for (const std::string& line : log_) EXPECT_EQ(line.find("records stamped"), std::string::npos) << line;
   EXPECT_EQ(Find("net: Net.Send"), -1);
   ReturnToShell();
   Quit();

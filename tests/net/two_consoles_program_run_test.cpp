@@ -196,9 +196,14 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
   // The order: appended on the host, sent at a turn boundary, due two turns
   // later, applied at that turn on both consoles; the soldiers fire on both.
   ExpectStepsInOrder(host.log, {"order fire: kind 2 appended", "records sent at turn"});
+  // The first block sent after the order was appended (the level start's
+  // choice of the unit to control went in an earlier block).
   std::smatch sent;
   const std::regex sent_line(R"(block of \d+ records sent at turn (\d+), due at turn (\d+))");
-  ASSERT_TRUE(std::regex_search(host.log, sent, sent_line));
+  const size_t appended = host.log.find("order fire: kind 2 appended");
+  ASSERT_NE(appended, std::string::npos);
+  const std::string after_order = host.log.substr(appended);
+  ASSERT_TRUE(std::regex_search(after_order, sent, sent_line));
   const long sent_turn = std::stol(sent[1].str());
   const long due_turn = std::stol(sent[2].str());
   EXPECT_EQ(due_turn, sent_turn + 2);

@@ -8,19 +8,25 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_team.h"
 #include "ai/ai_soldier.h"
 #include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
 #include "cinematics/camera_geometry.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "hud/fire_team_services.h"
 #include "hud/hud_state_machine.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "render/vorn_camera.h"
+#include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "script/casevac_point_triggers.h"
 #include "script/cursor_direction_triggers.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/group_member_ranks.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "script/unit_trigger_refs.h"
@@ -71,8 +77,29 @@ TEST_F(CursorDirectionTriggersSampleLevelTest, TheCursorOverANamedPointPlacesThe
       EXPECT_LT(FlatDistanceSquared(locator->Place(k), point->position), 100.0f);
     }
   }
-  // The squad's soldiers carry no member scripts on this level.
-  for (int k = 0; k < CCursorLocatorTrigger::kMemberScripts; ++k) EXPECT_EQ(locator->MemberScriptId(k), -1);
+  // The member scripts of Alpha's and Bravo's soldiers by slot: each
+  // soldier of the squad carries his own (of the player's kind), a slot
+  // without a soldier none.
+  const CFactionManager& factions = CFactionManager::Get();
+  const uint32_t teams[2] = {GetPlayerFireTeamAlpha(nullptr, factions), GetPlayerFireTeamBravo(nullptr, factions)};
+  int members = 0;
+  for (int t = 0; t < 2; ++t) {
+    CAITeam* team = CAIManager::Get().FindTeamByName(teams[t]);
+    ASSERT_NE(team, nullptr);
+    for (int k = 0; k < CCursorLocatorTrigger::kPlaces; ++k) {
+      const CAISoldier* soldier = team->FindMemberBySlot(CCursorLocatorTrigger::kSlots[k], true);
+      const CEntityScript* script =
+          soldier != nullptr && soldier->core != nullptr ? soldier->core->GetScriptAnyKind() : nullptr;
+      EXPECT_EQ(locator->MemberScriptId(t * CCursorLocatorTrigger::kPlaces + k),
+                script != nullptr ? script->ScriptId() : -1)
+          << "team " << t << " slot " << CCursorLocatorTrigger::kSlots[k];
+      if (soldier == nullptr) continue;
+      ++members;
+      ASSERT_NE(script, nullptr);
+      EXPECT_EQ(script->GetClassIndex(), CMemberPlayer::ClassIndex());
+    }
+  }
+  EXPECT_GE(members, 2);
 
   next_frame_at(point->position);
   // Every 0.2 s: the first answer is the cache, the second tests.

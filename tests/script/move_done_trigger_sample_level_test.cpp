@@ -42,6 +42,13 @@ class MoveDoneTriggerSampleLevelTest : public SampleLevelLogTest {
                dynamic_cast<const CAIMoveActionDoneTrigger*>(record->trigger) != nullptr;
     return count;
   }
+  // The index of the first log line holding the text (the log's size when
+  // none does).
+  size_t FirstLogged(const std::string& text) const {
+    for (size_t i = 0; i < log_.size(); ++i)
+      if (log_[i].find(text) != std::string::npos) return i;
+    return log_.size();
+  }
   // The first pending formation-done trigger of the manager, or null.
   static CAIMoveFormationDoneTrigger* WaitingFormationTrigger() {
     for (const CPendingCallback* record : CScriptManager::Get().PendingCallbacks())
@@ -68,8 +75,7 @@ TEST_F(MoveDoneTriggerSampleLevelTest, TheLevelScriptHearsAlphaReachTheSandbagsI
   CAIMoveFormationDoneTrigger* formation = WaitingFormationTrigger();
   ASSERT_NE(formation, nullptr);
   // Each stored member is the soldier of its fire-team slot, through his
-  // script (the player's soldiers have none: no script class answers their
-  // kind), and his point is the place the formation gives him behind the
+  // script (his member script of the player's kind), and his point is the place the formation gives him behind the
   // sandbags' cover line (z = -7.5, one metre apart, x from -7 to -3).
   int members = 0;
   for (int member = 0; member < CAIMoveFormationDoneTrigger::kMembers; ++member) {
@@ -104,14 +110,14 @@ TEST_F(MoveDoneTriggerSampleLevelTest, TheLevelScriptHearsAlphaReachTheSandbagsI
   EXPECT_EQ(Logged("script " + std::to_string(level_script->ScriptId()) + ": move done (kind 1) at (-5, 0, -7.5)"),
             1u)
       << LogText();
-  // The formation trigger got the message too; members without a script
-  // are compared from the origin, so it does not hold for this team.
-  EXPECT_TRUE(formation->Received());
-  EXPECT_EQ(formation->LastMessage().kind, 1u);
-  EXPECT_FLOAT_EQ(formation->LastMessage().position.x, -5.0f);
-  EXPECT_FALSE(formation->GetValue());
-  // The move trigger's answer ran once and is gone; the formation one waits.
-  EXPECT_EQ(Waiting(), 1);
+  // The members carry their scripts, so the formation trigger reads where
+  // each stands: it held once the team stood on its points, before the
+  // move's end, and its answer ran once. Both answers are gone.
+  const size_t stood = FirstLogged("stands in formation at (-5, 0, -7.2)");
+  EXPECT_EQ(Logged("stands in formation"), 1u) << LogText();
+  EXPECT_LT(stood, FirstLogged("move done (kind 1)")) << LogText();
+  EXPECT_EQ(WaitingFormationTrigger(), nullptr);
+  EXPECT_EQ(Waiting(), 0);
   ReturnToShell();
   Quit();
 }

@@ -4,6 +4,8 @@
 // the level's exit area; both stay false in a multiplayer game.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
@@ -15,6 +17,7 @@
 #include "net/net_session.h"
 #include "rules/faction_team_names.h"
 #include "script/npc/entity_script.h"
+#include "script/npc/group_member_ranks.h"
 #include "script/level_triggers.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
@@ -63,10 +66,29 @@ TEST_F(PlayerInterfaceSampleLevelTest, AnAimNearAFireTeamLeaderOnTheGroundPlaneI
     target.fire_cone.origin = Vector3{at.x + dx, at.y, at.z - HUDSettings.TargetDist};
   };
 
-  // The player's soldiers carry no script here: no leader, never unsafe.
-  ASSERT_EQ(leader->core->GetScriptAnyKind(), nullptr);
+  // The player's soldiers carry their member scripts of the player's kind:
+  // each fire team's leader is known, an aim at Alpha's is unsafe. The
+  // scripts are kept to be put back.
+  struct Held {
+    CCore* core;
+    CEntityScript* script;
+  };
+  std::vector<Held> held;
+  for (const uint32_t name : {FactionGetTeamName1(), FactionGetTeamName2(), FactionGetTeamName3()}) {
+    CAITeam* team = name != 0 ? CAIManager::Get().FindTeamByName(name) : nullptr;
+    CAISoldier* soldier = team != nullptr ? team->FindMemberBySlot(kFireTeamLeaderSlot, true) : nullptr;
+    if (soldier == nullptr || soldier->core == nullptr) continue;
+    ASSERT_NE(soldier->core->GetScriptAnyKind(), nullptr) << soldier->core->GetName();
+    EXPECT_EQ(soldier->core->GetScriptAnyKind()->GetClassIndex(), CMemberPlayer::ClassIndex());
+    held.push_back({soldier->core, soldier->core->GetScriptAnyKind()});
+  }
+  ASSERT_FALSE(held.empty());
+  ASSERT_EQ(held.front().core, leader->core);
   grenade.active = 1;
   aim_grenade(0.0f, 0.0f);
+  EXPECT_TRUE(trigger.Get()->Evaluate(0.1f));
+  // Without their scripts: no leader, never unsafe.
+  for (const Held& h : held) h.core->SetScript(nullptr);
   EXPECT_FALSE(trigger.Get()->Evaluate(0.1f));
 
   CEntityScript* script = static_cast<CEntityScript*>(
@@ -109,6 +131,8 @@ TEST_F(PlayerInterfaceSampleLevelTest, AnAimNearAFireTeamLeaderOnTheGroundPlaneI
   script->ReleaseByOwner();
   EXPECT_FALSE(IsLeaderNearAim(Vector3{0.0f, 0.0f, 0.0f}));
   EXPECT_FALSE(IsLeaderNearAim(at));
+  // The member scripts back: the level ends with them.
+  for (const Held& h : held) h.core->SetScript(h.script);
 }
 
 TEST_F(PlayerInterfaceSampleLevelTest, TheTrainingExitWantsTheCursorOverAnOpenExitAndTheConfirmAsked) {

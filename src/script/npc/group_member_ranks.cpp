@@ -20,6 +20,7 @@ REGISTER_SCRIPT_TYPE(CMemberRookie, "Rookie")
 REGISTER_SCRIPT_TYPE(CMemberFodder, "Fodder")
 REGISTER_SCRIPT_TYPE(CMemberMP, "MP")
 REGISTER_SCRIPT_TYPE(CMemberOfficer, "Officer")
+REGISTER_SCRIPT_TYPE(CMemberPlayer, "Player")
 
 namespace {
 

@@ -75,8 +75,8 @@ class CMemberOfficer : public CMemberSoldier {
 
 // A soldier of the player's squad: he stays under the player's control
 // (control mode 0 whatever is asked), runs no goal tree and only answers an
-// enemy who comes close. The class table makes him; the player's soldiers
-// are not given him yet.
+// enemy who comes close. The player's soldiers (script kind "Player") are
+// given him when their units are made.
 class CMemberPlayer : public CMemberSoldier {
  public:
   CMemberPlayer() { SetInitialControlMode(kControlSuspended); }

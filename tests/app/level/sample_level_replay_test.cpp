@@ -57,6 +57,7 @@ struct RecordingScan {
   };
   uint32_t frames = 0;
   uint32_t new_steps = 0;
+  uint32_t blocks = 0;
   std::vector<Sync> syncs;
   bool ended = false;
 };
@@ -71,7 +72,14 @@ RecordingScan ScanRecording(std::vector<uint8_t> bytes) {
       scan.ended = true;
       break;
     }
-    if (kind == kRecordMessageBlock) break;
+    if (kind == kRecordMessageBlock) {
+      // A block of game records (the level start's choice of the unit to
+      // control among them): its length in bytes, then the bytes.
+      const uint32_t bytes = in.ReadBits(16);
+      if (!in.SetPosition(in.GetPosition() + 8 * bytes)) break;
+      ++scan.blocks;
+      continue;
+    }
     if (kind == kRecordNewStep) {
       in.ReadBits(kRecordStepBits);
       ++scan.new_steps;
@@ -154,6 +162,9 @@ TEST_F(SampleLevelReplayTest, TheRecordedLevelReplaysToItsEndWithEverySynchronis
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.frames, kRecordedFrames);
   EXPECT_GE(scan.new_steps, 3u);
+  // The level start chose the soldier to control: one block, replayed as
+  // recorded.
+  EXPECT_EQ(scan.blocks, 1u);
   // About ten seconds of game time: a synchronisation record a second.
   EXPECT_GE(scan.syncs.size(), 8u);
   EXPECT_EQ(recorded.frame_counter, kRecordedFrames);

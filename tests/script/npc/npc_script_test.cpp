@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "ai/ai_soldier.h"
 #include "script/actions/vehicle_script.h"
+#include "script/npc/group_member_ranks.h"
 #include "script/npc/group_member_script.h"
 #include "script/npc/unit_script_test_support.h"
 
@@ -169,12 +170,16 @@ TEST_F(HandOverTest, AMembersAIStateIsHeldOnlyWhileDrivenAndAHeldMemberIsNotRead
     unit->core = other;
     EXPECT_FALSE(unit->IsUnitReady());
   }
-  // A player's soldier (script kind "Player") has no script made here; his
-  // member kind never holds a script command, so he is ready. The same
+  // A player's soldier (script kind "Player") is given his member script
+  // of that kind, which never holds a script command: he is ready. The same
   // kind on a vehicle's core is not.
   for (uint32_t control : {kCoreControlSoldier, kCoreControlVehicle}) {
     CCore* player = AddUnit(control == kCoreControlSoldier ? "player" : "player_truck", "Player", control);
     ASSERT_EQ(player->script_kind, kPlayerScriptKind);
+    if (control == kCoreControlSoldier) {
+      ASSERT_NE(player->GetGroupMemberScript(), nullptr);
+      EXPECT_EQ(player->GetGroupMemberScript()->GetClassIndex(), CMemberPlayer::ClassIndex());
+    }
     auto* unit = static_cast<CAISoldier*>(player->ai_actor);
     unit->core = player;
     EXPECT_EQ(unit->IsUnitReady(), control == kCoreControlSoldier);
