@@ -7,7 +7,6 @@
 #include "ai/ai_tuning.h"
 #include "ai/ai_vehicle.h"
 #include "characters/soldier.h"
-#include "core/debug/stand_in.h"
 #include "physics/vehicle.h"
 #include "ai/threat_actor_queries.h"
 #include "world/core.h"
@@ -62,7 +61,9 @@ void MarkUnitDetected(const CCore& unit) {
 }
 
 bool CAISoldier::GetCharacterFlag() const {
-  // The character keeps no such byte yet: no soldier is left out.
-  NoteStandIn("CAISoldier::GetCharacterFlag");
-  return false;
+  // The flag byte the mission scripts keep on the character: a soldier whose
+  // script set it is left out of what counts soldiers (casualties, the unit
+  // panel, the grenade entries); a character that is no soldier has none.
+  const CSoldier* character = SoldierCharacter();
+  return character != nullptr && character->GetScriptFlag();
 }

@@ -1,4 +1,5 @@
 #include "ai/ai_manager.h"
+#include "ai/ai_area.h"
 #include "ai/carry_planning.h"
 #include "ai/formation.h"
 
@@ -296,6 +297,8 @@ void CAIManager::TeardownLevel() {
   LOG_INFO("ai", "AI torn down: %d squads, %d teams and %d unassigned units let go", squads_.Count(),
            team_table.TeamCount(), unassigned_.Count());
   CAIRoomManager::Get().Clear();
+  // The areas hold the navigation world's regions: they go before it.
+  CAIArea::ReleaseLevel();
   CNavWorld::Reset(CNavWorld::Get());
   AIResetCarryApproachCache();
   // No soldier listens for health changes past its level.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ai/actions/action_geometry.h"
+#include "ai/actions/ai_action.h"
 #include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
@@ -14,7 +15,6 @@
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/math/segment_tests.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
@@ -316,9 +316,27 @@ void CAIMoveSequencer::Build(uint32_t team_handle, const Vector3& target_point, 
     }
   }
   for (CAIMoveRecord& record : records) record.start_time = 0.0f;
-  // The members' own moves keep no watch list yet to take the predecessors'
-  // places as points to watch.
-  if (owner != nullptr && hand_over) NoteStandIn("CAIMoveSequencer::Build hand-over");
+  // The hand-over: each soldier's own action watches where the team-mates
+  // before him are going, facing away from where they will face.
+  if (owner != nullptr && hand_over && fire_team != nullptr) {
+    fire_team->ForEachMemberSoldier([&](CAIActor* member) {
+      const auto* soldier = static_cast<const CAISoldier*>(member);
+      if (soldier->IsIncapacitated()) return;
+      const CAIMoveRecord* record = FindRecord(CoreIdOf(soldier));
+      if (record == nullptr) return;
+      CAIAction* own = owner->GetMemberAction(member);
+      if (own == nullptr) return;
+      for (const CAIMovePredecessor& before : record->predecessors) {
+        if (before.record < 0 || static_cast<size_t>(before.record) >= records.size()) continue;
+        const CAIMoveRecord& ahead = records[static_cast<size_t>(before.record)];
+        CAIAction::WatchEntry entry;
+        entry.position = ahead.destination;
+        entry.direction = vec3::Scale(ahead.slot_facing, -1.0f);
+        entry.weight = 0.7f;
+        own->watch_list.PushBack(entry);
+      }
+    });
+  }
   built = 1;
   for (size_t i = 0; i < records.size(); ++i) {
     const CAISoldier* soldier = AIMoveSequenceSoldier(records[i].core_id);

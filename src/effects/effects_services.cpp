@@ -6,7 +6,6 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "effects/ambient/ambient_debris.h"
@@ -15,6 +14,7 @@
 #include "effects/ambient/bird_emitter.h"
 #include "effects/ambient/insects.h"
 #include "effects/ambient/tumbleweed.h"
+#include "effects/impacts/impact_manager.h"
 #include "effects/particles/particle_renderer.h"
 #include "foundation/level/package_format.h"
 
@@ -176,7 +176,14 @@ void ReleaseWindResources() {
 }
 void ReleaseEffectInstances() {
   TraceCall("ReleaseEffectInstances");
-  NoteStandIn("ReleaseEffectInstances");
+  // The environment effects (explosions, insects, birds, debris...) live in
+  // the engine heap, which the change of state resets: none may stay on the
+  // impact manager's two lists past it. The level's exit has emptied them
+  // already; anything queued since (a late spawn, a state left without its
+  // level exit) goes here.
+  CImpactManager& impacts = CImpactManager::Get();
+  impacts.first_effects.DeleteAll();
+  impacts.second_effects.DeleteAll();
 }
 
 uint32_t EffectsSettingsWord = 0;

@@ -11,7 +11,6 @@
 #include "cinematics/soldier_camera.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/locale/localized_text.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -30,6 +29,7 @@
 #include "hud/vehicle_move_cursor.h"
 #include "hud/hud_line_tracer.h"
 #include "hud/hud_markers.h"
+#include "hud/hud_panel_renderer.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
@@ -133,6 +133,7 @@ void HUDInitLevel() {
   ClearHUDConsoleElements();
   CHUDPalette::Get().Load();
   CreateHUDMaterials();
+  CHUDPanelRenderer::Get().Create();
   HUDElementRenderer().enabled = 1;
   InitGameplayInputContext();
   ResetHUDRings();
@@ -258,7 +259,7 @@ void HUDDrawWorldPass(const VornCamera* camera) {
 void HUDDrawOverlayPass(const VornCamera* camera) {
   TraceCall("HUDDrawOverlayPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
-  NoteStandIn("CHUDPanelRenderer::Draw");
+  CHUDPanelRenderer::Get().Draw();
   CRadialMenuController::Get().Draw(GetRenderer());
   DrawHUDElements(0);
   CHUDCompass::Get().Draw(camera);

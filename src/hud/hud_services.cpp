@@ -9,6 +9,7 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_console.h"
+#include "hud/hud_panel_renderer.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_line_tracer.h"
@@ -22,6 +23,7 @@ float HUDWidgetTimers[kHUDWidgetTimers] = {};
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");
   ReleaseHUDPanelMaterial();
+  CHUDPanelRenderer::Get().Release();
   ReleaseLineTracerMaterial();
 }
 void ReleaseWidgetLayerMaterial() {

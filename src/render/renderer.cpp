@@ -9,7 +9,6 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 #include "render/debug_draw.h"
 #include "render/geometry_buffer.h"
@@ -255,7 +254,19 @@ void CRenderer::ReleaseEffectTargets() {
 
 void CRenderer::StartLevel() {
   TraceCall("CRenderer::StartLevel");
-  NoteStandIn("CRenderer::StartLevel");
+  // What a level sets for its own drawing starts at the defaults again, so
+  // that nothing of the level before shows in this one: the shadow scale
+  // (only a sky that names one sets it), the tints, the per-draw damage and
+  // entry values, a forced draw list; objects queued and never drawn go.
+  shadow_scale_ = kDefaultShadowScale;
+  tint_ = 0xFFFFFFFFu;
+  object_tint_ = 0xFFFFFFFFu;
+  secondary_colour_ = 0;
+  draw_damage_ = 0.0f;
+  force_list_ = 0;
+  forced_list_ = 0;
+  ResetEntryState();
+  EmptySortedList();
 }
 
 const CRenderer::TextureSet* CRenderer::FindTextureSet(const void* const* textures, int32_t count) {

@@ -10,7 +10,6 @@
 #include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -156,9 +155,20 @@ bool CSpawnManager::OnMemberDespawnAtNode(CCore* core, CSpawnNode* node) {
   return true;
 }
 
-void CSpawnManager::AddCoreWithDelay(const CCore*, int32_t) {
-  NoteStandIn("CSpawnGroup::AddCoreWithDelay");
+void CSpawnManager::AddCoreWithDelay(const CCore* core, int32_t delay) {
+  // A core taken back (a retired corpse, a body blown apart, a casualty
+  // carried off, a slot's units handed back): out of play now, its unit
+  // released after the despawn delay when asked, at the next frame when not.
+  // Only a core of this manager's list is taken; a core already queued is
+  // queued once.
+  if (core == nullptr) return;
+  const auto own = std::find(cores.begin(), cores.end(), core);
+  if (own == cores.end()) {
+    LOG_WARN(logcat::kSpawn, "taken back: core %08X is not the spawn manager's", core->entity_id);
+    return;
+  }
   ++delayed_cores;
+  DespawnCoreDelayed(*own, delay != 0);
 }
 
 CSpawnNode* CSpawnManager::FindSpawnNode(uint32_t name_hash) const {

@@ -276,9 +276,11 @@ class CSpawnManager {
   // The rubble made this level ("CubbyRubble" nodes), released at teardown.
   std::vector<VornObject*> rubble_objects;
   void ReleaseRubble();
-  // A dead unit blown apart waits `delay` turns more before its core may
-  // spawn again.
+  // Takes a core back: DespawnCoreDelayed with the despawn delay when
+  // `delay` is not 0, without it when 0; a core the manager does not hold is
+  // refused (logged).
   void AddCoreWithDelay(const CCore* core, int32_t delay);
+  // The cores taken back so far.
   // A member's unit reached the node it was sent to in order to leave:
   // at a score zone a carried flag is captured and scored ("Score!" for
   // 3.0 s) and the node's despawn-on-score flag answers; elsewhere a

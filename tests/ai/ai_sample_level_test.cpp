@@ -385,3 +385,33 @@ TEST_F(AISampleLevelTest, TheDebugSwitchDrawsTheSoldiersThreatLinesAndThePreview
 }
 
 }  // namespace
+
+// The character flag the mission scripts set on a soldier is the one the
+// soldier queries answer with (it leaves him out of the casualty and panel
+// counts); a civilian's character, no soldier, answers false whatever its
+// script byte holds.
+TEST_F(AISampleLevelTest, TheSoldiersCharacterFlagIsTheScriptsFlagOnItsCharacter) {
+  StartUp();
+  EnterGame("outpost");
+  CCore* core = CSpawnManager::Get().FindCore(CrcStringConst("soldier_a"));
+  ASSERT_NE(core, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(core->GetAISoldier());
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->SoldierCharacter(), nullptr);
+  EXPECT_FALSE(soldier->GetCharacterFlag());
+  soldier->SoldierCharacter()->SetScriptFlag(true);
+  EXPECT_TRUE(soldier->GetCharacterFlag());
+  soldier->SoldierCharacter()->SetScriptFlag(false);
+  EXPECT_FALSE(soldier->GetCharacterFlag());
+  CCore* villager = CSpawnManager::Get().FindCore(CrcStringConst("villager"));
+  ASSERT_NE(villager, nullptr);
+  auto* civilian = static_cast<CAISoldier*>(villager->GetAISoldier());
+  if (civilian != nullptr && civilian->Character() != nullptr) {
+    EXPECT_EQ(civilian->SoldierCharacter(), nullptr);
+    civilian->Character()->SetScriptFlag(true);
+    EXPECT_FALSE(civilian->GetCharacterFlag());
+    civilian->Character()->SetScriptFlag(false);
+  }
+  ReturnToShell();
+  Quit();
+}

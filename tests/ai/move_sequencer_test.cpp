@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/actions/ai_action.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/ai_move_sequencer.h"
 #include "ai/ai_soldier.h"
@@ -86,6 +87,65 @@ TEST_F(MoveSequencerTest, SoldiersGoNearestFirstAndEachWaitsForEveryoneBefore) {
   EXPECT_EQ(sequencer.FindRecord(0), nullptr);
   // The GetStackIndex of a member of a running sequence only: none runs.
   EXPECT_EQ(team->GetActionMoveSequencer(nullptr), nullptr);
+  Quit();
+}
+
+// The team action whose sequence it is: each soldier's own action, as a
+// team action finds it among its children (here one plain action apiece).
+class OwningTeamAction : public CAIAction {
+ public:
+  CAIAction* GetMemberAction(CAIActor* actor) override {
+    for (int i = 0; i < 3; ++i)
+      if (members[i] == actor) return &own[i];
+    return nullptr;
+  }
+  const CAIActor* members[3] = {};
+  CAIAction own[3];
+};
+
+// With an owning action and the hand-over asked for, each soldier's own
+// action is told where each soldier before him is going, facing the other
+// way from his slot, with the weight 0.7; without either, nothing is told.
+TEST_F(MoveSequencerTest, TheHandOverTellsEachSoldiersOwnActionWhereThoseBeforeHimAreGoing) {
+  CAITeam* team = PlaceThree({4.0f, 9.0f, 2.0f});
+  ASSERT_NE(team, nullptr);
+  for (int i = 0; i < 3; ++i) formation.facings[soldiers[i]->order_word] = Vector3{0.0f, 0.0f, 1.0f};
+  OwningTeamAction owner;
+  for (int i = 0; i < 3; ++i) owner.members[i] = soldiers[i];
+  CAIMoveSequencer plain;
+  plain.Build(CActorHandle::FromActor(team), kTarget, formation, &owner, false, false);
+  plain.Build(CActorHandle::FromActor(team), kTarget, formation, nullptr, true, false);
+  for (const CAIAction& own : owner.own) EXPECT_EQ(own.watch_list.Count(), 0);
+  CAIMoveSequencer sequencer;
+  sequencer.Build(CActorHandle::FromActor(team), kTarget, formation, &owner, true, false);
+  ASSERT_EQ(sequencer.records.size(), 3u);
+  // Nearest first: soldier 2, then 0, then 1; each watches those before him.
+  const int order[3] = {2, 0, 1};
+  for (int k = 0; k < 3; ++k) {
+    const CAIAction& own = owner.own[order[k]];
+    ASSERT_EQ(own.watch_list.Count(), k) << "soldier " << order[k];
+    int before = 0;
+    for (const CAIAction::WatchEntry& entry : const_cast<CAIAction&>(own).watch_list) {
+      const CAIMoveRecord& ahead = sequencer.records[static_cast<size_t>(before)];
+      EXPECT_EQ(entry.word, 0u);
+      EXPECT_EQ(entry.position.x, ahead.destination.x);
+      EXPECT_EQ(entry.position.z, ahead.destination.z);
+      EXPECT_EQ(entry.direction.z, -1.0f);
+      EXPECT_EQ(entry.weight, 0.7f);
+      EXPECT_EQ(entry.values[0], 0.0f);
+      ++before;
+    }
+  }
+  // A soldier down gets nothing handed over.
+  for (CAIAction& own : owner.own) own.watch_list.Clear();
+  soldiers[1]->down = true;
+  CAIMoveSequencer again;
+  again.Build(CActorHandle::FromActor(team), kTarget, formation, &owner, true, false);
+  EXPECT_EQ(owner.own[1].watch_list.Count(), 0);
+  soldiers[1]->down = false;
+  // The entries live in the level's memory, as the actions do: they go
+  // before it.
+  for (CAIAction& own : owner.own) own.watch_list.Clear();
   Quit();
 }
 

@@ -77,4 +77,21 @@ TEST(EnvironmentEffectListTest, TheImpactManagerOwnsItsTwoListsUntilTeardown) {
   EXPECT_EQ(impacts.second_effects.Count(), 0);
 }
 
+// The change of state lets go of every effect still on the impact manager's
+// lists (they live in the engine heap the change resets), and finds nothing
+// to do when the level's exit emptied them.
+TEST(EnvironmentEffectListTest, TheChangeOfStateReleasesTheEffectsLeftOnBothLists) {
+  std::vector<std::string> log;
+  CImpactManager& impacts = CImpactManager::Get();
+  impacts.AddEnvironmentEffect(new CountdownEffect("late", 10, &log));
+  impacts.second_effects.PushBack(new CountdownEffect("debris", 10, &log));
+  ReleaseEffectInstances();
+  EXPECT_EQ(log, (std::vector<std::string>{"destroy late", "destroy debris"}));
+  EXPECT_EQ(impacts.first_effects.Count(), 0);
+  EXPECT_EQ(impacts.second_effects.Count(), 0);
+  log.clear();
+  ReleaseEffectInstances();
+  EXPECT_TRUE(log.empty());
+}
+
 }  // namespace

@@ -114,8 +114,9 @@ TEST(ExplosionProgramRun, ABlastThatKillsASoldierThrowsBodyChunks) {
 
 // A soldier shot dead lies limp; once his body has settled (or ten seconds
 // after his death at the latest) he is retired: a corpse, a static copy of
-// his body, takes his place with its fly swarm, his core goes back to its
-// spawn group, and no second corpse follows.
+// his body, takes his place with its fly swarm, his core goes back to the
+// spawn manager (out of play, released after the despawn delay), and no
+// second corpse follows.
 TEST(ExplosionProgramRun, ASoldierKilledOnTheOutpostIsRetiredAsACorpse) {
   ProgramRunSetup setup;
   setup.frames = 520;
@@ -124,7 +125,8 @@ TEST(ExplosionProgramRun, ASoldierKilledOnTheOutpostIsRetiredAsACorpse) {
   const ProgramRun run = RunGame("corpse_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"health 0 -> 4", "retired after", "a corpse takes his place", "corpse 0x",
-                               "(1 kept)", "stand-in: CSpawnGroup::AddCoreWithDelay"});
+                               "(1 kept)", "lost: core ", " leaves in "});
+  EXPECT_EQ(run.log.find("stand-in: CSpawnGroup::AddCoreWithDelay"), std::string::npos) << run.log;
   const size_t retired = run.log.find("retired after");
   ASSERT_NE(retired, std::string::npos);
   EXPECT_EQ(run.log.find("retired after", retired + 1), std::string::npos) << "retired twice\n" << run.log;

@@ -680,3 +680,32 @@ TEST_F(LevelRenderTest, TheAntialiasFilterDrawsTheQuadCountTimesWithClampedTapWe
 }
 
 }  // namespace
+
+// What one level set for its drawing does not carry into the next: the
+// level start puts the shadow scale, the tints, the per-draw values and the
+// forced list back to their defaults and lets go of objects queued undrawn
+// (the reference the queue held goes).
+TEST_F(LevelRenderTest, TheLevelStartPutsTheRenderersPerLevelStateBack) {
+  renderer_->SetShadowScale(0.9f);
+  renderer_->SetTintColour(0x80FF0000u);
+  renderer_->SetObjectTint(0x4000FF00u);
+  renderer_->SetSecondaryColour(0x11223344u);
+  renderer_->SetDrawDamage(0.75f);
+  renderer_->SetEntryDistance(12.0f);
+  renderer_->SetForcedList(true, 3);
+  VornObject* queued = Node("queued");
+  renderer_->QueueSorted(queued, 7);
+  ASSERT_EQ(renderer_->SortedList().size(), 1u);
+  const int32_t held = queued->RefCount();
+  renderer_->StartLevel();
+  EXPECT_EQ(renderer_->ShadowScale(), CRenderer::kDefaultShadowScale);
+  EXPECT_EQ(renderer_->TintColour(), 0xFFFFFFFFu);
+  EXPECT_EQ(renderer_->SecondaryColour(), 0u);
+  EXPECT_EQ(renderer_->DrawDamage(), 0.0f);
+  EXPECT_EQ(renderer_->EntryDistance(), 3.4028235e38f);  // the largest float: no distance
+  EXPECT_TRUE(renderer_->SortedList().empty());
+  EXPECT_EQ(renderer_->ObjectTint(), 0xFFFFFFFFu);
+  EXPECT_EQ(queued->RefCount(), held - 1);
+  // A sky that names no shadow scale now draws with the default one.
+  EXPECT_EQ(renderer_->SunColour()[0] * renderer_->ShadowScale(), renderer_->SunColour()[0] * 0.5f);
+}

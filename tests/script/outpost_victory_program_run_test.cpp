@@ -8,6 +8,7 @@
 // the run's own statistics and the pad leaves it for the front end. A second run of the
 // same script ends with the same synchronisation value and the same events.
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "core/text/crc_string.h"
@@ -19,6 +20,17 @@ std::string HashText(const char* name) {
   char text[12];
   std::snprintf(text, sizeof text, "%08X", CrcString(0, name));
   return text;
+}
+
+// The functions the run's log names as stand-ins ("stand-in: NAME").
+std::set<std::string> StandInsNamed(const std::string& log) {
+  std::set<std::string> names;
+  const std::string mark = "stand-in: ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t from = at + mark.size();
+    names.insert(log.substr(from, log.find('\n', from) - from));
+  }
+  return names;
 }
 
 // What a run did: orders, the grenade's blast, downed soldiers, triggers,
@@ -139,6 +151,12 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(log.find("console: "), std::string::npos);
   EXPECT_EQ(log.find("stand-in (never true)"), std::string::npos);
   EXPECT_EQ(log.find("OutpostEnding.vid: not found"), std::string::npos);
+  // What still stands in on this path, exactly: a new stand-in cannot join
+  // the winning run unseen, and one built leaves the list.
+  const std::set<std::string> stand_ins_left = {"CMemberPlayer", "CMemberGoalSearch::Evaluate",
+                                                "CAIActor::CoverSearchRadius", "CNPCStateManager::CurrentState",
+                                                "CHuman::GetSpeakerName"};
+  EXPECT_EQ(StandInsNamed(log), stand_ins_left) << LinesHolding(log, {"stand-in: "});
 
   // The same script again: the same events and synchronisation value.
   const ProgramRun again = RunOutpostScript("outpost_victory_again", "win.txt", 2400);

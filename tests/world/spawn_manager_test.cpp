@@ -375,6 +375,34 @@ TEST_F(SpawnManagerTest, DespawnQueuesHoldACoreOnce) {
   EXPECT_EQ(lost->despawn_count, 1u);
 }
 
+// A core taken back (a corpse retired, a body blown apart, a casualty
+// carried off) goes to the delayed queue once, whatever the callers; only a
+// core of the manager's own list is taken, and its unit is released once
+// its timer has run out.
+TEST_F(SpawnManagerTest, ACoreTakenBackIsQueuedOnceAndReleasedAfterItsTimer) {
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* core = AddLiveCore(1, kCoreControlVehicle);
+  core->spawn_timer = 1.5f;
+  spawns.AddCoreWithDelay(core, 1);
+  spawns.AddCoreWithDelay(core, 0);
+  ASSERT_EQ(spawns.despawn_delayed.size(), 1u);
+  EXPECT_EQ(spawns.despawn_delayed[0], core);
+  EXPECT_EQ(spawns.delayed_cores, 2u);
+  // Nothing for no core, nor for a core the manager does not hold.
+  spawns.AddCoreWithDelay(nullptr, 1);
+  TestActor stranger_actor;
+  CCore stranger(7, &stranger_actor);
+  spawns.AddCoreWithDelay(&stranger, 1);
+  EXPECT_EQ(spawns.despawn_delayed.size(), 1u);
+  EXPECT_EQ(spawns.delayed_cores, 2u);
+  spawns.UpdateDespawns(1.0f);
+  EXPECT_EQ(spawns.live_actors.size(), 1u);
+  spawns.UpdateDespawns(1.0f);
+  EXPECT_TRUE(spawns.despawn_delayed.empty());
+  EXPECT_TRUE(spawns.live_actors.empty());
+  EXPECT_EQ(core->despawn_count, 1u);
+}
+
 TEST_F(SpawnManagerTest, CullingLeavesPriorityZeroAndTheLeastAlone) {
   CSpawnManager& spawns = CSpawnManager::Get();
   CSpawnEncounterParams p;

@@ -9,6 +9,7 @@
 
 #include "ai/actions/ai_action_handle.h"
 #include "core/containers/list.h"
+#include "core/math/math_types.h"
 
 class CAIActionRequest;
 class CAIActor;
@@ -149,6 +150,19 @@ class CAIAction {
   bool HasFlag(uint32_t flag) const { return (flags & flag) != 0; }
   bool IsFinished() const { return HasFlag(kActionFinished); }
   bool IsLocal() const { return HasFlag(kActionLocal); }
+
+  // A point a soldier's own action keeps an eye on while it runs: the team
+  // action that moves the soldier hands over where the team-mates that go
+  // before him are heading (their position and the way they will not face).
+  struct WatchEntry {
+    uint32_t word = 0;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Vector3 direction{0.0f, 0.0f, 0.0f};
+    float weight = 0.0f;
+    float values[2] = {0.0f, 0.0f};
+    uint32_t words[3] = {0, 0, 0};
+  };
+  CList<WatchEntry> watch_list;
 
   uint32_t id = 0;                    // 1 for local actions, else from the table's counter
   CGameObject* owner_unit = nullptr;  // null when a team owns the action

@@ -6,11 +6,16 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
-#include "core/debug/stand_in.h"
+#include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "effects/ambient/ambient_presentation.h"
 #include "effects/impacts/impact_manager.h"
+#include "render/material.h"
+#include "render/render_primitive.h"
+#include "render/render_surface.h"
+#include "render/renderer.h"
+#include "render/state_tables.h"
 
 uint32_t CFly::updates = 0;
 uint32_t CGnat::updates = 0;
@@ -150,6 +155,9 @@ void UpdateBuzz(InsectKindState<Insect>& kind) {
 template <class Insect>
 void ResetKind(InsectKindState<Insect>& kind) {
   StopKindSound(kind);
+  if (kind.material != nullptr) kind.material->Release();
+  kind.material = nullptr;
+  kind.batches_drawn = 0;
   // The insects went with the effect lists; their sources go now.
   kind.live.Clear();
   while (CListNode<CInsectSource*>* node = kind.cooling.Head()) {
@@ -172,6 +180,77 @@ CInsectSource* NewSource(const Matrix44& placement, const Vector3& half_extents,
   source->interval = std::isfinite(interval) && interval > 0.0f ? interval : 0.0f;
   source->lifetime = std::isfinite(lifetime) && lifetime > 0.0f ? lifetime : 0.0f;
   return source;
+}
+
+
+// The insects drawn as points: blended over the scene, depth-tested but not
+// written, unlit and unfogged; the texture times the vertex colour.
+constexpr StatePair kInsectRenderStates[] = {{render_state::kAlphaBlend, 1},      {render_state::kSourceBlend, 0x302},
+                                             {render_state::kDestinationBlend, 0x303}, {render_state::kDepthWrite, 0},
+                                             {render_state::kCullMode, 0},        {render_state::kFog, 0},
+                                             {0, 0}};
+constexpr StatePair kInsectStageStates[] = {{stage_state::kColourOperation, 4}, {stage_state::kColourArgument1, 2},
+                                            {stage_state::kColourArgument2, 0}, {stage_state::kAlphaOperation, 4},
+                                            {stage_state::kAlphaArgument1, 2},  {stage_state::kAlphaArgument2, 0},
+                                            {0, 0}};
+// Position (3 floats) and diffuse colour.
+constexpr uint32_t kInsectVertexFormat = 0x10;
+
+// The kind's material on first use in a level: its texture (the renderer's
+// fallback when the level has none of that name) and the point state block;
+// with `shared_set`, a texture set holding the renderer's 128-texel surface.
+CMaterial* InsectMaterial(CRenderer& renderer, const char* texture_name, bool shared_set) {
+  const uint32_t name = CrcString(0, texture_name);
+  CTexture* texture = renderer.FindTexture(name);
+  MaterialDesc desc;
+  CTexture* textures[1] = {texture};
+  MakeDescriptor8(texture != nullptr ? 1 : 0, &desc, name, 0, 0, textures);
+  CMaterial* material = renderer.CreateMaterial(desc);
+  if (texture != nullptr) texture->Release();  // the material's sets hold it
+  if (material == nullptr) return nullptr;
+  const StatePair* stages[kStateStages] = {kInsectStageStates, nullptr, nullptr, nullptr};
+  const StateBlock* block = renderer.FindStateBlock(block_flag::kOwnStates, kInsectRenderStates, stages);
+  for (const StateBlock*& b : material->stateBlocks) b = block;
+  if (shared_set) {
+    auto* console = dynamic_cast<CConsoleRenderer*>(&renderer);
+    CTexture* small = console != nullptr ? console->GetSmallTexture() : nullptr;
+    if (small != nullptr) {
+      const TextureSet* set = renderer.FindTextureSet3(texture, small, nullptr, nullptr);
+      for (const TextureSet*& s : material->textureSets) s = set;
+    }
+  }
+  return material;
+}
+
+// One point per live insect, in list order, black with the kind's alpha for
+// its age, drawn with the identity world matrix.
+template <class Insect>
+void DrawInsectBatch(InsectKindState<Insect>& kind, const char* texture_name, bool shared_set) {
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr) return;
+  if (kind.material == nullptr) kind.material = InsectMaterial(*renderer, texture_name, shared_set);
+  if (kind.material == nullptr) return;
+  const uint32_t n = static_cast<uint32_t>(kind.live.Count());
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = kInsectVertexFormat;
+  primitive->type = CRenderPrimitive::kPointList;
+  primitive->SetVertexCount(n);
+  primitive->indexCount = 0;
+  RenderItem item;
+  if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+    uint32_t i = 0;
+    for (const Insect* insect : kind.live) {
+      const uint32_t colour = static_cast<uint32_t>(Insect::Alpha(insect->age)) << 24;
+      item.Put(RenderItem::kPosition, i, &insect->position, 12);
+      item.Put(RenderItem::kDiffuse, i, &colour, 4);
+      ++i;
+    }
+    primitive->Unlock();
+    renderer->PushMatrixConstants(Mat4Identity(), 1);
+    renderer->DrawPrimitive(*primitive, kind.material);
+    ++kind.batches_drawn;
+  }
+  primitive->Release();
 }
 
 }  // namespace
@@ -305,7 +384,7 @@ void CGnat::DrawAll(const VornCamera*) {
   UpdateBuzz(kind);
   kind.last_batch = kind.live.Count();
   if (kind.last_batch == 0) return;
-  NoteStandIn("CGnat::DrawAll");
+  DrawInsectBatch(kind, "Gnat", false);
 }
 
 void CGnat::StopSound() { StopKindSound(Kind()); }
@@ -412,7 +491,7 @@ void CFly::DrawAll(const VornCamera*) {
   UpdateBuzz(kind);
   kind.last_batch = kind.live.Count();
   if (kind.last_batch == 0) return;
-  NoteStandIn("CFly::DrawAll");
+  DrawInsectBatch(kind, "Fly", true);
 }
 
 void CFly::StopSound() { StopKindSound(Kind()); }

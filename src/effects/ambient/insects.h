@@ -14,6 +14,7 @@
 #include "effects/environment_effect.h"
 
 struct VornCamera;
+class CMaterial;
 class CSoundHandle;
 class CSoundSource;
 
@@ -48,6 +49,10 @@ struct InsectKindState {
   CSoundHandle* buzz = nullptr;
   // Points the last batch drew (its vertices), for the checks.
   int32_t last_batch = 0;
+  // The batch's material, made on the first draw of a level (one reference,
+  // let go at the level's end), and the batches drawn with it this level.
+  CMaterial* material = nullptr;
+  uint32_t batches_drawn = 0;
 };
 
 class CGnat : public CEnvironmentEffect {
