@@ -193,8 +193,8 @@ class CVehicle : public CProp {
   // The script group the vehicle was put in when an order reached it.
   uint32_t group_id = 0;
   // What the vehicle's damage handling keeps: its state (0 at rest, 1 and 2
-  // under fire), its destruction state (0 intact) and three damage tallies.
-  // Nothing changes them until the vehicles' damage comes.
+  // under fire), its destruction state (0 intact) and three damage tallies:
+  // the hit points lost to bullets, to ordnance and to the script's damage.
   uint32_t state_word = 0;
   static constexpr uint32_t kStateActive = 0;
   static constexpr uint32_t kStateAbandoned = 1;
