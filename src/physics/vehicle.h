@@ -36,6 +36,14 @@ class CVehicle : public CProp {
   // The prop's state; read back (pass 5), the next frame places the wheel
   // nodes from the rig even with the chassis asleep.
   void Serialize(CBitStream& stream, int pass) override;
+  // What the vehicle's own share of a snapshot holds behind its prop's and
+  // its rig's: the engine-sound flag, the state word and the destruction
+  // state (8 bits each), and the three damage tallies (32 bits each).
+  static constexpr uint32_t kDamageStateBits = 3 * 8 + 3 * 32;
+  // Reads the share's tail written by Serialize's pass 4; a short or bad tail
+  // (an unknown state, a destruction state that does not match it, a
+  // negative tally) changes nothing and marks the load as failed.
+  void ReadDamageState(CBitStream& stream);
 
   // Builds the rig from the physics block over the vehicle's chassis body;
   // false (logged, the vehicle standing without a rig) when the block is
