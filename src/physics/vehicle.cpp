@@ -56,24 +56,45 @@ void CVehicle::Serialize(CBitStream& stream, int pass) {
     LOG_WARN(logcat::kPhysics, "vehicle %08X: its rig's saved state does not read", NameHash());
     g_vehicle_load_fault = true;
   }
-  // The engine-sound flag (a recorded run may play silent).
+  // The engine-sound flag (a recorded run may play silent), the state word,
+  // the destruction state and the three damage tallies.
   if (pass == 4) {
     stream.WriteBits(effects_.engine_sound, 8);
+    stream.WriteBits(state_word, 8);
+    stream.WriteBits(destruction_state, 8);
+    for (int32_t tally : damage_tallies) stream.WriteBits(static_cast<uint32_t>(tally), 32);
   } else if (pass == 5) {
-    if (stream.GetPosition() >= stream.GetSize() || stream.GetSize() - stream.GetPosition() < 8) {
-      LOG_WARN(logcat::kPhysics, "vehicle %08X: its engine-sound flag is cut short", NameHash());
-      g_vehicle_load_fault = true;
-    } else {
-      const uint32_t flag = stream.ReadBits(8);
-      if (flag > 1) {
-        LOG_WARN(logcat::kPhysics, "vehicle %08X: a saved engine-sound flag of %u refused", NameHash(), flag);
-        g_vehicle_load_fault = true;
-      } else {
-        effects_.engine_sound = static_cast<uint8_t>(flag);
-      }
-    }
+    ReadDamageState(stream);
   }
   if (pass == 5) vehicle_flags |= kFlagSyncWheels;
+}
+
+void CVehicle::ReadDamageState(CBitStream& stream) {
+  if (stream.GetPosition() >= stream.GetSize() || stream.GetSize() - stream.GetPosition() < kDamageStateBits) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X: its engine-sound flag and damage state are cut short", NameHash());
+    g_vehicle_load_fault = true;
+    return;
+  }
+  const uint32_t flag = stream.ReadBits(8);
+  const uint32_t state = stream.ReadBits(8);
+  const uint32_t destruction = stream.ReadBits(8);
+  int32_t tallies[3];
+  for (int32_t& tally : tallies) tally = static_cast<int32_t>(stream.ReadBits(32));
+  const char* fault = nullptr;
+  if (flag > 1) fault = "engine-sound flag";
+  else if (state > kStateDestroyed) fault = "state word";
+  else if (destruction > 1 || (destruction == 1) != (state == kStateDestroyed)) fault = "destruction state";
+  else if (tallies[0] < 0 || tallies[1] < 0 || tallies[2] < 0) fault = "damage tally";
+  if (fault != nullptr) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X: a saved %s refused (flag %u, state %u, destruction %u, tallies %d %d %d)",
+             NameHash(), fault, flag, state, destruction, tallies[0], tallies[1], tallies[2]);
+    g_vehicle_load_fault = true;
+    return;
+  }
+  effects_.engine_sound = static_cast<uint8_t>(flag);
+  state_word = state;
+  destruction_state = destruction;
+  for (int i = 0; i < 3; ++i) damage_tallies[i] = tallies[i];
 }
 
 bool TakeVehicleLoadFault() {

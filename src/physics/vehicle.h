@@ -36,6 +36,14 @@ class CVehicle : public CProp {
   // The prop's state; read back (pass 5), the next frame places the wheel
   // nodes from the rig even with the chassis asleep.
   void Serialize(CBitStream& stream, int pass) override;
+  // What the vehicle's own share of a snapshot holds behind its prop's and
+  // its rig's: the engine-sound flag, the state word and the destruction
+  // state (8 bits each), and the three damage tallies (32 bits each).
+  static constexpr uint32_t kDamageStateBits = 3 * 8 + 3 * 32;
+  // Reads the share's tail written by Serialize's pass 4; a short or bad tail
+  // (an unknown state, a destruction state that does not match it, a
+  // negative tally) changes nothing and marks the load as failed.
+  void ReadDamageState(CBitStream& stream);
 
   // Builds the rig from the physics block over the vehicle's chassis body;
   // false (logged, the vehicle standing without a rig) when the block is
@@ -193,8 +201,8 @@ class CVehicle : public CProp {
   // The script group the vehicle was put in when an order reached it.
   uint32_t group_id = 0;
   // What the vehicle's damage handling keeps: its state (0 at rest, 1 and 2
-  // under fire), its destruction state (0 intact) and three damage tallies.
-  // Nothing changes them until the vehicles' damage comes.
+  // under fire), its destruction state (0 intact) and three damage tallies:
+  // the hit points lost to bullets, to ordnance and to the script's damage.
   uint32_t state_word = 0;
   static constexpr uint32_t kStateActive = 0;
   static constexpr uint32_t kStateAbandoned = 1;

@@ -1,5 +1,5 @@
-// A vehicle hurt and destroyed: an invulnerable vehicle refuses damage, a
-// vehicle with a gun whose health falls below half is abandoned by its crew,
+// A vehicle hurt and destroyed: an invulnerable vehicle refuses damage, the
+// points it loses are tallied by the kind of damage, a vehicle with a gun whose health falls below half is abandoned by its crew,
 // and one at 0 hit points leaves the physics world, ceases fire, loses its
 // wheels, explodes, kills whoever rides it and burns out as a wreck.
 #include <cmath>
@@ -27,7 +27,14 @@ constexpr uint32_t kCauseVehicleDestroyed = 5;
 bool CVehicle::DamageAt(uint32_t typeMask, int32_t amount, const Vector3& point, int32_t weaponKind,
                         CGameObject* attacker) {
   if ((vehicle_flags & kFlagInvulnerable) != 0) return false;
-  return CProp::DamageAt(typeMask, amount, point, weaponKind, attacker);
+  const int32_t before = hit_points;
+  if (!CProp::DamageAt(typeMask, amount, point, weaponKind, attacker)) return false;
+  // The points lost go to the tally of their kind: bullets, ordnance, the
+  // script's damage.
+  const int32_t lost = before > hit_points ? before - hit_points : 0;
+  for (int i = 0; i < 3; ++i)
+    if ((typeMask & (1u << i)) != 0) damage_tallies[i] += lost;
+  return true;
 }
 
 void CVehicle::OnDestroyed(CGameObject* attacker, int32_t weaponKind) {

@@ -209,4 +209,25 @@ TEST_F(VehicleTurret, DamageDestroysTheVehicleOnceAndAnInvulnerableOneRefusesIt)
   CParticleEffectManager::Get().ReleaseLevelEffects();
 }
 
+TEST_F(VehicleTurret, TheHitPointsLostAreTalliedByTheKindOfDamage) {
+  vehicle_->SetHitPoints(100, 100, 7);
+  EXPECT_TRUE(vehicle_->DamageAt(CGameObject::kDamageBullet, 10, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_TRUE(vehicle_->DamageAt(CGameObject::kDamageOrdnance, 25, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_TRUE(vehicle_->DamageAt(CGameObject::kDamageScript, 5, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_TRUE(vehicle_->DamageAt(CGameObject::kDamageBullet, 15, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->damage_tallies[0], 25);
+  EXPECT_EQ(vehicle_->damage_tallies[1], 25);
+  EXPECT_EQ(vehicle_->damage_tallies[2], 5);
+  // Only the points left can be lost; refused damage is not tallied.
+  EXPECT_TRUE(vehicle_->DamageAt(CGameObject::kDamageOrdnance, 500, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->damage_tallies[1], 70);
+  EXPECT_FALSE(vehicle_->DamageAt(CGameObject::kDamageOrdnance, 10, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->damage_tallies[1], 70);
+  vehicle_->vehicle_flags |= CVehicle::kFlagInvulnerable;
+  vehicle_->SetHitPoints(100, 100, 7);
+  EXPECT_FALSE(vehicle_->DamageAt(CGameObject::kDamageBullet, 10, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  EXPECT_EQ(vehicle_->damage_tallies[0], 25);
+  CParticleEffectManager::Get().ReleaseLevelEffects();
+}
+
 }  // namespace

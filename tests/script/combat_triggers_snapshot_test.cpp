@@ -7,12 +7,16 @@
 
 #include <vector>
 
+#include "core/serial/bit_buffer.h"
+#include "physics/vehicle.h"
 #include "script/down_triggers.h"
 #include "script/npc/default_script.h"
 #include "script/proximity_triggers.h"
 #include "script/script_manager.h"
 #include "script/sight_triggers.h"
 #include "script/trigger_snapshot_test.h"
+#include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -49,6 +53,106 @@ TEST_F(CombatTriggersSnapshotTest, ASnapshotMidCountdownRunsOnLikeTheUnsavedRun)
   ASSERT_TRUE(LoadIntoFreshOutpost(bytes)) << LogText();
   EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), checksum);
   EXPECT_EQ(Run(30), unsaved);
+  Quit();
+}
+
+CVehicle* Jeep() {
+  CGameObject* found = CWorldRegistry::Get().FindVehicle(CrcStringConst("jeep"));
+  return found != nullptr && found->IsType(kTypeCVehicle) ? static_cast<CVehicle*>(found) : nullptr;
+}
+
+TEST_F(CombatTriggersSnapshotTest, AVehiclesDamageTalliesAndStateWordTravelWithTheSnapshot) {
+  StartUp();
+  EnterGame("outpost");
+  Frame(33);
+  CVehicle* jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  ASSERT_NE(Core("jeep"), nullptr);
+  // 30 points of ordnance and 12 of the script's damage; the trigger on
+  // ordnance and script damage together at 40 or more is true.
+  jeep->vehicle_flags &= ~CVehicle::kFlagInvulnerable;
+  jeep->SetHitPoints(100, 100, 7);
+  ASSERT_TRUE(jeep->DamageAt(CGameObject::kDamageOrdnance, 30, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  ASSERT_TRUE(jeep->DamageAt(CGameObject::kDamageScript, 12, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  jeep->state_word = CVehicle::kStateAbandoned;
+  // (Triggers made here live on the level's heap: none outlives its level.)
+  ASSERT_TRUE(CVehicleDamageTrigger::Create(Core("jeep"), -1, 40, 40).IsTrue());
+  const std::vector<uint8_t> bytes = SaveSnapshot();
+  ASSERT_FALSE(bytes.empty());
+
+  // A fresh jeep has lost nothing: the same trigger is false there.
+  ReturnToShell();
+  EnterGame("outpost");
+  ASSERT_NE(Jeep(), nullptr);
+  EXPECT_FALSE(CVehicleDamageTrigger::Create(Core("jeep"), -1, 40, 40).IsTrue());
+  CBitBuffer reading(const_cast<uint8_t*>(bytes.data()), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(reading, CClassTable::Get())) << LogText();
+  jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  EXPECT_EQ(jeep->damage_tallies[0], 0);
+  EXPECT_EQ(jeep->damage_tallies[1], 30);
+  EXPECT_EQ(jeep->damage_tallies[2], 12);
+  EXPECT_EQ(jeep->state_word, CVehicle::kStateAbandoned);
+  EXPECT_EQ(jeep->destruction_state, 0u);
+  EXPECT_TRUE(CVehicleDamageTrigger::Create(Core("jeep"), -1, 40, 40).IsTrue());
+  EXPECT_FALSE(CVehicleDamageTrigger::Create(Core("jeep"), -1, 43, 43).IsTrue());
+  Quit();
+}
+
+TEST_F(CombatTriggersSnapshotTest, ABadOrShortVehicleDamageStateIsRefusedAndChangesNothing) {
+  StartUp();
+  EnterGame("outpost");
+  CVehicle* jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  jeep->damage_tallies[0] = 5;
+  jeep->state_word = CVehicle::kStateAbandoned;
+  jeep->Effects().engine_sound = 1;
+  struct Case {
+    const char* what;
+    uint32_t flag, state, destruction;
+    int32_t tally;
+    bool cut_short;
+  };
+  const Case cases[] = {
+      {"engine-sound flag of 2", 2, 0, 0, 0, false},
+      {"unknown state word", 1, 3, 0, 0, false},
+      {"destroyed without a destruction state", 1, CVehicle::kStateDestroyed, 0, 0, false},
+      {"a destruction state while active", 1, CVehicle::kStateActive, 1, 0, false},
+      {"destruction state of 2", 1, CVehicle::kStateDestroyed, 2, 0, false},
+      {"negative tally", 1, 0, 0, -1, false},
+      {"cut short", 0, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    CBitBuffer tail(64);
+    tail.WriteBits(c.flag, 8);
+    tail.WriteBits(c.state, 8);
+    tail.WriteBits(c.destruction, 8);
+    tail.WriteBits(static_cast<uint32_t>(c.tally), 32);
+    tail.WriteBits(7, 32);
+    if (!c.cut_short) tail.WriteBits(9, 32);
+    CBitBuffer reading(tail.Data(), (tail.GetPosition() + 7) / 8, false);
+    TakeVehicleLoadFault();
+    jeep->ReadDamageState(reading);
+    EXPECT_TRUE(TakeVehicleLoadFault()) << c.what;
+    EXPECT_EQ(jeep->damage_tallies[0], 5) << c.what;
+    EXPECT_EQ(jeep->damage_tallies[1], 0) << c.what;
+    EXPECT_EQ(jeep->state_word, CVehicle::kStateAbandoned) << c.what;
+    EXPECT_EQ(jeep->Effects().engine_sound, 1) << c.what;
+  }
+  // A sound tail: a wreck, its tallies read.
+  CBitBuffer tail(64);
+  tail.WriteBits(0, 8);
+  tail.WriteBits(CVehicle::kStateDestroyed, 8);
+  tail.WriteBits(1, 8);
+  for (uint32_t tally : {3u, 100u, 0u}) tail.WriteBits(tally, 32);
+  ASSERT_EQ(tail.GetPosition(), CVehicle::kDamageStateBits);
+  CBitBuffer reading(tail.Data(), (tail.GetPosition() + 7) / 8, false);
+  jeep->ReadDamageState(reading);
+  EXPECT_FALSE(TakeVehicleLoadFault());
+  EXPECT_EQ(jeep->state_word, CVehicle::kStateDestroyed);
+  EXPECT_EQ(jeep->destruction_state, 1u);
+  EXPECT_EQ(jeep->damage_tallies[1], 100);
+  EXPECT_EQ(jeep->Effects().engine_sound, 0);
   Quit();
 }
 

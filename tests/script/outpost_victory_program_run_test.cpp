@@ -81,6 +81,9 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               guard_hit.c_str(),
                               guard_falls.c_str(),
                               "level trigger guard_down (Down, CDownTrigger) turned true",
+                              // The garrison in the farmhouse sees the squad standing
+                              // by its east side; the log names the record.
+                              "level trigger garrison_sees (See, CSeeTrigger) turned true",
                               // Unseen now, the squad goes on to the gate's approach.
                               "move order: team 59D598FC (buddy -1, mode 0) to (9.99, 0.00, 3.73)",
                               "level trigger gate_approach (Box, CBoxTrigger) turned true",
@@ -125,6 +128,10 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               "scores left: mission won",
                               "state Shell entered",
                           });
+  // The garrison heard the squad's fire on the guard.
+  const size_t heard = log.find("level trigger garrison_hears (BulletSound, CBulletSoundTrigger) turned true");
+  ASSERT_NE(heard, std::string::npos);
+  EXPECT_GT(heard, log.find("InputActionTeamFireOrder"));
   // Bursts: the squad fired many rounds and they hit the guard and the gate
   // post's gunner.
   EXPECT_GE(CountInLog(log, " shot "), 100u);

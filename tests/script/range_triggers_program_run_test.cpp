@@ -1,8 +1,14 @@
 // The program's own run of "range" with its combat and unit-state records
 // watched from the console: the yard's enemy holds a threat, the first
 // rifleman is detected and holds the rifleman's slot from the start; the
-// Axis group is engaged once Alpha's fire order reaches it, and down once
-// its three soldiers are.
+// Axis group is engaged once Alpha's fire order reaches it, the window's
+// enemy is in failing cover once the hut's structure is damaged below half,
+// and the Axis group is down once its three soldiers are. The unit and combat triggers no record of the
+// range makes are waited on from the console ("Script.Wait") and each turns
+// true on its cause: the armoured vehicle's recorded drive, its coming to
+// rest at the drive's end and the damage it takes, the yard's enemy losing
+// strength under Alpha's fire, and the Axis sharpshooter brought into play
+// facing the squad.
 #include <cstdio>
 #include <string>
 
@@ -23,7 +29,9 @@ TEST(RangeTriggersProgramRunTest, TheRangesRecordsTurnTrueOnTheirCauses) {
   setup.launch_command = "range";
   setup.consoles = {"100:Script.WaitTrigger yard_threat",    "100:Script.WaitTrigger axis_engaged",
                     "100:Script.WaitTrigger rifleman_detected", "100:Script.WaitTrigger rifleman_role",
-                    "100:Script.WaitTrigger axis_down",       "200:AI.TeamFire Alpha 2 1.5 8",
+                    "100:Script.WaitTrigger axis_down",       "100:Script.WaitTrigger window_cover",
+                    "200:AI.TeamFire Alpha 2 1.5 8",          "400:Object.Damage Hut 40",
+                    "450:Object.Damage Hut 20",
                     "600:Char.Wound 4 enemy_yard",            "600:Char.Wound 4 enemy_window",
                     "600:Char.Wound 4 enemy_hidden"};
   const ProgramRun run = RunGame("range_triggers", setup);
@@ -42,10 +50,69 @@ TEST(RangeTriggersProgramRunTest, TheRangesRecordsTurnTrueOnTheirCauses) {
   const size_t engaged = run.log.find(TurnedTrue("axis_engaged", "Engaged", "CEngagedTrigger"));
   EXPECT_GT(engaged, fire);
   EXPECT_LT(engaged, last_wound);
+  // The hut's structure at 60 of 100 still covers above half; at 40 not.
+  const size_t first_damage = run.log.find("damage 40 taken; hit points 60");
+  const size_t second_damage = run.log.find("damage 20 taken; hit points 40");
+  ASSERT_NE(first_damage, std::string::npos) << run.log;
+  ASSERT_NE(second_damage, std::string::npos) << run.log;
+  const size_t cover = run.log.find(TurnedTrue("window_cover", "Cover", "CCoverTrigger"));
+  EXPECT_GT(cover, second_damage);
+  EXPECT_LT(cover, last_wound);
   // Once the third of them is down, not before.
   const size_t down = run.log.find(TurnedTrue("axis_down", "Down", "CDownTrigger"));
   ASSERT_NE(down, std::string::npos) << run.log;
   EXPECT_GT(down, last_wound);
+}
+
+TEST(RangeTriggersProgramRunTest, TheTriggersNoRecordMakesTurnTrueOnTheirCauses) {
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n";
+  setup.frames = 1500;
+  setup.launch_command = "range";
+  const std::string wait = "Script.Wait range_match_over ";
+  setup.consoles = {"100:" + wait + "CVehicleStreamTrigger apc",
+                    "100:" + wait + "CDeathImminentTrigger enemy_yard 5",
+                    "100:" + wait + "CFlankedTrigger range_sniper",
+                    // The script's damage only, 15 points or more.
+                    "100:" + wait + "CVehicleDamageTrigger apc -1 -1 15",
+                    "200:AI.TeamFire Alpha 2 1.5 8",
+                    "300:Trigger.Set range_apc_replay",
+                    // Once the drive is under way: idle again at its end.
+                    "320:" + wait + "CIdleTrigger apc",
+                    "600:Trigger.Set range_goals_go",
+                    "700:Object.Damage apc 10",
+                    "750:Object.Damage apc 10"};
+  const ProgramRun run = RunGame("range_unit_triggers", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  for (const char* class_name :
+       {"CVehicleStreamTrigger", "CDeathImminentTrigger", "CFlankedTrigger", "CIdleTrigger", "CVehicleDamageTrigger"}) {
+    EXPECT_EQ(run.log.find("usage: Script.Wait MANUAL " + std::string(class_name)), std::string::npos) << class_name;
+    EXPECT_EQ(CountInLog(run.log, ScriptWaitedOn(class_name)), 1u) << class_name;
+  }
+  const size_t fire = run.log.find("AI.TeamFire: team ");
+  const size_t replay = run.log.find("manual trigger range_apc_replay ");
+  const size_t idle_wait = run.log.find("waits on CIdleTrigger");
+  const size_t replayed = run.log.find("level trigger range_apc_replayed (Manual, CExpression) turned true");
+  const size_t goals = run.log.find("manual trigger range_goals_go ");
+  for (size_t step : {fire, replay, idle_wait, replayed, goals}) ASSERT_NE(step, std::string::npos) << run.log;
+  // The yard's enemy is losing strength fast enough only under fire.
+  EXPECT_GT(run.log.find(ScriptWaitedOn("CDeathImminentTrigger")), fire);
+  // The vehicle's script drives it along the recording once it is asked to,
+  // and it comes to rest, idle, as the recording ends.
+  EXPECT_GT(run.log.find(ScriptWaitedOn("CVehicleStreamTrigger")), replay);
+  EXPECT_GT(run.log.find(ScriptWaitedOn("CIdleTrigger")), idle_wait);
+  EXPECT_LT(run.log.find(ScriptWaitedOn("CIdleTrigger")), replayed);
+  EXPECT_GT(replayed, idle_wait);
+  // The sharpshooter and the squad hold each other as threats once he is in
+  // play, not before.
+  EXPECT_GT(run.log.find(ScriptWaitedOn("CFlankedTrigger")), goals);
+  // The vehicle's tally of the script's damage reaches 15 with the second
+  // hit of 10.
+  const size_t first_hit = run.log.find("damage 10 taken; hit points 90");
+  const size_t second_hit = run.log.find("damage 10 taken; hit points 80");
+  ASSERT_NE(first_hit, std::string::npos) << run.log;
+  ASSERT_NE(second_hit, std::string::npos) << run.log;
+  EXPECT_GT(run.log.find(ScriptWaitedOn("CVehicleDamageTrigger")), second_hit);
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string WaitedOn(const char* class_name) { return std::string("the ") + class_name + " waited on is true"; }
-
 TEST(UnitTriggersProgramRunTest, EachTriggerTurnsTrueOnItsCauseAndNotBefore) {
   const char* wait = "100:Script.Wait tAlphaBlast ";
   const ProgramRun run =
@@ -30,7 +28,7 @@ TEST(UnitTriggersProgramRunTest, EachTriggerTurnsTrueOnItsCauseAndNotBefore) {
                                  "CCasualitiesTrigger", "CSoldierDamageTrigger", "CNearDownedTrigger", "CBusyTrigger",
                                  "CMovingTrigger"}) {
     EXPECT_EQ(run.log.find("usage: Script.Wait MANUAL " + std::string(class_name)), std::string::npos) << class_name;
-    EXPECT_EQ(CountInLog(run.log, WaitedOn(class_name)), 1u) << class_name;
+    EXPECT_EQ(CountInLog(run.log, ScriptWaitedOn(class_name)), 1u) << class_name;
   }
   const size_t path = run.log.find("AI.Path: unit ");
   const size_t wound = run.log.find("Char.Wound: 1 soldiers to health state 2");
@@ -38,16 +36,16 @@ TEST(UnitTriggersProgramRunTest, EachTriggerTurnsTrueOnItsCauseAndNotBefore) {
   ASSERT_NE(wound, std::string::npos) << run.log;
   // What holds from the start is true before anything is ordered.
   for (const char* class_name : {"CCoreActiveTrigger", "CLocatorTrigger", "CLDRTrigger", "CThreatTrigger"})
-    EXPECT_LT(run.log.find(WaitedOn(class_name)), path) << class_name;
+    EXPECT_LT(run.log.find(ScriptWaitedOn(class_name)), path) << class_name;
   // The gunner is busy and moving once he walks.
   for (const char* class_name : {"CBusyTrigger", "CMovingTrigger"}) {
-    EXPECT_GT(run.log.find(WaitedOn(class_name)), path) << class_name;
-    EXPECT_LT(run.log.find(WaitedOn(class_name)), wound) << class_name;
+    EXPECT_GT(run.log.find(ScriptWaitedOn(class_name)), path) << class_name;
+    EXPECT_LT(run.log.find(ScriptWaitedOn(class_name)), wound) << class_name;
   }
   // The casualty and the damage come with the wound; his neighbour finds him
   // lying near once his body has come to rest.
   for (const char* class_name : {"CCasualitiesTrigger", "CSoldierDamageTrigger", "CNearDownedTrigger"})
-    EXPECT_GT(run.log.find(WaitedOn(class_name)), wound) << class_name;
+    EXPECT_GT(run.log.find(ScriptWaitedOn(class_name)), wound) << class_name;
 }
 
 }  // namespace

@@ -189,6 +189,12 @@ inline size_t CountInLog(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The line the level script logs when a trigger of the class that a
+// console "Script.Wait" made is true.
+inline std::string ScriptWaitedOn(const char* class_name) {
+  return std::string("the ") + class_name + " waited on is true";
+}
+
 // A name's hash as the log prints it ("0x%08X").
 inline std::string NameHashInLog(const char* name) {
   char text[12];
