@@ -23,26 +23,11 @@
 
 namespace {
 
+using bench_support::EnterOutpost;
 using bench_support::SampleProgram;
 
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
 
-bool EnterOutpost(benchmark::State& state, SampleProgram& program) {
-  if (!bench_support::SampleDrives::Get().Ok()) {
-    state.SkipWithError(bench_support::SampleDrives::Get().Error().c_str());
-    return false;
-  }
-  if (!program.Ok()) {
-    state.SkipWithError(program.Error().c_str());
-    return false;
-  }
-  SampleProgram::Enter("outpost", "Game");
-  if (CGameState::Get().FramesSinceEnter() != 1) {
-    state.SkipWithError("the level did not load");
-    return false;
-  }
-  return true;
-}
 
 CNavCell* NearestWall(const Vector3& point) {
   const Vector4 at{point.x, point.y, point.z, 1.0f};

@@ -4,6 +4,8 @@
 // drives, removed at the process's end) and the program's start-up up to the
 // front end's first frame, with headless services, torn down again at the
 // end of the scope.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "app/game_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
 #include "app/level/level_package.h"
@@ -160,5 +163,24 @@ class SampleProgram {
   platform::FixedConsoleSettings settings_;
   platform::HeadlessGraphicsDevice device_;
 };
+
+// Enters "outpost" for a benchmark of `program`; false (the reason given to
+// the state) when the sample data or the level is missing.
+inline bool EnterOutpost(benchmark::State& state, SampleProgram& program) {
+  if (!SampleDrives::Get().Ok()) {
+    state.SkipWithError(SampleDrives::Get().Error().c_str());
+    return false;
+  }
+  if (!program.Ok()) {
+    state.SkipWithError(program.Error().c_str());
+    return false;
+  }
+  SampleProgram::Enter("outpost", "Game");
+  if (CGameState::Get().FramesSinceEnter() != 1) {
+    state.SkipWithError("the level did not load");
+    return false;
+  }
+  return true;
+}
 
 }  // namespace bench_support

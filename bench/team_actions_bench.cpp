@@ -19,24 +19,9 @@
 
 namespace {
 
+using bench_support::EnterOutpost;
 using bench_support::SampleProgram;
 
-bool EnterOutpost(benchmark::State& state, SampleProgram& program) {
-  if (!bench_support::SampleDrives::Get().Ok()) {
-    state.SkipWithError(bench_support::SampleDrives::Get().Error().c_str());
-    return false;
-  }
-  if (!program.Ok()) {
-    state.SkipWithError(program.Error().c_str());
-    return false;
-  }
-  SampleProgram::Enter("outpost", "Game");
-  if (CGameState::Get().FramesSinceEnter() != 1) {
-    state.SkipWithError("the level did not load");
-    return false;
-  }
-  return true;
-}
 
 void BM_CastRayAlongDirectionSampleLevel(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);

@@ -72,6 +72,8 @@
 #include "characters/animation/anim_set_list.h"
 #include "characters/human_head.h"
 #include "characters/soldier.h"
+#include "cinematics/camera_system.h"
+#include "core/math/matrix_ops.h"
 #include "core/containers/list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
@@ -2249,6 +2251,41 @@ void ScoreSeeds() {
 
 }  // namespace
 
+// A whole camera share as a game mid-flight writes it: the soldier and
+// follow cameras placed, the bone camera riding a frame with its zoom goal
+// and flip, a flight between views under way in slot 2 and the replay view
+// in slot 5 (the share writes slots 1 and 2 as 0).
+void CameraSeeds() {
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.ResetControllers();
+  cameras.Init();
+  for (CCamera* camera : cameras.table) camera->Reset();
+  Matrix44 riding = *Mat4Identity();
+  Matrix44 view = *Mat4Identity();
+  view.m[12] = -12.5f;
+  view.m[13] = 2.25f;
+  view.m[14] = 4.0f;
+  cameras.soldier.SetMatrix(view);
+  cameras.follow.SetMatrix(view);
+  cameras.bone.Attach(&riding, 1000.0f, 1000.0f, true, view);
+  cameras.bone.SetFlag(CCamera::kActive, true);
+  cameras.bone.SetZoomBlend(2.0f, 1.0f, 0.5f);
+  CFixedCamera from;
+  from.SetMatrix(*Mat4Identity());
+  cameras.fly_to.Start(&cameras.soldier, from, 0, 2, CFlyToCamera::kModeFly);
+  cameras.fly_to.Update(0.05f);
+  cameras.SetSlot(CCameraSystem::kReplay, 5);
+  CBitBuffer stream(4096);
+  if (!cameras.Serialize(stream, 4)) {
+    std::fprintf(stderr, "make_fuzz_seeds: the camera share was not written\n");
+    ++g_failures;
+  }
+  cameras.bone.source = nullptr;
+  Save("camera_snapshot", "whole_share_mid_flight.bin", StreamBytes(stream));
+  cameras.ResetControllers();
+  cameras.Init();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -2285,6 +2322,7 @@ int main(int argc, char** argv) {
   FormationSeeds();
   WeaponSeeds();
   ScoreSeeds();
+  CameraSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

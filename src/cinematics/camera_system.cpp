@@ -44,6 +44,7 @@ void CCameraSystem::Init() {
   saved_yaws[0] = saved_yaws[1] = 0.0f;
   mode_flags = static_cast<uint8_t>(mode_flags & ~0x1F);
   views_published = 0;
+  steering_by_flight = false;
 }
 
 void CCameraSystem::Reset() {
@@ -58,6 +59,10 @@ void CCameraSystem::ResetControllers() {
   // average belong to the level being left, not to the next one.
   CSoldierCamera::ResetSharedState();
   CFlyToCamera::ResetSharedState();
+  // A fly control does not outlive its level (the teardown empties the
+  // input stacks).
+  replay.StopFly();
+  second_replay.StopFly();
   controller_resets += kControllers;
 }
 
@@ -235,6 +240,8 @@ void CCameraSystem::ApplyToRenderer() {
     current_view = view;
     if (views_published < 2) ++views_published;
   }
+  steering_by_flight = fly_to.IsRunning();
+  if (steering_by_flight) steering_view = fly_to.destination->world;
   node->Local() = view;
   node->SetZoom(shown.zoom);
   node->UpdateView();
@@ -259,10 +266,15 @@ void CCameraSystem::SetTarget(CGameObject* object) {
                                        t.transition_mid_distance, t.transition_far_distance);
   slots[0] = kFollow;
   SelectActiveCamera();
-  // Changes of target are cut for now: the command cursor walks in the
-  // frame of the view shown, so a flown view would move the orders a pad
-  // gives during the flight. Camera.Fly flies.
+  // A change of followed object is still cut: a flight to the follow
+  // camera on an object inside the outpost's farmhouse does not reach it
+  // (the follow camera pulls in behind the walls the flight keeps clear
+  // of). Changes of soldier fly.
   (void)kind;
+}
+
+CCamera& CCameraSystem::SteeringCamera() {
+  return fly_to.IsRunning() ? *fly_to.destination : Shown();
 }
 
 void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
@@ -288,7 +300,14 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
   int32_t kind = 0;
   bool done = false;
   if (near_distance > FlatLength(eye - position)) {
-    chosen.SetHeading(HeadingOf(snapshot.world));
+    // The view keeps its heading. When the view shown is the soldier
+    // camera's own (or a flight on its way to it) the camera holds that
+    // heading already, in its own terms (its yaw carries the side steer):
+    // placing it afresh from the view's forward row would turn it by the
+    // side steer and take back the player's pitch.
+    const bool own_view =
+        ActiveController() == kSoldier || (fly_to.IsRunning() && fly_to.destination == &soldier);
+    if (!own_view) chosen.SetHeading(HeadingOf(snapshot.world));
     if (!CameraCastRay(chosen.Eye(), eye, 11, nullptr, nullptr)) {
       kind = 1;
       done = true;
@@ -303,8 +322,7 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
   }
   slots[0] = kSoldier;
   SelectActiveCamera();
-  // Cut for now, as in SetTarget.
-  (void)kind;
+  if (kind != CFlyToCamera::kModeCut) fly_to.Start(&chosen, snapshot, CameraObjectId(target), 2, kind);
 }
 
 void CCameraSystem::SetPauseSpin(bool on) {

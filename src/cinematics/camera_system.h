@@ -68,6 +68,15 @@ class CCameraSystem {
   int32_t IndexOf(const CCamera* camera) const;
   int32_t ActiveController() const { return slots[active_slot]; }
   CCamera& Shown() { return *table[ActiveController()]; }
+  // The camera the player steers by: while a flight between views runs
+  // (until its blend has ended), the camera flown to, else the one shown.
+  // The command cursor and the pad's orders keep the frame they have once
+  // the view arrives, so a flight changes what is seen, never where an
+  // order goes.
+  CCamera& SteeringCamera();
+  // The destination's world matrix when the last publish fell in a flight
+  // (the view drawn is the flight's), else null: steer by the view drawn.
+  const Matrix44* FlightSteeringView() const { return steering_by_flight ? &steering_view : nullptr; }
 
   void Update(float step_seconds);
   // Publishes the shown view to the renderer's main camera and the sound
@@ -135,6 +144,9 @@ class CCameraSystem {
   Matrix44 previous_view{};
   Matrix44 current_view{};
   int32_t views_published = 0;
+  // The destination's view at the last publish, when it fell in a flight.
+  Matrix44 steering_view{};
+  bool steering_by_flight = false;
   Vector3 aim_point{0.0f, 0.0f, 0.0f};
   float saved_yaws[2] = {0.0f, 0.0f};
   uint8_t mode_flags = 0;

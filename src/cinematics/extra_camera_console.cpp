@@ -1,6 +1,8 @@
 // Debug-console commands of the replay, prop and debug chase cameras.
 //
-//   Camera.Replay          toggles the replay camera at the view shown
+//   Camera.Replay [fly]    toggles the replay camera at the view shown;
+//                          "fly" also hands it the fly control (the pad's
+//                          sticks move and turn it) or takes it back
 //   Camera.Prop            starts the prop camera at the view shown: it
 //                          falls with its prop, and its lens cracks
 //   Camera.Chase [NAME]    toggles the debug chase camera, chasing the
@@ -18,13 +20,18 @@
 namespace {
 
 void ToggleReplay(CConsole& console, uint32_t) {
+  std::string mode;
+  const bool fly = console.GetArgCount() >= 2 && console.GetArgString(1, mode) && mode == "fly";
+  CReplayCamera& replay = CCameraSystem::Get().replay;
   const bool on = ToggleReplayCamera();
-  const Vector3 eye = CCameraSystem::Get().replay.Eye();
-  if (on)
-    console.Print("camera: replay view at (%.2f, %.2f, %.2f)", static_cast<double>(eye.x),
-                  static_cast<double>(eye.y), static_cast<double>(eye.z));
-  else
-    console.Print("camera: replay view off");
+  const Vector3 eye = replay.Eye();
+  if (on) {
+    if (fly) replay.StartFly();
+    console.Print("camera: replay view at (%.2f, %.2f, %.2f)%s", static_cast<double>(eye.x),
+                  static_cast<double>(eye.y), static_cast<double>(eye.z), fly ? ", flown by the pad" : "");
+    return;
+  }
+  console.Print("camera: replay view off");
 }
 
 void StartProp(CConsole& console, uint32_t) {

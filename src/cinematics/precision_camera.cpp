@@ -76,13 +76,15 @@ void CPrecisionCamera::Activate(float zoom, const Matrix44& start) {
             static_cast<double>(eye.z));
 }
 
+float CPrecisionCamera::ZoomLimit(float zoom_value) {
+  const CameraTuning& t = g_CameraTuning;
+  return zoom_value > t.precision_zoom_numerator / t.precision_zoom_maximum ? t.precision_zoom_numerator / zoom_value
+                                                                             : t.precision_zoom_maximum;
+}
+
 void CPrecisionCamera::SetZoomProgress(float progress) {
   if (!IsActive()) return;
-  const CameraTuning& t = g_CameraTuning;
-  const float most =
-      zoom_value > t.precision_zoom_numerator / t.precision_zoom_maximum ? t.precision_zoom_numerator / zoom_value
-                                                                          : t.precision_zoom_maximum;
-  zoom = 1.0f + (most - 1.0f) * progress;
+  zoom = 1.0f + (ZoomLimit(zoom_value) - 1.0f) * progress;
 }
 
 void CPrecisionCamera::PlaceEye() {

@@ -24,8 +24,13 @@ class CPrecisionCamera : public CCamera {
   // The controlled core's soldier (and its thorax) or its vehicle; true when
   // an anchor was found.
   bool Attach();
-  // The zoom factor for the zoom animation's progress (0 to 1).
+  // The zoom factor for the zoom animation's progress (0 to 1), while
+  // active: from 1.0 to ZoomLimit of the stored zoom value.
   void SetZoomProgress(float progress);
+  // The fully zoomed factor for a weapon zoom value: the tuning's numerator
+  // over the value, or its maximum for a value at or below their ratio (so
+  // a value of 0 gives the maximum, never a division).
+  static float ZoomLimit(float zoom_value);
   // The eye behind the anchor, kept off the scenery.
   void PlaceEye();
   // Off: the soldier, vehicle and side bit forgotten.

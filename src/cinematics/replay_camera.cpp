@@ -8,6 +8,10 @@
 #include "cinematics/camera_tuning.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
+#include "input/controller_input.h"
+#include "input/debug_input_contexts.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 
@@ -46,15 +50,45 @@ bool CReplayCamera::OnReset() {
   return true;
 }
 
+CReplayCamera::~CReplayCamera() { StopFly(); }
+
 void CReplayCamera::StartFly() {
+  if (g_fly_camera == this) return;
+  if (g_fly_camera != nullptr) g_fly_camera->StopFly();
   g_fly_camera = this;
   fly_flags = static_cast<uint8_t>(fly_flags | kHoldVertical);
+  fly_context.Init(CrcStringConst("DEBUG_COMMON"), nullptr, &CReplayCamera::FlyFrame, nullptr);
+  PushDebugInputContext(&fly_context);
+  CHUDController::Get().flag_word |= CHUDController::kCinematicLayout;
   LOG_INFO("cinematics", "replay camera: fly control on");
 }
 
 void CReplayCamera::StopFly() {
-  if (g_fly_camera == this) g_fly_camera = nullptr;
+  if (g_fly_camera != this) return;
+  CHUDController::Get().flag_word &= ~CHUDController::kCinematicLayout;
+  RemoveDebugInputContext(&fly_context);
+  g_fly_camera = nullptr;
   LOG_INFO("cinematics", "replay camera: fly control off");
+}
+
+void CReplayCamera::FlyFrame(CInputContext*, uint32_t milliseconds) {
+  CReplayCamera* camera = FlyCamera();
+  if (camera == nullptr) return;
+  CInputSystem& input = CInputSystem::Get();
+  const InputDeviceRecord* pad = input.DeviceTable()[CInputSystem::kActiveControllerSlot];
+  // The record's analog values: the eight analog buttons (the triggers
+  // last, on the stick scale), then the four stick axes.
+  int32_t channels[kChannels] = {};
+  const auto read = [pad](uint32_t n) {
+    return pad != nullptr && pad->analog.data != nullptr && n < pad->analog.count ? pad->analog.data[n] : 0;
+  };
+  channels[kSideChannel] = read(8);
+  channels[kForwardChannel] = read(9);
+  channels[kTurnChannel] = read(10);
+  channels[kPitchChannel] = read(11);
+  channels[kDownChannel] = read(6);
+  channels[kUpChannel] = read(7);
+  camera->Fly(milliseconds, channels, kChannels);
 }
 
 CReplayCamera* CReplayCamera::FlyCamera() { return g_fly_camera; }
@@ -114,6 +148,7 @@ bool ToggleReplayCamera() {
              static_cast<double>(eye.y), static_cast<double>(eye.z));
     return true;
   }
+  cameras.replay.StopFly();
   cameras.SetSlot(0, 5);
   cameras.SelectActiveCamera();
   LOG_INFO("cinematics", "replay camera: off, controller %d shown", cameras.ActiveController());

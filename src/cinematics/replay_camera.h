@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cinematics/camera.h"
+#include "input/input_context.h"
 
 class CReplayCamera : public CCamera {
  public:
@@ -29,6 +30,8 @@ class CReplayCamera : public CCamera {
   static constexpr size_t kChannels = 22;
 
   CReplayCamera() { OnReset(); }
+  // A camera still flown lets go of the fly control first.
+  ~CReplayCamera() override;
   // Stays where it is.
   void Update(float) override {}
   // The matrix, then yaw and pitch from its forward row.
@@ -36,10 +39,17 @@ class CReplayCamera : public CCamera {
   bool OnReset() override;
 
   // The fly control: this camera becomes the one flown, vertical movement
-  // held off until both vertical inputs are released; StopFly ends it.
+  // held off until both vertical inputs are released; its input context
+  // (the "DEBUG_COMMON" map, each frame a fly step from the active pad) goes
+  // on top of the input stack and the HUD takes its cinematic layout. A
+  // camera flown before lets go first. StopFly ends it; nothing for a
+  // camera not flown.
   void StartFly();
   void StopFly();
   static CReplayCamera* FlyCamera();
+  // The fly step of one input frame: the active controller's sticks and
+  // triggers as the fly channels.
+  static void FlyFrame(CInputContext* context, uint32_t milliseconds);
   // One fly step of `milliseconds` from the pad's analogue channels
   // (`count` signed values; a missing channel reads 0).
   void Fly(uint32_t milliseconds, const int32_t* channels, size_t count);
@@ -49,10 +59,13 @@ class CReplayCamera : public CCamera {
   float yaw = 0.0f;
   float pitch = 0.0f;
   uint8_t fly_flags = 0;
+  // The receiver of the fly control's input while flown.
+  CInputContext fly_context;
 };
 
 // The replay input's toggle: with slot 5 empty the replay camera takes the
-// view drawn last and shows from slot 5; otherwise slot 5 is emptied. The
+// view drawn last and shows from slot 5; otherwise slot 5 is emptied (and
+// the replay camera lets go of a fly control). The
 // camera shown is reselected either way. True when the replay view is on.
 bool ToggleReplayCamera();
 // A pad value past the 0.5 band, rescaled to 0..1 beyond it; 0 inside.

@@ -111,7 +111,9 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
   const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
   if (!vehicle) {
     // The soldier camera takes the new soldier (or lets go); without a blend
-    // it snaps to it.
+    // it snaps to it. Still a cut: flown through the camera system, the
+    // pad runs that change team and move the cursor at once (the portal,
+    // pointing and training runs) give other orders.
     CHuman* human = unit != nullptr ? unit->GetHuman() : nullptr;
     cameras.soldier.SetSoldier(human, true);
     (void)blend_camera;

@@ -86,6 +86,12 @@ void StartPrecisionCameras(bool blend_first) {
   const CWeaponRecord* record = GetWeaponRecord(CPrecisionCursor::Get().weapon_index);
   cameras.precision.Activate(record != nullptr ? record->hudScopeValue : CPrecisionCamera::kDefaultZoomValue,
                              cameras.Shown().world);
+  // A soldier's entry ends a flight between units still under way: the
+  // blend runs from the view it was flying to.
+  CFlyToCamera& flight = cameras.fly_to;
+  if (blend_first && cameras.active_slot == 2 && flight.IsActive() && flight.unit_id != 0 &&
+      flight.destination != nullptr)
+    flight.Stop();
   cameras.blend.Start(&cameras.Shown(), &cameras.precision, CameraTuningRecord().precision_blend_time, false);
   if (blend_first) {
     cameras.SetSlot(CCameraSystem::kBlend, 2);

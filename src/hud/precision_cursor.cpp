@@ -8,7 +8,6 @@
 #include "app/cheat_codes.h"
 #include "app/game_state.h"
 #include "cinematics/camera_system.h"
-#include "cinematics/camera_tuning.h"
 #include "core/debug/call_trace.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
@@ -144,11 +143,7 @@ float CPrecisionCursor::WeaponZoomValue() const {
   return record != nullptr ? record->hudScopeValue : 0.0f;
 }
 
-float CPrecisionCursor::ZoomTarget(float weapon_zoom) {
-  const CameraTuning& tuning = CameraTuningRecord();
-  const float a = tuning.precision_zoom_numerator, c = tuning.precision_zoom_maximum;
-  return weapon_zoom > a / c ? a / weapon_zoom : c;
-}
+float CPrecisionCursor::ZoomTarget(float weapon_zoom) { return CPrecisionCamera::ZoomLimit(weapon_zoom); }
 
 void CPrecisionCursor::RebuildAim() {
   const Vector3 d = GetAimDirection();
@@ -231,8 +226,9 @@ void CPrecisionCursor::Update(float step) {
       default:
         break;
     }
-    CPrecisionCamera& camera = CCameraSystem::Get().precision;
-    if (camera.IsActive()) camera.zoom = 1.0f + (ZoomTarget(WeaponZoomValue()) - 1.0f) * zoom_blend;
+    // The camera zooms with the animation, toward the zoom value it was
+    // entered with.
+    CCameraSystem::Get().precision.SetZoomProgress(zoom_blend);
     const Vector3 direction = GetAimDirection();
     if (last_sent.x == 0.0f && last_sent.y == 0.0f && last_sent.z == 0.0f) {
       last_sent = direction;

@@ -223,13 +223,13 @@ void CVehicleMoveCursor::SetStickInput(float x, float y) {
 }
 
 bool CVehicleMoveCursor::CaptureCamera() {
-  const VornCamera* camera = CursorViewCamera();
-  if (camera == nullptr) return false;
-  for (float v : camera->world.m)
+  const Matrix44* view = CursorSteeringMatrix();
+  if (view == nullptr) return false;
+  for (float v : view->m)
     if (!std::isfinite(v)) return false;
-  camera_matrix = camera->world;
+  camera_matrix = *view;
   camera_position = MatrixEye(camera_matrix);
-  const float zoom = CCameraSystem::Get().Shown().zoom;
+  const float zoom = CCameraSystem::Get().SteeringCamera().zoom;
   zoom_factor = std::isfinite(zoom) ? zoom : 1.0f;
   if (!FlatUnitVector(MatrixRow(camera_matrix, 0), &flat_forward)) flat_forward = Vector3{0.0f, 0.0f, 0.0f};
   if (!FlatUnitVector(MatrixRow(camera_matrix, 2), &flat_side)) flat_side = Vector3{0.0f, 0.0f, 0.0f};

@@ -115,6 +115,13 @@ const VornCamera* CursorViewCamera() {
   return renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
 }
 
+const Matrix44* CursorSteeringMatrix() {
+  const VornCamera* camera = CursorViewCamera();
+  if (camera == nullptr) return nullptr;
+  const Matrix44* flight = CCameraSystem::Get().FlightSteeringView();
+  return flight != nullptr ? flight : &camera->world;
+}
+
 Vector3 GetControlledUnitPosition() {
   CAIActor* soldier = ControlledSoldier();
   return soldier != nullptr ? soldier->GetPosition() : Vector3{0.0f, 0.0f, 0.0f};
@@ -298,12 +305,12 @@ void CCommandCursor::ReleaseMaterial() { TraceCall("CCommandCursor::ReleaseMater
 
 bool CCommandCursor::CopyCameraState() {
   has_camera = false;
-  const VornCamera* camera = CursorViewCamera();
-  if (camera == nullptr) return false;
-  const Matrix44& world = camera->world;
+  const Matrix44* steering = CursorSteeringMatrix();
+  if (steering == nullptr) return false;
+  const Matrix44& world = *steering;
   for (float v : world.m)
     if (!std::isfinite(v)) return false;
-  CCamera& shown = CCameraSystem::Get().Shown();
+  CCamera& shown = CCameraSystem::Get().SteeringCamera();
   Vector3 look, side;
   if (!HorizontalUnit(MatrixRow(world, 0), &look) || !HorizontalUnit(MatrixRow(world, 2), &side))
     return false;

@@ -49,9 +49,9 @@ void ColourToFloats(uint32_t colour, float out[4]) {
 
 // The current camera's look axis and its horizontal unit vector.
 bool CameraLook(Vector3* look, Vector3* flat) {
-  const VornCamera* camera = CursorViewCamera();
-  if (camera == nullptr) return false;
-  const Vector3 axis = MatrixRow(camera->world, 0);
+  const Matrix44* view = CursorSteeringMatrix();
+  if (view == nullptr) return false;
+  const Vector3 axis = MatrixRow(*view, 0);
   if (!std::isfinite(axis.x) || !std::isfinite(axis.y) || !std::isfinite(axis.z)) return false;
   if (look != nullptr) *look = axis;
   Vector3 unit{0.0f, 0.0f, 0.0f};

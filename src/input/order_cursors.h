@@ -383,6 +383,11 @@ bool TeamShowsPath(uint32_t owner);
 // The camera the cursors read: the renderer's current camera, else its
 // main camera; null without a renderer or camera.
 const VornCamera* CursorViewCamera();
+// The world matrix the cursors and orders steer by: the cursor camera's,
+// except while the view flies between units, when it is the view flown to
+// (so the pad's orders go where they would once the view has arrived); null
+// without a camera.
+const Matrix44* CursorSteeringMatrix();
 
 // The position of the controlled unit's soldier, or (0, 0, 0) without one.
 Vector3 GetControlledUnitPosition();

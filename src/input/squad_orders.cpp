@@ -46,12 +46,12 @@ CAISoldier* SquadControlledSoldier() {
 // The view camera's forward direction and position; (1, 0, 0) and the
 // origin without a camera.
 Vector3 ViewForward() {
-  const VornCamera* camera = CursorViewCamera();
-  return camera != nullptr ? MatrixRow(camera->world, 0) : Vector3{1.0f, 0.0f, 0.0f};
+  const Matrix44* view = CursorSteeringMatrix();
+  return view != nullptr ? MatrixRow(*view, 0) : Vector3{1.0f, 0.0f, 0.0f};
 }
 Vector3 ViewPosition() {
-  const VornCamera* camera = CursorViewCamera();
-  return camera != nullptr ? MatrixRow(camera->world, 3) : Vector3{0.0f, 0.0f, 0.0f};
+  const Matrix44* view = CursorSteeringMatrix();
+  return view != nullptr ? MatrixRow(*view, 3) : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 // A refusal of the order: the deny cue, nothing else changes.

@@ -29,13 +29,13 @@ constexpr float kPhaseStep = 0.09f;
 constexpr float kRimDistance = 100.0f;
 constexpr float kLongestTrailStep = 0.1f;
 
-// The renderer's current camera's world matrix; false without a camera.
+// The world matrix the cursor steers by; false without a camera.
 bool CameraMatrix(Matrix44* out) {
-  const VornCamera* camera = CursorViewCamera();
-  if (camera == nullptr) return false;
-  for (float v : camera->world.m)
+  const Matrix44* view = CursorSteeringMatrix();
+  if (view == nullptr) return false;
+  for (float v : view->m)
     if (!std::isfinite(v)) return false;
-  *out = camera->world;
+  *out = *view;
   return true;
 }
 

@@ -11,6 +11,9 @@
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
 #include "core/math/matrix_ops.h"
+#include "hud/hud_controller.h"
+#include "input/controller_input.h"
+#include "input/debug_input_contexts.h"
 #include "input/input_action_handlers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -135,6 +138,65 @@ TEST_F(ReplayCameraTest, VerticalFlyingWaitsUntilBothVerticalInputsAreReleased) 
   EXPECT_NEAR(camera().Eye().y, 5.0f, 1e-4f);
   camera().StopFly();
   EXPECT_EQ(CReplayCamera::FlyCamera(), nullptr);
+}
+
+// The fly control's input context goes on top of the input stack with the
+// HUD's cinematic layout; each input frame flies the camera by the active
+// pad's left stick; one camera at a time is flown, and the level's end lets
+// it go.
+TEST_F(ReplayCameraTest, TheFlyControlTakesTheInputStackAndFliesByTheActivePad) {
+  CInputSystem& input = CInputSystem::Get();
+  input.Init();
+  input.SetActiveControllerSlot(0);
+  CInputContextStack& stack = input.Stacks().main;
+  CHUDController& hud = CHUDController::Get();
+  const uint32_t kept_flags = hud.flag_word;
+  hud.flag_word &= ~CHUDController::kCinematicLayout;
+  Place({0.0f, 5.0f, 0.0f});
+
+  camera().StartFly();
+  EXPECT_EQ(stack.Top(), &camera().fly_context);
+  EXPECT_TRUE(camera().fly_context.IsActive());
+  EXPECT_EQ(DebugInputContextCount(), 1u);
+  EXPECT_NE(hud.flag_word & CHUDController::kCinematicLayout, 0u);
+  // Starting it again changes nothing.
+  camera().StartFly();
+  EXPECT_EQ(DebugInputContextCount(), 1u);
+  // The left stick full forward for 100 ms at 10 m/s: a metre along +x;
+  // the right stick full right turns it 0.3 rad.
+  input.Record(0).analog.data[9] = 32767;
+  input.Stacks().ProcessFrame(100);
+  EXPECT_NEAR(camera().Eye().x, 1.0f, 1e-4f);
+  input.Record(0).analog.data[9] = 0;
+  input.Record(0).analog.data[10] = 32767;
+  input.Stacks().ProcessFrame(100);
+  EXPECT_NEAR(camera().yaw, 0.3f, 1e-5f);
+  input.Record(0).analog.data[10] = 0;
+
+  // The second replay camera taking the control lets the first go.
+  cameras_.second_replay.StartFly();
+  EXPECT_EQ(CReplayCamera::FlyCamera(), &cameras_.second_replay);
+  EXPECT_FALSE(camera().fly_context.IsOnStack());
+  EXPECT_EQ(stack.Top(), &cameras_.second_replay.fly_context);
+  EXPECT_EQ(DebugInputContextCount(), 1u);
+  cameras_.second_replay.StopFly();
+  EXPECT_EQ(CReplayCamera::FlyCamera(), nullptr);
+  EXPECT_FALSE(cameras_.second_replay.fly_context.IsOnStack());
+  EXPECT_EQ(DebugInputContextCount(), 0u);
+  EXPECT_EQ(hud.flag_word & CHUDController::kCinematicLayout, 0u);
+  // Stopping a camera not flown does nothing.
+  camera().StopFly();
+  EXPECT_EQ(DebugInputContextCount(), 0u);
+
+  // The level's end, after the stacks were emptied, lets the control go.
+  camera().StartFly();
+  input.RemoveAllContexts();
+  cameras_.ResetControllers();
+  EXPECT_EQ(CReplayCamera::FlyCamera(), nullptr);
+  EXPECT_EQ(DebugInputContextCount(), 0u);
+  EXPECT_EQ(hud.flag_word & CHUDController::kCinematicLayout, 0u);
+  input.SetActiveControllerSlot(-1);
+  hud.flag_word = kept_flags;
 }
 
 TEST_F(ReplayCameraTest, TheDistanceScaledSpeedComesFromTheGroundBelow) {

@@ -3,8 +3,8 @@
 // console; a second program plays it back with the replay's name as its
 // start command and the pad script "replay.txt": the replay controls take
 // the input, the pad pauses and plays, makes the time jump at speed 5, puts
-// the overlay in full screen, opens and closes the radar and views the next
-// unit, the console's controls run at speed 8 and back; the overlay is drawn
+// the overlay in full screen, opens and closes the radar, views the next
+// unit and turns the free replay camera on and off, the console's controls run at speed 8 and back; the overlay is drawn
 // with its title and progress, and every synchronisation value the
 // recording wrote is met again in order.
 #include <filesystem>
@@ -69,6 +69,10 @@ TEST(ReplayProgramRunTest, ARecordedOutpostRunPlaysBackWithItsControlsAndMeetsIt
                                      "replay: radar closed",
                                      "replay control: InputActionReplayViewNextSoldier",
                                      "replay: viewing ",
+                                     "replay control: InputActionReplayCamera",
+                                     "replay camera: on at (",
+                                     "replay control: InputActionReplayCamera",
+                                     "replay camera: off, controller ",
                                      // the console's controls
                                      "replay: speed 8",
                                      "replay: speed 1",

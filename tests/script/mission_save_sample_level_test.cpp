@@ -320,6 +320,42 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
   CCinematicManager::first_letterbox = first_letterbox;
 }
 
+// A save taken while the view flies between the leaders (the flight is not
+// saved: the share writes slot 2 as empty) loads into a fresh level that goes
+// on frame for frame with the same synchronisation values as the level
+// that was saved, whose flight went on to its end.
+TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CCameraSystem& cameras = CCameraSystem::Get();
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fly soldier_d"));
+  for (int i = 0; i < 4; ++i) Frame(33);
+  ASSERT_TRUE(cameras.fly_to.IsRunning()) << LogText();
+  std::vector<uint8_t> during = Save();
+  auto run = [&](uint32_t* flying) {
+    std::vector<uint32_t> syncs;
+    for (int i = 0; i < 150; ++i) {
+      Frame(33);
+      *flying += cameras.fly_to.IsRunning();
+      syncs.push_back(ComputeRecordingSyncValue());
+    }
+    return syncs;
+  };
+  uint32_t flying_unsaved = 0, flying_loaded = 0;
+  const std::vector<uint32_t> unsaved = run(&flying_unsaved);
+  EXPECT_GT(flying_unsaved, 0u);
+  EXPECT_FALSE(cameras.fly_to.IsRunning());
+  LoadIntoFreshLevel(during);
+  EXPECT_FALSE(cameras.fly_to.IsRunning());
+  const std::vector<uint32_t> loaded = run(&flying_loaded);
+  EXPECT_EQ(flying_loaded, 0u);
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
+  ReturnToShell();
+  Quit();
+}
+
 // A save two frames after a grenade's explosion, while the explosion still
 // pushes and its blast wind still blows, loads into a fresh level and goes on
 // frame for frame: the same synchronisation values, level wind and sources,

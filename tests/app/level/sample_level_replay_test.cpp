@@ -11,6 +11,7 @@
 #include "foundation/profile/save_store.h"
 #include "ai/ai_manager.h"
 #include "app/recording.h"
+#include "cinematics/camera_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/cinematic_request.h"
 #include "core/debug/console.h"
@@ -246,6 +247,38 @@ TEST_F(SampleLevelReplayTest, AReplayThatDriftsTakesOverAtTheNextSynchronisation
 // replay sends none and starts the cinematic at the same frame from the
 // recorded message; the letterbox moves and the show slows and gives back
 // the clock at the same frames.
+// Cameras hold no game state: a recording made while the view flew between
+// the leaders, took the shoulder camera and the replay camera replays to
+// its end with every synchronisation record met by a replay whose view never
+// moved from the soldier camera.
+TEST_F(SampleLevelReplayTest, FlightsBetweenViewsInTheRecordingLeaveEverySynchronisationRecordMet) {
+  CCameraSystem& cameras = CCameraSystem::Get();
+  uint32_t frames_in_flight = 0;
+  const RunEnd recorded = RecordRun([&](uint32_t frame) {
+    const char* command = frame == 30    ? "Camera.Fly soldier_d"
+                          : frame == 120 ? "Camera.Fly soldier_a"
+                          : frame == 200 ? "Camera.Shoulder"
+                          : frame == 240 ? "Camera.Replay"
+                                         : nullptr;
+    if (command != nullptr) {
+      EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
+    }
+    frames_in_flight += cameras.fly_to.IsRunning();
+  });
+  EXPECT_GT(frames_in_flight, 10u);
+  uint32_t views_moved = 0;
+  ASSERT_EQ(Replay("outpost_run", kRecordedFrames, ~0u,
+                   [&](uint32_t) { views_moved += cameras.ActiveController() != CCameraSystem::kSoldier; }),
+            kRecordedFrames);
+  EXPECT_EQ(views_moved, 0u);
+  const RunEnd replayed = CurrentRunEnd();
+  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+  EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
+  EXPECT_EQ(replayed.logic, recorded.logic);
+  ReturnToShell();
+  Quit();
+}
+
 TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronisationRecordMatching) {
   CCinematicManager& cinematics = CCinematicManager::Get();
   RegisterCinematicConsoleEntries();
