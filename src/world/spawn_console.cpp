@@ -17,10 +17,10 @@
 //   Spawn.Request ENCOUNTER      spawns one member of the encounter now
 //   Spawn.Despawn CORE [Now=1]   a group member walks to the nearest free
 //                                spawn node of his side, where he leaves
-//                                play; a unit without a group member script
-//                                (the player's soldiers) has no node to walk
-//                                to and leaves at the next frame, as does a
-//                                member with Now=1
+//                                play; the player's soldiers and a unit
+//                                without a group member script have no node
+//                                to walk to and leave at the next frame, as
+//                                does a member with Now=1
 //   Spawn.Lose CORE              the squad loses the core's soldier as a
 //                                carried-off casualty: a spare takes his
 //                                place when the replacements allow one, and
@@ -200,7 +200,9 @@ void Despawn(CConsole& console, uint32_t) {
     console.Print("Spawn.Despawn: %s leaves at the next frame already", name.c_str());
     return;
   }
-  CGroupMemberScript* member = core->GetGroupMemberScript();
+  // The player's soldiers are never walked out by the AI: they have no spawn
+  // node of their own and leave at once.
+  CGroupMemberScript* member = core->IsNonPlayerSoldier() ? core->GetGroupMemberScript() : nullptr;
   if (member != nullptr && !now) {
     member->DespawnAtNearestNode();
     if (member->IsLeaving() && member->SpawnNode() != nullptr)
@@ -216,7 +218,9 @@ void Despawn(CConsole& console, uint32_t) {
   spawns.DespawnCore(core);
   console.Print(
       "Spawn.Despawn: %s leaves at the next frame (%s)", name.c_str(),
-      member != nullptr ? "at once, as asked" : "no group member script, so no spawn node to walk to");
+      member != nullptr                    ? "at once, as asked"
+      : core->GetGroupMemberScript() != nullptr ? "the player's soldier, so no spawn node to walk to"
+                                                : "no group member script, so no spawn node to walk to");
 }
 
 // The hand-over of a carried-off casualty: his replacement first (it takes

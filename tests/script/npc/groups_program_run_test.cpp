@@ -30,7 +30,7 @@ std::string Hex(uint32_t value) {
 }
 
 // The patrol's script id in this run: the console asks for it by number.
-constexpr int kPatrolScriptId = 65;
+constexpr int kPatrolScriptId = 72;
 
 // The point written as "(x, y, z)" first after the marker that follows the
 // first place the anchor stands in the log; the far corner when either is
@@ -108,7 +108,7 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
                                   leaves_play.c_str(),
                                   released.c_str(),
                                   gone.c_str(),
-                                  "Spawn.Despawn: soldier_d leaves at the next frame (no group member script",
+                                  "Spawn.Despawn: soldier_d leaves at the next frame (the player's soldier",
                                   soldier_out.c_str(),
                               });
   // The walk: from where he stood to the node's stand point, then into the

@@ -322,8 +322,8 @@ TEST_F(GroupDespawnSampleLevelTest, AMemberWalksOutThroughTheNearestNodeAndOther
   ASSERT_NE(player_soldier, nullptr);
   ASSERT_NE(taken->GetGroupMemberScript(), nullptr);
   ASSERT_NE(player_soldier->GetAIActor(), nullptr);
-  ASSERT_EQ(player_soldier->GetGroupMemberScript(), nullptr)
-      << "the player's soldiers run no group member script";
+  ASSERT_NE(player_soldier->GetGroupMemberScript(), nullptr) << "the player's soldiers run their member kind";
+  ASSERT_FALSE(player_soldier->IsNonPlayerSoldier());
   // The patrol, brought in at the gate from a reserve encounter, walks to
   // his stand point and comes into play.
   for (int i = 0; i < 5; ++i) Frame();
@@ -358,7 +358,7 @@ TEST_F(GroupDespawnSampleLevelTest, AMemberWalksOutThroughTheNearestNodeAndOther
   // The player's soldier has no node to walk to: he leaves at the next frame.
   std::string printed = Console("Spawn.Despawn soldier_d");
   EXPECT_NE(
-      printed.find("Spawn.Despawn: soldier_d leaves at the next frame (no group member script, so no spawn "
+      printed.find("Spawn.Despawn: soldier_d leaves at the next frame (the player's soldier, so no spawn "
                    "node to walk to)"),
       std::string::npos)
       << printed;
