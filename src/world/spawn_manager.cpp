@@ -93,6 +93,7 @@ void CSpawnManager::Reset() {
   cores.clear();
   despawn_now.clear();
   despawn_delayed.clear();
+  delayed_cores = 0;
   live_limit = kDefaultLiveLimit;
   death_delay = 0.0f;
   rubble_anchors.clear();

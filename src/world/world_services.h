@@ -280,14 +280,14 @@ class CSpawnManager {
   // `delay` is not 0, without it when 0; a core the manager does not hold is
   // refused (logged).
   void AddCoreWithDelay(const CCore* core, int32_t delay);
-  // The cores taken back so far.
+  // The cores taken back in this level (emptied by Reset).
+  uint32_t delayed_cores = 0;
   // A member's unit reached the node it was sent to in order to leave:
   // at a score zone a carried flag is captured and scored ("Score!" for
   // 3.0 s) and the node's despawn-on-score flag answers; elsewhere a
   // fodder-group member gives its faction a reserve back. True when the
   // unit leaves the map.
   bool OnMemberDespawnAtNode(CCore* core, CSpawnNode* node);
-  uint32_t delayed_cores = 0;
 
   // --- Look-ups (first match in list order; null when none) ---
   CCore* FindCore(uint32_t name_hash) const;
