@@ -168,6 +168,9 @@ TEST_F(CarryActionsSampleLevelTest, AMedicCarriesTheWoundedHandedToHisDropNeares
   record.medic_unit = CSerializable::GetId(medic->GetUnit());
   const int32_t id = CCasevacManager::Get().RegisterDrop(record);
   ASSERT_GE(id, 0);
+  // Their units' ids, taken now: a casualty carried off leaves play.
+  const uint32_t near_id = CSerializable::GetId(near->GetUnit());
+  const uint32_t far_id = CSerializable::GetId(far->GetUnit());
   // The farther one is handed over first; the medic still takes the nearer
   // one first.
   ASSERT_TRUE(CCasevacManager::Get().QueueForMedic(static_cast<uint32_t>(id), far->GetUnit()));
@@ -180,8 +183,8 @@ TEST_F(CarryActionsSampleLevelTest, AMedicCarriesTheWoundedHandedToHisDropNeares
   }
   EXPECT_EQ(Logged("medic evacuation over"), 1u) << LogText();
   const std::string log = LogText();
-  const size_t first = log.find("has carried casualty " + std::to_string(CSerializable::GetId(near->GetUnit())));
-  const size_t second = log.find("has carried casualty " + std::to_string(CSerializable::GetId(far->GetUnit())));
+  const size_t first = log.find("has carried casualty " + std::to_string(near_id));
+  const size_t second = log.find("has carried casualty " + std::to_string(far_id));
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_NE(second, std::string::npos) << log;
   EXPECT_LT(first, second);
