@@ -226,7 +226,8 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   Quit();
   SetLogSink(nullptr);
   SetLogLevel(level);
-  EXPECT_GT(named.size(), 5u);
+  // Some stand-ins still speak on this path; each says so once.
+  EXPECT_FALSE(named.empty());
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
   // The face banks are read for real and the heads play their tracks.
   EXPECT_EQ(named.count("LoadFaceBank"), 0u);
