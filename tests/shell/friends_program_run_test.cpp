@@ -33,9 +33,11 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/friends.txt";
   bob.frames = 820;
-  // Carol played in bob's last online game.
+  // Carol played in bob's last online game: she is added once bob is signed
+  // in (his sign-in reads his own recent players), before the walk turns to
+  // them at frame 600.
   char met[96];
-  std::snprintf(met, sizeof met, "420:Shell.RecentPlayers add carol %llu %u",
+  std::snprintf(met, sizeof met, "580:Shell.RecentPlayers add carol %llu %u",
                 static_cast<unsigned long long>(carol.user_id), carol.user_flags);
   bob.consoles = {met, "800:Shell.RecentPlayers", "805:Online.Friends"};
   bob.arguments = "--online " + service.Address() + " --online-accounts '" + bob_accounts + "'";
@@ -45,12 +47,12 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
                                   "passcode of \"bob\": right, sign-in started",
                                   "online: bob signed in",
                                   "screen 99 MPMainMenuUI",
-                                  "Shell.RecentPlayers: 0: carol",
                                   "screen 140 FriendsListUI",
                                   "friends list: 1 friend(s), 1 named; row 0 focused: \"alice is offline\"",
                                   "screen 142 FriendsActionUI",
                                   "friend action menu: friend 0, \"alice is offline\"",
                                   "screen 140 FriendsListUI",
+                                  "Shell.RecentPlayers: 0: carol",
                                   "screen 148 RecentPlayersListUI",
                                   "recent players: 1 listed, row 0: carol",
                                   "screen 149 RecentPlayersActionUI",
