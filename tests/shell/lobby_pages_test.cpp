@@ -16,6 +16,7 @@
 #include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
+#include "lobby_session_fixture.h"
 #include "screen_handler_fixture.h"
 #include "shell/lobby_screens.h"
 #include "shell/lobby_setup_screens.h"
@@ -29,11 +30,10 @@ namespace {
 constexpr uint32_t kFaction = 118, kSlot = 119, kBriefing = 120, kPlayers = 122, kKick = 124, kLobby = 126;
 constexpr uint32_t kCampaignId = 0x7117u;
 
-class LobbyPagesTest : public ScreenHandlerTest {
+class LobbyPagesTest : public LobbySessionTest {
  protected:
   void SetUp() override {
-    ScreenHandlerTest::SetUp();
-    saved_list_ = CLevelSlotList::Get();
+    LobbySessionTest::SetUp();
     CampaignFileSpec layout;
     layout.campaignId = kCampaignId;
     layout.fileName = "lobby";
@@ -45,53 +45,15 @@ class LobbyPagesTest : public ScreenHandlerTest {
                       {2, 0, 0xFF000002u, {{502, 0, 0, false}, {503, 0, 0, true}}}};
     chapter.levels.push_back(level);
     layout.chapters.push_back(chapter);
-    const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
-    CampaignData* data = CampaignData::Create();
-    ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "lobby.cam"));
-    level_id_ = data->Level(0)->id;
-    CampaignEntry entry;
-    entry.Fill(data, kCampaignId, data->LevelCount(), 1, 0, 0, true, nullptr);
-    data->Release();
-    CCampaignList::Get().Clear();
-    CCampaignList::Get().Append(entry);
-    setup_->SelectCampaign(kCampaignId);
-    setup_->SetLevelId(level_id_);
-    ASSERT_NE(LobbyLevelRecord(), nullptr);
-    CLevelSlotList::Get().BuildFrom(level_id_, LobbyLevelRecord());
+    StartLobby(BuildCampaignFile(layout), kCampaignId, "lobby.cam", false);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(CLevelSlotList::Get().count, 4u);
-
-    CNetSession& session = CNetSession::Get();
-    session.Reset();
-    session.slots.max_players = 8;
-    ASSERT_NE(session.slots.AddPlayer(Player("Ann"), true), nullptr);
-    ASSERT_NE(session.slots.AddPlayer(Player("Bob"), false), nullptr);
-    session.mode = CNetSession::kModeJoining;
-    lobby_ = CLobbySlots::Create();
-    lobby_->manual_slot_selection = 0;
-    lobby_->RebuildFromSession(session.slots, LobbyLevelRecord());
-    ASSERT_EQ(lobby_->GetCount(), 2u);
-    saved_options_ = ShellMatchOptions();
     // The UI manager at rest past its first update: each choice's frame
     // update is all it sees.
     auto& ui = static_cast<CConsoleUIManager&>(CUIManager::Get());
     ui.first_update_done = 1;
     ui.session_frame = CAppStateManager::Get().Steps();
   }
-  void TearDown() override {
-    ShellMatchOptions() = saved_options_;
-    CLobbySlots::Create();
-    CNetSession::Get().Reset();
-    CLevelSlotList::Get() = saved_list_;
-    ScreenHandlerTest::TearDown();
-  }
-  static NetPlayerSlot Player(const char* name) {
-    NetPlayerSlot slot;
-    std::strncpy(slot.name, name, sizeof slot.name - 1);
-    slot.flags = 0;
-    return slot;
-  }
-  CLobbySlot& Ann() { return lobby_->GetLocalSlot(); }
-  CLobbySlot& Bob() { return lobby_->rows[&lobby_->GetLocalSlot() == &lobby_->rows[0] ? 1 : 0]; }
   static NetPlayerSlot& LocalSession() { return *CNetSession::Get().slots.GetLocalSlot(); }
   // Runs the screen with a list of `rows` rows, row `focused` selected.
   void RunOn(uint32_t screen, int rows, int focused, std::initializer_list<uint32_t> presses) {
@@ -100,10 +62,6 @@ class LobbyPagesTest : public ScreenHandlerTest {
   }
   static UIVisibleCallback Visible(const char* name) { return CUIRegistry::Get().FindVisible(CrcString(0, name)); }
 
-  CLobbySlots* lobby_ = nullptr;
-  uint32_t level_id_ = 0;
-  CLevelSlotList saved_list_;
-  MatchOptions saved_options_;
 };
 
 // The faction list: two faction rows, six spectator rows, the closing entry.

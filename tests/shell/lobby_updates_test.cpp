@@ -21,6 +21,7 @@
 #include "game_test_paths.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
+#include "lobby_session_fixture.h"
 #include "screen_handler_fixture.h"
 #include "shell/lobby_faction_look.h"
 #include "shell/lobby_screens.h"
@@ -44,11 +45,10 @@ constexpr uint32_t kRedColour = 0xFF102030u, kBlueColour = 0xFF405060u;
 uint32_t LookKey(const char* name) { return CrcString(0, name); }
 uint32_t LookIcon(uint32_t slot) { return 0x1C000000u + slot; }
 
-class LobbyUpdatesTest : public ScreenHandlerTest {
+class LobbyUpdatesTest : public LobbySessionTest {
  protected:
   void SetUp() override {
-    ScreenHandlerTest::SetUp();
-    saved_list_ = CLevelSlotList::Get();
+    LobbySessionTest::SetUp();
     CampaignFileSpec layout;
     layout.campaignId = kLookCampaignId;
     layout.fileName = "lobbylook";
@@ -77,29 +77,8 @@ class LobbyUpdatesTest : public ScreenHandlerTest {
     std::string error;
     const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
     ASSERT_FALSE(bytes.empty()) << error;
-    CampaignData* data = CampaignData::Create();
-    ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "lobbylook.cam"));
-    level_id_ = data->Level(0)->id;
-    CampaignEntry entry;
-    entry.Fill(data, kLookCampaignId, data->LevelCount(), 1, 0, 0, true, nullptr);
-    data->Release();
-    CCampaignList::Get().Clear();
-    CCampaignList::Get().Append(entry);
-    setup_->SelectCampaign(kLookCampaignId);
-    setup_->SetLevelId(level_id_);
-    ASSERT_NE(LobbyLevelRecord(), nullptr);
-    CLevelSlotList::Get().BuildFrom(level_id_, LobbyLevelRecord());
-
-    CNetSession& session = CNetSession::Get();
-    session.Reset();
-    session.slots.max_players = 8;
-    ASSERT_NE(session.slots.AddPlayer(Player("Ann"), true), nullptr);
-    ASSERT_NE(session.slots.AddPlayer(Player("Bob"), false), nullptr);
-    session.mode = CNetSession::kModeJoining;
-    lobby_ = CLobbySlots::Create();
-    lobby_->RebuildFromSession(session.slots, LobbyLevelRecord());
-    ASSERT_EQ(lobby_->GetCount(), 2u);
-    saved_options_ = ShellMatchOptions();
+    StartLobby(bytes, kLookCampaignId, "lobbylook.cam", true);
+    if (HasFatalFailure()) return;
     CUIManager& ui = CUIManager::Get();
     saved_selected_ = ui.selected_level;
     ui.selected_level = level_id_;
@@ -114,21 +93,10 @@ class LobbyUpdatesTest : public ScreenHandlerTest {
     ui.kicked_by_host = saved_kicked_;
     ui.selected_level = saved_selected_;
     CNetSession::Get().kicked = 0;
-    ShellMatchOptions() = saved_options_;
     SetFactionListRebuild(false);
     SetPrioritySelectionMemory(-1);
-    CLobbySlots::Create();
-    CNetSession::Get().Reset();
-    CLevelSlotList::Get() = saved_list_;
-    ScreenHandlerTest::TearDown();
+    LobbySessionTest::TearDown();
   }
-  static NetPlayerSlot Player(const char* name) {
-    NetPlayerSlot slot;
-    std::strncpy(slot.name, name, sizeof slot.name - 1);
-    slot.flags = 0;
-    return slot;
-  }
-  CLobbySlot& Ann() { return lobby_->GetLocalSlot(); }
   // The session slots the faction screen's first update reads the rows from.
   static NetPlayerSlot& AnnSession() { return *CNetSession::Get().slots.GetLocalSlot(); }
   static NetPlayerSlot& BobSession() {
@@ -136,7 +104,6 @@ class LobbyUpdatesTest : public ScreenHandlerTest {
     NetPlayerSlot* first = slots.GetNthUsed(0);
     return first == slots.GetLocalSlot() ? *slots.GetNthUsed(1) : *first;
   }
-  CLobbySlot& Bob() { return lobby_->rows[&lobby_->GetLocalSlot() == &lobby_->rows[0] ? 1 : 0]; }
   static UIUpdateCallback Update(const char* name) { return CUIRegistry::Get().FindUpdate(CrcString(0, name)); }
   static std::u16string Text(const char* name) {
     const char16_t* text = CUIRegistry::Get().FindText(CrcString(0, name));
@@ -199,10 +166,6 @@ class LobbyUpdatesTest : public ScreenHandlerTest {
     return CUIWidget::GetChild(CUIWidget::GetChild(CUIWidget::GetChild(screen_.get(), 2), 0), row);
   }
 
-  CLobbySlots* lobby_ = nullptr;
-  uint32_t level_id_ = 0;
-  CLevelSlotList saved_list_;
-  MatchOptions saved_options_;
   uint32_t saved_counter_ = 0, saved_players_ = 0, saved_selected_ = 0;
   uint8_t saved_kicked_ = 0;
   std::unique_ptr<CUIWidget> screen_;
