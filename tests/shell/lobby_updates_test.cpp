@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/static_tables.h"
 #include "content/campaign_writer.h"
 #include "content/menu_layout_source.h"
@@ -445,8 +446,10 @@ TEST_F(LobbyUpdatesTest, TheLostHostNoticeSaysWhenThisConsoleWasKicked) {
   ui.kicked_by_host = 0;
   update(0, &heading, false, 0);
   EXPECT_EQ(heading.text_key, CrcStringConst("UI.Shell.MPLostHost.Heading"));
-  // The session reports the kick: the manager's next frame keeps it.
+  // The session reports the kick: the manager's next frame keeps it (the
+  // session's work runs once a game frame, so the frame is a new one).
   CNetSession::Get().kicked = 1;
+  ui.session_frame = CAppStateManager::Get().Steps() + 1;
   ui.Update(0, 0, 0);
   EXPECT_EQ(ui.kicked_by_host, 1);
   update(0, &heading, false, 0);
