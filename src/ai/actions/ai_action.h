@@ -15,7 +15,7 @@ class CAIActionRequest;
 class CAIActor;
 class CAITeam;
 struct VornCamera;
-class CAIFormation;
+struct CAIFormation;
 class CBitStream;
 class CGameObject;
 
