@@ -242,6 +242,46 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
   EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
 }
 
+// The host's debug console sends the soldier fire order a target cursor
+// sends (a record of kind 19 naming Alpha's soldier by his network id, with
+// the fire cone from Alpha's line toward the yard): both consoles apply it
+// at the same turn, the smart fire on both decides its cover, line of sight
+// and variant alike and hands him his fire, and every turn both confirmed
+// carries the same world checksum.
+TEST(TwoConsolesProgramRun, TheHostsSmartFireOrderDecidesAlikeOnBothAndTheChecksumsStayEqual) {
+  const std::string host_address = Address(41);
+  const std::string join_address = Address(42);
+  const std::string order = " --console '150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0'";
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", "1 0 insert\n", 700, "--net-address " + host_address + " --net-host" + order},
+      {"join", "1 0 insert\n", 700, "--net-address " + join_address + " --net-join " + host_address},
+  });
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  // The decision line each console logged for the order, the same on both.
+  std::string decisions[2];
+  for (int i = 0; i < 2; ++i) {
+    const ConsoleRun& run = runs[static_cast<size_t>(i)];
+    ExpectStepsInOrder(run.log, {
+                                    "join: in session as player",
+                                    "handled by CAIManager::OnSoldierFire",
+                                    "soldier fire: answer 3 (fire queued)",
+                                    "smart fire: soldier",
+                                });
+    std::smatch decided;
+    ASSERT_TRUE(std::regex_search(run.log, decided, std::regex(R"(smart fire: soldier \d+ fires at [^\n]*)")))
+        << run.log;
+    decisions[i] = decided[0].str();
+  }
+  EXPECT_EQ(decisions[0], decisions[1]);
+  EXPECT_EQ(CountInLog(host.log, "smart fire: soldier"), CountInLog(joiner.log, "smart fire: soldier"));
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
+  EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
+}
+
 // The synchronisation values a run's recording wrote ("sync record") or its
 // replay met ("replay sync record"), in order, each with its game time.
 std::vector<std::string> SyncRecords(const std::string& log, const char* prefix) {

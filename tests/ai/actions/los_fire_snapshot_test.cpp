@@ -1,8 +1,8 @@
 // A world snapshot of the sample level "range" taken while one of Alpha's
 // soldiers walks to a spot from which he sees a point his team-mates stood
 // in front of (his line-of-sight action waiting on its walk) and another
-// carries out the player's smart fire order at the enemy across the yard
-// (the order waiting on its cover and fire children). Read into a fresh load
+// carries out the player's smart fire order from behind the low wall (the
+// order waiting on its cover and fire children). Read into a fresh load
 // of the level it gives back the same AI checksum, both actions with their
 // decisions, and the run goes on frame for frame as the uninterrupted one
 // did: the same synchronisation value and AI checksum each frame.
@@ -47,15 +47,10 @@ TEST_F(LOSFireSnapshotTest, ALineOfSightWalkAndASmartFireLoadAndRunOnInStep) {
                                         CAISoldierGetLOSAction::kMayMove);
   const CAIActionHandle sight = CAISoldierGetLOSAction::Queue(request);
   walker->AddAction(sight, kChannelKindCode, nullptr, false);
-  // The player's order at the enemy across the yard: cover first, then the
-  // fire at the point.
-  CAISoldierSmartFireActionRequest order(
-      shooter, Vector3{2.0f, 1.5f, 8.0f}, 0, nullptr, 0.0f, 0, 0, nullptr,
-      CAISoldierSmartFireAction::kOptTakeCover | CAISoldierSmartFireAction::kOptNoLOSChild |
-          CAISoldierSmartFireAction::kOptGetLOS | CAISoldierSmartFireAction::kOptAimAtPoint);
-  const CAIActionHandle smart = CAISoldierSmartFireAction::Queue(order);
+  // The player's smart fire order from behind the low wall: cover first,
+  // then the fire at the point.
+  const CAIActionHandle smart = QueueSmartFireBehindTheLowWall(shooter);
   ASSERT_FALSE(smart.IsNone());
-  shooter->AddAction(smart, kChannelKindCode, nullptr, false);
   auto* sight_action = Find<CAISoldierGetLOSAction>(sight);
   ASSERT_NE(sight_action, nullptr);
   for (int frame = 0; frame < 10 && sight_action->phase == CAISoldierGetLOSAction::kWaiting; ++frame)
@@ -67,6 +62,9 @@ TEST_F(LOSFireSnapshotTest, ALineOfSightWalkAndASmartFireLoadAndRunOnInStep) {
   auto* smart_action = Find<CAISoldierSmartFireAction>(smart);
   ASSERT_NE(smart_action, nullptr);
   ASSERT_FALSE(smart_action->IsFinished()) << LogText();
+  // It took cover behind the wall: the cover child is held.
+  ASSERT_NE(smart_action->cover_state, 0u) << LogText();
+  ASSERT_FALSE(smart_action->cover_action.IsNone()) << LogText();
   const uint32_t stance = sight_action->stance_code;
   const Vector3 facing = sight_action->facing;
   const uint32_t cover_state = smart_action->cover_state;
@@ -87,6 +85,7 @@ TEST_F(LOSFireSnapshotTest, ALineOfSightWalkAndASmartFireLoadAndRunOnInStep) {
   auto* read_smart = Find<CAISoldierSmartFireAction>(smart);
   ASSERT_NE(read_smart, nullptr);
   EXPECT_EQ(read_smart->cover_state, cover_state);
+  EXPECT_FALSE(read_smart->cover_action.IsNone());
   ExpectSameTraces(RunTraced(kSightFireFramesAfterSnapshot), uninterrupted);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);

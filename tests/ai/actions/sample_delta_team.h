@@ -15,6 +15,7 @@
 
 #include "ai/actions/ai_action.h"
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_actions.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
@@ -227,6 +228,24 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
   static CAISoldier* AlphaMember(int slot) {
     CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
     return alpha != nullptr ? alpha->FindMemberBySlot(slot, false) : nullptr;
+  }
+
+  // The player's smart fire order on "range" from just north of the low
+  // wall (x -4 to 4 at z = 0, 0.9 high) at a point in the south of the
+  // yard: the wall lies within the order's cover search and farther from the
+  // point than the cover search lets a place lie to its threat (1.1 times
+  // the leader's range), so the order takes cover behind it before it
+  // fires. The order is queued on the shooter; its handle.
+  CAIActionHandle QueueSmartFireBehindTheLowWall(CAISoldier* shooter) {
+    PlaceSampleSoldier(shooter, Vector3{-2.0f, 0.0f, 3.0f});
+    Frame(33);
+    CAISoldierSmartFireActionRequest order(
+        shooter, Vector3{0.0f, 1.5f, -18.5f}, 0, nullptr, 0.0f, 0, 0, nullptr,
+        CAISoldierSmartFireAction::kOptTakeCover | CAISoldierSmartFireAction::kOptNoLOSChild |
+            CAISoldierSmartFireAction::kOptGetLOS | CAISoldierSmartFireAction::kOptAimAtPoint);
+    const CAIActionHandle smart = CAISoldierSmartFireAction::Queue(order);
+    if (!smart.IsNone()) shooter->AddAction(smart, kChannelKindCode, nullptr, false);
+    return smart;
   }
 
   // A world snapshot and the AI checksum when it was taken. Its bytes are

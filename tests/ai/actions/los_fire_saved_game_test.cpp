@@ -1,0 +1,174 @@
+// The line-of-sight and fire variants saved as the player saves the game and
+// started again from that saved game as the program starts one: a soldier
+// walking to a spot he sees a point from, a smart fire order waiting on its
+// cover and fire, and a team moving to cover the window an enemy stands at.
+// Each action comes back with its decisions, and the run goes on frame for
+// frame as the run that was never saved did: the same game time and the
+// same values the consoles compare.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ai/actions/sample_delta_team.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_actions.h"
+#include "ai/actions/team_cover_window_action.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "app/saved_game_resume.h"
+#include "core/text/crc_string.h"
+#include "net/game_order_messages.h"
+#include "world/core.h"
+
+namespace {
+
+class LOSFireSavedGameTest : public SavedGameResumeTest<SampleDeltaTeamTest> {
+ protected:
+  template <class Action>
+  static Action* Find(const CAIActionHandle& handle) {
+    return dynamic_cast<Action*>(CAIActionManager::Get().Find(handle));
+  }
+  // Steps frames until `done()` (at most `limit`); true when it came.
+  template <class Done>
+  bool RunUntil(Done done, int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) return true;
+      Frame(33);
+    }
+    return done();
+  }
+};
+
+// Alpha on "range" stands in a line from (-5, 0, -10) (slot 1) west to
+// (-8, 0, -10) (slot 4). The westernmost is to see a point due east along
+// the line: his team-mates stand in front of him, so he searches a spot
+// round it and walks there. Saved mid-walk.
+TEST_F(LOSFireSavedGameTest, ALineOfSightWalkGoesOnInStepFromTheSavedGame) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  CAISoldier* walker = AlphaMember(4);
+  ASSERT_NE(walker, nullptr);
+  const Vector3 east{10.0f, 1.5f, -10.0f};
+  CAISoldierGetLOSActionRequest request(walker, east, nullptr, east, CAIActionHandle::None(), nullptr, 0.0f,
+                                        nullptr, nullptr, 0, -1.5f, nullptr, CAISoldierGetLOSAction::kMayMove);
+  const CAIActionHandle sight = CAISoldierGetLOSAction::Queue(request);
+  walker->AddAction(sight, kChannelKindCode, nullptr, false);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const auto* action = Find<CAISoldierGetLOSAction>(sight);
+        return action == nullptr || action->phase != CAISoldierGetLOSAction::kWaiting;
+      },
+      10));
+  Frame(33);
+  const auto* walking = Find<CAISoldierGetLOSAction>(sight);
+  ASSERT_NE(walking, nullptr);
+  ASSERT_FALSE(walking->IsFinished()) << LogText();
+  ASSERT_FALSE(walking->move_action.IsNone()) << "no spot was searched\n" << LogText();
+  const uint32_t stance = walking->stance_code;
+  const Vector3 facing = walking->facing;
+  const Vector3 start = walker->GetPosition();
+
+  SaveAndResumeInStep("range", 90, [&] {
+    const auto* read = Find<CAISoldierGetLOSAction>(sight);
+    ASSERT_NE(read, nullptr) << LogText();
+    EXPECT_EQ(read->phase, CAISoldierGetLOSAction::kDecidedPhase);
+    EXPECT_EQ(read->stance_code, stance);
+    EXPECT_EQ(read->facing.x, facing.x);
+    EXPECT_EQ(read->facing.z, facing.z);
+    EXPECT_FALSE(read->move_action.IsNone());
+  });
+  // He walked on toward his spot after the read (the level's objects are
+  // the saved game's now).
+  walker = AlphaMember(4);
+  ASSERT_NE(walker, nullptr);
+  EXPECT_GT(Flat(walker->GetPosition(), start), 0.5f) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
+// The player's smart fire order from behind the range's low wall (see
+// QueueSmartFireBehindTheLowWall): he takes cover there before he fires.
+// Saved while the order waits on its cover and fire children.
+TEST_F(LOSFireSavedGameTest, ASmartFireFromCoverGoesOnInStepFromTheSavedGame) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  CAISoldier* shooter = AlphaMember(1);
+  ASSERT_NE(shooter, nullptr);
+  log_.clear();
+  const CAIActionHandle smart = QueueSmartFireBehindTheLowWall(shooter);
+  ASSERT_FALSE(smart.IsNone());
+  Frame(33);
+  const auto* running = Find<CAISoldierSmartFireAction>(smart);
+  ASSERT_NE(running, nullptr) << LogText();
+  ASSERT_FALSE(running->IsFinished()) << LogText();
+  // Cover behind the low wall: variant A or B, the take-cover child held.
+  ASSERT_NE(running->cover_state, 0u) << LogText();
+  ASSERT_FALSE(running->cover_action.IsNone()) << LogText();
+  EXPECT_NE(running->variant, CAISoldierSmartFireAction::kVariantC);
+  Frame(33);
+  Frame(33);
+  ASSERT_NE(Find<CAISoldierSmartFireAction>(smart), nullptr);
+  const uint32_t cover_state = running->cover_state;
+  const CAIActionHandle cover = running->cover_action;
+
+  SaveAndResumeInStep("range", 90, [&] {
+    const auto* read = Find<CAISoldierSmartFireAction>(smart);
+    ASSERT_NE(read, nullptr) << LogText();
+    EXPECT_EQ(read->cover_state, cover_state);
+    EXPECT_EQ(read->cover_action.slot, cover.slot);
+    EXPECT_EQ(read->cover_action.id, cover.id);
+  });
+  ReturnToShell();
+  Quit();
+}
+
+// The player's team fire order on "range" at the enemy standing at the hut's
+// window: Alpha splits, its slot-3 man takes the point and covers the window
+// and fires through it once his team has moved to the opening. Saved while
+// the team moves there.
+TEST_F(LOSFireSavedGameTest, ATeamCoveringTheWindowGoesOnInStepFromTheSavedGame) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  CAISoldier* enemy = FindSampleSoldierNamed("enemy_window");
+  ASSERT_NE(enemy, nullptr);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  CCore* core = enemy->core;
+  ASSERT_NE(core, nullptr);
+  FireOrderMessage message;
+  message.typeId = FireOrderMessageType().Id();
+  message.request.suppress = 1;
+  message.request.word = 1;
+  message.request.team_handle = CActorHandle::FromActor(alpha);
+  message.request.buddy = -1;
+  message.request.station_core = core;
+  const Vector3 window = enemy->GetPosition();
+  message.request.targets[0].position = Vector3{window.x, 1.5f, window.z};
+  message.request.targets[0].direction = Vector3{0.0f, 0.0f, 1.0f};
+  log_.clear();
+  ASSERT_EQ(CAIManager::Get().OnFireOrder(message), 3) << LogText();
+  const CAIActionHandle cover = CAIManager::Get().last_fire_order.action;
+  const auto* covering = Find<CAITeamCoverWindowAction>(cover);
+  ASSERT_NE(covering, nullptr) << "no window cover\n" << LogText();
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  ASSERT_NE(Find<CAITeamCoverWindowAction>(cover), nullptr);
+  ASSERT_FALSE(covering->IsSettled()) << LogText();
+  ASSERT_FALSE(covering->move_action.IsNone()) << LogText();
+  const uint32_t state = covering->state;
+
+  SaveAndResumeInStep("range", 120, [&] {
+    const auto* read = Find<CAITeamCoverWindowAction>(cover);
+    ASSERT_NE(read, nullptr) << LogText();
+    EXPECT_EQ(read->state, state);
+    EXPECT_FALSE(read->move_action.IsNone());
+  });
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
