@@ -99,6 +99,9 @@ class CGroupMemberScript : public CNPCScript {
   // (OnNewOrder). The plain member script has no tree.
   virtual void ResetGoals() {}
   virtual void OnNewOrder() {}
+  // The member is told that the actor threatens him. The plain member
+  // script takes no notice; the member kinds break off what they do.
+  virtual void NoticeThreat(const CAIActor* /*actor*/) {}
   // The member's two state questions: a despawn at a spawn node has begun
   // (the member leaves), and the member follows a leader as a posse member
   // (the member kinds answer that; the plain member script never does).

@@ -6,6 +6,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -259,9 +260,29 @@ bool CMemberSoldier::OnSpawn() {
   return false;
 }
 
+bool CMemberSoldier::IsPlacedThisFrame() const {
+  const CCore* unit = GetUnit();
+  const CHuman* human = unit != nullptr ? unit->GetHuman() : nullptr;
+  if (human == nullptr) return false;
+  // Set where it stands, the character reads its place only from its first
+  // update on: until then its world position is still the origin.
+  const Matrix44& local = human->Local();
+  const Vector3 at = human->GetPosition();
+  return local.m[12] != at.x || local.m[13] != at.y || local.m[14] != at.z;
+}
+
 void CMemberSoldier::OnNewOrder() {
   const CAIActor* actor = GetActor();
   if (GetControlMode() != kControlOwnAI || actor == nullptr || actor->IsDead() || IsSpawning()) return;
+  // An order given in the frame his unit comes into play: he decides from
+  // where he stands once his unit stands there, at the next step.
+  if (IsPlacedThisFrame()) {
+    LOG_DEBUG(logcat::kScript, "member soldier %08X: ordered as he comes into play, decides at the next step",
+              NameHash());
+    CancelDecisions();
+    ArmIdle(0.0f);
+    return;
+  }
   OnIdle();
 }
 
@@ -292,6 +313,20 @@ void CMemberSoldier::MoveTo(int32_t move_kind, const Vector3& point, int32_t wor
   actor->MoveTo(move_kind, point, word);
   move_action_ = actor->GetCurrentActionHandle();
   ScheduleCallback(kUpdateGoalCallback, CActionTrigger::Create(move_action_), 1.0f);
+}
+
+void CMemberSoldier::NoticeThreat(const CAIActor* threat) {
+  CAIActor* actor = GetActor();
+  if (threat == nullptr || actor == nullptr) return;
+  const CAIActor* soldier = actor->AsSoldier();
+  // Sent to cover or on his way there, he keeps going.
+  if (soldier != nullptr && (static_cast<const CAISoldier*>(soldier)->flag_a & kSoldierBusy) != 0) return;
+  if (actor->threat_list.FindEntryForActor(threat) == nullptr) return;
+  LOG_DEBUG(logcat::kScript, "member soldier %08X notices the threat %u and stops to look", NameHash(),
+            threat->unique_id);
+  CScriptManager::Get().CancelEntriesFor(this);
+  actor->CancelActions(true, nullptr, false, 0, 1);
+  ArmIdleTimer(4.0f);
 }
 
 void CMemberSoldier::AttachBehavior(CBehavior* behavior) {

@@ -89,6 +89,10 @@ class CMemberSoldier : public CGroupMemberScript {
   // is out of action; otherwise his pending decisions stop, the actor
   // moves and he decides again a second after the move ends.
   void MoveTo(int32_t move_kind, const Vector3& point, int32_t word) override;
+  // A threat he knows of (an entry of his threat list) while he is not sent
+  // to cover: his pending callbacks and actions stop, and he decides again
+  // 4.0 s later. Nothing for no actor, one he does not know, or while busy.
+  void NoticeThreat(const CAIActor* actor) override;
   // One decision; false (the callback does not stay).
   virtual bool UpdateGoal();
   // The reaction callbacks: each does nothing (and is consumed) while the
@@ -287,6 +291,9 @@ class CMemberSoldier : public CGroupMemberScript {
   // The six reaction triggers of the unit, made afresh; then the tree.
   void SetupReactionTriggers();
   void ShowDecision() const;
+  // His unit was set in its place in this frame and has not been updated
+  // since: where it stands does not read yet.
+  bool IsPlacedThisFrame() const;
   // Whether the order's area may be used for cover (see the .cpp).
   bool MayUseArea(const COrderParams& order) const;
 

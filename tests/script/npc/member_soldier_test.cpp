@@ -23,6 +23,7 @@
 #include "script/npc/member_soldier_test_support.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_manager.h"
+#include "script/timer_trigger.h"
 #include "script/waypoint_path.h"
 
 namespace {
@@ -306,6 +307,61 @@ TEST_F(MemberSoldierTest, AScriptMoveWaitsForTheOneUnderWayEvenAfterALoad) {
   static_cast<CAISoldier*>(down->GetActor())->down = true;
   down->MoveTo(0, Vector3{-6.0f, 0.0f, 0.0f}, 0);
   EXPECT_EQ(actions.NextId(), after_first);
+}
+
+TEST_F(MemberSoldierTest, AKnownThreatStopsAFreeMemberWhoLooksAgainFourSecondsLater) {
+  struct Case {
+    const char* what;
+    bool name_threat;
+    bool known;
+    bool busy;
+    bool stops;
+  } cases[] = {
+      {"a known threat", true, true, false, true},
+      {"no threat named", false, true, false, false},
+      {"a threat he does not know", true, false, false, false},
+      {"a known threat while sent to cover", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    CMemberSoldier* member = Member("watcher", "Regular");
+    CMemberSoldier* enemy = Member("intruder", "Regular", Vector3{12.0f, 0.0f, 0.0f});
+    CAIActor* actor = member->GetActor();
+    if (c.known) {
+      CAIThreatEntry entry;
+      entry.owner_id = member->GetUnit()->entity_id;
+      entry.target_id = enemy->GetUnit()->entity_id;
+      entry.value = 1.0f;
+      actor->threat_list.Add(entry);
+      ASSERT_NE(actor->threat_list.FindEntryForActor(enemy->GetActor()), nullptr) << c.what;
+    }
+    if (c.busy) static_cast<CAISoldier*>(actor)->flag_a |= kSoldierBusy;
+    member->GetUnit()->order = COrderParams();
+    actor->MoveTo(0, Vector3{6.0f, 0.0f, 0.0f}, 0);
+    const CAIActionHandle move = actor->GetCurrentActionHandle();
+    ASSERT_FALSE(move.IsNone()) << c.what;
+    member->ArmEnemyClose();
+    member->NoticeThreat(c.name_threat ? enemy->GetActor() : nullptr);
+    // Stopped: the close-enemy reaction and the walk are gone, and the only
+    // decision waits on a timer of 4.0 s.
+    EXPECT_EQ(IsPending(member, CMemberSoldier::kOnEnemyCloseCallback), !c.stops) << c.what;
+    const CAIAction* walk = CAIActionManager::Get().Find(move);
+    EXPECT_EQ(walk == nullptr || walk->IsFinished(), c.stops) << c.what;
+    EXPECT_EQ(IsPending(member, CMemberSoldier::kOnIdleCallback), c.stops) << c.what;
+    if (c.stops) {
+      CScriptManager& scripts = CScriptManager::Get();
+      const CPendingCallback* idle = nullptr;
+      for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, member); p != nullptr;
+           p = scripts.NextPendingCallbackOf(p, member))
+        if (p->cancelled == 0 && p->bound.GetHash() == CMemberSoldier::kOnIdleCallback) idle = p;
+      ASSERT_NE(idle, nullptr);
+      ASSERT_NE(idle->trigger, nullptr);
+      ASSERT_EQ(idle->trigger->GetType(), CTimerTrigger::kTypeHash);
+      EXPECT_FLOAT_EQ(static_cast<const CTimerTrigger*>(idle->trigger)->Duration(), 4.0f);
+      EXPECT_FLOAT_EQ(idle->delay, 0.0f);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 // A behaviour that only records the unit it is handed.

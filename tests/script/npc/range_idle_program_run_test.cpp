@@ -80,4 +80,40 @@ TEST(RangeIdleProgramRunTest, EachIdleOrderOfTheDrillWalksWaitsFollowsOrLeavesAs
   EXPECT_EQ(run.log.find("names no unit of the level"), std::string::npos);
 }
 
+// The orders given in the very frame the soldiers come into play: each
+// decides at the next step from where he stands, not from the origin (where
+// every one of them would seem to stand on the others and under fire).
+TEST(RangeIdleProgramRunTest, OrdersGivenAsTheSoldiersComeIntoPlayAreDecidedFromWhereTheyStand) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  setup.frames = 400;
+  setup.launch_command = "range";
+  setup.consoles = {"100:Trigger.Set range_idle_go", "100:Trigger.Set range_idle_orders"};
+  const ProgramRun run = RunGame("range_idle_same_frame", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  for (const char* name : {"range_wanderer", "range_seeker", "range_leaver", "range_stack_mp", "range_stack_regular"})
+    ExpectStepsInOrder(run.log, {
+                                    ("spawn: core " + IdleHex(CrcString(0, name))).c_str(),
+                                    (Member(name) + ": ordered as he comes into play, decides at the next step").c_str(),
+                                    (Member(name) + " decides: ").c_str(),
+                                });
+  ExpectStepsInOrder(run.log, {(Member("range_wanderer") + " decides: CMemberGoalWander to (").c_str(),
+                               (Member("range_seeker") + " decides: CMemberGoalHostileLoc to (").c_str(),
+                               (Member("range_leaver") + " decides: CMemberGoalDespawn to (").c_str()});
+  // Only the smaller name hash of the stacked pair steps aside; nobody else
+  // stands on anybody, and nobody takes cover from the range's far targets.
+  const uint32_t mp = CrcString(0, "range_stack_mp");
+  const uint32_t regular = CrcString(0, "range_stack_regular");
+  const char* mover = mp < regular ? "range_stack_mp" : "range_stack_regular";
+  const char* stayer = mp < regular ? "range_stack_regular" : "range_stack_mp";
+  EXPECT_NE(run.log.find(Member(mover) + " decides: CMemberGoalUnstack to ("), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find(Member(stayer) + " decides: CMemberGoalUnstack"), std::string::npos);
+  for (const char* name : {"range_wanderer", "range_follower", "range_seeker", "range_leaver", "range_waiter"}) {
+    EXPECT_EQ(run.log.find(Member(name) + " decides: CMemberGoalUnstack"), std::string::npos) << name;
+    EXPECT_EQ(run.log.find(Member(name) + " decides: CMemberGoalTakeCover"), std::string::npos) << name;
+  }
+  EXPECT_EQ(run.log.find("ends at (0.00, 0.00, 0.00)"), std::string::npos);
+  EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
+}
+
 }  // namespace
