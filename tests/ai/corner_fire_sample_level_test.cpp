@@ -21,6 +21,17 @@ namespace {
 
 class CornerFireSampleLevelTest : public SampleDeltaTeamTest {
  protected:
+  // The outpost with the team quiet in the yard, five frames on: its slot-4
+  // soldier, by the west end of the west room's south wall (null when the
+  // team or he is missing).
+  CAISoldier* EnterWithTheWestEndSoldier() {
+    CAITeam* team = EnterOutpostWithTeamInYard();
+    if (team == nullptr) return nullptr;
+    QuietenSenses(team);
+    CAISoldier* soldier = team->FindMemberBySlot(4, false);
+    for (int i = 0; i < 5; ++i) Frame(33);
+    return soldier;
+  }
   static std::string CornerRecord(const CAISoldier* soldier, float dx, float dz) {
     return "Net.Send 38 " + std::to_string(CNetObjectIds::Get().NetIdOf(soldier)) + " " + std::to_string(dx) +
            " 0.0 " + std::to_string(dz);
@@ -28,12 +39,8 @@ class CornerFireSampleLevelTest : public SampleDeltaTeamTest {
 };
 
 TEST_F(CornerFireSampleLevelTest, AKind38DirectionPastAWallEndGivesTheCornerPoseTowardIt) {
-  CAITeam* team = EnterOutpostWithTeamInYard();
-  ASSERT_NE(team, nullptr);
-  QuietenSenses(team);
-  CAISoldier* soldier = team->FindMemberBySlot(4, false);
+  CAISoldier* soldier = EnterWithTheWestEndSoldier();
   ASSERT_NE(soldier, nullptr);
-  for (int i = 0; i < 5; ++i) Frame(33);
   ASSERT_NE(CNetObjectIds::Get().NetIdOf(soldier), kNoNetworkId);
 
   // Along the open yard, westward: no corner.
@@ -69,12 +76,8 @@ TEST_F(CornerFireSampleLevelTest, AKind38DirectionPastAWallEndGivesTheCornerPose
 // (-7, 2.8)); looking along the wall, from another place, or away from
 // the wall (no usable edge by (0, 2.8)) the view keeps its own side.
 TEST_F(CornerFireSampleLevelTest, ThePrecisionViewMirrorsItsSideOnlyWhereTheWallsStartIsMet) {
-  CAITeam* team = EnterOutpostWithTeamInYard();
-  ASSERT_NE(team, nullptr);
-  QuietenSenses(team);
-  CAISoldier* soldier = team->FindMemberBySlot(4, false);
+  CAISoldier* soldier = EnterWithTheWestEndSoldier();
   ASSERT_NE(soldier, nullptr);
-  for (int i = 0; i < 5; ++i) Frame(33);
   const Vector3 north{-0.6f, 0.0f, 0.8f};
   const Vector3 along{-1.0f, 0.0f, 0.0f};
   const Vector3 at_start{-5.0f, 0.0f, 2.8f};
