@@ -50,16 +50,24 @@ void BM_FlyToFrameOnTheOutpost(benchmark::State& state) {
   goal.m[14] += 15.0f;
   system.script_fixed.SetMatrix(goal);
   int64_t flights = 0;
+  int64_t hand_overs = 0;
   for (auto _ : state) {
     if (!system.fly_to.IsRunning()) {
       system.fly_to.Start(&system.script_fixed, from, 0, 2, CFlyToCamera::kModeFly);
       ++flights;
     }
+    const uint8_t handed = system.fly_to.handed_over;
+    // The flight's frame and its hand-over blend's, as the camera system
+    // steps them.
     system.fly_to.Update(0.033f);
+    system.blend.Update(0.033f);
+    if (system.fly_to.handed_over != handed) ++hand_overs;
     benchmark::DoNotOptimize(system.fly_to.world.m[12]);
   }
   system.fly_to.Stop();
+  if (flights > 1 && hand_overs == 0) state.SkipWithError("no flight arrived");
   state.counters["flights"] = static_cast<double>(flights);
+  state.counters["hand_overs"] = static_cast<double>(hand_overs);
 }
 BENCHMARK(BM_FlyToFrameOnTheOutpost)->Unit(benchmark::kMicrosecond);
 

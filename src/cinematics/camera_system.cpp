@@ -240,7 +240,7 @@ void CCameraSystem::ApplyToRenderer() {
     current_view = view;
     if (views_published < 2) ++views_published;
   }
-  steering_by_flight = fly_to.IsRunning();
+  steering_by_flight = FlightShown();
   if (steering_by_flight) steering_view = fly_to.destination->world;
   node->Local() = view;
   node->SetZoom(shown.zoom);
@@ -266,15 +266,17 @@ void CCameraSystem::SetTarget(CGameObject* object) {
                                        t.transition_mid_distance, t.transition_far_distance);
   slots[0] = kFollow;
   SelectActiveCamera();
-  // A change of followed object is still cut: a flight to the follow
-  // camera on an object inside the outpost's farmhouse does not reach it
-  // (the follow camera pulls in behind the walls the flight keeps clear
-  // of). Changes of soldier fly.
-  (void)kind;
+  if (kind != CFlyToCamera::kModeCut) fly_to.Start(&follow, snapshot, CameraObjectId(object), 2, kind);
+}
+
+bool CCameraSystem::FlightShown() const {
+  if (!fly_to.IsRunning()) return false;
+  const int32_t shown = ActiveController();
+  return shown == kFlyTo || (shown == kBlend && fly_to.handed_over != 0 && blend.from == &fly_to);
 }
 
 CCamera& CCameraSystem::SteeringCamera() {
-  return fly_to.IsRunning() ? *fly_to.destination : Shown();
+  return FlightShown() ? *fly_to.destination : Shown();
 }
 
 void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
@@ -305,9 +307,16 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
     // heading already, in its own terms (its yaw carries the side steer):
     // placing it afresh from the view's forward row would turn it by the
     // side steer and take back the player's pitch.
-    const bool own_view =
-        ActiveController() == kSoldier || (fly_to.IsRunning() && fly_to.destination == &soldier);
+    const bool flying_to_it = fly_to.IsRunning() && fly_to.destination == &soldier;
+    const bool own_view = ActiveController() == kSoldier || flying_to_it;
     if (!own_view) chosen.SetHeading(HeadingOf(snapshot.world));
+    // Flown to, the camera stands where the last change placed it. Within
+    // the near distance it glides over to this soldier as the view keeps
+    // its heading; further away it stands behind another soldier (a far
+    // change snaps it there), and its glide back would carry the view, and
+    // the cursor that steers by it, across the level: it is placed behind
+    // this soldier at once, keeping its angles (the flight hides it).
+    if (flying_to_it && !(near_distance > FlatLength(chosen.Eye() - position))) soldier.SnapToSoldier();
     if (!CameraCastRay(chosen.Eye(), eye, 11, nullptr, nullptr)) {
       kind = 1;
       done = true;

@@ -68,7 +68,11 @@ class CCameraSystem {
   int32_t IndexOf(const CCamera* camera) const;
   int32_t ActiveController() const { return slots[active_slot]; }
   CCamera& Shown() { return *table[ActiveController()]; }
-  // The camera the player steers by: while a flight between views runs
+  // True while a flight between views (or the blend it handed over to) is
+  // the view shown; a higher slot's view (a script's fixed camera, the
+  // precision view) hides it.
+  bool FlightShown() const;
+  // The camera the player steers by: while a flight between views is shown
   // (until its blend has ended), the camera flown to, else the one shown.
   // The command cursor and the pad's orders keep the frame they have once
   // the view arrives, so a flight changes what is seen, never where an

@@ -22,6 +22,11 @@ constexpr uint32_t kPathFilter = 11;
 constexpr uint32_t kClearFilter = 15;
 constexpr float kClearProbe = 0.25f;
 constexpr float kTurnSettled = 0.06f;
+// A flight that has not come this much nearer its destination for the
+// stall time is held by scenery (a wall between it and the destination
+// stops it at the wall for good): it hands over to the blend.
+constexpr float kProgressStep = 0.05f;
+constexpr float kStallSeconds = 0.5f;
 
 struct TableEntry {
   uint8_t check;
@@ -80,6 +85,8 @@ bool CFlyToCamera::OnReset() {
   state = kIdle;
   own_slot = 2;
   handed_over = 0;
+  nearest_distance = 0.0f;
+  stalled_seconds = 0.0f;
   active = 1;
   return true;
 }
@@ -141,6 +148,7 @@ void CFlyToCamera::Start(CCamera* to, const CCamera& from, uint32_t unit, int32_
   Vector3 kept = eye;
   PullBackFromScenery(eye + MatrixRow(world, 0) * kClearProbe, eye, &kept, kClearProbe);
   SetEye(kept);
+  nearest_distance = Length3(to->Eye() - kept);
   zoom = from.zoom;
   LOG_DEBUG("camera", "fly-to: mode %d to controller %d from slot %d", mode,
             CCameraSystem::Get().IndexOf(to), slot);
@@ -256,6 +264,20 @@ bool CFlyToCamera::HandleBlock() {
   return true;
 }
 
+bool CFlyToCamera::Stalled(float t) {
+  const float distance = Length3(destination->Eye() - Eye());
+  if (distance < nearest_distance - kProgressStep) {
+    nearest_distance = distance;
+    stalled_seconds = 0.0f;
+    return false;
+  }
+  stalled_seconds = stalled_seconds + t;
+  if (stalled_seconds < kStallSeconds) return false;
+  LOG_DEBUG("camera", "fly-to: held %.2f m short of the destination in state %d", static_cast<double>(distance),
+            state);
+  return true;
+}
+
 bool CFlyToCamera::Arrived() const {
   const float radius = g_CameraTuning.fly_to_arrival_radius;
   return handed_over == 0 && SquaredDistance(Eye(), destination->Eye()) < radius * radius;
@@ -264,6 +286,15 @@ bool CFlyToCamera::Arrived() const {
 void CFlyToCamera::HandOver() {
   if (handed_over != 0) return;
   CCameraSystem& system = CCameraSystem::Get();
+  // The one blend camera may be showing another view from a slot of its
+  // own (a console's fixed view, the precision entry): taking it would
+  // replace that view with this flight. The flight ends where it arrived.
+  for (int32_t slot = 0; slot < CCameraSystem::kPrioritySlots; ++slot) {
+    if (slot == own_slot || system.slots[slot] != CCameraSystem::kBlend) continue;
+    LOG_DEBUG("camera", "fly-to: the blend camera shows slot %d, the flight ends in state %d", slot, state);
+    Stop();
+    return;
+  }
   system.blend.Start(this, destination, g_CameraTuning.fly_to_hand_over_blend_time, true);
   if (own_slot >= 0 && own_slot < CCameraSystem::kPrioritySlots) system.slots[own_slot] = CCameraSystem::kBlend;
   system.SelectActiveCamera();
@@ -300,7 +331,7 @@ void CFlyToCamera::StateStep(float t) {
       rig.goal = destination->Eye();
       FlyStep(t);
       if (PathAheadBlocked(probe)) HandleBlock();
-      if (Arrived()) HandOver();
+      if (Arrived() || (handed_over == 0 && Stalled(t))) HandOver();
       break;
     case kFreeFlight:
       rig.goal = destination->Eye();
@@ -308,7 +339,7 @@ void CFlyToCamera::StateStep(float t) {
       rig.Turn(t);
       world = rig.matrix;
       if (PathAheadBlocked(1.0f)) HandleBlock();
-      if (SquaredDistance(Eye(), destination->Eye()) < 0.25f) {
+      if (SquaredDistance(Eye(), destination->Eye()) < 0.25f || Stalled(t)) {
         SetState(kFinishing);
         HandOver();
       }
@@ -322,7 +353,7 @@ void CFlyToCamera::StateStep(float t) {
       FlyStep(t);
       if (PathAheadBlocked(probe) && HandleBlock()) {
         SetState(kFlying);
-      } else if (Arrived()) {
+      } else if (Arrived() || (handed_over == 0 && Stalled(t))) {
         HandOver();
       }
       break;

@@ -60,6 +60,11 @@ class CFlyToCamera : public CCamera {
   int32_t state = kIdle;
   int32_t own_slot = 2;
   uint8_t handed_over = 0;
+  // The nearest the eye has come to the destination, and the flying time
+  // since it last came nearer by the progress step: a flight held at
+  // scenery it cannot pass hands over instead of pressing on.
+  float nearest_distance = 0.0f;
+  float stalled_seconds = 0.0f;
   // Mirrors the active flag for callers that read it as a byte.
   uint8_t active = 0;
 
@@ -70,6 +75,9 @@ class CFlyToCamera : public CCamera {
   bool PathAheadBlocked(float length) const;
   bool HandleBlock();
   bool Arrived() const;
+  // True once the eye has not come nearer the destination for the stall
+  // time.
+  bool Stalled(float step_seconds);
   void HandOver();
   void SetEye(const Vector3& eye);
 };

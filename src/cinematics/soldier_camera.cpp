@@ -316,6 +316,24 @@ void CSoldierCamera::SetHeading(float heading) {
     r.yaw = heading - r.side_steer;
     Place(r);
   }
+  TakePlacement(r);
+}
+
+void CSoldierCamera::SnapToSoldier() {
+  if (Soldier() == nullptr) return;
+  const CameraTuning& t = g_CameraTuning;
+  SoldierPlacement r;
+  r.position = GetTargetPoint();
+  r.distance = base_distance;
+  r.yaw = yaw;
+  r.pitch = pitch;
+  r.height = eye_lift + t.soldier_eye_height;
+  Place(r);
+  TakePlacement(r);
+}
+
+void CSoldierCamera::TakePlacement(const SoldierPlacement& r) {
+  const CameraTuning& t = g_CameraTuning;
   yaw = r.yaw;
   pitch = r.pitch;
   rig.yaw_bias = r.side_steer;

@@ -68,6 +68,9 @@ class CSoldierCamera : public CCamera {
   bool OnReset() override;
 
   void SetSoldier(CGameObject* soldier, bool attach);
+  // Placed at once behind the soldier it follows, keeping its own yaw and
+  // pitch (the rig snapped, no glide from where it was).
+  void SnapToSoldier();
   CGameObject* Soldier() const;
   CGameObject* LookAtObject() const;
   Vector3 GetTargetPoint() const;
@@ -91,6 +94,8 @@ class CSoldierCamera : public CCamera {
   // steer; the same request in the same world and tuning is answered from
   // the last one.
   void Place(SoldierPlacement& request);
+  // The placement of `r` taken at once: angles, rig and matrix.
+  void TakePlacement(const SoldierPlacement& r);
   void PlaceAnew(SoldierPlacement& request);
   bool SideProbes(SoldierPlacement& request) const;
   Vector3 EyeOffset(const SoldierPlacement& request) const;

@@ -110,13 +110,12 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
   CEffectsManager::Get().SetFocusUnit(unit != nullptr ? unit->entity_id : 0u);
   const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
   if (!vehicle) {
-    // The soldier camera takes the new soldier (or lets go); without a blend
-    // it snaps to it. Still a cut: flown through the camera system, the
-    // pad runs that change team and move the cursor at once (the portal,
-    // pointing and training runs) give other orders.
+    // The view follows the new soldier (or lets go): flown there from the
+    // view shown unless the change reads better as a cut; a caller asking
+    // for the blend lets a soldier within the near switch distance keep the
+    // view's heading.
     CHuman* human = unit != nullptr ? unit->GetHuman() : nullptr;
-    cameras.soldier.SetSoldier(human, true);
-    (void)blend_camera;
+    cameras.SetSoldier(human, blend_camera ? g_CameraTuning.near_switch_distance : 0.0f);
   }
   if (vehicle) {
     if (CGameObject* object = unit->GetVehicle()) cameras.SetTarget(object);

@@ -27,6 +27,7 @@
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_tint.h"
+#include "hud/precision_side.h"
 #include "hud/selected_team.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_status_panel.h"
@@ -295,6 +296,11 @@ void HUDStatePrecision::OnGroupEnter() {
   cursor.distance = HUDSettings.PrecisionDistanceSoldier;
   if (!ShowPrecisionCursorOrLeave()) return;
   cursor.mode = 1;
+  // The view looks past the side of the wall the soldier aims round.
+  CPrecisionCamera& precision = CCameraSystem::Get().precision;
+  precision.side_flags = static_cast<uint8_t>(precision.side_flags & ~CPrecisionCamera::kMirrorSide);
+  if (soldier != nullptr && PrecisionViewMirrorsSide(*soldier, forward))
+    precision.side_flags = static_cast<uint8_t>(precision.side_flags | CPrecisionCamera::kMirrorSide);
   StartPrecisionCameras(true);
   if (CharacterFadeOverride() == 0) flags |= kFadeWasClear;
   else flags &= static_cast<uint8_t>(~kFadeWasClear);

@@ -14,12 +14,24 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/debug/console.h"
+#include "hud/precision_side.h"
 #include "net/net_object_ids.h"
 
 namespace {
 
 class CornerFireSampleLevelTest : public SampleDeltaTeamTest {
  protected:
+  // The outpost with the team quiet in the yard, five frames on: its slot-4
+  // soldier, by the west end of the west room's south wall (null when the
+  // team or he is missing).
+  CAISoldier* EnterWithTheWestEndSoldier() {
+    CAITeam* team = EnterOutpostWithTeamInYard();
+    if (team == nullptr) return nullptr;
+    QuietenSenses(team);
+    CAISoldier* soldier = team->FindMemberBySlot(4, false);
+    for (int i = 0; i < 5; ++i) Frame(33);
+    return soldier;
+  }
   static std::string CornerRecord(const CAISoldier* soldier, float dx, float dz) {
     return "Net.Send 38 " + std::to_string(CNetObjectIds::Get().NetIdOf(soldier)) + " " + std::to_string(dx) +
            " 0.0 " + std::to_string(dz);
@@ -27,12 +39,8 @@ class CornerFireSampleLevelTest : public SampleDeltaTeamTest {
 };
 
 TEST_F(CornerFireSampleLevelTest, AKind38DirectionPastAWallEndGivesTheCornerPoseTowardIt) {
-  CAITeam* team = EnterOutpostWithTeamInYard();
-  ASSERT_NE(team, nullptr);
-  QuietenSenses(team);
-  CAISoldier* soldier = team->FindMemberBySlot(4, false);
+  CAISoldier* soldier = EnterWithTheWestEndSoldier();
   ASSERT_NE(soldier, nullptr);
-  for (int i = 0; i < 5; ++i) Frame(33);
   ASSERT_NE(CNetObjectIds::Get().NetIdOf(soldier), kNoNetworkId);
 
   // Along the open yard, westward: no corner.
@@ -57,6 +65,43 @@ TEST_F(CornerFireSampleLevelTest, AKind38DirectionPastAWallEndGivesTheCornerPose
   const Vector3 aim = fire->GetRequest().aim_point;
   EXPECT_LT(aim.x, from.x);
   EXPECT_GT(aim.z, from.z);
+  ReturnToShell();
+  Quit();
+}
+
+// The precision view's side: a soldier in a middle place of his team
+// (order word 2 or 3) south of the west room's south wall, looking north
+// out past it, mirrors the view's sideways offset where the wall's nearest
+// part is met at its start (by (-5, 2.8)) and keeps it at its west end (by
+// (-7, 2.8)); looking along the wall, from another place, or away from
+// the wall (no usable edge by (0, 2.8)) the view keeps its own side.
+TEST_F(CornerFireSampleLevelTest, ThePrecisionViewMirrorsItsSideOnlyWhereTheWallsStartIsMet) {
+  CAISoldier* soldier = EnterWithTheWestEndSoldier();
+  ASSERT_NE(soldier, nullptr);
+  const Vector3 north{-0.6f, 0.0f, 0.8f};
+  const Vector3 along{-1.0f, 0.0f, 0.0f};
+  const Vector3 at_start{-5.0f, 0.0f, 2.8f};
+  const Vector3 at_end{-7.0f, 0.0f, 2.8f};
+  const Vector3 open{0.0f, 0.0f, 2.8f};
+  const uint16_t kept = soldier->order_word;
+  const struct Case {
+    Vector3 stand;
+    uint16_t order_word;
+    Vector3 forward;
+    bool mirrored;
+  } cases[] = {
+      {at_start, 2, north, true},  {at_start, 3, north, true},  {at_start, 0, north, false},
+      {at_start, 1, north, false}, {at_start, 4, north, false}, {at_start, 2, along, false},
+      {at_end, 2, north, false},   {at_end, 3, north, false},   {open, 2, north, false},
+  };
+  for (const Case& c : cases) {
+    PlaceSampleSoldier(soldier, c.stand);
+    soldier->order_word = c.order_word;
+    EXPECT_EQ(PrecisionViewMirrorsSide(*soldier, c.forward), c.mirrored)
+        << "at " << c.stand.x << ", order word " << c.order_word << ", forward " << c.forward.x << " "
+        << c.forward.z;
+  }
+  soldier->order_word = kept;
   ReturnToShell();
   Quit();
 }

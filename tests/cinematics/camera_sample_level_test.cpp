@@ -89,11 +89,18 @@ TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndThe
   EXPECT_TRUE(Logged("camera: slot 0, controller 1 (soldier)"));
 
   // The follow camera on the object inside the farmhouse pulls in before
-  // the farmhouse's west wall.
+  // the farmhouse's west wall. The view flies there from the soldier
+  // camera's; held by the farmhouse's walls, the flight hands over to the
+  // blend and has ended within three seconds.
   ASSERT_TRUE(CConsole::Get().Execute("Camera.Follow CameraTarget"));
   ASSERT_TRUE(Logged("camera: following CameraTarget")) << "the outpost has no CameraTarget";
-  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
+  EXPECT_EQ(system.slots[0], CCameraSystem::kFollow);
+  EXPECT_TRUE(system.fly_to.IsRunning());
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFlyTo);
+  EXPECT_EQ(system.fly_to.destination, &system.follow);
   for (int frame = 0; frame < 90; ++frame) Frame(33);
+  EXPECT_FALSE(system.fly_to.IsRunning());
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
   EXPECT_LT(system.follow.distance, 3.0f);
   EXPECT_GE(system.follow.distance, 0.5f);
   // The eye stays inside the farmhouse (its west wall's inner face is

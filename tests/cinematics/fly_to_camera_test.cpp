@@ -151,6 +151,66 @@ TEST_F(FlyToCameraTest, AFlightHandsOverOnceAndEndsOnTheDestination) {
   EXPECT_GT(MatrixRow(fly.world, 0).x, 0.9f);
 }
 
+// A wall it cannot pass stops a flight at the wall for good: held there,
+// it hands over to the blend, which carries the view into the destination,
+// and the flight ends. A flight with its way clear still hands over only
+// on arrival.
+TEST_F(FlyToCameraTest, AFlightHeldByAWallHandsOverAndEnds) {
+  struct Row {
+    const char* name;
+    bool wall;
+    bool with_unit;
+    int32_t mode;
+  };
+  const Row rows[] = {
+      {"clear, 25 m, no unit", false, false, CFlyToCamera::kModeFly},
+      {"walled, no unit", true, false, CFlyToCamera::kModeFly},
+      {"walled, looking at the unit", true, true, CFlyToCamera::kModeFly},
+      {"walled, without the unit", true, false, CFlyToCamera::kModeFlyWithoutUnit},
+      {"walled, free flight", true, false, CFlyToCamera::kModeFreeFlight},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CCameraSystem& system = CCameraSystem::Get();
+    CFlyToCamera& fly = system.fly_to;
+    CCamera& to = Destination({25.0f, 1.5f, 0.0f}, 0.0f);
+    // A wall across the whole way, 12 m ahead, closed all round.
+    CPhysicsBody* wall = row.wall ? Box(12.0f, 1.5f, 0.0f, 0.5f, 20.0f, 40.0f) : nullptr;
+    CGameObject* unit = row.with_unit ? Object(26.0f, 0.0f, 0.0f) : nullptr;
+    CFixedCamera from;
+    from.SetMatrix(View({0.0f, 1.5f, 0.0f}, 0.0f));
+    CFlyToCamera::ResetSharedState();
+    fly.Start(&to, from, CameraObjectId(unit), 2, row.mode);
+    ASSERT_TRUE(fly.IsRunning());
+    int hand_overs = 0;
+    float eye_at_hand_over = 0.0f;
+    int frames = 0;
+    for (; frames < 300 && fly.IsActive(); ++frames) {
+      const uint8_t handed = fly.handed_over;
+      Frame(0.033f);
+      if (fly.handed_over != handed) {
+        ++hand_overs;
+        eye_at_hand_over = fly.Eye().x;
+        EXPECT_EQ(system.slots[2], CCameraSystem::kBlend);
+      }
+    }
+    EXPECT_FALSE(fly.IsActive()) << "the flight never ended, state " << fly.state;
+    EXPECT_EQ(hand_overs, 1);
+    EXPECT_EQ(system.ActiveController(), CCameraSystem::kScriptFixed);
+    if (row.wall) {
+      // Held on its side of the wall (its face at x = 11.5).
+      EXPECT_LT(eye_at_hand_over, 11.5f);
+      EXPECT_GT(eye_at_hand_over, 5.0f);
+    } else {
+      EXPECT_GT(eye_at_hand_over, 25.0f - g_CameraTuning.fly_to_arrival_radius - 0.01f);
+    }
+    // Three seconds of frames at the most: the held half second and the
+    // half-second blend.
+    EXPECT_LT(frames, 91);
+    if (wall != nullptr) RemoveBox(wall);
+  }
+}
+
 TEST_F(FlyToCameraTest, CutsTurnsAndFreeFlightStartAsTheirModesSay) {
   CCameraSystem& system = CCameraSystem::Get();
   CFlyToCamera& fly = system.fly_to;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,11 @@
 #include "shell/program_run_support.h"
 
 namespace {
+
+struct Vector3Text {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  bool found = false;
+};
 
 // The numbers after `key` in the last line holding it.
 float NumberAfter(const std::string& log, const std::string& key) {
@@ -73,6 +79,58 @@ TEST(FlyToProgramRun, TheViewIsFlownBetweenLeadersAndTheRightThumbShowsThePrecis
   const size_t idle = run.log.find(" -> 0\n", handed);
   ASSERT_NE(idle, std::string::npos) << run.log;
   EXPECT_EQ(run.log.rfind("fly-to: state ", idle), run.log.find("fly-to: state ", handed));
+}
+
+// The eye of the n-th (from 0) line the "camera" console command printed.
+Vector3Text EyeOfCameraLine(const std::string& log, int n) {
+  size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = log.find("console: camera: slot ", at == 0 ? 0 : at + 1);
+    if (at == std::string::npos) return {};
+  }
+  const size_t eye = log.find("eye (", at);
+  Vector3Text v;
+  v.found = std::sscanf(log.c_str() + eye, "eye (%f, %f, %f)", &v.x, &v.y, &v.z) == 3;
+  return v;
+}
+
+// The D-pad's change of team on the outpost: the view is not cut but flown
+// (Bravo's leader stands within the near switch distance, so the flight
+// keeps the view's heading and hands over at once to the blend camera,
+// which carries the view to the soldier camera on Bravo's leader); the
+// soldier camera shows again once the blend has ended, and the view has
+// come to Bravo's leader.
+TEST(FlyToProgramRun, TheDPadsChangeOfTeamFliesTheViewToTheNewLeader) {
+  std::ifstream in(GAME_TEST_BINARY_DIR "/data/flyto.txt", std::ios::binary);
+  ASSERT_TRUE(in.is_open());
+  ProgramRunSetup setup;
+  setup.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  setup.frames = 200;
+  setup.launch_command = "outpost";
+  setup.consoles = {"149:camera", "152:camera", "158:camera", "190:camera"};
+  const ProgramRun run = RunGame("team_flight", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "console: camera: slot 0, controller 1 (soldier)",
+                                  "fly-to: mode 1 to controller 1 from slot 2",
+                                  "fly-to: state 0 -> 6",
+                                  "controlled unit Marc",
+                                  "fly-to: handed over to the blend camera",
+                                  "console: camera: slot 2, controller 6 (blend)",
+                                  "console: camera: slot 2, controller 6 (blend)",
+                                  "fly-to: state 6 -> 0",
+                                  "console: camera: slot 0, controller 1 (soldier)",
+                              });
+  EXPECT_EQ(run.log.find("fly-to: mode 4"), std::string::npos) << run.log;
+  // The view went from Alpha's leader to Bravo's, through the blend.
+  const Vector3Text before = EyeOfCameraLine(run.log, 0);
+  const Vector3Text during = EyeOfCameraLine(run.log, 2);
+  const Vector3Text after = EyeOfCameraLine(run.log, 3);
+  ASSERT_TRUE(before.found && during.found && after.found) << run.log;
+  const auto flat = [](const Vector3Text& a, const Vector3Text& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  EXPECT_GT(flat(before, after), 2.0f);
+  EXPECT_GT(flat(before, during), 0.2f);
+  EXPECT_GT(flat(during, after), 0.2f);
 }
 
 // The console's camera commands in the running game: the shoulder camera

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/game_status.h"
+#include "cinematics/camera_system.h"
+#include "hud/unit_selection.h"
 #include "content/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/level/sample_source_copy.h"
@@ -155,6 +157,46 @@ TEST_F(GlGoldenLevelTest, TheOutpostFromThePlayersCamera) {
   for (int i = 0; i < 60; ++i) Frame(33);
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
   EXPECT_TRUE(platform::MatchesGolden("outpost_player_view", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+}
+
+// The view over the first soldier's shoulder (Camera.Shoulder): the
+// shoulder camera shows from slot 0, close behind and beside his thorax.
+TEST_F(GlGoldenLevelTest, TheOutpostOverTheFirstSoldiersShoulder) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 30; ++i) Frame(33);
+  EXPECT_TRUE(ExecuteConsoleCommand("Camera.Shoulder"));
+  for (int i = 0; i < 30; ++i) Frame(33);
+  CCameraSystem& cameras = CCameraSystem::Get();
+  EXPECT_EQ(cameras.ActiveController(), CCameraSystem::kShoulder);
+  EXPECT_TRUE(cameras.shoulder.IsActive());
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  EXPECT_TRUE(platform::MatchesGolden("outpost_shoulder_view", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+}
+
+// The change to Bravo's fire team is flown: a few frames after it the view
+// shown is the flight's (its blend into the soldier camera on Bravo's
+// leader), between the start view and Bravo's.
+TEST_F(GlGoldenLevelTest, TheOutpostMidwayThroughTheFlightToBravo) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 60; ++i) Frame(33);
+  const std::vector<uint32_t> start = gl_.device->CaptureFrame();
+  ASSERT_TRUE(SelectFireTeamByArm(1));
+  CCameraSystem& cameras = CCameraSystem::Get();
+  EXPECT_TRUE(cameras.fly_to.IsRunning());
+  for (int i = 0; i < 6; ++i) Frame(33);
+  EXPECT_TRUE(cameras.FlightShown());
+  const std::vector<uint32_t> midway = gl_.device->CaptureFrame();
+  EXPECT_NE(midway, start);
+  EXPECT_TRUE(platform::MatchesGolden("outpost_team_flight", midway, 640, 480));
+  for (int i = 0; i < 30 && cameras.fly_to.IsRunning(); ++i) Frame(33);
+  EXPECT_FALSE(cameras.fly_to.IsRunning());
+  EXPECT_EQ(cameras.ActiveController(), CCameraSystem::kSoldier);
   ReturnToShell();
   Quit();
 }

@@ -34,7 +34,7 @@ TEST(PointingTriggersProgramRun, ThePadPlacesTheCursorOnTheMarkedSpotAndTurnsThe
   ExpectStepsInOrder(run.log, {"script 1 waits on CCursorLocatorTrigger to set range_cursor_placed",
                                "script 1 waits on CCameraDirectionTrigger to set range_view_turned",
                                // the stick walks the cursor to the spot
-                               "move formation: team 59D598FC kind 4 anchor (-8.45, 0.00, -2.41)",
+                               "move formation: team 59D598FC kind 4 anchor (-8.12, 0.00, -2.45)",
                                "cursor locator 0x", "the cursor places the fire team on the point",
                                "the CCursorLocatorTrigger waited on is true",
                                "level trigger range_cursor_placed (Manual, CExpression) turned true",
