@@ -34,6 +34,9 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/friends.txt";
   bob.frames = 820;
+  // Paced: the sign-in screens give up on the service after a time, which
+  // an unpaced run's clock would pass in a moment of a loaded machine.
+  bob.paced = true;
   // Carol played in bob's last online game: she is added once bob is signed
   // in (his sign-in reads his own recent players), before the walk turns to
   // them at frame 600.
@@ -79,6 +82,9 @@ TEST(FriendsProgramRun, AliceAcceptsCarolsFriendRequestFromHerFriendsScreen) {
   ProgramRunSetup alice;
   alice.script_path = GAME_TEST_BINARY_DIR "/data/friends_accept.txt";
   alice.frames = 620;
+  // Paced: the sign-in screens give up on the service after a time, which
+  // an unpaced run's clock would pass in a moment of a loaded machine.
+  alice.paced = true;
   alice.consoles = {"610:Online.Friends"};
   alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
   const ProgramRun run = RunGame("friends_alice", alice);

@@ -48,6 +48,9 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/online_walk.txt";
   bob.frames = 820;
+  // Paced: the sign-in screens give up on the service after a time, which
+  // an unpaced run's clock would pass in a moment of a loaded machine.
+  bob.paced = true;
   bob.consoles = {"810:Shell.Overlay"};
   bob.arguments = "--online " + service.Address() + " --online-accounts '" + bob_accounts + "'";
   const ProgramRun run = RunGame("online_walk_bob", bob);
