@@ -38,6 +38,7 @@
 #include "core/time/clock.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
+#include "platform/controller/controller_devices.h"
 #include "platform/graphics/display_window.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
@@ -230,7 +231,10 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
   bool running = true;
   while (running) {
     ++frames;
-    schedule.RunForFrame(frames);
+    // The scripted frames: the frames an input script stood waiting do not
+    // count, so timed commands and the frame limit keep with its presses.
+    const uint32_t scripted = frames - platform::ControllerDevices().HeldPolls();
+    schedule.RunForFrame(scripted);
     if (QuitSignalled() && !manager.QuitRequested()) {
       LOG_INFO(logcat::kApp, "asked to stop: quitting");
       manager.RequestQuit();
@@ -239,7 +243,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
       LOG_INFO(logcat::kApp, "frame %u: the window was closed: quitting", frames);
       manager.RequestQuit();
     }
-    if (frame_limit != 0 && frames > frame_limit) {
+    if (frame_limit != 0 && scripted > frame_limit) {
       // At the frame limit a level first hands back to the front end, as
       // its end would; the front end then quits.
       CAppState* current = manager.Current();

@@ -250,6 +250,19 @@ void CMessageList::Compose(const OnlineUser& to, uint32_t message_kind, const ch
     text[i] = composed_text[i];
 }
 
+void COnlineManager::PrepareMessage(const OnlineUser& to, uint32_t attach_mode, const char16_t* composed_text,
+                                    uint32_t composed_value) {
+  // Only the invitation has an attach mode of its own; any other message is
+  // a plain one (a kind of 0 would never be sent).
+  const uint32_t message_kind = attach_mode == 2 ? CMessageList::kKindInvite : CMessageList::kKindPlain;
+  messages.Compose(to, message_kind, composed_text, composed_value);
+  uint32_t length = 0;
+  while (length < CMessageList::kTextChars && messages.text[length] != 0) ++length;
+  LOG_INFO("online", "message to %016llX prepared: %s, %u character(s), value %u",
+           static_cast<unsigned long long>(to.user_id), attach_mode == 2 ? "game invitation" : "plain message", length,
+           composed_value);
+}
+
 void CMessageList::Send() {
   TakeRecordedLength();
   CloseTasks();

@@ -81,6 +81,11 @@ class COnlineManager {
 
   // Messages, the mute list and feedback.
   CMessageList& GetMessageList() { return messages; }
+  // Readies the message the sending screens send: to `recipient`, a game
+  // invitation when `attach_mode` is 2 (the friend menu's invitation
+  // through the attach screen), else a plain message; `text` is the summary
+  // the player typed (at most 255 characters kept), `value` goes with it.
+  void PrepareMessage(const OnlineUser& recipient, uint32_t attach_mode, const char16_t* text, uint32_t value);
   // The mute list, started when it is not yet.
   CMuteList& GetMuteList();
   // Feedback about a player: a complaint or a compliment of `kind`; false

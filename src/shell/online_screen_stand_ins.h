@@ -6,20 +6,6 @@
 
 #include "online/online_types.h"
 
-// The message handed to the online service before the sending screens send
-// it: recipient, attach mode, summary text (256 characters at most,
-// terminated) and the message kind.
-struct PreparedMessage {
-  static constexpr uint32_t kSummaryChars = 256;
-  uint64_t recipient = 0;
-  uint32_t attach_mode = 0;
-  char16_t summary[kSummaryChars + 1] = {};
-  uint32_t kind = 0;
-  uint32_t prepared = 0;
-};
-PreparedMessage& LastPreparedMessage();
-void PrepareMessage(uint64_t recipient, uint32_t attach_mode, const char16_t* summary, uint32_t kind);
-
 // The UI manager's voice check (shell/voice_check.cpp): whether the voice
 // library can record a voice message now.
 bool UIVoiceCheck();

@@ -78,6 +78,16 @@ void CopyCurrentFriend() {
   CUIManager::Get().friend_copy = online.friend_list.At(FriendSlot(CurrentFriendIndex()));
 }
 
+// Hands the message to the online manager: to the UI manager's friend copy,
+// with the attach mode, the summary text and the value 1.
+void PrepareMessageToFriendCopy(const char16_t* summary) {
+  const FriendRecord& copy = CUIManager::Get().friend_copy;
+  OnlineUser to;
+  to.user_id = copy.user_id;
+  to.user_flags = copy.user_flags;
+  COnlineManager::Get().PrepareMessage(to, g_attach_mode, summary, 1);
+}
+
 // The recent player's user record: the first 16 bytes of its entry.
 OnlineUser RecentPlayerUser(const CRecentPlayers& recent) {
   OnlineUser user;
@@ -415,7 +425,7 @@ void CShellFlowBase::HandleOnlineScreen() {
       if (data.Flag(kShellFlagMessageEntered)) {
         data.SetFlag(kShellFlagMessageEntered, false);
         CopyCurrentFriend();
-        PrepareMessage(CUIManager::Get().friend_copy.user_id, g_attach_mode, data.message_text, 1);
+        PrepareMessageToFriendCopy(data.message_text);
         result = kShellResultProceed;
       } else if (TakeEither(kMenuBack, kMenuBButton)) {
         result = kShellResultBack;
@@ -468,7 +478,7 @@ void CShellFlowBase::HandleOnlineScreen() {
           } else if (item == 2) {
             choice = 0;
             CopyCurrentFriend();
-            PrepareMessage(CUIManager::Get().friend_copy.user_id, g_attach_mode, u"", 1);
+            PrepareMessageToFriendCopy(u"");
             result = kShellResultProceed;
           } else if (item == 3) {
             result = kShellResultBack;

@@ -20,7 +20,10 @@ namespace {
 TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
   OnlineServiceRun service;
   ASSERT_TRUE(service.ok());
+  // The pads only wait for each sign-in to be answered before the commands
+  // that need it (the commands' frames leave the waited ones out).
   ProgramRunSetup alice;
+  alice.script = "1 0 insert\n30 0 wait online: alice signed in\n";
   alice.frames = 120;
   alice.consoles = {"10:Online.SignIn alice", "40:Online.Friends", "60:Online.Invite bob", "70:Online.Status",
                     "80:Online.Answer bob accept"};
@@ -59,6 +62,7 @@ TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
 
   // Bob signs in with his passcode and accepts; alice's list then says so.
   ProgramRunSetup bob;
+  bob.script = "1 0 insert\n30 0 wait online: bob signed in\n";
   bob.frames = 80;
   bob.consoles = {"10:Online.SignIn bob", "12:Online.SignIn bob 1234", "40:Online.Friends",
                   "50:Online.Answer alice accept"};
@@ -74,22 +78,27 @@ TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
 TEST(OnlineProgramRun, AliceSendsBobAMessageBobReadsItMutesHerAndReportsHer) {
   OnlineServiceRun service;
   ASSERT_TRUE(service.ok());
+  // Each pad only waits for its player's sign-in to be answered before the
+  // commands that need it (their frames leave the waited ones out).
   ProgramRunSetup alice;
+  alice.script = "1 0 insert\n20 0 wait online: alice signed in\n";
   alice.frames = 60;
   alice.consoles = {"10:Online.SignIn alice", "30:Online.Send bob meet me at the bridge"};
   alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
   const ProgramRun run = RunGame("online_message_alice", alice);
   EXPECT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"online: alice signed in", "online: message sent", "online: message to bob: sent"});
+  ExpectStepsInOrder(run.log, {"online: alice signed in", "input script: frame 20 waited", "online: message sent",
+                               "online: message to bob: sent"});
 
   ProgramRunSetup bob;
+  bob.script = "1 0 insert\n20 0 wait online: bob signed in\n";
   bob.frames = 80;
   bob.consoles = {"10:Online.SignIn bob 1234", "30:Online.Messages", "40:Online.Open 0", "50:Online.Mute alice on",
                   "60:Online.Feedback alice 3", "70:Online.Open 5"};
   bob.arguments = alice.arguments;
   const ProgramRun bob_run = RunGame("online_message_bob", bob);
   EXPECT_TRUE(bob_run.exited_cleanly) << bob_run.log;
-  ExpectStepsInOrder(bob_run.log, {"online: bob signed in", "online: bob has 1 message(s)",
+  ExpectStepsInOrder(bob_run.log, {"online: bob signed in", "input script: frame 20 waited", "online: bob has 1 message(s)",
                                    "online: message 0: Message ID 41 from alice on ",
                                    "online: message 0 from alice reads \"meet me at the bridge\" (voice 0 bytes)",
                                    "online: alice muted; 1 muted", "online: feedback of kind 3 about alice sending",
@@ -129,6 +138,8 @@ TEST(OnlineProgramRun, AliceSendsBobAVoiceMessageWhichBobsGamePlaysIntoItsSound)
   ASSERT_TRUE(service.ok());
   const std::string arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
   ProgramRunSetup alice;
+  // Her pad waits for the sign-in's answer only before the send.
+  alice.script = "1 0 insert\n205 0 wait online: alice signed in\n";
   alice.frames = 260;
   alice.consoles = {"10:Online.SignIn alice", "25:Voice.Start",   "30:Voice.Headset on",          "32:Voice.Talk 4",
                     "40:Voice.Record 2",      "200:Voice.Status", "210:Online.Send bob hear this"};
@@ -148,6 +159,7 @@ TEST(OnlineProgramRun, AliceSendsBobAVoiceMessageWhichBobsGamePlaysIntoItsSound)
 
   const std::filesystem::path wav_path = service.folder() / "bob.wav";
   ProgramRunSetup bob;
+  bob.script = "1 0 insert\n35 0 wait online: bob signed in\n";
   bob.frames = 260;
   bob.consoles = {"10:Online.SignIn bob 1234", "25:Voice.Start", "40:Online.Messages", "50:Online.Open 0",
                   "90:Voice.Play",             "240:Voice.Status"};

@@ -5,7 +5,8 @@
 // plain friend allows; the left trigger moves to the recent players, who
 // list carol, whom bob met in a recent game; bob sends her a friend
 // request, which the service records as his, and the menu then offers to
-// withdraw it.
+// withdraw it. Where a press needs the service's answer, the walk waits
+// for the line that shows it, so the run keeps its steps on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,6 +34,9 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/friends.txt";
   bob.frames = 820;
+  // Paced: the sign-in screens give up on the service after a time, which
+  // an unpaced run's clock would pass in a moment of a loaded machine.
+  bob.paced = true;
   // Carol played in bob's last online game: she is added once bob is signed
   // in (his sign-in reads his own recent players), before the walk turns to
   // them at frame 600.
@@ -47,8 +51,10 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
                                   "passcode of \"bob\": right, sign-in started",
                                   "online: bob signed in",
                                   "screen 99 MPMainMenuUI",
+                                  "input script: frame 440 waited",
                                   "screen 140 FriendsListUI",
                                   "friends list: 1 friend(s), 1 named; row 0 focused: \"alice is offline\"",
+                                  "input script: frame 500 waited",
                                   "screen 142 FriendsActionUI",
                                   "friend action menu: friend 0, \"alice is offline\"",
                                   "screen 140 FriendsListUI",
@@ -58,6 +64,7 @@ TEST(FriendsProgramRun, BobSeesAliceAmongHisFriendsAndSendsCarolARequestFromTheR
                                   "screen 149 RecentPlayersActionUI",
                                   "recent player action menu: carol, item 0 focused",
                                   "recent player action menu: carol, item 1 focused",
+                                  "input script: frame 720 waited",
                                   "Shell.RecentPlayers: 0: carol",
                               });
   EXPECT_EQ(run.log.find("stand-in: CUIManager::friend_copy"), std::string::npos);
@@ -75,6 +82,9 @@ TEST(FriendsProgramRun, AliceAcceptsCarolsFriendRequestFromHerFriendsScreen) {
   ProgramRunSetup alice;
   alice.script_path = GAME_TEST_BINARY_DIR "/data/friends_accept.txt";
   alice.frames = 620;
+  // Paced: the sign-in screens give up on the service after a time, which
+  // an unpaced run's clock would pass in a moment of a loaded machine.
+  alice.paced = true;
   alice.consoles = {"610:Online.Friends"};
   alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
   const ProgramRun run = RunGame("friends_alice", alice);
@@ -83,8 +93,10 @@ TEST(FriendsProgramRun, AliceAcceptsCarolsFriendRequestFromHerFriendsScreen) {
                                   "online: alice signed in",
                                   "notice: friend request (1 waiting)",
                                   "screen 19 MainMenuUI",
+                                  "input script: frame 420 waited",
                                   "screen 140 FriendsListUI",
                                   "friends list: 2 friend(s), 2 named; row 0 focused: \"bob is offline\"",
+                                  "input script: frame 470 waited",
                                   "friends list: 2 friend(s), 2 named; row 1 focused: \"carol is offline\"",
                                   "screen 142 FriendsActionUI",
                                   "friend action menu: friend 1, \"carol is offline\"",

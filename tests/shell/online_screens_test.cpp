@@ -218,21 +218,40 @@ TEST_F(OnlineScreenInputTest, AFriendWhoLeftGivesBackUnlessAPressOfTheFrameChose
   EXPECT_EQ(flow_.choice, 7u);
 }
 
-TEST_F(OnlineScreenInputTest, WithAttachModeZeroTheMessageIsPreparedWithoutAnInvitation) {
-  AddFriend(100, "a");
-  CShellData::Get().current_friend.user_id = 100;
-  CShellData::Get().SetFlag(kShellFlagMessageEntered, true);
-  const std::u16string text(kShellMessageChars, u'x');
-  std::memcpy(CShellData::Get().message_text, text.c_str(), sizeof(char16_t) * kShellMessageChars);
-  const uint32_t before = LastPreparedMessage().prepared;
-  RunWith(156, 0, 0, {});
-  EXPECT_EQ(flow_.result, kShellResultProceed);
-  EXPECT_FALSE(CShellData::Get().Flag(kShellFlagMessageEntered));
-  EXPECT_EQ(LastPreparedMessage().prepared, before + 1);
-  EXPECT_EQ(LastPreparedMessage().recipient, 100u);
-  EXPECT_EQ(LastPreparedMessage().attach_mode, 0u);
-  EXPECT_EQ(std::char_traits<char16_t>::length(LastPreparedMessage().summary), PreparedMessage::kSummaryChars);
-  std::memset(CShellData::Get().message_text, 0, sizeof CShellData::Get().message_text);
+TEST_F(OnlineScreenInputTest, TheTypedSummaryIsPreparedForTheFriendAsAPlainMessageOrAnInvitation) {
+  struct Case {
+    uint32_t attach_mode;
+    uint32_t kind;
+  };
+  // Only the invitation through the attach screen (mode 2) is one; any
+  // other mode prepares a plain message, which the sending screen can send.
+  const Case cases[] = {{0, CMessageList::kKindPlain}, {2, CMessageList::kKindInvite}, {1, CMessageList::kKindPlain}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attach_mode);
+    Clean();
+    AddFriend(100, "a");
+    COnlineManager::Get().friend_list.friends[0].user_flags = 0x20;
+    CShellData::Get().current_friend.user_id = 100;
+    CShellData::Get().current_friend.user_flags = 0x20;
+    AttachMode() = c.attach_mode;
+    CShellData::Get().SetFlag(kShellFlagMessageEntered, true);
+    const std::u16string text(kShellMessageChars, u'x');
+    std::memcpy(CShellData::Get().message_text, text.c_str(), sizeof(char16_t) * kShellMessageChars);
+    CMessageList& messages = COnlineManager::Get().GetMessageList();
+    messages.Compose(OnlineUser(), 0, u"", 0);
+    RunWith(156, 0, 0, {});
+    EXPECT_EQ(flow_.result, kShellResultProceed);
+    EXPECT_FALSE(CShellData::Get().Flag(kShellFlagMessageEntered));
+    EXPECT_EQ(CUIManager::Get().friend_copy.user_id, 100u);
+    EXPECT_EQ(messages.recipient.user_id, 100u);
+    EXPECT_EQ(messages.recipient.user_flags, 0x20u);
+    EXPECT_EQ(messages.kind, c.kind);
+    EXPECT_EQ(messages.value, 1u);
+    // 255 of the 512 typed characters, then the terminator.
+    EXPECT_EQ(std::char_traits<char16_t>::length(messages.text), CMessageList::kTextChars - 1);
+    std::memset(CShellData::Get().message_text, 0, sizeof CShellData::Get().message_text);
+  }
+  AttachMode() = 0;
 }
 
 TEST_F(OnlineScreenInputTest, NoOnlineScreenIsLeftOnTheLeastHandler) {

@@ -5,7 +5,9 @@
 // the sign-in failed banner), then the right one; the sign-in runs, the
 // signed-in banner and the online menu show, and alice's invitation raises
 // its notice icon, in the front end and, after the play menu starts the
-// first level, in the level's right-hand column.
+// first level, in the level's right-hand column. The walk waits for the
+// online menu and the icon before it leaves, so the run keeps its steps on
+// a loaded machine.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,12 +25,20 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
   ASSERT_TRUE(service.ok());
   const std::string online = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
   ProgramRunSetup alice;
+  // Her pad does nothing but wait: for her sign-in before she lists her
+  // friends, and for the service's list before she invites bob.
+  alice.script =
+      "1 0 insert\n"
+      "30 0 wait online: alice signed in\n"
+      "50 0 wait online: friend list:\n";
   alice.frames = 80;
   alice.consoles = {"10:Online.SignIn alice", "40:Online.Friends", "60:Online.Invite bob"};
   alice.arguments = online;
   const ProgramRun invited = RunGame("online_walk_alice", alice);
   ASSERT_TRUE(invited.exited_cleanly) << invited.log;
-  ASSERT_NE(invited.log.find("online: game invitation sent to bob"), std::string::npos) << invited.log;
+  ExpectStepsInOrder(invited.log, {"online: alice signed in", "input script: frame 30 waited",
+                                   "input script: frame 50 waited", "online: game invitation sent to bob"});
+  ExpectStepsInOrder(invited.log, {"online: friend list:", "input script: frame 50 waited"});
 
   // Bob's console keeps his account first: its automatic sign-in stops at
   // his passcode.
@@ -38,6 +48,9 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
   ProgramRunSetup bob;
   bob.script_path = GAME_TEST_BINARY_DIR "/data/online_walk.txt";
   bob.frames = 820;
+  // Paced: the sign-in screens give up on the service after a time, which
+  // an unpaced run's clock would pass in a moment of a loaded machine.
+  bob.paced = true;
   bob.consoles = {"810:Shell.Overlay"};
   bob.arguments = "--online " + service.Address() + " --online-accounts '" + bob_accounts + "'";
   const ProgramRun run = RunGame("online_walk_bob", bob);
@@ -63,6 +76,8 @@ TEST(OnlineWalkProgramRun, BobPicksHisAccountEntersHisPasscodeAndSeesTheInvitati
                                   "overlay: status line signed in \"Signed in as bob\"",
                                   "screen 99 MPMainMenuUI",
                                   "overlay: game-invitation icon shown at (120, 50)",
+                                  // the walk goes on once both are shown
+                                  "poll(s) for \"overlay: game-invitation icon shown\"",
                                   "screen 58 LevelLoadingUI",
                                   "overlay: icons placed for the level",
                                   "Shell.Overlay: icon game invitation at (568, 290) shown",

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/debug/log_watch.h"
+
 namespace {
 LogLevel g_level = LogLevel::Info;
 
@@ -33,6 +35,7 @@ void LogPrint(LogLevel level, const char* category, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  ShowLogWatches(category, buffer);
   if (Sink()) {
     Sink()(level, category, buffer);
     return;
@@ -41,3 +44,4 @@ void LogPrint(LogLevel level, const char* category, const char* format, ...) {
 }
 
 void SetLogSink(LogSink sink) { Sink() = std::move(sink); }
+

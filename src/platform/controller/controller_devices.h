@@ -112,6 +112,9 @@ class IControllerDevices {
   virtual uint32_t FeedbackStatus(ControllerHandle handle) = 0;
   // Moves the key events gathered since the last call into `events`.
   virtual void TakeKeyEvents(std::vector<KeyboardEvent>* events) = 0;
+  // The polls during which an input script stood waiting (see
+  // controller_script.h): the run's scripted frames leave them out.
+  virtual uint32_t HeldPolls() const { return 0; }
 };
 
 // No gamepad unless one is plugged in through the test controls. Rumble

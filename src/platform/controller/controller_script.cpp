@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "core/debug/log.h"
 #include "core/text/text_lines.h"
 
 namespace platform {
@@ -98,6 +99,20 @@ size_t ParseControllerScript(std::string_view text, const std::string& source, C
       }
       event.kind = ControllerScriptEvent::kPending;
       event.value = static_cast<int32_t>(polls);
+    } else if (verb == "wait") {
+      // The text is the rest of the line as written.
+      const size_t from = static_cast<size_t>(verb.data() + verb.size() - line.data());
+      std::string_view text = line.substr(from);
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+      if (text.empty()) {
+        report("'wait' needs a text");
+        continue;
+      }
+      event.kind = ControllerScriptEvent::kWait;
+      event.text = std::string(text);
+      wanted = words.size();
     } else {
       report("unknown verb '" + std::string(verb) + "'");
       continue;
@@ -114,12 +129,46 @@ size_t ParseControllerScript(std::string_view text, const std::string& source, C
   return script->events.size();
 }
 
-ScriptedControllerDevices::ScriptedControllerDevices(ControllerScript script) : script_(std::move(script)) {}
+ScriptedControllerDevices::ScriptedControllerDevices(ControllerScript script) : script_(std::move(script)) {
+  std::vector<std::string> texts;
+  for (const ControllerScriptEvent& event : script_.events)
+    if (event.kind == ControllerScriptEvent::kWait) texts.push_back(event.text);
+  watch_.Watch(std::move(texts));
+}
 
 void ScriptedControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* removals) {
-  const uint32_t frame = Polls() + 1;
-  while (next_ < script_.events.size() && script_.events[next_].frame <= frame)
-    Apply(script_.events[next_++]);
+  const uint32_t frame = Polls() + 1 - held_;
+  while (next_ < script_.events.size() && script_.events[next_].frame <= frame) {
+    const ControllerScriptEvent& event = script_.events[next_];
+    if (event.kind != ControllerScriptEvent::kWait) {
+      Apply(event);
+      ++next_;
+      continue;
+    }
+    // The script's own lines name the texts: they must not end a wait.
+    watch_.Pause(true);
+    bool held = false;
+    if (watch_.SeenCount() > waits_done_) {
+      LOG_INFO(logcat::kInput, "input script: frame %u waited %u poll(s) for \"%s\"", event.frame, waited_,
+               event.text.c_str());
+    } else if (waited_ >= kControllerScriptWaitLimit) {
+      LOG_WARN(logcat::kInput, "input script: frame %u gave up waiting for \"%s\" after %u polls", event.frame,
+               event.text.c_str(), waited_);
+      // The next wait's text is looked for from now on.
+      watch_.SkipTo(waits_done_ + 1);
+    } else {
+      if (waited_ == 0)
+        LOG_INFO(logcat::kInput, "input script: frame %u waits for \"%s\"", event.frame, event.text.c_str());
+      ++waited_;
+      ++held_;
+      held = true;
+    }
+    watch_.Pause(false);
+    if (held) break;
+    waited_ = 0;
+    ++waits_done_;
+    ++next_;
+  }
   HeadlessControllerDevices::GetDeviceChanges(insertions, removals);
 }
 
@@ -142,6 +191,8 @@ void ScriptedControllerDevices::Apply(const ControllerScriptEvent& event) {
       break;
     case ControllerScriptEvent::kPending:
       SetFeedbackPendingPolls(event.port, static_cast<uint32_t>(event.value));
+      break;
+    case ControllerScriptEvent::kWait:
       break;
   }
 }
