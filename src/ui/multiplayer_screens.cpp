@@ -245,10 +245,13 @@ void CUIManager::EventQuickMatchSearch(uint32_t event, uint32_t, uintptr_t) {
   if (entry_countdown == 1) {
     // On the local link the search looks for the match the list showed
     // when one was chosen there (its name is the name text), else for any.
-    if (lan_mode != 0)
+    if (lan_mode != 0) {
       session.StartSearch(name_text[0] != 0);
-    else
+      // The query is repeated each second while nothing answered.
+      wait_timer.Start(kWaitMs);
+    } else {
       online.StartQuickMatch();
+    }
   }
   if (entry_countdown > 0) return;
   if (session.GameType() == CNetSession::kModeJoinRequested) {
@@ -331,6 +334,7 @@ void CUIManager::EventCustomMatchSearch(uint32_t event, uint32_t, uintptr_t) {
 uint32_t CUIManager::MatchPlayerLimit(uint32_t level_id, bool spectators_allowed) {
   if (spectators_allowed) return static_cast<uint32_t>(CNetSlotTable::kSlots);
   const CCampaignList& list = CCampaignList::Get();
+  if (!list.ContainsLevel(level_id)) return 0;
   const LevelRecord* level = CCampaignList::FindLevel(list.FindCampaign(list.FindCampaignOfLevel(level_id)), level_id);
   // The slots of every faction of the level, at most 8.
   return level != nullptr ? level->CountSlots() : 0;

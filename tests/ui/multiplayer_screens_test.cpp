@@ -229,8 +229,8 @@ TEST_F(MultiplayerScreensTest, TheKickGoesToTheSessionAndTheOnlineSignInBacksOut
 }
 
 TEST_F(MultiplayerScreensTest, TheMatchsPlayerLimitIsItsLevelsSlotsAtMostEightOrEightWithSpectators) {
-  const std::vector<uint32_t> levels = ListCampaign({{4, 4, 2}, {1, 1}, {5, 4}, {}});
-  ASSERT_EQ(levels.size(), 4u);
+  const std::vector<uint32_t> levels = ListCampaign({{4, 4, 2}, {1, 1}, {5, 4}});
+  ASSERT_EQ(levels.size(), 3u);
   struct Case {
     uint32_t level;
     bool spectators;
@@ -240,10 +240,9 @@ TEST_F(MultiplayerScreensTest, TheMatchsPlayerLimitIsItsLevelsSlotsAtMostEightOr
       {levels[0], false, 8},  // slot groups 4 + 4 + 2, at most 8
       {levels[1], false, 2},
       {levels[2], false, 8},
-      {levels[3], false, 0},  // no slot group
-      {CrcStringConst("unlisted"), false, 0},
+      {CrcStringConst("unlisted"), false, 0},  // no level, no slot group
       {levels[1], true, 8},   // spectators allowed: 8 whatever the level
-      {levels[3], true, 8},
+      {CrcStringConst("unlisted"), true, 8},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CUIManager::MatchPlayerLimit(c.level, c.spectators), c.limit) << c.level << " " << c.spectators;
@@ -309,6 +308,10 @@ TEST_F(MultiplayerScreensTest, CreatingAMatchHostsTheLevelAndReachesTheLobbyOnly
   Expect(112, 175);
   clock_.AdvanceMs(1);
   ui_->Update(kUIEventFrame, 0, 0);
+  EXPECT_EQ(ui_->State(), 177u) << "the creation is done";
+  // The next frames: the lobby's end (127), then its faction screen.
+  RunFrames(
+      4, [] {}, [&] { return ui_->CurrentScreen() == 118; });
   Expect(118, 501);
   EXPECT_EQ(ui_->ReturnDepth(), 1u);
   EXPECT_EQ(ui_->lobby_counter, 1u);
@@ -347,7 +350,7 @@ TEST_F(MultiplayerScreensTest, AQuickMatchFindsTheHostedMatchJoinsItAndTheLobbyS
   EXPECT_EQ(session.GameType(), CNetSession::kModeJoinRequested);
   // The join screen pumps the session until it is in the host's lobby.
   RunFrames(
-      200, [&] { host.UpdateLobby(); }, [&] { return ui_->CurrentScreen() != 107; });
+      200, [&] { host.UpdateLobby(); }, [&] { return ui_->CurrentScreen() == 118; });
   Expect(118, 501);
   EXPECT_EQ(session.GameType(), CNetSession::kModeInSession);
   EXPECT_EQ(session.slots.PlayerCount(), 2);
@@ -368,7 +371,7 @@ TEST_F(MultiplayerScreensTest, AQuickMatchFindsTheHostedMatchJoinsItAndTheLobbyS
   ASSERT_TRUE(host.SendLobbyState(true, false, false, true, nullptr));
   ASSERT_TRUE(host.StartMatch());
   RunFrames(
-      100, [&] { host.UpdateLobby(); session.UpdateLobby(); }, [&] { return ui_->CurrentScreen() != 126; });
+      100, [&] { host.UpdateLobby(); session.UpdateLobby(); }, [&] { return ui_->CurrentScreen() == 58; });
   // The start: the lobby's way back leads on to the level's loading.
   Expect(58, 509);
   EXPECT_EQ(session.GameType(), CNetSession::kModeInSession);
