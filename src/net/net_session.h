@@ -144,6 +144,23 @@ class CNetSession {
   // player; it then reports itself ready and waits for the host's start.
   bool HostSession(uint32_t start_command_crc, uint32_t timeout_ms, int players = 2);
   bool JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms);
+  // The same steps spread over the frames of the multiplayer screens.
+  // StartHosting opens the ports and the host's table for `players`
+  // players (2 to 8) on `level_id`, mode 3: each Pump then answers searches
+  // and join requests. RequestJoin sends the join request to `host`, mode
+  // 2: each Pump then takes the host's answer, an accepted console entering
+  // the host's lobby (modes 4 then 6, or 5 while the mesh forms), a refused
+  // one going back to idle. False when nothing could be started.
+  bool StartHosting(uint32_t level_id, int players);
+  bool RequestJoin(const platform::NetAddress4& host);
+  // The host's start (or, on a joiner, the start that arrived) makes the
+  // lobby a running match: the last mode-4 step, in session, the table
+  // kept as the front end's lobby snapshot. False without a local or host
+  // slot.
+  bool EnterStartedMatch();
+  // The host started the match: on the host its start went out, on a joiner
+  // both its seed (the start lobby state) and packet 12 arrived.
+  bool MatchStartSignalled() const { return match_started != 0 && (host_flag != 0 || game_started != 0); }
   // Searches the local link for a session (a query every kSearchRepeatMs)
   // and joins the first whose name matches the front end's name text (an
   // empty text matches the first announced), as JoinSession.
@@ -507,6 +524,13 @@ class CNetSession {
   bool TakeHostTable(const uint8_t* image, const platform::NetAddress4& own);
   // Both consoles of a join enter the session with the table built.
   bool EnterJoinedSession(bool hosting);
+  // A join answer (5 accepted and its table taken: 1; 6 or a table that
+  // cannot be taken: -1; any other packet: 0).
+  int TakeJoinAnswer(const uint8_t* packet);
+  // An accepted joiner enters the host's lobby.
+  void EnterJoinedLobby();
+  // The mode-2 step of Pump: the host's answer, when it came.
+  void StepJoinRequest();
   // One pass of the pre-loop session: search answers, one control packet
   // (join requests on the host), the mode-4 step and the keepalives.
   void ServiceOnce(uint32_t wait_ms);

@@ -118,14 +118,14 @@ void CNetSession::ServiceOnce(uint32_t wait_ms) {
   AnnounceLocalSlot();
 }
 
-bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms, int players) {
-  TraceCall("CNetSession::HostSession");
+bool CNetSession::StartHosting(uint32_t level_id, int players) {
+  TraceCall("CNetSession::StartHosting");
   if (!StartNetwork()) {
     LOG_ERROR("net", "join: the session's ports cannot be opened (error %d)", Network().LastError());
     return false;
   }
   players_wanted = std::clamp(players, 2, CNetSlotTable::kSlots);
-  if (!CreateHostTable(start_command_crc)) {
+  if (!CreateHostTable(level_id)) {
     LOG_ERROR("net", "join: the session's table cannot be made");
     Reset();
     return false;
@@ -138,6 +138,12 @@ bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms, i
   char text[32];
   LOG_INFO("net", "session mode %u: hosting at %s, waiting for %d players", mode,
            PeerText(Network().OwnAddress(), text), players_wanted);
+  return true;
+}
+
+bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms, int players) {
+  TraceCall("CNetSession::HostSession");
+  if (!StartHosting(start_command_crc, players)) return false;
   const JoinClock::time_point start = JoinClock::now();
   bool ready = false;
   while (!ready && MsSince(start) < timeout_ms) {
@@ -157,8 +163,13 @@ bool CNetSession::HostSession(uint32_t start_command_crc, uint32_t timeout_ms, i
     Reset();
     return false;
   }
+  return EnterStartedMatch();
+}
+
+bool CNetSession::EnterStartedMatch() {
+  accepting_joins = 0;
   FinishJoinStep();
-  return EnterJoinedSession(true);
+  return EnterJoinedSession(host_flag != 0);
 }
 
 void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetAddress4& from) {
@@ -206,8 +217,8 @@ void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetA
   if (slots.PlayerCount() == 2) ConfirmContacts(*joiner);
 }
 
-bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms) {
-  TraceCall("CNetSession::JoinSession");
+bool CNetSession::RequestJoin(const platform::NetAddress4& host) {
+  TraceCall("CNetSession::RequestJoin");
   char text[32];
   const platform::NetAddress4 own = Network().OwnAddress();
   if (host == own) {
@@ -240,13 +251,51 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
     Reset();
     return false;
   }
+  return true;
+}
+
+int CNetSession::TakeJoinAnswer(const uint8_t* packet) {
+  if (packet[0] == kPacketRefuse) return -1;
+  if (packet[0] != kPacketAccept) return 0;
+  return TakeHostTable(packet + kControlHeaderBytes, Network().OwnAddress()) ? 1 : -1;
+}
+
+void CNetSession::EnterJoinedLobby() {
+  awaiting_answer = 0;
+  mode = kModeJoining;
+  lan_session = 1;
+  lobby_active = 1;
+  FinishJoinStep();
+}
+
+void CNetSession::StepJoinRequest() {
+  uint8_t packet[kControlPacketBytes];
+  platform::NetAddress4 from;
+  if (!control_endpoint.Receive(packet, &from, slots, GateState())) return;
+  const int answer = TakeJoinAnswer(packet);
+  if (answer == 0) return;
+  char text[32];
+  if (answer < 0) {
+    LOG_WARN("net", "join: %s refused", PeerText(asked_host, text));
+    Reset();
+    StartNetwork();
+    return;
+  }
+  LOG_INFO("net", "join: %s took this console into its lobby", PeerText(asked_host, text));
+  EnterJoinedLobby();
+}
+
+bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms) {
+  TraceCall("CNetSession::JoinSession");
+  char text[32];
+  if (!RequestJoin(host)) return false;
   const JoinClock::time_point start = JoinClock::now();
   int answer = 0;  // 1 accepted, -1 refused
+  uint8_t packet[kControlPacketBytes];
   platform::NetAddress4 from;
   while (answer == 0 && MsSince(start) < timeout_ms) {
     if (!WaitForControlPacket(packet, &from, 50)) continue;
-    if (packet[0] == kPacketRefuse) answer = -1;
-    if (packet[0] == kPacketAccept) answer = TakeHostTable(packet + kControlHeaderBytes, own) ? 1 : -1;
+    answer = TakeJoinAnswer(packet);
   }
   awaiting_answer = 0;
   if (answer == 0) {
@@ -267,10 +316,7 @@ bool CNetSession::JoinSession(const platform::NetAddress4& host, uint32_t start_
     Reset();
     return false;
   }
-  mode = kModeJoining;
-  lan_session = 1;
-  lobby_active = 1;
-  FinishJoinStep();
+  EnterJoinedLobby();
   // In the lobby: reach every other player, report ready once the host
   // confirmed the mesh, then wait for the host's start (its seed, packet 12).
   bool ready_sent = false;

@@ -125,6 +125,8 @@ void CNetSession::Pump() {
     AnnounceLocalSlot();
   } else if (mode == kModeJoining) {
     broadcast_socket.Close();
+  } else if (mode == kModeJoinRequested && awaiting_answer != 0) {
+    StepJoinRequest();
   }
 }
 

@@ -304,9 +304,26 @@ void OpenCreateMatchSettings() {
   MatchOptions& options = ShellMatchOptions();
   CProfileManager* profiles = CProfileManager::Get();
   const bool signed_in = StoredMatchSettings() != nullptr;
-  const uint32_t campaign_id = signed_in ? profiles->GetMatchSettings()->lastMatchCampaign : 0;
-  const uint32_t level = signed_in ? profiles->GetMatchSettings()->lastMatchLevel : 0;
+  uint32_t campaign_id = signed_in ? profiles->GetMatchSettings()->lastMatchCampaign : 0;
+  uint32_t level = signed_in ? profiles->GetMatchSettings()->lastMatchLevel : 0;
   CCampaignList& campaigns = CCampaignList::Get();
+  if (signed_in && !campaigns.ContainsLevel(level)) {
+    // A stored match level no campaign holds (a new profile names the
+    // default match campaign, which need not be present) is replaced by the
+    // first level of the stored match campaign, or of the list's first
+    // campaign when that one is missing too.
+    const CampaignEntry* fallback = campaigns.FindCampaign(campaign_id);
+    if (fallback == nullptr && campaigns.GetCount() > 0) fallback = campaigns.GetEntry(0);
+    if (fallback != nullptr && fallback->LevelCount() > 0) {
+      LOG_INFO("shell", "create match: level 0x%08X is in no campaign; the match is on 0x%08X", level,
+               fallback->FirstLevelId());
+      campaign_id = fallback->CampaignId();
+      level = fallback->FirstLevelId();
+      MatchSettings* stored = profiles->GetMatchSettings();
+      stored->lastMatchCampaign = campaign_id;
+      stored->lastMatchLevel = level;
+    }
+  }
   const CampaignEntry* campaign = campaigns.FindCampaign(campaign_id);
   CopyRowText(g_level_name, kSettingTextChars + 1,
               campaign != nullptr ? CCampaignList::GetLocalizedText(campaign->Data(), level) : u"", kSettingTextChars);

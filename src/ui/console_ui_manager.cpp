@@ -60,11 +60,11 @@ CConsoleUIManager::CConsoleUIManager() {
   SetCallbacks(2, AsEnter(&M::EnterNetworkError), AsEvent(&M::EventNetworkError));
   SetCallbacks(90, AsEnter(&M::EnterDone), AsEvent(&M::EventCreateAccount));
   SetCallbacks(91, AsEnter(&M::EnterDone), AsEvent(&M::EventDownloadableContent));
-  // The lobby's first page and the message screens need the online
-  // service or a session.
+  // The message screens need the online service.
   SetCallbacks(92, AsEnter(&M::EnterChooseAccount), AsEvent(&M::EventChooseAccount));
   SetCallbacks(93, AsEnter(&M::EnterDone), AsEvent(&M::EventPasscode));
-  for (uint32_t slot : {118u, 145u, 153u, 155u, 157u, 158u, 162u, 164u})
+  SetCallbacks(118, AsEnter(&M::EnterLobbyFaction), AsEvent(&M::EventChoice));
+  for (uint32_t slot : {145u, 153u, 155u, 157u, 158u, 162u, 164u})
     SetCallbacks(slot, AsEnter(&M::EnterNeedsService), AsEvent(&M::EventNeedsService));
   for (uint32_t slot : {140u, 142u, 143u, 144u, 148u, 149u, 150u, 151u, 160u, 161u, 163u, 165u, 166u})
     SetCallbacks(slot, AsEnter(&M::EnterFriends), AsEvent(&M::EventFriends));
@@ -386,6 +386,15 @@ void CConsoleUIManager::EventPasscode(uint32_t event, uint32_t value, uintptr_t 
 
 // Offline the screens that need the online service or a session report
 // that they cannot go on.
+void CConsoleUIManager::EnterLobbyFaction() {
+  result = kUIResultDone;
+  COnlineManager& online = COnlineManager::Get();
+  // An online match shows this console's appear-offline choice; while
+  // signed in the player is shown as playing.
+  if (lan_mode == 0) online.SetPresenceFlag(kPresenceOnline, (option_bits & kOptionAppearOffline) == 0);
+  if (online.IsSignedIn()) online.SetPresenceFlag(kPresencePlaying, true);
+}
+
 void CConsoleUIManager::EnterNeedsService() {
   if (!COnlineManager::Get().IsSignedIn()) result = kUIResultBack;
 }

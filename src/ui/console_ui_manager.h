@@ -124,6 +124,8 @@ class CConsoleUIManager final : public CUIManager {
   void EventNetworkError(uint32_t event, uint32_t value, uintptr_t extra);
   void EventCreateAccount(uint32_t event, uint32_t value, uintptr_t extra);
   void EventDownloadableContent(uint32_t event, uint32_t value, uintptr_t extra);
+  // The lobby's faction screen (118): the presence of a player in a match.
+  void EnterLobbyFaction();
   void EnterNeedsService();
   void EventNeedsService(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterFriends();

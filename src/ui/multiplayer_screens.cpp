@@ -1,18 +1,34 @@
-// The multiplayer screens' callbacks that the session and the online
-// manager can run as they stand: the online sign-in (95), the level check
-// of the match settings (103), the local-link match list (104, 109), the
-// join (107), the kick (124) and the lobby's end (127).
+// The multiplayer screens' callbacks: the online sign-in (95), the level
+// check of the match settings (103), the match lists (104, 109), the join
+// (107), the quick and custom match searches (108, 110), the match creation
+// (112), the kick (124), the lobby (126) and the lobby's end (127).
+#include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/shell_bank.h"
 #include "core/debug/log.h"
 #include "net/net_session.h"
 #include "online/online_manager.h"
+#include "shell/match_options.h"
 #include "ui/ui_manager.h"
 
 namespace {
 
 constexpr uint32_t kOnlineSignInMs = 30000;
 constexpr uint32_t kJoinMs = 15000;
+constexpr uint32_t kSearchMs = 30000;
+// At most this many search answers are read in one frame.
+constexpr int kAnswersPerFrame = 8;
+
+// A found online match as the local list's record: its name, level and
+// player counts (its host is reached through the online manager).
+SessionListRecord RecordOfResult(const MatchResult& found) {
+  SessionListRecord record;
+  for (uint32_t i = 0; i + 1 < 32 && found.name[i] != 0; ++i) record.name[i] = found.name[i];
+  record.level_id = static_cast<uint32_t>(found.level);
+  record.players = found.filled_public + found.filled_private;
+  record.maximum = record.players + found.open_public + found.open_private;
+  return record;
+}
 
 }  // namespace
 
@@ -110,8 +126,15 @@ void CUIManager::EventMatchList(uint32_t event, uint32_t value, uintptr_t) {
     LOG_WARN(logcat::kUI, "match %u chosen of %u listed: ignored", row, session.session_list.count);
     return;
   }
-  const SessionListRecord& found = session.session_list.records[row - 1];
+  MatchResultRef ref;
+  if (lan_mode == 0) ref = {CMatchSearch::kCustomMatch, static_cast<uint8_t>(row - 1)};
+  ChooseFoundMatch(session.session_list.records[row - 1], ref);
+  LOG_INFO(logcat::kUI, "match %u chosen (level %08X): result %d", row, chosen_match.LevelId(), result);
+}
+
+void CUIManager::ChooseFoundMatch(const SessionListRecord& found, MatchResultRef ref) {
   chosen_match = ChosenMatch{};
+  chosen_match.result = ref;
   for (uint32_t i = 0; i + 1 < kNameTextChars; ++i) chosen_match.name[i] = found.name[i];
   chosen_match.words[0] = found.level_id;
   chosen_match.words[1] = found.players;
@@ -120,12 +143,13 @@ void CUIManager::EventMatchList(uint32_t event, uint32_t value, uintptr_t) {
   chosen_match.bytes[0] = found.closed;
   result = CheckMatchLevel(found.level_id);
   if (result == kUIResultDone) {
+    // The match's level is the one this console loads when it starts.
+    SetSelectedCampaign(found.level_id);
     SetNameText(chosen_match.name);
     if (lan_mode == 0) COnlineManager::Get().JoinChosenMatch();
   } else if (result == kLevelDownloadable) {
     option_bits |= kOptionJoinWaitsForLevelCheck;
   }
-  LOG_INFO(logcat::kUI, "match %u chosen (level %08X): result %d", row, found.level_id, result);
 }
 
 void CUIManager::EnterMatchJoining() {
@@ -177,6 +201,11 @@ void CUIManager::EnterLobbyEnd() {
   CCampaignList& list = CCampaignList::Get();
   if (list.ContainsLevel(selected_level)) {
     const uint32_t campaign = list.FindCampaignOfLevel(selected_level);
+    // The level the match loads when it starts (a joiner's is the host's).
+    if (CGameSetup* setup = CGameSetup::Get()) {
+      setup->SelectCampaign(campaign);
+      setup->SetLevelId(selected_level);
+    }
     ShellBankReload(list, campaign, static_cast<int32_t>(CCampaignList::GetLevelIndex(list.FindCampaign(campaign),
                                                                                        selected_level)),
                     0);
@@ -188,4 +217,225 @@ void CUIManager::NoteMatchStarted() {
   ++match_counter;
   lobby_player_count = static_cast<uint32_t>(CNetSession::Get().slots.PlayerCount());
   LOG_INFO(logcat::kUI, "match %u started from the lobby with %u player(s)", match_counter, lobby_player_count);
+}
+
+// ---- The searches (108, 110) ----------------------------------------------
+
+void CUIManager::EnterMatchSearch() {
+  timeout_armed = 1;
+  timeout_timer.Start(kSearchMs);
+  option_bits = static_cast<uint8_t>(option_bits & ~(kOptionJoinWaitsForLevelCheck | kOptionHostLost));
+  in_multiplayer = 1;
+  kicked_by_host = 0;
+  entry_countdown = kSearchCountdown;
+  result = kUIResultDone;
+}
+
+void CUIManager::EventQuickMatchSearch(uint32_t event, uint32_t, uintptr_t) {
+  CNetSession& session = CNetSession::Get();
+  COnlineManager& online = COnlineManager::Get();
+  if (event == kUIEventBack && result == kUIResultNothing) {
+    if (lan_mode == 0) online.CancelQuickMatch();
+    session.Reset();
+    session.StartNetwork();
+    LOG_INFO(logcat::kUI, "quick match: search cancelled");
+    result = 5;
+    return;
+  }
+  if (entry_countdown == 1) {
+    // On the local link the search looks for the match the list showed
+    // when one was chosen there (its name is the name text), else for any.
+    if (lan_mode != 0) {
+      session.StartSearch(name_text[0] != 0);
+      // The query is repeated each second while nothing answered.
+      wait_timer.Start(kWaitMs);
+    } else {
+      online.StartQuickMatch();
+    }
+  }
+  if (entry_countdown > 0) return;
+  if (session.GameType() == CNetSession::kModeJoinRequested) {
+    result = kUIResultDone;
+    return;
+  }
+  if (session.GameType() != CNetSession::kModeIdle) return;
+  const SessionListRecord* found = nullptr;
+  SessionListRecord online_found;
+  MatchResultRef ref;
+  if (lan_mode != 0) {
+    for (int i = 0; i < kAnswersPerFrame && session.session_found == 0 && session.session_list.count == 0; ++i)
+      if (!session.ListenForHosts()) break;
+    if (session.session_found != 0)
+      found = &session.found_session;
+    else if (session.session_list.count > 0)
+      found = &session.session_list.records[0];
+    // A query each second until the search ends.
+    else if (wait_timer.IsExpired()) {
+      session.BroadcastSearchQuery();
+      wait_timer.Start(kWaitMs);
+    }
+  } else {
+    online.UpdateQuickMatch();
+    const CMatchSearch& search = online.GetQuickMatchResults();
+    if (search.state == CMatchSearch::kDone && search.result_count > 0) {
+      online_found = RecordOfResult(search.results[0]);
+      ref = {CMatchSearch::kQuickMatch, 0};
+      found = &online_found;
+    }
+  }
+  if (found == nullptr) return;
+  const platform::NetAddress4 host = found->host;
+  ChooseFoundMatch(*found, ref);
+  LOG_INFO(logcat::kUI, "quick match: match found (level %08X): result %d", chosen_match.LevelId(), result);
+  if (result == kUIResultDone && lan_mode != 0 && !session.RequestJoin(host)) {
+    session.Reset();
+    session.StartNetwork();
+    result = kUIResultBack;
+  }
+}
+
+void CUIManager::EventCustomMatchSearch(uint32_t event, uint32_t, uintptr_t) {
+  CNetSession& session = CNetSession::Get();
+  COnlineManager& online = COnlineManager::Get();
+  if (event == kUIEventBack && result == kUIResultNothing) {
+    if (lan_mode == 0) online.CancelCustomMatch();
+    session.Reset();
+    session.StartNetwork();
+    result = kUIResultBack;
+    return;
+  }
+  if (entry_countdown == 1) {
+    SetSelectedCampaign(match_search_level);
+    if (lan_mode != 0)
+      session.StartSearch(false);
+    else
+      online.StartCustomMatch(match_search_level);
+  }
+  if (entry_countdown > 0) return;
+  uint32_t found = 0;
+  if (lan_mode != 0) {
+    for (int i = 0; i < kAnswersPerFrame; ++i)
+      if (!session.ListenForHosts()) break;
+    found = session.session_list.count;
+  } else {
+    online.UpdateCustomMatch();
+    const CMatchSearch& search = online.GetCustomMatchResults();
+    if (search.state == CMatchSearch::kDone) found = search.result_count;
+  }
+  screen_context = &session.session_list;
+  if (found > 0) {
+    LOG_INFO(logcat::kUI, "custom match: %u match(es) found", found);
+    result = kUIResultDone;
+  }
+}
+
+// ---- The match creation (112) ---------------------------------------------
+
+uint32_t CUIManager::MatchPlayerLimit(uint32_t level_id, bool spectators_allowed) {
+  if (spectators_allowed) return static_cast<uint32_t>(CNetSlotTable::kSlots);
+  const CCampaignList& list = CCampaignList::Get();
+  if (!list.ContainsLevel(level_id)) return 0;
+  const LevelRecord* level = CCampaignList::FindLevel(list.FindCampaign(list.FindCampaignOfLevel(level_id)), level_id);
+  // The slots of every faction of the level, at most 8.
+  return level != nullptr ? level->CountSlots() : 0;
+}
+
+void CUIManager::ApplyMatchSettings(CNetSlotTable& table, uint32_t limit, bool first, bool second, bool third,
+                                    uint32_t mode) {
+  const uint32_t most = static_cast<uint32_t>(CNetSlotTable::kSlots);
+  table.max_players = static_cast<int>(limit > most ? most : limit);
+  table.options = static_cast<uint8_t>((table.options & ~0x0Eu) | (first ? 0x04 : 0) | (second ? 0x02 : 0) |
+                                       (third ? 0x08 : 0));
+  table.extra_bits = static_cast<uint8_t>(mode & 0x3u);
+}
+
+void CUIManager::EnterCreatingMatch() {
+  option_bits = static_cast<uint8_t>(option_bits & ~kOptionHostLost);
+  in_multiplayer = 1;
+  kicked_by_host = 0;
+  SetSelectedCampaign(selected_level);
+  CNetSession& session = CNetSession::Get();
+  const MatchOptions& options = ShellMatchOptions();
+  const uint32_t limit = MatchPlayerLimit(selected_level, options.SpectatorsAllowed());
+  host_setup_failed = 0;
+  if (!session.StartHosting(selected_level, static_cast<int>(limit))) {
+    host_setup_failed = 1;
+  } else {
+    // The two-bit mode: a private match is mode 1.
+    ApplyMatchSettings(session.slots, limit, options.SpectatorsAllowed(), options.ManualSlotSelection(),
+                       options.RecycleGame(), options.PrivateFlag() ? 1 : 0);
+    session.players_wanted = session.slots.max_players;
+    // The session is announced under the match's name.
+    const char16_t* name = options.GameName();
+    for (char16_t& c : session.slots.session_name) c = 0;
+    for (uint32_t i = 0; i < MatchOptions::kGameNameCharacters && i + 1 < 32 && name[i] != 0; ++i)
+      session.slots.session_name[i] = name[i];
+    session.lan_session = lan_mode;
+    if (lan_mode == 0 && !COnlineManager::Get().CreateHostedSession(selected_level)) host_setup_failed = 1;
+  }
+  LOG_INFO(logcat::kUI, "creating match: level %08X, %u player(s), settings %02X%s", selected_level, limit,
+           session.slots.options, host_setup_failed != 0 ? ", the host set-up failed" : "");
+  lobby_counter = 0;
+  wait_timer.Start(kWaitMs);
+  result = kUIResultDone;
+}
+
+void CUIManager::EventCreatingMatch(uint32_t event, uint32_t, uintptr_t) {
+  CNetSession& session = CNetSession::Get();
+  if (event == kUIEventBack) {
+    if (session.lan_session == 0 || lan_mode == 0) COnlineManager::Get().LeaveSession(true);
+    session.Reset();
+    session.StartNetwork();
+    result = kUIResultLinkLost;
+    return;
+  }
+  if (host_setup_failed != 0) {
+    result = kUIResultBack;
+    return;
+  }
+  const uint32_t type = session.GameType();
+  if ((type == CNetSession::kModeHosting || type == CNetSession::kModeInSession) && wait_timer.IsExpired())
+    result = kUIResultDone;
+}
+
+// ---- The lobby (126) ----------------------------------------------------------
+
+void CUIManager::EnterLobby() {
+  CNetSession& session = CNetSession::Get();
+  session.SendLocalLobbyState();
+  lobby_state = static_cast<uint32_t>(session.slots.PlayerCount());
+  result = kUIResultDone;
+}
+
+void CUIManager::EventLobby(uint32_t event, uint32_t value, uintptr_t) {
+  CNetSession& session = CNetSession::Get();
+  lobby_state = static_cast<uint32_t>(session.slots.PlayerCount());
+  const bool host = session.host_flag != 0;
+  if (host && event == kUIEventSelect && session.slots.AreAllPlayersReady() && session.match_started == 0) {
+    result = static_cast<int32_t>(value) + kUIResultDone;
+    if (!session.SendLobbyState(true, false, false, true, nullptr) || !session.StartMatch()) {
+      LOG_WARN(logcat::kUI, "lobby: the match could not be started");
+      result = kUIResultBack;
+      return;
+    }
+  } else if (event == kUIEventBack) {
+    // The local player leaves the lobby's ready state; the host also leaves
+    // the screen.
+    session.SendLobbyState(false, false, false, false, nullptr);
+    if (host) result = kUIResultBack;
+  }
+  if (session.MatchStartSignalled()) {
+    const bool entered = session.EnterStartedMatch();
+    COnlineManager& online = COnlineManager::Get();
+    if (online.IsSignedIn()) online.SetPresenceFlag(kPresencePlaying, true);
+    LOG_INFO(logcat::kUI, "lobby: the match starts with %d player(s)%s", session.slots.PlayerCount(),
+             entered ? "" : " (the table lacks a local or host slot)");
+    result = entered ? kUIResultDone : kUIResultBack;
+    return;
+  }
+  // The session ended under the lobby: the host left or kicked this console.
+  if (session.GameType() == CNetSession::kModeIdle || session.host_has_left != 0) {
+    LOG_INFO(logcat::kUI, "lobby: the session ended");
+    result = kUIResultBack;
+  }
 }

@@ -88,10 +88,11 @@ CUIManager::CUIManager() {
   SetCallbacks(182, &CUIManager::EnterLeaveMatchNotice, &CUIManager::EventAcknowledge);
   SetCallbacks(183, &CUIManager::EnterLeaveMatchNotice, &CUIManager::EventAcknowledge);
   SetCallbacks(184, &CUIManager::EnterDone, &CUIManager::EventLevelCheck);
-  // The multiplayer screens: the match, lobby and search screens need a
-  // session; the leave and quit confirmations work without one.
-  for (uint32_t slot : {108u, 110u, 112u, 126u})
-    SetCallbacks(slot, &CUIManager::EnterNeedsSession, &CUIManager::EventIgnore);
+  // The multiplayer screens (multiplayer_screens.cpp).
+  SetCallbacks(108, &CUIManager::EnterMatchSearch, &CUIManager::EventQuickMatchSearch);
+  SetCallbacks(110, &CUIManager::EnterMatchSearch, &CUIManager::EventCustomMatchSearch);
+  SetCallbacks(112, &CUIManager::EnterCreatingMatch, &CUIManager::EventCreatingMatch);
+  SetCallbacks(126, &CUIManager::EnterLobby, &CUIManager::EventLobby);
   SetCallbacks(95, &CUIManager::EnterOnlineSignIn, &CUIManager::EventOnlineSignIn);
   SetCallbacks(103, &CUIManager::EnterMatchSettings, &CUIManager::EventMatchSettings);
   SetCallbacks(104, &CUIManager::EnterLanGames, &CUIManager::EventMatchList);
@@ -481,11 +482,6 @@ void CUIManager::EventEndMatchConfirm(uint32_t event, uint32_t value, uintptr_t 
     return;
   }
   EventLeaveMatchConfirm(event, value, extra);
-}
-
-void CUIManager::EnterNeedsSession() {
-  NoteStandIn("CUIManager::EnterNeedsSession");
-  result = kUIResultBack;
 }
 
 // ---- Free functions -------------------------------------------------------

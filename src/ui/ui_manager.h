@@ -17,6 +17,7 @@
 #include "ui/ui_screen_table.h"
 
 class CNetSlotTable;
+struct SessionListRecord;
 
 // Events: the first argument of Update and of every event callback.
 enum UIEvent : uint32_t {
@@ -225,6 +226,15 @@ class CUIManager {
   // Read by the network session: while it is not negative a kept online
   // error of the link codes may be dropped again.
   int8_t error_screen = 0;
+  // Set by the match creation (screen 112) when the session could not host
+  // or the online service refused the match.
+  uint8_t host_setup_failed = 0;
+  // The session's player limit and settings of the match being created:
+  // the level's slots (at most 8, or 8 with spectators allowed), the three
+  // toggles as settings flags 2, 1 and 3, the two-bit mode.
+  static uint32_t MatchPlayerLimit(uint32_t level_id, bool spectators_allowed);
+  static void ApplyMatchSettings(CNetSlotTable& table, uint32_t limit, bool first, bool second, bool third,
+                                 uint32_t mode);
   // Set while a campaign is started afresh (screens 45 and 46).
   uint8_t fresh_campaign_start = 0;
 
@@ -276,8 +286,6 @@ class CUIManager {
   void EventLevelCheck(uint32_t event, uint32_t value, uintptr_t extra);
   void EventLeaveMatchConfirm(uint32_t event, uint32_t value, uintptr_t extra);
   void EventEndMatchConfirm(uint32_t event, uint32_t value, uintptr_t extra);
-  // The multiplayer screens that need a session: offline they report 0.
-  void EnterNeedsSession();
   // The multiplayer screens (multiplayer_screens.cpp).
   void EnterOnlineSignIn();
   void EventOnlineSignIn(uint32_t event, uint32_t value, uintptr_t extra);
@@ -290,6 +298,18 @@ class CUIManager {
   void EventMatchJoining(uint32_t event, uint32_t value, uintptr_t extra);
   void EventKickPlayer(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterLobbyEnd();
+  void EnterMatchSearch();
+  void EventQuickMatchSearch(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventCustomMatchSearch(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterCreatingMatch();
+  void EventCreatingMatch(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterLobby();
+  void EventLobby(uint32_t event, uint32_t value, uintptr_t extra);
+  // A search result taken as the chosen match and through the level check:
+  // a built-in level becomes the selected one and the match is joined
+  // (result 4); a downloadable and present one waits for the check screen
+  // (option bit 4, result 7); a missing one gives 8.
+  void ChooseFoundMatch(const SessionListRecord& found, MatchResultRef ref);
 
   void SetCallbacks(uint32_t slot, EnterCallback enter, EventCallback event);
 };

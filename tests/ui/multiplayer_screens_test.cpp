@@ -1,15 +1,25 @@
 // The multiplayer screens through the screen-flow driver: the match list's
 // choices and their wrap at 16, a chosen row bounded by the rows listed, the
 // level check of a chosen match against the campaign list, the join's
-// 15000-ms limit, the kick and the online sign-in's back.
+// 15000-ms limit, the kick and the online sign-in's back; the match
+// creation's player limit, settings and one-second wait, the quick match's
+// search and join, and the lobby's start, on sessions of the in-process
+// network.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/profile/campaign_list.h"
+#include "content/campaign_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/campaign_file.h"
 #include "net/net_session.h"
+#include "net/slot_table.h"
 #include "online/online_manager.h"
+#include "platform/network/loopback_network.h"
+#include "shell/match_options.h"
 #include "ui/screen_flow_fixture.h"
 
 namespace {
@@ -22,12 +32,82 @@ class MultiplayerScreensTest : public ScreenFlowFixture {
     CNetSession::Get().session_list.Clear();
   }
   void TearDown() override {
+    PutNetworksBack();
     CNetSession& session = CNetSession::Get();
     session.session_list.Clear();
     session.Reset();
     CCampaignList::Get().Clear();
+    ui_->lan_mode = 0;
+    ui_->in_multiplayer = 0;
+    ui_->SetNameText(nullptr);
+    ui_->SetSelectedCampaign(0);
     ScreenFlowFixture::TearDown();
   }
+  // Lists one campaign whose levels have factions of these slot counts
+  // (level i is "level<i>"); answers the levels' ids.
+  static std::vector<uint32_t> ListCampaign(const std::vector<std::vector<int>>& levels) {
+    CampaignFileSpec layout;
+    layout.campaignId = 0x6D70u;
+    layout.fileName = "mp";
+    CampaignChapterSpec chapter;
+    uint32_t slot_hash = 700;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      CampaignLevelSpec level;
+      level.name = "level" + std::to_string(i);
+      uint32_t faction_hash = 1;
+      for (int slots : levels[i]) {
+        CampaignFactionSpec faction;
+        faction.hash = faction_hash++;
+        for (int k = 0; k < slots; ++k) faction.slots.push_back({slot_hash++, 0, 0, false});
+        level.factions.push_back(faction);
+      }
+      if (!level.factions.empty()) level.defaultFaction = level.factions[0].hash;
+      chapter.levels.push_back(level);
+    }
+    layout.chapters.push_back(chapter);
+    const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
+    CampaignData* data = CampaignData::Create();
+    EXPECT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "mp.cam"));
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < data->LevelCount(); ++i) ids.push_back(data->Level(i)->id);
+    CampaignEntry entry;
+    entry.Fill(data, layout.campaignId, data->LevelCount(), 1, 0, 0, true, nullptr);
+    data->Release();
+    CCampaignList::Get().Clear();
+    CCampaignList::Get().Append(entry);
+    return ids;
+  }
+  // Runs frames of 33 ms: the UI manager's update with `event` (a plain
+  // frame after the first), then `also`, until `done` holds (at most
+  // `frames`).
+  void RunFrames(int frames, const std::function<void()>& also, const std::function<bool()>& done,
+                 uint32_t event = kUIEventFrame) {
+    for (int i = 0; i < frames && !done(); ++i) {
+      ui_->Update(i == 0 ? event : kUIEventFrame, 0, 0);
+      also();
+      clock_.AdvanceMs(33);
+    }
+  }
+  platform::LoopbackFabric fabric_;
+  platform::LoopbackHost own_{fabric_, platform::MakeAddress(10, 0, 2, 1)};
+  platform::LoopbackHost peer_host_{fabric_, platform::MakeAddress(10, 0, 2, 2)};
+  platform::INetwork* previous_network_ = nullptr;
+  MatchOptions saved_options_;
+  // The UI manager's session on `own_` and another console's on
+  // `peer_host_`.
+  void UseNetworks() {
+    previous_network_ = platform::SetNetwork(&own_);
+    saved_options_ = ShellMatchOptions();
+    networks_used_ = true;
+  }
+  void PutNetworksBack() {
+    if (!networks_used_) return;
+    CNetSession::Get().Reset();
+    ShellMatchOptions() = saved_options_;
+    platform::SetNetwork(previous_network_);
+    networks_used_ = false;
+  }
+  bool networks_used_ = false;
   // The option-match list (109 in state 123), its results collected.
   void AtMatchList() {
     Place(109, 123);
@@ -146,6 +226,193 @@ TEST_F(MultiplayerScreensTest, TheKickGoesToTheSessionAndTheOnlineSignInBacksOut
   EXPECT_TRUE(ui_->IsTimeoutArmed());
   ui_->Update(kUIEventFrame, 0, 0);
   EXPECT_EQ(ui_->Result(), kUIResultBack);
+}
+
+TEST_F(MultiplayerScreensTest, TheMatchsPlayerLimitIsItsLevelsSlotsAtMostEightOrEightWithSpectators) {
+  const std::vector<uint32_t> levels = ListCampaign({{4, 4, 2}, {1, 1}, {5, 4}});
+  ASSERT_EQ(levels.size(), 3u);
+  struct Case {
+    uint32_t level;
+    bool spectators;
+    uint32_t limit;
+  };
+  const Case cases[] = {
+      {levels[0], false, 8},  // slot groups 4 + 4 + 2, at most 8
+      {levels[1], false, 2},
+      {levels[2], false, 8},
+      {CrcStringConst("unlisted"), false, 0},  // no level, no slot group
+      {levels[1], true, 8},   // spectators allowed: 8 whatever the level
+      {CrcStringConst("unlisted"), true, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CUIManager::MatchPlayerLimit(c.level, c.spectators), c.limit) << c.level << " " << c.spectators;
+}
+
+TEST_F(MultiplayerScreensTest, TheCreateMatchTogglesBecomeSettingsFlagsTwoOneAndThreeAndTheModeBitsTwelveAndThirteen) {
+  struct Case {
+    bool first, second, third;
+    uint32_t mode, limit;
+    uint8_t options, extra;
+    int maximum;
+  };
+  const Case cases[] = {
+      {true, false, true, 2, 8, 0x0D, 2, 8},    // bits 2 and 3 beside the closed bit 0, mode 2
+      {false, true, false, 1, 2, 0x03, 1, 2},
+      {false, false, false, 0, 0, 0x01, 0, 0},
+      {true, true, true, 7, 9, 0x0F, 3, 8},     // the mode keeps two bits, the limit 8
+  };
+  for (const Case& c : cases) {
+    CNetSlotTable table;
+    table.options = 0x01;  // closed: not a toggle's bit
+    CUIManager::ApplyMatchSettings(table, c.limit, c.first, c.second, c.third, c.mode);
+    EXPECT_EQ(table.options, c.options) << c.mode;
+    EXPECT_EQ(table.extra_bits, c.extra) << c.mode;
+    EXPECT_EQ(table.max_players, c.maximum) << c.mode;
+    // The settings word of the table's image carries the mode in bits 12
+    // and 13 and the limit in bits 8 to 11.
+    uint8_t image[CNetSlotTable::kBytes] = {};
+    table.Encode(image);
+    CNetSlotTable read;
+    read.Decode(image);
+    EXPECT_EQ(read.extra_bits, c.extra);
+    EXPECT_EQ(read.max_players, c.maximum);
+    EXPECT_EQ(read.options, c.options);
+  }
+}
+
+TEST_F(MultiplayerScreensTest, CreatingAMatchHostsTheLevelAndReachesTheLobbyOnlyAfterItsSecondAndBackResets) {
+  UseNetworks();
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}});
+  CNetSession& session = CNetSession::Get();
+  MatchOptions& options = ShellMatchOptions();
+  options.SetSpectatorsAllowed(false);
+  options.SetManualSlotSelection(true);
+  options.SetRecycleGame(true);
+  options.SetPrivateFlag(false);
+  options.SetGameName(u"Ann's match");
+  ui_->lan_mode = 1;
+  ui_->SetSelectedCampaign(levels[0]);
+
+  Place(112, 175);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeHosting) << "hosting at once";
+  EXPECT_EQ(session.host_flag, 1);
+  EXPECT_EQ(session.slots.level_id, levels[0]);
+  EXPECT_EQ(session.slots.max_players, 2);
+  EXPECT_EQ(session.slots.options & 0x0E, 0x0A) << "manual slots (bit 1) and recycle (bit 3)";
+  EXPECT_EQ(std::u16string(session.slots.session_name), u"Ann's match");
+  EXPECT_EQ(ui_->in_multiplayer, 1);
+  EXPECT_EQ(ui_->lobby_counter, 0u);
+  // The session is ready at once; the lobby still waits for the second.
+  clock_.AdvanceMs(999);
+  ui_->Update(kUIEventFrame, 0, 0);
+  Expect(112, 175);
+  clock_.AdvanceMs(1);
+  ui_->Update(kUIEventFrame, 0, 0);
+  EXPECT_EQ(ui_->State(), 177u) << "the creation is done";
+  // The next frames: the lobby's end (127), then its faction screen.
+  RunFrames(
+      4, [] {}, [&] { return ui_->CurrentScreen() == 118; });
+  Expect(118, 501);
+  EXPECT_EQ(ui_->ReturnDepth(), 1u);
+  EXPECT_EQ(ui_->lobby_counter, 1u);
+
+  // Back on the creation: the session is reset (idle again), result 2
+  // back to the settings.
+  Place(112, 175);
+  ASSERT_EQ(session.GameType(), CNetSession::kModeHosting);
+  ui_->Update(kUIEventBack, 0, 0);
+  Expect(103, 168);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeIdle);
+  EXPECT_EQ(session.host_flag, 0);
+
+  PutNetworksBack();
+}
+
+TEST_F(MultiplayerScreensTest, AQuickMatchFindsTheHostedMatchJoinsItAndTheLobbyStartsItOnBoth) {
+  UseNetworks();
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}});
+  CNetSession& session = CNetSession::Get();
+  CNetSession host(&peer_host_);
+  ASSERT_TRUE(host.StartHosting(levels[0], 2));
+  const char16_t name[] = u"Bob's match";
+  for (int i = 0; name[i] != 0; ++i) host.slots.session_name[i] = name[i];
+  ui_->lan_mode = 1;
+
+  // The search goes out at the entry countdown's 1, the host answers, the
+  // first match found is joined.
+  Place(108, 164);
+  EXPECT_TRUE(ui_->IsTimeoutArmed());
+  RunFrames(
+      200, [&] { host.UpdateLobby(); }, [&] { return ui_->CurrentScreen() != 108; });
+  Expect(107, 167);
+  EXPECT_EQ(std::u16string(ui_->NameText()), u"Bob's match");
+  EXPECT_EQ(ui_->selected_level, levels[0]) << "the match's level is this console's";
+  EXPECT_EQ(session.GameType(), CNetSession::kModeJoinRequested);
+  // The join screen pumps the session until it is in the host's lobby.
+  RunFrames(
+      200, [&] { host.UpdateLobby(); }, [&] { return ui_->CurrentScreen() == 118; });
+  Expect(118, 501);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeInSession);
+  EXPECT_EQ(session.slots.PlayerCount(), 2);
+  EXPECT_EQ(host.slots.PlayerCount(), 2);
+  ASSERT_NE(session.slots.GetHostSlot(), nullptr);
+
+  // The faction screen's done goes to the lobby; the joiner marks ready.
+  ui_->Update(kUIEventSelect, 0, 0);
+  Expect(126, 507);
+  EXPECT_EQ(ui_->lobby_state, 2u);
+  ASSERT_TRUE(session.SendLobbyState(true, false, false, false, nullptr));
+  RunFrames(
+      100, [&] { host.UpdateLobby(); session.UpdateLobby(); }, [&] { return host.slots.AreAllPlayersReady(); });
+  ASSERT_TRUE(host.slots.AreAllPlayersReady());
+  // Nothing starts until the host starts.
+  ui_->Update(kUIEventFrame, 0, 0);
+  Expect(126, 507);
+  ASSERT_TRUE(host.SendLobbyState(true, false, false, true, nullptr));
+  ASSERT_TRUE(host.StartMatch());
+  RunFrames(
+      100, [&] { host.UpdateLobby(); session.UpdateLobby(); }, [&] { return ui_->CurrentScreen() == 58; });
+  // The start: the lobby's way back leads on to the level's loading.
+  Expect(58, 509);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeInSession);
+  EXPECT_EQ(ui_->in_multiplayer, 1);
+  uint8_t snapshot[CUIManager::kLobbySnapshotBytes] = {};
+  ui_->WriteLobbySnapshot(snapshot);
+  CNetSlotTable taken;
+  taken.Decode(snapshot);
+  EXPECT_EQ(taken.PlayerCount(), 2) << "the table is the lobby snapshot";
+  EXPECT_EQ(taken.level_id, levels[0]);
+  host.Reset();
+  PutNetworksBack();
+}
+
+TEST_F(MultiplayerScreensTest, TheSearchesBackOutAndTheLobbyEndsWithItsSession) {
+  UseNetworks();
+  CNetSession& session = CNetSession::Get();
+  ui_->lan_mode = 1;
+  // Back on a running quick match: 5, to the local link's games.
+  Place(108, 164);
+  ui_->Update(kUIEventFrame, 0, 0);
+  ui_->Update(kUIEventBack, 0, 0);
+  Expect(104, 160);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeIdle);
+  // Back on the custom match's search: 0, to the multiplayer menu.
+  Place(110, 122);
+  ui_->Update(kUIEventBack, 0, 0);
+  Expect(102, 120);
+
+  // The lobby: the host's START while a player is not ready starts nothing;
+  // a session that ended under it gives 0 (back to the faction screen).
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}});
+  ASSERT_TRUE(session.StartHosting(levels[0], 2));
+  Place(126, 507);
+  ui_->Update(kUIEventSelect, 0, 0);
+  Expect(126, 507);
+  EXPECT_EQ(session.match_started, 0) << "no start with one player";
+  session.Reset();
+  ui_->Update(kUIEventFrame, 0, 0);
+  Expect(118, 501);
+  PutNetworksBack();
 }
 
 }  // namespace

@@ -375,6 +375,10 @@ TEST_F(ScreenFlowTest, AHostLostInTheLobbyEmptiesBothStacks) {
   ui_->Update(kUIEventOverlay, kOverlayFriendsList, 0);
   ASSERT_EQ(ui_->ReturnDepth(), 1u);
   ASSERT_EQ(ui_->SavedDepth(), 1u);
+  // The faction screen publishes the player's presence while signed in,
+  // which the service this test only pretends to have refuses: signed out
+  // from here on.
+  COnlineManager::Get().sign_in.state = COnlineSignIn::kSignedOut;
   Place(118, 501);
   ui_->host_lost = 1;
   ui_->Update(kUIEventFrame, 0, 0);
