@@ -133,7 +133,7 @@ TEST(RangeTriggersProgramRunTest, BothFireTeamsFiringTogetherPinTheAxisGroup) {
                     "200:AI.TeamFire Bravo 2 1.5 8"};
   const ProgramRun run = RunGame("range_pinned", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  const size_t bravo_fire = run.log.find("AI.TeamFire: team " + NameHashInLog("Bravo").substr(2));
+  const size_t bravo_fire = run.log.find("console: AI.TeamFire Bravo ");
   const size_t fifth_aimer = run.log.find("is aimed at by 5");
   const size_t pinned = run.log.find(TurnedTrue("axis_pinned", "Pinned", "CPinnedTrigger"));
   ASSERT_NE(bravo_fire, std::string::npos) << run.log;
