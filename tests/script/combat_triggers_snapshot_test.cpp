@@ -199,7 +199,9 @@ TEST_F(CombatTriggersSnapshotTest, AWreckReadFromASnapshotShowsAndKeepsSilentAsA
   ASSERT_NE(jeep, nullptr);
   EXPECT_EQ(jeep->state_word, CVehicle::kStateDestroyed);
   EXPECT_EQ(HiddenWheels(*jeep), jeep->WheelNodeCount());
-  if (jeep->HasRig()) EXPECT_EQ(jeep->Rig().Controller(), nullptr);
+  if (jeep->HasRig()) {
+    EXPECT_EQ(jeep->Rig().Controller(), nullptr);
+  }
   const CVehicleEffects& loaded = jeep->Effects();
   EXPECT_TRUE(fresh_has_engine);
   EXPECT_EQ(loaded.start_cue, 0u);
