@@ -63,17 +63,18 @@ void CVehicle::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(state_word, 8);
     stream.WriteBits(destruction_state, 8);
     for (int32_t tally : damage_tallies) stream.WriteBits(static_cast<uint32_t>(tally), 32);
-  } else if (pass == 5) {
-    ReadDamageState(stream);
+  } else if (pass == 5 && ReadDamageState(stream) && state_word == kStateDestroyed) {
+    // A loaded wreck takes its look and silence again, without a sound.
+    ShowAsWreck(false);
   }
   if (pass == 5) vehicle_flags |= kFlagSyncWheels;
 }
 
-void CVehicle::ReadDamageState(CBitStream& stream) {
+bool CVehicle::ReadDamageState(CBitStream& stream) {
   if (stream.GetPosition() >= stream.GetSize() || stream.GetSize() - stream.GetPosition() < kDamageStateBits) {
     LOG_WARN(logcat::kPhysics, "vehicle %08X: its engine-sound flag and damage state are cut short", NameHash());
     g_vehicle_load_fault = true;
-    return;
+    return false;
   }
   const uint32_t flag = stream.ReadBits(8);
   const uint32_t state = stream.ReadBits(8);
@@ -89,12 +90,13 @@ void CVehicle::ReadDamageState(CBitStream& stream) {
     LOG_WARN(logcat::kPhysics, "vehicle %08X: a saved %s refused (flag %u, state %u, destruction %u, tallies %d %d %d)",
              NameHash(), fault, flag, state, destruction, tallies[0], tallies[1], tallies[2]);
     g_vehicle_load_fault = true;
-    return;
+    return false;
   }
   effects_.engine_sound = static_cast<uint8_t>(flag);
   state_word = state;
   destruction_state = destruction;
   for (int i = 0; i < 3; ++i) damage_tallies[i] = tallies[i];
+  return true;
 }
 
 bool TakeVehicleLoadFault() {

@@ -42,8 +42,9 @@ class CVehicle : public CProp {
   static constexpr uint32_t kDamageStateBits = 3 * 8 + 3 * 32;
   // Reads the share's tail written by Serialize's pass 4; a short or bad tail
   // (an unknown state, a destruction state that does not match it, a
-  // negative tally) changes nothing and marks the load as failed.
-  void ReadDamageState(CBitStream& stream);
+  // negative tally) changes nothing, marks the load as failed and answers
+  // false.
+  bool ReadDamageState(CBitStream& stream);
 
   // Builds the rig from the physics block over the vehicle's chassis body;
   // false (logged, the vehicle standing without a rig) when the block is
@@ -76,6 +77,11 @@ class CVehicle : public CProp {
   // no controller, state destroyed, the explosion, the riders dead. False
   // when it already ran.
   bool ActivateBody() override;
+  // What a wreck shows and keeps silent, as the destruction leaves it and a
+  // loaded wreck takes it again: out of the physics world, guns silent,
+  // wheels hidden, no controller, an engine that never starts again (its
+  // stop cue only when asked).
+  void ShowAsWreck(bool play_stop_cue);
   // The rig leaves and rejoins the physics world with the chassis.
   bool RemoveBodyFromWorld() override;
   bool AddBodyToWorld(bool force) override;

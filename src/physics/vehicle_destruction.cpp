@@ -103,16 +103,20 @@ void CVehicle::KillDownedSoldiersInside() {
   }
 }
 
-bool CVehicle::ActivateBody() {
-  // 1. The wreck leaves the physics world (its rig first); once only.
-  if (!CProp::ActivateBody()) return false;
-  // 3. Silent guns, no wheels.
+void CVehicle::ShowAsWreck(bool play_stop_cue) {
+  RemoveBodyFromWorld();
   CeaseFire();
   for (VornObject* node : wheel_nodes_)
     if (node != nullptr) node->flags |= VornObject::kFlagHidden;
   if (HasRig()) rig_.SetController(nullptr);
-  // 4. The engine stops for good.
-  effects_.SilenceForGood();
+  effects_.SilenceForGood(play_stop_cue);
+}
+
+bool CVehicle::ActivateBody() {
+  // 1. The wreck leaves the physics world (its rig first); once only.
+  if (!CProp::ActivateBody()) return false;
+  // 3.-4. Silent guns, no wheels, and the engine stops for good.
+  ShowAsWreck(true);
   // 5. Destroyed.
   state_word = kStateDestroyed;
   destruction_state = 1;

@@ -225,8 +225,8 @@ void CVehicleEffects::StopEngineSound(bool play_stop_cue) {
   source_ = nullptr;
 }
 
-void CVehicleEffects::SilenceForGood() {
-  StopEngineSound(true);
+void CVehicleEffects::SilenceForGood(bool play_stop_cue) {
+  StopEngineSound(play_stop_cue);
   start_cue = stop_cue = rev_cue = loop_cue = 0;
 }
 

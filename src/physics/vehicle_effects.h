@@ -61,8 +61,9 @@ class CVehicleEffects {
   // Stops the loop and lets the source go, playing the stop cue first when
   // asked and there is one.
   void StopEngineSound(bool play_stop_cue);
-  // The destruction: the stop cue plays and the engine never starts again.
-  void SilenceForGood();
+  // The destruction: the stop cue plays (when asked) and the engine never
+  // starts again.
+  void SilenceForGood(bool play_stop_cue = true);
   // Engine sound off, both exhausts and the wheels' dust let go.
   void Release();
   bool LoopPlaying() const { return loop_ != nullptr; }

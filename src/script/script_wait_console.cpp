@@ -23,6 +23,7 @@
 #include "script/gunfire_triggers.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
+#include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
 #include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
@@ -238,10 +239,18 @@ CTrigger BuildUnitOrGroup(const WaitArguments& args) {
   return group != 0 ? Trigger::CreateForGroup(group) : CTrigger();
 }
 
+// SCRIPT_ID | UNIT: a script by its id, or the script of a unit named.
 CTrigger BuildGesticulating(const WaitArguments& args) {
+  std::string text;
+  if (args.Count() != 1 || !args.console.GetArgString(args.first, text) || text.empty()) return CTrigger();
   int script_id = -1;
-  return args.Count() == 1 && args.Int(0, script_id) && script_id >= 0 ? CGesticulatingTrigger::Create(script_id)
-                                                                       : CTrigger();
+  if (text.find_first_not_of("0123456789") == std::string::npos) {
+    if (text.size() > 9 || !args.Int(0, script_id)) return CTrigger();
+  } else {
+    const CCore* unit = args.Unit(0);
+    script_id = unit != nullptr ? SendScriptUnitQueryEvent(unit->GetAIActor()) : -1;
+  }
+  return script_id >= 0 ? CGesticulatingTrigger::Create(script_id) : CTrigger();
 }
 
 // UNIT T1 T2 T3: whole thresholds; a negative one is left out. The saved
@@ -388,7 +397,7 @@ constexpr WaitClass kWaitClasses[] = {
     {"CIdleTrigger", "UNIT [ACCEPT_IDLE_COMMANDS]", BuildUnitWithSwitch<CIdleTrigger, true>},
     {"CMovingTrigger", "UNIT", BuildUnit<CMovingTrigger>},
     {"COutOfAmmoTrigger", "UNIT", BuildUnit<COutOfAmmoTrigger>},
-    {"CGesticulatingTrigger", "SCRIPT_ID", BuildGesticulating},
+    {"CGesticulatingTrigger", "SCRIPT_ID | UNIT", BuildGesticulating},
     {"CCoreActiveTrigger", "UNIT [REQUIRE_READY]", BuildUnitWithSwitch<CCoreActiveTrigger, false>},
     {"CVehicleStreamTrigger", "UNIT", BuildUnit<CVehicleStreamTrigger>},
     {"CVehicleDamageTrigger", "UNIT T1 T2 T3", BuildVehicleDamage},

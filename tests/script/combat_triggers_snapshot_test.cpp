@@ -132,7 +132,7 @@ TEST_F(CombatTriggersSnapshotTest, ABadOrShortVehicleDamageStateIsRefusedAndChan
     if (!c.cut_short) tail.WriteBits(9, 32);
     CBitBuffer reading(tail.Data(), (tail.GetPosition() + 7) / 8, false);
     TakeVehicleLoadFault();
-    jeep->ReadDamageState(reading);
+    EXPECT_FALSE(jeep->ReadDamageState(reading)) << c.what;
     EXPECT_TRUE(TakeVehicleLoadFault()) << c.what;
     EXPECT_EQ(jeep->damage_tallies[0], 5) << c.what;
     EXPECT_EQ(jeep->damage_tallies[1], 0) << c.what;
@@ -147,12 +147,70 @@ TEST_F(CombatTriggersSnapshotTest, ABadOrShortVehicleDamageStateIsRefusedAndChan
   for (uint32_t tally : {3u, 100u, 0u}) tail.WriteBits(tally, 32);
   ASSERT_EQ(tail.GetPosition(), CVehicle::kDamageStateBits);
   CBitBuffer reading(tail.Data(), (tail.GetPosition() + 7) / 8, false);
-  jeep->ReadDamageState(reading);
+  EXPECT_TRUE(jeep->ReadDamageState(reading));
   EXPECT_FALSE(TakeVehicleLoadFault());
   EXPECT_EQ(jeep->state_word, CVehicle::kStateDestroyed);
   EXPECT_EQ(jeep->destruction_state, 1u);
   EXPECT_EQ(jeep->damage_tallies[1], 100);
   EXPECT_EQ(jeep->Effects().engine_sound, 0);
+  Quit();
+}
+
+// The hidden wheels of a vehicle's model, of the four it finds.
+int HiddenWheels(const CVehicle& vehicle) {
+  int hidden = 0;
+  for (int axle = 0; axle < 2; ++axle)
+    for (int side = 0; side < 2; ++side)
+      if (const VornObject* node = vehicle.WheelNode(axle, side))
+        hidden += (node->flags & VornObject::kFlagHidden) != 0 ? 1 : 0;
+  return hidden;
+}
+
+// A wreck saved in a snapshot comes back as one: a fresh level's jeep shows
+// its wheels and has an engine to start; once the snapshot of the destroyed
+// jeep is read, its wheels are hidden again, it has no controller and its
+// engine has nothing left to play.
+TEST_F(CombatTriggersSnapshotTest, AWreckReadFromASnapshotShowsAndKeepsSilentAsAWreck) {
+  StartUp();
+  EnterGame("outpost");
+  Frame(33);
+  CVehicle* jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  ASSERT_GT(jeep->WheelNodeCount(), 0);
+  jeep->vehicle_flags &= ~CVehicle::kFlagInvulnerable;
+  jeep->SetHitPoints(100, 100, 7);
+  ASSERT_TRUE(jeep->DamageAt(CGameObject::kDamageOrdnance, 100, {0.0f, 0.0f, 0.0f}, 0, nullptr));
+  Frame(33);
+  ASSERT_EQ(jeep->state_word, CVehicle::kStateDestroyed) << LogText();
+  ASSERT_EQ(HiddenWheels(*jeep), jeep->WheelNodeCount());
+  const std::vector<uint8_t> bytes = SaveSnapshot();
+  ASSERT_FALSE(bytes.empty());
+
+  ReturnToShell();
+  EnterGame("outpost");
+  jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  EXPECT_EQ(HiddenWheels(*jeep), 0);
+  const CVehicleEffects& fresh = jeep->Effects();
+  const bool fresh_has_engine = fresh.start_cue != 0 || fresh.loop_cue != 0;
+  CBitBuffer reading(const_cast<uint8_t*>(bytes.data()), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(reading, CClassTable::Get())) << LogText();
+  jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  EXPECT_EQ(jeep->state_word, CVehicle::kStateDestroyed);
+  EXPECT_EQ(HiddenWheels(*jeep), jeep->WheelNodeCount());
+  if (jeep->HasRig()) {
+    EXPECT_EQ(jeep->Rig().Controller(), nullptr);
+  }
+  const CVehicleEffects& loaded = jeep->Effects();
+  EXPECT_TRUE(fresh_has_engine);
+  EXPECT_EQ(loaded.start_cue, 0u);
+  EXPECT_EQ(loaded.loop_cue, 0u);
+  EXPECT_EQ(loaded.stop_cue, 0u);
+  EXPECT_FALSE(loaded.LoopPlaying());
+  Frame(33);
+  EXPECT_FALSE(jeep->Effects().LoopPlaying());
+  EXPECT_EQ(HiddenWheels(*jeep), jeep->WheelNodeCount());
   Quit();
 }
 

@@ -36,7 +36,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
                                  RangeOrdersHex(CrcString(0, "SequentialAdvance"));
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "cores: 0 civilians, 20 soldiers, 1 vehicles (3 records refused)",
+                                  "cores: 0 civilians, 21 soldiers, 1 vehicles (3 records refused)",
                                   "manual trigger range_goals_go",
                                   snipe_order.c_str(),
                                   (sniper + " decides: ").c_str(),
