@@ -54,9 +54,10 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
                                   hold_order.c_str(),
                                   (holder + " decides: ").c_str(),
                                   "console: Group.Goals range_sniper: CMemberGoalRoot",
-                                  "console: Group.Goals range_sniper:   CMemberGoalAdvance",
+                                  // His last decision went to the sniper's leaf.
+                                  "console: Group.Goals range_sniper: * CMemberGoalAdvance",
                                   "console: Group.Goals range_sniper:     CMemberGoalUseEmplacedWeapon",
-                                  "console: Group.Goals range_sniper:     CMemberGoalSnipe",
+                                  "console: Group.Goals range_sniper: *   CMemberGoalSnipe",
                                   "console: Group.Goals range_holder:   CMemberGoalAdvance",
                                   "console: Group.Goals range_holder:     CMemberGoalSequentialAdvance",
                                   "console: Group.Goals range_holder:     CMemberGoalHoldFire",
@@ -76,7 +77,10 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
   // came into play (nobody else stands there).
   const size_t snipes = run.log.find(sniper + " snipes (options 0x07CC0031)");
   ASSERT_NE(snipes, std::string::npos) << run.log;
-  EXPECT_LT(run.log.find(sniper + " decides: CMemberGoalSnipe in CMemberGoalAdvance"), snipes);
+  // The decision is logged once its leaf has acted.
+  const size_t decides = run.log.find(sniper + " decides: CMemberGoalSnipe in CMemberGoalAdvance", snipes);
+  ASSERT_NE(decides, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find(sniper + " decides: ", snipes), decides);
   const size_t stays = run.log.find(" stays at (-12.00, -0.00, 8.00)");
   ASSERT_NE(stays, std::string::npos) << run.log;
   const size_t unit_at = run.log.rfind("take cover: unit ", stays);
