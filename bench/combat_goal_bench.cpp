@@ -12,16 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "ai/actions/ai_action_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/threat_list.h"
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
-#include "foundation/class_table.h"
+#include "member_goal_level.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/member_goals_advance.h"
 #include "script/npc/member_goals_flee.h"
@@ -29,8 +27,6 @@
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "world/core.h"
-#include "world/game_object.h"
-#include "world/world_services.h"
 
 namespace {
 
@@ -45,10 +41,8 @@ COrderParams CombatOrder(uint32_t which) {
   switch (which % 4) {
     case 0:
       order.hasArea = 1;
-      order.areaTransform.At(0, 0) = 1.0f;
-      order.areaTransform.At(1, 1) = 1.0f;
-      order.areaTransform.At(2, 2) = 1.0f;
-      order.areaTransform.At(3, 3) = 1.0f;
+      // An upright box round (0, 0, 4).
+      for (int k = 0; k < 4; ++k) order.areaTransform.At(k, k) = 1.0f;
       order.areaTransform.At(3, 2) = 4.0f;
       order.areaHalfExtents = Vector3{6.0f, 2.0f, 6.0f};
       order.useEmplacedWeapon = 1;
@@ -70,45 +64,22 @@ COrderParams CombatOrder(uint32_t which) {
   return order;
 }
 
-struct CombatLevel {
-  std::vector<std::unique_ptr<CGameObject>> units;
-  std::vector<CAISoldier*> soldiers;
-  std::vector<std::unique_ptr<CCore>> cores;
-  std::vector<CMemberSoldier*> members;
-
+struct CombatLevel : BenchMemberLevel {
   CombatLevel() {
-    CScriptManager& scripts = CScriptManager::Get();
-    scripts.ResetLevelData();
-    CGroupManager::Get().Reset();
-    CAIActionManager::Get().ResetForLevel();
     CWaypointPath lane;
     lane.name_hash = kPathName;
     for (int i = 0; i < 4; ++i)
       lane.waypoints.push_back(CWaypoint{Vector3{float(i) * 3.0f, 0.0f, 6.0f}, Vector3{1, 0, 0}, 0});
-    scripts.AddPath(std::move(lane));
+    CScriptManager::Get().AddPath(std::move(lane));
     std::vector<CCore*> groups[2];
     for (uint32_t i = 0; i < kMembers; ++i) {
       const uint32_t side = i < kMembers / 2 ? 0u : 1u;
       const uint32_t rank = i % (kMembers / 2);
-      units.push_back(std::make_unique<CGameObject>());
-      units.back()->SetPosition(Vector3{float(rank) * 2.0f, 0.0f, side == 0 ? 0.0f : 20.0f});
-      auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
-      soldier->SetUnit(units.back().get());
-      soldier->name_hash = 7000 + i;
+      CCore* core = AddMember(7000 + i, Vector3{float(rank) * 2.0f, 0.0f, side == 0 ? 0.0f : 20.0f});
+      CAISoldier* soldier = soldiers.back();
       soldier->side = side;
       soldier->threat_list.hostile_mask = 1u << (1u - side);
       soldier->actor_flags |= kActorActive;
-      soldiers.push_back(soldier);
-      cores.push_back(std::make_unique<CCore>(7000 + i, soldier));
-      CCore* core = cores.back().get();
-      core->control_kind = 2;
-      core->spawn_state = kCoreInWorld;
-      core->script_kind = CrcStringConst("CMemberSoldier");
-      soldier->core = core;
-      CSpawnManager::Get().AddCore(core);
-      CSpawnManager::Get().live_actors.push_back(soldier);
-      core->CreateScript(core->entity_id);
-      members.push_back(dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript()));
       groups[side].push_back(core);
       core->order = CombatOrder(rank);
     }
@@ -122,18 +93,21 @@ struct CombatLevel {
       soldiers[i]->threat_list.InsertAndShare(entry);
     }
   }
-  ~CombatLevel() {
-    CAIActionManager::Get().Teardown();
-    CGroupManager::Get().Reset();
-    CSpawnManager::Get().live_actors.clear();
-    for (const auto& core : cores) {
-      core->ReleaseScript();
-      CSpawnManager::Get().RemoveCore(core.get());
-    }
-    CScriptManager::Get().ResetLevelData();
-    for (CAISoldier* soldier : soldiers) DestroyClassTableObject(soldier);
-  }
 };
+
+// A first round builds the trees: false unless each carries the six
+// branches.
+bool EveryTreeHasItsSixBranches(const CombatLevel& level) {
+  for (CMemberSoldier* member : level.members) {
+    if (member == nullptr) return false;
+    member->UpdateGoal();
+    int branches = 0;
+    if (member->GoalRoot() != nullptr)
+      for (const CMemberGoal* branch : member->GoalRoot()->Children()) branches += branch != nullptr ? 1 : 0;
+    if (branches != 6) return false;
+  }
+  return true;
+}
 
 void BM_CombatGoalDecisionOfTwentyMembers(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
@@ -141,28 +115,11 @@ void BM_CombatGoalDecisionOfTwentyMembers(benchmark::State& state) {
   CSerializable::SetIdsOn(true);
   {
     CombatLevel level;
-    // A first round builds the trees: each carries the six branches.
-    for (CMemberSoldier* member : level.members) {
-      if (member == nullptr) {
-        state.SkipWithError("a member soldier was not made");
-        break;
-      }
-      member->UpdateGoal();
-      int branches = 0;
-      if (member->GoalRoot() != nullptr)
-        for (const CMemberGoal* branch : member->GoalRoot()->Children()) branches += branch != nullptr ? 1 : 0;
-      if (branches != 6) {
-        state.SkipWithError("a goal tree lacks a branch");
-        break;
-      }
+    if (!EveryTreeHasItsSixBranches(level)) {
+      state.SkipWithError("a member or a branch of his goal tree is missing");
+    } else {
+      level.RunDecisionRounds(state);
     }
-    for (auto _ : state) {
-      for (CMemberSoldier* member : level.members)
-        if (member != nullptr) member->UpdateGoal();
-      CScriptManager::Get().RemoveCancelledCallbacks();
-      CAIActionManager::Get().Step();
-    }
-    state.SetItemsProcessed(state.iterations() * kMembers);
   }
   SetLogLevel(LogLevel::Info);
 }
