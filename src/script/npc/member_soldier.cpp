@@ -78,6 +78,12 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
     }
     stream.WriteBits(static_cast<uint32_t>(count), 8);
     for (int i = 0; i < count; ++i) kept[i].Serialize(stream, pass);
+    // The way back from a posse: the order and group key put aside.
+    stream.WriteBool(has_saved_order_ != 0);
+    if (has_saved_order_ != 0) {
+      stream.WriteBits(saved_group_key_, 32);
+      saved_order_.Serialize(stream, 0);
+    }
   } else if (pass == 5) {
     if (!CAIActionHandle::ReadChecked(stream, reserved_action_) || !CAIActionHandle::ReadChecked(stream, move_action_))
       NoteScriptLoadFault("CMemberSoldier's action handles");
@@ -97,6 +103,7 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
         loaded_kept_count_ = static_cast<uint8_t>(i + 1);
       }
     }
+    ReadPutAsideOrder(stream);
     // The six triggers came back with their references (passes 2/3), so the
     // loaded member goes on with them as the saved one did; one that did not
     // come back makes the next decision set all six up afresh. Only the read
@@ -106,6 +113,24 @@ void CMemberSoldier::Serialize(CBitStream& stream, int pass) {
     triggers_ready_ = restored ? 1 : 0;
     rebuild_goals_ = 1;
   }
+}
+
+void CMemberSoldier::ReadPutAsideOrder(CBitStream& stream) {
+  has_saved_order_ = 0;
+  saved_group_key_ = 0;
+  InitOrderParams(saved_order_);
+  if (!stream.ReadBool()) return;
+  const uint32_t key = stream.ReadBits(32);
+  COrderParams order;
+  InitOrderParams(order);
+  // A short record leaves nothing put aside: the member stays in his posse.
+  if (stream.GetPosition() > stream.GetSize() || !order.Serialize(stream, 1)) {
+    NoteScriptLoadFault("CMemberSoldier's order put aside");
+    return;
+  }
+  saved_order_ = order;
+  saved_group_key_ = key;
+  has_saved_order_ = 1;
 }
 
 // --- The decision loop ---

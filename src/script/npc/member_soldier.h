@@ -327,8 +327,12 @@ class CMemberSoldier : public CGroupMemberScript {
   CAIActionHandle loaded_kept_[kMaxKeptActions];
   uint8_t loaded_kept_count_ = 0;
   // The way back from a posse: the order and the live group's key (0: none)
-  // put aside by FollowUnit, and whether anything is put aside. Not saved.
+  // put aside by FollowUnit, and whether anything is put aside. Saved with
+  // the member (pass 4/5), so that a loaded posse member can go back.
   COrderParams saved_order_;
   uint32_t saved_group_key_ = 0;
   uint8_t has_saved_order_ = 0;
+  // Pass 5's read of the order put aside: a flag, then the group key and the
+  // order; a record cut short puts nothing aside (logged as a load fault).
+  void ReadPutAsideOrder(CBitStream& stream);
 };

@@ -187,6 +187,59 @@ TEST_F(PosseOrdersTest, AFollowerLeavesHisGroupForTheLeadersAndComesBackToHisOwn
   EXPECT_EQ(member->GetGroupAI(), own);
 }
 
+// The order and group put aside travel with the member's saved values: a
+// follower loaded from them goes back to his own order and group; a record
+// cut short after its flag puts nothing aside, and the load is told.
+TEST_F(PosseOrdersTest, AFollowerLoadedFromASaveStillGoesBackToHisOwnOrder) {
+  CMemberSoldier* member = Member("follower", Vector3{0.0f, 0.0f, 0.0f});
+  CMemberSoldier* lead = Member("leader", Vector3{20.0f, 0.0f, 0.0f});
+  CMemberSoldier* loaded = Member("loaded", Vector3{0.0f, 0.0f, 5.0f});
+  CCore* unit = loaded->GetUnit();
+  CGroupAI* own = LiveGroup("axis", {member->GetUnit(), unit});
+  CGroupAI* lead_group = LiveGroup("lead_one", {lead->GetUnit()});
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(lead_group, nullptr);
+  member->GetUnit()->TakeOrder(OwnOrder());
+  member->FollowUnit(lead->GetUnit(), 0, 0);
+  ASSERT_TRUE(member->HasSavedOrder());
+  CBitBuffer saved(4096);
+  member->Serialize(saved, 4);
+  const uint32_t end = saved.GetPosition();
+  // The loaded member stands in the posse as the saved one did.
+  unit->TakeOrder(CMemberSoldier::MakePosseOrder(CMemberSoldier::kIdleFollowMode, lead->GetUnit()->entity_id));
+  unit->LeaveGroup();
+  unit->JoinGroup(lead_group);
+  ASSERT_TRUE(saved.SetPosition(0));
+  loaded->Serialize(saved, 5);
+  EXPECT_FALSE(TakeScriptLoadFault());
+  EXPECT_EQ(saved.GetPosition(), end);
+  ASSERT_TRUE(loaded->HasSavedOrder());
+  ExpectSameOrder(loaded->SavedOrder(), OwnOrder(), "loaded");
+  EXPECT_EQ(loaded->SavedGroupKey(), own->key);
+  // Written again, the same bits.
+  CBitBuffer again(4096);
+  loaded->Serialize(again, 4);
+  ASSERT_EQ(again.GetPosition(), end);
+  for (uint32_t byte = 0; byte < end / 8; ++byte) EXPECT_EQ(again.Data()[byte], saved.Data()[byte]) << byte;
+  loaded->FollowUnit(nullptr, 0, 0);
+  EXPECT_FALSE(loaded->IsPosse());
+  ExpectSameOrder(unit->order, OwnOrder(), "back after the load");
+  EXPECT_EQ(loaded->GetGroupAI(), own);
+  EXPECT_TRUE(own->HasMember(unit));
+  EXPECT_FALSE(lead_group->HasMember(unit));
+
+  // Cut short inside the order: nothing put aside, the load is told, and a
+  // release leaves the posse order in force.
+  CBitBuffer cut(saved.Data(), (end - 200 + 7) / 8, false);
+  loaded->FollowUnit(lead->GetUnit(), 0, 0);
+  ASSERT_TRUE(loaded->HasSavedOrder());
+  loaded->Serialize(cut, 5);
+  EXPECT_TRUE(TakeScriptLoadFault());
+  EXPECT_FALSE(loaded->HasSavedOrder());
+  loaded->FollowUnit(nullptr, 0, 0);
+  EXPECT_TRUE(loaded->IsPosse());
+}
+
 TEST_F(PosseOrdersTest, AReleaseWithNothingPutAsideKeepsTheOrderAndTheGroup) {
   CMemberSoldier* member = Member("stayer", Vector3{0.0f, 0.0f, 0.0f});
   CCore* unit = member->GetUnit();

@@ -1,10 +1,12 @@
 // The program's own run of "range" with a pad that nobody touches and the
 // Axis drill of group orders begun from the console: the sharpshooter and
-// the rifleman come into play as member soldiers, each takes his own
-// group's order, and the goal trees built from them carry the leaves those
-// orders name (the sniper's and the emplaced weapon's; the sequential
-// advance along the firing lane and the held fire), each soldier deciding
-// with his tree from then on.
+// the rifleman come into play as member soldiers (the rifleman behind the
+// low wall), and once they stand there each takes his own group's order; the
+// goal trees built from them carry the leaves those orders name (the sniper's and the
+// emplaced weapon's; the sequential advance along the firing lane and the
+// held fire), each soldier deciding with his tree from then on, from where
+// he stands; the sharpshooter, his group at full strength, snipes at the
+// squad and his shot leaves the weapon.
 #include <cstdio>
 #include <string>
 
@@ -24,7 +26,8 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 700;
   setup.launch_command = "range";
-  setup.consoles = {"100:Trigger.Set range_goals_go", "600:Group.Goals range_sniper", "601:Group.Goals range_holder"};
+  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders",
+                    "600:Group.Goals range_sniper", "601:Group.Goals range_holder"};
   const ProgramRun run = RunGame("range_orders", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string sniper = "member soldier " + RangeOrdersHex(CrcString(0, "range_sniper"));
@@ -34,18 +37,27 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
   const std::string hold_order = holder + ": goal tree built for order " +
                                  RangeOrdersHex(CrcString(0, "range_hold_fire_order")) + " (advance " +
                                  RangeOrdersHex(CrcString(0, "SequentialAdvance"));
+  // Both stand on the ground at their places before the orders come.
+  const std::string sniper_lands =
+      "character 0x" + RangeOrdersHex(CrcString(0, "range_sniper")) + " lands at (-12.00, -0.00, 8.00)";
+  const std::string holder_lands =
+      "character 0x" + RangeOrdersHex(CrcString(0, "range_holder")) + " lands at (3.00, -0.00, 1.50)";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
                                   "cores: 0 civilians, 21 soldiers, 1 vehicles (3 records refused)",
                                   "manual trigger range_goals_go",
+                                  sniper_lands.c_str(),
+                                  holder_lands.c_str(),
+                                  "manual trigger range_goals_orders",
                                   snipe_order.c_str(),
                                   (sniper + " decides: ").c_str(),
                                   hold_order.c_str(),
                                   (holder + " decides: ").c_str(),
                                   "console: Group.Goals range_sniper: CMemberGoalRoot",
-                                  "console: Group.Goals range_sniper:   CMemberGoalAdvance",
+                                  // His last decision went to the sniper's leaf.
+                                  "console: Group.Goals range_sniper: * CMemberGoalAdvance",
                                   "console: Group.Goals range_sniper:     CMemberGoalUseEmplacedWeapon",
-                                  "console: Group.Goals range_sniper:     CMemberGoalSnipe",
+                                  "console: Group.Goals range_sniper: *   CMemberGoalSnipe",
                                   "console: Group.Goals range_holder:   CMemberGoalAdvance",
                                   "console: Group.Goals range_holder:     CMemberGoalSequentialAdvance",
                                   "console: Group.Goals range_holder:     CMemberGoalHoldFire",
@@ -55,8 +67,26 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
                          " (soldier) at (-12.0, 0.0, 8.0)"),
             std::string::npos);
   EXPECT_NE(run.log.find("spawn: core " + RangeOrdersHex(CrcString(0, "range_holder")) +
-                         " (soldier) at (14.0, 0.0, 6.0)"),
+                         " (soldier) at (3.0, 0.0, 1.5)"),
             std::string::npos);
+  // Their first decisions look for cover from where they stand, not from the
+  // world's origin.
+  EXPECT_EQ(run.log.find("falls back to (0.00, 0.00, 0.00)"), std::string::npos);
+  // The sniper's decision acts: the snipe's fire request goes to him, and
+  // his fire action shoots. His unit is the one whose cover stays where he
+  // came into play (nobody else stands there).
+  const size_t snipes = run.log.find(sniper + " snipes (options 0x07CC0031)");
+  ASSERT_NE(snipes, std::string::npos) << run.log;
+  // The decision is logged once its leaf has acted.
+  const size_t decides = run.log.find(sniper + " decides: CMemberGoalSnipe in CMemberGoalAdvance", snipes);
+  ASSERT_NE(decides, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find(sniper + " decides: ", snipes), decides);
+  const size_t stays = run.log.find(" stays at (-12.00, -0.00, 8.00)");
+  ASSERT_NE(stays, std::string::npos) << run.log;
+  const size_t unit_at = run.log.rfind("take cover: unit ", stays);
+  ASSERT_NE(unit_at, std::string::npos);
+  const std::string unit = run.log.substr(unit_at + 17, stays - unit_at - 17);
+  EXPECT_NE(run.log.find("soldier fire: unit " + unit + " shot 1 at", snipes), std::string::npos) << unit;
   EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
   EXPECT_EQ(run.log.find("names no unit of the level"), std::string::npos);
 }
