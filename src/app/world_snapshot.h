@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPL": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPM": the body's length
 //   and checksum follow the tag, the AI soldiers carry the unit that last
 //   fired on them and the use-cover requests their shot count; the score keeper
 //   its targets with the players' keys, its action log, the factions'
@@ -52,7 +52,8 @@
 //   its touching pairs with their contact points and impulses, the soldier
 //   pick-up actions their approach, lift and drop fields, the medic actions
 //   their casualties, replacements and timers, the save points their index
-//   and records;
+//   and records, the member soldiers the order and group a posse order put
+//   aside;
 //   the earlier "SBPB", "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
@@ -87,7 +88,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x5342504Cu;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x5342504Du;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
