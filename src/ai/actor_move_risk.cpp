@@ -1,6 +1,10 @@
 // The danger an actor runs moving to a point, which the group members weigh
 // against their courage, and the reach of a cover search their courage gives.
+#include <algorithm>
+#include <cmath>
+
 #include "ai/ai_actor.h"
+#include "ai/ai_tuning.h"
 #include "ai/threat_list.h"
 #include "core/debug/stand_in.h"
 
@@ -18,9 +22,10 @@ float CAIActor::GetMoveRisk(const Vector3& to) const {
 }
 
 float CAIActor::CoverSearchRadius(float guts) const {
-  // How courage widens the search is not built: every soldier searches the
-  // group members' usual circle.
-  (void)guts;
-  NoteStandIn("CAIActor::CoverSearchRadius");
-  return 25.0f;
+  // A braver soldier accepts a longer move into cover, a more timid one
+  // keeps close to where he is.
+  const float regular = CAITuning::Get().Float(kAITuningGrpRegularGuts);
+  if (!std::isfinite(guts) || !std::isfinite(regular) || !(regular > 0.0f)) return kCoverSearchRadius;
+  const float radius = kCoverSearchRadius * (guts / regular);
+  return std::clamp(radius, kCoverSearchLeast, kCoverSearchMost);
 }

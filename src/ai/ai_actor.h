@@ -91,7 +91,15 @@ class CAIActor : public CSerializable {
   // kMoveRiskWithoutTarget while the actor has no target.
   static constexpr float kMoveRiskWithoutTarget = 1000.0f;
   float GetMoveRisk(const Vector3& to) const;
-  // The radius of a cover search for a soldier of that courage.
+  // The radius of a cover search for a soldier of that courage: the group
+  // members' usual circle (kCoverSearchRadius) for the regular soldier's
+  // guts (the tuning's GRP_REGULAR_GUTS), widening and narrowing in
+  // proportion to the guts, and held between half and twice the usual
+  // circle. The usual circle for guts that are not a number or while the
+  // regular guts are not above 0.
+  static constexpr float kCoverSearchRadius = 25.0f;
+  static constexpr float kCoverSearchLeast = 0.5f * kCoverSearchRadius;
+  static constexpr float kCoverSearchMost = 2.0f * kCoverSearchRadius;
   float CoverSearchRadius(float guts) const;
   virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   // How much the primary threat bears on a move from `from` to `to`

@@ -1,5 +1,6 @@
 #include "characters/character_speech.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "characters/face_bank.h"
@@ -15,21 +16,21 @@ std::vector<LipSyncEntry>& Tracks() {
   return tracks;
 }
 
-// The one voice the sample banks record lines in.
-constexpr const char* kSampleVoice = "soldier";
-
 }  // namespace
 
+void CHumanDescription::SetSpeakerName(const char* text) {
+  const char* voice = text != nullptr && text[0] != '\0' ? text : kDefaultSpeakerName;
+  std::snprintf(speaker_name, sizeof speaker_name, "%s", voice);
+}
+
 const char* CHuman::GetSpeakerName() const {
-  // Character records carry no voice name yet: every character speaks with
-  // the one sample voice.
-  NoteStandIn("CHuman::GetSpeakerName");
-  return kSampleVoice;
+  const CHumanDescription* record = Description();
+  return record != nullptr && record->speaker_name[0] != '\0' ? record->speaker_name : kDefaultSpeakerName;
 }
 
 const char* GetSpeakerName(const CGameObject* character) {
   const auto* human = dynamic_cast<const CHuman*>(character);
-  return human != nullptr ? human->GetSpeakerName() : kSampleVoice;
+  return human != nullptr ? human->GetSpeakerName() : kDefaultSpeakerName;
 }
 
 const LipSyncEntry* FindLipSyncTrack(uint32_t line_hash) {

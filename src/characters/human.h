@@ -178,7 +178,8 @@ class CHuman : public CAnimObject {
   virtual bool RequestThrow() { return false; }
   virtual uint32_t GetAnimationChecksum() const;
   virtual const char* GetSoundPrefix() const { return "Animation::anm"; }
-  // The voice the character's lines are recorded in ("vo_<speaker>_<line>").
+  // The voice the character's lines are recorded in ("vo_<speaker>_<line>"):
+  // its description's speaker name, the default voice "soldier" without one.
   const char* GetSpeakerName() const;
   virtual void SetHealthState(int32_t state) { health_state_ = state; }
   // While set, the AI ignores every change of this character's health state

@@ -76,7 +76,7 @@ void CCommandCursor::ClassifyHover() {
   }
   // The NPC scripts' hold.
   if (const CNPCStateManager::State* state = CNPCStateManager::Get().CurrentState()) {
-    if (state->hold != 0) {
+    if (state->Holds()) {
       hover_kind = kHoverScriptHold;
       return;
     }

@@ -549,8 +549,10 @@ CAISoldier* CHumanCore::LinkUnit(CHuman* character, CAISoldier* soldier) {
   soldier->core = this;
   ai_actor = soldier;
   character->faction_hash = faction;
-  // The character's description record: the unit's name.
+  // The character's description record: the unit's name, and its voice:
+  // the record's second text (the default voice when it has none).
   std::snprintf(description.character_name, sizeof description.character_name, "%s", first_name);
+  description.SetSpeakerName(second_name);
   character->SetDescription(&description);
   soldier->SetUnit(character);
   InitActor(soldier);

@@ -37,12 +37,11 @@ void ListCores(CConsole& console, uint32_t) {
   const CSpawnManager& spawns = CSpawnManager::Get();
   for (const CCore* core : spawns.cores) {
     const CAIActor* actor = core->GetAIActor();
-    // A unit's own names close the line; a vehicle has none.
+    // A unit's name and voice close the line; a vehicle has neither.
     std::string names;
     if (const auto* human = dynamic_cast<const CHumanCore*>(core)) {
-      names = std::string(", \"") + human->GetName();
-      if (human->GetSecondName()[0] != '\0') names += std::string(" ") + human->GetSecondName();
-      names += "\"";
+      names = std::string(", \"") + human->GetName() + "\"";
+      if (human->GetSecondName()[0] != '\0') names += std::string(", voice ") + human->GetSecondName();
     }
     console.Print("core %08X %s, %s, actor %s %u, team handle 0x%X, script %s%s", core->entity_id, core->KindName(),
                   SpawnStateName(core->spawn_state), actor != nullptr ? actor->GetClassName() : "none",

@@ -1,10 +1,12 @@
 // The human base: the clip step (events, root motion, turn), placement, the
-// levels of detail and the saved state.
+// levels of detail, the saved state and the speaker name.
 #include "characters/human.h"
 
 #include <cmath>
 
 #include "anim_test_sets.h"
+#include "characters/character_speech.h"
+#include "characters/human_description.h"
 #include "characters/human_head.h"
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
@@ -203,6 +205,36 @@ TEST_F(HumanTest, AHeadLeavesTheLiveListAndSavesItsFace) {
   EXPECT_EQ(buffer.ReadBits(32), 0u);  // no face track
   CSerializable::SetIdsOn(ids_were_on);
   CSerializable::ResetIds();
+}
+
+TEST_F(HumanTest, TheSpeakerNameIsTheDescriptionsVoiceAndTheSoldierVoiceWithoutOne) {
+  // No description: the default voice.
+  EXPECT_STREQ(human->GetSpeakerName(), "soldier");
+  struct Case {
+    const char* text;
+    const char* voice;
+  } cases[] = {
+      {"sergeant", "sergeant"},
+      {"", "soldier"},
+      {nullptr, "soldier"},
+      // At most 31 characters are kept.
+      {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz01234"},
+  };
+  for (const Case& c : cases) {
+    CHumanDescription description;
+    description.SetSpeakerName(c.text);
+    human->SetDescription(&description);
+    EXPECT_STREQ(human->GetSpeakerName(), c.voice) << (c.text != nullptr ? c.text : "null");
+    EXPECT_STREQ(GetSpeakerName(human), c.voice);
+    human->SetDescription(nullptr);
+  }
+  // A description that never named a voice speaks with the default one.
+  CHumanDescription blank;
+  human->SetDescription(&blank);
+  EXPECT_STREQ(human->GetSpeakerName(), "soldier");
+  human->SetDescription(nullptr);
+  // An object that is no character has the default voice too.
+  EXPECT_STREQ(GetSpeakerName(nullptr), "soldier");
 }
 
 }  // namespace

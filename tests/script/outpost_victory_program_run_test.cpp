@@ -160,8 +160,7 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(log.find("OutpostEnding.vid: not found"), std::string::npos);
   // What still stands in on this path, exactly: a new stand-in cannot join
   // the winning run unseen, and one built leaves the list.
-  const std::set<std::string> stand_ins_left = {"CMemberGoalSearch::Evaluate", "CAIActor::CoverSearchRadius",
-                                                "CNPCStateManager::CurrentState", "CHuman::GetSpeakerName"};
+  const std::set<std::string> stand_ins_left = {"CMemberGoalSearch::Evaluate"};
   EXPECT_EQ(StandInsNamed(log), stand_ins_left) << LinesHolding(log, {"stand-in: "});
 
   // The same script again: the same events and synchronisation value.

@@ -17,6 +17,7 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
 #include "characters/human.h"
+#include "characters/human_description.h"
 #include "content/sample_vehicles.h"
 #include "physics/vehicle.h"
 #include "physics/physics_body.h"
@@ -261,8 +262,13 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->spawn_state, kCoreInWorld);
     ASSERT_NE(alpha->GetAISoldier(), nullptr);
-    EXPECT_NE(alpha->GetHuman(), nullptr);
+    ASSERT_NE(alpha->GetHuman(), nullptr);
     EXPECT_EQ(alpha->GetAISoldier()->core, alpha);
+    // His character speaks in the voice his record names, the voice the
+    // sample banks record every line in.
+    EXPECT_STREQ(alpha->GetHuman()->GetSpeakerName(), "soldier");
+    ASSERT_NE(alpha->GetHuman()->Description(), nullptr);
+    EXPECT_STREQ(alpha->GetHuman()->Description()->character_name, "Dan");
     CAITeam* team = alpha->GetTeam();
     ASSERT_NE(team, nullptr);
     // Made in the start units' "_TEMP" team, the soldier joined its fire
@@ -301,7 +307,7 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     // The console lists the cores and teams and queues a hit.
     ASSERT_TRUE(ExecuteConsoleCommand("World.Cores"));
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
-    EXPECT_TRUE(Logged(", \"Dan Hartley\""));
+    EXPECT_TRUE(Logged(", \"Dan\", voice soldier"));
     EXPECT_TRUE(Logged("civilian, in the world, actor CAISoldier"));
     EXPECT_TRUE(Logged("17 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));

@@ -213,12 +213,12 @@ class CSavePointManager {
   uint32_t draws = 0;
   // The rings drawn by the last Draw.
   uint32_t rings_drawn = 0;
-  // The current NPC-script state; its hold byte makes the command cursor
-  // show a script hold. Null while no state is current.
-  struct State {
-    uint8_t hold = 0;
-  };
-  const State* CurrentState() const;
+  // The NPC-script states are the save points: the current state is the
+  // current save point (Current), null while there is none. A state that
+  // holds makes the command cursor show a script hold.
+  struct SavePoint;
+  using State = SavePoint;
+  const State* CurrentState();
 
   // The save points the level's save behaviours register, keyed by their
   // save trigger's name (the trigger is their condition and area, looked up
@@ -237,6 +237,9 @@ class CSavePointManager {
     float fade = 0.0f;
     // Seconds active with the trigger evaluated.
     float live_time = 0.0f;
+    // The save behaviour holds the squad at the point while a save is
+    // prompted or requested there (any state but idle).
+    bool Holds() const { return state != 0; }
   };
   // False when a save point with the key exists; otherwise it is appended
   // and, when active, every other one becomes inactive.

@@ -7,7 +7,6 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "effects/impacts/impact_manager.h"
 #include "hud/hud_controller.h"
@@ -43,12 +42,7 @@ CSavePointManager& CSavePointManager::Get() {
   return manager;
 }
 
-// The NPC-script states come with the save behaviour's prompts; until then
-// no state is current.
-const CSavePointManager::State* CSavePointManager::CurrentState() const {
-  NoteStandIn("CNPCStateManager::CurrentState");
-  return nullptr;
-}
+const CSavePointManager::State* CSavePointManager::CurrentState() { return Current(); }
 
 void CSavePointManager::Begin() {
   // A level that never ran End leaves its points behind: they go first.

@@ -83,6 +83,37 @@ TEST_F(SavePointsTest, CyclingSkipsPositionsThatHoldNoPoint) {
   EXPECT_EQ(manager.Previous(), nullptr);
 }
 
+TEST_F(SavePointsTest, TheCurrentNPCStateIsTheCurrentSavePointAndHoldsWhileASaveIsUnderWay) {
+  CNPCStateManager& states = CNPCStateManager::Get();
+  // No point: no state.
+  EXPECT_EQ(states.CurrentState(), nullptr);
+  manager.RegisterSavePoint(1, true, 0);
+  manager.RegisterSavePoint(2, true, 0);
+  // Neither trigger is true, nothing is selected and no point carries the
+  // cycling index: still none.
+  EXPECT_EQ(states.CurrentState(), nullptr);
+  // The point the cycling marks is the current state.
+  CSavePointManager::SavePoint* marked = manager.Next();
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(states.CurrentState(), marked);
+  // The selected point (where the last save started) comes before it.
+  manager.selected = 1;
+  EXPECT_EQ(states.CurrentState(), manager.FindSavePoint(1));
+  // It holds only while its save behaviour prompts or requests a save.
+  struct Case {
+    int32_t state;
+    bool holds;
+  } cases[] = {{0, false}, {1, true}, {3, true}};
+  for (const Case& c : cases) {
+    manager.FindSavePoint(1)->state = c.state;
+    ASSERT_NE(states.CurrentState(), nullptr);
+    EXPECT_EQ(states.CurrentState()->Holds(), c.holds) << c.state;
+  }
+  // The level's end empties the list: no state is current.
+  manager.End();
+  EXPECT_EQ(states.CurrentState(), nullptr);
+}
+
 TEST_F(SavePointsTest, TheSnapshotHoldsAtMost255RecordsWithAMatchingCountAndRefusesAShortOne) {
   for (uint32_t key = 1; key <= 300; ++key) manager.RegisterSavePoint(key, key == 300, key + 1000);
   manager.FindSavePoint(7)->index = 4;
