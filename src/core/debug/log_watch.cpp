@@ -9,7 +9,7 @@ struct Watches {
   std::atomic<size_t> count{0};
 };
 
-Watches& LiveWatches() {
+Watches& ActiveWatches() {
   static Watches watches;
   return watches;
 }
@@ -17,21 +17,21 @@ Watches& LiveWatches() {
 }  // namespace
 
 void ShowLogWatches(const char* category, const char* text) {
-  Watches& watches = LiveWatches();
+  Watches& watches = ActiveWatches();
   if (watches.count.load() == 0) return;
   std::lock_guard<std::mutex> lock(watches.mutex);
   for (CLogWatch* watch : watches.list) watch->Observe(category, text);
 }
 
 CLogWatch::CLogWatch() {
-  Watches& watches = LiveWatches();
+  Watches& watches = ActiveWatches();
   std::lock_guard<std::mutex> lock(watches.mutex);
   watches.list.push_back(this);
   watches.count.store(watches.list.size());
 }
 
 CLogWatch::~CLogWatch() {
-  Watches& watches = LiveWatches();
+  Watches& watches = ActiveWatches();
   std::lock_guard<std::mutex> lock(watches.mutex);
   std::erase(watches.list, this);
   watches.count.store(watches.list.size());
