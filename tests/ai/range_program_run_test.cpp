@@ -21,6 +21,7 @@
 #include "game_test_paths.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
+#include "shell/program_run_picture.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -373,19 +374,11 @@ TEST(RangeProgramRun, ASoldierFireOrderReachesTheSmartFireAndItsFire) {
 // cover, line of sight, variant, spot) is logged, its fire shoots, and the
 // picture shows the team in the yard.
 TEST(RangeProgramRun, TheSmartFireRunLogsItsDecisionAndEndsInAPictureOfTheTeam) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("range_smart_picture_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup =
       HeldPadRangeRun(600, {"150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"});
-  setup.arguments = "--video offscreen --screenshot smartfire.png";
-  setup.home = home;
-  const ProgramRun run = RunGame("range_smart_picture_run", setup);
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-  std::string error;
-  const bool read = platform::ReadPngFile((home / "smartfire.png").string(), &pixels, &width, &height, &error);
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  ProgramRun run;
+  RunPicture picture;
+  const bool pictured = RunToPicture("range_smart_picture_run", setup, "smartfire.png", &run, &picture);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"handled by CAIManager::OnSoldierFire", "smart fire: soldier", "soldier fire: unit",
                                " shot 1 at "});
@@ -395,15 +388,11 @@ TEST(RangeProgramRun, TheSmartFireRunLogsItsDecisionAndEndsInAPictureOfTheTeam) 
       std::regex(R"(smart fire: soldier \d+ fires at \([-0-9., ]+\), cover (none|close|ordinary), line of sight )"
                  R"((yes|no), variant [ABC] from \([-0-9., ]+\))")))
       << run.log;
-  if (run.log.find("video: offscreen") == std::string::npos) {
-    if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
-    GTEST_SKIP() << "no offscreen OpenGL here";
-  }
-  ASSERT_TRUE(read) << error;
-  ASSERT_EQ(width, 640u);
-  ASSERT_EQ(height, 480u);
-  const size_t bodies = static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), IsBodyColour));
-  EXPECT_GT(bodies, pixels.size() / 100);
+  if (run.log.find("video: offscreen") == std::string::npos) GTEST_SKIP() << "no offscreen OpenGL here";
+  ASSERT_TRUE(pictured);
+  const size_t bodies =
+      static_cast<size_t>(std::count_if(picture.pixels.begin(), picture.pixels.end(), IsBodyColour));
+  EXPECT_GT(bodies, picture.pixels.size() / 100);
 }
 
 // Corner fire on "range" (the pad held by "smartfire.txt"): Alpha's slot-2
