@@ -21,6 +21,8 @@
 #include "script/npc/group_manager.h"
 #include "script/npc/order_behaviours.h"
 #include "script/npc/order_params.h"
+#include "script/expression.h"
+#include "script/manual_trigger.h"
 #include "script_test_support.h"
 
 namespace {
@@ -154,6 +156,39 @@ TEST_F(GroupOrderBehavioursTest, TheExtendedOrderGivesItsOrderWhenEnabledOrOnIts
     EXPECT_EQ(live->order.goalsEnabled, 1);
     EXPECT_EQ(live->order.moveType, order_move::kSprint);
   }
+}
+
+// An order given on its list still holds the list's trigger, though nothing
+// waits on it any longer; the reference passes carry that very expression
+// into a fresh order of the kind, and are all the order saves.
+TEST_F(GroupOrderBehavioursTest, AGivenOrderHandsOnItsTriggerThroughTheReferencePassesOnly) {
+  AddManual("go");
+  auto* order = LoadBehaviourRecord<CGroupOrderScriptEx>("[CGroupOrderScriptExDescriptor]", "waiting",
+                                                         {"Group = guards", "UseTrigger = 1", "Trigger = go"});
+  ASSERT_NE(order, nullptr);
+  order->SetEnabled(true);
+  ASSERT_EQ(CGroupManager::Get().FindGroupAI(kGuards), nullptr);
+  CExpression* held = order->HeldTrigger().Get();
+  ASSERT_NE(held, nullptr);
+  CManualTrigger::SetByName(CrcStringConst("go"), true, 0);
+  for (int i = 0; i < 3; ++i) Step();
+  ASSERT_NE(CGroupManager::Get().FindGroupAI(kGuards), nullptr);
+  EXPECT_FALSE(order->IsEnabled());
+  ASSERT_EQ(order->HeldTrigger().Get(), held);
+  for (int pass : {0, 4}) {
+    CBitBuffer nothing(64);
+    order->Serialize(nothing, pass);
+    EXPECT_EQ(nothing.GetPosition(), 0u) << pass;
+  }
+  CBitBuffer buffer(64);
+  order->Serialize(buffer, 2);
+  EXPECT_GT(buffer.GetPosition(), 0u);
+  auto* copy = LoadBehaviourRecord<CGroupOrderScriptEx>("[CGroupOrderScriptExDescriptor]", "copy", {"Group = guards"});
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->HeldTrigger().Get(), nullptr);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  copy->Serialize(buffer, 3);
+  EXPECT_EQ(copy->HeldTrigger().Get(), held);
 }
 
 TEST_F(GroupOrderBehavioursTest, ACustomOrderReadsEveryOrderKeyAndKeepsToItsDifficultyGate) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/serial/bit_buffer.h"
+#include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
@@ -14,6 +15,7 @@
 #include "script/actions/mission_end_behaviours.h"
 #include "script/actions/objective_behaviours.h"
 #include "script/behaviour_kinds.h"
+#include "script/expression.h"
 #include "script/npc/default_script.h"
 #include "script/npc/entity_script.h"
 #include "script/script_callback.h"
@@ -261,6 +263,46 @@ TEST_F(MissionBehavioursTest, ObjectivesKeepTheirStateThroughASaveWithoutTouchin
   EXPECT_TRUE(loaded_points->IsAchieved());
   ASSERT_NE(CScoreKeeper::Get().FindObjective(CrcStringConst("saved")), nullptr);
   EXPECT_EQ(CScoreKeeper::Get().FindObjective(CrcStringConst("saved"))->achieved, 1);
+}
+
+// An objective that opened still holds its activation condition, which no
+// callback waits on any longer: the reference passes carry that very
+// expression, and a reference to something that is no expression (or a
+// stream cut short) leaves the reader holding none.
+TEST_F(MissionBehavioursTest, AnOpenedObjectiveHandsOnTheConditionItHoldsThroughTheReferencePasses) {
+  Matrix44 place{};
+  CScriptManager::Get().AddNamedPoint(place, CrcStringConst("yard"));
+  auto* saved = Load<CActivateObjective>("[CActivateObjectiveDescriptor]", "saved", {"Objective = yard"});
+  ASSERT_NE(saved, nullptr);
+  saved->SetEnabled(true);
+  Settle();
+  ASSERT_TRUE(saved->IsActive());
+  CExpression* held = saved->HeldTrigger().Get();
+  ASSERT_NE(held, nullptr);
+  const int32_t refs_before = held->RefCount();
+  CBitBuffer buffer(256);
+  saved->Serialize(buffer, 2);
+  WriteObjectRef(buffer, saved);  // a script, not an expression
+  const uint32_t written = buffer.GetPosition();
+
+  auto* loaded = Load<CActivateObjective>("[CActivateObjectiveDescriptor]", "loaded", {"Objective = yard"});
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  loaded->Serialize(buffer, 3);
+  EXPECT_EQ(loaded->HeldTrigger().Get(), held);
+  EXPECT_EQ(held->RefCount(), refs_before + 1);
+
+  auto* wrong = Load<CActivateObjective>("[CActivateObjectiveDescriptor]", "wrong", {"Objective = yard"});
+  ASSERT_NE(wrong, nullptr);
+  wrong->SetEnabled(true);
+  ASSERT_NE(wrong->HeldTrigger().Get(), nullptr);
+  wrong->Serialize(buffer, 3);
+  EXPECT_EQ(wrong->HeldTrigger().Get(), nullptr);
+  EXPECT_EQ(buffer.GetPosition(), written);
+  // Nothing left to read.
+  loaded->Serialize(buffer, 3);
+  EXPECT_EQ(loaded->HeldTrigger().Get(), nullptr);
+  EXPECT_EQ(held->RefCount(), refs_before);
 }
 
 TEST_F(MissionBehavioursTest, ALoseRecordPlayingImmediatelyLosesOnItsFirstStepAndTheFirstEndingHolds) {

@@ -2,7 +2,9 @@
 // The base of the group orders that wait on their own trigger list: an
 // order record, its script group and area of control. Enabling activates
 // it; it gives its order at once without "UseTrigger", else once the list
-// holds. Nothing is saved, not even the behaviour base's fields.
+// holds. Only the order's trigger is saved (a reference in the reference
+// passes: the loaded order holds the very condition the saved one held, after
+// its order was given too); not even the behaviour base's fields are.
 #include <cstdint>
 #include <string>
 
@@ -16,10 +18,12 @@ class CTriggeredGroupOrder : public CBehavior {
   void OnEnabledChanged(bool enabled) override {
     if (enabled) Activate(true);
   }
-  void Serialize(CBitStream&, int) override {}
+  void Serialize(CBitStream& stream, int pass) override { order_trigger_.Serialize(stream, pass); }
   std::string DescribeState() const override { return DescribeOrder(group_, order_); }
 
   const COrderParams& Order() const { return order_; }
+  // The list's trigger the order waits on (or waited on); empty before.
+  const CTrigger& HeldTrigger() const { return order_trigger_; }
   uint32_t Group() const { return group_; }
 
  protected:
