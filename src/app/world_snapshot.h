@@ -53,7 +53,8 @@
 //   pick-up actions their approach, lift and drop fields, the medic actions
 //   their casualties, replacements and timers, the save points their index
 //   and records, the member soldiers the order and group a posse order put
-//   aside;
+//   aside, the soldier behaviours, group orders, popups and objectives the
+//   condition they hold;
 //   the earlier "SBPB", "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
