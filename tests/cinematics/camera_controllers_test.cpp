@@ -56,6 +56,11 @@ TEST_F(CameraControllersTest, FollowDistanceSettlesInTheOpenAndPullsInBeforeAWal
   CFollowCamera& follow = system.follow;
   CGameObject* target = Object(0.0f, 0.0f, 0.0f);
   system.SetTarget(target);
+  // The view flies to the follow camera; stopped here, the follow camera
+  // alone is shown.
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFlyTo);
+  EXPECT_EQ(system.fly_to.destination, &follow);
+  system.fly_to.Stop();
   EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
   EXPECT_EQ(follow.Target(), target);
   // In the open: 9.0 (default distance plus margin), allowed up to 9.45.

@@ -199,7 +199,10 @@ TEST(RangeTriggersProgramRunTest, TheYardsEnemyDetectsThePadsFragFallingNearHim)
 // The ammunition drill's soldier, alone in his team and with no rounds
 // besides his rifle's magazine, is made to fire shot after shot: the
 // out-of-ammunition trigger turns true once the magazine is empty, and he
-// cannot fire again.
+// cannot fire again. He fires at the yard's soldier, who stays where he
+// stands (the squad ducks behind the low wall once fired on, and a shot
+// refused for want of a line of fire would end the drill before the
+// magazine is empty).
 TEST(RangeTriggersProgramRunTest, TheDrillsSoldierIsOutOfAmmunitionOnceHisOnlyMagazineIsEmpty) {
   ProgramRunSetup setup;
   setup.script = "1 0 insert\n";
@@ -208,7 +211,7 @@ TEST(RangeTriggersProgramRunTest, TheDrillsSoldierIsOutOfAmmunitionOnceHisOnlyMa
   setup.consoles = {"100:Script.Wait range_match_over COutOfAmmoTrigger range_scarce",
                     "120:Trigger.Set range_scarce_go"};
   for (int frame = 200; frame <= 800; frame += 15)
-    setup.consoles.push_back(std::to_string(frame) + ":Char.Fire soldier_a range_scarce");
+    setup.consoles.push_back(std::to_string(frame) + ":Char.Fire enemy_yard range_scarce");
   const ProgramRun run = RunGame("range_out_of_ammo", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string shooter = "Char.Fire: " + NameHashInLog("range_scarce");

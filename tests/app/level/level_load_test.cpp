@@ -182,9 +182,9 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 3u);
   const Names& trace = CallTrace();
   // The range's nine soldiers, the campaign's two spares, the one it
-  // refuses, the two of the Axis drill of orders and the seven of the idle
-  // drill.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 21);
+  // refuses, the two of the Axis drill of orders, the seven of the idle
+  // drill and the one of the ammunition drill.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 22);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {
