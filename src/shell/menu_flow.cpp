@@ -342,6 +342,7 @@ void EnterMenuPage(CMenuSounds* menu, uint32_t page_id) {
   CMenuPages* pages = CMenuPages::Get();
   if (page_id == 0 || pages == nullptr || !pages->GoToPage(page_id)) return;
   menu->page_entered = 1;
+  menu->page_shown = 1;
   menu->last_screen = ui.CurrentScreen();
   menu->PlayMenuBeeps();
   if (pages->GetCurrentPage() != nullptr) pages->Update(0);

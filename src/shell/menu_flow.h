@@ -58,6 +58,10 @@ class CMenuSounds {
   uint32_t cues[kCueCount] = {};
   uint32_t pending_cue = 0;
   uint8_t page_entered = 0;
+  // A page was shown since the menus were made: from then on every frame of
+  // the front end is drawn and presented, a screen without a page of its
+  // own included (its legend and overlay over the backdrop).
+  uint8_t page_shown = 0;
   uint32_t last_screen = 0;
   uint8_t input_grabbed = 0;
   // Set by a draw that could not show the pages; the menu context ignores

@@ -440,10 +440,13 @@ void CShellState::Tick() {
 
 void CShellState::Render() {
   ApplyGammaRampIfDirty();
-  // The pages are drawn on the frame surface once a page was entered; until
-  // then the legal screen stays up.
+  // The pages are drawn on the frame surface once a page was shown; until
+  // then the legal screen stays up. After that a screen without a page is
+  // still drawn and presented: the present paces the frame, and a paced
+  // front end that skipped it would run its frames as fast as the machine
+  // allows while its searches and joins wait on the real clock.
   const CMenuSounds* menu = CMenuSounds::Get();
-  if (menu == nullptr || menu->page_entered == 0) return;
+  if (menu == nullptr || menu->page_shown == 0) return;
   GetFrameCanvas().FillRect(0.0f, 0.0f, 640.0f, 480.0f, 0xFF000000u);
   CMenuSounds::RenderMenus();
   PresentDisplay();

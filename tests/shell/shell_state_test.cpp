@@ -21,6 +21,7 @@
 #include "input/input_context_stack.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
+#include "platform/graphics/graphics_device.h"
 #include "shell/legend_bar.h"
 #include "shell/lobby_slots.h"
 #include "shell/menu_flow.h"
@@ -137,6 +138,34 @@ TEST_F(ShellStateTest, TheFirstEntryShowsNoLoadingScreenAndALaterOneClosesIt) {
   EXPECT_EQ(menu->active, 0);
   // The frames go on without touching the reset heap.
   for (int i = 0; i < 5; ++i) Frame();
+  Quit();
+}
+
+TEST_F(ShellStateTest, AScreenWithoutAPageIsStillPresentedOnceAPageWasShown) {
+  StartUp();
+  CMenuSounds* menu = CMenuSounds::Get();
+  ASSERT_NE(menu, nullptr);
+  CMenuPages* pages = CMenuPages::Get();
+  ASSERT_NE(pages, nullptr);
+  ASSERT_GT(pages->PageCount(), 0);
+  // A screen with a page of the layout: its frame is presented.
+  ASSERT_NE(pages->Page(0), nullptr);
+  EnterMenuPage(menu, pages->Page(0)->Id());
+  ASSERT_EQ(menu->page_entered, 1);
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  uint32_t before = device.PresentCount();
+  Frame();
+  EXPECT_EQ(device.PresentCount(), before + 1);
+  // Screens the layout holds no page for (none asked, and one it does not
+  // know): each frame is still drawn and presented, and so paced.
+  for (const uint32_t page_id : {0u, 0x7FFFFFF1u}) {
+    EnterMenuPage(menu, page_id);
+    EXPECT_EQ(menu->page_entered, 0) << page_id;
+    before = device.PresentCount();
+    Frame();
+    Frame();
+    EXPECT_EQ(device.PresentCount(), before + 2) << page_id;
+  }
   Quit();
 }
 
