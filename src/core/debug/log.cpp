@@ -44,4 +44,3 @@ void LogPrint(LogLevel level, const char* category, const char* format, ...) {
 }
 
 void SetLogSink(LogSink sink) { Sink() = std::move(sink); }
-
