@@ -121,15 +121,20 @@ class LobbyUpdatesTest : public LobbySessionTest {
     for (int i = 0; i < images; ++i) row->AddChild(new CUIImage);
     return row;
   }
-  // The faction screen: a backdrop, the list (template and closing entry)
-  // and the slot panel (a header and four rows of name, status and icon).
-  CUIWidget* FactionScreen() {
+  // A screen of a backdrop and the list (its template and closing entry),
+  // which the faction and slot screens begin with.
+  void ScreenWithList() {
     screen_ = std::make_unique<CUIWidget>();
     screen_->AddChild(new CUIWidget);
     list_ = new CUIList;
     screen_->AddChild(list_);
     list_->AddChild(TextRow(1));
     list_->AddChild(TextRow(1));
+  }
+  // The faction screen: a backdrop, the list (template and closing entry)
+  // and the slot panel (a header and four rows of name, status and icon).
+  CUIWidget* FactionScreen() {
+    ScreenWithList();
     auto* panel = new CUIWidget;
     screen_->AddChild(panel);
     auto* rows = new CUIWidget;
@@ -141,12 +146,7 @@ class LobbyUpdatesTest : public LobbySessionTest {
   // The slot screen: a backdrop, the slot list, the faction column (a header
   // and 8 rows) and the four cells (an icon and a status each).
   CUIWidget* SlotScreen() {
-    screen_ = std::make_unique<CUIWidget>();
-    screen_->AddChild(new CUIWidget);
-    list_ = new CUIList;
-    screen_->AddChild(list_);
-    list_->AddChild(TextRow(1));
-    list_->AddChild(TextRow(1));
+    ScreenWithList();
     auto* column = new CUIWidget;
     screen_->AddChild(column);
     for (int i = 0; i < 9; ++i) column->AddChild(TextRow(1));
