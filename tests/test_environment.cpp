@@ -13,6 +13,8 @@
 
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
+#include "core/time/game_random.h"
+#include "script/npc/entity_script.h"
 
 namespace {
 class QuietLogEnvironment final : public ::testing::Environment {
@@ -22,6 +24,14 @@ class QuietLogEnvironment final : public ::testing::Environment {
 
 class ProcessStateCheck final : public ::testing::EmptyTestEventListener {
  public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    // A network game's lobby and the replay tests set the session seed, and a
+    // refused script read raises the load fault until a load takes it: both
+    // are program-wide, so each test starts from a new process's (seed and
+    // generators 0, no fault pending) and a level start draws the same.
+    CGameRandom::Get() = CGameRandom{};
+    TakeScriptLoadFault();
+  }
   void OnTestEnd(const ::testing::TestInfo&) override {
     // Objects made while ids are off are never saved, looked up or replicated:
     // ids are on at program start and only a scope may turn them off.

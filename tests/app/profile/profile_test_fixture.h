@@ -88,6 +88,9 @@ class ProfileTest : public TempDriveTest {
     TempDriveTest::SetUp();
     TurnSaveStorageOn();
     previous_host_ = SetProfileHost(&host_);
+    // A program run earlier in the process leaves its own manager (with its
+    // load state) behind: each test starts from a new one.
+    DestroyProfileManager();
     manager_ = CreateProfileManager();
   }
   void TearDown() override {
