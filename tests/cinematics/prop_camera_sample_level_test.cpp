@@ -1,0 +1,122 @@
+// The prop camera on the sample level "outpost", played frame by frame:
+// every soldier of the player's side goes down, the kill cam hands the lost
+// battle to the prop camera, and its box falls onto the outpost's ground
+// and lies there on a face. Going to the front end with the camera still
+// falling lets go of all it held before the engine heap is thrown away, and
+// the next start of the level has a prop camera that starts afresh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/level/sample_level_log_test.h"
+#include "cinematics/camera_system.h"
+#include "cinematics/prop_camera.h"
+#include "core/math/matrix_ops.h"
+#include "hud/hud_camera_control.h"
+#include "physics/collision_layers.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
+
+namespace {
+
+class PropCameraSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  PropCameraSampleLevelTest() : SampleLevelLogTest(LogLevel::Debug) {}
+
+  // Every soldier of the player's side down; frames until the kill cam has
+  // handed the view to the prop camera (false when it never did).
+  bool LoseTheBattle() {
+    for (const char* soldier : {"bravo_1", "bravo_2", "soldier_c", "soldier_d", "soldier_e", "soldier_a", "soldier_b"})
+      Console((std::string("Char.Wound 2 ") + soldier).c_str());
+    CPropCamera& prop = CCameraSystem::Get().prop;
+    for (int frame = 0; frame < 400 && !prop.IsActive(); ++frame) Frame(33);
+    return prop.IsActive();
+  }
+  // The ground's height under (x, z): a sight ray, which passes through
+  // the camera prop, from far above down to far below.
+  static float GroundUnder(float x, float z, bool* found) {
+    const Vector4 from{x, 50.0f, z, 1.0f}, to{x, -50.0f, z, 1.0f};
+    RayHit hit;
+    hit.request = 0xFF;
+    *found = CPhysicsManager::Get().CastRay(&from, &to, &hit, collision_layer::kSightRay, 0);
+    return hit.point.y;
+  }
+};
+
+TEST_F(PropCameraSampleLevelTest, TheFallenBoxLiesOnAFaceOnTheOutpostsGround) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 30; ++i) Frame(33);
+  ASSERT_TRUE(LoseTheBattle()) << LogText();
+  CPropCamera& prop = CCameraSystem::Get().prop;
+  ASSERT_NE(prop.Body(), nullptr);
+  EXPECT_EQ(HUDControlledCore(), nullptr);
+  const float start_height = prop.world.m[13];
+  for (int i = 0; i < 150; ++i) Frame(33);
+  ASSERT_TRUE(prop.IsActive());
+  ASSERT_NE(prop.Body(), nullptr);
+  const Matrix44 rest = prop.Body()->GetTransformMatrix();
+  bool found = false;
+  const float ground = GroundUnder(rest.m[12], rest.m[14], &found);
+  ASSERT_TRUE(found) << "no ground under the prop at " << rest.m[12] << ", " << rest.m[14];
+  EXPECT_GT(start_height, ground + 1.0f);
+  // The box's centre rests half its height above the ground, and its
+  // lowest corner touches it: no part of the box sank into the ground.
+  EXPECT_NEAR(rest.m[13] - ground, CPropCamera::kBoxHalfExtent, 0.05f) << "ground " << ground;
+  float lowest = rest.m[13];
+  for (int corner = 0; corner < 8; ++corner) {
+    const float h = CPropCamera::kBoxHalfExtent;
+    const float local[3] = {(corner & 1) != 0 ? h : -h, (corner & 2) != 0 ? h : -h, (corner & 4) != 0 ? h : -h};
+    const float y = local[0] * rest.m[1] + local[1] * rest.m[5] + local[2] * rest.m[9] + rest.m[13];
+    lowest = std::min(lowest, y);
+  }
+  EXPECT_NEAR(lowest, ground, 0.05f);
+  // The view shown is the prop's, at the box's centre.
+  EXPECT_EQ(CCameraSystem::Get().ActiveController(), CCameraSystem::kProp);
+  EXPECT_NEAR(CCameraSystem::Get().Shown().world.m[13], rest.m[13], 1e-3f);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(PropCameraSampleLevelTest, TheFrontEndWithThePropCameraLiveLeavesNothingInTheResetHeap) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 30; ++i) Frame(33);
+  ASSERT_TRUE(LoseTheBattle()) << LogText();
+  CPropCamera& prop = CCameraSystem::Get().prop;
+  // A few frames of the fall: the lens has its cracks and its material.
+  for (int i = 0; i < 10; ++i) Frame(33);
+  ASSERT_TRUE(prop.IsActive());
+  EXPECT_FALSE(prop.growing_cracks.empty() && prop.finished_cracks.empty());
+  EXPECT_TRUE(LensMaterialHeld());
+  EXPECT_EQ(Logged("prop camera: lens material made"), 1u) << LogText();
+
+  ReturnToShell();
+  EXPECT_EQ(Logged("engine heap reset while the prop camera"), 0u) << LogText();
+  EXPECT_FALSE(prop.IsActive());
+  EXPECT_EQ(prop.Body(), nullptr);
+  EXPECT_FALSE(prop.HasListener());
+  EXPECT_FALSE(LensMaterialHeld());
+  EXPECT_TRUE(prop.growing_cracks.empty());
+  EXPECT_TRUE(prop.finished_cracks.empty());
+  EXPECT_EQ(prop.LensFlags(), 0);
+  EXPECT_EQ(LensDrops().count, 0);
+  for (int i = 0; i < 5; ++i) Frame(33);
+
+  // The level again: the prop camera takes the lost battle afresh, with a
+  // body in the new physics world and a lens material made in the new heap.
+  EnterGame("outpost");
+  for (int i = 0; i < 30; ++i) Frame(33);
+  ASSERT_TRUE(LoseTheBattle()) << LogText();
+  for (int i = 0; i < 10; ++i) Frame(33);
+  ASSERT_NE(prop.Body(), nullptr);
+  EXPECT_TRUE(prop.Body()->IsInWorld());
+  EXPECT_TRUE(LensMaterialHeld());
+  EXPECT_EQ(Logged("prop camera: lens material made"), 2u) << LogText();
+  ReturnToShell();
+  EXPECT_EQ(Logged("engine heap reset while the prop camera"), 0u) << LogText();
+  Quit();
+}
+
+}  // namespace
