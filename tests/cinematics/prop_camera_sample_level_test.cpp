@@ -1,7 +1,7 @@
 // The prop camera on the sample level "outpost", played frame by frame:
 // every soldier of the player's side goes down, the kill cam hands the lost
 // battle to the prop camera, and its box falls onto the outpost's ground
-// and lies there on a face. Going to the front end with the camera still
+// (the level's camera-sized prop) and lies there on a face. Going to the front end with the camera still
 // falling lets go of all it held before the engine heap is thrown away, and
 // the next start of the level has a prop camera that starts afresh.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "platform/physics/kit_shapes.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class PropCameraSampleLevelTest : public SampleLevelLogTest {
   }
 };
 
-TEST_F(PropCameraSampleLevelTest, TheFallenBoxLiesOnAFaceOnTheOutpostsGround) {
+TEST_F(PropCameraSampleLevelTest, TheFallenCameraPropLiesOnAFaceOnTheOutpostsGround) {
   StartUp();
   EnterGame("outpost");
   for (int i = 0; i < 30; ++i) Frame(33);
@@ -52,6 +53,14 @@ TEST_F(PropCameraSampleLevelTest, TheFallenBoxLiesOnAFaceOnTheOutpostsGround) {
   CPropCamera& prop = CCameraSystem::Get().prop;
   ASSERT_NE(prop.Body(), nullptr);
   EXPECT_EQ(HUDControlledCore(), nullptr);
+  // The level's camera prop template gave the body: a camera-sized box,
+  // not the 1 m box a level without one falls as.
+  EXPECT_EQ(Logged("as the camera prop template"), 1u) << LogText();
+  const auto* box = dynamic_cast<const kit::BoxShape*>(prop.Body()->GetShape());
+  ASSERT_NE(box, nullptr);
+  const kit::Vec3 half = box->GetHalfExtents();
+  EXPECT_LT(std::max({half.x, half.y, half.z}), CPropCamera::kBoxHalfExtent);
+  EXPECT_NEAR(prop.Body()->Mass(), CPropCamera::kTemplateMass, 1e-2f);
   const float start_height = prop.world.m[13];
   for (int i = 0; i < 150; ++i) Frame(33);
   ASSERT_TRUE(prop.IsActive());
@@ -61,17 +70,19 @@ TEST_F(PropCameraSampleLevelTest, TheFallenBoxLiesOnAFaceOnTheOutpostsGround) {
   const float ground = GroundUnder(rest.m[12], rest.m[14], &found);
   ASSERT_TRUE(found) << "no ground under the prop at " << rest.m[12] << ", " << rest.m[14];
   EXPECT_GT(start_height, ground + 1.0f);
-  // The box's centre rests half its height above the ground, and its
-  // lowest corner touches it: no part of the box sank into the ground.
-  EXPECT_NEAR(rest.m[13] - ground, CPropCamera::kBoxHalfExtent, 0.05f) << "ground " << ground;
+  // The box lies on a face: its lowest corner and three more touch the
+  // ground, and none lies below it (no part of the box sank in).
   float lowest = rest.m[13];
+  int touching = 0;
   for (int corner = 0; corner < 8; ++corner) {
-    const float h = CPropCamera::kBoxHalfExtent;
-    const float local[3] = {(corner & 1) != 0 ? h : -h, (corner & 2) != 0 ? h : -h, (corner & 4) != 0 ? h : -h};
+    const float local[3] = {(corner & 1) != 0 ? half.x : -half.x, (corner & 2) != 0 ? half.y : -half.y,
+                            (corner & 4) != 0 ? half.z : -half.z};
     const float y = local[0] * rest.m[1] + local[1] * rest.m[5] + local[2] * rest.m[9] + rest.m[13];
     lowest = std::min(lowest, y);
+    touching += std::fabs(y - ground) < 0.05f;
   }
   EXPECT_NEAR(lowest, ground, 0.05f);
+  EXPECT_EQ(touching, 4) << "centre " << rest.m[13] - ground << " above the ground";
   // The view shown is the prop's, at the box's centre.
   EXPECT_EQ(CCameraSystem::Get().ActiveController(), CCameraSystem::kProp);
   EXPECT_NEAR(CCameraSystem::Get().Shown().world.m[13], rest.m[13], 1e-3f);
