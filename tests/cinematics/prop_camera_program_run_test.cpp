@@ -59,6 +59,12 @@ TEST(PropCameraProgramRunTest, TheLastFallHandsTheViewToAFallingPropWhoseLensCra
   ASSERT_GE(heights.size(), 3u) << run.log;
   EXPECT_GT(heights.front(), 1.0f);
   EXPECT_LT(heights.back(), heights.front() - 1.0f);
+  // It fell as the level's camera prop (half extents 0.15, 0.12 and 0.25)
+  // and lies on the yard's ground, at height 0 there: its centre no lower
+  // than its smallest half extent and no higher than its largest.
+  EXPECT_NE(run.log.find("as the camera prop template"), std::string::npos) << run.log;
+  EXPECT_GT(heights.back(), 0.11f);
+  EXPECT_LT(heights.back(), 0.26f);
   EXPECT_EQ(run.log.find("prop camera: the player has a unit again"), std::string::npos);
   EXPECT_EQ(run.log.find("stand-in: CPropCamera"), std::string::npos);
   EXPECT_EQ(run.log.find("stand-in: CCameraLensFX::Draw"), std::string::npos);
