@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/level/sample_level_log_test.h"
+#include "cinematics/box_rest.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/prop_camera.h"
 #include "core/math/matrix_ops.h"
@@ -72,17 +73,9 @@ TEST_F(PropCameraSampleLevelTest, TheFallenCameraPropLiesOnAFaceOnTheOutpostsGro
   EXPECT_GT(start_height, ground + 1.0f);
   // The box lies on a face: its lowest corner and three more touch the
   // ground, and none lies below it (no part of the box sank in).
-  float lowest = rest.m[13];
-  int touching = 0;
-  for (int corner = 0; corner < 8; ++corner) {
-    const float local[3] = {(corner & 1) != 0 ? half.x : -half.x, (corner & 2) != 0 ? half.y : -half.y,
-                            (corner & 4) != 0 ? half.z : -half.z};
-    const float y = local[0] * rest.m[1] + local[1] * rest.m[5] + local[2] * rest.m[9] + rest.m[13];
-    lowest = std::min(lowest, y);
-    touching += std::fabs(y - ground) < 0.05f;
-  }
-  EXPECT_NEAR(lowest, ground, 0.05f);
-  EXPECT_EQ(touching, 4) << "centre " << rest.m[13] - ground << " above the ground";
+  const BoxRest lying = RestOfBox(rest, half.x, half.y, half.z, ground, 0.05f);
+  EXPECT_NEAR(lying.lowest, ground, 0.05f);
+  EXPECT_EQ(lying.touching, 4) << "centre " << rest.m[13] - ground << " above the ground";
   // The view shown is the prop's, at the box's centre.
   EXPECT_EQ(CCameraSystem::Get().ActiveController(), CCameraSystem::kProp);
   EXPECT_NEAR(CCameraSystem::Get().Shown().world.m[13], rest.m[13], 1e-3f);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "cinematics/box_rest.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "core/math/fractal_noise.h"
@@ -126,18 +127,10 @@ TEST_F(PropCameraTest, TheViewFallsWithThePropAndComesToRestOnTheGround) {
   // face: four corners touch the ground and none lies below it.
   EXPECT_NEAR(prop().world.m[13], 0.5f, 0.03f);
   EXPECT_GT(lowest, 0.3f);
-  const Matrix44 rest = prop().Body()->GetTransformMatrix();
   const float h = CPropCamera::kBoxHalfExtent;
-  int touching = 0;
-  float bottom = rest.m[13];
-  for (int corner = 0; corner < 8; ++corner) {
-    const float y = ((corner & 1) != 0 ? h : -h) * rest.m[1] + ((corner & 2) != 0 ? h : -h) * rest.m[5] +
-                    ((corner & 4) != 0 ? h : -h) * rest.m[9] + rest.m[13];
-    bottom = std::min(bottom, y);
-    touching += std::fabs(y) < 0.03f;
-  }
-  EXPECT_NEAR(bottom, 0.0f, 0.03f);
-  EXPECT_EQ(touching, 4);
+  const BoxRest rest = RestOfBox(prop().Body()->GetTransformMatrix(), h, h, h, 0.0f, 0.03f);
+  EXPECT_NEAR(rest.lowest, 0.0f, 0.03f);
+  EXPECT_EQ(rest.touching, 4);
   EXPECT_EQ(cameras_.Shown().world.m[13], prop().world.m[13]);
 }
 
