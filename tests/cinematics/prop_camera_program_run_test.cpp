@@ -3,12 +3,16 @@
 // the console; then every soldier of the player's side goes down. The kill
 // cam shows the last fall, and with no unit left it hands the view to the
 // prop camera, which falls to the ground while its lens cracks through.
+// On the front end's road the level is left with the prop camera still
+// showing: the change of state finds nothing of it held when the engine heap
+// goes, and the next level starts clean.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game_test_paths.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -68,6 +72,44 @@ TEST(PropCameraProgramRunTest, TheLastFallHandsTheViewToAFallingPropWhoseLensCra
   EXPECT_EQ(run.log.find("prop camera: the player has a unit again"), std::string::npos);
   EXPECT_EQ(run.log.find("stand-in: CPropCamera"), std::string::npos);
   EXPECT_EQ(run.log.find("stand-in: CCameraLensFX::Draw"), std::string::npos);
+}
+
+// The pad's road through the front end (road.txt): on the outpost every
+// soldier of the player's side goes down, so the prop camera shows the lost
+// battle; the mission's end (a console command) then leaves the level for
+// the front end with the prop camera live, and the campaign's next level is
+// played and left. Each change of state resets the engine heap; none finds
+// the prop camera's lens material or body still held, nothing logs an
+// error, and the run (under the sanitizers) exits cleanly.
+TEST(PropCameraProgramRunTest, LeavingALevelWithThePropCameraLiveLeavesNothingInTheResetHeap) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/road.txt";
+  for (const char* soldier :
+       {"bravo_1", "bravo_2", "soldier_c", "soldier_d", "soldier_e", "soldier_a", "soldier_b"})
+    setup.consoles.push_back(std::string("450:Char.Wound 2 ") + soldier);
+  setup.consoles.push_back("499:camera");
+  setup.consoles.push_back("500:Mission.End victory");
+  const ProgramRun run = RunGame("prop_camera_road", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "level 'outpost' initialised",
+                                  "kill cam: show over",
+                                  "prop camera: falling from",
+                                  "prop camera: lens material made",
+                                  "console: camera: slot 3, controller 12 (prop)",
+                                  "Mission.End: victory",
+                                  "level left for the front end",
+                                  "state Shell entered",
+                                  "state Game entered",
+                                  "level 'range' initialised",
+                                  "level quit for the front end",
+                                  "state Shell entered",
+                                  "main menu: quit",
+                              });
+  EXPECT_EQ(run.log.find("prop camera: the player has a unit again"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("engine heap reset while"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("[error]"), std::string::npos) << run.log;
 }
 
 }  // namespace
