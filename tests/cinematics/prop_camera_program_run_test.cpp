@@ -28,6 +28,13 @@ std::vector<float> PropEyeHeights(const std::string& log) {
   return heights;
 }
 
+// Console commands that, at `frame`, down every soldier of the player's
+// side on the outpost (Alpha's and Bravo's).
+void DownThePlayersSide(int frame, std::vector<std::string>* consoles) {
+  for (const char* soldier : {"bravo_1", "bravo_2", "soldier_c", "soldier_d", "soldier_e", "soldier_a", "soldier_b"})
+    consoles->push_back(std::to_string(frame) + ":Char.Wound 2 " + soldier);
+}
+
 TEST(PropCameraProgramRunTest, TheLastFallHandsTheViewToAFallingPropWhoseLensCracks) {
   ProgramRunSetup setup;
   setup.script = "1 0 insert\n150 0 down RIGHT\n152 0 up RIGHT\n";
@@ -35,9 +42,7 @@ TEST(PropCameraProgramRunTest, TheLastFallHandsTheViewToAFallingPropWhoseLensCra
   setup.launch_command = "outpost";
   setup.consoles = {"200:Camera.Replay", "202:camera", "210:Camera.Replay", "220:Camera.Chase",
                     "240:camera",        "250:Camera.Chase"};
-  for (const char* soldier :
-       {"bravo_1", "bravo_2", "soldier_c", "soldier_d", "soldier_e", "soldier_a", "soldier_b"})
-    setup.consoles.push_back(std::string("300:Char.Wound 2 ") + soldier);
+  DownThePlayersSide(300, &setup.consoles);
   for (int frame = 320; frame <= 420; frame += 20) setup.consoles.push_back(std::to_string(frame) + ":camera");
   const ProgramRun run = RunGame("prop_camera", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -84,9 +89,7 @@ TEST(PropCameraProgramRunTest, TheLastFallHandsTheViewToAFallingPropWhoseLensCra
 TEST(PropCameraProgramRunTest, LeavingALevelWithThePropCameraLiveLeavesNothingInTheResetHeap) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/road.txt";
-  for (const char* soldier :
-       {"bravo_1", "bravo_2", "soldier_c", "soldier_d", "soldier_e", "soldier_a", "soldier_b"})
-    setup.consoles.push_back(std::string("450:Char.Wound 2 ") + soldier);
+  DownThePlayersSide(450, &setup.consoles);
   setup.consoles.push_back("499:camera");
   setup.consoles.push_back("500:Mission.End victory");
   const ProgramRun run = RunGame("prop_camera_road", setup);
