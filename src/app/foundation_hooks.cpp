@@ -4,7 +4,9 @@
 #include "app/level/level_load.h"
 #include "app/level/package_contents.h"
 #include "app/world_snapshot.h"
+#include "cinematics/camera_system.h"
 #include "cinematics/cinematic_manager.h"
+#include "cinematics/prop_camera.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
@@ -47,6 +49,12 @@ void ResetEngineHeap() {
   // reset must have let go of everything of the level it held.
   if (!CCinematicManager::Get().HoldsNothingOfALevel())
     LOG_ERROR(logcat::kCore, "engine heap reset while the cinematic manager still holds a level's events or files");
+  // The prop camera's lens material lives in the engine heap, and its body
+  // in the level's physics world: the level's teardown lets go of both.
+  if (LensMaterialHeld())
+    LOG_ERROR(logcat::kCore, "engine heap reset while the prop camera still holds its lens material");
+  if (CCameraSystem::Get().prop.Body() != nullptr)
+    LOG_ERROR(logcat::kCore, "engine heap reset while the prop camera still holds its body");
   // Wind sources live in the engine heap: the teardown must have released
   // every one.
   if (CWindSource::LiveSources() != 0)

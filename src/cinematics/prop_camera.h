@@ -155,6 +155,9 @@ void MergeLensDrops(LensDropTable& table, int32_t i);
 // table on first use; null without a renderer. Clear releases it.
 class CMaterial* LensMaterial();
 void ReleaseLensMaterial();
+// Whether the lens material is made and not yet released (it lives in the
+// engine heap, so none may be held when the heap is thrown away).
+bool LensMaterialHeld();
 // The ring strips of one drop: 3 strips of 2n + 2 vertices each, where
 // n = clamp(int(r x 1.6), 5, 16). Positions and texture coordinates for a
 // screen of `width` x `height`, interleaved x, y, u, v.

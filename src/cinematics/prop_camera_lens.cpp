@@ -245,6 +245,8 @@ void ReleaseLensMaterial() {
   g_material = nullptr;
 }
 
+bool LensMaterialHeld() { return g_material != nullptr; }
+
 int32_t LensRingSteps(float radius) { return std::clamp(LensWholePart(radius * 1.6f), 5, 16); }
 
 void BuildLensRing(const LensDrop& drop, int32_t ring, float width, float height, std::vector<LensRingVertex>* out) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "cinematics/box_rest.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "core/math/fractal_noise.h"
@@ -121,9 +123,14 @@ TEST_F(PropCameraTest, TheViewFallsWithThePropAndComesToRestOnTheGround) {
     prop().FollowBody();
     lowest = std::min(lowest, prop().world.m[13]);
   }
-  // The centre of the 1 m box rests half a metre above the ground.
-  EXPECT_NEAR(prop().world.m[13], 0.5f, 0.1f);
+  // The centre of the 1 m box rests half a metre above the ground, on a
+  // face: four corners touch the ground and none lies below it.
+  EXPECT_NEAR(prop().world.m[13], 0.5f, 0.03f);
   EXPECT_GT(lowest, 0.3f);
+  const float h = CPropCamera::kBoxHalfExtent;
+  const BoxRest rest = RestOfBox(prop().Body()->GetTransformMatrix(), h, h, h, 0.0f, 0.03f);
+  EXPECT_NEAR(rest.lowest, 0.0f, 0.03f);
+  EXPECT_EQ(rest.touching, 4);
   EXPECT_EQ(cameras_.Shown().world.m[13], prop().world.m[13]);
 }
 

@@ -95,9 +95,11 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_TRUE(Logged("physics world settled: 61 steps, 17 template bodies, 3 constraints"));
   // The yard's template, the characters' "ragdoll" (whose shapes wait for
   // the first character), the gore burst's body chunks (whose shapes wait
-  // for the first burst), the burning crate's and the jeep's chassis (built
-  // with the jeep).
-  EXPECT_TRUE(Logged("(5 physics templates, 16 shapes)"));
+  // for the first burst), the burning crate's, the jeep's chassis (built
+  // with the jeep) and the prop camera's camera prop (whose shape waits for
+  // a lost battle to hand the view to it).
+  EXPECT_TRUE(Logged("(6 physics templates, 16 shapes)"));
+  EXPECT_NE(physics.FindTemplate(CrcStringConst("GB_prp_InGameCamera_physics")), nullptr);
   // The jeep's chassis is dynamic, of its physics block's mass, with no
   // wake-up flags.
   CPhysicsTemplate* jeep = physics.FindTemplate(CrcStringConst("jeep"));
