@@ -54,7 +54,8 @@
 //   their casualties, replacements and timers, the save points their index
 //   and records, the member soldiers the order and group a posse order put
 //   aside, the soldier behaviours, group orders, popups and objectives the
-//   condition they hold;
+//   condition they hold, and every other script the conditions it holds
+//   between its callbacks (written by the script part);
 //   the earlier "SBPB", "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",

@@ -62,6 +62,9 @@ bool Deny(const char* order, const char* why) {
 }
 
 // A record that did not fit the turn's block: the order did not go out.
+// The fire team's member who takes the team target order.
+constexpr int32_t kTeamTargetRole = 2;
+
 bool Dropped(const char* order) {
   LOG_WARN(logcat::kInput, "order %s: the turn's block is full, the order is dropped", order);
   PlayOrderCue(kCueDeny);
@@ -307,6 +310,26 @@ bool IssueFaceDirectionOrder() {
   if (!SendGameMessage9(team->GetNameHash(), ViewForward())) return Dropped("face");
   Appended("face", 9);
   MarkOrder(team, false);
+  return true;
+}
+
+bool IssueTeamTargetOrder() {
+  CAISoldier* soldier = nullptr;
+  CAITeam* team = nullptr;
+  CAITeam* fire_team = nullptr;
+  if (!OrderReady(&soldier, &team, &fire_team) || IsTeamOrderBlocked(fire_team)) return false;
+  CCore* member = GetControlledTeamMemberByRole(kTeamTargetRole);
+  auto* shooter = dynamic_cast<CAISoldier*>(member != nullptr ? member->GetAIActor() : nullptr);
+  if (shooter == nullptr) {
+    LOG_INFO(logcat::kInput, "order team target: no soldier of role %d in the fire team", kTeamTargetRole);
+    PlayOrderCue(kCueDeny);
+    return false;
+  }
+  FireCone cone;
+  CTargetCursor::Get().GetFireCone(&cone);
+  if (!SendGameMessage19(shooter, cone)) return Dropped("team target");
+  Appended("team target", 19);
+  PlayOrderCue(kCueConfirm);
   return true;
 }
 

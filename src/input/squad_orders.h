@@ -37,6 +37,10 @@ bool IssueFireOrder(int32_t buddy, bool suppress);
 bool IssueTakeCoverOrder();
 bool IssueCancelOrder();
 bool IssueFaceDirectionOrder();
+// The smart fire of the controlled fire team's grenadier (the member of
+// role 2) along the target cursor's fire cone (kind 19); the deny cue when
+// that member is no soldier. True when appended.
+bool IssueTeamTargetOrder();
 // Split (true) a whole fire team into buddy teams, or regroup (false) a
 // split one (kind 24).
 bool IssueRegroupOrder(bool split);

@@ -81,7 +81,7 @@ void QueueGameMessage29(const uint8_t* record) { QueueGameMessage(record, 29); }
 void QueueGameMessage34(const uint8_t* record) { QueueGameMessage(record, 34); }
 void QueueGameMessage37(const uint8_t* record) { QueueGameMessage(record, 37); }
 bool QueueGameMessage41(const uint8_t* record) { return QueueGameMessage(record, 41); }
-void QueueGameMessage45(const uint8_t* record) { QueueGameMessage(record, 45); }
+bool QueueGameMessage45(const uint8_t* record) { return QueueGameMessage(record, 45); }
 void QueueGameMessage46(const uint8_t* record) { QueueGameMessage(record, 46); }
 void QueueGameMessage50(const uint8_t* record) { QueueGameMessage(record, 50); }
 bool QueueGameMessage62(const uint8_t* record) { return QueueGameMessage(record, 62); }
@@ -201,14 +201,14 @@ void SendGameMessage15(CAIActor* actor, uint32_t text_key) {
   QueueGameMessage9(r.bytes);
 }
 
-void SendGameMessage19(CAIActor* soldier, const FireCone& cone) {
+bool SendGameMessage19(CAIActor* soldier, const FireCone& cone) {
   Record<45> r(kMsgSmartFireTarget);
   wire::PutU32(r.at(1), IdOf(soldier));
   PutVector(r.at(5), cone.origin);
   PutVector(r.at(17), cone.direction);
   PutVector(r.at(29), cone.shooter_position);
   wire::PutF32(r.at(41), cone.cos_half_angle);
-  QueueGameMessage45(r.bytes);
+  return QueueGameMessage45(r.bytes);
 }
 
 void SendGameMessage20(CAIActor* actor) { SendActorRecord(kMsgMapActionStart, actor); }

@@ -129,8 +129,6 @@ bool CActivatePopup::OnDeactivate() {
 
 void CActivatePopup::Serialize(CBitStream& stream, int pass) {
   CBehavior::Serialize(stream, pass);
-  // The trigger list's condition stays held once the popup is up.
-  if (pass == 2 || pass == 3) condition_.Serialize(stream, pass);
   if (pass == 4) {
     stream.WriteBits(g_current == this ? 1u : 0u, 1);
   } else if (pass == 5) {

@@ -31,9 +31,10 @@ class CActivatePopup final : public CBehavior {
   // On: waits for the trigger list, then its delay. Off: no longer current;
   // a pending end timer is dropped. The activated flag is not stored.
   void Activate(bool on) override;
-  // The behaviour part, a reference to the condition held (reference
-  // passes) and one bit: whether the popup is current.
+  // The behaviour part and one bit: whether the popup is current.
   void Serialize(CBitStream& stream, int pass) override;
+  // The trigger list's condition, still held once the popup is up.
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
 
   bool OnDeactivate();
   bool OnEnd();

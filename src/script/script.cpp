@@ -9,6 +9,7 @@
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
 #include "core/serial/bit_stream.h"
+#include "script/npc/entity_script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
 #include "script/script_messages.h"
@@ -101,11 +102,38 @@ bool CScript::IsType(uint32_t type_hash) const {
 uint32_t CScript::GetType() const { return kScriptTypeHash; }
 
 void CScript::Serialize(CBitStream& stream, int pass) {
-  if (pass == 4) {
+  if (pass == 2 || pass == 3) {
+    SerializeHeldConditions(stream, pass);
+  } else if (pass == 4) {
     stream.WriteBool(enabled_ != 0);
   } else if (pass == 5) {
     enabled_ = stream.ReadBool() ? 1 : 0;
     enable_flag_ = enabled_;
+  }
+}
+
+void CScript::SerializeHeldConditions(CBitStream& stream, int pass) {
+  if (pass != 2 && pass != 3) return;
+  for (CTrigger* held : HeldConditions()) {
+    if (pass == 2) {
+      held->Serialize(stream, pass);
+      continue;
+    }
+    // A reference is its presence bit and, when set, an id: a stream cut
+    // before either, or an id that names no expression, reads as none.
+    const uint32_t start = stream.GetPosition();
+    const bool present = start < stream.GetSize() && stream.ReadBits(1) != 0;
+    const bool whole = start < stream.GetSize() &&
+                       (!present || uint64_t{stream.GetPosition()} + CSerializable::IdWidth() <= stream.GetSize());
+    stream.SetPosition(start);
+    if (!whole) {
+      *held = CTrigger();
+      stream.SetPosition(stream.GetSize());
+      NoteScriptLoadFault(GetClassName());
+      continue;
+    }
+    held->Serialize(stream, pass);
+    if (present && held->IsEmpty()) NoteScriptLoadFault(GetClassName());
   }
 }
 

@@ -11,6 +11,8 @@
 // Ids restart at 1 at each level start (the default script takes 1). The
 // table grows with the ids a level hands out.
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
@@ -42,9 +44,20 @@ class CScript : public VornUnknown, public CSerializable {
   bool IsType(uint32_t type_hash) const override;
   uint32_t GetType() const override;
 
-  // The serialisable part: pass 4 writes the enabled state as one bit, pass 5
-  // reads it into both the enabled state and the enable flag.
+  // The serialisable part: passes 2 and 3 the held conditions
+  // (SerializeHeldConditions); pass 4 writes the enabled state as one bit,
+  // pass 5 reads it into both the enabled state and the enable flag.
   void Serialize(CBitStream& stream, int pass) override;
+  // The conditions the script keeps between its callbacks, in a fixed order.
+  // One it waited on may stay held after its callback ran, with nothing else
+  // holding it: saving it is what keeps the expression alive in the loaded
+  // game. None here.
+  virtual std::vector<CTrigger*> HeldConditions() { return {}; }
+  // Pass 2 writes each held condition as an object reference, pass 3 reads
+  // them back: the loaded script holds the very expressions the saved one
+  // held. A reference to something not an expression, or a cut stream,
+  // reads as none and is a script load fault.
+  void SerializeHeldConditions(CBitStream& stream, int pass);
   const char* GetClassName() const override { return "CScript"; }
   int GetClassIndex() const override { return -1; }
 
@@ -135,6 +148,12 @@ class CScript : public VornUnknown, public CSerializable {
   uint8_t enable_flag_ = 0;
   uint8_t enabled_ = 0;
 };
+
+// A class's held conditions after its base's.
+inline std::vector<CTrigger*> HeldConditionsOf(std::vector<CTrigger*> base, std::initializer_list<CTrigger*> own) {
+  base.insert(base.end(), own.begin(), own.end());
+  return base;
+}
 
 inline constexpr uint32_t kScriptTypeHash = CrcStringConst("CScript");
 

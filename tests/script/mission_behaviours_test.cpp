@@ -299,6 +299,7 @@ TEST_F(MissionBehavioursTest, AnOpenedObjectiveHandsOnTheConditionItHoldsThrough
   wrong->Serialize(buffer, 3);
   EXPECT_EQ(wrong->HeldTrigger().Get(), nullptr);
   EXPECT_EQ(buffer.GetPosition(), written);
+  EXPECT_TRUE(TakeScriptLoadFault());
   // Nothing left to read.
   loaded->Serialize(buffer, 3);
   EXPECT_EQ(loaded->HeldTrigger().Get(), nullptr);
@@ -556,22 +557,29 @@ TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
   Set("A", false);
   saved->SetEnabled(true);
   Settle();
+  CBitBuffer refs(256);
+  saved->Serialize(refs, 2);
   CBitBuffer buffer(256);
   saved->Serialize(buffer, 4);
-  // The loaded record as the snapshot leaves it: enabled, its kept defeat
-  // read, its OnSetLose restored by the script manager, nothing rebuilt.
+  const CTrigger held = saved->HeldTrigger();
+  ASSERT_FALSE(held.IsEmpty());
+  // The loaded record as the snapshot leaves it: enabled, the condition it
+  // held and its kept defeat read, its OnSetLose restored by the script
+  // manager on that condition, nothing rebuilt.
   CScriptManager::Get().CancelEntriesFor(saved);
   script->end_record.text = 0;
   auto* loaded = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
+  EXPECT_TRUE(loaded->HeldTrigger().IsEmpty());
+  refs.SetPosition(0);
+  loaded->Serialize(refs, 3);
   buffer.SetPosition(0);
   loaded->Serialize(buffer, 5);
   EXPECT_FALSE(TakeScriptLoadFault());
   EXPECT_EQ(loaded->SavedDefeat().text, CrcStringConst("kept.text"));
-  const CTrigger a = CScriptManager::Get().GetTrigger(CrcStringConst("A"));
-  ASSERT_NE(loaded->ScheduleCallback(CEndGame::kOnSetLoseCallback, a, 0.0f), nullptr);
-  EXPECT_TRUE(loaded->HeldTrigger().IsEmpty());
+  EXPECT_EQ(loaded->HeldTrigger().Get(), held.Get());
+  ASSERT_NE(loaded->ScheduleCallback(CEndGame::kOnSetLoseCallback, held, 0.0f), nullptr);
   CScriptManager::Get().RunPostLoadList();
-  EXPECT_EQ(loaded->HeldTrigger().Get(), a.Get());
+  EXPECT_EQ(loaded->HeldTrigger().Get(), held.Get());
   EXPECT_EQ(PendingOf(loaded), 1u);
   // The list rises: its defeat holds while it stays true, and the kept one
   // comes back once it falls.

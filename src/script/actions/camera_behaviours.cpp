@@ -142,11 +142,6 @@ void CSetCamera::Serialize(CBitStream& stream, int pass) {
   }
 }
 
-void CSetCamera::OnAfterLoad() {
-  CBehavior::OnAfterLoad();
-  if (!AdoptPendingTrigger(*this, kOnRestoreCallback, end_)) end_ = CTrigger();
-}
-
 std::string CSetCamera::DescribeState() const {
   char line[120];
   std::snprintf(line, sizeof line, "camera priority %.2f%s", static_cast<double>(priority_),
@@ -278,6 +273,3 @@ void CResumeCinematic::Activate(bool) {
   if (!condition_.IsEmpty()) ScheduleCallback(kOnResumeCallback, condition_, 0.0f);
 }
 
-void CResumeCinematic::OnAfterLoad() {
-  if (!AdoptPendingTrigger(*this, kOnResumeCallback, condition_)) condition_ = CTrigger();
-}

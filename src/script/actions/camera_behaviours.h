@@ -34,7 +34,8 @@ class CSetCamera final : public CBehavior {
   // The base's bits, then one bit: this behaviour's view is on (passes 4
   // and 5); a view read back on is the level's current one again.
   void Serialize(CBitStream& stream, int pass) override;
-  void OnAfterLoad() override;
+  // The end trigger the restore waits (or waited) on.
+  std::vector<CTrigger*> HeldConditions() override { return {&end_}; }
   // Gives the view back to the controlled unit, only when this behaviour's
   // view is on. False (not kept).
   bool OnRestore();
@@ -101,7 +102,8 @@ class CResumeCinematic final : public CScript {
   void ReadParam(const char* key, const char* value) override;
   // On being enabled: waits on the trigger list.
   void Activate(bool on) override;
-  void OnAfterLoad() override;
+  // The list's condition, still held once the resume ran.
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
   virtual bool OnResume() { return false; }
   const CTrigger& Condition() const { return condition_; }
 

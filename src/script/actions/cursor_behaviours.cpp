@@ -249,5 +249,4 @@ void CActivateStrikeCursor::OnAfterLoad() {
   const bool held = zone_held_;
   TakeZoneOff();
   if (held) PutZoneOn();
-  if (!AdoptPendingTrigger(*this, kOnActivateCursorCallback, activation_)) activation_ = CTrigger();
 }

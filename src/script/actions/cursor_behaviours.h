@@ -32,6 +32,8 @@ class CActivateCursor final : public CBehavior {
   // Stores the flag (OnActivate on true); whatever the flag, the area goes
   // onto the cursor and the hide trigger is watched.
   void Activate(bool on) override;
+  // The area and the hide condition, held while the area is shown and after.
+  std::vector<CTrigger*> HeldConditions() override { return {&area_trigger_, &hide_condition_}; }
   // A behaviour read back active puts its area on the cursor again, unless
   // its hide ran before the save (a permanent no-go area goes back all the
   // same); the pending hide comes back with the snapshot.
@@ -86,6 +88,8 @@ class CActivateStrikeCursor final : public CScript {
   // zone is taken again by its name after the load.
   void Serialize(CBitStream& stream, int pass) override;
   void OnAfterLoad() override;
+  // The activation condition, still held once the cursor came up.
+  std::vector<CTrigger*> HeldConditions() override { return {&activation_}; }
   bool OnActivateCursor();
   bool OnCursorHit();
 

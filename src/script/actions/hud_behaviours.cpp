@@ -44,12 +44,6 @@ void CDisableUI::Activate(bool on) {
   if (update_ != 0) ScheduleCallback(kOnDetectStateFalseCallback, CTrigger(MakeNotExpression(condition_)), 0.0f);
 }
 
-void CDisableUI::OnAfterLoad() {
-  CBehavior::OnAfterLoad();
-  if (!AdoptPendingTrigger(*this, kOnDetectStateTrueCallback, condition_) &&
-      !AdoptPendingTrigger(*this, kOnDetectStateFalseCallback, condition_, true))
-    condition_ = BuildListTrigger();
-}
 
 void CDisableUI::Apply(bool disabled) {
   LOG_INFO(logcat::kScript, "disable-UI behaviour 0x%08X: element 0x%08X %s", NameHash(), element_,

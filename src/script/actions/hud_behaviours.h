@@ -24,8 +24,8 @@ class CDisableUI final : public CBehavior {
   // Holds the list's condition and stores the flag; on waits for the list
   // (and, with "Update", for its end).
   void Activate(bool on) override;
-  // The held condition comes back from the pending callbacks.
-  void OnAfterLoad() override;
+  // The list's condition, held however the callbacks stand.
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
   bool OnDetectStateTrue();
   bool OnDetectStateFalse();
   std::string DescribeState() const override;

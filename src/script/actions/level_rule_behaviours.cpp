@@ -58,10 +58,6 @@ void CAllUSAlive::Activate(bool on) {
   ScheduleCallback(kOnUpdateTriggerCallback, trigger_, 0.0f);
 }
 
-void CAllUSAlive::OnAfterLoad() {
-  if (!IsEnabled() || !PassesGates()) return;
-  if (!AdoptPendingTrigger(*this, kOnUpdateTriggerCallback, trigger_)) trigger_ = Condition();
-}
 
 bool CAllUSAlive::AllFireTeamsAlive() {
   const CFaction* faction = GetLocalPlayerFaction();

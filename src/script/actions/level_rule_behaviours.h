@@ -29,8 +29,8 @@ class CAllUSAlive final : public CScript {
   // Enabled and past its own gates: polls the four fire teams while its
   // condition holds.
   void Activate(bool on) override;
-  // The held condition again, from the pending poll or from the list.
-  void OnAfterLoad() override;
+  // The condition the poll waits on.
+  std::vector<CTrigger*> HeldConditions() override { return {&trigger_}; }
   // Sets the manual trigger from the four fire teams; true (stays queued).
   bool OnUpdateTrigger();
 

@@ -160,9 +160,6 @@ void CEndGame::Serialize(CBitStream& stream, int pass) {
   }
 }
 
-void CEndGame::OnAfterLoad() {
-  if (IsEnabled()) AdoptPendingTrigger(*this, kOnSetLoseCallback, trigger_);
-}
 
 // --- CLoseToAttacker -------------------------------------------------------------
 
@@ -213,10 +210,6 @@ void CLoseToAttacker::Serialize(CBitStream& stream, int pass) {
   }
 }
 
-void CLoseToAttacker::OnAfterLoad() {
-  if (IsEnabled() && !AdoptPendingTrigger(*this, kOnAddAttackerCallback, trigger_))
-    AdoptPendingTrigger(*this, kOnRemoveAttackerCallback, trigger_, true);
-}
 
 // --- CSetPar ---------------------------------------------------------------------
 

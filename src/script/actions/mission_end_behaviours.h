@@ -70,9 +70,9 @@ class CEndGame final : public CScript {
   // The end record it keeps, after the CScript part (passes 4 and 5): its
   // undo reads it after a load.
   void Serialize(CBitStream& stream, int pass) override;
-  // The trigger list's condition again: the one a restored OnSetLose waits
-  // on.
-  void OnAfterLoad() override;
+  // The trigger list's condition, still held (under the undo's NOT) once
+  // the defeat was set.
+  std::vector<CTrigger*> HeldConditions() override { return {&trigger_}; }
   const CTrigger& HeldTrigger() const { return trigger_; }
   const CEndRecord& SavedDefeat() const { return saved_; }
 
@@ -105,8 +105,8 @@ class CLoseToAttacker final : public CScript {
   // The attacker, after the CScript part (passes 4 and 5): a special name
   // is replaced at activation.
   void Serialize(CBitStream& stream, int pass) override;
-  // The trigger list's condition again, for the callback that waits on it.
-  void OnAfterLoad() override;
+  // The trigger list's condition, for either callback.
+  std::vector<CTrigger*> HeldConditions() override { return {&trigger_}; }
   uint32_t Attacker() const { return attacker_; }
 
  private:

@@ -134,8 +134,6 @@ bool CActivateObjective::IsForUnit(const CGameObject* unit) const {
 
 void CActivateObjective::Serialize(CBitStream& stream, int pass) {
   CScript::Serialize(stream, pass);
-  // The activation condition stays held once the objective opened.
-  if (pass == 2 || pass == 3) trigger_.Serialize(stream, pass);
   if (pass == 4) {
     stream.WriteBool(active_ != 0);
   } else if (pass == 5) {

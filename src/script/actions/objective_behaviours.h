@@ -37,10 +37,11 @@ class CActivateObjective final : public CScript, public CObjective {
   void ReadParam(const char* key, const char* value) override;
   // Enabled: lists the objective and waits on the trigger list.
   void Activate(bool on) override;
-  // Passes 2 and 3 a reference to the activation trigger held; pass 4
-  // writes the active flag; pass 5 lists the objective again (when enabled)
-  // and reads the flag without touching the state trigger.
+  // Pass 4 writes the active flag; pass 5 lists the objective again (when
+  // enabled) and reads the flag without touching the state trigger.
   void Serialize(CBitStream& stream, int pass) override;
+  // The activation trigger, still held once the objective opened.
+  std::vector<CTrigger*> HeldConditions() override { return {&trigger_}; }
   // The activation trigger again: the condition a restored activation waits
   // on, or the one under a restored deactivation's NOT.
   void OnAfterLoad() override;

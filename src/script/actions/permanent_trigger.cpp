@@ -55,12 +55,6 @@ void CPermanentTrigger::Activate(bool) {
   if (update_ != 0) WaitForFall();
 }
 
-void CPermanentTrigger::OnAfterLoad() {
-  if (!IsEnabled() || !PassesGates()) return;
-  if (AdoptPendingTrigger(*this, kOnTriggerCallback, condition_)) return;
-  if (AdoptPendingTrigger(*this, kOnSetTriggerCallback, condition_)) return;
-  AdoptPendingTrigger(*this, kOnUnTriggerCallback, condition_, true);
-}
 
 void CPermanentTrigger::WaitForFall() {
   ScheduleCallback(kOnUnTriggerCallback, CTrigger(MakeNotExpression(condition_)), 0.0f);

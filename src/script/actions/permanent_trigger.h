@@ -26,8 +26,8 @@ class CPermanentTrigger final : public CScript {
   // On being enabled (whatever the flag): drops what waits, and past its
   // gates waits for its condition (and, following it, for its fall).
   void Activate(bool on) override;
-  // The condition again, from the callback that waits on it.
-  void OnAfterLoad() override;
+  // The condition, still held once a single write was made.
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
 
   // The condition holds: writes now, or after the time delay.
   bool OnTrigger();

@@ -70,14 +70,6 @@ void CPropSetupScript::Activate(bool) {
   if (!condition_.IsEmpty()) ScheduleCallback(FirstCallback(), condition_, 0.0f);
 }
 
-void CPropSetupScript::Serialize(CBitStream& stream, int pass) {
-  CScript::Serialize(stream, pass);
-  if (pass == 5 && !AdoptPendingTrigger(*this, FirstCallback(), condition_)) condition_ = CTrigger();
-}
-
-void CPropSetupScript::OnAfterLoad() {
-  if (!AdoptPendingTrigger(*this, FirstCallback(), condition_)) condition_ = CTrigger();
-}
 
 void CActivatePhysics::ReadParam(const char* key, const char* value) {
   static const ParamKey<CActivatePhysics> kKeys[] = {
@@ -142,7 +134,7 @@ bool CActivateAnimProp::OnPropDone() {
 }
 
 void CActivateAnimProp::Serialize(CBitStream& stream, int pass) {
-  CPropSetupScript::Serialize(stream, pass);
+  CScript::Serialize(stream, pass);
   if (pass == 4) {
     stream.WriteBits(fired_, 1);
   } else if (pass == 5) {
@@ -152,7 +144,6 @@ void CActivateAnimProp::Serialize(CBitStream& stream, int pass) {
 }
 
 void CActivateAnimProp::OnAfterLoad() {
-  CPropSetupScript::OnAfterLoad();
   // A prop already started keeps what the snapshot gave it.
   if (IsEnabled() && fired_ == 0) SetUp();
 }

@@ -42,11 +42,9 @@ class CPropSetupScript : public CScript {
   ~CPropSetupScript() override;
   // Set-up, then the first callback on the freshly built condition.
   void Activate(bool on) override;
-  // The script part; a load lets go of the condition the level start
-  // built (its callback went with the old pending list).
-  void Serialize(CBitStream& stream, int pass) override;
-  // The condition follows the callback restored by the script manager.
-  void OnAfterLoad() override;
+  // The list's condition, still held once the first callback ran: a load
+  // takes the saved one in place of the one the level start built.
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
   const CTrigger& Condition() const { return condition_; }
 
  protected:

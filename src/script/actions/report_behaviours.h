@@ -24,6 +24,8 @@ class CActivateReport final : public CBehavior {
   // Hands the report to the report list (a box report with
   // "TeamMustEnterBoxTrigger") and watches the end trigger.
   void Activate(bool on) override;
+  // The end trigger, still held once the report closed.
+  std::vector<CTrigger*> HeldConditions() override { return {&end_}; }
   // The end trigger withdraws the first report of the text key. False.
   bool OnDeactivate();
   std::string DescribeState() const override;

@@ -27,6 +27,8 @@ class CActivateSave final : public CBehavior {
   // Stores the state (running the work when on), then, either way, takes
   // the unregister trigger and registers the save point.
   void Activate(bool on) override;
+  // The unregister trigger, still held once the save point went.
+  std::vector<CTrigger*> HeldConditions() override { return {&unregister_}; }
 
   bool OnRegister();
   bool OnUnregister();

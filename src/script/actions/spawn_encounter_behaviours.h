@@ -157,6 +157,8 @@ class CSpawnPointBehavior final : public CScript {
   void ReadParam(const char*, const char*) override {}
   // Enabling activates (the script base's rule).
   void Activate(bool on) override;
+  // The list's condition, still held once the start ran.
+  std::vector<CTrigger*> HeldConditions() override { return {&trigger_}; }
   bool OnStart() { return false; }
 
  private:

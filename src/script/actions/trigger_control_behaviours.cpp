@@ -156,17 +156,6 @@ bool CEdgeRestarter::OnSetActive() {
   return false;
 }
 
-void CEdgeRestarter::OnAfterLoad() {
-  if (!IsEnabled()) {
-    condition_ = CTrigger();
-    return;
-  }
-  if (AdoptPendingTrigger(*this, AgainCallback(), condition_, true)) return;
-  if (AdoptPendingTrigger(*this, EdgeCallback(), condition_)) return;
-  // The action waits on its delay's timer (or the record is done): the
-  // condition is built anew.
-  ReplaceHeldTrigger(condition_, triggers_.Build(NameHash()));
-}
 
 void CResetTrigger::ActOn(uint32_t target) {
   const CTrigger trigger = CScriptManager::Get().GetTrigger(target);

@@ -68,8 +68,9 @@ class CEdgeRestarter : public CScript {
   void ReadParam(const char* key, const char* value) override;
   // On being enabled: the condition anew; waits for it to be false.
   void Activate(bool on) override;
-  // The condition again (by name), for whichever callback waits.
-  void OnAfterLoad() override;
+  // The list's condition, held while the action waits on its delay or
+  // after a single edge too.
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
 
   // The condition is false: waits for it to turn true.
   bool OnAgain();

@@ -93,10 +93,6 @@ bool CDetectorTrigger::Detect(bool wanted) {
 void CDetectorTrigger::OnAfterLoad() {
   BeforeActivate();
   driven_ = CScriptManager::Get().GetTrigger(driven_name_);
-  if (AdoptPendingTrigger(*this, TrueCallback(), poll_)) return;
-  if (AdoptPendingTrigger(*this, FalseCallback(), poll_)) return;
-  // Nothing polls: a condition made before the load is let go.
-  poll_ = CTrigger();
 }
 
 // --- CCreateMultiTrigger -----------------------------------------------------------

@@ -44,9 +44,10 @@ class CDetectorTrigger : public CBehavior {
   // Takes the driven trigger and a new poll condition; when on, both
   // detectors wait on it.
   void Activate(bool on) override;
-  // The poll condition the restored detector waits on, and the driven
-  // trigger by name.
+  // The driven trigger by name (the poll condition is a held condition).
   void OnAfterLoad() override;
+  // The poll condition, held while neither detector waits on it too.
+  std::vector<CTrigger*> HeldConditions() override { return {&poll_}; }
 
   bool OnDetectStateTrue() { return Detect(true); }
   bool OnDetectStateFalse() { return Detect(false); }

@@ -14,7 +14,6 @@
 #include "core/debug/log.h"
 #include "core/math/vector_ops.h"
 #include "core/messages/message_dispatcher.h"
-#include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
 #include "input/order_cursors.h"
 #include "physics/human_ragdoll.h"
@@ -221,15 +220,6 @@ std::string CEnterExitBehavior::DescribeState() const {
   std::snprintf(line, sizeof line, "unit 0x%08X vehicle 0x%08X locator \"%s\" zone 0x%X %s", unit_, vehicle_,
                 locator_, static_cast<uint32_t>(zone_id_), zone_armed_ ? "armed" : "not armed");
   return line;
-}
-
-void CEnterExitBehavior::Serialize(CBitStream& stream, int pass) {
-  CBehavior::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteObjectRef(stream, nullptr);
-  } else if (pass == 3) {
-    ReadObjectRef(stream);
-  }
 }
 
 // --- CSetDefaultMove --------------------------------------------------------------

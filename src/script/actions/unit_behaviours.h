@@ -50,8 +50,9 @@ class CEnterExitBehavior final : public CBehavior {
   // Stores the flag (OnActivate on true); then, on true, enters or exits
   // at once or arms the cursor zone (an armed zone is removed first).
   void Activate(bool on) override;
-  // CBehavior's fields; the reference passes one object reference (none).
-  void Serialize(CBitStream& stream, int pass) override;
+  // The cursor box held while the zone is armed (its one object reference
+  // in the reference passes).
+  std::vector<CTrigger*> HeldConditions() override { return {&zone_trigger_}; }
   std::string DescribeState() const override;
 
   // A unit event for this behaviour's zone: the team's leader enters or
@@ -128,6 +129,10 @@ class CChangeBehavior final : public CNPCBehavior {
   bool OnActivate() override { return true; }
   // OnActivate, then OnChange on the trigger list after the delay.
   void Activate(bool on) override;
+  // The readiness, then the list's condition, still held once the change ran.
+  std::vector<CTrigger*> HeldConditions() override {
+    return HeldConditionsOf(CNPCBehavior::HeldConditions(), {&change_trigger_});
+  }
   // The gates; one script of the list, drawn with the scripts' generator,
   // restarted (a name that finds no script is skipped).
   bool OnChange();

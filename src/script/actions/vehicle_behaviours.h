@@ -36,6 +36,8 @@ class CVehStatic final : public CBehaviorVehicle {
   void ReadParam(const char* key, const char* value) override;
   bool OnActivate() override;
   void Activate(bool on) override;
+  // The sight of the target and the point timer, held between the attacks.
+  std::vector<CTrigger*> HeldConditions() override { return {&see_, &fire_timer_}; }
   std::string DescribeState() const override;
 
   bool OnAttack();
@@ -110,6 +112,9 @@ class CVehBMP final : public CBehaviorVehicle {
   void ReadParam(const char* key, const char* value) override;
   bool OnActivate() override;
   void Activate(bool on) override;
+  // The explosion watch and the two timers, held between the callbacks
+  // (the stun timer waits unscheduled until a hit).
+  std::vector<CTrigger*> HeldConditions() override { return {&explosion_, &stun_timer_, &sweep_timer_}; }
   std::string DescribeState() const override;
 
   bool OnRotateTurret();

@@ -20,6 +20,8 @@ class CVehPlaybackStream final : public CBehaviorVehicle {
   void ReadParam(const char* key, const char* value) override;
   // Starts the recording and waits for it to end.
   void Activate(bool on) override;
+  // The stream's condition, held under the finish's NOT.
+  std::vector<CTrigger*> HeldConditions() override { return {&stream_trigger_}; }
   // The vehicle went down: the end runs at once, then the vehicle is let go.
   bool OnDownCallback() override;
   std::string DescribeState() const override;

@@ -53,6 +53,8 @@ class CVehicleChange final : public CBehaviorVehicle {
   bool OnActivate() override;
   // Does not take the vehicle over: waits on its trigger list.
   void Activate(bool on) override;
+  // The list's condition, still held once the change ran.
+  std::vector<CTrigger*> HeldConditions() override { return {&change_trigger_}; }
   std::string DescribeState() const override;
   bool OnChange();
   int32_t NewScriptId() const { return new_script_id_; }
@@ -85,6 +87,8 @@ class CVehicleDisabled final : public CScript {
   const char* GetClassName() const override { return "CScript"; }
   void ReadParam(const char* key, const char* value) override;
   void Activate(bool on) override;
+  // The poll condition.
+  std::vector<CTrigger*> HeldConditions() override { return {&poll_}; }
   bool OnUpdateVehicleDisabled();
   uint32_t VehicleName() const { return vehicle_name_; }
   uint32_t ManualTrigger() const { return manual_trigger_; }

@@ -60,6 +60,11 @@ class CTeleport : public CNPCBehavior {
 
   void ReadParam(const char* key, const char* value) override;
   void Activate(bool on) override;
+  // The readiness, then the unit's busy condition, held under the
+  // callbacks' NOT.
+  std::vector<CTrigger*> HeldConditions() override {
+    return HeldConditionsOf(CNPCBehavior::HeldConditions(), {&busy_});
+  }
   bool OnActivate() override;
 
   virtual bool OnTeleport();

@@ -1,7 +1,9 @@
 // The line-of-sight and fire variants saved as the player saves the game and
 // started again from that saved game as the program starts one: a soldier
 // walking to a spot he sees a point from, a smart fire order waiting on its
-// cover and fire, and a team moving to cover the window an enemy stands at.
+// cover and fire, a team moving to cover the window an enemy stands at, a
+// team clearing the area shots came into and two buddy teams changing
+// places.
 // Each action comes back with its decisions, and the run goes on frame for
 // frame as the run that was never saved did: the same game time and the
 // same values the consoles compare.
@@ -9,7 +11,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "ai/actions/buddy_team_swap_action.h"
+#include "ai/actions/clear_area_actions.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
@@ -166,6 +171,118 @@ TEST_F(LOSFireSavedGameTest, ATeamCoveringTheWindowGoesOnInStepFromTheSavedGame)
     ASSERT_NE(read, nullptr) << LogText();
     EXPECT_EQ(read->state, state);
     EXPECT_FALSE(read->move_action.IsNone());
+  });
+  ReturnToShell();
+  Quit();
+}
+
+// Shots came in round Alpha on "range" (slots 1 to 4 from (-5, 0, -10) west to
+// (-8, 0, -10)): the team clears a 6 m by 3 m box about its middle, each
+// member walking to a point beyond one of its sides. Saved while the members
+// walk out.
+TEST_F(LOSFireSavedGameTest, AClearAreaGoesOnInStepFromTheSavedGame) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  Vector3 middle{0.0f, 0.0f, 0.0f};
+  int members = 0;
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    const Vector3 at = static_cast<CAISoldier*>(member)->GetPosition();
+    middle = Vector3{middle.x + at.x, 0.0f, middle.z + at.z};
+    ++members;
+  });
+  ASSERT_GT(members, 1);
+  CAITeamClearAreaActionRequest request(alpha);
+  for (int i = 0; i < 16; ++i) request.area.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  request.area.m[12] = middle.x / static_cast<float>(members);
+  request.area.m[13] = 0.0f;
+  request.area.m[14] = middle.z / static_cast<float>(members);
+  request.point = Vector3{3.0f, 0.0f, 1.5f};
+  log_.clear();
+  const CAIActionHandle clear = CAITeamClearAreaAction::Queue(request);
+  ASSERT_FALSE(clear.IsNone());
+  alpha->AddAction(clear, kChannelKindCode, nullptr, false);
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  const auto* clearing = Find<CAITeamClearAreaAction>(clear);
+  ASSERT_NE(clearing, nullptr) << LogText();
+  ASSERT_FALSE(clearing->IsFinished()) << LogText();
+  // The members' own actions, each with the exit point it chose.
+  struct Exit {
+    CAIActionHandle handle;
+    Vector3 point;
+  };
+  std::vector<Exit> exits;
+  for (const CAIActionHandle& child : clearing->children) {
+    const auto* soldier = Find<CAISoldierClearAreaAction>(child);
+    if (soldier != nullptr && !soldier->IsFinished()) exits.push_back(Exit{child, soldier->exit_point});
+  }
+  ASSERT_FALSE(exits.empty()) << "no member walks out\n" << LogText();
+  const AIClearAreaBox box(request);
+  for (const Exit& exit : exits) EXPECT_TRUE(box.IsOutside(exit.point));
+
+  SaveAndResumeInStep("range", 90, [&] {
+    const auto* read = Find<CAITeamClearAreaAction>(clear);
+    ASSERT_NE(read, nullptr) << LogText();
+    EXPECT_FALSE(read->IsFinished());
+    for (const Exit& exit : exits) {
+      const auto* soldier = Find<CAISoldierClearAreaAction>(exit.handle);
+      ASSERT_NE(soldier, nullptr) << LogText();
+      EXPECT_EQ(soldier->exit_point.x, exit.point.x);
+      EXPECT_EQ(soldier->exit_point.z, exit.point.z);
+    }
+  });
+  ReturnToShell();
+  Quit();
+}
+
+// Alpha on "range" swaps its buddy teams: the swap splits the whole team,
+// marks each point man's spot and orders each buddy team to the other's.
+// Saved while the buddy teams' orders run.
+TEST_F(LOSFireSavedGameTest, ABuddyTeamSwapGoesOnInStepFromTheSavedGame) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_EQ(alpha->team_flags & kTeamSplit, 0u);
+  CAITarget goal;
+  goal.Reset();
+  goal.index = 0;
+  CAIBuddyTeamSwapActionRequest request(alpha, CActorHandle::FromActor(alpha), 1, goal);
+  log_.clear();
+  const CAIActionHandle swap = CAIBuddyTeamSwapAction::Queue(request);
+  ASSERT_FALSE(swap.IsNone());
+  alpha->AddAction(swap, kChannelKindCode, nullptr, false);
+  Frame(33);
+  // The swap gives its orders as it starts and ends.
+  const auto* swapped = Find<CAIBuddyTeamSwapAction>(swap);
+  ASSERT_TRUE(swapped == nullptr || swapped->IsFinished()) << LogText();
+  ASSERT_NE(alpha->team_flags & kTeamSplit, 0u) << LogText();
+  ASSERT_NE(alpha->buddy_teams[0], nullptr);
+  ASSERT_NE(alpha->buddy_teams[1], nullptr);
+  for (int frame = 0; frame < 5; ++frame) Frame(33);
+  // Both buddy teams are on their way.
+  std::vector<CAIActionHandle> moves;
+  for (CAITeam* buddy : {alpha->buddy_teams[0], alpha->buddy_teams[1]}) {
+    for (int list = 0; list < CAIActor::kListCount; ++list) {
+      for (const CAIActionHandle& handle : buddy->List(list)) {
+        const CAIAction* action = CAIActionManager::Get().Find(handle);
+        if (action != nullptr && !action->IsFinished()) moves.push_back(handle);
+      }
+    }
+  }
+  ASSERT_GE(moves.size(), 2u) << LogText();
+  SaveAndResumeInStep("range", 90, [&] {
+    CAITeam* read = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->team_flags & kTeamSplit, 0u);
+    for (const CAIActionHandle& handle : moves) {
+      const CAIAction* move = CAIActionManager::Get().Find(handle);
+      ASSERT_NE(move, nullptr) << LogText();
+      EXPECT_FALSE(move->IsFinished());
+    }
   });
   ReturnToShell();
   Quit();

@@ -39,10 +39,8 @@ void CNPCBehavior::Serialize(CBitStream& stream, int pass) {
   CBehavior::Serialize(stream, pass);
   if (pass == 2) {
     stream.WriteBits(unit_core_ != nullptr ? unit_core_->entity_id : 0, 32);
-    readiness_.Serialize(stream, pass);
   } else if (pass == 3) {
     unit_core_ = CSpawnManager::Get().FindCore(stream.ReadBits(32));
-    readiness_.Serialize(stream, pass);
   } else if (pass == 4) {
     stream.WriteBool(took_over_ != 0);
     stream.WriteBool(invincible_ != 0);

@@ -17,11 +17,12 @@ class CNPCBehavior : public CBehavior {
   static const uint32_t kOnRecreateCallback;
 
   const char* GetClassName() const override { return "CNPCBehavior"; }
-  // CBehavior's; the unit's core by entity id and the readiness condition
-  // it waited on (still held once the activation ran) in the reference
-  // passes, three bits (took over, invincible, reactivation) in the value
-  // passes.
+  // CBehavior's; the unit's core by entity id in the reference passes, three
+  // bits (took over, invincible, reactivation) in the value passes.
   void Serialize(CBitStream& stream, int pass) override;
+  // The readiness condition it waited on (still held once the activation
+  // ran).
+  std::vector<CTrigger*> HeldConditions() override { return {&readiness_}; }
   // "Unit" (looked up at once), "ReactTrigger", "Reactivation",
   // "Invincible" after CBehavior's keys.
   void ReadParam(const char* key, const char* value) override;

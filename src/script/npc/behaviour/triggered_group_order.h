@@ -18,7 +18,8 @@ class CTriggeredGroupOrder : public CBehavior {
   void OnEnabledChanged(bool enabled) override {
     if (enabled) Activate(true);
   }
-  void Serialize(CBitStream& stream, int pass) override { order_trigger_.Serialize(stream, pass); }
+  void Serialize(CBitStream& stream, int pass) override { SerializeHeldConditions(stream, pass); }
+  std::vector<CTrigger*> HeldConditions() override { return {&order_trigger_}; }
   std::string DescribeState() const override { return DescribeOrder(group_, order_); }
 
   const COrderParams& Order() const { return order_; }
