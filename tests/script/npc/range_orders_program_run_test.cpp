@@ -6,7 +6,7 @@
 // emplaced weapon's; the sequential advance along the firing lane and the
 // held fire), each soldier deciding with his tree from then on, from where
 // he stands; the sharpshooter, his group at full strength, snipes at the
-// squad and his shot leaves the weapon.
+// squad with the level's rifle and his shot leaves the weapon.
 #include <cstdio>
 #include <string>
 
@@ -87,6 +87,13 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
   ASSERT_NE(unit_at, std::string::npos);
   const std::string unit = run.log.substr(unit_at + 17, stays - unit_at - 17);
   EXPECT_NE(run.log.find("soldier fire: unit " + unit + " shot 1 at", snipes), std::string::npos) << unit;
+  // His rifle is the level's own record of the built-in "DRAGUNOV" (weapon
+  // 28), whose cycle time of 2.5 s is the wait before he looks again.
+  EXPECT_NE(run.log.find("overrides weapon 28 (magazine 10, damage 3, cycle 2.5)"), std::string::npos);
+  EXPECT_NE(run.log.find("soldier 0x" + RangeOrdersHex(CrcString(0, "range_sniper")) + " takes weapon 28"),
+            std::string::npos);
+  EXPECT_EQ(run.log.find(sniper + " snipes (options 0x07CC0031), looks again in 2.50 s"), snipes);
+  EXPECT_EQ(run.log.find("a weapon override needs"), std::string::npos);
   EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
   EXPECT_EQ(run.log.find("names no unit of the level"), std::string::npos);
 }
