@@ -6,7 +6,9 @@
 // emplaced weapon's; the sequential advance along the firing lane and the
 // held fire), each soldier deciding with his tree from then on, from where
 // he stands; the sharpshooter, his group at full strength, snipes at the
-// squad with the level's rifle and his shot leaves the weapon.
+// squad with the level's rifle and his shot leaves the weapon. The drill's
+// gunner, told of the squad by his comrades, mans the free gun emplacement
+// in the hut from its gunner's place.
 #include <cstdio>
 #include <string>
 
@@ -44,7 +46,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
       "character 0x" + RangeOrdersHex(CrcString(0, "range_holder")) + " lands at (3.00, -0.00, 1.50)";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "cores: 0 civilians, 21 soldiers, 1 vehicles (3 records refused)",
+                                  "cores: 0 civilians, 22 soldiers, 1 vehicles (3 records refused)",
                                   "manual trigger range_goals_go",
                                   sniper_lands.c_str(),
                                   holder_lands.c_str(),
@@ -96,6 +98,66 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
   EXPECT_EQ(run.log.find("a weapon override needs"), std::string::npos);
   EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
   EXPECT_EQ(run.log.find("names no unit of the level"), std::string::npos);
+}
+
+// The drill's gunner comes into play in the yard with the other two; the
+// squad the rifleman behind the low wall sees is known to him through their
+// team, and once his group's order comes he chooses the hut's gun
+// emplacement, the level's one mounted weapon, and walks to it: its
+// gunner's place (the mounted gun's "gunner_position" 0.8 m behind it, in
+// the lee of the hut's south wall) is covered from the squad and free. The
+// sharpshooter, whose order would man a free gun too, finds it taken and
+// keeps sniping.
+TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersPlace) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  setup.frames = 700;
+  setup.launch_command = "range";
+  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders",
+                    "600:Group.Goals range_gunner"};
+  const ProgramRun run = RunGame("range_gunner", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string gun = RangeOrdersHex(CrcString(0, "range_hut_gun"));
+  const std::string gunner = "member soldier " + RangeOrdersHex(CrcString(0, "range_gunner"));
+  const std::string sniper = "member soldier " + RangeOrdersHex(CrcString(0, "range_sniper"));
+  const std::string built =
+      "stationary weapon " + gun + " built: weapon " + RangeOrdersHex(CrcString(0, "CREWSERVE")) + " mounted";
+  const std::string lands =
+      "character 0x" + RangeOrdersHex(CrcString(0, "range_gunner")) + " lands at (12.00, -0.00, 9.00)";
+  const std::string tree =
+      gunner + ": goal tree built for order " + RangeOrdersHex(CrcString(0, "range_gunner_order"));
+  EXPECT_NE(run.log.find(built), std::string::npos);
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "manual trigger range_goals_go",
+                                  lands.c_str(),
+                                  "manual trigger range_goals_orders",
+                                  tree.c_str(),
+                                  (gunner + " takes the mounted weapon " + gun).c_str(),
+                                  (gunner + " decides: CMemberGoalUseEmplacedWeapon to (15.00, 0.00, 12.90) in "
+                                            "CMemberGoalAdvance")
+                                      .c_str(),
+                                  ("walks to weapon " + gun).c_str(),
+                                  "console: Group.Goals range_gunner: * CMemberGoalAdvance",
+                                  "console: Group.Goals range_gunner: *   CMemberGoalUseEmplacedWeapon",
+                              });
+  // Before his order he had nothing to weigh a move against and stayed.
+  const size_t takes = run.log.find(gunner + " takes the mounted weapon " + gun);
+  ASSERT_NE(takes, std::string::npos) << run.log;
+  EXPECT_NE(run.log.rfind(gunner + " decides: CMemberGoalWait in CMemberGoalIdle", takes), std::string::npos);
+  // His walk ends at the gun.
+  const size_t walks = run.log.find("equip stationary: unit ", takes);
+  ASSERT_NE(walks, std::string::npos);
+  const size_t unit_end = run.log.find(' ', walks + 23);
+  const std::string unit = run.log.substr(walks + 23, unit_end - walks - 23);
+  const size_t planned = run.log.find("path: unit " + unit + " planned ", walks);
+  ASSERT_NE(planned, std::string::npos) << unit;
+  const std::string plan = run.log.substr(planned, run.log.find('\n', planned) - planned);
+  EXPECT_NE(plan.find(" to (15.00, 0.00, 12.22)"), std::string::npos) << plan;
+  EXPECT_NE(run.log.find("path: unit " + unit + " done after ", planned), std::string::npos);
+  // The sharpshooter never takes the gun his comrade holds.
+  EXPECT_EQ(run.log.find(sniper + " takes the mounted weapon"), std::string::npos);
+  EXPECT_NE(run.log.find(sniper + " snipes (options 0x07CC0031)", takes), std::string::npos);
 }
 
 }  // namespace
