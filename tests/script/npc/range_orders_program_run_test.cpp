@@ -11,6 +11,7 @@
 // in the hut from its gunner's place.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
@@ -23,14 +24,23 @@ std::string RangeOrdersHex(uint32_t value) {
   return text;
 }
 
-TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialAndEmplacedLeaves) {
+// "range" for 700 frames with the untouched pad: the drill begun at frame
+// 100, its orders given at frame 130, and the goal trees of the named
+// soldiers printed from frame 600 on.
+ProgramRun RunRangeDrill(const std::string& name, const std::vector<std::string>& soldiers) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 700;
   setup.launch_command = "range";
-  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders",
-                    "600:Group.Goals range_sniper", "601:Group.Goals range_holder"};
-  const ProgramRun run = RunGame("range_orders", setup);
+  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders"};
+  int frame = 600;
+  for (const std::string& soldier : soldiers)
+    setup.consoles.push_back(std::to_string(frame++) + ":Group.Goals " + soldier);
+  return RunGame(name, setup);
+}
+
+TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialAndEmplacedLeaves) {
+  const ProgramRun run = RunRangeDrill("range_orders", {"range_sniper", "range_holder"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string sniper = "member soldier " + RangeOrdersHex(CrcString(0, "range_sniper"));
   const std::string holder = "member soldier " + RangeOrdersHex(CrcString(0, "range_holder"));
@@ -109,13 +119,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
 // sharpshooter, whose order would man a free gun too, finds it taken and
 // keeps sniping.
 TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersPlace) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
-  setup.frames = 700;
-  setup.launch_command = "range";
-  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders",
-                    "600:Group.Goals range_gunner"};
-  const ProgramRun run = RunGame("range_gunner", setup);
+  const ProgramRun run = RunRangeDrill("range_gunner", {"range_gunner"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string gun = RangeOrdersHex(CrcString(0, "range_hut_gun"));
   const std::string gunner = "member soldier " + RangeOrdersHex(CrcString(0, "range_gunner"));
