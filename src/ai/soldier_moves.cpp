@@ -52,7 +52,12 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     total += AIDistance(at, next);
     at = next;
   }
+  // The character ends the walk in the movement state asked for when it is
+  // one of its poses; any other value leaves its pose as the walk makes it.
+  const int32_t end_pose = new_movement_state >= 0 && new_movement_state < CHuman::kPoseCount ? new_movement_state : -1;
   if (total < kLeastWalk || GetUnit() == nullptr) {
+    // Already there: only the movement state and the facing change.
+    if (end_pose != -1) RefreshMoveState(end_pose, false);
     TurnToDirection(facing);
     return false;
   }
@@ -68,7 +73,7 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     path[count++] = SoldierPathPoint{point.x, point.y, point.z};
   }
   const int32_t kind = locomotion >= 0 && locomotion < CSoldier::kMovementKinds ? locomotion : 0;
-  walking_path = static_cast<CSoldier*>(GetUnit())->SetPath(path, count, kind, -1, facing, false);
+  walking_path = static_cast<CSoldier*>(GetUnit())->SetPath(path, count, kind, end_pose, facing, false);
   return walking_path;
 }
 

@@ -8,7 +8,7 @@
 // he stands; the sharpshooter, his group at full strength, snipes at the
 // squad with the level's rifle and his shot leaves the weapon. The drill's
 // gunner, told of the squad by his comrades, mans the free gun emplacement
-// in the hut from its gunner's place.
+// in the hut from its gunner's place, once, and fights from it.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,21 +26,22 @@ std::string RangeOrdersHex(uint32_t value) {
 
 // "range" for 700 frames with the untouched pad: the drill begun at frame
 // 100, its orders given at frame 130, and the goal trees of the named
-// soldiers printed from frame 600 on.
-ProgramRun RunRangeDrill(const std::string& name, const std::vector<std::string>& soldiers) {
+// soldiers printed from frame `print_from` on.
+ProgramRun RunRangeDrill(const std::string& name, const std::vector<std::string>& soldiers, int print_from) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 700;
   setup.launch_command = "range";
   setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders"};
-  int frame = 600;
+  int frame = print_from;
   for (const std::string& soldier : soldiers)
     setup.consoles.push_back(std::to_string(frame++) + ":Group.Goals " + soldier);
   return RunGame(name, setup);
 }
 
 TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialAndEmplacedLeaves) {
-  const ProgramRun run = RunRangeDrill("range_orders", {"range_sniper", "range_holder"});
+  // Printed before the gunner leaves the hut's gun free for the sniper.
+  const ProgramRun run = RunRangeDrill("range_orders", {"range_sniper", "range_holder"}, 400);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string sniper = "member soldier " + RangeOrdersHex(CrcString(0, "range_sniper"));
   const std::string holder = "member soldier " + RangeOrdersHex(CrcString(0, "range_holder"));
@@ -117,9 +118,11 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
 // gunner's place (the mounted gun's "gunner_position" 0.8 m behind it, in
 // the lee of the hut's south wall) is covered from the squad and free. The
 // sharpshooter, whose order would man a free gun too, finds it taken and
-// keeps sniping.
+// keeps sniping. On the gun the gunner takes it once and fights from it
+// where he stands, until a flanker sends him to cover; the gun then free,
+// the sharpshooter takes it.
 TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersPlace) {
-  const ProgramRun run = RunRangeDrill("range_gunner", {"range_gunner"});
+  const ProgramRun run = RunRangeDrill("range_gunner", {"range_gunner"}, 600);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string gun = RangeOrdersHex(CrcString(0, "range_hut_gun"));
   const std::string gunner = "member soldier " + RangeOrdersHex(CrcString(0, "range_gunner"));
@@ -142,7 +145,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersP
                                             "CMemberGoalAdvance")
                                       .c_str(),
                                   ("walks to weapon " + gun).c_str(),
-                                  "console: Group.Goals range_gunner: * CMemberGoalAdvance",
+                                  (gunner + " mans the mounted weapon " + gun + " and fights from it").c_str(),
                                   "console: Group.Goals range_gunner: *   CMemberGoalUseEmplacedWeapon",
                               });
   // Before his order he had nothing to weigh a move against and stayed.
@@ -158,10 +161,30 @@ TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersP
   ASSERT_NE(planned, std::string::npos) << unit;
   const std::string plan = run.log.substr(planned, run.log.find('\n', planned) - planned);
   EXPECT_NE(plan.find(" to (15.00, 0.00, 12.22)"), std::string::npos) << plan;
-  EXPECT_NE(run.log.find("path: unit " + unit + " done after ", planned), std::string::npos);
-  // The sharpshooter never takes the gun his comrade holds.
-  EXPECT_EQ(run.log.find(sniper + " takes the mounted weapon"), std::string::npos);
-  EXPECT_NE(run.log.find(sniper + " snipes (options 0x07CC0031)", takes), std::string::npos);
+  const size_t arrives = run.log.find("path: unit " + unit + " done after ", planned);
+  ASSERT_NE(arrives, std::string::npos);
+  // On the gun he takes it once: the next decision finds him on it and
+  // fights from it where he stands.
+  EXPECT_EQ(run.log.find(gunner + " takes the mounted weapon", takes + 1), std::string::npos);
+  const size_t mans = run.log.find(gunner + " mans the mounted weapon " + gun + " and fights from it", arrives);
+  ASSERT_NE(mans, std::string::npos);
+  EXPECT_EQ(run.log.find(gunner + " decides: ", arrives),
+            run.log.find(gunner + " decides: CMemberGoalUseEmplacedWeapon to (15.00, 0.00, 12.90) in "
+                                  "CMemberGoalAdvance",
+                         arrives));
+  EXPECT_EQ(run.log.find("equip stationary: unit " + unit, arrives), std::string::npos);
+  const size_t fights = run.log.find("use cover: unit " + unit + " fights from where it stands", mans);
+  ASSERT_NE(fights, std::string::npos);
+  EXPECT_NE(run.log.find("soldier fire: unit " + unit + " starts in mode 1", fights), std::string::npos);
+  // Flanked on the gun, he takes cover from the flanker and leaves it; the
+  // sharpshooter, who snipes while his comrade holds it, takes it only then.
+  const size_t leaves = run.log.find(gunner + " decides: CMemberGoalCoverFromFlanker", mans);
+  ASSERT_NE(leaves, std::string::npos);
+  const size_t sniper_takes = run.log.find(sniper + " takes the mounted weapon " + gun);
+  ASSERT_NE(sniper_takes, std::string::npos);
+  EXPECT_GT(sniper_takes, leaves);
+  const size_t snipes = run.log.find(sniper + " snipes (options 0x07CC0031)", takes);
+  EXPECT_LT(snipes, sniper_takes);
 }
 
 }  // namespace
