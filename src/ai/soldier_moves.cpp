@@ -18,6 +18,8 @@ namespace {
 
 // A walk shorter than this, in all, is only a turn.
 constexpr float kLeastWalk = 0.05f;
+// The movement state of a character on a stationary weapon.
+constexpr int32_t kOnStationaryWeaponState = 26;
 
 }  // namespace
 
@@ -52,11 +54,12 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     total += AIDistance(at, next);
     at = next;
   }
-  // The character ends the walk in the movement state asked for when it is
-  // one of its poses; any other value leaves its pose as the walk makes it.
-  const int32_t end_pose = new_movement_state >= 0 && new_movement_state < CHuman::kPoseCount ? new_movement_state : -1;
+  // Of the movement states a move asks for, the character takes at the end
+  // of its walk (or at once when it already stands there) the state on a
+  // stationary weapon, the gunner's pose of its own; every other state
+  // leaves the pose the walk makes.
+  const int32_t end_pose = new_movement_state == kOnStationaryWeaponState ? new_movement_state : -1;
   if (total < kLeastWalk || GetUnit() == nullptr) {
-    // Already there: only the movement state and the facing change.
     if (end_pose != -1) RefreshMoveState(end_pose, false);
     TurnToDirection(facing);
     return false;

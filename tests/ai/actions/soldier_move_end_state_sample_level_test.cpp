@@ -1,7 +1,7 @@
-// A soldier's move on the sample level "outpost" leaves his character in
-// the movement state the move asks for: at the end of a walk, at once when
-// he already stands at the end, and in the pose the walk gave him when the
-// asked value is none of the character's poses.
+// A soldier's move on the sample level "outpost" that asks for the movement
+// state on a stationary weapon leaves his character in the gunner's pose:
+// at the end of a walk, or at once when he already stands at its end. Any
+// other state leaves him in the pose he walked in.
 #include <gtest/gtest.h>
 
 #include "ai/actions/sample_delta_team.h"
@@ -10,7 +10,7 @@ namespace {
 
 class SoldierMoveEndStateTest : public SampleDeltaTeamTest {};
 
-TEST_F(SoldierMoveEndStateTest, TheCharacterEndsTheMoveInTheAskedMovementState) {
+TEST_F(SoldierMoveEndStateTest, TheCharacterEndsAWalkToAWeaponInTheGunnersPose) {
   CAITeam* team = EnterOutpostWithTeamInYard();
   ASSERT_NE(team, nullptr);
   QuietenSenses(team);
@@ -22,10 +22,10 @@ TEST_F(SoldierMoveEndStateTest, TheCharacterEndsTheMoveInTheAskedMovementState) 
     bool keeps_walk_pose;
   };
   const Case cases[] = {
-      {"a walk ending kneeling", 1, 3.0f, 2, false},
-      {"a walk ending at the gunner's pose", 2, 3.0f, 26, false},
-      {"already there: at once", 3, 0.0f, 2, false},
-      {"no pose of the character", 4, 3.0f, 99, true},
+      {"a walk ending at the gunner's pose", 1, 3.0f, 26, false},
+      {"already there: at once", 2, 0.0f, 26, false},
+      {"a walk asking to crouch", 3, 3.0f, 2, true},
+      {"no state of the character", 4, 3.0f, 99, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
