@@ -13,27 +13,19 @@
 #include <vector>
 
 #include "ai/actions/soldier_equip_stationary_action.h"
-#include "ai/ai_manager.h"
-#include "app/level/sample_level_log_test.h"
-#include "app/world_snapshot.h"
 #include "characters/human.h"
-#include "core/serial/bit_buffer.h"
-#include "core/text/crc_string.h"
-#include "foundation/class_table.h"
 #include "script/manual_trigger.h"
-#include "script/npc/member_goal.h"
-#include "script/npc/member_soldier.h"
-#include "script/script_manager.h"
-#include "world/core.h"
-#include "world/world_services.h"
+#include "script/trigger_snapshot_test.h"
 
 namespace {
 
 constexpr uint32_t kGunner = CrcStringConst("range_gunner");
 constexpr uint32_t kGun = CrcStringConst("range_hut_gun");
 
-class EmplacedWeaponSnapshotTest : public SampleLevelLogTest {
+class EmplacedWeaponSnapshotTest : public TriggerSnapshotTest {
  protected:
+  EmplacedWeaponSnapshotTest() : TriggerSnapshotTest(LogLevel::Debug) {}
+
   static CHuman* Gunner() {
     for (CHuman* human : CWorldRegistry::Get().characters) {
       if (human->NameHash() == kGunner) return human;
@@ -43,18 +35,6 @@ class EmplacedWeaponSnapshotTest : public SampleLevelLogTest {
   static bool OnGun() {
     const CHuman* gunner = Gunner();
     return gunner != nullptr && gunner->Pose() == CAISoldierEquipStationaryAction::kOnWeaponPose;
-  }
-  static CMemberSoldier* GunnerScript() {
-    const CCore* core = CSpawnManager::Get().FindCore(kGunner);
-    return core != nullptr ? dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> RunSync(int frames) {
-    std::vector<std::pair<uint32_t, uint32_t>> sums;
-    for (int i = 0; i < frames; ++i) {
-      Frame(33);
-      sums.emplace_back(CScriptManager::Get().ComputeSyncChecksum(), CAIManager::Get().ComputeChecksum());
-    }
-    return sums;
   }
 };
 
@@ -80,9 +60,8 @@ TEST_F(EmplacedWeaponSnapshotTest, AGunnerSavedOnTheGunIsOnItAfterLoading) {
   EXPECT_EQ(Logged("takes the mounted weapon"), 1u);
   const uint32_t script_sum = CScriptManager::Get().ComputeSyncChecksum();
   const uint32_t ai_sum = CAIManager::Get().ComputeChecksum();
-  CBitBuffer saved(1 << 17);
-  ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
-  std::vector<uint8_t> bytes(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  std::vector<uint8_t> bytes = SaveSnapshot();
+  ASSERT_FALSE(bytes.empty());
   const auto unsaved = RunSync(20);
 
   ReturnToShell();
@@ -104,7 +83,7 @@ TEST_F(EmplacedWeaponSnapshotTest, AGunnerSavedOnTheGunIsOnItAfterLoading) {
   }
   // The loaded gunner does not take the gun again.
   EXPECT_EQ(Logged("takes the mounted weapon"), takes_before);
-  EXPECT_NE(GunnerScript(), nullptr);
+  EXPECT_NE(Core("range_gunner"), nullptr);
   Quit();
 }
 
