@@ -18,6 +18,8 @@ namespace {
 
 // A walk shorter than this, in all, is only a turn.
 constexpr float kLeastWalk = 0.05f;
+// The movement state of a character on a stationary weapon.
+constexpr int32_t kOnStationaryWeaponState = 26;
 
 }  // namespace
 
@@ -52,7 +54,13 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     total += AIDistance(at, next);
     at = next;
   }
+  // Of the movement states a move asks for, the character takes at the end
+  // of its walk (or at once when it already stands there) the state on a
+  // stationary weapon, the gunner's pose of its own; every other state
+  // leaves the pose the walk makes.
+  const int32_t end_pose = new_movement_state == kOnStationaryWeaponState ? new_movement_state : -1;
   if (total < kLeastWalk || GetUnit() == nullptr) {
+    if (end_pose != -1) RefreshMoveState(end_pose, false);
     TurnToDirection(facing);
     return false;
   }
@@ -68,7 +76,7 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     path[count++] = SoldierPathPoint{point.x, point.y, point.z};
   }
   const int32_t kind = locomotion >= 0 && locomotion < CSoldier::kMovementKinds ? locomotion : 0;
-  walking_path = static_cast<CSoldier*>(GetUnit())->SetPath(path, count, kind, -1, facing, false);
+  walking_path = static_cast<CSoldier*>(GetUnit())->SetPath(path, count, kind, end_pose, facing, false);
   return walking_path;
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "ai/ai_manager.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/serial/bit_buffer.h"
@@ -22,7 +24,7 @@ class TriggerSnapshotTest : public SampleLevelLogTest {
   // The level script's answer to a trigger it waits on (the debug console's).
   static constexpr uint32_t kWaitCallback = CrcStringConst("CScript::OnMoveDone");
 
-  TriggerSnapshotTest() : SampleLevelLogTest(LogLevel::Info) {}
+  explicit TriggerSnapshotTest(LogLevel capture = LogLevel::Info) : SampleLevelLogTest(capture) {}
 
   static const CCore* Core(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
   // The script checksum after each of `frames` frames.
@@ -31,6 +33,15 @@ class TriggerSnapshotTest : public SampleLevelLogTest {
     for (int i = 0; i < frames; ++i) {
       Frame(33);
       sums.push_back(CScriptManager::Get().ComputeSyncChecksum());
+    }
+    return sums;
+  }
+  // The script and the AI checksums after each of `frames` frames.
+  std::vector<std::pair<uint32_t, uint32_t>> RunSync(int frames) {
+    std::vector<std::pair<uint32_t, uint32_t>> sums;
+    for (int i = 0; i < frames; ++i) {
+      Frame(33);
+      sums.emplace_back(CScriptManager::Get().ComputeSyncChecksum(), CAIManager::Get().ComputeChecksum());
     }
     return sums;
   }

@@ -132,7 +132,9 @@ void CMemberGoalUseEmplacedWeapon::Execute() {
       StopSoldier();
       CAISoldierUseCoverActionRequest request = MakeEngageUseCoverRequest(soldier, false, false);
       action_ = CAISoldierUseCoverAction::Queue(request);
-      GiveAction(action_);
+      const bool given = GiveAction(action_);
+      LOG_DEBUG(logcat::kScript, "member soldier %08X mans the mounted weapon %08X and fights from it%s",
+                owner_->NameHash(), weapon_name_, given ? "" : ": the action was refused");
     }
     ScheduleDecisionTimer(10.0f);
     ScheduleUpdate(owner_->FlankedTrigger(), owner_->FlankedDelay());

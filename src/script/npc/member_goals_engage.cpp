@@ -112,8 +112,9 @@ void CMemberGoalSnipe::Execute() {
     CAISoldierFireActionRequest request = MakeSnipeFireRequest(soldier, soldier->GetPosition(), target->GetEyePosition());
     action_ = CAISoldierFireAction::Queue(request);
     GiveAction(action_);
-    LOG_DEBUG(logcat::kScript, "member soldier %08X snipes (options 0x%08X)%s", owner_->NameHash(), request.options,
-              action_.IsNone() ? ": no room for the fire action" : "");
+    LOG_DEBUG(logcat::kScript, "member soldier %08X snipes (options 0x%08X)%s, looks again in %.2f s",
+              owner_->NameHash(), request.options, action_.IsNone() ? ": no room for the fire action" : "",
+              static_cast<double>(SnipeWait(soldier)));
   }
   ScheduleDecisionTimer(SnipeWait(soldier));
 }

@@ -81,6 +81,8 @@ TEST_F(SoldierEquipStationaryTest, ASoldierWalksToTheEmplacementOrTakesItWhereHe
   EXPECT_LT(frames, 600) << LogText();
   EXPECT_LT(AIHorizontalDistance(walker->GetPosition(), firing), 0.6f) << LogText();
   EXPECT_EQ(walker->Character()->VehicleNameHash(), kGun);
+  // His walk ends in the gunner's pose.
+  EXPECT_EQ(walker->Character()->Pose(), CAISoldierEquipStationaryAction::kOnWeaponPose);
   EXPECT_EQ(Logged("walks to weapon"), 1u);
   // Where he stands: the action never runs a step.
   CAISoldier* stander = team->FindMemberBySlot(2, false);

@@ -183,8 +183,8 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   const Names& trace = CallTrace();
   // The range's nine soldiers, the campaign's two spares, the one it
   // refuses, the two of the Axis drill of orders, the seven of the idle
-  // drill and the one of the ammunition drill.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 22);
+  // drill, the one of the ammunition drill and the drill's gunner.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 23);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {

@@ -21,15 +21,6 @@ namespace {
 
 class CombatGoalsSnapshotTest : public TriggerSnapshotTest {
  protected:
-  // The script and the AI checksums after each of `frames` frames.
-  std::vector<std::pair<uint32_t, uint32_t>> RunSync(int frames) {
-    std::vector<std::pair<uint32_t, uint32_t>> sums;
-    for (int i = 0; i < frames; ++i) {
-      Frame(33);
-      sums.emplace_back(CScriptManager::Get().ComputeSyncChecksum(), CAIManager::Get().ComputeChecksum());
-    }
-    return sums;
-  }
   static CMemberSoldier* MemberOf(const char* name) {
     const CCore* core = Core(name);
     return core != nullptr ? dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;

@@ -6,9 +6,12 @@
 // emplaced weapon's; the sequential advance along the firing lane and the
 // held fire), each soldier deciding with his tree from then on, from where
 // he stands; the sharpshooter, his group at full strength, snipes at the
-// squad and his shot leaves the weapon.
+// squad with the level's rifle and his shot leaves the weapon. The drill's
+// gunner, told of the squad by his comrades, mans the free gun emplacement
+// in the hut from its gunner's place, once, and fights from it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
@@ -21,14 +24,24 @@ std::string RangeOrdersHex(uint32_t value) {
   return text;
 }
 
-TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialAndEmplacedLeaves) {
+// "range" for 700 frames with the untouched pad: the drill begun at frame
+// 100, its orders given at frame 130, and the goal trees of the named
+// soldiers printed from frame `print_from` on.
+ProgramRun RunRangeDrill(const std::string& name, const std::vector<std::string>& soldiers, int print_from) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 700;
   setup.launch_command = "range";
-  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders",
-                    "600:Group.Goals range_sniper", "601:Group.Goals range_holder"};
-  const ProgramRun run = RunGame("range_orders", setup);
+  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders"};
+  int frame = print_from;
+  for (const std::string& soldier : soldiers)
+    setup.consoles.push_back(std::to_string(frame++) + ":Group.Goals " + soldier);
+  return RunGame(name, setup);
+}
+
+TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialAndEmplacedLeaves) {
+  // Printed before the gunner leaves the hut's gun free for the sniper.
+  const ProgramRun run = RunRangeDrill("range_orders", {"range_sniper", "range_holder"}, 400);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string sniper = "member soldier " + RangeOrdersHex(CrcString(0, "range_sniper"));
   const std::string holder = "member soldier " + RangeOrdersHex(CrcString(0, "range_holder"));
@@ -44,7 +57,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
       "character 0x" + RangeOrdersHex(CrcString(0, "range_holder")) + " lands at (3.00, -0.00, 1.50)";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "cores: 0 civilians, 21 soldiers, 1 vehicles (3 records refused)",
+                                  "cores: 0 civilians, 22 soldiers, 1 vehicles (3 records refused)",
                                   "manual trigger range_goals_go",
                                   sniper_lands.c_str(),
                                   holder_lands.c_str(),
@@ -87,8 +100,91 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
   ASSERT_NE(unit_at, std::string::npos);
   const std::string unit = run.log.substr(unit_at + 17, stays - unit_at - 17);
   EXPECT_NE(run.log.find("soldier fire: unit " + unit + " shot 1 at", snipes), std::string::npos) << unit;
+  // His rifle is the level's own record of the built-in "DRAGUNOV" (weapon
+  // 28), whose cycle time of 2.5 s is the wait before he looks again.
+  EXPECT_NE(run.log.find("overrides weapon 28 (magazine 10, damage 3, cycle 2.5)"), std::string::npos);
+  EXPECT_NE(run.log.find("soldier 0x" + RangeOrdersHex(CrcString(0, "range_sniper")) + " takes weapon 28"),
+            std::string::npos);
+  EXPECT_EQ(run.log.find(sniper + " snipes (options 0x07CC0031), looks again in 2.50 s"), snipes);
+  EXPECT_EQ(run.log.find("a weapon override needs"), std::string::npos);
   EXPECT_EQ(run.log.find("armed no next decision"), std::string::npos);
   EXPECT_EQ(run.log.find("names no unit of the level"), std::string::npos);
+}
+
+// The drill's gunner comes into play in the yard with the other two; the
+// squad the rifleman behind the low wall sees is known to him through their
+// team, and once his group's order comes he chooses the hut's gun
+// emplacement, the level's one mounted weapon, and walks to it: its
+// gunner's place (the mounted gun's "gunner_position" 0.8 m behind it, in
+// the lee of the hut's south wall) is covered from the squad and free. The
+// sharpshooter, whose order would man a free gun too, finds it taken and
+// keeps sniping. On the gun the gunner takes it once and fights from it
+// where he stands, until a flanker sends him to cover; the gun then free,
+// the sharpshooter takes it.
+TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersPlace) {
+  const ProgramRun run = RunRangeDrill("range_gunner", {"range_gunner"}, 600);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string gun = RangeOrdersHex(CrcString(0, "range_hut_gun"));
+  const std::string gunner = "member soldier " + RangeOrdersHex(CrcString(0, "range_gunner"));
+  const std::string sniper = "member soldier " + RangeOrdersHex(CrcString(0, "range_sniper"));
+  const std::string built =
+      "stationary weapon " + gun + " built: weapon " + RangeOrdersHex(CrcString(0, "CREWSERVE")) + " mounted";
+  const std::string lands =
+      "character 0x" + RangeOrdersHex(CrcString(0, "range_gunner")) + " lands at (12.00, -0.00, 9.00)";
+  const std::string tree =
+      gunner + ": goal tree built for order " + RangeOrdersHex(CrcString(0, "range_gunner_order"));
+  EXPECT_NE(run.log.find(built), std::string::npos);
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "manual trigger range_goals_go",
+                                  lands.c_str(),
+                                  "manual trigger range_goals_orders",
+                                  tree.c_str(),
+                                  (gunner + " takes the mounted weapon " + gun).c_str(),
+                                  (gunner + " decides: CMemberGoalUseEmplacedWeapon to (15.00, 0.00, 12.90) in "
+                                            "CMemberGoalAdvance")
+                                      .c_str(),
+                                  ("walks to weapon " + gun).c_str(),
+                                  (gunner + " mans the mounted weapon " + gun + " and fights from it").c_str(),
+                                  "console: Group.Goals range_gunner: *   CMemberGoalUseEmplacedWeapon",
+                              });
+  // Before his order he had nothing to weigh a move against and stayed.
+  const size_t takes = run.log.find(gunner + " takes the mounted weapon " + gun);
+  ASSERT_NE(takes, std::string::npos) << run.log;
+  EXPECT_NE(run.log.rfind(gunner + " decides: CMemberGoalWait in CMemberGoalIdle", takes), std::string::npos);
+  // His walk ends at the gun.
+  const size_t walks = run.log.find("equip stationary: unit ", takes);
+  ASSERT_NE(walks, std::string::npos);
+  const size_t unit_end = run.log.find(' ', walks + 23);
+  const std::string unit = run.log.substr(walks + 23, unit_end - walks - 23);
+  const size_t planned = run.log.find("path: unit " + unit + " planned ", walks);
+  ASSERT_NE(planned, std::string::npos) << unit;
+  const std::string plan = run.log.substr(planned, run.log.find('\n', planned) - planned);
+  EXPECT_NE(plan.find(" to (15.00, 0.00, 12.22)"), std::string::npos) << plan;
+  const size_t arrives = run.log.find("path: unit " + unit + " done after ", planned);
+  ASSERT_NE(arrives, std::string::npos);
+  // On the gun he takes it once: the next decision finds him on it and
+  // fights from it where he stands.
+  EXPECT_EQ(run.log.find(gunner + " takes the mounted weapon", takes + 1), std::string::npos);
+  const size_t mans = run.log.find(gunner + " mans the mounted weapon " + gun + " and fights from it", arrives);
+  ASSERT_NE(mans, std::string::npos);
+  EXPECT_EQ(run.log.find(gunner + " decides: ", arrives),
+            run.log.find(gunner + " decides: CMemberGoalUseEmplacedWeapon to (15.00, 0.00, 12.90) in "
+                                  "CMemberGoalAdvance",
+                         arrives));
+  EXPECT_EQ(run.log.find("equip stationary: unit " + unit, arrives), std::string::npos);
+  const size_t fights = run.log.find("use cover: unit " + unit + " fights from where it stands", mans);
+  ASSERT_NE(fights, std::string::npos);
+  EXPECT_NE(run.log.find("soldier fire: unit " + unit + " starts in mode 1", fights), std::string::npos);
+  // Flanked on the gun, he takes cover from the flanker and leaves it; the
+  // sharpshooter, who snipes while his comrade holds it, takes it only then.
+  const size_t leaves = run.log.find(gunner + " decides: CMemberGoalCoverFromFlanker", mans);
+  ASSERT_NE(leaves, std::string::npos);
+  const size_t sniper_takes = run.log.find(sniper + " takes the mounted weapon " + gun);
+  ASSERT_NE(sniper_takes, std::string::npos);
+  EXPECT_GT(sniper_takes, leaves);
+  const size_t snipes = run.log.find(sniper + " snipes (options 0x07CC0031)", takes);
+  EXPECT_LT(snipes, sniper_takes);
 }
 
 }  // namespace
