@@ -158,10 +158,9 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(log.find("console: "), std::string::npos);
   EXPECT_EQ(log.find("stand-in (never true)"), std::string::npos);
   EXPECT_EQ(log.find("OutpostEnding.vid: not found"), std::string::npos);
-  // What still stands in on this path, exactly: a new stand-in cannot join
-  // the winning run unseen, and one built leaves the list.
-  const std::set<std::string> stand_ins_left = {"CMemberGoalSearch::Evaluate"};
-  EXPECT_EQ(StandInsNamed(log), stand_ins_left) << LinesHolding(log, {"stand-in: "});
+  // Nothing stands in on this path: a stand-in cannot join the winning run
+  // unseen.
+  EXPECT_EQ(StandInsNamed(log), std::set<std::string>{}) << LinesHolding(log, {"stand-in: "});
 
   // The same script again: the same events and synchronisation value.
   const ProgramRun again = RunOutpostScript("outpost_victory_again", "win.txt", 2400);
