@@ -13,6 +13,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
 #include "rules/faction_manager.h"
+#include "script/npc/group_manager.h"
 #include "script/npc/member_goals_search.h"
 #include "script/npc/member_soldier.h"
 #include "script/npc/member_soldier_test_support.h"
@@ -132,7 +133,7 @@ TEST_F(SearchGoalsTest, ASoldierTurnsTowardTheEnemyOfAComradeOfHisColourWithin50
       // The turn: a move where he stands, and a decision once he is free.
       soldier->UpdateGoal();
       goal.Execute();
-      EXPECT_TRUE(soldier->GetActor()->HasActiveAction()) << c.what;
+      EXPECT_TRUE(soldier->GetActor()->HasLiveAction()) << c.what;
       EXPECT_TRUE(IsPending(soldier, CMemberSoldier::kUpdateGoalCallback)) << c.what;
     }
     TearDown();
@@ -159,7 +160,29 @@ TEST_F(SearchGoalsTest, ASoldierWhoCanFireWhereHeStandsHoldsCoverThereAndDecides
   ASSERT_GT(PendingOf(soldier), 1);
   goal.Execute();
   EXPECT_EQ(PendingOf(soldier), 1);
-  EXPECT_TRUE(soldier->GetActor()->HasActiveAction());
+  EXPECT_TRUE(soldier->GetActor()->HasLiveAction());
+}
+
+TEST_F(SearchGoalsTest, ASoldierWithoutATargetAdoptsTheEnemyHisLiveGroupSeesInTheSameEvaluate) {
+  CMemberSoldier* soldier = Of(Member("rifleman", Vector3{0.0f, 0.0f, 0.0f}), kAllies, 0);
+  CMemberSoldier* comrade = Of(Member("buddy", Vector3{4.0f, 0.0f, 0.0f}), kAllies, 0);
+  CMemberSoldier* enemy = Of(Member("enemy", Vector3{20.0f, 0.0f, 0.0f}), kAxis, 1);
+  CMemberGoalAimAtTarget goal;
+  goal.Init(soldier, COrderParams());
+  uint8_t conditions = 0;
+  // In a group whose members see nobody, there is nothing to adopt.
+  CGroup& group = CGroupManager::Get().GetOrCreateGroup(CrcStringConst("squad"));
+  group.units = {soldier->GetUnit(), comrade->GetUnit()};
+  ASSERT_NE(CGroupManager::Get().BuildGroupAI(CrcStringConst("squad")), nullptr);
+  EXPECT_EQ(goal.Evaluate(&conditions), 0.0f);
+  EXPECT_EQ(soldier->GetActor()->threat_list.FindEntryForActor(enemy->GetActor()), nullptr);
+  // The comrade sees the enemy: the soldier takes him as his own target and
+  // aims at him from where he stands.
+  Knows(comrade, enemy);
+  ASSERT_EQ(goal.Evaluate(&conditions), 1.0f);
+  EXPECT_NE(soldier->GetActor()->threat_list.FindEntryForActor(enemy->GetActor()), nullptr);
+  EXPECT_TRUE(goal.CanFireHere());
+  EXPECT_EQ(conditions, 0);
 }
 
 TEST_F(SearchGoalsTest, TheCoverSearchWidensWithTheSoldiersGutsWithinHalfAndTwiceTheUsualCircle) {
