@@ -56,14 +56,6 @@ class SearchGoalsTest : public MemberSoldierFixture {
     actor->actor_flags |= kActorActive;
     return member;
   }
-  static int PendingOf(const CMemberSoldier* member) {
-    int count = 0;
-    CScriptManager& scripts = CScriptManager::Get();
-    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, member); p != nullptr;
-         p = scripts.NextPendingCallbackOf(p, member))
-      count += p->cancelled == 0 ? 1 : 0;
-    return count;
-  }
 };
 
 TEST_F(SearchGoalsTest, OnlyTheAimAtLastSearchBuildsTheTwoGoals) {
