@@ -78,7 +78,7 @@ void ResolveVOSoundName(char* out, const char* sound, const CAISoldier* object, 
   std::strncpy(out, sound != nullptr ? sound : "", kSize - 1);
   out[kSize - 1] = '\0';
   if (object != nullptr && strcasecmp(out, "*SoldierName") == 0) {
-    std::strncpy(out, GetSpeakerName(object->GetUnit()), kSize - 1);
+    std::strncpy(out, GetCharacterName(object->GetUnit()), kSize - 1);
     out[kSize - 1] = '\0';
   }
   const char* voice = speaker != nullptr ? GetSpeakerName(speaker->GetUnit()) : "";

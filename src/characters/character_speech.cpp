@@ -33,6 +33,12 @@ const char* GetSpeakerName(const CGameObject* character) {
   return human != nullptr ? human->GetSpeakerName() : kDefaultSpeakerName;
 }
 
+const char* GetCharacterName(const CGameObject* character) {
+  const auto* human = dynamic_cast<const CHuman*>(character);
+  const CHumanDescription* record = human != nullptr ? human->Description() : nullptr;
+  return record != nullptr ? record->character_name : "";
+}
+
 const LipSyncEntry* FindLipSyncTrack(uint32_t line_hash) {
   if (const LipSyncEntry* entry = FindFaceBankLine(line_hash)) return entry;
   std::vector<LipSyncEntry>& tracks = Tracks();

@@ -25,6 +25,9 @@ struct LipSyncEntry {
 // The speaker name of a character (CHuman::GetSpeakerName), at most 31
 // characters; the sample voice for an object that is no character.
 const char* GetSpeakerName(const CGameObject* character);
+// The name text of a character's description record, at most 59
+// characters; empty for an object that is no character or has no record.
+const char* GetCharacterName(const CGameObject* character);
 
 // The face-animation table's entry of a line, or null. Until a level's face
 // data is loaded the table holds no entries, and every line is known as a

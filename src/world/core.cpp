@@ -20,6 +20,7 @@
 #include "core/serial/serializable.h"
 #include "foundation/level/package_format.h"
 #include "physics/vehicle.h"
+#include "rules/faction_manager.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/group_member_script.h"
@@ -250,6 +251,11 @@ void CCore::LeaveTeamRecord() {
     break;
   }
   team_record = 0;
+}
+
+uint32_t CCore::GetFactionColour() const {
+  const CFaction* record = CFactionManager::Get().FindFaction(faction);
+  return record != nullptr ? record->colour : kDefaultFactionColour;
 }
 
 void CCore::SetPosition(const Vector3& at) {

@@ -176,6 +176,11 @@ class CCore : public CSerializable {
   void SetAmmunition(const int32_t (&record)[kAmmunitionWords]);
   uint32_t GetFaction() const { return faction; }
   void SetFaction(uint32_t value) { faction = value; }
+  // The colour the unit carries for its faction: the colour of the faction
+  // manager's faction of that name, the default faction colour while none
+  // has the name. Read from the faction each time, so a saved core needs
+  // nothing more than its faction's name.
+  uint32_t GetFactionColour() const;
   void SetTeamHandle(uint32_t handle) { team_handle = handle; }
   float GetSpawnTimer() const { return spawn_timer; }
   void SetSpawnTimer(float seconds) { spawn_timer = seconds; }

@@ -3,6 +3,7 @@
 // lines, the speaker tests, the follow-up and the sound name resolution.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ai/actor_handle.h"
@@ -10,6 +11,8 @@
 #include "audio/vo_names.h"
 #include "audio/vo_test_support.h"
 #include "characters/character_speech.h"
+#include "characters/human.h"
+#include "characters/human_description.h"
 #include "core/time/game_random.h"
 #include "world/core.h"
 
@@ -291,11 +294,28 @@ TEST_F(VOPlaybackTest, ALineWithoutSoundOrGestureAndAnInactiveSpeakerAreSilent) 
 TEST_F(VOPlaybackTest, TheSoldierNameLineSpeaksTheObjectsNameAndTheTextOtherwise) {
   CAISoldier& speaker = Recruit("speaker", kAlpha);
   CAISoldier& object = Recruit("object", kAlpha);
+  // The object's record names him and his voice apart: the line is his
+  // name, never the voice he speaks in.
+  CHumanDescription record;
+  std::snprintf(record.character_name, sizeof record.character_name, "%s", "Keller");
+  record.SetSpeakerName("radioman");
+  auto* body = dynamic_cast<CHuman*>(object.GetUnit());
+  ASSERT_NE(body, nullptr);
+  body->SetDescription(&record);
   char out[CVOLine::kSoundNameSize];
-  ResolveVOSoundName(out, "*soldiername", &object, &speaker);
-  EXPECT_STREQ(out, GetSpeakerName(object.GetUnit()));
+  for (const char* mark : {"*soldiername", "*SoldierName", "*SOLDIERNAME"}) {
+    ResolveVOSoundName(out, mark, &object, &speaker);
+    EXPECT_STREQ(out, "Keller") << mark;
+  }
+  // Only the whole mark is replaced.
+  ResolveVOSoundName(out, "*SoldierNames", &object, &speaker);
+  EXPECT_STREQ(out, "*SoldierNames");
   ResolveVOSoundName(out, "*SoldierName", nullptr, &speaker);
   EXPECT_STREQ(out, "*SoldierName");
+  // An object without a record has no name text to speak.
+  body->SetDescription(nullptr);
+  ResolveVOSoundName(out, "*SoldierName", &object, &speaker);
+  EXPECT_STREQ(out, "");
   // With face data that lacks the plain line and has the ".u" variant, the
   // variant is spoken; a line it has stays plain.
   LipSyncEntry variant;

@@ -1,6 +1,6 @@
 // The game program on the sample "outpost" won by the pad alone
-// ("win.txt"): the squad's three kills reach the score-action log with their
-// weapon and time, the bullets, the kills and the move orders reach the
+// ("win.txt"): the squad's three kills and the soldier it lost to the
+// garrison's fire reach the score-action log with their weapon and time, the bullets, the kills and the move orders reach the
 // Allies' statistics, and the two objectives' points and the weighted kills
 // make the total; the feats are awarded from the log at the mission's end
 // and the three score pages show the statistics, the ratings and the feat
@@ -63,6 +63,9 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   ExpectStepsInOrder(log, {
                               "score.ini: 16 score weights read, 10 weigh 0",
                               "feats.csv: 32 feat line(s)",
+                              // one of the squad downed by the garrison's fire from the
+                              // farmhouse (the log's second kind of action)
+                              "score: action 2: Soldier killed Soldier by bullet at (-12.6, -4.0) at time ",
                               // the guard at the farmhouse, then the two gunners at the gate:
                               // the first by the squad's fire, the second by its grenade
                               "score: action 1: Soldier killed Soldier by bullet at (10.0, 8.0) at time ",
@@ -77,8 +80,8 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
                               "Score.Stats:   KILLED_ENEMY 3",
                               "Score.Stats:   MOST_KILLS_SINGLE_GRENADE 1",
                               "Score.Stats:   FRAG_GRENADES_USED 1",
-                              "Score.Stats: PLAYER_NUMBER_OF_MOVES 3, PLAYER_MISSION_TIME ",
-                              "Score.Log: 3 action(s)",
+                              "Score.Stats: PLAYER_NUMBER_OF_MOVES 4, PLAYER_MISSION_TIME ",
+                              "Score.Log: 4 action(s)",
                               "Score.Feats:   feat 19 no_civ_deaths x1",
                               "screen 81 ScorePerformanceUI",
                               "score performance: player 0 rating ",
@@ -102,14 +105,16 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
 
   // The overview's figures: bullets fired, the whole seconds played, both
   // objectives achieved, and the total of the sample weights (15 a killed
-  // enemy, 10 the most kills of one grenade; bullets and moves weigh
-  // nothing) and the objectives' points.
+  // enemy, 10 the most kills of one grenade, -10 the squad's soldier the
+  // garrison's fire downed; bullets and moves weigh nothing) and the
+  // objectives' points.
   const std::string stats = LineHolding(log, "score statistics: ");
   EXPECT_GT(NumberAfter(stats, "BULLETS_USED "), 0) << stats;
   EXPECT_GT(NumberAfter(stats, "PLAYER_MISSION_TIME "), 0) << stats;
   EXPECT_NE(stats.find("objective 1 100 point(s) achieved, objective 2 200 point(s) achieved"), std::string::npos)
       << stats;
-  EXPECT_EQ(NumberAfter(stats, "total "), 3 * 15 + 1 * 10 + 100 + 200) << stats;
+  EXPECT_EQ(NumberAfter(stats, "RECEIVED_INCAPACITATION "), 1) << stats;
+  EXPECT_EQ(NumberAfter(stats, "total "), 3 * 15 + 1 * 10 - 1 * 10 + 100 + 200) << stats;
   EXPECT_EQ(NumberAfter(LineHolding(log, "Score.Stats: faction 0xE531A8FF total "), "total "),
             NumberAfter(stats, "total "));
   // The player's target holds the bullets its soldiers fired and its kills.

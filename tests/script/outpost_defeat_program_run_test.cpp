@@ -2,9 +2,11 @@
 // alone playing: Alpha is sent east along the yard and north onto the open
 // ground east of the northern gate; its leaders cross the gate's approach on
 // the way, which switches the gate's encounter on: it queues both its
-// members and brings the first in at the gate; he mans his post, takes the
-// squad he senses for his threat and fires on it; the first squad's two go
-// down to his bullets, its "Down" record turns true, the permanent-trigger
+// members and brings the first in at the gate. The garrison's officer, in
+// the farmhouse, fires on the squad in the yard and downs one of the first
+// squad's two; the gate's gunner mans his post, takes the squad he senses
+// for his threat and downs the other; the first squad's "Down" record
+// turns true, the permanent-trigger
 // record latches "tDefeat" and the mission is lost by its own script; the
 // score screen and the failure message follow, and the pad goes back to the
 // front end. A second run of the same script ends with the same events and
@@ -45,6 +47,10 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
   const std::string spawned = "spawned: core " + gate_gunner + " at node " + Hex("north_gate");
   const std::string manned = "post 0x" + Hex("post_gate") + " manned by 0x" + gate_gunner;
   const std::string gunner_fires = "soldier 0x" + gate_gunner + " fires at";
+  const std::string garrison_fires = "soldier 0x" + Hex("garrison_1") + " fires at";
+  // The garrison's fire finds soldier_b first, the gunner's soldier_a.
+  const std::string first_hit = "bullet hits " + Hex("soldier_b");
+  const std::string second_hit = "bullet hits " + Hex("soldier_a");
   const std::string latched = "permanent trigger 0x" + Hex("squad_lost") + " writes true to tDefeat";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
@@ -55,14 +61,18 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
                                   "level trigger gate_approach (Box, CBoxTrigger) turned true",
                                   "level trigger gate_open (Expression, CExpOr) turned true",
                                   queued_gate.c_str(),
+                                  // The garrison fires from the farmhouse and downs the first.
+                                  garrison_fires.c_str(),
                                   queued_line.c_str(),
+                                  first_hit.c_str(),
+                                  "score: action 2: Soldier killed Soldier by bullet",
                                   spawned.c_str(),
                                   manned.c_str(),
                                   "use cover: unit",
                                   "fires in mode",
+                                  // The gate's gunner downs the second.
                                   gunner_fires.c_str(),
-                                  // The gunner's bullets down the first squad's two.
-                                  "score: action 2: Soldier killed Soldier by bullet",
+                                  second_hit.c_str(),
                                   "score: action 2: Soldier killed Soldier by bullet",
                                   latched.c_str(),
                                   "level trigger squad_down (Down, CDownTrigger) turned true",
@@ -97,7 +107,7 @@ TEST(OutpostDefeatProgramRunTest, TheGatesGunnersDownTheFirstSquadAndTheMissionS
   EXPECT_NE(DefeatEvents(run.log).find("synchronisation value"), std::string::npos);
 }
 
-// The pad's run recorded up to just before the second soldier falls (the
+// The pad's run recorded up to before the first squad's soldiers fall (the
 // recording stored from the console) and played back: every synchronisation
 // value the recording wrote is met again at the same game time, and the
 // played-back level goes on to the same two falls and the same defeat.
@@ -116,7 +126,7 @@ TEST(OutpostDefeatProgramRunTest, ARecordingOfTheDefeatReplaysToItsSynchronisati
 
   ProgramRunSetup watch;
   watch.home = home;
-  watch.frames = 1200;
+  watch.frames = 1600;
   watch.launch_command = "Default.lost.replay";
   const ProgramRun replay = RunGame("defeat_watch", watch);
   std::error_code ec;
@@ -128,8 +138,9 @@ TEST(OutpostDefeatProgramRunTest, ARecordingOfTheDefeatReplaysToItsSynchronisati
   ASSERT_GE(met.size(), written.size()) << replay.log;
   for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(met[i], written[i]) << "sync record " << i;
   EXPECT_EQ(CountInLog(replay.log, "replay out of"), 0u) << replay.log;
-  const std::string first_falls = "soldier 0x" + Hex("soldier_a") + " falls wounded";
-  const std::string second_falls = "soldier 0x" + Hex("soldier_b") + " falls wounded";
+  // soldier_b falls to the garrison's fire, soldier_a to the gate gunner's.
+  const std::string first_falls = "soldier 0x" + Hex("soldier_b") + " falls wounded";
+  const std::string second_falls = "soldier 0x" + Hex("soldier_a") + " falls wounded";
   ExpectStepsInOrder(replay.log, {"replay: controls up", first_falls.c_str(), second_falls.c_str(),
                                   "level trigger squad_down (Down, CDownTrigger) turned true",
                                   "mission end: lost, winner 0x00000000"});

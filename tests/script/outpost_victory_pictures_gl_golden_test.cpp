@@ -1,11 +1,12 @@
 // The winning pad script "win.txt" on the sample level "outpost", drawn
-// offscreen, in three pictures: the guard by the building's east side as
-// Alpha's first buddy team opens fire on him (frame 640), the second gunner
-// at his post in the northern gate beside the first, downed, before the
-// grenade (frame 1600), and the score screen's overview of the won mission
-// with the run's own statistics. The pictures are taken by the console's
-// "Screen.Shot", which changes nothing of the run: it ends with the same
-// synchronisation value as the run without pictures.
+// offscreen, in three pictures: Alpha's first buddy team firing across the
+// yard on the guard by the building's east side (frame 720), the squad at
+// the gate's approach with the grenade arc open, after the first gunner is
+// down and the second has come in (frame 1565), and the score screen's
+// overview of the won mission with the run's own statistics. The pictures
+// are taken by the console's "Screen.Shot", which changes nothing of the
+// run: it ends with the same synchronisation value as the run without
+// pictures.
 #include <string>
 #include <vector>
 
@@ -28,12 +29,13 @@ TEST(GlGoldenOutpostVictoryTest, TheGuardUnderFireTheGunnerAtTheGateAndTheScoreO
   setup.launch_command = "outpost";
   setup.screen_shots = true;
   setup.home = home;
-  setup.consoles = {"640:Screen.Shot guard_under_fire", "1600:Screen.Shot gunner_at_the_gate"};
+  setup.consoles = {"720:Screen.Shot guard_under_fire", "1565:Screen.Shot gunner_at_the_gate"};
   setup.arguments = "--video offscreen";
   const ProgramRun run = RunGame("outpost_victory_pictures", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"fire order: team handle 0x00000101, buddy 0", " shot 1 at (10.00, 1.90, 8.00)",
                                "frame pictured in shots/guard_under_fire.png", "(Down, CDownTrigger) turned true",
+                               "HUDStateTeamInactive -> HUDStateGrenade",
                                "frame pictured in shots/gunner_at_the_gate.png", "(frag grenade) detonates at",
                                "mission end: won", "screen 80 pictured in shots/screen-080-"});
   // The pictures leave the run as it was: the same end as the pad's run

@@ -1,10 +1,11 @@
 // The program's own run of "outpost" with the pad script "win.txt", the pad
 // alone playing: Alpha walks east along the south yard, the fire order of
-// its first buddy team downs the guard, the squad goes on to the approach of
-// the northern gate, which brings the gate's encounter in; its two gunners
-// man their posts and fire, the squad downs the first by fire and the second
-// with a grenade thrown from the pad, walks into the yard and the mission
-// script wins the mission; its ending movie plays, the score screen shows
+// its first buddy team downs the guard while the garrison in the farmhouse
+// turns toward the squad and fires on it from the building, the squad goes
+// on in two moves to the approach of the northern gate, which brings the
+// gate's encounter in; its two gunners man their posts and fire, the squad
+// downs the first by fire and the second with a grenade thrown from the pad,
+// walks into the yard and the mission script wins the mission; its ending movie plays, the score screen shows
 // the run's own statistics and the pad leaves it for the front end. A second run of the
 // same script ends with the same synchronisation value and the same events.
 #include <cstdio>
@@ -49,6 +50,9 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   const std::string gate_gunner = HashText("enemy_2");
   const std::string line_gunner = HashText("enemy_3");
   const std::string encounter = HashText("axis_gate");
+  const std::string garrison_turns =
+      "member soldier " + HashText("garrison_1") + " decides: CMemberGoalFaceSquadThreat in CMemberGoalSearch";
+  const std::string garrison_fires = "soldier 0x" + HashText("garrison_2") + ": its shot passes near soldiers";
   const std::string obj_yard = "objective 0x" + HashText("obj_yard");
   const std::string obj_guard = "objective 0x" + HashText("obj_guard");
   const std::string guard_hit = "bullet hits " + guard;
@@ -77,15 +81,19 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               "InputActionTeamFireOrder",
                               "fire order: team handle 0x00000101, buddy 0",
                               "queued CAITeamFireAction",
+                              // The garrison turns toward the enemy the guard watches.
+                              garrison_turns.c_str(),
+                              // The garrison in the farmhouse sees the squad going by its
+                              // east side (the log names the record) and fires on it.
+                              "level trigger garrison_sees (See, CSeeTrigger) turned true",
                               " shot 1 at (10.00, 1.90, 8.00)",
+                              garrison_fires.c_str(),
                               guard_hit.c_str(),
                               guard_falls.c_str(),
                               "level trigger guard_down (Down, CDownTrigger) turned true",
-                              // The garrison in the farmhouse sees the squad standing
-                              // by its east side; the log names the record.
-                              "level trigger garrison_sees (See, CSeeTrigger) turned true",
-                              // Unseen now, the squad goes on to the gate's approach.
-                              "move order: team 59D598FC (buddy -1, mode 0) to (9.99, 0.00, 3.73)",
+                              // Unseen now, the squad goes on to the gate's approach in two moves.
+                              "move order: team 59D598FC (buddy -1, mode 0) to (13.73, 0.00, -1.30)",
+                              "move order: team 59D598FC (buddy -1, mode 0) to (10.36, 0.00, 0.69)",
                               "level trigger gate_approach (Box, CBoxTrigger) turned true",
                               "level trigger gate_open (Expression, CExpOr) turned true",
                               queued_gate.c_str(),
@@ -112,7 +120,7 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
                               line_falls.c_str(),
                               "Soldier killed Soldier by grenade",
                               // Into the yard: both objectives, in their order, and the win.
-                              "move order: team 59D598FC (buddy -1, mode 0) to (6.08, 0.00, 4.44)",
+                              "move order: team 59D598FC (buddy -1, mode 0) to (4.10, 0.00, 1.91)",
                               yard_done.c_str(),
                               guard_open.c_str(),
                               guard_done.c_str(),
@@ -141,13 +149,15 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(CountInLog(log, "throws its grenade"), 1u);
   EXPECT_EQ(CountInLog(log, "explosion hits soldier "), 1u);
   // The score screen shows the run's statistics: the three kills, the
-  // bullets fired, both objectives and the squad's three move orders.
+  // bullets fired, both objectives and the squad's four move orders.
   const size_t shown = log.find("score statistics: ");
   ASSERT_NE(shown, std::string::npos);
   const std::string stats = log.substr(shown, log.find('\n', shown) - shown);
   EXPECT_NE(stats.find("objective 1 100 point(s) achieved, objective 2 200 point(s) achieved"), std::string::npos)
       << stats;
-  EXPECT_NE(stats.find("PLAYER_NUMBER_OF_MOVES 3"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("PLAYER_NUMBER_OF_MOVES 4"), std::string::npos) << stats;
+  // The garrison's fire from the farmhouse downed one of the squad.
+  EXPECT_NE(stats.find("RECEIVED_INCAPACITATION 1,"), std::string::npos) << stats;
   EXPECT_EQ(stats.find("BULLETS_USED 0,"), std::string::npos) << stats;
   // The objectives each complete once, after they open, and the mission is
   // not lost; nothing came from the console.
@@ -158,10 +168,9 @@ TEST(OutpostVictoryProgramRunTest, ThePadAloneTakesTheGateAndTheYardAndWins) {
   EXPECT_EQ(log.find("console: "), std::string::npos);
   EXPECT_EQ(log.find("stand-in (never true)"), std::string::npos);
   EXPECT_EQ(log.find("OutpostEnding.vid: not found"), std::string::npos);
-  // What still stands in on this path, exactly: a new stand-in cannot join
-  // the winning run unseen, and one built leaves the list.
-  const std::set<std::string> stand_ins_left = {"CMemberGoalSearch::Evaluate"};
-  EXPECT_EQ(StandInsNamed(log), stand_ins_left) << LinesHolding(log, {"stand-in: "});
+  // Nothing stands in on this path: a stand-in cannot join the winning run
+  // unseen.
+  EXPECT_EQ(StandInsNamed(log), std::set<std::string>{}) << LinesHolding(log, {"stand-in: "});
 
   // The same script again: the same events and synchronisation value.
   const ProgramRun again = RunOutpostScript("outpost_victory_again", "win.txt", 2400);

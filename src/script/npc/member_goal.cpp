@@ -9,13 +9,13 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "core/debug/stand_in.h"
 #include "core/math/vector_ops.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/member_goals_advance.h"
 #include "script/npc/member_goals_flee.h"
 #include "script/npc/member_goals_idle.h"
 #include "script/npc/member_goals_react.h"
+#include "script/npc/member_goals_search.h"
 #include "script/npc/member_goals_self_preservation.h"
 #include "script/npc/member_soldier.h"
 #include "script/timer_trigger.h"
@@ -157,7 +157,7 @@ bool CMemberGoal::ProbeCover(const MemberCoverRequest& request, Vector3& out) {
   return true;
 }
 
-// --- The root and the branches still to come ---
+// --- The root ---
 
 void CMemberGoalRoot::Init(CMemberSoldier* owner, const COrderParams& order) {
   CMemberGoal::Init(owner, order);
@@ -169,7 +169,3 @@ void CMemberGoalRoot::Init(CMemberSoldier* owner, const COrderParams& order) {
   AddChild<CMemberGoalIdle>(order);
 }
 
-float CMemberGoalSearch::Evaluate(uint8_t*) {
-  NoteStandIn("CMemberGoalSearch::Evaluate");
-  return 0.0f;
-}

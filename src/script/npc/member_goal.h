@@ -185,10 +185,3 @@ class CMemberGoalRoot final : public CMemberGoal {
   void Init(CMemberSoldier* owner, const COrderParams& order) override;
   const char* Name() const override { return "CMemberGoalRoot"; }
 };
-
-// Branches whose goals are not built yet: they never apply.
-class CMemberGoalSearch final : public CMemberGoal {
- public:
-  float Evaluate(uint8_t* conditions) override;
-  const char* Name() const override { return "CMemberGoalSearch"; }
-};

@@ -46,8 +46,11 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
   CAISoldier* walker = team->FindMemberBySlot(1, false);
   ASSERT_NE(walker, nullptr);
   PlaceSampleSoldier(walker, Vector3{4.0f, 0.0f, 8.0f});
-  // The outpost's soldiers would fire on him as he steps into the yard.
+  // The outpost's soldiers would fire on him as he steps into the yard, and
+  // the garrison keeps its weapons on the squad at its start: his own team's
+  // answer to that fire (clearing the area) must not break off his walk.
   HoldOthersFromSelfPreservation(team);
+  team->team_flags |= kTeamNoFireReaction;
   Frame(33);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Path Delta 1 -4 0 -4"));

@@ -49,14 +49,6 @@ class CombatGoalsTest : public MemberSoldierFixture {
     enemy_ = other;
     return member;
   }
-  static int PendingOf(const CMemberSoldier* member) {
-    int count = 0;
-    CScriptManager& scripts = CScriptManager::Get();
-    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, member); p != nullptr;
-         p = scripts.NextPendingCallbackOf(p, member))
-      count += p->cancelled == 0 ? 1 : 0;
-    return count;
-  }
   CAIActor* enemy_ = nullptr;
 };
 

@@ -38,6 +38,15 @@ class MemberSoldierFixture : public UnitScriptTest {
       if (p->cancelled == 0 && p->bound.GetHash() == callback) return true;
     return false;
   }
+  // How many callbacks wait, not cancelled, for the script.
+  static int PendingOf(const CScript* script) {
+    int count = 0;
+    CScriptManager& scripts = CScriptManager::Get();
+    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, script); p != nullptr;
+         p = scripts.NextPendingCallbackOf(p, script))
+      count += p->cancelled == 0 ? 1 : 0;
+    return count;
+  }
   // A spawned soldier at the point whose script is a plain member soldier.
   CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }
   // A waypoint path of the level, its points facing +x.
