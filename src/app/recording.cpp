@@ -74,6 +74,14 @@ void NoteReplayEndedWithoutTakeOver() {
   controls.ended_flags[2] = 0;
 }
 
+// The state providers behind a sync record, for the log: a replay that
+// goes out of sync shows which of them differ from the recording's run.
+void LogSyncProviders(const char* what, uint32_t time) {
+  const StateSyncValues values = ComputeStateSyncValues();
+  LOG_DEBUG(logcat::kApp, "%s at game time %u: random %08X, physics %08X, scripts %08X, projectiles %08X, ai %08X",
+            what, time, values.random, values.physics, values.scripts, values.projectiles, values.ai);
+}
+
 void WriteRandomState(CBitStream& stream) {
   for (uint32_t word : CGameRandom::Get().GetRecordingWords()) stream.WriteBits(word, 32);
 }
@@ -256,6 +264,7 @@ bool CGameStatus::RecordStep() {
       const uint32_t sync = ComputeRecordingSyncValue();
       out.WriteBits(sync, 32);
       LOG_DEBUG(logcat::kApp, "sync record at game time %u: %08X", clock.GetTotal(), sync);
+      LogSyncProviders("sync providers", clock.GetTotal());
     } else {
       out.WriteBits(0, 1);
     }
@@ -313,11 +322,13 @@ bool CGameStatus::PlaybackStep() {
       const uint32_t recorded = in.ReadBits(32);
       const uint32_t played = ComputeRecordingSyncValue();
       mismatch = recorded != played;
-      if (mismatch)
+      if (mismatch) {
         LOG_WARN(logcat::kApp, "replay out of sync at game time %u: recorded %08X, played %08X", clock.GetTotal(),
                  recorded, played);
-      else
+        LogSyncProviders("played sync providers", clock.GetTotal());
+      } else {
         LOG_DEBUG(logcat::kApp, "replay sync record at game time %u: %08X", clock.GetTotal(), played);
+      }
     }
     if (mismatch) {
       // The clock already stepped for this frame; when the played part

@@ -20,6 +20,11 @@ inline constexpr uint8_t kVoiceOn = 0x01;
 inline constexpr uint8_t kVoiceSpeakers = 0x02;
 inline constexpr uint8_t kVoiceConnected = 0x04;
 inline constexpr uint8_t kVoiceContent = 0x08;
+// Settings flags of the table (its options byte) besides bit 0, closed: the
+// host's match settings, which every console of the session reads.
+inline constexpr uint8_t kSettingsManualSlots = 0x02;
+inline constexpr uint8_t kSettingsSpectators = 0x04;
+inline constexpr uint8_t kSettingsRecycle = 0x08;
 
 struct NetPlayerSlot {
   static constexpr size_t kBytes = 92;

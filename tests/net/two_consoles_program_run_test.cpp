@@ -150,15 +150,6 @@ void RunTwoConsoles(const std::string& host_script, const std::string& join_scri
   *joiner = runs[1];
 }
 
-// Each turn the console confirmed, with its world checksum.
-std::map<uint32_t, std::string> ConfirmedChecksums(const std::string& log) {
-  std::map<uint32_t, std::string> out;
-  const std::regex confirmed(R"(turn (\d+) confirmed: world checksum ([0-9A-F]{8}))");
-  for (std::sregex_iterator it(log.begin(), log.end(), confirmed), end; it != end; ++it)
-    out[static_cast<uint32_t>(std::stoul((*it)[1].str()))] = (*it)[2].str();
-  return out;
-}
-
 // Both consoles confirmed more than `turns` turns from the first on, each
 // with the same world checksum on both.
 void ExpectEqualChecksumsFromTheFirstTurn(const ConsoleRun& host, const ConsoleRun& joiner, uint32_t turns) {

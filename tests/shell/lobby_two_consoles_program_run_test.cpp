@@ -1,15 +1,22 @@
 // Two game programs on this machine meet in a local-link lobby through the
-// multiplayer menus, driven by the sample data's pad scripts: the host
-// (lobby_host.txt) creates a match on the local link, the joiner
-// (lobby_join.txt) finds it on the local link's list and joins it, both go
-// through the faction screen into the lobby, and the joiner is marked ready,
-// which the host's lobby shows. The frames are paced as the player's are, so
-// that the two programs' walks meet in real time; each console has an
-// address of its own on the same /24 (the local link's search reaches its
-// first eight addresses).
+// multiplayer menus and play the match, driven by the sample data's pad
+// scripts: the host (lobby_host.txt) creates a match on the local link with
+// spectators and manual slots, the joiner (lobby_join.txt) finds it on the
+// local link's list and joins it; in the faction screen the host takes the
+// level's faction and its slot, the joiner a spectator's place; both go into
+// the lobby, the joiner is marked ready, which the host's lobby shows, and
+// the host's start takes both into the level, which they play in step. The
+// host's program ends first: the joiner loses its link to the host in the
+// match, the lost-host notice shows over the level, and its button leaves
+// the level for the front end's local link games. The
+// frames are paced as the player's are, so that the two programs' walks
+// meet in real time; each console has an address of its own on the same /24
+// (the local link's search reaches its first eight addresses).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -23,15 +30,17 @@ std::string LinkAddress(int last) {
          std::to_string(last);
 }
 
-TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerFindsAndJoinsItAndBothMeetInTheLobby) {
+TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerJoinsItAndBothGoFromTheLobbyIntoTheMatchInStep) {
   ProgramRunSetup host;
   host.script_path = GAME_TEST_BINARY_DIR "/data/lobby_host.txt";
-  host.frames = 1000;
+  host.frames = 1500;
   host.paced = true;
   host.arguments = "--net-address " + LinkAddress(1);
   host.consoles = {"860:Lobby.Show"};
   ProgramRunSetup joiner = host;
   joiner.script_path = GAME_TEST_BINARY_DIR "/data/lobby_join.txt";
+  // The joiner goes on after the host's end, past its silence.
+  joiner.frames = 2050;
   joiner.arguments = "--net-address " + LinkAddress(2);
   joiner.consoles = {"820:Lobby.Ready", "860:Lobby.Show"};
   ProgramRun host_run, join_run;
@@ -48,13 +57,19 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerFindsAndJoinsItAnd
   ExpectStepsInOrder(host_run.log, {"screen 104 MPLANGameUI",
                                     "screen 103 MPCreateMatchSettingsUI",
                                     "create match: level 0x",
+                                    "create match: row 1 (spectators 1, manual slots 1",
                                     "match settings: level",
                                     "screen 112 MPCreatingMatchUI",
                                     "net: session mode 3: hosting at",
                                     "screen 118 MPGameLobbyFactionUI",
+                                    "lobby: faction 0 chosen",
+                                    "screen 119 MPGameLobbySlotUI",
+                                    "lobby: the local player takes slot 0",
                                     "screen 126 MPGameLobbyUI",
                                     "net: lobby: player 2 is ready",
                                     "lobby rows (Lobby.Show): 2"});
+  // The host holds the level's slot, the joiner watches and is ready.
+  EXPECT_NE(host_run.log.find("slots -1 -1 -1 -1, rank -1, ready, spectator"), std::string::npos) << host_run.log;
   // Meanwhile its session answered the joiner's search and took the join.
   ExpectStepsInOrder(host_run.log, {"net: session mode 3: hosting at",
                                     "net: search: answered the query of",
@@ -73,9 +88,63 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerFindsAndJoinsItAnd
                                     "screen 107 MPMatchJoiningUI",
                                     "took this console into its lobby",
                                     "screen 118 MPGameLobbyFactionUI",
+                                    "lobby: the local player spectates",
                                     "screen 126 MPGameLobbyUI",
                                     "Lobby.Ready: player 2 is ready",
                                     "lobby rows (Lobby.Show): 2"});
+
+  // The host's start: nobody is kicked (the joiner watches), the start goes
+  // to the joiner with the seed, the lobby's table becomes the session's,
+  // and both load the chosen level.
+  ExpectStepsInOrder(host_run.log, {"lobby rows (Lobby.Show): 2",
+                                    "lobby: the host starts the match (0 player(s) without a slot kicked)",
+                                    "net: lobby: the host starts the match with seed",
+                                    "net: lobby: match started for 2 players",
+                                    "join: in session as player 1 of 2",
+                                    "ui: lobby: the match starts with 2 player(s)",
+                                    "screen 58 LevelLoadingUI",
+                                    "ui: level outpost",
+                                    "state Game entered"});
+  ExpectStepsInOrder(join_run.log, {"lobby rows (Lobby.Show): 2",
+                                    "net: lobby: the host started the match with seed",
+                                    "join: in session as player 2 of 2",
+                                    "ui: lobby: the match starts with 2 player(s)",
+                                    "screen 58 LevelLoadingUI",
+                                    "ui: level outpost",
+                                    "state Game entered"});
+  const std::regex seed_line(R"(the host start(?:s|ed) the match with seed ([0-9A-F]{8}))");
+  std::smatch host_seed, join_seed;
+  ASSERT_TRUE(std::regex_search(host_run.log, host_seed, seed_line));
+  ASSERT_TRUE(std::regex_search(join_run.log, join_seed, seed_line));
+  EXPECT_EQ(host_seed[1].str(), join_seed[1].str());
+
+  // The match runs in step: every turn both confirmed, from the first on,
+  // carries the same world checksum, and neither saw them differ.
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host_run.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(join_run.log);
+  uint32_t common = 0;
+  while (host_sums.count(common + 1) != 0 && join_sums.count(common + 1) != 0) ++common;
+  EXPECT_GT(common, 20u) << host_run.log;
+  for (uint32_t turn = 1; turn <= common; ++turn) EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  EXPECT_EQ(CountInLog(host_run.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(join_run.log, "world checksums differ"), 0u);
+
+  // The host's end: the joiner hears it no more, the lost-host notice shows
+  // over the running level, and its button takes the joiner through the
+  // loading screen out of the level to the local link's games.
+  ExpectStepsInOrder(join_run.log, {"state Game entered",
+                                    "the host has not been heard for",
+                                    "screen 139 MPLostHostUI",
+                                    "screen 84 LevelLoadingUI",
+                                    "level left for the front end",
+                                    "state Shell entered",
+                                    "screen 104 MPLANGameUI"});
+  const size_t lost = join_run.log.find("screen 139 MPLostHostUI");
+  ASSERT_NE(lost, std::string::npos);
+  const size_t left = join_run.log.find("state Shell entered", lost);
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_GT(ConfirmedChecksums(join_run.log.substr(0, lost)).size(), 20u) << "the level ran before the loss";
+  EXPECT_EQ(join_run.log.find("confirmed: world checksum", left), std::string::npos) << "no turn after the level";
 }
 
 }  // namespace
