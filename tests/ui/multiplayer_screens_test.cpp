@@ -21,6 +21,7 @@
 #include "platform/network/loopback_network.h"
 #include "shell/match_options.h"
 #include "ui/screen_flow_fixture.h"
+#include "ui/screen_flow_graph.h"
 
 namespace {
 
@@ -466,6 +467,41 @@ TEST_F(MultiplayerScreensTest, AnOnlineJoinAsksTheHostAtOnceAndLeavesAHostOfAnot
     host.Reset();
   }
   online.quick_match.result_count = 0;
+  PutNetworksBack();
+}
+
+// The link to the host lost in the lobby: a joiner that no longer hears its
+// host leaves the lobby for the lost-host notice of the local link (139 in
+// its state 580), its session reset; until the silence is long enough the
+// lobby stays.
+TEST_F(MultiplayerScreensTest, AJoinerThatLosesItsHostInTheLobbyShowsTheLostHostNotice) {
+  UseNetworks();
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}});
+  CNetSession& session = CNetSession::Get();
+  CNetSession host(&peer_host_);
+  ASSERT_TRUE(host.StartHosting(levels[0], 2));
+  ui_->lan_mode = 1;
+  ui_->in_multiplayer = 1;
+  ASSERT_TRUE(session.RequestJoin(peer_host_.OwnAddress()));
+  for (int i = 0; i < 100 && session.GameType() != CNetSession::kModeInSession; ++i) {
+    host.UpdateLobby();
+    session.Pump();
+    clock_.AdvanceMs(33);
+  }
+  ASSERT_EQ(session.GameType(), CNetSession::kModeInSession);
+  Place(126, 507);
+  // The host falls silent (only the joiner's session steps): a few seconds
+  // change nothing.
+  RunFrames(
+      100, [&] { session.UpdateLobby(); }, [] { return false; });
+  Expect(126, 507);
+  // Past the silence the host is lost.
+  RunFrames(
+      200, [&] { session.UpdateLobby(); }, [&] { return ui_->CurrentScreen() != 126; });
+  Expect(139, kFlowHostLostLanState);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeIdle) << "the session is reset";
+  EXPECT_EQ(session.slots.PlayerCount(), 0);
+  host.Reset();
   PutNetworksBack();
 }
 
