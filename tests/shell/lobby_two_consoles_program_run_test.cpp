@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_run_support.h"
 
@@ -42,7 +43,7 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerJoinsItAndBothGoFr
   // The joiner goes on after the host's end, past its silence.
   joiner.frames = 2050;
   joiner.arguments = "--net-address " + LinkAddress(2);
-  joiner.consoles = {"820:Lobby.Ready", "860:Lobby.Show"};
+  joiner.consoles = {"820:Lobby.Ready", "860:Lobby.Show", "1300:UI.Match", "1950:UI.Match"};
   ProgramRun host_run, join_run;
   std::thread host_thread([&] { host_run = RunGame("lobby_host_run", host); });
   std::thread join_thread([&] { join_run = RunGame("lobby_join_run", joiner); });
@@ -145,6 +146,24 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerJoinsItAndBothGoFr
   ASSERT_NE(left, std::string::npos);
   EXPECT_GT(ConfirmedChecksums(join_run.log.substr(0, lost)).size(), 20u) << "the level ran before the loss";
   EXPECT_EQ(join_run.log.find("confirmed: world checksum", left), std::string::npos) << "no turn after the level";
+  // The chosen match (the host's, on the level the host created it on)
+  // lives through the level and its end; in the match the lobby snapshot
+  // holds both players.
+  std::smatch created;
+  ASSERT_TRUE(std::regex_search(host_run.log, created, std::regex(R"(match settings: level ([0-9A-F]{8}) checked)")));
+  const std::regex shown(R"re(UI\.Match: chosen match "([^"]*)", level ([0-9A-F]{8}); lobby snapshot: (\d+) player)re");
+  std::vector<std::smatch> shows;
+  for (std::sregex_iterator it(join_run.log.begin(), join_run.log.end(), shown), end; it != end; ++it)
+    shows.push_back(*it);
+  ASSERT_EQ(shows.size(), 2u) << join_run.log;
+  EXPECT_LT(static_cast<size_t>(shows[0].position()), lost);
+  EXPECT_GT(static_cast<size_t>(shows[1].position()), left);
+  for (const std::smatch& show : shows) {
+    EXPECT_FALSE(show[1].str().empty());
+    EXPECT_EQ(show[1].str(), shows[0][1].str());
+    EXPECT_EQ(show[2].str(), created[1].str());
+  }
+  EXPECT_EQ(shows[0][3].str(), "2");
 }
 
 }  // namespace
