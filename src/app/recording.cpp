@@ -17,6 +17,7 @@
 #include "core/time/game_random.h"
 #include "foundation/profile/save_store.h"
 #include "hud/hud_services.h"
+#include "net/slot_table.h"
 #include "physics/physics_manager.h"
 #include "rules/rules_services.h"
 #include "script/script_manager.h"
@@ -205,6 +206,10 @@ void RecordingHeader::Read(CBitStream& stream) {
 uint32_t ComputeRecordingSyncValue() { return ComputeCombinedStateChecksum(); }
 
 const RecordingHeader& GetPlaybackHeader() { return g_playback_header; }
+
+bool WatchingNetworkMatchRecording() {
+  return ReplayMode != 0 && SlotTableImagePlayers(g_playback_header.slot_table, sizeof g_playback_header.slot_table) > 0;
+}
 
 bool CGameStatus::StartRecording() {
   if (record_buffer != nullptr) return false;
@@ -417,6 +422,7 @@ bool CGameStatus::ReadPlaybackHeader() {
                                                     : header.version != kRecordingVersion ? "wrong version"
                                                                                           : "damaged header");
     RecordingDestroyBuffer(playback_buffer);
+    g_playback_header = RecordingHeader();
     return false;
   }
   start_time = header.start_time;

@@ -156,3 +156,6 @@ class CNetSlotTable {
 // terminated, no slot be local and the id counter cover every used id.
 // Packets 3 and 5 and the recordings go through this one check.
 const char* SlotTableImageFault(const uint8_t* image, size_t size);
+// The players of a table image that check takes; 0 for an image it refuses
+// (and for the all-zero image of a game without a session).
+int SlotTableImagePlayers(const uint8_t* image, size_t size);
