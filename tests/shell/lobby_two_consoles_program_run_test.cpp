@@ -8,22 +8,62 @@
 // the host's start takes both into the level, which they play in step. The
 // host's program ends first: the joiner loses its link to the host in the
 // match, the lost-host notice shows over the level, and its button leaves
-// the level for the front end's local link games. The
+// the level for the front end's local link games. Each console stores its
+// recording of the match, which a program of its own then replays alone:
+// every check record meets the match's values, the scripts' included, and
+// the two consoles' state values agree at every check record. The
 // frames are paced as the player's are, so that the two programs' walks
 // meet in real time; each console has an address of its own on the same /24
 // (the local link's search reaches its first eight addresses).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
+
+// "GAME-TIME VALUES" of each line of the state providers a live run logged
+// at its check records.
+std::vector<std::string> ProviderValues(const std::string& log) {
+  std::vector<std::string> values;
+  const std::regex line(R"(\] app: sync providers at game time (\d+): ([^\n]*))");
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+    values.push_back((*it)[1].str() + " " + (*it)[2].str());
+  return values;
+}
+
+// Replays alone the recording a console stored as `name` in its run's
+// folder (under the profile that stored it), and checks that every check
+// record it wrote before the store is met again in order.
+void ExpectReplayInStep(const ProgramRun& live, const std::filesystem::path& home, const std::string& name) {
+  const size_t stored = live.log.find("Net.SaveRecording: the recording is stored as \"" + name + "\"");
+  ASSERT_NE(stored, std::string::npos) << live.log;
+  const std::string before_store = live.log.substr(0, stored);
+  std::string profile_name;
+  const std::regex profile_line(R"(profile '([^']+)': score file)");
+  for (std::sregex_iterator it(before_store.begin(), before_store.end(), profile_line), end; it != end; ++it)
+    profile_name = (*it)[1].str();
+  ASSERT_FALSE(profile_name.empty()) << live.log;
+  ProgramRunSetup watch;
+  watch.home = home;
+  watch.frames = 1500;
+  watch.launch_command = profile_name + "." + name + ".replay";
+  const ProgramRun replay = RunGame("lobby_replay_" + name, watch);
+  ASSERT_TRUE(replay.exited_cleanly) << replay.log;
+  ASSERT_NE(replay.log.find("replay: controls up"), std::string::npos) << replay.log;
+  EXPECT_EQ(CountInLog(replay.log, "replay out of"), 0u) << replay.log;
+  ExpectRecordedSyncValuesMet(live.log, replay.log);
+}
 
 std::string LinkAddress(int last) {
   const unsigned pid = static_cast<unsigned>(::getpid());
@@ -37,13 +77,19 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerJoinsItAndBothGoFr
   host.frames = 1500;
   host.paced = true;
   host.arguments = "--net-address " + LinkAddress(1);
-  host.consoles = {"860:Lobby.Show"};
+  const std::string run_id = std::to_string(std::random_device{}());
+  const std::filesystem::path host_home = std::filesystem::temp_directory_path() / ("lobby_host_" + run_id);
+  const std::filesystem::path join_home = std::filesystem::temp_directory_path() / ("lobby_join_" + run_id);
+  host.home = host_home;
+  host.consoles = {"860:Lobby.Show", "1450:Net.SaveRecording hostmatch"};
   ProgramRunSetup joiner = host;
+  joiner.home = join_home;
   joiner.script_path = GAME_TEST_BINARY_DIR "/data/lobby_join.txt";
   // The joiner goes on after the host's end, past its silence.
   joiner.frames = 2050;
   joiner.arguments = "--net-address " + LinkAddress(2);
-  joiner.consoles = {"820:Lobby.Ready", "860:Lobby.Show", "1300:UI.Match", "1950:UI.Match"};
+  joiner.consoles = {"820:Lobby.Ready", "860:Lobby.Show", "1300:UI.Match", "1450:Net.SaveRecording joinmatch",
+                     "1950:UI.Match"};
   ProgramRun host_run, join_run;
   std::thread host_thread([&] { host_run = RunGame("lobby_host_run", host); });
   std::thread join_thread([&] { join_run = RunGame("lobby_join_run", joiner); });
@@ -164,6 +210,22 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerJoinsItAndBothGoFr
     EXPECT_EQ(show[2].str(), created[1].str());
   }
   EXPECT_EQ(shows[0][3].str(), "2");
+
+  // The two consoles' state values, the scripts' among them, agree at every
+  // check record of the match.
+  const std::vector<std::string> host_values = ProviderValues(host_run.log);
+  const std::vector<std::string> join_values = ProviderValues(join_run.log);
+  ASSERT_GT(host_values.size(), 10u) << host_run.log;
+  const size_t both = std::min(host_values.size(), join_values.size());
+  ASSERT_GT(both, 10u) << join_run.log;
+  for (size_t i = 0; i < both; ++i) EXPECT_EQ(host_values[i], join_values[i]) << "check record " << i;
+
+  // Each console's recording replays alone in step with its match.
+  ExpectReplayInStep(host_run, host_home, "hostmatch");
+  ExpectReplayInStep(join_run, join_home, "joinmatch");
+  std::error_code ec;
+  std::filesystem::remove_all(host_home, ec);
+  std::filesystem::remove_all(join_home, ec);
 }
 
 }  // namespace
