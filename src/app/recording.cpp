@@ -17,6 +17,7 @@
 #include "core/time/game_random.h"
 #include "foundation/profile/save_store.h"
 #include "hud/hud_services.h"
+#include "net/slot_table.h"
 #include "physics/physics_manager.h"
 #include "rules/rules_services.h"
 #include "script/script_manager.h"
@@ -72,6 +73,14 @@ void NoteReplayEndedWithoutTakeOver() {
   controls.ended_flags[0] = 1;
   controls.ended_flags[1] = 1;
   controls.ended_flags[2] = 0;
+}
+
+// The state providers behind a sync record, for the log: a replay that
+// goes out of sync shows which of them differ from the recording's run.
+void LogSyncProviders(const char* what, uint32_t time) {
+  const StateSyncValues values = ComputeStateSyncValues();
+  LOG_DEBUG(logcat::kApp, "%s at game time %u: random %08X, physics %08X, scripts %08X, projectiles %08X, ai %08X",
+            what, time, values.random, values.physics, values.scripts, values.projectiles, values.ai);
 }
 
 void WriteRandomState(CBitStream& stream) {
@@ -198,6 +207,10 @@ uint32_t ComputeRecordingSyncValue() { return ComputeCombinedStateChecksum(); }
 
 const RecordingHeader& GetPlaybackHeader() { return g_playback_header; }
 
+bool WatchingNetworkMatchRecording() {
+  return ReplayMode != 0 && SlotTableImagePlayers(g_playback_header.slot_table, sizeof g_playback_header.slot_table) > 0;
+}
+
 bool CGameStatus::StartRecording() {
   if (record_buffer != nullptr) return false;
   if (playback_buffer != nullptr) {
@@ -256,6 +269,7 @@ bool CGameStatus::RecordStep() {
       const uint32_t sync = ComputeRecordingSyncValue();
       out.WriteBits(sync, 32);
       LOG_DEBUG(logcat::kApp, "sync record at game time %u: %08X", clock.GetTotal(), sync);
+      LogSyncProviders("sync providers", clock.GetTotal());
     } else {
       out.WriteBits(0, 1);
     }
@@ -313,11 +327,13 @@ bool CGameStatus::PlaybackStep() {
       const uint32_t recorded = in.ReadBits(32);
       const uint32_t played = ComputeRecordingSyncValue();
       mismatch = recorded != played;
-      if (mismatch)
+      if (mismatch) {
         LOG_WARN(logcat::kApp, "replay out of sync at game time %u: recorded %08X, played %08X", clock.GetTotal(),
                  recorded, played);
-      else
+        LogSyncProviders("played sync providers", clock.GetTotal());
+      } else {
         LOG_DEBUG(logcat::kApp, "replay sync record at game time %u: %08X", clock.GetTotal(), played);
+      }
     }
     if (mismatch) {
       // The clock already stepped for this frame; when the played part
@@ -406,6 +422,7 @@ bool CGameStatus::ReadPlaybackHeader() {
                                                     : header.version != kRecordingVersion ? "wrong version"
                                                                                           : "damaged header");
     RecordingDestroyBuffer(playback_buffer);
+    g_playback_header = RecordingHeader();
     return false;
   }
   start_time = header.start_time;

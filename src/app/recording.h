@@ -101,6 +101,10 @@ uint32_t ComputeRecordingSyncValue();
 
 // The header read by the last successful ReadPlaybackHeader.
 const RecordingHeader& GetPlaybackHeader();
+// Whether the recording being watched was made in a network match: its
+// header's slot table holds the session's players. A replay taken over or
+// stopped is no longer watched.
+bool WatchingNetworkMatchRecording();
 
 // Longest recording name SaveRecordingAs takes.
 inline constexpr size_t kMaxRecordingNameLength = 31;

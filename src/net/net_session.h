@@ -150,9 +150,11 @@ class CNetSession {
   // and join requests. RequestJoin sends the join request to `host`, mode
   // 2: each Pump then takes the host's answer, an accepted console entering
   // the host's lobby (modes 4 then 6, or 5 while the mesh forms), a refused
-  // one going back to idle. False when nothing could be started.
+  // one going back to idle. False when nothing could be started. A join
+  // that names the match's level (`expected_level`, 0: any) leaves a host
+  // whose table starts another level as soon as it answers.
   bool StartHosting(uint32_t level_id, int players);
-  bool RequestJoin(const platform::NetAddress4& host);
+  bool RequestJoin(const platform::NetAddress4& host, uint32_t expected_level = 0);
   // The host's start (or, on a joiner, the start that arrived) makes the
   // lobby a running match: the last mode-4 step, in session, the table
   // kept as the front end's lobby snapshot. False without a local or host
@@ -407,6 +409,8 @@ class CNetSession {
   // The host a join request went to, while its answer is awaited.
   uint8_t awaiting_answer = 0;
   platform::NetAddress4 asked_host;
+  // The level the asked host's table must start (0: any).
+  uint32_t asked_level = 0;
 
   // The state time-out: the answer to a join request (kind 8), the
   // acknowledgements of the match start (kind 2).

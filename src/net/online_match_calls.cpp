@@ -133,7 +133,8 @@ bool COnlineManager::JoinMatchResult(MatchResultRef ref) {
   std::memcpy(&crc, result.session_id + 4, sizeof(crc));
   LOG_INFO("online", "joining the match at %u.%u.%u.%u", address.bytes[0], address.bytes[1], address.bytes[2],
            address.bytes[3]);
-  return CNetSession::Get().JoinSession(address, crc, 30000);
+  // The join goes on over the joining screen's frames (the session's Pump).
+  return CNetSession::Get().RequestJoin(address, crc);
 }
 
 void COnlineManager::JoinChosenMatch() { JoinMatchResult(CUIManager::Get().chosen_match.result); }

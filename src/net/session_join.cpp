@@ -217,7 +217,7 @@ void CNetSession::AnswerJoinRequest(const uint8_t* request, const platform::NetA
   if (slots.PlayerCount() == 2) ConfirmContacts(*joiner);
 }
 
-bool CNetSession::RequestJoin(const platform::NetAddress4& host) {
+bool CNetSession::RequestJoin(const platform::NetAddress4& host, uint32_t expected_level) {
   TraceCall("CNetSession::RequestJoin");
   char text[32];
   const platform::NetAddress4 own = Network().OwnAddress();
@@ -233,6 +233,7 @@ bool CNetSession::RequestJoin(const platform::NetAddress4& host) {
   mode = kModeJoinRequested;
   awaiting_answer = 1;
   asked_host = host;
+  asked_level = expected_level;
   LOG_INFO("net", "session mode %u: join request to the host", mode);
   char own_text[32];
   LOG_INFO("net", "join: asking %s from %s", PeerText(host, text), PeerText(own, own_text));
@@ -277,6 +278,16 @@ void CNetSession::StepJoinRequest() {
   char text[32];
   if (answer < 0) {
     LOG_WARN("net", "join: %s refused", PeerText(asked_host, text));
+    Reset();
+    StartNetwork();
+    return;
+  }
+  if (asked_level != 0 && slots.level_id != asked_level) {
+    LOG_WARN("net", "join: %s starts another level (%08X, the match named %08X); leaving", PeerText(asked_host, text),
+             slots.level_id, asked_level);
+    awaiting_answer = 0;
+    SendLeavePacket();
+    FlushControlPackets(kFarewellMs);
     Reset();
     StartNetwork();
     return;

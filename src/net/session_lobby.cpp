@@ -73,6 +73,7 @@ void CNetSession::Reset() {
   selected_level = 0;
   accepting_joins = 0;
   awaiting_answer = 0;
+  asked_level = 0;
   host_silent = 0;
   kicked = 0;
   for (KickedRecord& record : kicked_list) record = KickedRecord{};

@@ -110,6 +110,11 @@ const char* SlotTableImageFault(const uint8_t* image, size_t size) {
   return nullptr;
 }
 
+int SlotTableImagePlayers(const uint8_t* image, size_t size) {
+  if (SlotTableImageFault(image, size) != nullptr) return 0;
+  return static_cast<int>((wire::GetU32(image + kOffsetCounts) >> 4) & 0xFu);
+}
+
 CNetSlotTable::CNetSlotTable(const uint8_t* image) {
   Clear();
   // An all-zero image is a game without a session: the empty table.

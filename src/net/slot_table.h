@@ -20,6 +20,11 @@ inline constexpr uint8_t kVoiceOn = 0x01;
 inline constexpr uint8_t kVoiceSpeakers = 0x02;
 inline constexpr uint8_t kVoiceConnected = 0x04;
 inline constexpr uint8_t kVoiceContent = 0x08;
+// Settings flags of the table (its options byte) besides bit 0, closed: the
+// host's match settings, which every console of the session reads.
+inline constexpr uint8_t kSettingsManualSlots = 0x02;
+inline constexpr uint8_t kSettingsSpectators = 0x04;
+inline constexpr uint8_t kSettingsRecycle = 0x08;
 
 struct NetPlayerSlot {
   static constexpr size_t kBytes = 92;
@@ -151,3 +156,6 @@ class CNetSlotTable {
 // terminated, no slot be local and the id counter cover every used id.
 // Packets 3 and 5 and the recordings go through this one check.
 const char* SlotTableImageFault(const uint8_t* image, size_t size);
+// The players of a table image that check takes; 0 for an image it refuses
+// (and for the all-zero image of a game without a session).
+int SlotTableImagePlayers(const uint8_t* image, size_t size);

@@ -121,7 +121,9 @@ class COnlineManager {
   const CMatchSearch& GetCustomMatchResults() const { return custom_match; }
   // The result named by search kind and index; nullptr when none.
   const MatchResult* FindMatchResult(MatchResultRef ref) const;
-  // Joins the chosen result's session through the network session.
+  // Asks the host of the result named by `ref` to take this console (the
+  // network session's non-blocking join: its answer comes in the session's
+  // Pump, over the joining screen's frames); false when none was asked.
   bool JoinMatchResult(MatchResultRef ref);
   // The UI manager's chosen match (its search result), joined.
   void JoinChosenMatch();

@@ -66,7 +66,6 @@ int32_t FactionLookIndex(const std::vector<LobbyFactionLook>& factions, uint32_t
     if (factions[i].hash == hash) return static_cast<int32_t>(i);
   return -1;
 }
-bool LobbySpectatorsAllowed() { return ShellMatchOptions().SpectatorsAllowed(); }
 
 void ColourCell(CUIWidget* widget, uint32_t colour) {
   if (widget != nullptr) widget->SetColour(colour);

@@ -11,6 +11,7 @@
 #include "online/online_error.h"
 #include "shell/list_windows.h"
 #include "shell/lobby_slots.h"
+#include "shell/match_options.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "ui/ui_callback_registration.h"
@@ -55,6 +56,12 @@ bool LobbyHostMayStart() {
   if (!lobby->AreRequiredSlotsFilled(LobbyLevelSlots::From(LobbyLevelRecord()))) return false;
   // A host of a faction holding no slot would be kicked with the others.
   return lobby->LocalHoldsASlotOrSpectates();
+}
+
+bool LobbySpectatorsAllowed() {
+  const CNetSession& session = CNetSession::Get();
+  if (CNetSession::IsNetworkedType(session.GameType())) return (session.slots.options & kSettingsSpectators) != 0;
+  return ShellMatchOptions().SpectatorsAllowed();
 }
 
 uint32_t LobbyBriefingFaction() {

@@ -38,6 +38,11 @@ bool BriefingLineVisible(int32_t line, int32_t lines, int32_t selection);
 // host without a slot would be kicked with the others).
 bool LobbyHostMayStart();
 
+// Whether the match takes spectators: in a session the host's settings flag
+// (a client's own match options are not the match's), else the match
+// options being set up.
+bool LobbySpectatorsAllowed();
+
 // The faction whose briefing the lobby shows: the local row's in a versus
 // campaign, the level's default faction otherwise.
 uint32_t LobbyBriefingFaction();

@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
+#include "shell/lobby_screens.h"
 #include "shell/lobby_slots.h"
 #include "shell/match_options.h"
 #include "shell/player_records.h"
@@ -71,7 +72,7 @@ bool LobbySpectatorFactionVisible(uint32_t, CUIWidget* row) {
   if (lobby == nullptr || row == nullptr) return false;
   const int32_t factions = static_cast<int32_t>(CurrentLobbyLevel().factions.size());
   return SpectatorRowVisible(CUIWidget::IndexInParent(row) - factions, factions, lobby->CountFactionPlayers(),
-                             ShellMatchOptions().SpectatorsAllowed());
+                             LobbySpectatorsAllowed());
 }
 bool OptiionalSlotsVisible(uint32_t, CUIWidget*) {
   const CLobbySlots* lobby = CLobbySlots::Get();

@@ -344,8 +344,9 @@ void CUIManager::ApplyMatchSettings(CNetSlotTable& table, uint32_t limit, bool f
                                     uint32_t mode) {
   const uint32_t most = static_cast<uint32_t>(CNetSlotTable::kSlots);
   table.max_players = static_cast<int>(limit > most ? most : limit);
-  table.options = static_cast<uint8_t>((table.options & ~0x0Eu) | (first ? 0x04 : 0) | (second ? 0x02 : 0) |
-                                       (third ? 0x08 : 0));
+  constexpr uint32_t kSettings = kSettingsManualSlots | kSettingsSpectators | kSettingsRecycle;
+  table.options = static_cast<uint8_t>((table.options & ~kSettings) | (first ? kSettingsSpectators : 0) |
+                                       (second ? kSettingsManualSlots : 0) | (third ? kSettingsRecycle : 0));
   table.extra_bits = static_cast<uint8_t>(mode & 0x3u);
 }
 

@@ -15,6 +15,7 @@
 #include "core/time/game_random.h"
 #include "hud/hud_services.h"
 #include "net/net_session.h"
+#include "net/slot_table.h"
 #include "platform/clock/clock.h"
 #include "ui/state_sync_checksums.h"
 
@@ -275,6 +276,71 @@ TEST_F(RecordingTest, DamagedHeadersDropThePlaybackAndTheLevelPlaysLive) {
   tiny.bytes.assign(good.begin(), good.begin() + 16);  // cut before the end time
   CProfileSaveStore::Get().PutReplay(tiny);
   EXPECT_FALSE(OpenReplay(u"tiny"));
+}
+
+// The recording `name` as stored, its header holding the slot table of a
+// session of `players` players (none: the empty table of a game without a
+// session).
+CProfileSaveStore::Replay WithRecordedSlotTable(const char16_t* name, int players) {
+  const CProfileSaveStore::Replay* stored = CProfileSaveStore::Get().FindReplay(name);
+  if (stored == nullptr) return {};
+  CProfileSaveStore::Replay replay = *stored;
+  RecordingHeader header;
+  header.Decode(replay.bytes.data());
+  uint8_t image[CNetSlotTable::kBytes] = {};
+  if (players > 0) {
+    CNetSlotTable table;
+    table.max_players = 8;
+    NetPlayerSlot host;
+    host.address.bytes[0] = 127;
+    host.address.bytes[3] = 1;
+    table.AddHostPlayer(host, true);
+    for (int i = 1; i < players; ++i) {
+      NetPlayerSlot joiner = host;
+      joiner.address.bytes[3] = static_cast<uint8_t>(i + 1);
+      table.AddPlayer(joiner, false);
+    }
+    table.WriteImage(image);
+  }
+  header.SetSlotTable(image);
+  header.Seal();
+  header.Encode(replay.bytes.data());
+  return replay;
+}
+
+TEST_F(RecordingTest, AReplayIsOfANetworkMatchWhileTheRecordingOfASessionIsWatched) {
+  Record(3, u"recorded");
+  CProfileSaveStore::Replay match = WithRecordedSlotTable(u"recorded", 2);
+  match.name = u"match";
+  CProfileSaveStore::Replay alone = WithRecordedSlotTable(u"recorded", 0);
+  alone.name = u"alone";
+  CProfileSaveStore::Replay damaged = match;
+  damaged.name = u"damaged";
+  damaged.bytes[900] ^= 0x10u;
+  ASSERT_FALSE(match.bytes.empty());
+  for (const CProfileSaveStore::Replay* replay : {&match, &alone, &damaged}) CProfileSaveStore::Get().PutReplay(*replay);
+  struct Case {
+    const char16_t* name;
+    uint8_t replay_mode;
+    bool watched;
+  };
+  // The watch ends with the replay mode (a take-over or a stop clears it).
+  for (const Case& c : {Case{u"match", 1, true}, Case{u"match", 0, false}, Case{u"alone", 1, false}}) {
+    ASSERT_TRUE(OpenReplay(c.name));
+    ReplayMode = c.replay_mode;
+    EXPECT_EQ(WatchingNetworkMatchRecording(), c.watched) << static_cast<int>(c.replay_mode);
+  }
+  // A taken-over match's replay runs live on this console.
+  ASSERT_TRUE(OpenReplay(u"match"));
+  ReplayMode = 1;
+  ASSERT_TRUE(status().TakeOver(true));
+  EXPECT_EQ(ReplayMode, 0);
+  EXPECT_FALSE(WatchingNetworkMatchRecording());
+  // A refused header leaves nothing of the match watched before it.
+  ASSERT_TRUE(OpenReplay(u"match"));
+  EXPECT_FALSE(OpenReplay(u"damaged"));
+  ReplayMode = 1;
+  EXPECT_FALSE(WatchingNetworkMatchRecording());
 }
 
 TEST_F(RecordingTest, NamesOf31CharactersAreTakenAnd32Refused) {

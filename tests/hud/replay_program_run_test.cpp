@@ -82,14 +82,7 @@ TEST(ReplayProgramRunTest, ARecordedOutpostRunPlaysBackWithItsControlsAndMeetsIt
   EXPECT_EQ(CountInLog(replay.log, "replay out of"), 0u) << replay.log;
   // Every value the recording wrote before it was stored is met again, in
   // order, at the same game time, whatever the speed and the pauses.
-  const std::string before_save = live.log.substr(0, live.log.find("Net.SaveRecording: "));
-  const std::vector<std::string> written = SyncValues(before_save, "sync record");
-  const std::vector<std::string> all_written = SyncValues(live.log, "sync record");
-  const std::vector<std::string> met = SyncValues(replay.log, "replay sync record");
-  ASSERT_GT(written.size(), 10u);
-  ASSERT_GE(met.size(), written.size()) << replay.log;
-  ASSERT_LE(met.size(), all_written.size());
-  for (size_t i = 0; i < met.size(); ++i) EXPECT_EQ(met[i], all_written[i]) << "sync record " << i;
+  ExpectRecordedSyncValuesMet(live.log, replay.log);
 }
 
 }  // namespace

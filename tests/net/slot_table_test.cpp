@@ -190,6 +190,30 @@ TEST(SlotTable, ValidatorRefusesHostileImages) {
   }
 }
 
+TEST(SlotTable, AnImageCountsItsPlayersOnlyWhenTheValidatorTakesIt) {
+  uint8_t three[CNetSlotTable::kBytes];
+  HostTable(3).WriteImage(three);
+  uint8_t one[CNetSlotTable::kBytes];
+  HostTable(1).WriteImage(one);
+  uint8_t refused[CNetSlotTable::kBytes];
+  std::memcpy(refused, three, sizeof refused);
+  wire::PutU32(refused + 872, wire::GetU32(refused + 872) + 0x10u);  // one player more than the used slots
+  const uint8_t zero[CNetSlotTable::kBytes] = {};
+  struct Case {
+    const char* what;
+    const uint8_t* image;
+    size_t size;
+    int players;
+  };
+  const Case cases[] = {{"three players", three, sizeof three, 3},
+                        {"the host alone", one, sizeof one, 1},
+                        {"a game without a session", zero, sizeof zero, 0},
+                        {"a count the slots do not bear", refused, sizeof refused, 0},
+                        {"a short image", three, sizeof three - 1, 0},
+                        {"no image", nullptr, CNetSlotTable::kBytes, 0}};
+  for (const Case& c : cases) EXPECT_EQ(SlotTableImagePlayers(c.image, c.size), c.players) << c.what;
+}
+
 TEST(SlotTable, AllZeroImageIsAnEmptyTable) {
   const uint8_t zero[CNetSlotTable::kBytes] = {};
   const CNetSlotTable table(zero);

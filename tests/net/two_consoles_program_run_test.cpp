@@ -35,6 +35,7 @@
 #include "platform/online/online_library.h"
 #include "platform/online/voice_relay_wire.h"
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
 
@@ -148,15 +149,6 @@ void RunTwoConsoles(const std::string& host_script, const std::string& join_scri
   });
   *host = runs[0];
   *joiner = runs[1];
-}
-
-// Each turn the console confirmed, with its world checksum.
-std::map<uint32_t, std::string> ConfirmedChecksums(const std::string& log) {
-  std::map<uint32_t, std::string> out;
-  const std::regex confirmed(R"(turn (\d+) confirmed: world checksum ([0-9A-F]{8}))");
-  for (std::sregex_iterator it(log.begin(), log.end(), confirmed), end; it != end; ++it)
-    out[static_cast<uint32_t>(std::stoul((*it)[1].str()))] = (*it)[2].str();
-  return out;
 }
 
 // Both consoles confirmed more than `turns` turns from the first on, each
@@ -282,16 +274,6 @@ TEST(TwoConsolesProgramRun, TheHostsSmartFireOrderDecidesAlikeOnBothAndTheChecks
   EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
 }
 
-// The synchronisation values a run's recording wrote ("sync record") or its
-// replay met ("replay sync record"), in order, each with its game time.
-std::vector<std::string> SyncRecords(const std::string& log, const char* prefix) {
-  std::vector<std::string> out;
-  const std::regex record(std::string(prefix) + R"( at game time (\d+): ([0-9A-F]{8}))");
-  for (std::sregex_iterator it(log.begin(), log.end(), record), end; it != end; ++it)
-    out.push_back((*it)[1].str() + " " + (*it)[2].str());
-  return out;
-}
-
 // Each console stores its recording of the session from the debug console
 // while the turns go on; each recording then replays alone, in a program of
 // its own without a session: its header's slot table passes the check, the
@@ -340,14 +322,7 @@ void ExpectEachRecordingReplaysAlone(int first_address, const std::string& host_
     ASSERT_GT(live_turn, 0);
     EXPECT_EQ(FireOrderAppliedTurn(replay.log), live_turn);
     // Every value written before the save is met again, in order.
-    const std::string live_before_save = live.log.substr(0, live.log.find("Net.SaveRecording: "));
-    const std::vector<std::string> written = SyncRecords(live_before_save, "sync record");
-    const std::vector<std::string> all_written = SyncRecords(live.log, "sync record");
-    const std::vector<std::string> met = SyncRecords(replay.log, "replay sync record");
-    ASSERT_GT(written.size(), 10u);
-    ASSERT_GE(met.size(), written.size()) << replay.log;
-    ASSERT_LE(met.size(), all_written.size());
-    for (size_t i = 0; i < met.size(); ++i) EXPECT_EQ(met[i], all_written[i]) << "sync record " << i;
+    ExpectRecordedSyncValuesMet(live.log, replay.log);
   }
 }
 

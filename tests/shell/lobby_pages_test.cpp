@@ -23,6 +23,7 @@
 #include "shell/lobby_slots.h"
 #include "shell/match_options.h"
 #include "shell/player_records.h"
+#include "ui/ui_list.h"
 #include "ui/ui_registry.h"
 
 namespace {
@@ -363,6 +364,43 @@ TEST(LobbySpectatorRowsTest, PlacesLeftByTheLevelAndByThePlayers) {
   EXPECT_FALSE(SpectatorRowVisible(2, 3, 6, true));
   EXPECT_FALSE(SpectatorRowVisible(0, 3, 2, false));
   EXPECT_FALSE(SpectatorRowVisible(-1, 3, 2, true));
+}
+
+// In a session the spectator places follow the host's settings flag, which
+// every console holds in the session's table, not this console's own match
+// options (a joiner's are its profile's); outside a session the options
+// being set up decide. The faction screen's spectator rows follow.
+TEST_F(LobbyPagesTest, TheSpectatorPlacesFollowTheHostsSettingsInASessionAndTheOptionsOutside) {
+  CNetSession& session = CNetSession::Get();
+  UIVisibleCallback row_visible = Visible("LobbySpectatorFactionVisible");
+  ASSERT_NE(row_visible, nullptr);
+  CUIList list;
+  std::vector<CUIWidget*> rows;
+  for (int i = 0; i < 4; ++i) {
+    rows.push_back(new CUIWidget());
+    list.AddChild(rows.back());
+  }
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    bool own_options;
+    bool host_flag;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"a joiner: the host allows, its own options do not", CNetSession::kModeJoining, false, true, true},
+      {"a joiner: its own options allow, the host does not", CNetSession::kModeInSession, true, false, false},
+      {"no session: the options allow", CNetSession::kModeIdle, true, false, true},
+      {"no session: the options do not", CNetSession::kModeIdle, false, true, false},
+  };
+  for (const Case& c : cases) {
+    session.mode = c.mode;
+    ShellMatchOptions().SetSpectatorsAllowed(c.own_options);
+    session.slots.options = static_cast<uint8_t>(c.host_flag ? kSettingsSpectators : 0);
+    EXPECT_EQ(LobbySpectatorsAllowed(), c.allowed) << c.what;
+    // Row 2 is the first spectator place after the level's two factions.
+    EXPECT_EQ(row_visible(0, rows[2]), c.allowed) << c.what;
+  }
 }
 
 // The slot screen's marks follow the local faction's own slots: Ann on

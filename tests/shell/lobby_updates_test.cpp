@@ -235,7 +235,10 @@ TEST_F(LobbyUpdatesTest, TheFactionListHoldsEightFactionAndSpectatorRowsAndTheCl
 TEST_F(LobbyUpdatesTest, AWatchingPlayerIsFocusedOnTheFirstSpectatorRowOnlyWhenSpectatorsAreAllowed) {
   for (const bool allowed : {true, false}) {
     SCOPED_TRACE(allowed);
-    ShellMatchOptions().SetSpectatorsAllowed(allowed);
+    // In the session the host's settings flag decides, not this console's
+    // own match options.
+    ShellMatchOptions().SetSpectatorsAllowed(!allowed);
+    CNetSession::Get().slots.options = allowed ? kSettingsSpectators : 0;
     AnnSession().flags |= 0x80;  // watching
     FactionScreen();
     Update("MPLobbyFactionUpdate")(0, screen_.get(), false, 0);

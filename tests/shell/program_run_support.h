@@ -10,7 +10,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 #include "core/text/crc_string.h"
@@ -187,6 +189,15 @@ inline size_t CountInLog(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// Each turn a networked run confirmed, with its world checksum.
+inline std::map<uint32_t, std::string> ConfirmedChecksums(const std::string& log) {
+  std::map<uint32_t, std::string> out;
+  const std::regex confirmed(R"(turn (\d+) confirmed: world checksum ([0-9A-F]{8}))");
+  for (std::sregex_iterator it(log.begin(), log.end(), confirmed), end; it != end; ++it)
+    out[static_cast<uint32_t>(std::stoul((*it)[1].str()))] = (*it)[2].str();
+  return out;
 }
 
 // The line the level script logs when a trigger of the class that a

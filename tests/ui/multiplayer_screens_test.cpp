@@ -21,6 +21,7 @@
 #include "platform/network/loopback_network.h"
 #include "shell/match_options.h"
 #include "ui/screen_flow_fixture.h"
+#include "ui/screen_flow_graph.h"
 
 namespace {
 
@@ -412,6 +413,95 @@ TEST_F(MultiplayerScreensTest, TheSearchesBackOutAndTheLobbyEndsWithItsSession) 
   session.Reset();
   ui_->Update(kUIEventFrame, 0, 0);
   Expect(118, 501);
+  PutNetworksBack();
+}
+
+// The online match's join asks the result's host and returns at once: the
+// join goes on over the frames, in the session's Pump. It names the match's
+// level (bytes 4 to 7 of the result's session id), so the host's lobby is
+// taken only when its table starts that level; another level's host is left
+// on its answer, the session back to idle with its network open again, and
+// the host drops the joiner. A result that is not listed asks nobody.
+TEST_F(MultiplayerScreensTest, AnOnlineJoinAsksTheHostAtOnceAndLeavesAHostOfAnotherLevel) {
+  UseNetworks();
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}, {1, 1}});
+  CNetSession& session = CNetSession::Get();
+  COnlineManager& online = COnlineManager::Get();
+  const MatchResultRef first{CMatchSearch::kQuickMatch, 0};
+  online.quick_match.result_count = 0;
+  EXPECT_FALSE(online.JoinMatchResult(first));
+  EXPECT_EQ(session.GameType(), CNetSession::kModeIdle);
+  struct Case {
+    uint32_t named;
+    bool taken;
+  };
+  for (const Case& c : {Case{levels[1], false}, Case{levels[0], true}, Case{0u, true}}) {
+    SCOPED_TRACE(c.named);
+    CNetSession host(&peer_host_);
+    ASSERT_TRUE(host.StartHosting(levels[0], 2));
+    MatchResult& result = online.quick_match.results[0];
+    result = MatchResult{};
+    const platform::NetAddress4 address = peer_host_.OwnAddress();
+    for (int i = 0; i < 4; ++i) result.host[i] = address.bytes[i];
+    for (int i = 0; i < 4; ++i) result.session_id[4 + i] = static_cast<uint8_t>(c.named >> (8 * i));
+    online.quick_match.result_count = 1;
+    ASSERT_TRUE(online.JoinMatchResult(first));
+    EXPECT_EQ(session.GameType(), CNetSession::kModeJoinRequested) << "the join returns at once";
+    EXPECT_EQ(host.slots.PlayerCount(), 1) << "nothing was answered yet";
+    for (int i = 0; i < 120; ++i) {
+      host.UpdateLobby();
+      session.Pump();
+      clock_.AdvanceMs(33);
+    }
+    if (c.taken) {
+      EXPECT_TRUE(session.GameType() == CNetSession::kModeJoining || session.GameType() == CNetSession::kModeInSession)
+          << "mode " << session.GameType();
+      EXPECT_EQ(session.slots.level_id, levels[0]);
+      EXPECT_EQ(host.slots.PlayerCount(), 2);
+    } else {
+      EXPECT_EQ(session.GameType(), CNetSession::kModeIdle);
+      EXPECT_EQ(session.slots.PlayerCount(), 0) << "the host's table is not kept";
+      EXPECT_EQ(host.slots.PlayerCount(), 1) << "the host took the farewell";
+    }
+    session.Reset();
+    host.Reset();
+  }
+  online.quick_match.result_count = 0;
+  PutNetworksBack();
+}
+
+// The link to the host lost in the lobby: a joiner that no longer hears its
+// host leaves the lobby for the lost-host notice of the local link (139 in
+// its state 580), its session reset; until the silence is long enough the
+// lobby stays.
+TEST_F(MultiplayerScreensTest, AJoinerThatLosesItsHostInTheLobbyShowsTheLostHostNotice) {
+  UseNetworks();
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}});
+  CNetSession& session = CNetSession::Get();
+  CNetSession host(&peer_host_);
+  ASSERT_TRUE(host.StartHosting(levels[0], 2));
+  ui_->lan_mode = 1;
+  ui_->in_multiplayer = 1;
+  ASSERT_TRUE(session.RequestJoin(peer_host_.OwnAddress()));
+  for (int i = 0; i < 100 && session.GameType() != CNetSession::kModeInSession; ++i) {
+    host.UpdateLobby();
+    session.Pump();
+    clock_.AdvanceMs(33);
+  }
+  ASSERT_EQ(session.GameType(), CNetSession::kModeInSession);
+  Place(126, 507);
+  // The host falls silent (only the joiner's session steps): a few seconds
+  // change nothing.
+  RunFrames(
+      100, [&] { session.UpdateLobby(); }, [] { return false; });
+  Expect(126, 507);
+  // Past the silence the host is lost.
+  RunFrames(
+      200, [&] { session.UpdateLobby(); }, [&] { return ui_->CurrentScreen() != 126; });
+  Expect(139, kFlowHostLostLanState);
+  EXPECT_EQ(session.GameType(), CNetSession::kModeIdle) << "the session is reset";
+  EXPECT_EQ(session.slots.PlayerCount(), 0);
+  host.Reset();
   PutNetworksBack();
 }
 

@@ -5,6 +5,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "app/recording.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
@@ -82,7 +83,9 @@ void CDetectorTrigger::Activate(bool on) {
 }
 
 bool CDetectorTrigger::Detect(bool wanted) {
-  if (ReadsLocalView() && InNetworkGame()) return true;
+  // What only this console sees never drives the scripts of a network match,
+  // nor those of its replay, which must meet the match's own state.
+  if (ReadsLocalView() && (InNetworkGame() || WatchingNetworkMatchRecording())) return true;
   if (!ReachesState(wanted)) return true;
   WriteNamedTrigger(driven_name_, wanted, last_written_, KindLabel(), NameHash());
   CScriptManager::Get().CancelEntriesFor(this);

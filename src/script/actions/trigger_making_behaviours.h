@@ -64,7 +64,8 @@ class CDetectorTrigger : public CBehavior {
   // Before the poll condition is made (the cursor kind takes its box).
   virtual void BeforeActivate() {}
   // Kinds that read this console's HUD, cursor or radial menu: in a network
-  // game they decide nothing, so every console writes the same triggers.
+  // game, and in the replay of one, they decide nothing, so every console
+  // (and the replay) writes the same triggers.
   virtual bool ReadsLocalView() const { return false; }
 
  private:

@@ -15,6 +15,7 @@
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "foundation/class_table.h"
+#include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "script/actions/ai_order_trigger.h"
 #include "script/actions/permanent_trigger.h"
@@ -383,6 +384,42 @@ TEST_F(TriggerBehavioursTest, TheSaveRequestWritesNothingInANetworkGame) {
   for (const Case& c : cases) {
     CNetSession::Get().mode = c.mode;
     EXPECT_EQ(SaveNoWriteReason() == "a network game", c.network) << c.mode;
+  }
+}
+
+TEST_F(TriggerBehavioursTest, TheCommandCursorDrivesItsTriggerOnlyOutsideANetworkGame) {
+  // This console's cursor is on (parked at its unit): alone it makes the
+  // trigger true; in a network game every console's trigger stays as it
+  // was, whatever its own cursor does.
+  struct Case {
+    uint32_t mode;
+    int written;
+  };
+  const Case cases[] = {{CNetSession::kModeIdle, 1},
+                        {CNetSession::kModeHosting, 0},
+                        {CNetSession::kModeJoining, 0},
+                        {CNetSession::kModeInSession, 0}};
+  CCommandCursor& cursor = CCommandCursor::Get();
+  for (const Case& c : cases) {
+    CNetSession::Get().mode = c.mode;
+    Set("driven", false);
+    cursor.mode = kCursorParked;
+    const std::string name = "cursor_" + std::to_string(c.mode);
+    auto* trigger = LoadBehaviourRecord<CCreateMoveCursorTrigger>("[CCreateMoveCursorTriggerDescriptor]",
+                                                                  name.c_str(), {"ManualTrigger = driven"});
+    ASSERT_NE(trigger, nullptr);
+    trigger->Activate(true);
+    Tick();
+    Tick();
+    EXPECT_EQ(Value("driven"), c.written) << c.mode;
+    // The cursor off: the trigger follows it back alone, and still not in
+    // a network game.
+    cursor.mode = kCursorOff;
+    Set("driven", true);
+    Tick();
+    Tick();
+    EXPECT_EQ(Value("driven"), c.written == 1 ? 0 : 1) << c.mode;
+    CScriptManager::Get().CancelEntriesFor(trigger);
   }
 }
 
