@@ -210,8 +210,9 @@ TEST_F(ProgramPathTest, CheatsFollowTheSessionAndChangeTheProgramsProfile) {
   Quit();
 }
 
-// A verbose run names each stand-in once.
-TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
+// A verbose run names a stand-in once however often it is reached, and the
+// outpost's path reaches none any more.
+TEST_F(ProgramPathTest, TheVerboseLogNamesAStandInOnceAndTheOutpostsPathHasNone) {
   std::map<std::string, int> named;
   const LogLevel level = GetLogLevel();
   SetLogLevel(LogLevel::Debug);
@@ -224,25 +225,15 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   for (int i = 0; i < 30; ++i) Frame(33);
   ReturnToShell();
   Quit();
+  NoteStandIn("ProgramPathTest::Probe");
+  NoteStandIn("ProgramPathTest::Probe");
   SetLogSink(nullptr);
   SetLogLevel(level);
-  // Some stand-ins still speak on this path; each says so once.
-  EXPECT_FALSE(named.empty());
-  for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
-  // The face banks are read for real and the heads play their tracks.
-  EXPECT_EQ(named.count("LoadFaceBank"), 0u);
-  EXPECT_EQ(named.count("CHumanHead::UpdateFace"), 0u);
-  // The sky's dome is drawn for real.
-  EXPECT_EQ(named.count("CSky::DrawDome"), 0u);
-  // The cinematic files are read for real.
-  EXPECT_EQ(named.count("CCinematicManager::LoadCinematicFile"), 0u);
-  // The controls file is read and packed.
-  EXPECT_EQ(named.count("CInputMapTable::Build"), 0u);
-  // The sound core is built: none of its functions stands in.
-  for (const char* built : {"CSoundSystem::Init", "CSoundSystem::PlaySoundCue", "PlaySoundCueTracked",
-                            "CSoundSource::Play", "LoadLevelSoundMap", "UpdateSoundEmitters", "CVOManager::Load",
-                            "CVOManager::OnVOMessage", "CVOManager::FindEvent", "FindVoiceSpeakers"})
-    EXPECT_EQ(named.count(built), 0u) << built;
+  EXPECT_EQ(named["ProgramPathTest::Probe"], 1);
+  named.erase("ProgramPathTest::Probe");
+  std::string left;
+  for (const auto& [name, count] : named) left += name + " (" + std::to_string(count) + ") ";
+  EXPECT_TRUE(named.empty()) << left;
 }
 
 // Console commands on the command line: at a frame, or held for the level
