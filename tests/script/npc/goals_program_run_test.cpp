@@ -2,8 +2,10 @@
 // garrison patrols its beat round the building's east room from the start,
 // each decision in the log with the goal chosen and its destination; the
 // gate's alarm gives the Axis group its random-advance order (its gunners
-// stay with the posts that man them meanwhile); the console prints a
-// member's tree with the branch he chose. The members come up with their
+// stay with the posts that man them meanwhile); once the fight at the gate
+// reaches the squad that has seen him, a garrison soldier without a target
+// of his own turns toward it; the console prints a member's tree with the
+// branch he chose. The members come up with their
 // kinds; a regular's courage falls when his officer dies.
 #include <cstdio>
 #include <string>
@@ -48,8 +50,19 @@ TEST(GoalsProgramRunTest, TheGarrisonPatrolsItsBeatAndTheConsoleShowsItsTree) {
   for (const char* corner : {"(2.00, 0.00, 10.00)", "(2.00, 0.00, 6.00)", "(6.00, 0.00, 6.00)", "(6.00, 0.00, 10.00)"})
     corners += run.log.find(garrison + " decides: CMemberGoalPatrol to " + corner) != std::string::npos ? 1 : 0;
   EXPECT_GE(corners, 2u);
-  // The tree marks the branch of the last decision: the idle branch.
-  EXPECT_NE(run.log.find("Group.Goals garrison_1: * CMemberGoalIdle"), std::string::npos);
+  // The tree marks the branch of the last decision: his comrades at the gate
+  // fight the squad, whose soldiers have seen him, and he has no target of his
+  // own, so he turns toward their enemy.
+  const std::string faces = garrison + " decides: CMemberGoalFaceSquadThreat in CMemberGoalSearch";
+  ExpectStepsInOrder(run.log, {
+                                  hold.c_str(),
+                                  faces.c_str(),
+                                  "Group.Goals garrison_1: CMemberGoalRoot",
+                                  "Group.Goals garrison_1: * CMemberGoalSearch",
+                                  "Group.Goals garrison_1: *   CMemberGoalFaceSquadThreat",
+                                  "Group.Goals garrison_1:     CMemberGoalAimAtTarget",
+                                  "Group.Goals garrison_1:   CMemberGoalIdle",
+                              });
   // Decisions come when an action ends or a trigger fires, not every frame.
   EXPECT_LT(CountInLog(run.log, garrison + " decides:"), 200u);
   // Every decision armed the next one.
