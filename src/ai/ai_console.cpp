@@ -22,6 +22,9 @@
 //
 //   AI.Threats NAME                 prints the soldier's threat list, best
 //                                   first, and its leader record
+//   AI.FireReaction TEAM on|off     lets the team answer fire from a shooter
+//                                   it does not see by clearing the area, or
+//                                   keeps it from that
 //   AI.Stress [on|off]              sets the stress switch (with no word,
 //                                   prints it); while off no soldier's
 //                                   stress rises
@@ -285,6 +288,29 @@ void SetTeamSelfPreservation(CConsole& console, uint32_t) {
   console.Print("AI.SelfPreservation: team %08X %s", team->name_hash, word.c_str());
 }
 
+// Lets a team answer fire from a shooter its members do not see by clearing
+// the area the fire came from, or keeps it from that (its orders then run on
+// under such fire).
+void SetTeamFireReaction(CConsole& console, uint32_t) {
+  std::string name;
+  std::string word;
+  if (!console.GetArgString(1, name) || !console.GetArgString(2, word) || (word != "on" && word != "off")) {
+    console.Print("usage: AI.FireReaction TEAM on|off");
+    return;
+  }
+  CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
+  if (team == nullptr) {
+    console.Print("AI.FireReaction: no team %s", name.c_str());
+    return;
+  }
+  if (word == "off") {
+    team->team_flags |= kTeamNoFireReaction;
+  } else {
+    team->team_flags &= ~kTeamNoFireReaction;
+  }
+  console.Print("AI.FireReaction: team %08X %s", team->name_hash, word.c_str());
+}
+
 void PrintVoice(CConsole& console, uint32_t) {
   const CAISoldier* soldier = SoldierNamed(console, 1);
   if (soldier == nullptr) {
@@ -320,6 +346,9 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("AI.SelfPreservation",
                             "lets a team's members look after themselves or not: AI.SelfPreservation TEAM on|off",
                             console, &SetTeamSelfPreservation);
+  CConsole::RegisterCommand("AI.FireReaction",
+                            "lets a team clear the area unseen fire comes from or not: AI.FireReaction TEAM on|off",
+                            console, &SetTeamFireReaction);
   CConsole::RegisterCommand("AI.Stress", "sets or prints the AI's stress switch: AI.Stress [on|off]", console,
                             &SetStressSwitch);
   return true;

@@ -49,10 +49,13 @@ TEST(PortalProgramRun, ThePadsMoveOrderOntoTheStairOpeningCoversItAndClimbs) {
   setup.script_path = GAME_TEST_BINARY_DIR "/data/portal.txt";
   setup.frames = 1200;
   setup.launch_command = "outpost";
-  // The yard gate opened, the team kept from stopping to fight the guards,
-  // the view fixed behind the team looking down the field (the pad script
-  // steers the cursor away from it).
-  setup.consoles = {"Gate.Open yard_gate", "10:AI.SelfPreservation Alpha off", "20:Camera.Fixed -20.7 3 -2.4 0 0"};
+  // The yard gate opened, the team kept from stopping to fight the guards
+  // and from breaking off its cover to clear the area the garrison's fire
+  // comes from (the garrison keeps its weapons on the squad), the view fixed
+  // behind the team looking down the field (the pad script steers the
+  // cursor away from it).
+  setup.consoles = {"Gate.Open yard_gate", "10:AI.SelfPreservation Alpha off", "10:AI.FireReaction Alpha off",
+                    "20:Camera.Fixed -20.7 3 -2.4 0 0"};
   const ProgramRun run = RunGame("portal_pad_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   // The pad's order, snapped onto the stair opening, is the move order's

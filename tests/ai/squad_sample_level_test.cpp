@@ -321,6 +321,27 @@ TEST_F(SquadSampleLevelTest, ATeamBesideALongWallKeepsInFromTheEndItIsSentNear) 
   Quit();
 }
 
+TEST_F(SquadSampleLevelTest, TheFireReactionCommandKeepsATeamFromClearingTheAreaAndLetsItAgain) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kSquadSampleLevelAlpha);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_EQ(alpha->team_flags & kTeamNoFireReaction, 0u);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.FireReaction Alpha off"));
+  EXPECT_NE(alpha->team_flags & kTeamNoFireReaction, 0u);
+  EXPECT_GT(Logged("AI.FireReaction: team 59D598FC off"), 0u) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.FireReaction Alpha on"));
+  EXPECT_EQ(alpha->team_flags & kTeamNoFireReaction, 0u);
+  // A word other than on or off, or a team that is not there, changes nothing.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.FireReaction Alpha maybe"));
+  EXPECT_EQ(alpha->team_flags & kTeamNoFireReaction, 0u);
+  EXPECT_GT(Logged("usage: AI.FireReaction TEAM on|off"), 0u) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.FireReaction Nobody off"));
+  EXPECT_GT(Logged("AI.FireReaction: no team Nobody"), 0u) << LogText();
+}
+
 TEST_F(SquadSampleLevelTest, ASplitTeamWithReservedPositionsLeavesNothingBehindAcrossTheFrontEnd) {
   StartUp();
   EnterGame("outpost");

@@ -18,8 +18,11 @@ TEST(StairsProgramRun, ASoldierSentOntoTheTowerStaircaseStandsOnStairs) {
   setup.frames = 1500;
   setup.launch_command = "outpost";
   // The yard gate opened, the team kept from looking after itself (it
-  // would stop to fight the guards), the slot-2 soldier sent up the stairs.
-  setup.consoles = {"Gate.Open yard_gate", "10:AI.SelfPreservation Alpha off", "30:AI.Team Alpha",
+  // would stop to fight the guards) and from clearing the area the
+  // garrison's fire comes from (that would call him off the stairs), the
+  // slot-2 soldier sent up the stairs.
+  setup.consoles = {"Gate.Open yard_gate", "10:AI.SelfPreservation Alpha off", "10:AI.FireReaction Alpha off",
+                    "30:AI.Team Alpha",
                     "200:AI.Path Alpha 2 22 1.5 -16", "1450:AI.Team Alpha"};
   const ProgramRun run = RunGame("stairs_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
