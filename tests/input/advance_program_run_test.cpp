@@ -52,8 +52,12 @@ TEST(AdvanceProgramRun, ThePadMovesTheTeamFarAimsItsFireAndThrowsAGrenade) {
   setup.script_path = GAME_TEST_BINARY_DIR "/data/advance.txt";
   setup.frames = 1100;
   setup.launch_command = "outpost";
-  // The command cursor once walked, and the fire sector as X is let go.
-  setup.consoles = {"699:cursor", "739:Cursor.Target"};
+  // The garrison out of the level: its fire from the farmhouse on the
+  // squad in the yard takes half the team into protecting itself and holds
+  // the others' bursts along the sector. The command cursor once
+  // walked, and the fire sector as X is let go.
+  setup.consoles = {"Spawn.Despawn garrison_1 Now=1", "Spawn.Despawn garrison_2 Now=1", "699:cursor",
+                    "739:Cursor.Target"};
   const ProgramRun run = RunGame("advance_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string& log = run.log;
