@@ -33,12 +33,14 @@ TEST(SoldierCombatProgramRun, TheGateRunHoldsCoverDucksAndRisesAndAGrenadeDetona
   // north-east corner, senses it in the open east yard and fires along the
   // house's east side. (Raised earlier, the gunner's unseen fire on the east
   // team makes it clear the area while one of its members ducks: the
-  // reaction clears every member's actions, and the duck ends unrisen.) A
-  // frag grenade order for Alpha's slot 4 (its release point and velocity as
-  // the grenade cursor sends them, the target by the gate); the combat
-  // actions of slot 5, who ducks under the gunner's fire.
-  setup.consoles = {"760:Trigger.Set gate_alarm", "950:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1",
-                    "1480:AI.Combat Alpha 5"};
+  // reaction clears every member's actions, and the duck ends unrisen.) The
+  // garrison leaves the level at the start: with it firing on the squad
+  // from the farmhouse, the east team clears the area under the gunner's
+  // unseen fire again and again, and the grenade order goes with it. A frag grenade order for Alpha's slot 4 (its release
+  // point and velocity as the grenade cursor sends them, the target by the
+  // gate); the combat actions of slot 5, who ducks under the gunner's fire.
+  setup.consoles = {"Spawn.Despawn garrison_1 Now=1", "Spawn.Despawn garrison_2 Now=1", "760:Trigger.Set gate_alarm",
+                    "1000:Net.Send 8 Alpha 4 9.0 1.5 -3.0 0.0 6.0 8.0 10.0 0.0 8.0 16 1", "1480:AI.Combat Alpha 5"};
   setup.arguments = "--video offscreen --screenshot cover.png";
   setup.home = home;
   const ProgramRun run = RunGame("soldier_combat_run", setup);
