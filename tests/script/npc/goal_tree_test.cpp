@@ -206,14 +206,6 @@ TEST(MemberGoalCompositeTest, DeletingTheRootDeletesEveryGoalOnce) {
 class GoalTreeTest : public MemberSoldierFixture {
  protected:
   static CRandom& Scripts() { return CGameRandom::Get().Generator(CGameRandom::kScripts); }
-  static size_t Pending(const CScript* script) {
-    size_t n = 0;
-    CScriptManager& scripts = CScriptManager::Get();
-    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, script); p != nullptr;
-         p = scripts.NextPendingCallbackOf(p, script))
-      n += p->cancelled == 0 ? 1 : 0;
-    return n;
-  }
 };
 
 TEST_F(GoalTreeTest, TheOrderChoosesTheAdvanceChildren) {
@@ -528,7 +520,7 @@ TEST_F(GoalTreeTest, EveryDecisionArmsTheNextOneEvenWithoutAPathOrALeader) {
     member->GetUnit()->TakeOrder(order);
     ASSERT_NE(member->GoalRoot(), nullptr);
     EXPECT_TRUE(member->TriggersReady());
-    EXPECT_GE(Pending(member), 1u) << std::hex << c.idle;
+    EXPECT_GE(PendingOf(member), 1) << std::hex << c.idle;
     EXPECT_EQ(member->GoalRoot()->SelectedLeaf()->Name(), std::string(ChildNames(
                                                               *member->GoalRoot()->Children().Tail()->value)[0]));
     TearDown();
@@ -540,7 +532,7 @@ TEST_F(GoalTreeTest, EveryDecisionArmsTheNextOneEvenWithoutAPathOrALeader) {
   order.goalsEnabled = 0;
   member->GetUnit()->TakeOrder(order);
   EXPECT_EQ(member->GoalRoot(), nullptr);
-  EXPECT_EQ(Pending(member), 0u);
+  EXPECT_EQ(PendingOf(member), 0);
 }
 
 }  // namespace
