@@ -12,6 +12,7 @@
 #include "app/level/level_language_files.h"
 #include "app/level/level_load.h"
 #include "app/level/level_package.h"
+#include "app/moment_shots.h"
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
 #include "app/screen_shots.h"
@@ -447,6 +448,7 @@ void CGameState::EndFirstPass(const FrameContext& frame) {
     // The level's screens (play, pause, scores) are pictured as the
     // front end's are.
     TakeScreenShotOnChange(CUIManager::Get().CurrentScreen());
+    TakeMomentShots(frame.dt);
   } else
     renderer->ResetFrameHeap();
   renderer->BeginFrame();

@@ -1,0 +1,62 @@
+// The moments of play a level pictures: the squad's first rounds after a
+// quiet spell, an enemy down, a soldier of the squad down; a new level's
+// counts start the watch again, and a level has at most a dozen pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/moment_shots.h"
+
+namespace {
+
+std::vector<std::string> MomentNames(const std::vector<const char*>& moments) {
+  return std::vector<std::string>(moments.begin(), moments.end());
+}
+
+TEST(MomentShotsTest, EachFrameGivesTheMomentsItsCountsShow) {
+  struct Step {
+    const char* what;
+    MomentCounts counts;
+    float seconds;
+    std::vector<std::string> moments;
+  };
+  // A frame is a thirtieth of a second unless the step says otherwise.
+  const Step steps[] = {
+      {"nothing yet", {0, 0, 0}, 1.0f / 30, {}},
+      {"the first rounds: the start counts as quiet", {3, 0, 0}, 1.0f / 30, {"fire"}},
+      {"more rounds at once: the same burst", {6, 0, 0}, 1.0f / 30, {}},
+      {"4.9 s with none fired", {6, 0, 0}, 4.9f, {}},
+      {"rounds again before 5 s were quiet", {9, 0, 0}, 1.0f / 30, {}},
+      {"5 s without rounds", {9, 0, 0}, 5.0f, {}},
+      {"rounds after the quiet spell, an enemy down and one of the squad",
+       {12, 1, 1},
+       1.0f / 30,
+       {"fire", "enemy-down", "squad-hit"}},
+      {"two enemies down in one frame: one moment", {12, 3, 1}, 1.0f / 30, {"enemy-down"}},
+      {"a new level's counts start again, without a moment", {0, 0, 0}, 1.0f / 30, {}},
+      {"its first rounds", {1, 0, 0}, 1.0f / 30, {"fire"}},
+  };
+  CMomentWatch watch;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(MomentNames(watch.Step(step.counts, step.seconds)), step.moments);
+  }
+}
+
+TEST(MomentShotsTest, ALevelPicturesAtMostADozenMomentsUntilTheWatchStartsAgain) {
+  CMomentWatch watch;
+  int taken = 0;
+  for (int down = 1; down <= 20; ++down)
+    taken += static_cast<int>(watch.Step(MomentCounts{0, down, 0}, 1.0f / 30).size());
+  EXPECT_EQ(taken, CMomentWatch::kMomentLimit);
+  EXPECT_EQ(watch.Taken(), CMomentWatch::kMomentLimit);
+  EXPECT_TRUE(watch.Step(MomentCounts{0, 21, 1}, 1.0f / 30).empty());
+  // Both moments of a frame with one place left: the first in the order.
+  watch.Reset();
+  for (int down = 1; down < CMomentWatch::kMomentLimit; ++down) watch.Step(MomentCounts{0, down, 0}, 1.0f / 30);
+  EXPECT_EQ(MomentNames(watch.Step(MomentCounts{0, CMomentWatch::kMomentLimit, 1}, 1.0f / 30)),
+            std::vector<std::string>{"enemy-down"});
+}
+
+}  // namespace
