@@ -469,6 +469,9 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
     CWorldRegistry::Get().LateUpdate();
   }
   if (frame.drawn) {
+    // A moment's picture is drawn from its own camera (given back at the
+    // end of the screen passes).
+    BeginMomentShotView();
     const uint32_t stamp = platform::Clock().TickCount();
     // Model particles queue their meshes' subsets for the level draw.
     CParticleEffectManager::Get().DrawMeshParticles(frame.camera);
@@ -526,6 +529,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
   // and view come back (the level was drawn from the view of the frame
   // before), so what reads the camera until the next frame's draw sees the
   // view the camera system published.
+  EndMomentShotView();
   CLevelRender::Get().RestoreCameraProjection();
   CLevelRender::Get().RestoreLiveCamera();
   DrawScreenOverlay(camera);

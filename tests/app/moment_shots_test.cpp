@@ -3,6 +3,7 @@
 // counts start the watch again, and a level has at most a dozen pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,47 @@ TEST(MomentShotsTest, ALevelPicturesAtMostADozenMomentsUntilTheWatchStartsAgain)
   for (int down = 1; down < CMomentWatch::kMomentLimit; ++down) watch.Step(MomentCounts{0, down, 0}, 1.0f / 30);
   EXPECT_EQ(MomentNames(watch.Step(MomentCounts{0, CMomentWatch::kMomentLimit, 1}, 1.0f / 30)),
             std::vector<std::string>{"enemy-down"});
+}
+
+TEST(MomentShotsTest, ThePictureCameraStandsOffTheDownedSoldierOnHisAttackersSideAtEyeHeightLookingAtHim) {
+  struct Case {
+    const char* what;
+    Vector3 subject;
+    Vector3 from;
+  };
+  const Case cases[] = {
+      {"shot from the east", {10.0f, 2.0f, -4.0f}, {30.0f, 2.5f, -4.0f}},
+      {"shot from the south-west, uphill", {-3.0f, 0.0f, 7.0f}, {-9.0f, 4.0f, 1.0f}},
+      {"no attacker: the view from the level's west", {5.0f, 1.0f, 5.0f}, {5.0f, 1.0f, 5.0f}},
+  };
+  using Shot = MomentShotCamera;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Matrix44 m = Shot::Frame(c.subject, c.from);
+    const Vector3 eye{m.m[12], m.m[13], m.m[14]};
+    const float dx = eye.x - c.subject.x, dz = eye.z - c.subject.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), Shot::kShotDistance, 1e-4f);
+    EXPECT_NEAR(eye.y - c.subject.y, Shot::kShotEyeHeight, 1e-5f);
+    // On the attacker's side of the soldier, turned off the line between them.
+    float ax = c.from.x - c.subject.x, az = c.from.z - c.subject.z;
+    const float flat = std::sqrt(ax * ax + az * az);
+    if (flat < 0.1f) {
+      ax = -1.0f;
+      az = 0.0f;
+    } else {
+      ax /= flat;
+      az /= flat;
+    }
+    const float along = (dx * ax + dz * az) / Shot::kShotDistance;
+    EXPECT_NEAR(along, std::cos(Shot::kShotSideAngle), 1e-4f);
+    // Row 0, the view's forward, points at the soldier's body; row 1 is up.
+    const Vector3 aim{c.subject.x - eye.x, c.subject.y + Shot::kShotAimHeight - eye.y, c.subject.z - eye.z};
+    const float aim_length = std::sqrt(aim.x * aim.x + aim.y * aim.y + aim.z * aim.z);
+    EXPECT_NEAR(m.m[0], aim.x / aim_length, 1e-4f);
+    EXPECT_NEAR(m.m[1], aim.y / aim_length, 1e-4f);
+    EXPECT_NEAR(m.m[2], aim.z / aim_length, 1e-4f);
+    EXPECT_GT(m.m[5], 0.9f);
+  }
 }
 
 }  // namespace
