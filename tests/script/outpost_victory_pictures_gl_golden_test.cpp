@@ -1,10 +1,13 @@
 // The winning pad script "win.txt" on the sample level "outpost", drawn
 // offscreen with a picture folder and nothing else (game --video offscreen
 // --unpaced --launch-command outpost --input-script win.txt --screen-shots
-// DIR): the program pictures the moments of play itself. Three of them are
-// kept as goldens: the gate's first gunner downed under the squad's bursts
-// (the muzzle flashes and the hit), the second downed by the grenade's blast,
-// and the score screen's overview of the won mission with the run's own
+// DIR): the program pictures the moments of play itself, a downed
+// soldier from a camera drawn for the shot, a few metres off him at eye
+// height. Three moments are kept as goldens: a soldier of the squad downed
+// by the garrison's fire (kneeling in his blood), the gate's first gunner
+// downed under the squad's bursts (in his blood, the hits on the wall beside
+// him), the second downed by the grenade's blast (the flash beside him); and
+// the score screen's overview of the won mission with the run's own
 // statistics. The pictures change nothing of the run: it ends with the same
 // synchronisation value as the run without a folder.
 #include <algorithm>
@@ -17,7 +20,7 @@
 
 namespace {
 
-TEST(GlGoldenOutpostVictoryTest, TheProgramPicturesTheGateGunnersDownUnderFireAndInTheBlastAndTheScoreOfTheWin) {
+TEST(GlGoldenOutpostVictoryTest, TheProgramPicturesASquadSoldierDownTheGateGunnersDownUnderFireAndInTheBlastAndTheScoreOfTheWin) {
   platform::SoftwareGl gl = platform::MakeSoftwareGlDevice();
   REQUIRE_GL_DEVICE(gl);
   gl.device.reset();
@@ -33,15 +36,16 @@ TEST(GlGoldenOutpostVictoryTest, TheProgramPicturesTheGateGunnersDownUnderFireAn
   setup.arguments = "--video offscreen";
   const ProgramRun run = RunGame("outpost_victory_pictures", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  // Each moment is pictured in the frame it happens in, in the order of play.
+  // Each moment is pictured in the order of play, a downed soldier's once
+  // the level's Down trigger has seen him fall (his picture is drawn from its
+  // own camera two frames on).
   ExpectStepsInOrder(run.log, {"fire order: team handle 0x00000101, buddy 0", "fire pictured in shots/moment-",
-                               "squad-hit pictured in shots/moment-", "enemy-down pictured in shots/moment-",
-                               "guard_down (Down, CDownTrigger) turned true", "gate_gunner_spawned",
-                               "fire pictured in shots/moment-", "enemy-down pictured in shots/moment-",
-                               "gate_post_down (Down, CDownTrigger) turned true",
-                               "HUDStateTeamInactive -> HUDStateGrenade", "(frag grenade) detonates at",
-                               "enemy-down pictured in shots/moment-", "mission end: won",
-                               "screen 80 pictured in shots/screen-080-"});
+                               "squad-hit pictured in shots/moment-", "guard_down (Down, CDownTrigger) turned true",
+                               "enemy-down pictured in shots/moment-", "gate_gunner_spawned",
+                               "fire pictured in shots/moment-", "gate_post_down (Down, CDownTrigger) turned true",
+                               "enemy-down pictured in shots/moment-", "HUDStateTeamInactive -> HUDStateGrenade",
+                               "(frag grenade) detonates at", "enemy-down pictured in shots/moment-",
+                               "mission end: won", "screen 80 pictured in shots/screen-080-"});
   // The pictures leave the run as it was: the same end as the pad's run
   // without them.
   const ProgramRun plain = RunOutpostScript("outpost_victory_pictures_plain", "win.txt", 2200);
@@ -70,7 +74,8 @@ TEST(GlGoldenOutpostVictoryTest, TheProgramPicturesTheGateGunnersDownUnderFireAn
   const struct {
     std::string path;
     const char* golden;
-  } pictures[] = {{(home / "shots" / moments[4]).string(), "outpost_win_gate_gunner_under_fire"},
+  } pictures[] = {{(home / "shots" / moments[1]).string(), "outpost_win_squad_soldier_down"},
+                  {(home / "shots" / moments[4]).string(), "outpost_win_gate_gunner_under_fire"},
                   {(home / "shots" / moments[5]).string(), "outpost_win_gate_gunner_in_the_blast"},
                   {score, "outpost_win_score"}};
   for (const auto& picture : pictures) {
