@@ -19,6 +19,7 @@
 #include "app/legal_screen.h"
 #include "app/level/disk_error_screen.h"
 #include "app/program_start.h"
+#include "app/moment_shots.h"
 #include "app/screen_shots.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -413,6 +414,7 @@ int GameMain(int argc, char** argv) {
   InstallFatalExceptionFilter();
   InstallQuitSignals();
   SetScreenShotFolder(options.screen_shots);
+  ResetMomentShots();
   if (options.show_console) ShowDebugConsole();
   CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);
