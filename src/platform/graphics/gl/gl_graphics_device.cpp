@@ -1590,6 +1590,17 @@ bool GlGraphicsDevice::PrepareDraw(const char* what, uint32_t up_stride) {
   return true;
 }
 
+IndexRange IndexRangeOf(const uint16_t* indices, uint32_t count) {
+  IndexRange range;
+  if (count == 0) return range;
+  range.lowest = range.highest = indices[0];
+  for (uint32_t i = 1; i < count; ++i) {
+    range.lowest = std::min<uint32_t>(range.lowest, indices[i]);
+    range.highest = std::max<uint32_t>(range.highest, indices[i]);
+  }
+  return range;
+}
+
 void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, const uint16_t* indices, uint32_t first,
                             const void* up_data, uint32_t up_stride) {
   SyncWithHost();
@@ -1629,15 +1640,17 @@ void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, co
   UploadConstants(*program);
   BindTextures(*program);
 
-  // Indices of the draw, relative to the first vertex copied.
+  // An indexed draw copies only the vertices its indices reach, lowest to
+  // highest; the draw's base vertex takes the lowest off every index.
   const uint16_t* draw_indices = indices;
   uint32_t index_count = indices ? count : 0;
   uint32_t vertex_count = count;
+  GLint base_vertex = 0;
   if (indices != nullptr) {
-    uint32_t highest = 0;
-    for (uint32_t i = 0; i < count; ++i) highest = std::max<uint32_t>(highest, indices[i]);
-    vertex_count = highest + 1;
-    first = 0;
+    const IndexRange range = IndexRangeOf(indices, count);
+    vertex_count = range.highest - range.lowest + 1;
+    first = range.lowest;
+    base_vertex = -static_cast<GLint>(range.lowest);
   }
   if (type == Primitive::kQuadList) {
     quad_indices_.clear();
@@ -1659,7 +1672,8 @@ void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, co
                  GL_STREAM_DRAW);
   }
   auto issue = [&] {
-    if (draw_indices != nullptr) glDrawElements(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr);
+    if (draw_indices != nullptr)
+      glDrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr, base_vertex);
     else glDrawArrays(mode, 0, static_cast<GLsizei>(count));
   };
   if (render_states_[rs::kAlphaBlendEnable] != 0 && render_states_[rs::kBlendOp] == kSignedAddBlendOp) {

@@ -38,6 +38,14 @@ namespace platform {
 // whole pixel: the picture below is drawn without fog, so the pass scales it
 // by its colour times the fog's remaining fraction and adds the fog colour
 // for the rest (a second, per-pixel blend factor).
+// The lowest and the highest of `count` indices (both 0 for none): the
+// vertices an indexed draw copies.
+struct IndexRange {
+  uint32_t lowest = 0;
+  uint32_t highest = 0;
+};
+IndexRange IndexRangeOf(const uint16_t* indices, uint32_t count);
+
 enum class GlFogBlend { kFogColour, kTowardBlack, kCarryMultiply, kCarryDoubledMultiply };
 GlFogBlend ClassifyFogBlend(GLenum source, GLenum destination, GLenum equation);
 
