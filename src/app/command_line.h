@@ -29,6 +29,8 @@ struct CommandLineOptions {
   bool fullscreen = false;
   LogLevel log_level = LogLevel::Info;
   bool unpaced = false;
+  // Log the frame times by state when the run ends (app/frame_times.h).
+  bool frame_times = false;
   // Launch data: a start command (launch with a command line) or the
   // downloader marker (launch by another title).
   std::optional<std::string> launch_command;

@@ -14,6 +14,7 @@
 #include "app/console_schedule.h"
 #include "app/data_root_check.h"
 #include "app/exit_status.h"
+#include "app/frame_times.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/legal_screen.h"
@@ -415,6 +416,7 @@ int GameMain(int argc, char** argv) {
   InstallQuitSignals();
   SetScreenShotFolder(options.screen_shots);
   ResetMomentShots();
+  SetFrameTimesLoggedAtEnd(options.frame_times);
   if (options.show_console) ShowDebugConsole();
   CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);
