@@ -15,24 +15,31 @@ const char kIntroRunPad[] = "1 0 insert\n";
 TEST(CinematicIntroProgramRun, TheIntroPlaysItsTracksInOrderAndGivesTheViewBack) {
   ProgramRunSetup setup;
   setup.script = kIntroRunPad;
-  setup.frames = 360;
+  setup.frames = 520;
   setup.launch_command = "outpost";
-  setup.consoles = {"120:Cinematic.Start intro exclusive", "140:Cinematic.Tracks 1"};
+  setup.consoles = {"100:HUD.Subtitles on", "120:Cinematic.Start intro exclusive", "140:Cinematic.Tracks 1",
+                    "141:camera"};
   const ProgramRun run = RunGame("cinematic_intro", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"cinematic intro: event 1, exclusive",
                                "cinematic 0xA521E37B (event 1) read 7 tracks, 1 roots",
                                "cinematic 0xA521E37B (event 1) begins, exclusive",
+                               "cinematic 0xA521E37B (event 1) holds Sam",
                                "camera track on 0x22A125E6",
                                "(kind 13) starts with Sam",
-                               "report line \"intro_report\" (cue Cinematic::intro_report, 0.60 s)",
                                "cinematic event 1: 7 tracks",
+                               "console: camera: slot 4, controller 11 (fixed 2)",
+                               "subtitle of \"intro_report\" by 0x",
+                               "report line \"intro_report\" (cue Cinematic::intro_report, 2.00 s)",
                                "(kind 21) ends",
                                "(kind 22) starts",
                                "camera track gives the view back to the player",
                                "(kind 18) starts",
+                               "cinematic 0xA521E37B (event 1) lets Sam go",
                                "cinematic 0xA521E37B (event 1) finished"});
   EXPECT_EQ(CountInLog(run.log, "(kind 22) ends"), 2u);
+  EXPECT_EQ(CountInLog(run.log, "subtitle of \"intro_report\""), 1u);
+  EXPECT_EQ(CountInLog(run.log, "(no speaker name)"), 0u);
   EXPECT_EQ(CountInLog(run.log, ") skipped"), 0u);
   EXPECT_EQ(CountInLog(run.log, "cinematic manager still holds"), 0u);
 }
@@ -45,7 +52,8 @@ TEST(CinematicIntroProgramRun, AKillPartWayEndsTheIntroAndGivesTheViewBack) {
   setup.consoles = {"120:Cinematic.Start intro exclusive", "150:Cinematic.Stop 1"};
   const ProgramRun run = RunGame("cinematic_intro_kill", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"camera track on 0x22A125E6", "cinematic 0xA521E37B (event 1) killed",
+  ExpectStepsInOrder(run.log, {"cinematic 0xA521E37B (event 1) holds Sam", "camera track on 0x22A125E6",
+                               "cinematic 0xA521E37B (event 1) killed", "cinematic 0xA521E37B (event 1) lets Sam go",
                                "cinematic 0xA521E37B (event 1): the view goes back to the player",
                                "cinematic 0xA521E37B (event 1) finished (killed)"});
   EXPECT_EQ(CountInLog(run.log, "(kind 22) starts"), 0u);
