@@ -1,0 +1,55 @@
+// The real program on the sample level "outpost" with an ambient group of
+// fire team Alpha made from the console: the conversation "talk" waits
+// until its cast (Dan and Luis, Ray left out) has idled near the player's
+// soldier for its settle time and the group's gap has passed, is asked to
+// start by the start message, plays with its actors held, and plays once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/program_run_support.h"
+
+namespace {
+
+TEST(AmbientGroupProgramRun, TheConversationPlaysOnceWhenAlphaIdlesNearThePlayer) {
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n";
+  setup.frames = 900;
+  setup.launch_command = "outpost";
+  setup.consoles = {"30:Cinematic.Ambient Alpha 1.0 2.0 talk", "31:Cinematic.List"};
+  const ProgramRun run = RunGame("ambient_group", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"controlled unit Sam", "Cinematic.Ambient: member talk (event 1, 3 actors)",
+                               "Cinematic.Ambient: group 0 of team Alpha, 1 members",
+                               "ambient group 0: member 0xED61BD46 (event 1) asked to start after",
+                               "start queued cinematic", "cinematic 0xED61BD46 (event 1) read 4 tracks, 1 roots",
+                               "cinematic 0xED61BD46 (event 1) holds Dan", "(kind 13) starts with Dan",
+                               "Dan says \"", "Luis says \"", "(kind 13) starts with Luis",
+                               "cinematic 0xED61BD46 (event 1) lets Dan go",
+                               "cinematic 0xED61BD46 (event 1) finished"});
+  // The member's own gap (5 s) decides, after the group's 2 s.
+  const size_t asked = run.log.find("asked to start after ");
+  ASSERT_NE(asked, std::string::npos);
+  EXPECT_GE(std::stof(run.log.substr(asked + 21)), 5.0f);
+  // Each member plays once: the group goes with its last member.
+  EXPECT_EQ(CountInLog(run.log, "asked to start after"), 1u);
+  EXPECT_EQ(CountInLog(run.log, "(event 1) begins"), 1u);
+  EXPECT_EQ(CountInLog(run.log, ") skipped"), 0u);
+}
+
+// A group of another fire team than the player's asks nothing of its member
+// however long its cast idles together.
+TEST(AmbientGroupProgramRun, AGroupOfAnotherTeamThanThePlayersNeverAsks) {
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n";
+  setup.frames = 600;
+  setup.launch_command = "outpost";
+  setup.consoles = {"30:Cinematic.Ambient Bravo 1.0 2.0 talk"};
+  const ProgramRun run = RunGame("ambient_group_other_team", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"controlled unit Sam", "Cinematic.Ambient: group 0 of team Bravo, 1 members"});
+  EXPECT_EQ(CountInLog(run.log, "asked to start after"), 0u);
+  EXPECT_EQ(CountInLog(run.log, "cinematic 0xED61BD46 (event 1) begins"), 0u);
+}
+
+}  // namespace
