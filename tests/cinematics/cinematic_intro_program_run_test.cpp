@@ -4,8 +4,15 @@
 // radio report's cue plays, and a kill part-way lets every actor go.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <system_error>
 
+#include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -19,8 +26,27 @@ TEST(CinematicIntroProgramRun, TheIntroPlaysItsTracksInOrderAndGivesTheViewBack)
   setup.launch_command = "outpost";
   setup.consoles = {"100:HUD.Subtitles on", "120:Cinematic.Start intro exclusive", "140:Cinematic.Tracks 1",
                     "141:camera"};
+  setup.home = std::filesystem::temp_directory_path() / ("cinematic_intro_" + std::to_string(std::random_device{}()));
+  setup.arguments = "--audio record --audio-log audio.log";
   const ProgramRun run = RunGame("cinematic_intro", setup);
+  std::ifstream in(setup.home / "audio.log", std::ios::binary);
+  const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::error_code ec;
+  std::filesystem::remove_all(setup.home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
+  // The report's cue sounds: the sound core plays it, and the audio log
+  // holds the play of the cinematic bank's cue with its 2 s length.
+  char played[32];
+  std::snprintf(played, sizeof played, "cue %08X played", CrcString(0, "Cinematic::intro_report"));
+  EXPECT_EQ(CountInLog(run.log, played), 1u);
+  const size_t bank = calls.find("CreateSoundBank cinematic ");
+  ASSERT_NE(bank, std::string::npos) << calls;
+  const size_t arrow = calls.find("-> ", bank);
+  ASSERT_NE(arrow, std::string::npos);
+  const std::string handle = calls.substr(arrow + 3, calls.find('\n', arrow) - arrow - 3);
+  EXPECT_NE(calls.find("CueProperties " + handle + " 0 -> 2000 ms"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("PlayCue " + handle + " "), std::string::npos) << calls;
   ExpectStepsInOrder(run.log, {"cinematic intro: event 1, exclusive",
                                "cinematic 0xA521E37B (event 1) read 7 tracks, 1 roots",
                                "cinematic 0xA521E37B (event 1) begins, exclusive",
