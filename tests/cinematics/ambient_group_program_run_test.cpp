@@ -11,13 +11,18 @@
 
 namespace {
 
-TEST(AmbientGroupProgramRun, TheConversationPlaysOnceWhenAlphaIdlesNearThePlayer) {
+// The outpost for `frames` frames with the console's `group` line at frame 30.
+ProgramRun RunOutpostWithGroup(const std::string& name, int frames, const std::string& group) {
   ProgramRunSetup setup;
   setup.script = "1 0 insert\n";
-  setup.frames = 900;
+  setup.frames = frames;
   setup.launch_command = "outpost";
-  setup.consoles = {"30:Cinematic.Ambient Alpha 1.0 2.0 talk", "31:Cinematic.List"};
-  const ProgramRun run = RunGame("ambient_group", setup);
+  setup.consoles = {"30:" + group};
+  return RunGame(name, setup);
+}
+
+TEST(AmbientGroupProgramRun, TheConversationPlaysOnceWhenAlphaIdlesNearThePlayer) {
+  const ProgramRun run = RunOutpostWithGroup("ambient_group", 900, "Cinematic.Ambient Alpha 1.0 2.0 talk");
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"controlled unit Sam", "Cinematic.Ambient: member talk (event 1, 3 actors)",
                                "Cinematic.Ambient: group 0 of team Alpha, 1 members",
@@ -40,12 +45,7 @@ TEST(AmbientGroupProgramRun, TheConversationPlaysOnceWhenAlphaIdlesNearThePlayer
 // A group of another fire team than the player's asks nothing of its member
 // however long its cast idles together.
 TEST(AmbientGroupProgramRun, AGroupOfAnotherTeamThanThePlayersNeverAsks) {
-  ProgramRunSetup setup;
-  setup.script = "1 0 insert\n";
-  setup.frames = 600;
-  setup.launch_command = "outpost";
-  setup.consoles = {"30:Cinematic.Ambient Bravo 1.0 2.0 talk"};
-  const ProgramRun run = RunGame("ambient_group_other_team", setup);
+  const ProgramRun run = RunOutpostWithGroup("ambient_group_other_team", 600, "Cinematic.Ambient Bravo 1.0 2.0 talk");
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {"controlled unit Sam", "Cinematic.Ambient: group 0 of team Bravo, 1 members"});
   EXPECT_EQ(CountInLog(run.log, "asked to start after"), 0u);
