@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/text/crc_string.h"
+#include "game_test_paths.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -102,6 +103,31 @@ TEST(CinematicIntroProgramRun, TheWalkPlacesSamWalksHimOnAndMovesTheTeamAfterHim
   EXPECT_EQ(CountInLog(run.log, "(the order was refused)"), 0u);
   EXPECT_EQ(CountInLog(run.log, ") skipped"), 0u);
   EXPECT_EQ(CountInLog(run.log, "movement and vehicle rows are skipped"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The front end's road: the outpost is left for the front end while the
+// intro plays and an ambient group waits, and the range is played next.
+// The level's end lets every cinematic, group and file go before the
+// engine heap is reset.
+TEST(CinematicIntroProgramRun, LeavingTheOutpostMidIntroWithAGroupWaitingLeavesNothingInTheResetHeap) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/road.txt";
+  setup.consoles = {"300:Cinematic.Start intro exclusive", "310:Cinematic.Ambient Alpha 1.0 2.0 talk",
+                    "500:Mission.End victory"};
+  const ProgramRun run = RunGame("cinematic_intro_road", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"level 'outpost' initialised", "cinematic 0xA521E37B (event 1) begins, exclusive",
+                               "Cinematic.Ambient: group 0 of team", "Mission.End: victory",
+                               "level left for the front end", "state Shell entered", "state Game entered",
+                               "level 'range' initialised", "level quit for the front end", "state Shell entered"});
+  EXPECT_EQ(CountInLog(run.log, "cinematic 0xA521E37B (event 1) finished"), 0u) << "the intro still played";
+  EXPECT_EQ(run.log.find("engine heap reset while"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("cinematic manager still holds"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("[error]"), std::string::npos) << run.log;
 }
 
 }  // namespace
