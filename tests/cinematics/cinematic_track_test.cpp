@@ -474,3 +474,36 @@ TEST_F(AmbientCinematicTest, WithoutACastRecordTheMemberIsReadyButNoPlayerMeansN
 }
 
 }  // namespace
+
+namespace {
+
+// The actor list keeps one entry a name: a row whose kind claims its actor
+// (an animation) marks him held whatever the order of the rows, while a
+// name only sounds or glances are made at stays referenced only.
+TEST_F(CinematicTrackTest, AnActorNamedBySoundAndAnimationRowsIsHeldWhateverTheRowOrder) {
+  const struct {
+    const char* rows;
+    bool referenced_only;
+  } cases[] = {
+      {"s,SOUND_3D,sam,hello\na,Animation,sam,wave\n", false},
+      {"a,Animation,sam,wave\ns,SOUND_3D,sam,hello\n", false},
+      {"s,SOUND_3D,sam,hello\nt,SOUND_3D,sam,bye\n", true},
+      {"g,LOOK,sam,GLANCE,dan\ns,SOUND_3D,sam,hello\n", true},
+      {"g,LOOK,sam,GLANCE,dan\nt,LOOK,sam,TURN,dan\n", false},
+  };
+  for (const auto& c : cases) {
+    CCinematic* cinematic = StartScene(c.rows);
+    ASSERT_NE(cinematic, nullptr) << c.rows;
+    int entries = 0;
+    for (const CCinematicActorRef& ref : cinematic->ActorRefs()) {
+      if (ref.name_hash != CrcStringConst("sam")) continue;
+      ++entries;
+      EXPECT_EQ((ref.flags & CCinematic::kRefReferencedOnly) != 0, c.referenced_only) << c.rows;
+    }
+    EXPECT_EQ(entries, 1) << c.rows;
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
+}  // namespace
