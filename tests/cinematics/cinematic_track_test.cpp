@@ -325,6 +325,29 @@ TEST_F(CinematicTrackTest, AKilledCinematicDropsTracksThatDoNotSurviveAKill) {
   EXPECT_TRUE(M().IsFlagSet(id_));
 }
 
+// A row's radius (column 10) keeps it to actors near the cinematic's
+// subject; without a radius, or without a subject soldier to measure from,
+// every row is in range.
+TEST_F(CinematicTrackTest, ARowIsInRangeWithoutARadiusOrWithoutASubjectSoldier) {
+  struct Case {
+    const char* radius;
+    float read;
+  } cases[] = {{"", 0.0f}, {"0", 0.0f}, {"-1", -1.0f}, {"5", 5.0f}, {"0.01", 0.01f}};
+  for (const auto& [radius, read] : cases) {
+    CCinematic* cinematic = StartScene(std::string("a,MARKER,sam,,,,,,,,") + radius + "\nb,MARKER,,,,,,a\n");
+    ASSERT_NE(cinematic, nullptr) << radius;
+    CCinematicTrack* a = cinematic->FindTrack(Key("a"));
+    ASSERT_NE(a, nullptr) << radius;
+    EXPECT_FLOAT_EQ(a->command->radius, read) << radius;
+    EXPECT_TRUE(a->InRange()) << radius;
+    Frame();
+    EXPECT_TRUE(a->Has(CCinematicTrack::kStarted)) << radius;
+    EXPECT_FALSE(a->Has(CCinematicTrack::kSkipped)) << radius;
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
 TEST_F(CinematicTrackTest, TheConsoleListsEachTrackWithItsStateAndWaiters) {
   CCinematic* cinematic = StartScene("a,MARKER\nb,MARKER,,,,,,a|c\nc,FADE,true,1\n");
   ASSERT_NE(cinematic, nullptr);
