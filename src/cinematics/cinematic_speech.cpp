@@ -66,9 +66,13 @@ void ReplaceVoiceMark(char* line, const char* voice) {
   Append(line, after);
 }
 
+// The channel plays while its line's time (the cue's length, counted down
+// by the game step) runs, not while the sound device still sounds it: what
+// the cinematic does next must not depend on the device's clock, or a replay
+// or a loaded save would part from the run it follows.
 bool SpeechChannelBusy(const CCinematicTrack& track) {
   CAISoldier* soldier = track.ActorSoldier();
-  return soldier != nullptr && (soldier->voice.CurrentLine() != nullptr || !soldier->voice.Queue().IsEmpty());
+  return soldier != nullptr && (soldier->voice.duration > 0.0f || !soldier->voice.Queue().IsEmpty());
 }
 
 bool IsAnimationRunningAtEnd(const CCinematicTrack& track) {
