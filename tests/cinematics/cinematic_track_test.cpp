@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "cinematics/ambient_cinematic.h"
 #include "audio/sound_system.h"
 #include "characters/character_speech.h"
-#include "core/debug/log.h"
+#include "core/debug/log_capture.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "platform/audio/audio_device.h"
@@ -574,13 +575,10 @@ class CinematicReportTest : public CinematicTrackTest {
     kept_filter_ = CurrentAudioOptions().profanityFilter;
     kept_language_ = GetLanguage();
     SetLanguage(kLanguageEnglish);
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char*, const std::string& text) { log_.push_back(text); });
+    log_ = std::make_unique<LogCapture>();
   }
   void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
+    log_.reset();
     CurrentAudioOptions().profanityFilter = kept_filter_;
     SetLanguage(kept_language_);
     ClearLipSyncTracks();
@@ -600,14 +598,19 @@ class CinematicReportTest : public CinematicTrackTest {
     images_.push_back(BuildSoundBankImage(name, sources, false, 0));
     ASSERT_TRUE(system_->LoadSoundBankFromMemory(images_.back().data(), static_cast<uint32_t>(images_.back().size())));
   }
-  std::string Joined() const {
-    std::string all;
-    for (const std::string& line : log_) all += line + "\n";
-    return all;
+  std::string Joined() const { return log_->Joined(); }
+  // The frames of 1/30 s until the track has ended (at most 100).
+  int FramesUntilEnded(const CCinematicTrack& track) {
+    int frames = 1;
+    while (!track.Has(CCinematicTrack::kEnded) && frames < 100) {
+      Frame();
+      ++frames;
+    }
+    return frames;
   }
   // The log's report line of the scene, or "" when none was logged.
   std::string ReportLine() const {
-    for (const std::string& line : log_)
+    for (const std::string& line : log_->lines)
       if (line.find("report line") != std::string::npos) return line.substr(line.find("report line"));
     return "";
   }
@@ -615,10 +618,9 @@ class CinematicReportTest : public CinematicTrackTest {
   platform::IAudioDevice* previous_ = nullptr;
   CSoundSystem* system_ = nullptr;
   std::vector<std::vector<uint8_t>> images_;
-  std::vector<std::string> log_;
+  std::unique_ptr<LogCapture> log_;
   uint8_t kept_filter_ = 0;
   int32_t kept_language_ = 0;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(CinematicReportTest, TheReportsCueTakesItsBankVariantAndCleanFormAndTheTrackLastsAsLongAsTheCue) {
@@ -653,7 +655,7 @@ TEST_F(CinematicReportTest, TheReportsCueTakesItsBankVariantAndCleanFormAndTheTr
   };
   for (const Case& c : cases) {
     CurrentAudioOptions().profanityFilter = c.filter;
-    log_.clear();
+    log_->lines.clear();
     // Unloading the cinematics takes the cinematic and the common bank
     // with them.
     LoadBank("Cinematic", {{"hello.2", 700}, {"hello", 300}, {"damn", 500}, {"damn.c", 450}, {"dang", 600}});
@@ -667,13 +669,8 @@ TEST_F(CinematicReportTest, TheReportsCueTakesItsBankVariantAndCleanFormAndTheTr
     CCinematicTrack* report = cinematic->FindTrack(Key("r"));
     CCinematicTrack* after = cinematic->FindTrack(Key("after"));
     ASSERT_NE(report, nullptr);
-    int frames = 1;
-    while (!report->Has(CCinematicTrack::kEnded) && frames < 100) {
-      Frame();
-      ++frames;
-    }
     // The cue's length in frames, give or take the frame the timer passes 0.
-    EXPECT_NEAR(frames, c.frames, 1) << c.line;
+    EXPECT_NEAR(FramesUntilEnded(*report), c.frames, 1) << c.line;
     EXPECT_FALSE(report->Has(CCinematicTrack::kSkipped)) << c.line;
     Frame();
     ASSERT_TRUE(Running()) << c.line;
@@ -702,21 +699,16 @@ TEST_F(CinematicReportTest, AReportWithoutItsFaceEntryOrItsCueEndsAtOnce) {
   } cases[] = {{"unknown", "report \"unknown\" has no face entry; nothing is played", false, 2},
                {"silent", "report line \"silent\" (cue Cinematic::silent, 0.00 s)", true, 2}};
   for (const Case& c : cases) {
-    log_.clear();
+    log_->lines.clear();
     CCinematic* cinematic = StartScene(std::string("hold,WAIT_TRIGGER,never\nr,SAY,REPORT,") + c.line + "\n");
     ASSERT_NE(cinematic, nullptr) << c.line;
     Frame();
     bool logged = false;
-    for (const std::string& line : log_) logged = logged || line.find(c.logged) != std::string::npos;
+    for (const std::string& line : log_->lines) logged = logged || line.find(c.logged) != std::string::npos;
     EXPECT_TRUE(logged) << c.line;
     CCinematicTrack* report = cinematic->FindTrack(Key("r"));
     ASSERT_NE(report, nullptr);
-    int frames = 1;
-    while (!report->Has(CCinematicTrack::kEnded) && frames < 100) {
-      Frame();
-      ++frames;
-    }
-    EXPECT_LE(frames, c.most_frames) << c.line;
+    EXPECT_LE(FramesUntilEnded(*report), c.most_frames) << c.line;
     const std::string all = Joined();
     const size_t subtitle = all.find("subtitle of \"" + std::string(c.line) + "\" by 0x3044FA84");
     EXPECT_EQ(subtitle != std::string::npos, c.subtitled) << all;
