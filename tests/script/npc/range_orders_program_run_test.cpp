@@ -25,14 +25,18 @@ std::string RangeOrdersHex(uint32_t value) {
 }
 
 // "range" for 700 frames with the untouched pad: the drill begun at frame
-// 100, its orders given at frame 130, and the goal trees of the named
-// soldiers printed from frame `print_from` on.
-ProgramRun RunRangeDrill(const std::string& name, const std::vector<std::string>& soldiers, int print_from) {
+// 100, its orders given at frame 130 (or `orders_at`), and the goal trees of
+// the named soldiers printed from frame `print_from` on.
+// `before_orders` are more console lines given with them (each "FRAME:COMMAND"),
+// and `orders_at` the frame of the orders.
+ProgramRun RunRangeDrill(const std::string& name, const std::vector<std::string>& soldiers, int print_from,
+                         const std::vector<std::string>& before_orders = {}, int orders_at = 130) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
   setup.frames = 700;
   setup.launch_command = "range";
-  setup.consoles = {"100:Trigger.Set range_goals_go", "130:Trigger.Set range_goals_orders"};
+  setup.consoles = {"100:Trigger.Set range_goals_go", std::to_string(orders_at) + ":Trigger.Set range_goals_orders"};
+  setup.consoles.insert(setup.consoles.end(), before_orders.begin(), before_orders.end());
   int frame = print_from;
   for (const std::string& soldier : soldiers)
     setup.consoles.push_back(std::to_string(frame++) + ":Group.Goals " + soldier);
@@ -199,6 +203,73 @@ TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersP
   EXPECT_LT(hands_off, sniper_takes);
   const size_t snipes = run.log.find(sniper + " snipes (options 0x07CC0031)", takes);
   EXPECT_LT(snipes, sniper_takes);
+}
+
+// With the squad's own fire switched off (its fire in the drill comes from
+// each soldier looking after himself), the rifleman behind the low wall sees
+// the squad come into play, and two of Alpha step back out of his sight
+// before the orders come: none of the squad then sees him to send him to
+// cover, and the squad he knows of stands where he could hit it from his
+// eye. He turns to it, and his order's "NoFire" has him hold cover where he
+// stands with the hold-fire option (0x80 beside the use of cover's 0x04),
+// deciding so again and again; the fire his use of cover starts holds every
+// round.
+TEST(RangeOrdersProgramRunTest, TheRiflemanUnderNoFireHoldsCoverWhereHeStandsAndFiresNoShot) {
+  const ProgramRun run = RunRangeDrill("range_hold_fire", {"range_holder"}, 600,
+                                       {"40:AI.SelfPreservation Alpha off", "40:AI.SelfPreservation Bravo off",
+                                        "110:AI.Path Alpha 1 -5 0 -16", "110:AI.Path Alpha 2 -6 0 -16"},
+                                       200);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string holder = "member soldier " + RangeOrdersHex(CrcString(0, "range_holder"));
+  const std::string hold_order = holder + ": goal tree built for order " +
+                                 RangeOrdersHex(CrcString(0, "range_hold_fire_order")) + " (advance " +
+                                 RangeOrdersHex(CrcString(0, "SequentialAdvance"));
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  ("AI.SelfPreservation: team " + RangeOrdersHex(CrcString(0, "Alpha")) + " off").c_str(),
+                                  ("AI.SelfPreservation: team " + RangeOrdersHex(CrcString(0, "Bravo")) + " off").c_str(),
+                                  "manual trigger range_goals_go",
+                                  "console: AI.Path Alpha 1 -5 0 -16",
+                                  "manual trigger range_goals_orders",
+                                  hold_order.c_str(),
+                                  // He first turns to the squad he knows of.
+                                  (holder + " decides: CMemberGoalFaceSquadThreat in CMemberGoalSearch").c_str(),
+                                  (holder + " holds cover (options 0x84)").c_str(),
+                                  (holder + " decides: CMemberGoalHoldFire in CMemberGoalAdvance").c_str(),
+                                  "console: Group.Goals range_holder: *   CMemberGoalHoldFire",
+                              });
+  const size_t orders = run.log.find("manual trigger range_goals_orders");
+  ASSERT_NE(orders, std::string::npos);
+  // Nobody sent him to cover, and once he faced the squad every decision of
+  // his held his fire.
+  EXPECT_EQ(run.log.find(holder + " decides: CMemberGoalTakeCover", orders), std::string::npos);
+  const size_t faces = run.log.find(holder + " decides: CMemberGoalFaceSquadThreat", orders);
+  ASSERT_NE(faces, std::string::npos);
+  size_t decisions = 0;
+  for (size_t at = run.log.find(holder + " decides: ", faces + 1); at != std::string::npos;
+       at = run.log.find(holder + " decides: ", at + 1)) {
+    const std::string line = run.log.substr(at, run.log.find('\n', at) - at);
+    EXPECT_EQ(line, holder + " decides: CMemberGoalHoldFire in CMemberGoalAdvance");
+    ++decisions;
+  }
+  EXPECT_GT(decisions, 2u);
+  // He holds cover where he stands (his unit is the one whose cover stays
+  // where he came into play: nobody else stands there), and the fire it
+  // starts at the squad ends without a shot; he fires none in the whole run.
+  const size_t holds = run.log.find(holder + " holds cover (options 0x84)");
+  ASSERT_NE(holds, std::string::npos);
+  const size_t stays = run.log.find(" stays at (3.00, -0.00, 1.50)");
+  ASSERT_NE(stays, std::string::npos) << run.log;
+  const size_t unit_at = run.log.rfind("take cover: unit ", stays);
+  ASSERT_NE(unit_at, std::string::npos);
+  const std::string unit = run.log.substr(unit_at + 17, stays - unit_at - 17);
+  const size_t fights = run.log.find("use cover: unit " + unit + " fights from where it stands", holds);
+  ASSERT_NE(fights, std::string::npos) << unit;
+  const size_t starts = run.log.find("soldier fire: unit " + unit + " starts in mode 0", fights);
+  ASSERT_NE(starts, std::string::npos) << unit;
+  EXPECT_NE(run.log.find("soldier fire: unit " + unit + " ends after 0 shots", starts), std::string::npos);
+  EXPECT_EQ(run.log.find("soldier fire: unit " + unit + " shot "), std::string::npos);
+  EXPECT_EQ(run.log.find(holder + " holds cover (options 0x84): no room"), std::string::npos);
 }
 
 }  // namespace
