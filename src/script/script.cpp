@@ -202,6 +202,16 @@ bool CScript::TakeScriptId(int32_t script_id, uint32_t name_hash) {
   return true;
 }
 
+bool CScript::AdoptName(uint32_t name_hash) {
+  if (name_hash == 0 || NameHash() != 0 || !ScriptIdIsValid(script_id_)) return false;
+  ScriptTables& tables = Tables();
+  const auto nameless = tables.names.find(0);
+  if (nameless != tables.names.end() && nameless->second == script_id_) tables.names.erase(nameless);
+  SetNameHash(name_hash);
+  tables.names.emplace(name_hash, script_id_);
+  return true;
+}
+
 void CScript::DropScriptId() {
   if (!ScriptIdIsValid(script_id_)) return;
   CMessageDispatcher::Get().UnregisterHandler(listener_, kScriptQueryMessageType.Id());

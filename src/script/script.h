@@ -127,6 +127,10 @@ class CScript : public VornUnknown, public CSerializable {
   // nothing changes, for an
   // id that is negative, never handed out or still held by a live script.
   bool TakeScriptId(int32_t script_id, uint32_t name_hash);
+  // Gives a script that has no name (one a snapshot made again) the name
+  // `name_hash`, which then answers with its id. False, and nothing
+  // changes, when the script has a name or no id, or `name_hash` is 0.
+  bool AdoptName(uint32_t name_hash);
   // Gives the script id up: the id no longer answers and the script's
   // listeners are gone; the script itself lives on until released.
   void DropScriptId();

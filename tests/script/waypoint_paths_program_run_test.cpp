@@ -1,7 +1,7 @@
 // The game program on the sample level "range": the level's waypoint paths
-// (the firing lane and the path whose links cross back) are read from the
-// level file, and "Script.DrawPaths" draws their links in the frames that
-// follow; the run ends in a screenshot.
+// (the firing lane, the path whose links cross back and the drills' paths)
+// are read from the level file, and "Script.DrawPaths" draws their links in
+// the frames that follow; the run ends in a screenshot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,10 +34,11 @@ TEST(WaypointPathsProgramRun, TheRangesPathsAreDrawnOnRequest) {
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   EXPECT_EQ(run.log.find("waypoint path record"), std::string::npos) << run.log;
-  // Six paths: the gate node's one link, the lane's two and the crossing
+  // Seven paths: the gate node's one link, the lane's two and the crossing
   // path's four; the idle drill's circuit (four links, closed), its way out
-  // (one) and its one-point spot (none).
-  ExpectStepsInOrder(run.log, {"Script.DrawPaths: waypoint paths drawn", "waypoint paths: 6 paths drawn in 12 lines"});
+  // (one) and its one-point spot (none); the path drill's way along the low
+  // wall (two).
+  ExpectStepsInOrder(run.log, {"Script.DrawPaths: waypoint paths drawn", "waypoint paths: 7 paths drawn in 14 lines"});
   if (run.log.find("video: offscreen") == std::string::npos) {
     if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
     GTEST_SKIP() << "no offscreen OpenGL here";

@@ -120,6 +120,16 @@ size_t SettleUnitScriptsAfterLoad() {
     LOG_INFO("script", "unit script %d (%08X) of the fresh level goes: its unit's loaded script %s id %d", id, name,
              moved ? "takes its" : "keeps its own", successor->ScriptId());
   }
+  // A unit the fresh level did not have (one brought into play after the
+  // start) has no script there to hand its name over: its loaded script
+  // takes its unit's name, as the script made at its spawn had it.
+  for (CScript* script : CScriptManager::Get().Scripts()) {
+    auto* unit = dynamic_cast<CEntityScript*>(script);
+    if (unit == nullptr || unit->NameHash() != 0 || unit->GetActor() == nullptr) continue;
+    const CCore* core = FindCoreOfActor(unit->GetActor());
+    if (core == nullptr || core->script != unit || !unit->AdoptName(core->entity_id)) continue;
+    LOG_INFO("script", "unit script %d takes its unit's name %08X", unit->ScriptId(), core->entity_id);
+  }
   return left.size();
 }
 

@@ -5,22 +5,37 @@
 // level and runs on, frame for frame, with the same script and AI checksums
 // as the run that was not saved: the goals' kept actions and the orders
 // travel with the snapshot and the rebuilt trees decide as the saved ones.
+// A snapshot of "range" taken while the path drill's rifleman walks from
+// one point of his path to the next runs on in step the same way, and he
+// goes on to his path's last point after the load.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "ai/ai_manager.h"
+#include "core/debug/console.h"
 #include "script/manual_trigger.h"
 #include "script/npc/member_soldier.h"
+#include "script/script.h"
 #include "script/script_manager.h"
 #include "script/trigger_snapshot_test.h"
 
 namespace {
 
+std::string RangeHex(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
 class CombatGoalsSnapshotTest : public TriggerSnapshotTest {
  protected:
+  CombatGoalsSnapshotTest() : TriggerSnapshotTest(LogLevel::Debug) {}
+
   static CMemberSoldier* MemberOf(const char* name) {
     const CCore* core = Core(name);
     return core != nullptr ? dynamic_cast<CMemberSoldier*>(core->GetGroupMemberScript()) : nullptr;
@@ -63,6 +78,72 @@ TEST_F(CombatGoalsSnapshotTest, ASnapshotMidGoalRunsOnLikeTheUnsavedRun) {
   // The loaded follower decided again with the tree built from his order.
   ASSERT_NE(loaded->GoalRoot(), nullptr);
   EXPECT_NE(loaded->GoalRoot()->SelectedLeaf(), nullptr);
+  Quit();
+}
+
+// The path drill of "range" (the squad's fire off, two of Alpha behind the
+// hut's window, two behind the back wall; the rifleman in the south yard
+// given his order), saved once his second step along the path has begun.
+TEST_F(CombatGoalsSnapshotTest, ASnapshotMidPathAdvanceRunsOnLikeTheUnsavedRun) {
+  const std::string step = "member soldier " + RangeHex(CrcString(0, "range_advancer")) +
+                           " decides: CMemberGoalSequentialAdvance to ";
+  StartUp();
+  EnterGame("range");
+  for (int i = 0; i < 40; ++i) Frame(33);
+  ASSERT_TRUE(CConsole::Get().Execute("AI.SelfPreservation Alpha off"));
+  ASSERT_TRUE(CConsole::Get().Execute("AI.SelfPreservation Bravo off"));
+  for (int i = 0; i < 20; ++i) Frame(33);
+  for (const char* walk : {"AI.Path Alpha 1 9 0 12.6", "AI.Path Alpha 2 9.8 0 12.6",
+                           "AI.Path Alpha 3 -10 0 16", "AI.Path Alpha 4 -12 0 16"})
+    ASSERT_TRUE(CConsole::Get().Execute(walk));
+  for (int i = 0; i < 640; ++i) Frame(33);
+  CManualTrigger::SetByName(CrcString(0, "range_advance_go"), true, 0);
+  Frame(33);
+  CManualTrigger::SetByName(CrcString(0, "range_advance_orders"), true, 0);
+  // He joins the path and starts toward its second point (the bound only
+  // keeps a broken run from going on for ever).
+  int frames = 0;
+  while (Logged(step + "(-0.80, 0.00, -0.60)") == 0 && frames < 600) {
+    Frame(33);
+    ++frames;
+  }
+  ASSERT_EQ(Logged(step + "(1.20, 0.00, -0.60)"), 1u) << LogText();
+  ASSERT_EQ(Logged(step + "(-0.80, 0.00, -0.60)"), 1u) << LogText();
+  for (int i = 0; i < 10; ++i) Frame(33);
+  ASSERT_EQ(Logged(step + "(-2.80, 0.00, -0.60)"), 0u) << "saved before his last step";
+  const uint32_t script_sum = CScriptManager::Get().ComputeSyncChecksum();
+  const uint32_t ai_sum = CAIManager::Get().ComputeChecksum();
+  std::vector<uint8_t> bytes = SaveSnapshot();
+  ASSERT_FALSE(bytes.empty());
+  const auto unsaved = RunSync(150);
+  const std::set<std::pair<uint32_t, uint32_t>> distinct(unsaved.begin(), unsaved.end());
+  EXPECT_GT(distinct.size(), 10u);
+  ASSERT_EQ(Logged(step + "(-2.80, 0.00, -0.60)"), 1u) << "the unsaved run takes his last step";
+
+  ReturnToShell();
+  EnterGame("range");
+  ASSERT_EQ(MemberOf("range_advancer"), nullptr) << "a fresh range has no path drill";
+  CBitBuffer reading(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(reading, CClassTable::Get())) << LogText();
+  EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), script_sum);
+  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), ai_sum);
+  // He came into play after the level's start, so the fresh level had no
+  // script of his to hand its name over: his loaded script bears his name,
+  // and the name answers with it.
+  CMemberSoldier* loaded = MemberOf("range_advancer");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->NameHash(), CrcString(0, "range_advancer"));
+  EXPECT_EQ(FindNamedIndex(CrcString(0, "range_advancer")), loaded->ScriptId());
+  const size_t last_steps = Logged(step + "(-2.80, 0.00, -0.60)");
+  const auto resumed = RunSync(150);
+  ASSERT_EQ(resumed.size(), unsaved.size());
+  for (size_t i = 0; i < unsaved.size(); ++i) {
+    EXPECT_EQ(resumed[i].first, unsaved[i].first) << "script, frame " << i;
+    EXPECT_EQ(resumed[i].second, unsaved[i].second) << "AI, frame " << i;
+    if (resumed[i] != unsaved[i]) break;
+  }
+  // After the load he went on from where he was to his last point.
+  EXPECT_EQ(Logged(step + "(-2.80, 0.00, -0.60)"), last_steps + 1);
   Quit();
 }
 

@@ -8,7 +8,9 @@
 // he stands; the sharpshooter, his group at full strength, snipes at the
 // squad with the level's rifle and his shot leaves the weapon. The drill's
 // gunner, told of the squad by his comrades, mans the free gun emplacement
-// in the hut from its gunner's place, once, and fights from it.
+// in the hut from its gunner's place, once, and fights from it. The path
+// drill's rifleman advances along his path behind the low wall point by
+// point while the squad he knows of stands fully covered from him.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -61,7 +63,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
       "character 0x" + RangeOrdersHex(CrcString(0, "range_holder")) + " lands at (3.00, -0.00, 1.50)";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "cores: 0 civilians, 22 soldiers, 1 vehicles (3 records refused)",
+                                  "cores: 0 civilians, 23 soldiers, 1 vehicles (3 records refused)",
                                   "manual trigger range_goals_go",
                                   sniper_lands.c_str(),
                                   holder_lands.c_str(),
@@ -270,6 +272,113 @@ TEST(RangeOrdersProgramRunTest, TheRiflemanUnderNoFireHoldsCoverWhereHeStandsAnd
   EXPECT_NE(run.log.find("soldier fire: unit " + unit + " ends after 0 shots", starts), std::string::npos);
   EXPECT_EQ(run.log.find("soldier fire: unit " + unit + " shot "), std::string::npos);
   EXPECT_EQ(run.log.find(holder + " holds cover (options 0x84): no room"), std::string::npos);
+}
+
+// The log's line that begins at `at`, without its end of line.
+std::string RangeOrdersLineAt(const std::string& log, size_t at) {
+  const size_t end = log.find('\n', at);
+  return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The squad's own fire switched off, two of Alpha walk into the hut and
+// stand behind its window, the other two round the back wall out of the
+// yard's sight. The rifleman of the path drill comes into play in the south
+// yard more than 15 m from them, learns of the two at the window only once
+// they stand there (fully covered from him by its sill), and takes his
+// order: he joins his path at its first point in the lee of the low wall,
+// then advances to the second and to the third, each walk ending at its
+// point before the next is chosen; from the last point he never advances
+// and holds his fire. Nobody sees him to send him into cover, and his order
+// has no falling back.
+TEST(RangeOrdersProgramRunTest, TheRiflemanAdvancesPointByPointAlongHisPathInTheLowWallsLee) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  setup.frames = 1300;
+  setup.launch_command = "range";
+  setup.consoles = {"40:AI.SelfPreservation Alpha off", "40:AI.SelfPreservation Bravo off",
+                    "60:AI.Path Alpha 1 9 0 12.6",      "60:AI.Path Alpha 2 9.8 0 12.6",
+                    "60:AI.Path Alpha 3 -10 0 16",      "60:AI.Path Alpha 4 -12 0 16",
+                    "700:Trigger.Set range_advance_go", "701:Trigger.Set range_advance_orders",
+                    "720:AI.Threats range_advancer",    "1000:Group.Goals range_advancer"};
+  const ProgramRun run = RunGame("range_path_advance", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string advancer = "member soldier " + RangeOrdersHex(CrcString(0, "range_advancer"));
+  const std::string order = advancer + ": goal tree built for order " +
+                            RangeOrdersHex(CrcString(0, "range_advance_order")) + " (advance " +
+                            RangeOrdersHex(CrcString(0, "SequentialAdvance"));
+  const std::string lands =
+      "character 0x" + RangeOrdersHex(CrcString(0, "range_advancer")) + " lands at (0.00, -0.00, -6.00)";
+  const std::string step = advancer + " decides: CMemberGoalSequentialAdvance to ";
+  ExpectStepsInOrder(run.log, {
+                                  "manual trigger range_advance_go",
+                                  lands.c_str(),
+                                  "manual trigger range_advance_orders",
+                                  order.c_str(),
+                                  (step + "(1.20, 0.00, -0.60) in CMemberGoalAdvance").c_str(),
+                                  // He knows of the two at the window and of nobody else.
+                                  "console: threats of ",
+                                  "last known (9.00, 1.90, 12.60)",
+                                  "last known (9.80, 1.90, 12.60)",
+                                  (step + "(-0.80, 0.00, -0.60) in CMemberGoalAdvance").c_str(),
+                                  (step + "(-2.80, 0.00, -0.60) in CMemberGoalAdvance").c_str(),
+                                  "console: Group.Goals range_advancer: *   "
+                                  "CMemberGoalSequentialAdvance",
+                                  (advancer + " decides: CMemberGoalHoldFire in CMemberGoalAdvance").c_str(),
+                              });
+  // The four of Alpha stand in their places before he comes into play.
+  const size_t comes = run.log.find("manual trigger range_advance_go");
+  ASSERT_NE(comes, std::string::npos);
+  for (const char* place :
+       {"(9.00, 0.00, 12.60)", "(9.80, 0.00, 12.60)", "(-10.00, 0.00, 16.00)", "(-12.00, 0.00, 16.00)"}) {
+    const size_t planned = run.log.find(std::string(" points to ") + place);
+    ASSERT_NE(planned, std::string::npos) << place;
+    const size_t unit_at = run.log.rfind("path: unit ", planned);
+    ASSERT_NE(unit_at, std::string::npos) << place;
+    const std::string walker = run.log.substr(unit_at + 11, run.log.find(' ', unit_at + 11) - unit_at - 11);
+    const size_t done = run.log.find("path: unit " + walker + " done after", planned);
+    ASSERT_NE(done, std::string::npos) << place;
+    EXPECT_LT(done, comes) << place;
+  }
+  const size_t threats =
+      run.log.find("console: threats of " + RangeOrdersHex(CrcString(0, "range_advancer")) + ": 2 entries");
+  EXPECT_NE(threats, std::string::npos) << run.log;
+  // Each step's walk is planned to its point and ends there before the next
+  // step is chosen, all by the same unit.
+  const char* points[] = {"(1.20, 0.00, -0.60)", "(-0.80, 0.00, -0.60)", "(-2.80, 0.00, -0.60)"};
+  std::string unit;
+  size_t at = run.log.find(order);
+  ASSERT_NE(at, std::string::npos);
+  for (const char* point : points) {
+    at = run.log.find(step + point, at);
+    ASSERT_NE(at, std::string::npos) << point;
+    const size_t planned = run.log.find(std::string(" planned 2 points to ") + point, at);
+    ASSERT_NE(planned, std::string::npos) << point;
+    const size_t unit_at = run.log.rfind("path: unit ", planned);
+    ASSERT_NE(unit_at, std::string::npos);
+    const std::string this_unit = run.log.substr(unit_at + 11, planned - unit_at - 11);
+    if (unit.empty()) unit = this_unit;
+    EXPECT_EQ(this_unit, unit) << point;
+    const size_t done = run.log.find("path: unit " + unit + " done after 1 plans and 0 re-plans", planned);
+    ASSERT_NE(done, std::string::npos) << point;
+    const size_t next = run.log.find(advancer + " decides: ", at + 1);
+    ASSERT_NE(next, std::string::npos) << point;
+    EXPECT_LT(done, next) << point;
+    at = next;
+  }
+  // After the last point every decision of his holds his fire; he never takes
+  // cover from a squad soldier, never falls back and fires no shot.
+  const size_t last = run.log.find(step + points[2]);
+  for (size_t d = run.log.find(advancer + " decides: ", last + 1); d != std::string::npos;
+       d = run.log.find(advancer + " decides: ", d + 1))
+    EXPECT_EQ(RangeOrdersLineAt(run.log, d),
+              advancer + " decides: CMemberGoalHoldFire in CMemberGoalAdvance");
+  EXPECT_EQ(run.log.find(advancer + " decides: CMemberGoalTakeCover"), std::string::npos);
+  EXPECT_EQ(run.log.find(advancer + " decides: CMemberGoalFallBack"), std::string::npos);
+  const size_t holds =
+      run.log.find("soldier fire: unit " + unit + " starts in mode 2 at (9.00, 1.90, 12.60)", last);
+  ASSERT_NE(holds, std::string::npos) << unit;
+  EXPECT_NE(run.log.find("soldier fire: unit " + unit + " ends after 0 shots", holds), std::string::npos);
+  EXPECT_EQ(run.log.find("soldier fire: unit " + unit + " shot "), std::string::npos);
 }
 
 }  // namespace
