@@ -77,6 +77,20 @@ cinematic radio
   row talk,RADIO,soldier_b,radio_check,,,,,,,,
   row hold,WAIT_TRIGGER,never,,,,,,,,,
 end
+cinematic speaker_report
+  row r,SAY,REPORT>soldier_a,*_over_there,,,,,,,,
+  row hold,WAIT_TRIGGER,never,,,,,,,,,
+  face soldier_over_there frames 12 43 a4 65 86 27 18 31 52 a3 24 10
+  language English
+    text Over there.
+end
+cinematic plain_report
+  row r,SAY,REPORT,*_over_there,,,,,,,,
+  row hold,WAIT_TRIGGER,never,,,,,,,,,
+  face soldier_over_there frames 12 43 a4 65 86 27 18 31 52 a3 24 10
+  language English
+    text Over there.
+end
 cinematic chat
   row a,MARKER
   cast Idle 0.0 -1.0 soldier_a soldier_b / soldier_c
@@ -188,8 +202,8 @@ TEST_F(CinematicLevelTracksTest, TwoTracksThatClaimOneSoldierTakeTurns) {
   const CHuman* human = Human("soldier_b");
   ASSERT_NE(human, nullptr);
   EXPECT_FALSE(human->HasTargetHeading());
-  // Luis faces about Dan when the scene begins, so the first turn is over
-  // at once; the second brings him round by 45 degrees and lasts.
+  // The second turn (about 45 degrees from Dan to Ray) lasts the updates
+  // his character takes to take it up, not one.
   EXPECT_GE(first_updates, 1);
   EXPECT_GT(second_updates, 5);
   for (int i = 0; i < 45; ++i) Frame(33);
@@ -354,6 +368,29 @@ TEST_F(CinematicLevelTracksTest, ARadioTalkEndsInTheListeningPoseOfTheStance) {
     Stop();
     luis->SetPose(kStand);
     for (int i = 0; i < 10; ++i) Frame(33);
+  }
+}
+
+// A report spoken by a soldier of the level takes his voice where its line
+// has a '*' and plays that line's cue; a report without a speaker keeps the
+// '*', which no face entry knows, and plays nothing.
+TEST_F(CinematicLevelTracksTest, AReportsStarTakesTheSpeakingSoldiersVoice) {
+  struct Case {
+    const char* scene;
+    const char* logged;
+  } cases[] = {
+      {"speaker_report", "report line \"soldier_over_there\" (cue Cinematic::soldier_over_there, 0.80 s)"},
+      {"plain_report", "report \"*_over_there\" has no face entry; nothing is played"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    log_.clear();
+    CCinematic* scene = Start(c.scene);
+    ASSERT_NE(scene, nullptr);
+    for (int i = 0; i < 3; ++i) Frame(33);
+    EXPECT_EQ(Logged(c.logged), 1u) << LogText();
+    EXPECT_TRUE(scene->FindTrack(Key("r"))->Has(CCinematicTrack::kStarted));
+    Stop();
   }
 }
 
