@@ -132,6 +132,16 @@ class CinematicLevelTracksTest : public SampleLevelLogTest {
   }
 
   static CCinematicManager& M() { return CCinematicManager::Get(); }
+  // Sends the soldier walking 6 m east and plays a frame: he is busy.
+  void SendOnAWalk(CAISoldier* soldier) {
+    Vector3 point = soldier->GetPosition();
+    point.x += 6.0f;
+    CAISoldierPathActionRequest request(soldier, point, soldier->GetFacing(), -1, 0, 0, nullptr, nullptr, 0, 0, 0, 0,
+                                        0, 0, nullptr, 0.0f);
+    request.target.point = point;
+    soldier->AddAction(CAISoldierPathAction::Queue(request), kChannelKindCode, nullptr, false);
+    Frame(33);
+  }
   static CCore* Soldier(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
   static CHuman* Human(const char* name) {
     CCore* core = Soldier(name);
@@ -255,13 +265,7 @@ TEST_F(CinematicLevelTracksTest, ImmediatePlaysOnABusySoldierAndAnOrdinaryAnimat
     SCOPED_TRACE(c.scene);
     CAISoldier* luis = AI("soldier_b");
     ASSERT_NE(luis, nullptr);
-    Vector3 point = luis->GetPosition();
-    point.x += 6.0f;
-    CAISoldierPathActionRequest request(luis, point, luis->GetFacing(), -1, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
-                                        nullptr, 0.0f);
-    request.target.point = point;
-    luis->AddAction(CAISoldierPathAction::Queue(request), kChannelKindCode, nullptr, false);
-    Frame(33);
+    SendOnAWalk(luis);
     ASSERT_TRUE(luis->HasActiveAction());
     CCinematic* scene = Start(c.scene);
     ASSERT_NE(scene, nullptr);
@@ -347,13 +351,7 @@ TEST_F(CinematicLevelTracksTest, ARadioTalkEndsInTheListeningPoseOfTheStance) {
     luis->SetPose(c.pose);
     for (int i = 0; i < 30; ++i) Frame(33);
     if (c.busy) {
-      Vector3 point = ai->GetPosition();
-      point.x += 6.0f;
-      CAISoldierPathActionRequest request(ai, point, ai->GetFacing(), -1, 0, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
-                                          nullptr, 0.0f);
-      request.target.point = point;
-      ai->AddAction(CAISoldierPathAction::Queue(request), kChannelKindCode, nullptr, false);
-      Frame(33);
+      SendOnAWalk(ai);
       ASSERT_TRUE(ai->HasActiveAction());
     }
     const int32_t before = luis->Pose();
