@@ -45,7 +45,6 @@ class CAmbientCinematic : public CCinematic {
 
  protected:
   void ConfigureAmbient(const CCinematicCommand& command) override;
-  void RebindAfterRestore() override { BindCast(); }
 
  private:
   // The cores the readiness tests look at.

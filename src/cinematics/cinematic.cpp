@@ -645,9 +645,11 @@ bool CCinematic::Serialize(CBitStream& stream, int pass) {
     r.SetSubject(ReadObjectRefAs<CCore>(stream));
     if (started != 0) {
       // The tracks and the actor list are read anew from the table, then
-      // take back their saved state.
+      // take back their saved state. The list is the table's alone, as the
+      // start in play left it: an ambient member's cast, bound while it
+      // waited, is not bound again (its cast would be held and let go as
+      // the played one never was).
       CCinematic::Start();
-      RebindAfterRestore();
     }
     for (CCinematicTrack* root : roots_)
       if (!root->Serialize(stream, pass)) return false;

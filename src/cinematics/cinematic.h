@@ -110,8 +110,6 @@ class CCinematic : public CCinematicEvent {
   // Rows of kinds 19 and 20: the ambient kind takes them, others ignore
   // them.
   virtual void ConfigureAmbient(const CCinematicCommand&) {}
-  // After a restore re-read the table: the ambient kind binds its cast.
-  virtual void RebindAfterRestore() {}
   CList<CCinematicTrack*> roots_;
   CList<CCinematicTrack*> active_;
 

@@ -578,7 +578,9 @@ void CCinematicTrack::UpdateCommand(float dt) {
         timer = timer - dt;
         if (timer < 0.0f) Set(kEnded);
       } else if (c.R3().name_hash == kLookTurn) {
-        Set(kEnded);
+        // A turn lasts until the character faces the way he was turned.
+        const CHuman* human = ActorHuman();
+        if (!ActorAlive() || human == nullptr || !human->HasTargetHeading()) Set(kEnded);
       } else {
         // A look, a stop, and a keyword the table does not list end here.
         Set(kEnded);

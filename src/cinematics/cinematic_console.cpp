@@ -7,6 +7,10 @@
 //                                   the finished-event records
 //   Cinematic.Start NAME [exclusive]  starts a cinematic of the level's file
 //                                   (else of "common.CIN")
+//   Cinematic.Timed NAME MIN MAX REPEAT MODE  plays the takes of a cinematic of
+//                                   the level's file with pauses of MIN to MAX
+//                                   seconds, REPEAT times (-1: until stopped),
+//                                   choosing by MODE (0 to 5)
 //   Cinematic.Stop ID               stops the event of that id
 //   Cinematic.Fade black|clear SECONDS  fades the screen to or from black
 //   Cinematic.Tracks ID             each command track of the event: key,
@@ -52,6 +56,13 @@ void ListCinematics(CConsole& console, uint32_t) {
                   record.Completed() ? ", completed" : "");
 }
 
+// Whether the level's file holds the cinematic (else "common.CIN" is asked).
+bool InLevelFile(const CCinematicManager& manager, uint32_t hash) {
+  for (const CinematicDirectoryEntry& entry : manager.Directory(false))
+    if (entry.name_hash == hash) return true;
+  return false;
+}
+
 void StartNamedCinematic(CConsole& console, uint32_t) {
   std::string name;
   if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
@@ -62,8 +73,7 @@ void StartNamedCinematic(CConsole& console, uint32_t) {
   const bool exclusive = console.GetArgCount() > 2 && console.GetArgString(2, option) && option == "exclusive";
   CCinematicManager& manager = CCinematicManager::Get();
   const uint32_t hash = CrcString(0, name.c_str());
-  bool in_level = false;
-  for (const CinematicDirectoryEntry& entry : manager.Directory(false)) in_level = in_level || entry.name_hash == hash;
+  const bool in_level = InLevelFile(manager, hash);
   auto* request = new CCinematicRequest(nullptr, hash, exclusive, in_level, false, false, false, false, false, false,
                                         false, false, -1.0f, false, 0, false);
   const int32_t id = manager.StartCinematic(request);
@@ -72,6 +82,30 @@ void StartNamedCinematic(CConsole& console, uint32_t) {
     return;
   }
   console.Print("cinematic %s: event %d%s", name.c_str(), id, exclusive ? ", exclusive" : "");
+}
+
+void StartTimedCinematic(CConsole& console, uint32_t) {
+  std::string name;
+  float minimum = 0.0f, maximum = 0.0f;
+  int repeat = 0, mode = 0;
+  if (console.GetArgCount() < 6 || !console.GetArgString(1, name) || !console.GetArgFloat(2, minimum) ||
+      !console.GetArgFloat(3, maximum) || !console.GetArgInt(4, repeat) || !console.GetArgInt(5, mode) ||
+      !std::isfinite(minimum) || !std::isfinite(maximum) || minimum < 0.0f || maximum < minimum || repeat < -1 ||
+      mode < 0 || mode > 5) {
+    console.Print("usage: Cinematic.Timed NAME MIN MAX REPEAT MODE (0 <= MIN <= MAX, REPEAT -1 or more, MODE 0 to 5)");
+    return;
+  }
+  CCinematicManager& manager = CCinematicManager::Get();
+  const uint32_t hash = CrcString(0, name.c_str());
+  const bool in_level = InLevelFile(manager, hash);
+  auto* request = new CCinematicRequest(nullptr, hash, false, in_level, false, false, false, false, false, false,
+                                        false, false, -1.0f, false, 0, false);
+  const int32_t id = manager.StartTimedCinematic(request, minimum, maximum, repeat, mode);
+  if (id < 0) {
+    console.Print("no cinematic %s", name.c_str());
+    return;
+  }
+  console.Print("timed cinematic %s: event %d, mode %d, repeat %d", name.c_str(), id, mode, repeat);
 }
 
 void StopCinematic(CConsole& console, uint32_t) {
@@ -140,9 +174,7 @@ void AddAmbientGroup(CConsole& console, uint32_t) {
     std::string name;
     console.GetArgString(i, name);
     const uint32_t hash = CrcString(0, name.c_str());
-    bool in_level = false;
-    for (const CinematicDirectoryEntry& entry : manager.Directory(false)) in_level = in_level || entry.name_hash == hash;
-    if (!in_level) {
+    if (!InLevelFile(manager, hash)) {
       console.Print("Cinematic.Ambient: the level has no cinematic %s", name.c_str());
       continue;
     }
@@ -172,6 +204,9 @@ void RegisterCinematicConsoleEntries() {
                             &ListCinematics);
   CConsole::RegisterCommand("Cinematic.Start", "starts a cinematic: Cinematic.Start NAME [exclusive]", console,
                             &StartNamedCinematic);
+  CConsole::RegisterCommand("Cinematic.Timed",
+                            "plays a cinematic's takes with pauses: Cinematic.Timed NAME MIN MAX REPEAT MODE", console,
+                            &StartTimedCinematic);
   CConsole::RegisterCommand("Cinematic.Stop", "stops a cinematic event: Cinematic.Stop ID", console, &StopCinematic);
   CConsole::RegisterCommand("Cinematic.Fade", "fades the screen: Cinematic.Fade black|clear SECONDS", console,
                             &FadeScreen);

@@ -34,6 +34,15 @@ struct CAmbientCinematicGroup {
   void Update(float frame_seconds);
   // Deletes every member; the caller frees the record.
   void Destroy();
+  // The world snapshot's share of the group (after its team and timing):
+  // pass 0 writes its times and members (a member the manager holds by its
+  // id, any other in full), pass 1 reads them; passes 4 and 5 carry the
+  // values of the members written in full. A read that fails refuses the
+  // snapshot (logged).
+  void Write(CBitStream& stream) const;
+  bool Read(CBitStream& stream);
+  void ForwardValues(CBitStream& stream);
+  bool ForwardValuesRead(CBitStream& stream);
   uint32_t id = 0;
   uint32_t team_name_hash = 0;
   // The settle threshold and the gap, in seconds.

@@ -9,6 +9,7 @@
 // holds or names a cinematic that cannot load refuses the snapshot.
 #include <cmath>
 
+#include "cinematics/ambient_cinematic.h"
 #include "cinematics/cinematic.h"
 #include "cinematics/timed_cinematic.h"
 #include "cinematics/cinematic_definition.h"
@@ -31,7 +32,9 @@ constexpr uint32_t kLeastEventBits = 8 + 71;
 // A pending event's load: the polls it has taken.
 constexpr uint32_t kLoadPollBits = 8;
 constexpr uint32_t kRecordBits = 32 + 2 + 32;
-constexpr uint32_t kLeastGroupBits = 32 + 64;
+// A group's team and timing, then its id, its times, its running member
+// and its member count.
+constexpr uint32_t kLeastGroupBits = 32 + 64 + 16 + 64 + 32 + 16;
 
 bool Refuse(const char* why) {
   LOG_ERROR("cinematics", "cinematic state refused: %s", why);
@@ -88,9 +91,11 @@ CCinematicEvent* CCinematicManager::CreateEventFromStream(CBitStream& stream, bo
     case kEventShared:
       event = new CSharedEvent();
       break;
+    case kEventAmbient:
+      event = new CAmbientCinematic(nullptr);
+      break;
     default:
-      // Ambient events are made by their groups; an unknown kind cannot be
-      // made at all.
+      // An unknown kind cannot be made.
       Refuse("an event of a kind that cannot be made");
       return nullptr;
   }
@@ -154,6 +159,7 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
         stream.WriteBits(group->team_name_hash, 32);
         stream.WriteFloat(group->timing[0]);
         stream.WriteFloat(group->timing[1]);
+        group->Write(stream);
       }
       stream.WriteBits(next_group_id, kRecordCountBits);
       return true;
@@ -184,6 +190,9 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
         group->timing[1] = stream.ReadFloat();
         group->id = next_group_id++;
         groups.PushBack(group);
+        if (!std::isfinite(group->timing[0]) || !std::isfinite(group->timing[1]))
+          return Refuse("an ambient group's timing is not a number");
+        if (!group->Read(stream)) return false;
       }
       next_group_id = stream.ReadBits(kRecordCountBits);
       return stream.GetPosition() <= stream.GetSize() || Refuse("the stream ends inside the cinematic state");
@@ -207,6 +216,9 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
       for (const CList<CCinematicEvent*>* list : {&running, &queued, &pending})
         for (CCinematicEvent* event : *list)
           if (event->AsCinematic() != nullptr) event->Serialize(stream, 4);
+      uint32_t groups_written = 0;
+      for (CAmbientCinematicGroup* group : groups)
+        if (groups_written++ < 0xFFFFu) group->ForwardValues(stream);
       return true;
     }
     case 5: {
@@ -234,6 +246,8 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
       for (const CList<CCinematicEvent*>* list : {&running, &queued, &pending})
         for (CCinematicEvent* event : *list)
           if (event->AsCinematic() != nullptr && !event->Serialize(stream, 5)) return Refuse("a cinematic's values");
+      for (CAmbientCinematicGroup* group : groups)
+        if (!group->ForwardValuesRead(stream)) return false;
       return stream.GetPosition() <= stream.GetSize() || Refuse("the stream ends inside the cinematic values");
     }
     default:

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cinematics/ambient_cinematic.h"
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_definition.h"
 #include "cinematics/cinematic_manager.h"
@@ -145,6 +146,93 @@ TEST_F(CinematicSnapshotTest, UnknownKindsMissingCinematicsAndShortStreamsAreRef
     buffer.SetPosition(0);
     EXPECT_FALSE(M().Serialize(buffer, 1)) << c.what;
     EXPECT_TRUE(M().running.IsEmpty()) << c.what;
+  }
+}
+
+// An ambient group comes back with its times, its running member's id and
+// its waiting members, each an ambient cinematic of the same name and id
+// with its settle clock.
+TEST_F(CinematicSnapshotTest, AnAmbientGroupComesBackWithItsTimesAndWaitingMembers) {
+  auto member = [](uint32_t name) {
+    return new CAmbientCinematic(new CCinematicRequest(nullptr, name, false, true, false, false, false, false, false,
+                                                       false, false, false, -1.0f, false, 0, false));
+  };
+  auto* group = new CAmbientCinematicGroup();
+  group->id = M().next_group_id++;
+  group->team_name_hash = CrcStringConst("Alpha");
+  group->timing[0] = 1.0f;
+  group->timing[1] = 3.0f;
+  group->idle_time = 1.5f;
+  group->running_time = 0.25f;
+  group->current_event = 41;
+  CAmbientCinematic* talk = member(CrcStringConst("talk"));
+  talk->settled_seconds = 0.75f;
+  group->members.PushBack(talk);
+  group->members.PushBack(member(CrcStringConst("intro")));
+  const uint32_t talk_id = talk->id;
+  M().groups.PushBack(group);
+  CBitBuffer buffer(16384);
+  ASSERT_TRUE(M().Serialize(buffer, 0));
+  ASSERT_TRUE(M().Serialize(buffer, 4));
+  const uint32_t end = buffer.GetPosition();
+  M().UnloadCinematics();
+  M().Reset();
+  LoadBoth();
+  buffer.SetPosition(0);
+  ASSERT_TRUE(M().Serialize(buffer, 1));
+  ASSERT_TRUE(M().Serialize(buffer, 5));
+  EXPECT_EQ(buffer.GetPosition(), end);
+  ASSERT_EQ(M().groups.Count(), 1);
+  const CAmbientCinematicGroup* read = M().groups.Head()->value;
+  EXPECT_EQ(read->team_name_hash, CrcStringConst("Alpha"));
+  EXPECT_FLOAT_EQ(read->timing[1], 3.0f);
+  EXPECT_FLOAT_EQ(read->idle_time, 1.5f);
+  EXPECT_FLOAT_EQ(read->running_time, 0.25f);
+  EXPECT_EQ(read->current_event, 41);
+  ASSERT_EQ(read->members.Count(), 2);
+  const CCinematicEvent* first = read->members.Head()->value;
+  ASSERT_TRUE(first->IsAmbientCinematic());
+  EXPECT_EQ(first->name_hash, CrcStringConst("talk"));
+  EXPECT_EQ(first->id, talk_id);
+  EXPECT_FLOAT_EQ(static_cast<const CAmbientCinematic*>(first)->settled_seconds, 0.75f);
+  EXPECT_EQ(read->members.Tail()->value->name_hash, CrcStringConst("intro"));
+  // The members are the group's alone.
+  EXPECT_EQ(M().FindEvent(static_cast<int32_t>(talk_id)), nullptr);
+}
+
+// A group member that is not an ambient cinematic, or one named by the id
+// of an event of the manager's lists (it would have two owners), refuses
+// the snapshot.
+TEST_F(CinematicSnapshotTest, AGroupMemberOfAnotherKindOrHeldByTheManagerIsRefused) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held by the manager" : "a plain cinematic");
+    auto* group = new CAmbientCinematicGroup();
+    group->id = M().next_group_id++;
+    auto* plain = new CCinematic(new CCinematicRequest(nullptr, CrcStringConst("talk"), false, true, false, false,
+                                                       false, false, false, false, false, false, -1.0f, false, 0,
+                                                       false));
+    group->members.PushBack(plain);
+    M().groups.PushBack(group);
+    int32_t running = -1;
+    if (held) {
+      // An event of the same id in the manager's lists.
+      running = M().StartCinematic(new CCinematicRequest(nullptr, CrcStringConst("intro"), false, true, false, false,
+                                                         false, false, false, false, false, false, -1.0f, false, 0,
+                                                         true));
+      ASSERT_GE(running, 0);
+      plain->id = static_cast<uint32_t>(running);
+    }
+    CBitBuffer buffer(16384);
+    ASSERT_TRUE(M().Serialize(buffer, 0));
+    if (held) plain->id = 0;
+    M().UnloadCinematics();
+    M().Reset();
+    LoadBoth();
+    buffer.SetPosition(0);
+    EXPECT_FALSE(M().Serialize(buffer, 1));
+    M().UnloadCinematics();
+    M().Reset();
+    LoadBoth();
   }
 }
 

@@ -22,6 +22,7 @@
 #include "audio/sound_system.h"
 #include "characters/character_speech.h"
 #include "core/debug/log_capture.h"
+#include "core/serial/bit_buffer.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "platform/audio/audio_device.h"
@@ -344,6 +345,51 @@ TEST_F(CinematicTrackTest, ARowIsInRangeWithoutARadiusOrWithoutASubjectSoldier) 
     Frame();
     EXPECT_TRUE(a->Has(CCinematicTrack::kStarted)) << radius;
     EXPECT_FALSE(a->Has(CCinematicTrack::kSkipped)) << radius;
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
+// A saved cinematic reads its table anew and finds each saved active
+// track by its key, with its state; a key its table no longer holds
+// refuses the snapshot.
+TEST_F(CinematicTrackTest, ARestoreFindsEachActiveTrackByItsKey) {
+  const struct {
+    const char* restored_rows;
+    bool restores;
+  } cases[] = {{"slow,FADE,true,5\nwait,WAIT_TRIGGER,never\n", true},
+               {"wait,WAIT_TRIGGER,never\nslow,FADE,true,5\n", true},
+               {"slower,FADE,true,5\nwait,WAIT_TRIGGER,never\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.restored_rows);
+    CCinematic* cinematic = StartScene("slow,FADE,true,5\nwait,WAIT_TRIGGER,never\n");
+    ASSERT_NE(cinematic, nullptr);
+    Frame();
+    Frame();
+    ASSERT_EQ(cinematic->Active().Count(), 2);
+    CBitBuffer buffer(16384);
+    ASSERT_TRUE(M().Serialize(buffer, 0));
+    ASSERT_TRUE(M().Serialize(buffer, 4));
+    M().UnloadCinematics();
+    M().Reset();
+    LoadScene(c.restored_rows);
+    buffer.SetPosition(0);
+    ASSERT_TRUE(M().Serialize(buffer, 1));
+    EXPECT_EQ(M().Serialize(buffer, 5), c.restores);
+    if (c.restores) {
+      CCinematicEvent* event = M().FindRunningEvent(id_);
+      ASSERT_NE(event, nullptr);
+      CCinematic* restored = event->AsCinematic();
+      ASSERT_NE(restored, nullptr);
+      ASSERT_EQ(restored->Active().Count(), 2);
+      for (const char* key : {"slow", "wait"}) {
+        const CCinematicTrack* track = restored->FindTrack(Key(key));
+        ASSERT_NE(track, nullptr) << key;
+        EXPECT_NE(restored->Active().Find(const_cast<CCinematicTrack*>(track)), nullptr) << key;
+        EXPECT_TRUE(track->Has(CCinematicTrack::kStarted)) << key;
+        EXPECT_FALSE(track->Has(CCinematicTrack::kEnded)) << key;
+      }
+    }
     M().UnloadCinematics();
     M().Reset();
   }

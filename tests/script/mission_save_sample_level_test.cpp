@@ -15,12 +15,14 @@
 #include "app/level/sample_level_log_test.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
+#include "cinematics/ambient_cinematic.h"
 #include "cinematics/camera.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_keywords.h"
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/cinematic_track.h"
+#include "cinematics/timed_cinematic.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
@@ -240,6 +242,31 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     }
     return false;
   };
+  // A timed cinematic plays its take `take` or a later one, and a track of
+  // it is under way.
+  const auto timed_take_playing = [&](int32_t take) {
+    for (CCinematicEvent* event : cinematics.running) {
+      const auto* timed = dynamic_cast<const CTimedCinematic*>(event);
+      if (timed == nullptr || timed->current_take < take) continue;
+      for (const CCinematicTrack* track : timed->Active())
+        if (track->Has(CCinematicTrack::kStarted) && !track->Has(CCinematicTrack::kEnded)) return true;
+    }
+    return false;
+  };
+  // An ambient member plays a line while its group waits with another.
+  const auto ambient_member_running = [&] {
+    bool waiting = false;
+    for (const CAmbientCinematicGroup* group : cinematics.groups) waiting = waiting || !group->members.IsEmpty();
+    for (CCinematicEvent* event : cinematics.running) {
+      const auto* cinematic = dynamic_cast<const CAmbientCinematic*>(event);
+      if (cinematic == nullptr) continue;
+      for (const CCinematicTrack* track : cinematic->Active())
+        if (track->command->kind == kCmdSay && track->Has(CCinematicTrack::kStarted) &&
+            !track->Has(CCinematicTrack::kEnded))
+          return waiting;
+    }
+    return false;
+  };
   const struct {
     const char* name;
     std::vector<const char*> commands;
@@ -262,6 +289,19 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
       {"letterbox closing",
        {"Cinematic.Start intro exclusive"},
        [&] { return partly_open() && cinematics.letterbox_rate < 0.0f; },
+       false},
+      // The timed idle plays its takes in order, for ever, between random
+      // pauses drawn from the game's generator: saved while Ray glances at
+      // Luis in the second take.
+      {"timed take",
+       {"Cinematic.Timed idle 0.5 1.5 -1 2"},
+       [&] { return timed_take_playing(1); },
+       false},
+      // Alpha's conversation runs as an ambient member, and its group
+      // still holds the timed idle as a member of its own.
+      {"ambient member running",
+       {"Cinematic.Ambient Alpha 1.0 3.0 talk idle"},
+       ambient_member_running,
        false},
       {"kill cam",
        {"cinematic.enableopforkillcam", "AI.Health enemy_1 4"},

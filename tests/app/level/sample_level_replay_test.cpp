@@ -11,9 +11,11 @@
 #include "foundation/profile/save_store.h"
 #include "ai/ai_manager.h"
 #include "app/recording.h"
+#include "cinematics/ambient_cinematic.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "cinematics/cinematic_request.h"
+#include "cinematics/timed_cinematic.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
@@ -387,6 +389,68 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
     EXPECT_EQ(p.ai_steps - replayed_run.seen[0].ai_steps, r.ai_steps - recorded_run.seen[0].ai_steps) << i;
   }
   CCinematicManager::first_letterbox = first_letterbox;
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The timed idle and Alpha's ambient conversation, started by the console
+// in a recorded run, replay take for take and line for line: the same take
+// at each frame, the conversation asked for and running at the same frames
+// (the replay starts it from the recorded start message, asking nothing of
+// its own), and the same logic generators at the end.
+TEST_F(SampleLevelReplayTest, ATimedIdleAndAnAmbientConversationReplayTakeForTake) {
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  RegisterCinematicConsoleEntries();
+  constexpr uint32_t kStartFrame = 10;
+  struct Seen {
+    int32_t take;
+    uint32_t groups;
+    bool talking;
+  };
+  auto drive = [&cinematics](std::vector<Seen>& seen) {
+    return [&cinematics, &seen](uint32_t frame) {
+      if (frame == kStartFrame) {
+        ASSERT_TRUE(ExecuteConsoleCommand("Cinematic.Timed idle 0.2 0.6 -1 2"));
+        ASSERT_TRUE(ExecuteConsoleCommand("Cinematic.Ambient Alpha 1.0 3.0 talk"));
+      }
+      Seen now{-1, static_cast<uint32_t>(cinematics.groups.Count()), false};
+      for (CCinematicEvent* event : cinematics.running) {
+        if (const auto* timed = dynamic_cast<const CTimedCinematic*>(event)) now.take = timed->current_take;
+        if (dynamic_cast<const CAmbientCinematic*>(event) != nullptr) now.talking = true;
+      }
+      seen.push_back(now);
+    };
+  };
+  std::vector<Seen> recorded_seen;
+  const RunEnd recorded = RecordRun(drive(recorded_seen));
+  ASSERT_EQ(recorded_seen.size(), kRecordedFrames - 1);
+  // The idle went through its takes in order and came round again; the
+  // conversation was asked for once its gap had passed and played.
+  bool took_second = false, came_round = false, talked = false;
+  for (size_t i = 1; i < recorded_seen.size(); ++i) {
+    took_second = took_second || recorded_seen[i].take == 1;
+    came_round = came_round || (took_second && recorded_seen[i].take == 0);
+    talked = talked || recorded_seen[i].talking;
+  }
+  EXPECT_TRUE(took_second);
+  EXPECT_TRUE(came_round);
+  EXPECT_TRUE(talked);
+
+  std::vector<Seen> replayed_seen;
+  EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, drive(replayed_seen)), kRecordedFrames);
+  const RunEnd replayed = CurrentRunEnd();
+  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+  EXPECT_EQ(replayed.logic, recorded.logic);
+  ASSERT_EQ(replayed_seen.size(), recorded_seen.size());
+  for (size_t i = 0; i < replayed_seen.size(); ++i) {
+    EXPECT_EQ(replayed_seen[i].take, recorded_seen[i].take) << i;
+    EXPECT_EQ(replayed_seen[i].groups, recorded_seen[i].groups) << i;
+    EXPECT_EQ(replayed_seen[i].talking, recorded_seen[i].talking) << i;
+  }
   ReturnToShell();
   Quit();
 }
