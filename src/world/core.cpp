@@ -651,6 +651,8 @@ CHuman* CCivilianCore::CreateCharacter(bool) {
   // civilian flag is the female flag.
   civilian->InitSkeleton(character_template, character_variant, civilian_flag != 0);
   civilian->SetPositionAndHeading(GetPosition());
+  // Where it stands reads at once (see CSoldierCore::CreateCharacter).
+  civilian->UpdateWorldMatrix(false);
   return civilian;
 }
 
@@ -748,6 +750,10 @@ CHuman* CSoldierCore::CreateCharacter(bool restoring) {
              character_variant, restoring ? " (restored)" : "");
   }
   soldier->SetPositionAndHeading(GetPosition());
+  // Where he stands reads at once (his nav region and his first orders are
+  // worked out from it), not only from his first update. His bones follow
+  // at that update, as the cameras expect of a character just placed.
+  soldier->UpdateWorldMatrix(false);
   return soldier;
 }
 

@@ -15,6 +15,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -277,6 +278,52 @@ TEST_F(SpawnSampleLevelTest, SpawnAndDespawnCharactersBringAnIdleUnitInWhereItIs
   EXPECT_EQ(spawns.live_actors.size(), live);
   EXPECT_FALSE(body->IsActive());
   EXPECT_FALSE(Contains(AISoldierUnits(), body));
+  ReturnToShell();
+  Quit();
+}
+
+// A unit brought in stands where it was placed from that very moment, before
+// its first update: its character's world position, its actor's position
+// and the nav region it is in are those of its start, not of the origin.
+TEST_F(SpawnSampleLevelTest, AUnitBroughtInReadsItsPlaceAndNavRegionBeforeItsFirstUpdate) {
+  struct Case {
+    const char* core;
+    bool at_waypoint;
+    Vector3 start;
+  };
+  const Case cases[] = {
+      {"enemy_3", false, Vector3{13.0f, 0.0f, 10.0f}},
+      {"enemy_2", true, Vector3{10.0f, 0.0f, 8.0f}},
+  };
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+  const CNavRegion* origin_region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &origin, nullptr, 2.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.core) + (c.at_waypoint ? " at a waypoint" : " in place"));
+    CCore* core = spawns.FindCore(CrcString(0, c.core));
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->spawn_state, kCoreIdle);
+    CWaypoint start;
+    start.position = c.start;
+    start.direction = Vector3{0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(c.at_waypoint ? spawns.SpawnCore(core, start, &start, false, false) : spawns.SpawnCoreInPlace(core));
+    CHuman* body = core->GetHuman();
+    auto* soldier = dynamic_cast<CAISoldier*>(core->GetAIActor());
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(body->GetPosition().x, c.start.x);
+    EXPECT_EQ(body->GetPosition().z, c.start.z);
+    EXPECT_EQ(soldier->GetPosition().x, c.start.x);
+    EXPECT_EQ(soldier->GetPosition().z, c.start.z);
+    const Vector4 at{c.start.x + soldier->nav_offset.x, c.start.y + soldier->nav_offset.y,
+                     c.start.z + soldier->nav_offset.z, 1.0f};
+    CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, 2.0f);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(soldier->nav_region, region);
+    EXPECT_NE(soldier->nav_region, origin_region);
+  }
   ReturnToShell();
   Quit();
 }
