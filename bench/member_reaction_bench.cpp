@@ -4,9 +4,11 @@
 // - the trigger set-up: each member arms his down, enemy-close and flanked
 //   reactions and his next look round, then they are cancelled again;
 // - one reaction round: each member arms his enemy-close reaction, the
-//   script manager takes one step (the triggers test the sight between the
-//   sides and the callbacks run the handlers, which fire at the enemy and
-//   arm the next look round), then the action table takes its step.
+//   script manager takes one step as long as the trigger's test period (the
+//   triggers test the sight between the sides), each member's enemy-close
+//   callback runs his handler (it fires at the enemy it names or, naming
+//   none, looks for cover, and arms the next look round), then the action
+//   table takes its step.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "script/npc/group_manager.h"
 #include "script/npc/member_soldier.h"
 #include "script/script_manager.h"
+#include "script/sight_triggers.h"
 #include "world/core.h"
 
 namespace {
@@ -100,7 +103,8 @@ void BM_MemberReactionRoundOfTwentyMembers(benchmark::State& state) {
     ReactionLevel level;
     for (auto _ : state) {
       for (CMemberSoldier* member : level.members) member->ArmEnemyClose();
-      CScriptManager::Get().Update(1.0f / 30.0f);
+      CScriptManager::Get().Update(CLDRTrigger::kPeriod);
+      for (CMemberSoldier* member : level.members) member->OnEnemyClose();
       CAIActionManager::Get().Step();
       state.PauseTiming();
       // Each handler ran and armed his next look round.
