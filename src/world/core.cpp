@@ -518,6 +518,16 @@ void CHumanCore::ReadSpawnFields(const uint8_t* record, uint32_t at) {
   own_node_only = record[at + 21];
 }
 
+void CHumanCore::PlaceCharacter(CHuman* character) const {
+  const Vector3 facing = GetFlatFacing();
+  if (facing.x != 0.0f || facing.z != 0.0f) character->SetFacingDirection(facing);
+  character->SetPositionAndHeading(GetPosition());
+  // Where it stands reads at once (its nav region and its first orders are
+  // worked out from it), not only from its first update. Its bones follow
+  // at that update, as the cameras expect of a character just placed.
+  character->UpdateWorldMatrix(false);
+}
+
 void CHumanCore::CopyNames(const uint8_t* record, uint32_t length, uint32_t at) {
   auto copy = [&](char* field, uint32_t size) {
     uint32_t n = 0;
@@ -650,9 +660,7 @@ CHuman* CCivilianCore::CreateCharacter(bool) {
   // The template and variant name the body and head models; the record's
   // civilian flag is the female flag.
   civilian->InitSkeleton(character_template, character_variant, civilian_flag != 0);
-  civilian->SetPositionAndHeading(GetPosition());
-  // Where it stands reads at once (see CSoldierCore::CreateCharacter).
-  civilian->UpdateWorldMatrix(false);
+  PlaceCharacter(civilian);
   return civilian;
 }
 
@@ -749,11 +757,7 @@ CHuman* CSoldierCore::CreateCharacter(bool restoring) {
     LOG_INFO("world", "soldier %08X: models %08X/%08X are not loaded%s", entity_id, character_template,
              character_variant, restoring ? " (restored)" : "");
   }
-  soldier->SetPositionAndHeading(GetPosition());
-  // Where he stands reads at once (his nav region and his first orders are
-  // worked out from it), not only from his first update. His bones follow
-  // at that update, as the cameras expect of a character just placed.
-  soldier->UpdateWorldMatrix(false);
+  PlaceCharacter(soldier);
   return soldier;
 }
 

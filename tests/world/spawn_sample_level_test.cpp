@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -323,6 +324,35 @@ TEST_F(SpawnSampleLevelTest, AUnitBroughtInReadsItsPlaceAndNavRegionBeforeItsFir
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(soldier->nav_region, region);
     EXPECT_NE(soldier->nav_region, origin_region);
+  }
+  ReturnToShell();
+  Quit();
+}
+
+// A unit placed at the start faces the way its placement turns it: the
+// range's enemies are placed facing south, towards the squad, and the
+// squad, placed unturned, faces north.
+TEST_F(SpawnSampleLevelTest, AUnitPlacedAtTheStartFacesItsPlacementsHeading) {
+  struct Case {
+    const char* core;
+    float forward_x;
+    float forward_z;
+  };
+  const Case cases[] = {{"enemy_yard", 0.0f, -1.0f},
+                        {"enemy_window", 0.0f, -1.0f},
+                        {"enemy_hidden", 0.0f, -1.0f},
+                        {"soldier_a", 0.0f, 1.0f}};
+  StartUp();
+  EnterGame("range");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.core);
+    CCore* core = CSpawnManager::Get().FindCore(CrcString(0, c.core));
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->spawn_state, kCoreInWorld);
+    const CHuman* body = core->GetHuman();
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(std::sin(body->Heading()), c.forward_x, 1e-5f);
+    EXPECT_NEAR(std::cos(body->Heading()), c.forward_z, 1e-5f);
   }
   ReturnToShell();
   Quit();
