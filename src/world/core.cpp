@@ -571,6 +571,9 @@ CAISoldier* CHumanCore::LinkUnit(CHuman* character, CAISoldier* soldier) {
   description.SetSpeakerName(second_name);
   character->SetDescription(&description);
   soldier->SetUnit(character);
+  // His body faces the way the character was placed: what he sees, and the
+  // way he turns from, start from there, not from the north.
+  soldier->body_yaw = character->Heading();
   InitActor(soldier);
   // The mission's unit triggers walk the script manager's list of soldiers.
   AnnounceScriptUnit(character);

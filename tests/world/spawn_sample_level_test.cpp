@@ -17,6 +17,8 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_world.h"
+#include "ai/threat_actor_queries.h"
+#include "ai/threat_list.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -353,7 +355,43 @@ TEST_F(SpawnSampleLevelTest, AUnitPlacedAtTheStartFacesItsPlacementsHeading) {
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(std::sin(body->Heading()), c.forward_x, 1e-5f);
     EXPECT_NEAR(std::cos(body->Heading()), c.forward_z, 1e-5f);
+    // The soldier's own idea of where his body faces is the body's.
+    const CAIActor* actor = core->GetAIActor();
+    ASSERT_NE(actor, nullptr);
+    const CAISoldier* soldier = static_cast<const CAISoldier*>(actor->AsSoldier());
+    ASSERT_NE(soldier, nullptr);
+    const Vector3 facing = soldier->GetFacing();
+    EXPECT_NEAR(facing.x, c.forward_x, 1e-5f);
+    EXPECT_NEAR(facing.z, c.forward_z, 1e-5f);
   }
+  ReturnToShell();
+  Quit();
+}
+
+// The yard's enemy, placed facing the squad across the yard, has the squad
+// in his view and takes its soldiers for threats when he looks about; what
+// stands behind him is out of his view.
+TEST_F(SpawnSampleLevelTest, TheYardsEnemyPlacedFacingTheSquadSensesItWhenHeLooksAbout) {
+  StartUp();
+  EnterGame("range");
+  CCore* enemy_core = CSpawnManager::Get().FindCore(CrcString(0, "enemy_yard"));
+  CCore* rifleman_core = CSpawnManager::Get().FindCore(CrcString(0, "soldier_a"));
+  ASSERT_NE(enemy_core, nullptr);
+  ASSERT_NE(rifleman_core, nullptr);
+  CAIActor* enemy = enemy_core->GetAIActor();
+  const CAIActor* rifleman = rifleman_core->GetAIActor();
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(rifleman, nullptr);
+  const Vector3 at = enemy->GetPosition();
+  const Vector3 squad = rifleman->GetEyePosition();
+  ASSERT_LT(squad.z, at.z - 5.0f);
+  EXPECT_TRUE(ThreatInFieldOfView(*enemy, squad, enemy->view_cone, true));
+  EXPECT_FALSE(ThreatInFieldOfView(*enemy, Vector3{at.x, squad.y, at.z + 10.0f}, enemy->view_cone, true));
+  enemy->threat_list.Update(0.0f, true, false);
+  bool rifleman_sensed = false;
+  for (const CAIThreatEntry& entry : enemy->threat_list.Entries())
+    rifleman_sensed = rifleman_sensed || entry.TargetActor() == rifleman;
+  EXPECT_TRUE(rifleman_sensed);
   ReturnToShell();
   Quit();
 }
