@@ -23,6 +23,7 @@
 #include "rules/cover_query_cache.h"
 #include "rules/line_of_sight.h"
 #include "rules/side_relations.h"
+#include "game_bench_paths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 std::string ReadSample(const char* relative) {
   const fs::path path =
-      fs::path(__FILE__).parent_path().parent_path() / "data" / "levels" / "outpost" / relative;
+      fs::path(GAME_BENCH_SOURCE_DIR) / "data" / "levels" / "outpost" / relative;
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

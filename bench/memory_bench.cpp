@@ -37,9 +37,10 @@ void RunWindow(benchmark::State& state, Alloc alloc, Free release) {
   for (auto _ : state) {
     const size_t slot = step % kWindow;
     release(window[slot]);
-    // Kept through a local: GCC may lose the store to the window when the
-    // element itself is the in-out operand and the allocator is inline.
-    void* block = alloc(sizes[step % kSizes]);
+    // Kept through a const local, which the harness reads as an input only:
+    // given a writable operand, GCC may hand the window the operand's stack
+    // slot instead of the block (freed at the next round of the window).
+    void* const block = alloc(sizes[step % kSizes]);
     benchmark::DoNotOptimize(block);
     window[slot] = block;
     ++step;

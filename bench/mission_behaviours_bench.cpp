@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/mission_source.h"
+#include "content/sample_mission_names.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
@@ -24,24 +25,28 @@
 
 namespace {
 
-std::string SampleMissionText() {
-  std::ifstream file(std::filesystem::path(GAME_BENCH_SOURCE_DIR) / "data/levels/outpost/mission.txt");
+std::string SampleLevelText(const char* name) {
+  std::ifstream file(std::filesystem::path(GAME_BENCH_SOURCE_DIR) / "data/levels/outpost" / name);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
+// The data tool's whole step: the names checked against the level's
+// objects, the count limits coded, the records compiled.
 void BM_MissionSourceCompileWithChecks(benchmark::State& state) {
   SetLogLevel(LogLevel::Warning);
-  const std::string text = SampleMissionText();
+  const std::string text = SampleLevelText("mission.txt");
+  const std::string objects = SampleLevelText("objects.txt");
+  const uint32_t level_id = CrcStringConst("outpost");
   std::vector<MissionChunk> chunks;
   std::string error;
-  if (text.empty() || !CompileMissionSource(text, "mission.txt", &chunks, &error)) {
+  if (text.empty() || !CompileLevelMission(text, objects, level_id, "mission.txt", &chunks, &error)) {
     state.SkipWithError(("the sample mission does not compile: " + error).c_str());
     return;
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CompileMissionSource(text, "mission.txt", &chunks, &error));
+    benchmark::DoNotOptimize(CompileLevelMission(text, objects, level_id, "mission.txt", &chunks, &error));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunks.size()));
   state.counters["records"] = static_cast<double>(chunks.size());

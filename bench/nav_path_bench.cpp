@@ -19,13 +19,14 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "script/script_manager.h"
+#include "game_bench_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string ReadNavigation() {
-  const fs::path path = fs::path(__FILE__).parent_path().parent_path() / "data" / "levels" / "outpost" /
+  const fs::path path = fs::path(GAME_BENCH_SOURCE_DIR) / "data" / "levels" / "outpost" /
                         "navigation.txt";
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -14,6 +14,7 @@
 #include "ai/nav/nav_world.h"
 #include "content/nav_source.h"
 #include "core/debug/log.h"
+#include "game_bench_paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // benchmark's error set when it cannot.
 bool LoadSample(benchmark::State& state, bool grid) {
   const fs::path source =
-      fs::path(__FILE__).parent_path().parent_path() / "data" / "levels" / "outpost" / "navigation.txt";
+      fs::path(GAME_BENCH_SOURCE_DIR) / "data" / "levels" / "outpost" / "navigation.txt";
   std::ifstream in(source, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<uint8_t> cells;

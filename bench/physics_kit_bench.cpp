@@ -53,7 +53,9 @@ BENCHMARK(BM_CheckSceneFrames)->Unit(benchmark::kMillisecond);
 void BM_BvTreeBuild100k(benchmark::State& state) {
   Terrain terrain;
   for (auto _ : state) {
-    kit::BvTreeShape* tree = kit::BvTreeShape::Create(terrain.mesh, terrain.code, nullptr);
+    // A const pointer: the harness reads it as an input only (a writable
+    // operand may come back as its own stack slot under GCC).
+    kit::BvTreeShape* const tree = kit::BvTreeShape::Create(terrain.mesh, terrain.code, nullptr);
     benchmark::DoNotOptimize(tree);
     tree->RemoveReference();
   }

@@ -3,6 +3,7 @@
 // its wall time and peak resident memory as the host gives them.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,8 +34,10 @@ inline bool ProgramBuilt() {
 }
 
 // `game --data DATA --unpaced --quiet --video null --frames N
-// --launch-command LEVEL [extra...]`.
-inline ProgramRun RunProgram(uint32_t frames, const char* level, const std::vector<std::string>& extra) {
+// --launch-command LEVEL [extra...]`. Given a log path, the run logs at the
+// program's own level (not --quiet) and its standard error goes to that file.
+inline ProgramRun RunProgram(uint32_t frames, const char* level, const std::vector<std::string>& extra,
+                             const std::string& log_path = std::string()) {
   namespace fs = std::filesystem;
   const fs::path home = fs::temp_directory_path() / ("program_run_" + std::to_string(getpid()));
   fs::remove_all(home);
@@ -42,8 +45,9 @@ inline ProgramRun RunProgram(uint32_t frames, const char* level, const std::vect
                                    "--save",            (home / "save").string(),
                                    "--content",         (home / "content").string(),
                                    "--cache",           (home / "cache").string(),
-                                   "--unpaced",         "--quiet", "--video", "null", "--frames",
+                                   "--unpaced",         "--video", "null", "--frames",
                                    std::to_string(frames), "--launch-command", level};
+  if (log_path.empty()) args.insert(args.begin() + 10, "--quiet");
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -51,7 +55,13 @@ inline ProgramRun RunProgram(uint32_t frames, const char* level, const std::vect
   ProgramRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!log_path.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) {
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "smallest_run.h"
 #include "vector_clear.h"
 
 namespace {
@@ -42,8 +43,8 @@ void BM_ProgramRunFrame(benchmark::State& state) {
   const bool pad = state.range(0) != 0;
   std::vector<std::string> extra;
   if (pad) extra = {"--input-script", (bench_support::ProgramDataRoot() / "pad.txt").string()};
-  constexpr uint32_t kShort = 1000;
-  const uint32_t between = pad ? 5000 : 30000;
+  const uint32_t kShort = bench_support::SizeOrSmallest(1000, 100);
+  const uint32_t between = bench_support::SizeOrSmallest(pad ? 5000 : 30000, 50);
   double best_frame = 1e9, best_clear = 1e9, peak_mb = 0;
   for (auto _ : state) {
     const bench_support::ProgramRun short_run = bench_support::RunProgram(kShort, "outpost", extra);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "program_run.h"
+#include "smallest_run.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void BM_ProgramRunPeakMemory(benchmark::State& state) {
   double peak_mb = 0;
   for (auto _ : state) {
     const bench_support::ProgramRun run = bench_support::RunProgram(
-        static_cast<uint32_t>(state.range(0)), "outpost", {"--audio", "record", "--input-script", pad});
+        bench_support::SizeOrSmallest(static_cast<uint32_t>(state.range(0)), 300), "outpost", {"--audio", "record", "--input-script", pad});
     if (!run.ok) {
       state.SkipWithError("the program's run failed");
       return;

@@ -23,6 +23,7 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/vm/resident_memory.h"
 #include "sample_program.h"
+#include "smallest_run.h"
 #include "vector_clear.h"
 
 namespace {
@@ -32,7 +33,7 @@ using bench_support::SampleProgram;
 constexpr size_t kPixels = bench_support::VectorClear::kPixels;
 
 void BM_SampleLevelFrames(benchmark::State& state) {
-  const auto frames = static_cast<uint32_t>(state.range(0));
+  const uint32_t frames = bench_support::SizeOrSmallest(static_cast<uint32_t>(state.range(0)), 1000);
   // The sample data root is the data tool's work, not the program's: it is
   // built (once per process) before the peak starts, and the runtime heap
   // it grew is handed back to the host.

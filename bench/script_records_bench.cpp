@@ -14,6 +14,7 @@
 
 #include "ai/ai_soldier.h"
 #include "content/mission_source.h"
+#include "content/sample_mission_names.h"
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -24,6 +25,7 @@
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
+#include "game_bench_paths.h"
 
 namespace {
 
@@ -40,14 +42,20 @@ class BenchRecordScript final : public CScript {
 uint64_t BenchRecordScript::tokens = 0;
 REGISTER_SCRIPT_DESCRIPTOR(BenchRecordScript, "[CAlarmDescriptor]")
 
-std::vector<MissionChunk> SampleMission() {
-  // The data sources sit beside this folder in the source tree.
-  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "data/levels/outpost/mission.txt");
+std::string SampleLevelSource(const char* name) {
+  std::ifstream file(std::filesystem::path(GAME_BENCH_SOURCE_DIR) / "data/levels/outpost" / name);
   std::stringstream text;
   text << file.rdbuf();
+  return text.str();
+}
+
+// The sample mission's records as the data tool writes them into the level.
+std::vector<MissionChunk> SampleMission() {
   std::vector<MissionChunk> chunks;
   std::string error;
-  CompileMissionSource(text.str(), "mission.txt", &chunks, &error);
+  if (!CompileLevelMission(SampleLevelSource("mission.txt"), SampleLevelSource("objects.txt"),
+                           CrcStringConst("outpost"), "mission.txt", &chunks, &error))
+    chunks.clear();
   return chunks;
 }
 

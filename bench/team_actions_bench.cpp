@@ -52,17 +52,16 @@ void BM_TeamFireStartFiveMembers(benchmark::State& state) {
   SampleProgram program;
   if (!EnterOutpost(state, program)) return;
   CAIManager& ai = CAIManager::Get();
-  CAITeam* start = ai.FindTeamByName(CrcStringConst("_TEMP"));
+  // The player's fire team Alpha, the level's five start soldiers west of
+  // the yard, taken into a team of the benchmark's own in slots 0 to 4.
+  CAITeam* start = ai.FindTeamByName(CrcStringConst("Alpha"));
   if (start == nullptr) {
-    state.SkipWithError("no start team");
+    state.SkipWithError("no fire team Alpha");
     return;
   }
-  // Five of the player's start soldiers in slots 0 to 4, south of the west
-  // room's wall.
   std::vector<CAISoldier*> soldiers;
   start->ForEachMemberSoldier([&](CAIActor* member) {
-    if (soldiers.size() < 5 && member->GetBodyPosition().x < -13.0f)
-      soldiers.push_back(static_cast<CAISoldier*>(member));
+    if (soldiers.size() < 5) soldiers.push_back(static_cast<CAISoldier*>(member));
   });
   const uint32_t name = CrcStringConst("Bench");
   for (CAISoldier* soldier : soldiers) ai.AddSoldierToTeam(soldier, name, false, false, true);

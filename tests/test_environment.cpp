@@ -14,6 +14,8 @@
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
 #include "core/time/game_random.h"
+#include "rules/combat_tuning.h"
+#include "rules/side_relations.h"
 #include "script/npc/entity_script.h"
 
 namespace {
@@ -31,6 +33,10 @@ class ProcessStateCheck final : public ::testing::EmptyTestEventListener {
     // generators 0, no fault pending) and a level start draws the same.
     CGameRandom::Get() = CGameRandom{};
     TakeScriptLoadFault();
+    // A level's combat tuning ("rules.ini") stays until the next level loads
+    // (its teardown keeps it): each test starts from the cleared block a new
+    // process has, not from the reach and timers of the last level entered.
+    ClearCombatTuning(&CSideRelations::Get().rules);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     // Objects made while ids are off are never saved, looked up or replicated:

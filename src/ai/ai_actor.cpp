@@ -210,8 +210,10 @@ bool CAIActor::CancelActions(bool respect_no_cancel, const CAIAction* keep, bool
       action->flags |= kActionYielding;
     } else if (!action->IsFinished()) {
       action->Finish(interrupted);
-      // The base end happens even when a class's Finish leaves it out.
-      action->CAIAction::Finish(interrupted);
+      // The base end happens even when a class's Finish leaves it out. An
+      // action its own Finish ended is left as it is: what it handed over
+      // to as it ended (a fire's end of fire) is its child now, and runs.
+      if (!action->IsFinished()) action->CAIAction::Finish(interrupted);
     }
   }
   PostActionsCancelled(*this);

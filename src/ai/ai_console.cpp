@@ -270,45 +270,47 @@ void SetStressSwitch(CConsole& console, uint32_t) {
   console.Print("AI stress switch %s", ai.stress_switch ? "on" : "off");
 }
 
-// Lets a team's members look after themselves under fire, or keeps them
-// from it (they then act only on orders).
-void SetTeamSelfPreservation(CConsole& console, uint32_t) {
+// Reads "COMMAND TEAM on|off": the team named and whether the word is "on";
+// null (and the usage or the missing team printed) when the line is wrong.
+CAITeam* ConsoleTeamSwitch(CConsole& console, const char* command, bool* on) {
   std::string name;
   std::string word;
   if (!console.GetArgString(1, name) || !console.GetArgString(2, word) || (word != "on" && word != "off")) {
-    console.Print("usage: AI.SelfPreservation TEAM on|off");
-    return;
+    console.Print("usage: %s TEAM on|off", command);
+    return nullptr;
   }
   CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
   if (team == nullptr) {
-    console.Print("AI.SelfPreservation: no team %s", name.c_str());
-    return;
+    console.Print("%s: no team %s", command, name.c_str());
+    return nullptr;
   }
-  team->SetMembersNoSelfPreservation(word == "off");
-  console.Print("AI.SelfPreservation: team %08X %s", team->name_hash, word.c_str());
+  *on = word == "on";
+  return team;
+}
+
+// Lets a team's members look after themselves under fire, or keeps them
+// from it (they then act only on orders).
+void SetTeamSelfPreservation(CConsole& console, uint32_t) {
+  bool on = false;
+  CAITeam* team = ConsoleTeamSwitch(console, "AI.SelfPreservation", &on);
+  if (team == nullptr) return;
+  team->SetMembersNoSelfPreservation(!on);
+  console.Print("AI.SelfPreservation: team %08X %s", team->name_hash, on ? "on" : "off");
 }
 
 // Lets a team answer fire from a shooter its members do not see by clearing
 // the area the fire came from, or keeps it from that (its orders then run on
 // under such fire).
 void SetTeamFireReaction(CConsole& console, uint32_t) {
-  std::string name;
-  std::string word;
-  if (!console.GetArgString(1, name) || !console.GetArgString(2, word) || (word != "on" && word != "off")) {
-    console.Print("usage: AI.FireReaction TEAM on|off");
-    return;
-  }
-  CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
-  if (team == nullptr) {
-    console.Print("AI.FireReaction: no team %s", name.c_str());
-    return;
-  }
-  if (word == "off") {
-    team->team_flags |= kTeamNoFireReaction;
-  } else {
+  bool on = false;
+  CAITeam* team = ConsoleTeamSwitch(console, "AI.FireReaction", &on);
+  if (team == nullptr) return;
+  if (on) {
     team->team_flags &= ~kTeamNoFireReaction;
+  } else {
+    team->team_flags |= kTeamNoFireReaction;
   }
-  console.Print("AI.FireReaction: team %08X %s", team->name_hash, word.c_str());
+  console.Print("AI.FireReaction: team %08X %s", team->name_hash, on ? "on" : "off");
 }
 
 void PrintVoice(CConsole& console, uint32_t) {

@@ -35,7 +35,7 @@ bool ParseOnlineService(const std::string& text, std::string* host, uint16_t* po
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-out FILE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
-         "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
+         "[--verbose|--quiet] [--unpaced] [--frame-times] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] [--key-script FILE] "
          "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-players N] [--net-wait MS] "
          "[--online HOST:PORT] [--online-accounts FILE] [--online-voice direct|relay]";
@@ -53,7 +53,9 @@ std::string HelpText() {
       "                        program quits (0: run until the game quits); frames an input\n"
       "                        script stands waiting do not count\n"
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
-      "  --screen-shots DIR    write one PNG per front-end screen shown into DIR\n"
+      "  --screen-shots DIR    write one PNG per screen shown into DIR, and in a level one\n"
+      "                        per moment of play (the squad's fire, an enemy down, a\n"
+      "                        soldier of the squad down)\n"
       "  --audio MODE          openal (the default output device through OpenAL Soft),\n"
       "                        loopback (OpenAL rendering headless, see --audio-out),\n"
       "                        record (a headless audio engine that logs its calls) or\n"
@@ -75,6 +77,8 @@ std::string HelpText() {
       "  --unpaced             run as fast as the machine allows on a virtual clock: each shown\n"
       "                        frame counts 33 ms, waits cost no time, and the game steps by\n"
       "                        33 ms a frame, so runs are the same on every machine\n"
+      "  --frame-times         log the frame times when the run ends: for each state the\n"
+      "                        frames, the median, p90, p99 and worst frame in microseconds\n"
       "  --launch-command TEXT start as if launched with this command line\n"
       "  --launch-downloader   start as if launched by the downloader\n"
       "  --region N            the console's game region (1 North America, 2 Japan, 4 elsewhere)\n"
@@ -205,6 +209,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
       options.log_level = LogLevel::Error;
     } else if (arg == "--unpaced") {
       options.unpaced = true;
+    } else if (arg == "--frame-times") {
+      options.frame_times = true;
     } else if (arg == "--launch-command") {
       if (!value(text)) return false;
       options.launch_command = text;

@@ -19,7 +19,7 @@ struct CommandLineOptions {
   std::string cache_dir;    // "Z:"
   uint32_t frames = 0;      // 0: run until quit
   std::string screenshot;   // PNG of the last displayed frame
-  std::string screen_shots;  // folder for one PNG per front-end screen shown
+  std::string screen_shots;  // folder for one PNG per screen shown and per moment of play
   std::string device_log;   // every graphics-device call, one a line
   std::string audio;        // "openal", "loopback", "record" or "null"; empty: see SelectProgramAudio
   std::string audio_out;    // --audio loopback: the WAV file rendered
@@ -29,6 +29,8 @@ struct CommandLineOptions {
   bool fullscreen = false;
   LogLevel log_level = LogLevel::Info;
   bool unpaced = false;
+  // Log the frame times by state when the run ends (app/frame_times.h).
+  bool frame_times = false;
   // Launch data: a start command (launch with a command line) or the
   // downloader marker (launch by another title).
   std::optional<std::string> launch_command;

@@ -14,11 +14,13 @@
 #include "app/console_schedule.h"
 #include "app/data_root_check.h"
 #include "app/exit_status.h"
+#include "app/frame_times.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/legal_screen.h"
 #include "app/level/disk_error_screen.h"
 #include "app/program_start.h"
+#include "app/moment_shots.h"
 #include "app/screen_shots.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -413,6 +415,8 @@ int GameMain(int argc, char** argv) {
   InstallFatalExceptionFilter();
   InstallQuitSignals();
   SetScreenShotFolder(options.screen_shots);
+  ResetMomentShots();
+  SetFrameTimesLoggedAtEnd(options.frame_times);
   if (options.show_console) ShowDebugConsole();
   CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);

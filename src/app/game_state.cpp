@@ -12,6 +12,7 @@
 #include "app/level/level_language_files.h"
 #include "app/level/level_load.h"
 #include "app/level/level_package.h"
+#include "app/moment_shots.h"
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
 #include "app/screen_shots.h"
@@ -447,6 +448,7 @@ void CGameState::EndFirstPass(const FrameContext& frame) {
     // The level's screens (play, pause, scores) are pictured as the
     // front end's are.
     TakeScreenShotOnChange(CUIManager::Get().CurrentScreen());
+    TakeMomentShots(frame.dt);
   } else
     renderer->ResetFrameHeap();
   renderer->BeginFrame();
@@ -467,6 +469,9 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
     CWorldRegistry::Get().LateUpdate();
   }
   if (frame.drawn) {
+    // A moment's picture is drawn from its own camera (given back at the
+    // end of the screen passes).
+    BeginMomentShotView();
     const uint32_t stamp = platform::Clock().TickCount();
     // Model particles queue their meshes' subsets for the level draw.
     CParticleEffectManager::Get().DrawMeshParticles(frame.camera);
@@ -524,6 +529,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
   // and view come back (the level was drawn from the view of the frame
   // before), so what reads the camera until the next frame's draw sees the
   // view the camera system published.
+  EndMomentShotView();
   CLevelRender::Get().RestoreCameraProjection();
   CLevelRender::Get().RestoreLiveCamera();
   DrawScreenOverlay(camera);

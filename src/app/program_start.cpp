@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/console_schedule.h"
 #include "app/exit_status.h"
+#include "app/frame_times.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
@@ -228,6 +229,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
 
   const uint32_t failed_loads_before = FailedLevelLoadCount();
   uint32_t frames = 0;
+  CMainLoopFrameTimes frame_times;
   bool running = true;
   while (running) {
     ++frames;
@@ -262,13 +264,16 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
                 start_level.c_str());
       manager.RequestQuit(kExitLevelNotLoaded);
     }
+    frame_times.BeginFrame(manager.Current());
     running = manager.Step();
+    frame_times.EndFrame(manager.Current());
     // The level's first frame has run: the commands held for it run now.
     CAppState* current = manager.Current();
     if (running && schedule.HasHeldCommands() && current != nullptr &&
         current->NameHash() == CrcStringConst("Game") && !LevelLoadFailed)
       schedule.RunForLevel();
   }
+  LogFrameTimesAtEnd();
   if (const CRenderer* renderer = GetRenderer()) {
     LOG_INFO(logcat::kRender, "renderer frame counter: %u presented frames", renderer->FrameCounter());
   }

@@ -40,17 +40,24 @@ bool WriteDisplayedFrame(const std::string& path, std::string* error) {
 // The picture asked for by name, once the frame it was asked in is shown.
 void TakeNamedScreenShot() {
   if (g_named.empty()) return;
-  const std::string path = g_folder + "/" + g_named + ".png";
+  const std::string name = g_named;
   g_named.clear();
-  std::string error;
-  if (WriteDisplayedFrame(path, &error)) {
-    ++g_written;
-    LOG_INFO(logcat::kApp, "frame pictured in %s", path.c_str());
-  } else {
-    LOG_ERROR(logcat::kApp, "frame picture %s failed: %s", path.c_str(), error.c_str());
-  }
+  WriteFolderPicture(name + ".png", "frame");
 }
 }  // namespace
+
+bool WriteFolderPicture(const std::string& file_name, const char* what) {
+  if (g_folder.empty()) return false;
+  const std::string path = g_folder + "/" + file_name;
+  std::string error;
+  if (!WriteDisplayedFrame(path, &error)) {
+    LOG_ERROR(logcat::kApp, "%s picture %s failed: %s", what, path.c_str(), error.c_str());
+    return false;
+  }
+  ++g_written;
+  LOG_INFO(logcat::kApp, "%s pictured in %s", what, path.c_str());
+  return true;
+}
 
 void SetScreenShotFolder(const std::string& folder) {
   g_folder = folder;
@@ -116,13 +123,8 @@ void TakeScreenShotOnChange(uint32_t screen) {
   }
   g_last_screen = screen;
   char name[64];
-  std::snprintf(name, sizeof name, "/screen-%03u-%03u.png", screen, g_written + 1);
-  const std::string path = g_folder + name;
-  std::string error;
-  if (WriteDisplayedFrame(path, &error)) {
-    ++g_written;
-    LOG_INFO(logcat::kApp, "screen %u pictured in %s", screen, path.c_str());
-  } else {
-    LOG_ERROR(logcat::kApp, "screen picture %s failed: %s", path.c_str(), error.c_str());
-  }
+  std::snprintf(name, sizeof name, "screen-%03u-%03u.png", screen, g_written + 1);
+  char what[32];
+  std::snprintf(what, sizeof what, "screen %u", screen);
+  WriteFolderPicture(name, what);
 }

@@ -16,6 +16,10 @@ const std::string& ScreenShotFolder();
 // screen has been presented twice; nothing without a folder.
 void TakeScreenShotOnChange(uint32_t screen);
 uint32_t ScreenShotsWritten();
+// Writes the frame displayed as `file_name` in the folder and logs "WHAT
+// pictured in PATH"; false (nothing written) without a folder or when the
+// write fails (logged).
+bool WriteFolderPicture(const std::string& file_name, const char* what);
 // Asks for the picture of this frame under `name` (letters, digits, '-' and
 // '_', at most 48 of them: never a path). False, with the reason, when there
 // is no folder or the name is not one.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
@@ -75,6 +76,13 @@ CAITeam* FindTeamByCallsign(uint32_t name_hash) {
 }
 
 namespace {
+
+// "Sam" or "Sam, Dan": the actors' first names, for the log.
+void AppendActorName(std::string* names, const CCore* core) {
+  if (!names->empty()) *names += ", ";
+  *names += core->GetName();
+}
+
 // Pose ids of the idle-pose table.
 enum : int32_t {
   kStd = 0, kStdSight = 1, kKnl = 2, kKnlSight = 3, kKnlShiftL = 4, kKnlShiftR = 5, kStdShiftL = 6, kStdShiftR = 7,
@@ -450,7 +458,9 @@ bool CCinematic::Begin() {
     }
     LaunchTrack(root, true);
   }
-  VisitActorSoldiers([this](CCinematicActorRef& ref, CCore*, CAISoldier* soldier) {
+  std::string held;
+  VisitActorSoldiers([this, &held](CCinematicActorRef& ref, CCore* core, CAISoldier* soldier) {
+      if ((ref.flags & kRefReferencedOnly) == 0) AppendActorName(&held, core);
       if (!Request().HasSecond(CCinematicRequest::kKeepFlagWords)) {
         soldier->flag_a &= ~(kSoldierIdleAllowed | kSoldierSettleAllowed);
         soldier->flag_b &= ~1u;
@@ -468,6 +478,7 @@ bool CCinematic::Begin() {
   TakeScreen();
   LOG_INFO("cinematics", "cinematic 0x%08X (event %u) begins%s (%d tracks)", name_hash, id,
            Request().Has(CCinematicRequest::kExclusive) ? ", exclusive" : "", active_.Count());
+  if (!held.empty()) LOG_INFO("cinematics", "cinematic 0x%08X (event %u) holds %s", name_hash, id, held.c_str());
   return true;
 }
 
@@ -510,7 +521,8 @@ void CCinematic::Kill() {
 
 void CCinematic::ReleaseActors(bool* pending) {
   *pending = false;
-  VisitActorSoldiers([this, pending](CCinematicActorRef& ref, CCore* core, CAISoldier* soldier) {
+  std::string released;
+  VisitActorSoldiers([this, pending, &released](CCinematicActorRef& ref, CCore* core, CAISoldier* soldier) {
       CHuman* human = core->GetHuman();
       if (human == nullptr) return;
       const bool civilian = human->AsCivilianHuman() != nullptr;
@@ -533,8 +545,11 @@ void CCinematic::ReleaseActors(bool* pending) {
         } else {
           soldier->flag_a &= ~kSoldierNoSelfPreservation;
         }
+        AppendActorName(&released, core);
       }
   });
+  if (!*pending && !released.empty())
+    LOG_INFO("cinematics", "cinematic 0x%08X (event %u) lets %s go", name_hash, id, released.c_str());
 }
 
 void CCinematic::Finish() {

@@ -11,10 +11,15 @@
 //   Cinematic.Fade black|clear SECONDS  fades the screen to or from black
 //   Cinematic.Tracks ID             each command track of the event: key,
 //                                   kind, state, actor and waiters
+//   Cinematic.Ambient TEAM SETTLE GAP NAME...  an ambient group of the fire
+//                                   team TEAM with the level's cinematics
+//                                   NAME... as its members, as the level's
+//                                   ongoing-dialogue scripts make one
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "cinematics/ambient_cinematic.h"
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/console.h"
@@ -118,6 +123,46 @@ void ListTracks(CConsole& console, uint32_t) {
   for (const std::string& line : lines) console.Print("  %s", line.c_str());
 }
 
+void AddAmbientGroup(CConsole& console, uint32_t) {
+  std::string team;
+  float settle = 0.0f, gap = 0.0f;
+  if (console.GetArgCount() < 5 || !console.GetArgString(1, team) || !console.GetArgFloat(2, settle) ||
+      !console.GetArgFloat(3, gap) || !std::isfinite(settle) || !std::isfinite(gap)) {
+    console.Print("usage: Cinematic.Ambient TEAM SETTLE GAP NAME...");
+    return;
+  }
+  CCinematicManager& manager = CCinematicManager::Get();
+  auto* group = new CAmbientCinematicGroup();
+  group->team_name_hash = CrcString(0, team.c_str());
+  group->timing[0] = settle;
+  group->timing[1] = gap;
+  for (int i = 4; i < console.GetArgCount(); ++i) {
+    std::string name;
+    console.GetArgString(i, name);
+    const uint32_t hash = CrcString(0, name.c_str());
+    bool in_level = false;
+    for (const CinematicDirectoryEntry& entry : manager.Directory(false)) in_level = in_level || entry.name_hash == hash;
+    if (!in_level) {
+      console.Print("Cinematic.Ambient: the level has no cinematic %s", name.c_str());
+      continue;
+    }
+    auto* request = new CCinematicRequest(nullptr, hash, false, true, false, false, false, false, false, false, false,
+                                          false, -1.0f, false, 0, false);
+    auto* member = new CAmbientCinematic(request);
+    group->members.PushBack(member);
+    console.Print("Cinematic.Ambient: member %s (event %u, %d actors)", name.c_str(), member->id,
+                  member->ActorRefs().Count());
+  }
+  if (group->members.IsEmpty()) {
+    delete group;
+    console.Print("Cinematic.Ambient: no member, no group");
+    return;
+  }
+  group->id = manager.next_group_id++;
+  manager.groups.PushBack(group);
+  console.Print("Cinematic.Ambient: group %u of team %s, %d members", group->id, team.c_str(), group->members.Count());
+}
+
 }  // namespace
 
 void RegisterCinematicConsoleEntries() {
@@ -132,4 +177,6 @@ void RegisterCinematicConsoleEntries() {
                             &FadeScreen);
   CConsole::RegisterCommand("Cinematic.Tracks", "lists an event's command tracks: Cinematic.Tracks ID", console,
                             &ListTracks);
+  CConsole::RegisterCommand("Cinematic.Ambient", "adds an ambient group: Cinematic.Ambient TEAM SETTLE GAP NAME...",
+                            console, &AddAmbientGroup);
 }

@@ -14,6 +14,7 @@
 #include "cinematics/cinematic_keywords.h"
 #include "cinematics/cinematic_track.h"
 #include "core/debug/log.h"
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/text_panel.h"
 #include "shell/player_records.h"
@@ -65,15 +66,34 @@ void ReplaceVoiceMark(char* line, const char* voice) {
   Append(line, after);
 }
 
+// The channel plays while its line's time (the cue's length, counted down
+// by the game step) runs, not while the sound device still sounds it: what
+// the cinematic does next must not depend on the device's clock, or a replay
+// or a loaded save would part from the run it follows.
 bool SpeechChannelBusy(const CCinematicTrack& track) {
   CAISoldier* soldier = track.ActorSoldier();
-  return soldier != nullptr && (soldier->voice.CurrentLine() != nullptr || !soldier->voice.Queue().IsEmpty());
+  return soldier != nullptr && (soldier->voice.duration > 0.0f || !soldier->voice.Queue().IsEmpty());
 }
 
 bool IsAnimationRunningAtEnd(const CCinematicTrack& track) {
   const int32_t kind = track.command->kind;
   if (kind != kCmdSay && kind != kCmdRadio && kind != kCmdSayAnimated) return false;
   return FacePlays(track);
+}
+
+// The line's subtitle goes to the subtitle panel; the log says whether the
+// panel took it (a line without text shows nothing).
+void ShowLineSubtitle(const CCinematicTrack& track, uint32_t speaker_key, const SubtitleRecord& record,
+                      float seconds, const char* line) {
+  CTextPanel& panel = CTextPanel::Panel(CTextPanel::kSubtitlePanel);
+  const size_t before = panel.queue.size();
+  panel.AddSubtitle(speaker_key, record, seconds, 0);
+  if (panel.queue.size() > before)
+    LOG_INFO("cinematics", "cinematic 0x%08X: subtitle of \"%s\" by 0x%08X%s for %.2f s", track.owner->name_hash, line,
+             speaker_key, GetLocalizedText(speaker_key) != nullptr ? "" : " (no speaker name)",
+             static_cast<double>(seconds));
+  else
+    LOG_INFO("cinematics", "cinematic 0x%08X: line \"%s\" has no subtitle text", track.owner->name_hash, line);
 }
 
 void PlayCinematicLine(CCinematicTrack& track, char* line) {
@@ -119,7 +139,7 @@ void PlayCinematicLine(CCinematicTrack& track, char* line) {
   if (handle != nullptr) {
     track.timer = handle->CueLengthSeconds();
     if (local) {
-      CTextPanel::Panel(CTextPanel::kSubtitlePanel).AddSubtitle(speaker_key, record, track.timer, 0);
+      ShowLineSubtitle(track, speaker_key, record, track.timer, line);
       const std::string clean = cue_name + ".c";
       if (entry->subtitle_flag > 0 && HideBleepedText() && sound->HasCue(CrcString(0, clean.c_str()))) {
         handle->Stop(true);
@@ -133,7 +153,7 @@ void PlayCinematicLine(CCinematicTrack& track, char* line) {
     }
     if (handle != nullptr) handle->Release();
   } else if (local) {
-    CTextPanel::Panel(CTextPanel::kSubtitlePanel).AddSubtitle(speaker_key, record, 1.0f, 0);
+    ShowLineSubtitle(track, speaker_key, record, 1.0f, line);
   }
   LOG_INFO("cinematics", "cinematic 0x%08X: report line \"%s\" (cue %s, %.2f s)%s", track.owner->name_hash, line,
            cue_name.c_str(), static_cast<double>(track.timer), local ? "" : " on another console");

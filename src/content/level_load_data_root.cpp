@@ -348,10 +348,10 @@ bool AddMissionSource(const fs::path& folder, const std::string& levelName, cons
   std::string text;
   if (!ReadOptionalSource(folder / "mission.txt", &present, &text, error)) return false;
   if (!present) return true;
-  if (!CheckMissionNames(text, objectsText, (folder / "mission.txt").string(), error)) return false;
-  text = EncodeMissionCountLimits(text, CrcString(0, levelName.c_str()));
   std::vector<MissionChunk> chunks;
-  if (!CompileMissionSource(text, (folder / "mission.txt").string(), &chunks, error)) return false;
+  if (!CompileLevelMission(text, objectsText, CrcString(0, levelName.c_str()), (folder / "mission.txt").string(),
+                           &chunks, error))
+    return false;
   AppendMissionChunks(chunks, objects);
   return true;
 }

@@ -237,3 +237,9 @@ std::string EncodeMissionCountLimits(const std::string& mission_text, uint32_t l
   }
   return out;
 }
+
+bool CompileLevelMission(const std::string& mission_text, const std::string& objects_text, uint32_t level_id,
+                         const std::string& file, std::vector<MissionChunk>* chunks, std::string* error) {
+  if (!CheckMissionNames(mission_text, objects_text, file, error)) return false;
+  return CompileMissionSource(EncodeMissionCountLimits(mission_text, level_id), file, chunks, error);
+}

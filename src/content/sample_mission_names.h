@@ -11,6 +11,9 @@
 //     "Code" line the game reads (the limit coded with the level id)
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "content/mission_source.h"
 
 // False, with a message naming the file, the record and the key, when a
 // checked key names nothing.
@@ -18,3 +21,9 @@ bool CheckMissionNames(const std::string& mission_text, const std::string& objec
                        std::string* error);
 // The source with every spawn count limit written as its code.
 std::string EncodeMissionCountLimits(const std::string& mission_text, uint32_t level_id);
+// The level's mission source as the data tool compiles it: the names
+// checked against the level's object source, the count limits coded with
+// the level id, then compiled into records. False with the message of the
+// step that refused it.
+bool CompileLevelMission(const std::string& mission_text, const std::string& objects_text, uint32_t level_id,
+                         const std::string& file, std::vector<MissionChunk>* chunks, std::string* error);

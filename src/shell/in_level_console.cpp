@@ -1,5 +1,6 @@
 // Debug console commands that raise the requests of the in-level overlays:
-// the HUD's report request, its maps and their spawn points, and a hint.
+// the HUD's report request, its maps and their spawn points, a hint, and
+// the video option that shows the speech subtitles.
 #include <string>
 
 #include "core/debug/console.h"
@@ -7,6 +8,7 @@
 #include "hud/hud_map.h"
 #include "rules/unit_reporting.h"
 #include "script/active_popup.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -68,6 +70,20 @@ void Hint(CConsole& console, uint32_t) {
   console.Print("Hint.Show: %d image(s)", GetActivePopupImageCount());
 }
 
+// The video option "subtitles", as the options screen toggles it: the
+// subtitle panel shows spoken lines from the next frame on.
+void Subtitles(CConsole& console, uint32_t) {
+  std::string mode;
+  if (console.GetArgCount() != 2 || !console.GetArgString(1, mode) || (mode != "on" && mode != "off")) {
+    console.Print("usage: HUD.Subtitles on|off");
+    return;
+  }
+  VideoOptions& video = CurrentVideoOptions();
+  video.subtitles = mode == "on" ? 1 : 0;
+  ApplyVideoOptions(video);
+  console.Print("HUD.Subtitles: %s", mode.c_str());
+}
+
 const bool g_in_level_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("HUD.Report", "asks for the reporting overlay, as the report button", console, &Report);
@@ -78,6 +94,8 @@ const bool g_in_level_console_registered = [] {
                             console, &SpawnPoint);
   CConsole::RegisterCommand("Hint.Show", "shows a hint popup (no key hides it): Hint.Show [KEY [IMAGE...]]", console,
                             &Hint);
+  CConsole::RegisterCommand("HUD.Subtitles", "shows or hides the speech subtitles: HUD.Subtitles on|off", console,
+                            &Subtitles);
   return true;
 }();
 

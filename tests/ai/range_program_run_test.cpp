@@ -418,17 +418,17 @@ TEST(RangeProgramRun, AHaltEndsACornerFireThroughItsEndOfFire) {
       "AI.Halt: team 59D598FC queued CAITeamHaltAction",
       "soldier fire: " + unit + " hands over to its end of fire",
       "end fire: " + unit + " ducks at the corner",
-      "end fire: " + unit + " settles in pose ",
+      // He fired kneeling at the sight: the duck takes him through its
+      // clip into the recover pose beside the corner.
+      "queued kind 1, pose 22: sld1_knlSight_toRec_S",
+      "queued kind 0, pose 22: sld1_Rec_S_Idle",
+      "end fire: " + unit + " settles in pose 22",
   };
   std::vector<const char*> in_order;
   for (const std::string& step : steps) in_order.push_back(step.c_str());
   ExpectStepsInOrder(run.log, in_order);
-  // He settles out of the standing stance: kneeling, with or without his
-  // sight up, or in the recover pose the duck asked for.
-  std::smatch settled;
-  ASSERT_TRUE(std::regex_search(run.log, settled, std::regex("end fire: " + unit + R"( settles in pose (\d+))")));
-  const int pose = std::stoi(settled[1].str());
-  EXPECT_TRUE(pose == 2 || pose == 3 || pose == 22) << settled[0].str();
+  // Kneeling already, he does not rise again out of the recover pose.
+  EXPECT_EQ(CountInLog(run.log, "end fire: " + unit + " rises from the recover pose"), 0u) << run.log;
   // The corner fire ends only through the hand-over; the members that fired
   // where they stood end as usual.
   EXPECT_EQ(CountInLog(run.log, "soldier fire: " + unit + " ends after"), 0u) << run.log;

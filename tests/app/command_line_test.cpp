@@ -19,7 +19,7 @@ TEST(CommandLine, ReadsEveryOption) {
   ASSERT_TRUE(Parse({"--data", "/d", "--frames", "300", "--screenshot", "a.png", "--device-log", "calls.txt",
                      "--quiet", "--region", "2",
                      "--launch-command", "level1", "--console", "a", "--console", "b", "--unpaced",
-                     "--key-script", "keys.txt"},
+                     "--key-script", "keys.txt", "--frame-times"},
                     o, error))
       << error;
   EXPECT_EQ(o.data_dir, "/d");
@@ -32,6 +32,10 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.console_commands, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(o.unpaced);
   EXPECT_EQ(o.key_script, "keys.txt");
+  EXPECT_TRUE(o.frame_times);
+  CommandLineOptions defaults;
+  ASSERT_TRUE(Parse({}, defaults, error));
+  EXPECT_FALSE(defaults.frame_times);
 }
 
 TEST(CommandLine, ReadsTheVideoOptions) {

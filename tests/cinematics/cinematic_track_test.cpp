@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cinematics/cinematic.h"
@@ -17,7 +19,14 @@
 #include "cinematics/cinematic_test_files.h"
 #include "cinematics/timed_cinematic.h"
 #include "cinematics/ambient_cinematic.h"
+#include "audio/sound_system.h"
+#include "characters/character_speech.h"
+#include "core/debug/log_capture.h"
+#include "core/locale/language.h"
 #include "core/text/crc_string.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/bank_format.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -317,6 +326,29 @@ TEST_F(CinematicTrackTest, AKilledCinematicDropsTracksThatDoNotSurviveAKill) {
   EXPECT_TRUE(M().IsFlagSet(id_));
 }
 
+// A row's radius (column 10) keeps it to actors near the cinematic's
+// subject; without a radius, or without a subject soldier to measure from,
+// every row is in range.
+TEST_F(CinematicTrackTest, ARowIsInRangeWithoutARadiusOrWithoutASubjectSoldier) {
+  struct Case {
+    const char* radius;
+    float read;
+  } cases[] = {{"", 0.0f}, {"0", 0.0f}, {"-1", -1.0f}, {"5", 5.0f}, {"0.01", 0.01f}};
+  for (const auto& [radius, read] : cases) {
+    CCinematic* cinematic = StartScene(std::string("a,MARKER,sam,,,,,,,,") + radius + "\nb,MARKER,,,,,,a\n");
+    ASSERT_NE(cinematic, nullptr) << radius;
+    CCinematicTrack* a = cinematic->FindTrack(Key("a"));
+    ASSERT_NE(a, nullptr) << radius;
+    EXPECT_FLOAT_EQ(a->command->radius, read) << radius;
+    EXPECT_TRUE(a->InRange()) << radius;
+    Frame();
+    EXPECT_TRUE(a->Has(CCinematicTrack::kStarted)) << radius;
+    EXPECT_FALSE(a->Has(CCinematicTrack::kSkipped)) << radius;
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
 TEST_F(CinematicTrackTest, TheConsoleListsEachTrackWithItsStateAndWaiters) {
   CCinematic* cinematic = StartScene("a,MARKER\nb,MARKER,,,,,,a|c\nc,FADE,true,1\n");
   ASSERT_NE(cinematic, nullptr);
@@ -336,8 +368,9 @@ namespace {
 class TimedCinematicTest : public CinematicTrackTest {
  protected:
   // Plays the three-take scene (or `rows`) in the mode and returns the
-  // takes in the order they were queued.
-  std::vector<int32_t> PlayTakes(int32_t mode, int32_t repeat, bool kill_after_first = false,
+  // takes in the order they were queued; killed once `kill_after` takes
+  // were queued (0: never).
+  std::vector<int32_t> PlayTakes(int32_t mode, int32_t repeat, size_t kill_after = 0,
                                  const std::string& rows = "t0,MARKER\nt1,MARKER\nt2,MARKER\n") {
     LoadScene(rows);
     id_ = M().StartTimedCinematic(new CCinematicRequest(nullptr, kScene, false, true, false, false, false, false,
@@ -356,7 +389,7 @@ class TimedCinematicTest : public CinematicTrackTest {
       if (timed->takes_queued != queued) {
         queued = timed->takes_queued;
         takes.push_back(timed->current_take);
-        if (kill_after_first && takes.size() == 1) M().StopEvent(id_);
+        if (takes.size() == kill_after) M().StopEvent(id_);
       }
     }
     return takes;
@@ -392,19 +425,36 @@ TEST_F(TimedCinematicTest, ModeZeroUsesEveryTakeOnceACycleAndModeFourKeepsTheLas
 
 TEST_F(TimedCinematicTest, ExclusionsThatCoverEveryTakeFallBackToAnyTake) {
   // One take in mode 4: the last take is the only one, and is excluded.
-  EXPECT_EQ(PlayTakes(4, 3, false, "only,MARKER\n"), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(PlayTakes(4, 3, 0, "only,MARKER\n"), (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_FALSE(Running());
   M().UnloadCinematics();
   M().Reset();
   // Two takes in mode 5 after the first pick.
-  const std::vector<int32_t> two = PlayTakes(5, 3, false, "a,MARKER\nb,MARKER\n");
+  const std::vector<int32_t> two = PlayTakes(5, 3, 0, "a,MARKER\nb,MARKER\n");
   ASSERT_EQ(two.size(), 4u);
   EXPECT_EQ(two.front(), 0);
   EXPECT_FALSE(Running());
 }
 
+// A repeat count of -1 plays take after take until the cinematic is
+// killed; in order (mode 2) a kill ends it after the take it plays.
+TEST_F(TimedCinematicTest, ARepeatCountOfMinusOneRepeatsUntilKilled) {
+  struct Case {
+    int32_t mode;
+    size_t kill_after;
+    std::vector<int32_t> takes;
+  } cases[] = {{2, 4, {0, 1, 2, 0}}, {2, 7, {0, 1, 2, 0, 1, 2, 0}}, {2, 10, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlayTakes(c.mode, -1, c.kill_after), c.takes) << c.mode << " " << c.kill_after;
+    EXPECT_FALSE(Running()) << c.mode;
+    EXPECT_TRUE(M().IsFlagSet(id_)) << c.mode;
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
 TEST_F(TimedCinematicTest, AKillInModeFiveStillPlaysTheLastTakeOnce) {
-  const std::vector<int32_t> takes = PlayTakes(5, -1, true);
+  const std::vector<int32_t> takes = PlayTakes(5, -1, 1);
   ASSERT_EQ(takes.size(), 2u);
   EXPECT_EQ(takes[0], 0);
   EXPECT_EQ(takes[1], 2);
@@ -471,6 +521,205 @@ TEST_F(AmbientCinematicTest, WithoutACastRecordTheMemberIsReadyButNoPlayerMeansN
   EXPECT_NEAR(group->idle_time, 3.0f, 1e-3f);
   EXPECT_EQ(member->start_requested, 0);
   M().RemoveGroup(group->id);
+}
+
+}  // namespace
+
+namespace {
+
+// The actor list keeps one entry a name: a row whose kind claims its actor
+// (an animation) marks him held whatever the order of the rows, while a
+// name only sounds or glances are made at stays referenced only.
+TEST_F(CinematicTrackTest, AnActorNamedBySoundAndAnimationRowsIsHeldWhateverTheRowOrder) {
+  const struct {
+    const char* rows;
+    bool referenced_only;
+  } cases[] = {
+      {"s,SOUND_3D,sam,hello\na,Animation,sam,wave\n", false},
+      {"a,Animation,sam,wave\ns,SOUND_3D,sam,hello\n", false},
+      {"s,SOUND_3D,sam,hello\nt,SOUND_3D,sam,bye\n", true},
+      {"g,LOOK,sam,GLANCE,dan\ns,SOUND_3D,sam,hello\n", true},
+      {"g,LOOK,sam,GLANCE,dan\nt,LOOK,sam,TURN,dan\n", false},
+  };
+  for (const auto& c : cases) {
+    CCinematic* cinematic = StartScene(c.rows);
+    ASSERT_NE(cinematic, nullptr) << c.rows;
+    int entries = 0;
+    for (const CCinematicActorRef& ref : cinematic->ActorRefs()) {
+      if (ref.name_hash != CrcStringConst("sam")) continue;
+      ++entries;
+      EXPECT_EQ((ref.flags & CCinematic::kRefReferencedOnly) != 0, c.referenced_only) << c.rows;
+    }
+    EXPECT_EQ(entries, 1) << c.rows;
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A radio report row of the scene played through a sound system over the
+// call recorder: the line's cue is the bank's prefix, the line and its
+// variant, or its clean form while strong language is hidden; the track
+// lasts as long as the cue.
+class CinematicReportTest : public CinematicTrackTest {
+ protected:
+  void SetUp() override {
+    CinematicTrackTest::SetUp();
+    previous_ = platform::SetAudioDevice(&engine_);
+    system_ = CSoundSystem::Create();
+    ASSERT_TRUE(system_->Init());
+    ClearLipSyncTracks();
+    kept_filter_ = CurrentAudioOptions().profanityFilter;
+    kept_language_ = GetLanguage();
+    SetLanguage(kLanguageEnglish);
+    log_ = std::make_unique<LogCapture>();
+  }
+  void TearDown() override {
+    log_.reset();
+    CurrentAudioOptions().profanityFilter = kept_filter_;
+    SetLanguage(kept_language_);
+    ClearLipSyncTracks();
+    system_->Shutdown();
+    platform::SetAudioDevice(previous_);
+    CinematicTrackTest::TearDown();
+  }
+  void LoadBank(const std::string& name, const std::vector<std::pair<std::string, uint32_t>>& cues) {
+    std::vector<SoundBankCueSource> sources;
+    for (const auto& [cue_name, length_ms] : cues) {
+      SoundBankCueSource cue;
+      cue.name = cue_name;
+      cue.entry.category = 2;
+      cue.entry.length_ms = length_ms;
+      sources.push_back(cue);
+    }
+    images_.push_back(BuildSoundBankImage(name, sources, false, 0));
+    ASSERT_TRUE(system_->LoadSoundBankFromMemory(images_.back().data(), static_cast<uint32_t>(images_.back().size())));
+  }
+  std::string Joined() const { return log_->Joined(); }
+  // The frames of 1/30 s until the track has ended (at most 100).
+  int FramesUntilEnded(const CCinematicTrack& track) {
+    int frames = 1;
+    while (!track.Has(CCinematicTrack::kEnded) && frames < 100) {
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  // The log's report line of the scene, or "" when none was logged.
+  std::string ReportLine() const {
+    for (const std::string& line : log_->lines)
+      if (line.find("report line") != std::string::npos) return line.substr(line.find("report line"));
+    return "";
+  }
+  platform::RecordingAudioDevice engine_;
+  platform::IAudioDevice* previous_ = nullptr;
+  CSoundSystem* system_ = nullptr;
+  std::vector<std::vector<uint8_t>> images_;
+  std::unique_ptr<LogCapture> log_;
+  uint8_t kept_filter_ = 0;
+  int32_t kept_language_ = 0;
+};
+
+TEST_F(CinematicReportTest, TheReportsCueTakesItsBankVariantAndCleanFormAndTheTrackLastsAsLongAsTheCue) {
+  LoadBank("Speech", {{"orders", 400}});
+  struct Entry {
+    const char* line;
+    int32_t bank_kind;
+    int32_t variant;
+    uint8_t clean_flag;
+  } entries[] = {{"hello", 1, 2, 0}, {"damn", 1, 0, 1}, {"dang", 1, 0, 1}, {"orders", 0, 0, 0}, {"contact", 7, 0, 0}};
+  for (const Entry& e : entries) {
+    LipSyncEntry entry;
+    entry.line_hash = CrcString(0, e.line);
+    entry.bank_kind = e.bank_kind;
+    entry.variant = e.variant;
+    entry.subtitle_flag = e.clean_flag;
+    entry.subtitle = u"text";
+    AddLipSyncTrack(entry);
+  }
+  struct Case {
+    const char* line;
+    uint8_t filter;  // the profile's "strong language" setting
+    const char* logged;
+    int frames;  // the frames of 1/30 s the report track runs
+  } cases[] = {
+      {"hello", 0, "report line \"hello.2\" (cue Cinematic::hello.2, 0.70 s)", 22},
+      {"damn", 0, "report line \"damn\" (cue Cinematic::damn.c, 0.50 s)", 16},
+      {"damn", 1, "report line \"damn\" (cue Cinematic::damn, 0.50 s)", 16},
+      {"dang", 0, "report line \"dang\" (cue Cinematic::dang, 0.60 s)", 19},
+      {"orders", 0, "report line \"orders\" (cue Speech::orders, 0.40 s)", 13},
+      {"contact", 0, "report line \"contact\" (cue Common::contact, 0.90 s)", 28},
+  };
+  for (const Case& c : cases) {
+    CurrentAudioOptions().profanityFilter = c.filter;
+    log_->lines.clear();
+    // Unloading the cinematics takes the cinematic and the common bank
+    // with them.
+    LoadBank("Cinematic", {{"hello.2", 700}, {"hello", 300}, {"damn", 500}, {"damn.c", 450}, {"dang", 600}});
+    LoadBank("Common", {{"contact", 900}});
+    // "hold" waits for a trigger that never comes and keeps the scene up.
+    CCinematic* cinematic =
+        StartScene(std::string("hold,WAIT_TRIGGER,never\nr,SAY,REPORT,") + c.line + "\nafter,MARKER,,,,,,r\n");
+    ASSERT_NE(cinematic, nullptr) << c.line;
+    Frame();
+    EXPECT_EQ(ReportLine().rfind(c.logged, 0), 0u) << Joined();
+    CCinematicTrack* report = cinematic->FindTrack(Key("r"));
+    CCinematicTrack* after = cinematic->FindTrack(Key("after"));
+    ASSERT_NE(report, nullptr);
+    // The cue's length in frames, give or take the frame the timer passes 0.
+    EXPECT_NEAR(FramesUntilEnded(*report), c.frames, 1) << c.line;
+    EXPECT_FALSE(report->Has(CCinematicTrack::kSkipped)) << c.line;
+    Frame();
+    ASSERT_TRUE(Running()) << c.line;
+    EXPECT_TRUE(after->Has(CCinematicTrack::kEnded)) << c.line;
+    M().StopEvent(id_);
+    for (int i = 0; i < 4 && Running(); ++i) Frame();
+    M().UnloadCinematics();
+    M().Reset();
+  }
+}
+
+// A report line no face entry knows plays and shows nothing and ends at
+// once; one whose cue no bank holds ends as soon, its subtitle shown for
+// one second.
+TEST_F(CinematicReportTest, AReportWithoutItsFaceEntryOrItsCueEndsAtOnce) {
+  LipSyncEntry entry;
+  entry.line_hash = CrcString(0, "silent");
+  entry.bank_kind = 1;
+  entry.subtitle = u"quiet";
+  AddLipSyncTrack(entry);
+  struct Case {
+    const char* line;
+    const char* logged;
+    bool subtitled;  // a subtitle of the report's speaker for 1 s
+    int most_frames;
+  } cases[] = {{"unknown", "report \"unknown\" has no face entry; nothing is played", false, 2},
+               {"silent", "report line \"silent\" (cue Cinematic::silent, 0.00 s)", true, 2}};
+  for (const Case& c : cases) {
+    log_->lines.clear();
+    CCinematic* cinematic = StartScene(std::string("hold,WAIT_TRIGGER,never\nr,SAY,REPORT,") + c.line + "\n");
+    ASSERT_NE(cinematic, nullptr) << c.line;
+    Frame();
+    bool logged = false;
+    for (const std::string& line : log_->lines) logged = logged || line.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(logged) << c.line;
+    CCinematicTrack* report = cinematic->FindTrack(Key("r"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_LE(FramesUntilEnded(*report), c.most_frames) << c.line;
+    const std::string all = Joined();
+    const size_t subtitle = all.find("subtitle of \"" + std::string(c.line) + "\" by 0x3044FA84");
+    EXPECT_EQ(subtitle != std::string::npos, c.subtitled) << all;
+    if (subtitle != std::string::npos) {
+      EXPECT_EQ(all.substr(all.find('\n', subtitle) - 10, 10), "for 1.00 s") << all;
+    }
+    M().StopEvent(id_);
+    for (int i = 0; i < 4 && Running(); ++i) Frame();
+    M().UnloadCinematics();
+    M().Reset();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ class HUDMarkersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetHUDRings();
+    // The settings are read once a run, at the first level: the next test
+    // is given them back as an earlier level left them.
+    saved_settings_ = HUDSettings;
     HUDSettings = HUDSettingsRecord{};
     CHUDMarkers& m = Markers();
     m.Init();
@@ -25,8 +28,12 @@ class HUDMarkersTest : public ::testing::Test {
     Markers().Teardown();
     Markers().ReleaseMaterial();
     ResetHUDRings();
+    HUDSettings = saved_settings_;
   }
   static CHUDMarkers& Markers() { return CHUDMarkers::Get(); }
+
+ private:
+  HUDSettingsRecord saved_settings_{};
 };
 
 TEST_F(HUDMarkersTest, ModesSetTheirFlagsAndIconsOnceAndOnlyWhileEnabled) {

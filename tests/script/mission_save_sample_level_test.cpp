@@ -18,7 +18,9 @@
 #include "cinematics/camera.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/cinematic.h"
+#include "cinematics/cinematic_keywords.h"
 #include "cinematics/cinematic_manager.h"
+#include "cinematics/cinematic_track.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
@@ -226,6 +228,18 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     }
     return false;
   };
+  // The running cinematic's report line is under way.
+  const auto report_speaking = [&] {
+    for (CCinematicEvent* event : cinematics.running) {
+      const CCinematic* cinematic = event->AsCinematic();
+      if (cinematic == nullptr) continue;
+      for (const CCinematicTrack* track : cinematic->Active())
+        if (track->command->kind == kCmdSay && track->Has(CCinematicTrack::kStarted) &&
+            !track->Has(CCinematicTrack::kEnded))
+          return true;
+    }
+    return false;
+  };
   const struct {
     const char* name;
     std::vector<const char*> commands;
@@ -240,9 +254,11 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
       // The report still waits out its start delay while the camera rides.
       {"tracks playing for 5 frames", {"Cinematic.Start intro exclusive"}, [&] { return tracks_playing_for(5); },
        false},
-      // The report speaks and the rifleman glances at his leader.
+      // The rifleman has turned to his leader and the camera still rides.
       {"tracks playing for 12 frames", {"Cinematic.Start intro exclusive"}, [&] { return tracks_playing_for(12); },
        false},
+      // The radio report speaks near the end of the camera's sweep.
+      {"report speaking", {"Cinematic.Start intro exclusive"}, report_speaking, false},
       {"letterbox closing",
        {"Cinematic.Start intro exclusive"},
        [&] { return partly_open() && cinematics.letterbox_rate < 0.0f; },
@@ -264,7 +280,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     EnterGame("outpost");
     for (int i = 0; i < 5; ++i) Frame(33);
     for (const char* command : c.commands) ASSERT_TRUE(ExecuteConsoleCommand(command)) << command;
-    for (int i = 0; i < 200 && !c.ready(); ++i) Frame(33);
+    for (int i = 0; i < 400 && !c.ready(); ++i) Frame(33);
     ASSERT_TRUE(c.ready()) << LogText();
     ASSERT_FLOAT_EQ(CClock::GetGameClock().GetScale(), c.slow ? 0.1f : 1.0f);
     std::vector<uint8_t> during = Save();
@@ -281,7 +297,8 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     };
     auto run = [&]() {
       std::vector<Step> steps;
-      for (int i = 0; i < 300; ++i) {
+      // The intro's camera sweep and its fades last about 11 s.
+      for (int i = 0; i < 400; ++i) {
         Frame(33);
         const CCamera* camera = CCameraSystem::Get().GetCamera(CCinematic::kCinematicCameraController);
         steps.push_back({ComputeRecordingSyncValue(), cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,

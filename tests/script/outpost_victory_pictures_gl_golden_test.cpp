@@ -1,12 +1,16 @@
 // The winning pad script "win.txt" on the sample level "outpost", drawn
-// offscreen, in three pictures: Alpha's first buddy team firing across the
-// yard on the guard by the building's east side (frame 720), the squad at
-// the gate's approach with the grenade arc open, after the first gunner is
-// down and the second has come in (frame 1565), and the score screen's
-// overview of the won mission with the run's own statistics. The pictures
-// are taken by the console's "Screen.Shot", which changes nothing of the
-// run: it ends with the same synchronisation value as the run without
-// pictures.
+// offscreen with a picture folder and nothing else (game --video offscreen
+// --unpaced --launch-command outpost --input-script win.txt --screen-shots
+// DIR): the program pictures the moments of play itself, a downed
+// soldier from a camera drawn for the shot, a few metres off him at eye
+// height. Three moments are kept as goldens: a soldier of the squad downed
+// by the garrison's fire (kneeling in his blood), the gate's first gunner
+// downed under the squad's bursts (in his blood, the hits on the wall beside
+// him), the second downed by the grenade's blast (the flash beside him); and
+// the score screen's overview of the won mission with the run's own
+// statistics. The pictures change nothing of the run: it ends with the same
+// synchronisation value as the run without a folder.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,7 @@
 
 namespace {
 
-TEST(GlGoldenOutpostVictoryTest, TheGuardUnderFireTheGunnerAtTheGateAndTheScoreOfTheWin) {
+TEST(GlGoldenOutpostVictoryTest, TheProgramPicturesASquadSoldierDownTheGateGunnersDownUnderFireAndInTheBlastAndTheScoreOfTheWin) {
   platform::SoftwareGl gl = platform::MakeSoftwareGlDevice();
   REQUIRE_GL_DEVICE(gl);
   gl.device.reset();
@@ -29,14 +33,18 @@ TEST(GlGoldenOutpostVictoryTest, TheGuardUnderFireTheGunnerAtTheGateAndTheScoreO
   setup.launch_command = "outpost";
   setup.screen_shots = true;
   setup.home = home;
-  setup.consoles = {"720:Screen.Shot guard_under_fire", "1565:Screen.Shot gunner_at_the_gate"};
   setup.arguments = "--video offscreen";
   const ProgramRun run = RunGame("outpost_victory_pictures", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"fire order: team handle 0x00000101, buddy 0", " shot 1 at (10.00, 1.90, 8.00)",
-                               "frame pictured in shots/guard_under_fire.png", "(Down, CDownTrigger) turned true",
-                               "HUDStateTeamInactive -> HUDStateGrenade",
-                               "frame pictured in shots/gunner_at_the_gate.png", "(frag grenade) detonates at",
+  // Each moment is pictured in the order of play, a downed soldier's once
+  // the level's Down trigger has seen him fall (his picture is drawn from its
+  // own camera two frames on).
+  ExpectStepsInOrder(run.log, {"fire order: team handle 0x00000101, buddy 0", "fire pictured in shots/moment-",
+                               "squad-hit pictured in shots/moment-", "guard_down (Down, CDownTrigger) turned true",
+                               "enemy-down pictured in shots/moment-", "gate_gunner_spawned",
+                               "fire pictured in shots/moment-", "gate_post_down (Down, CDownTrigger) turned true",
+                               "enemy-down pictured in shots/moment-", "HUDStateTeamInactive -> HUDStateGrenade",
+                               "(frag grenade) detonates at", "enemy-down pictured in shots/moment-",
                                "mission end: won", "screen 80 pictured in shots/screen-080-"});
   // The pictures leave the run as it was: the same end as the pad's run
   // without them.
@@ -48,15 +56,27 @@ TEST(GlGoldenOutpostVictoryTest, TheGuardUnderFireTheGunnerAtTheGateAndTheScoreO
   ASSERT_NE(plain_at, std::string::npos) << plain.log;
   EXPECT_EQ(run.log.substr(at, sync.size() + 8), plain.log.substr(plain_at, sync.size() + 8));
 
+  // The pictures by name, in the order written: the moments, then the
+  // screens.
+  std::vector<std::string> moments;
   std::string score;
-  for (const auto& entry : std::filesystem::directory_iterator(home / "shots"))
-    if (entry.path().filename().string().rfind("screen-080-", 0) == 0) score = entry.path().string();
+  for (const auto& entry : std::filesystem::directory_iterator(home / "shots")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("moment-", 0) == 0) moments.push_back(name);
+    if (name.rfind("screen-080-", 0) == 0) score = entry.path().string();
+  }
+  std::sort(moments.begin(), moments.end());
   ASSERT_FALSE(score.empty());
+  const std::vector<std::string> kinds = {"fire", "squad-hit", "enemy-down", "fire", "enemy-down", "enemy-down"};
+  ASSERT_EQ(moments.size(), kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i)
+    EXPECT_EQ(moments[i].substr(11), kinds[i] + ".png") << moments[i];
   const struct {
     std::string path;
     const char* golden;
-  } pictures[] = {{(home / "shots/guard_under_fire.png").string(), "outpost_win_guard_under_fire"},
-                  {(home / "shots/gunner_at_the_gate.png").string(), "outpost_win_gunner_at_the_gate"},
+  } pictures[] = {{(home / "shots" / moments[1]).string(), "outpost_win_squad_soldier_down"},
+                  {(home / "shots" / moments[4]).string(), "outpost_win_gate_gunner_under_fire"},
+                  {(home / "shots" / moments[5]).string(), "outpost_win_gate_gunner_in_the_blast"},
                   {score, "outpost_win_score"}};
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.golden);

@@ -1,5 +1,7 @@
 #include "ai/actions/soldier_end_fire_action.h"
 
+#include <cstring>
+
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_path_action.h"
@@ -64,6 +66,7 @@ bool CAISoldierEndFireAction::Update(float dt) {
           body->PlayActionClip(kRecoverClip, 0, kEndFireRecoverPose, kEndFireKneelSightPose, false, false, nullptr);
         soldier->RefreshMoveState(kEndFireKneelSightPose, true);
         state = kSettle;
+        LOG_DEBUG("ai", "end fire: unit %u rises from the recover pose", CSerializable::GetId(owner_unit));
       }
       break;
     case kSettle:
@@ -77,6 +80,18 @@ bool CAISoldierEndFireAction::Update(float dt) {
       break;
   }
   return true;
+}
+
+void CAISoldierEndFireAction::OnChildFinished(CAIAction* child, int interrupted) {
+  if (child == nullptr || IsFinished() || state != kRecover || interrupted != kFinishNormal) return;
+  if (child->GetClassName() == nullptr || std::strcmp(child->GetClassName(), CAISoldierPathAction::kClassName) != 0)
+    return;
+  children.Remove(child->GetHandle());
+  // The walk stops in the pose of its gait; the recover pose it was to end
+  // in is asked for here, so the soldier never waits beside the corner in
+  // a pose the recovery does not look for.
+  if (CAISoldier* soldier = Soldier()) soldier->RefreshMoveState(kEndFireRecoverPose, true);
+  LOG_DEBUG("ai", "end fire: unit %u is beside the corner", CSerializable::GetId(owner_unit));
 }
 
 void CAISoldierEndFireAction::LeaveStance(CAISoldier* soldier) {

@@ -30,6 +30,10 @@ class CAISoldierEndFireAction final
   bool Start() override { return CAIAction::Start(); }
   bool Update(float dt) override;
   CAIAction* AsSoldierEndFire() override { return this; }
+  // The walk beside the corner that ended well leaves the child list, so
+  // the recovery goes on to watch the soldier's pose rather than end with
+  // its only child.
+  void OnChildFinished(CAIAction* child, int interrupted) override;
   // Passes 4 / 5: the state and the reserved word.
   bool SerializeOwn(CBitStream& stream, int pass);
 

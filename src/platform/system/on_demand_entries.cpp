@@ -67,6 +67,7 @@
   X(kOpenGl, glDrawArrays) \
   X(kOpenGl, glDrawBuffer) \
   X(kOpenGl, glDrawElements) \
+  X(kOpenGl, glDrawElementsBaseVertex) \
   X(kOpenGl, glEnable) \
   X(kOpenGl, glEnableVertexAttribArray) \
   X(kOpenGl, glEndQuery) \

@@ -2,8 +2,9 @@
 // started again from that saved game as the program starts one: a soldier
 // walking to a spot he sees a point from, a smart fire order waiting on its
 // cover and fire, a team moving to cover the window an enemy stands at, a
-// team clearing the area shots came into and two buddy teams changing
-// places.
+// team clearing the area shots came into, two buddy teams changing
+// places and a team taking its places round a wall's corner before it
+// bounds past it.
 // Each action comes back with its decisions, and the run goes on frame for
 // frame as the run that was never saved did: the same game time and the
 // same values the consoles compare.
@@ -16,9 +17,11 @@
 #include "ai/actions/buddy_team_swap_action.h"
 #include "ai/actions/clear_area_actions.h"
 #include "ai/actions/sample_delta_team.h"
+#include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/actions/team_cover_window_action.h"
+#include "ai/actions/team_pre_bound_action.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
@@ -282,6 +285,70 @@ TEST_F(LOSFireSavedGameTest, ABuddyTeamSwapGoesOnInStepFromTheSavedGame) {
       const CAIAction* move = CAIActionManager::Get().Find(handle);
       ASSERT_NE(move, nullptr) << LogText();
       EXPECT_FALSE(move->IsFinished());
+    }
+  });
+  ReturnToShell();
+  Quit();
+}
+
+// The player's bounding move on "outpost" for Delta standing south of the
+// west room's wall (see PlaceInYard), toward a point ahead along the wall
+// past its corner (the move order's bounding mode): the team first takes its places round the corner, its
+// buddy teams each moving to a spot there. Saved while they move.
+TEST_F(LOSFireSavedGameTest, ATeamTakingItsPlacesRoundACornerGoesOnInStepFromTheSavedGame) {
+  CAITeam* team = EnterOutpostWithTeamInYard();
+  ASSERT_NE(team, nullptr);
+  Frame(33);
+  AICornerEdge edge;
+  Vector3 along;
+  Vector3 side;
+  ASSERT_TRUE(AIPreBoundCorner(team, edge, along, side)) << "no wall end at the leading soldier";
+  const Vector3 from = team->GetLeaderSoldier()->GetBodyPosition();
+  // The bounding move as the team's move order gives it (the order's
+  // message is dropped while the yard's guard sees a member).
+  CAITarget target;
+  target.Reset();
+  target.word_a = 1;
+  target.word_b = 1;
+  target.index = -1;
+  target.point = Vector3{from.x + 6.0f * along.x, 0.0f, from.z + 6.0f * along.z};
+  target.flags &= ~uint32_t{kTargetLocal};
+  log_.clear();
+  ASSERT_TRUE(CAIManager::Get().ExecuteMoveOrder(CActorHandle::FromActor(team), target)) << LogText();
+  ASSERT_EQ(Logged("pre-bound step on channel"), 1u) << LogText();
+  CAITeamPreBoundAction* bounding = nullptr;
+  for (int list = 0; list < CAIActor::kListCount && bounding == nullptr; ++list) {
+    for (const CAIActionHandle& handle : team->List(list)) {
+      if (auto* found = Find<CAITeamPreBoundAction>(handle)) bounding = found;
+    }
+  }
+  ASSERT_NE(bounding, nullptr) << LogText();
+  const CAIActionHandle pre_bound = bounding->GetHandle();
+  for (int frame = 0; frame < 5; ++frame) Frame(33);
+  bounding = Find<CAITeamPreBoundAction>(pre_bound);
+  ASSERT_NE(bounding, nullptr) << LogText();
+  ASSERT_FALSE(bounding->IsFinished()) << LogText();
+  ASSERT_NE(team->team_flags & kTeamSplit, 0u) << LogText();
+  // The buddy-team moves to the spots round the corner, under the step.
+  std::vector<CAIActionHandle> moves;
+  for (const CAIActionHandle& child : bounding->children) {
+    const CAIAction* move = CAIActionManager::Get().Find(child);
+    if (move != nullptr && !move->IsFinished()) moves.push_back(child);
+  }
+  ASSERT_FALSE(moves.empty()) << LogText();
+
+  SaveAndResumeInStep("outpost", 90, [&] {
+    const auto* read = Find<CAITeamPreBoundAction>(pre_bound);
+    ASSERT_NE(read, nullptr) << LogText();
+    EXPECT_FALSE(read->IsFinished());
+    CAITeam* delta = CAIManager::Get().FindTeamByName(kSampleDelta);
+    ASSERT_NE(delta, nullptr);
+    EXPECT_NE(delta->team_flags & kTeamSplit, 0u);
+    for (const CAIActionHandle& handle : moves) {
+      const CAIAction* move = CAIActionManager::Get().Find(handle);
+      ASSERT_NE(move, nullptr) << LogText();
+      EXPECT_FALSE(move->IsFinished());
+      EXPECT_EQ(move->parent, pre_bound);
     }
   });
   ReturnToShell();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/actions/soldier_actions.h"
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/team_actions.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_squad.h"
@@ -426,6 +427,55 @@ TEST_F(TeamActionsTest, ARunningTakeCoverRefusesAHaltAndItsFinishEmptiesTheSquad
   ASSERT_EQ(team->AddAction(running->GetHandle(), kChannelKindCode, nullptr, false), 0);
   CAITeamHaltActionRequest halt(team);
   EXPECT_EQ(CAITeamHaltAction::Queue(halt), CAIActionHandle::None());
+}
+
+// A member firing from his place when the halt clears the team hands over
+// to his end of fire (no-cancel): the halt leaves him to it, stops the
+// others in their beats, and a second halt is refused while it runs.
+TEST_F(TeamActionsTest, AHaltLeavesAMemberToTheEndOfFireItsClearHandsOverTo) {
+  CAITeam* team = TeamOf({1, 2, 3, 4});
+  team->team_flags |= kTeamNoStagger;
+  for (CAISoldier* member : members_) {
+    member->movement_state = 4;
+    member->movement_sets = kMovementSetA;
+  }
+  CAISoldier* firer = Member(2);
+  CAISoldierFireActionRequest fire_request(firer);
+  fire_request.aim_point = Vector3{2, 0, 20};
+  fire_request.stand_point = firer->GetPosition();
+  fire_request.options |= CAISoldierFireActionRequest::kQueueEndFire;
+  const CAIActionHandle fire_handle = CAISoldierFireAction::Queue(fire_request);
+  auto* fire = static_cast<CAISoldierFireAction*>(Table().Find(fire_handle));
+  ASSERT_NE(fire, nullptr);
+  firer->AddAction(fire_handle, kChannelKindCode, nullptr, false);
+  fire->state_flags |= CAISoldierFireAction::kInPosition;
+
+  CAITeamHaltActionRequest request(team);
+  const CAIActionHandle handle = CAITeamHaltAction::Queue(request);
+  ASSERT_FALSE(handle.IsNone());
+  ASSERT_EQ(team->AddAction(handle, kChannelSoldier, nullptr, false), 4);
+  auto* halt = static_cast<CAITeamHaltAction*>(Table().Find(handle));
+  ASSERT_TRUE(halt->Update(0.05f));
+  ASSERT_NE(halt->state & CAITeamHaltAction::kCleared, 0u);
+  // The clear finished his fire, which handed over to its end of fire.
+  EXPECT_TRUE(fire->IsFinished());
+  CAIAction* end = nullptr;
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& held : firer->List(list)) {
+      CAIAction* action = Table().Find(held);
+      if (action != nullptr && !action->IsFinished() && action->AsSoldierEndFire() != nullptr) end = action;
+    }
+  }
+  ASSERT_NE(end, nullptr);
+  EXPECT_TRUE(end->HasFlag(kActionNoCancel));
+  for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(halt->Update(0.05f));
+  for (int slot : {1, 3, 4}) EXPECT_NE(Member(slot)->movement_state, 4u) << slot;
+  EXPECT_EQ(firer->movement_state, 4u);
+  EXPECT_FALSE(end->IsFinished());
+  // While it runs no other halt is taken.
+  CAITeamHaltActionRequest again(team);
+  EXPECT_EQ(CAITeamHaltAction::Queue(again), CAIActionHandle::None());
+  halt->Finish(kFinishInterrupted);
 }
 
 TEST_F(TeamActionsTest, ALeaderDownEndsATakeCoverAtOnce) {

@@ -288,8 +288,9 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
   const bool first_letterbox = CCinematicManager::first_letterbox;
   CCinematicManager::first_letterbox = false;
   constexpr uint32_t kCinematicFrame = 20;
-  // The kill comes after the intro has played its rows and given the
-  // screen back.
+  // The intro is stopped part-way through its camera's sweep and gives the
+  // screen back; the kill comes after that.
+  constexpr uint32_t kStopFrame = 90;
   constexpr uint32_t kKillFrame = 130;
   // Per frame: the bound cinematic queued with its start message sent,
   // queued without, the kill cam showing, the letterbox, the clock's scale,
@@ -316,6 +317,10 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
                                                                  true, false, false, false, false, false, false,
                                                                  -1.0f, false, 0, false));
         ASSERT_GE(run.id, 0);
+      }
+      if (frame == kStopFrame) {
+        for (CCinematicEvent* event : cinematics.running)
+          if (event->name_hash == CrcStringConst("intro")) event->Kill();
       }
       if (frame == kKillFrame) {
         cinematics.kill_cam.opfor = 1;
@@ -344,6 +349,9 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
   EXPECT_GT(requested, 0u);
   EXPECT_GT(boxed_before_kill, 0u);
   EXPECT_FALSE(recorded_run.seen[kKillFrame - 2].requested || recorded_run.seen[kKillFrame - 2].waiting);
+  // The stopped intro had given the screen back before the kill.
+  EXPECT_GT(recorded_run.seen[kStopFrame - 2].blend, 0.0f);
+  EXPECT_EQ(recorded_run.seen[kKillFrame - 2].blend, 0.0f);
   EXPECT_GT(shown, 10u);
   EXPECT_FLOAT_EQ(recorded_run.seen.back().scale, 1.0f);
   // The AI stands still while the kill cam shows and steps otherwise.

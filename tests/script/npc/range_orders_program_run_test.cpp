@@ -118,9 +118,11 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
 // gunner's place (the mounted gun's "gunner_position" 0.8 m behind it, in
 // the lee of the hut's south wall) is covered from the squad and free. The
 // sharpshooter, whose order would man a free gun too, finds it taken and
-// keeps sniping. On the gun the gunner takes it once and fights from it
-// where he stands, until a flanker sends him to cover; the gun then free,
-// the sharpshooter takes it.
+// keeps sniping. Up to its handles he becomes the gun's gunner (the clip
+// from standing into the gunner's pose takes it), and on the gun he takes
+// it once and fights from it where he stands, until a flanker sends him to
+// cover; his hands coming off it on the clip back to standing let the gun
+// go, and the sharpshooter takes it then.
 TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersPlace) {
   const ProgramRun run = RunRangeDrill("range_gunner", {"range_gunner"}, 600);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -166,8 +168,15 @@ TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersP
   // On the gun he takes it once: the next decision finds him on it and
   // fights from it where he stands.
   EXPECT_EQ(run.log.find(gunner + " takes the mounted weapon", takes + 1), std::string::npos);
+  // His walk ends with the clip up to the gun's handles, whose event makes
+  // him its gunner, before his goal finds him on it.
+  const std::string character = "soldier 0x" + RangeOrdersHex(CrcString(0, "range_gunner"));
+  const size_t hands_on = run.log.find(character + " mans the gun of 0x" + gun, planned);
+  ASSERT_NE(hands_on, std::string::npos) << run.log;
+  EXPECT_LT(hands_on, arrives);
   const size_t mans = run.log.find(gunner + " mans the mounted weapon " + gun + " and fights from it", arrives);
   ASSERT_NE(mans, std::string::npos);
+  EXPECT_EQ(run.log.find(character + " mans the gun of", hands_on + 1), std::string::npos);
   EXPECT_EQ(run.log.find(gunner + " decides: ", arrives),
             run.log.find(gunner + " decides: CMemberGoalUseEmplacedWeapon to (15.00, 0.00, 12.90) in "
                                   "CMemberGoalAdvance",
@@ -183,6 +192,11 @@ TEST(RangeOrdersProgramRunTest, TheDrillsGunnerMansTheHutsFreeGunFromItsGunnersP
   const size_t sniper_takes = run.log.find(sniper + " takes the mounted weapon " + gun);
   ASSERT_NE(sniper_takes, std::string::npos);
   EXPECT_GT(sniper_takes, leaves);
+  // His hands come off the gun on the way down from it (the event of the
+  // clip back to standing), so the gun is free again for the sharpshooter.
+  const size_t hands_off = run.log.find(character + " leaves the gun of 0x" + gun, mans);
+  ASSERT_NE(hands_off, std::string::npos);
+  EXPECT_LT(hands_off, sniper_takes);
   const size_t snipes = run.log.find(sniper + " snipes (options 0x07CC0031)", takes);
   EXPECT_LT(snipes, sniper_takes);
 }

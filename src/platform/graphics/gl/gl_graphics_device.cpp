@@ -746,6 +746,7 @@ void GlGraphicsDevice::SyncWithHost() {
   if (host_->DrawCount() == host_draws_) return;
   host_draws_ = host_->DrawCount();
   states_dirty_ = samplers_dirty_ = true;
+  gl_state_.Invalidate();
   current_program_ = nullptr;
 }
 
@@ -868,26 +869,27 @@ void GlGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t st
   recorder_.Clear(flags, argb, z, stencil);
   SyncWithHost();
   if (Broke(before) || BindTargets() == 0) return;
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(viewport_[0]), static_cast<GLint>(viewport_[1]), static_cast<GLsizei>(viewport_[2]),
-            static_cast<GLsizei>(viewport_[3]));
+  SetCapability(GlStateSlot::kScissorTestEnable, GL_SCISSOR_TEST, true);
+  if (gl_state_.Differs(GlStateSlot::kScissorBox, viewport_[0], viewport_[1], viewport_[2], viewport_[3]))
+    glScissor(static_cast<GLint>(viewport_[0]), static_cast<GLint>(viewport_[1]),
+              static_cast<GLsizei>(viewport_[2]), static_cast<GLsizei>(viewport_[3]));
   GLbitfield bits = 0;
   if (flags & kClearColour) {
     float c[4];
     UnpackColour(argb, c);
-    glColorMask((flags & kClearRed) != 0, (flags & kClearGreen) != 0, (flags & kClearBlue) != 0,
-                (flags & kClearAlpha) != 0);
+    SetColourMask((flags & kClearRed) != 0, (flags & kClearGreen) != 0, (flags & kClearBlue) != 0,
+                  (flags & kClearAlpha) != 0);
     glClearColor(c[0], c[1], c[2], c[3]);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (depth_target_) {
     if (flags & kClearDepth) {
-      glDepthMask(GL_TRUE);
+      SetDepthMask(true);
       glClearDepth(std::isnan(z) ? 1.0 : std::clamp(static_cast<double>(z), 0.0, 1.0));
       bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & kClearStencil) {
-      glStencilMask(0xFF);
+      SetStencilMask(0xFF);
       glClearStencil(static_cast<GLint>(stencil & 0xFF));
       bits |= GL_STENCIL_BUFFER_BIT;
     }
@@ -897,7 +899,7 @@ void GlGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t st
     if (Texture* c = Find(colour_target_); c && (bits & GL_COLOR_BUFFER_BIT)) c->gpu_newer = true;
     if (Texture* d = depth_target_ ? Find(depth_target_) : nullptr; d && (bits & ~GL_COLOR_BUFFER_BIT)) d->gpu_newer = true;
   }
-  glDisable(GL_SCISSOR_TEST);
+  SetCapability(GlStateSlot::kScissorTestEnable, GL_SCISSOR_TEST, false);
   states_dirty_ = true;
 }
 
@@ -1269,59 +1271,91 @@ void GlGraphicsDevice::ApplyRenderStates() {
   }
   if (!states_dirty_) return;
   states_dirty_ = false;
+  // Each state goes to OpenGL only when it differs from what the context
+  // holds (gl_state_cache.h).
+  GlStateCache& c = gl_state_;
   const uint32_t* r = render_states_;
   const uint32_t fill = r[rs::kFillMode];
-  glPolygonMode(GL_FRONT_AND_BACK, fill == GL_POINT || fill == GL_LINE ? static_cast<GLenum>(fill) : GL_FILL);
+  const GLenum polygon = fill == GL_POINT || fill == GL_LINE ? static_cast<GLenum>(fill) : GL_FILL;
+  if (c.Differs(GlStateSlot::kPolygonMode, polygon)) glPolygonMode(GL_FRONT_AND_BACK, polygon);
   // The cull mode names the winding, as seen on the screen, of the faces
   // that are not drawn; the screen's winding is OpenGL's reversed (the
   // target's top row is stored first).
   if (r[rs::kCullMode] == 0x900 || r[rs::kCullMode] == 0x901) {
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glCullFace(r[rs::kCullMode] == 0x900 ? GL_FRONT : GL_BACK);
+    SetCapability(GlStateSlot::kCullFaceEnable, GL_CULL_FACE, true);
+    if (c.Differs(GlStateSlot::kFrontFace, GL_CCW)) glFrontFace(GL_CCW);
+    const GLenum face = r[rs::kCullMode] == 0x900 ? GL_FRONT : GL_BACK;
+    if (c.Differs(GlStateSlot::kCullFace, face)) glCullFace(face);
   } else {
-    glDisable(GL_CULL_FACE);
+    SetCapability(GlStateSlot::kCullFaceEnable, GL_CULL_FACE, false);
   }
-  const bool depth = depth_target_ && r[rs::kZEnable] != 0;
-  if (depth) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
-  glDepthFunc(CompareFunc(r[rs::kZFunc], GL_LEQUAL));
-  glDepthMask(r[rs::kZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
+  SetCapability(GlStateSlot::kDepthTestEnable, GL_DEPTH_TEST, depth_target_ && r[rs::kZEnable] != 0);
+  const GLenum depth_func = CompareFunc(r[rs::kZFunc], GL_LEQUAL);
+  if (c.Differs(GlStateSlot::kDepthFunc, depth_func)) glDepthFunc(depth_func);
+  const GLboolean depth_mask = r[rs::kZWriteEnable] != 0 ? GL_TRUE : GL_FALSE;
+  if (c.Differs(GlStateSlot::kDepthMask, depth_mask)) glDepthMask(depth_mask);
   const float slope = BitsFloat(r[rs::kSlopeScale]), offset = BitsFloat(r[rs::kDepthOffset]);
   if (r[rs::kSolidOffsetEnable] != 0 || r[rs::kZBias] != 0) {
-    glEnable(GL_POLYGON_OFFSET_FILL);
+    SetCapability(GlStateSlot::kPolygonOffsetFillEnable, GL_POLYGON_OFFSET_FILL, true);
     const float bias = -static_cast<float>(std::min<uint32_t>(r[rs::kZBias], 16));
-    glPolygonOffset(r[rs::kSolidOffsetEnable] && std::isfinite(slope) ? slope : 0.0f,
-                    (r[rs::kSolidOffsetEnable] && std::isfinite(offset) ? offset : 0.0f) + bias);
+    const float factor = r[rs::kSolidOffsetEnable] && std::isfinite(slope) ? slope : 0.0f;
+    const float units = (r[rs::kSolidOffsetEnable] && std::isfinite(offset) ? offset : 0.0f) + bias;
+    if (c.Differs(GlStateSlot::kPolygonOffset, GlStateCache::Bits(factor), GlStateCache::Bits(units)))
+      glPolygonOffset(factor, units);
   } else {
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    SetCapability(GlStateSlot::kPolygonOffsetFillEnable, GL_POLYGON_OFFSET_FILL, false);
   }
-  if (r[rs::kDepthClipControl] & 0x10) glEnable(GL_DEPTH_CLAMP);
-  else glDisable(GL_DEPTH_CLAMP);
+  SetCapability(GlStateSlot::kDepthClampEnable, GL_DEPTH_CLAMP, (r[rs::kDepthClipControl] & 0x10) != 0);
 
-  if (r[rs::kAlphaBlendEnable] != 0) glEnable(GL_BLEND);
-  else glDisable(GL_BLEND);
+  SetCapability(GlStateSlot::kBlendEnable, GL_BLEND, r[rs::kAlphaBlendEnable] != 0);
   const GLenum source = BlendFactor(r[rs::kSrcBlend], GL_SRC_ALPHA);
   const GLenum destination = BlendFactor(r[rs::kDestBlend], GL_ONE_MINUS_SRC_ALPHA);
   // A fogged multiplying pass adds the fog colour and scales the picture by
   // its second output; alpha blends as the pass asks.
-  if (CarriesFog(FogBlendOf(r))) glBlendFuncSeparate(GL_ONE, GL_SRC1_COLOR, source, destination);
-  else glBlendFunc(source, destination);
-  glBlendEquation(BlendEquation(r[rs::kBlendOp]));
+  if (CarriesFog(FogBlendOf(r))) {
+    if (c.Differs(GlStateSlot::kBlendFunc, GL_ONE, GL_SRC1_COLOR, source, destination))
+      glBlendFuncSeparate(GL_ONE, GL_SRC1_COLOR, source, destination);
+  } else if (c.Differs(GlStateSlot::kBlendFunc, source, destination, source, destination)) {
+    glBlendFunc(source, destination);
+  }
+  const GLenum equation = BlendEquation(r[rs::kBlendOp]);
+  if (c.Differs(GlStateSlot::kBlendEquation, equation)) glBlendEquation(equation);
   float blend[4];
   UnpackColour(r[rs::kBlendColour], blend);
-  glBlendColor(blend[0], blend[1], blend[2], blend[3]);
+  if (c.Differs(GlStateSlot::kBlendColour, GlStateCache::Bits(blend[0]), GlStateCache::Bits(blend[1]),
+                GlStateCache::Bits(blend[2]), GlStateCache::Bits(blend[3])))
+    glBlendColor(blend[0], blend[1], blend[2], blend[3]);
 
   const uint32_t mask = r[rs::kColourWriteEnable];
-  glColorMask((mask >> 16) & 1, (mask >> 8) & 1, mask & 1, (mask >> 24) & 1);
+  SetColourMask((mask >> 16) & 1, (mask >> 8) & 1, mask & 1, (mask >> 24) & 1);
 
-  if (depth_target_ && r[rs::kStencilEnable] != 0) glEnable(GL_STENCIL_TEST);
-  else glDisable(GL_STENCIL_TEST);
-  glStencilFunc(CompareFunc(r[rs::kStencilFunc], GL_ALWAYS), static_cast<GLint>(r[rs::kStencilRef] & 0xFF),
-                r[rs::kStencilMask]);
-  glStencilOp(StencilOp(r[rs::kStencilFail]), StencilOp(r[rs::kStencilZFail]), StencilOp(r[rs::kStencilPass]));
-  glStencilMask(r[rs::kStencilWriteMask]);
-  glDisable(GL_SCISSOR_TEST);
+  SetCapability(GlStateSlot::kStencilTestEnable, GL_STENCIL_TEST, depth_target_ && r[rs::kStencilEnable] != 0);
+  const GLenum stencil_func = CompareFunc(r[rs::kStencilFunc], GL_ALWAYS);
+  if (c.Differs(GlStateSlot::kStencilFunc, stencil_func, r[rs::kStencilRef] & 0xFF, r[rs::kStencilMask]))
+    glStencilFunc(stencil_func, static_cast<GLint>(r[rs::kStencilRef] & 0xFF), r[rs::kStencilMask]);
+  const GLenum fail = StencilOp(r[rs::kStencilFail]), depth_fail = StencilOp(r[rs::kStencilZFail]),
+               pass = StencilOp(r[rs::kStencilPass]);
+  if (c.Differs(GlStateSlot::kStencilOp, fail, depth_fail, pass)) glStencilOp(fail, depth_fail, pass);
+  SetStencilMask(r[rs::kStencilWriteMask]);
+  SetCapability(GlStateSlot::kScissorTestEnable, GL_SCISSOR_TEST, false);
+}
+
+void GlGraphicsDevice::SetCapability(GlStateSlot slot, GLenum capability, bool on) {
+  if (!gl_state_.Differs(slot, on ? 1u : 0u)) return;
+  if (on) glEnable(capability);
+  else glDisable(capability);
+}
+
+void GlGraphicsDevice::SetColourMask(bool red, bool green, bool blue, bool alpha) {
+  if (gl_state_.Differs(GlStateSlot::kColourMask, red, green, blue, alpha)) glColorMask(red, green, blue, alpha);
+}
+
+void GlGraphicsDevice::SetDepthMask(bool write) {
+  if (gl_state_.Differs(GlStateSlot::kDepthMask, write ? GL_TRUE : GL_FALSE)) glDepthMask(write ? GL_TRUE : GL_FALSE);
+}
+
+void GlGraphicsDevice::SetStencilMask(uint32_t mask) {
+  if (gl_state_.Differs(GlStateSlot::kStencilMask, mask)) glStencilMask(mask);
 }
 
 void GlGraphicsDevice::UploadConstants(const Program& p) {
@@ -1556,6 +1590,17 @@ bool GlGraphicsDevice::PrepareDraw(const char* what, uint32_t up_stride) {
   return true;
 }
 
+IndexRange IndexRangeOf(const uint16_t* indices, uint32_t count) {
+  IndexRange range;
+  if (count == 0) return range;
+  range.lowest = range.highest = indices[0];
+  for (uint32_t i = 1; i < count; ++i) {
+    range.lowest = std::min<uint32_t>(range.lowest, indices[i]);
+    range.highest = std::max<uint32_t>(range.highest, indices[i]);
+  }
+  return range;
+}
+
 void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, const uint16_t* indices, uint32_t first,
                             const void* up_data, uint32_t up_stride) {
   SyncWithHost();
@@ -1595,15 +1640,17 @@ void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, co
   UploadConstants(*program);
   BindTextures(*program);
 
-  // Indices of the draw, relative to the first vertex copied.
+  // An indexed draw copies only the vertices its indices reach, lowest to
+  // highest; the draw's base vertex takes the lowest off every index.
   const uint16_t* draw_indices = indices;
   uint32_t index_count = indices ? count : 0;
   uint32_t vertex_count = count;
+  GLint base_vertex = 0;
   if (indices != nullptr) {
-    uint32_t highest = 0;
-    for (uint32_t i = 0; i < count; ++i) highest = std::max<uint32_t>(highest, indices[i]);
-    vertex_count = highest + 1;
-    first = 0;
+    const IndexRange range = IndexRangeOf(indices, count);
+    vertex_count = range.highest - range.lowest + 1;
+    first = range.lowest;
+    base_vertex = -static_cast<GLint>(range.lowest);
   }
   if (type == Primitive::kQuadList) {
     quad_indices_.clear();
@@ -1625,7 +1672,8 @@ void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, co
                  GL_STREAM_DRAW);
   }
   auto issue = [&] {
-    if (draw_indices != nullptr) glDrawElements(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr);
+    if (draw_indices != nullptr)
+      glDrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr, base_vertex);
     else glDrawArrays(mode, 0, static_cast<GLsizei>(count));
   };
   if (render_states_[rs::kAlphaBlendEnable] != 0 && render_states_[rs::kBlendOp] == kSignedAddBlendOp) {
@@ -1637,10 +1685,12 @@ void GlGraphicsDevice::Draw(const char* what, Primitive type, uint32_t count, co
     issue();
     if (program->signed_add >= 0) glUniform1i(program->signed_add, 2);
     const GLenum source = BlendFactor(render_states_[rs::kSrcBlend], GL_SRC_ALPHA);
-    glBlendFuncSeparate(source, GL_ONE, source, GL_ONE);
-    glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-    glDepthMask(GL_FALSE);
-    glStencilMask(0);
+    if (gl_state_.Differs(GlStateSlot::kBlendFunc, source, GL_ONE, source, GL_ONE))
+      glBlendFuncSeparate(source, GL_ONE, source, GL_ONE);
+    if (gl_state_.Differs(GlStateSlot::kBlendEquation, GL_FUNC_REVERSE_SUBTRACT))
+      glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    SetDepthMask(false);
+    SetStencilMask(0);
     issue();
     if (program->signed_add >= 0) glUniform1i(program->signed_add, 0);
     states_dirty_ = true;

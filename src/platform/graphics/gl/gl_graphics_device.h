@@ -27,6 +27,7 @@
 #include "platform/graphics/gl/gl_api.h"
 #include "platform/graphics/gl/gl_host.h"
 #include "platform/graphics/gl/gl_shader_source.h"
+#include "platform/graphics/gl/gl_state_cache.h"
 #include "platform/graphics/headless_graphics_device.h"
 
 namespace platform {
@@ -37,6 +38,14 @@ namespace platform {
 // whole pixel: the picture below is drawn without fog, so the pass scales it
 // by its colour times the fog's remaining fraction and adds the fog colour
 // for the rest (a second, per-pixel blend factor).
+// The lowest and the highest of `count` indices (both 0 for none): the
+// vertices an indexed draw copies.
+struct IndexRange {
+  uint32_t lowest = 0;
+  uint32_t highest = 0;
+};
+IndexRange IndexRangeOf(const uint16_t* indices, uint32_t count);
+
 enum class GlFogBlend { kFogColour, kTowardBlack, kCarryMultiply, kCarryDoubledMultiply };
 GlFogBlend ClassifyFogBlend(GLenum source, GLenum destination, GLenum equation);
 
@@ -130,6 +139,8 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   // The bookkeeping device: its call log, violations and state.
   HeadlessGraphicsDevice& Recorder() { return recorder_; }
   const HeadlessGraphicsDevice& Recorder() const { return recorder_; }
+  // The fixed-function states set in OpenGL and those found in place.
+  const GlStateCache& StateCache() const { return gl_state_; }
   // Presentation waits like the headless device's (see SetPaced there).
   void SetPaced(bool paced) { recorder_.SetPaced(paced); }
   // Textures that could not be uploaded, each named once in the log and
@@ -213,6 +224,11 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   bool PrepareDraw(const char* what, uint32_t up_stride);
   const Program* UseProgram();
   void ApplyRenderStates();
+  // The fixed-function settings through the state cache.
+  void SetCapability(GlStateSlot slot, GLenum capability, bool on);
+  void SetColourMask(bool red, bool green, bool blue, bool alpha);
+  void SetDepthMask(bool write);
+  void SetStencilMask(uint32_t mask);
   void BindTextures(const Program& program);
   void UploadConstants(const Program& program);
   // The OpenGL buffer of a kept vertex buffer, its written range uploaded
@@ -251,6 +267,8 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   uint32_t stage_states_[kTextureStages][kTextureStageStateCount] = {};
   bool states_dirty_ = true;
   bool samplers_dirty_ = true;
+  // What the context's fixed-function state holds (set only what differs).
+  GlStateCache gl_state_;
   ResourceHandle stage_textures_[kTextureStages];
   ResourceHandle palette_;
   float transforms_[kTransformSlotCount][16] = {};
