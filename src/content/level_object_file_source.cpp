@@ -10,6 +10,7 @@
 
 #include "content/level_object_file_writer.h"
 #include "content/sample_vehicles.h"
+#include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/instruction_lines.h"
 
@@ -51,16 +52,21 @@ bool ReadField(const std::vector<std::string>& words, size_t& i, LevelChunkPaylo
     }
     payload.PutU32(at, static_cast<uint32_t>(static_cast<int32_t>(parsed)));
   } else if (kind == "place") {
-    // An upright placement matrix at a point: "place X,Y,Z".
-    float xyz[3] = {0, 0, 0};
-    if (std::sscanf(value.c_str(), "%f,%f,%f", &xyz[0], &xyz[1], &xyz[2]) != 3) {
-      *why = "bad point '" + value + "' (X,Y,Z)";
+    // An upright placement matrix at a point, turned by a heading in degrees
+    // about the vertical (0 faces +z, 90 faces +x): "place X,Y,Z[,H]".
+    float xyzh[4] = {0, 0, 0, 0};
+    char rest = 0;
+    const int read = std::sscanf(value.c_str(), "%f,%f,%f,%f%c", &xyzh[0], &xyzh[1], &xyzh[2], &xyzh[3], &rest);
+    if (read != 3 && read != 4) {
+      *why = "bad point '" + value + "' (X,Y,Z or X,Y,Z,HEADING)";
       return false;
     }
-    for (uint32_t e = 0; e < 16; ++e) {
-      const float f = e < 12 ? (e % 5 == 0 ? 1.0f : 0.0f) : (e == 15 ? 1.0f : xyz[e - 12]);
-      payload.PutF32(at + 4 * e, f);
-    }
+    Matrix44 m = *Mat4Identity();
+    if (read == 4) Mat4FromYaw(&m, xyzh[3] * (3.14159265358979f / 180.0f));
+    m.m[12] = xyzh[0];
+    m.m[13] = xyzh[1];
+    m.m[14] = xyzh[2];
+    for (uint32_t e = 0; e < 16; ++e) payload.PutF32(at + 4 * e, m.m[e]);
   } else if (kind == "vehicle_physics") {
     // A vehicle's 272-byte physics block, by the sample vehicle's name.
     if (value != "jeep") {

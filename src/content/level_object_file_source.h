@@ -8,7 +8,8 @@
 // Fields: "u32 N" (decimal or 0x hexadecimal), "i32 N" (signed), "u16 N",
 // "f32 X", "u8 N", "count8 N" (a signed 8-bit count in a 4-byte slot),
 // "hash TEXT" (CrcString of the text), "text TEXT" (the text and a 0 byte),
-// "place X,Y,Z" (an upright 4x4 placement matrix at the point, 64 bytes),
+// "place X,Y,Z[,H]" (an upright 4x4 placement matrix at the point, 64 bytes,
+// turned by the heading H in degrees: 0 faces +z, 90 faces +x),
 // "vehicle_physics NAME" (the 272-byte physics block of a sample vehicle:
 // "jeep"), "zeros N" (N zero bytes), "pad N" (zeros up to N bytes) and "at OFFSET"
 // followed by one field (written at that payload offset).

@@ -518,6 +518,16 @@ void CHumanCore::ReadSpawnFields(const uint8_t* record, uint32_t at) {
   own_node_only = record[at + 21];
 }
 
+void CHumanCore::PlaceCharacter(CHuman* character) const {
+  const Vector3 facing = GetFlatFacing();
+  if (facing.x != 0.0f || facing.z != 0.0f) character->SetFacingDirection(facing);
+  character->SetPositionAndHeading(GetPosition());
+  // Where it stands reads at once (its nav region and its first orders are
+  // worked out from it), not only from its first update. Its bones follow
+  // at that update, as the cameras expect of a character just placed.
+  character->UpdateWorldMatrix(false);
+}
+
 void CHumanCore::CopyNames(const uint8_t* record, uint32_t length, uint32_t at) {
   auto copy = [&](char* field, uint32_t size) {
     uint32_t n = 0;
@@ -561,6 +571,9 @@ CAISoldier* CHumanCore::LinkUnit(CHuman* character, CAISoldier* soldier) {
   description.SetSpeakerName(second_name);
   character->SetDescription(&description);
   soldier->SetUnit(character);
+  // His body faces the way the character was placed: what he sees, and the
+  // way he turns from, start from there, not from the north.
+  soldier->body_yaw = character->Heading();
   InitActor(soldier);
   // The mission's unit triggers walk the script manager's list of soldiers.
   AnnounceScriptUnit(character);
@@ -650,7 +663,7 @@ CHuman* CCivilianCore::CreateCharacter(bool) {
   // The template and variant name the body and head models; the record's
   // civilian flag is the female flag.
   civilian->InitSkeleton(character_template, character_variant, civilian_flag != 0);
-  civilian->SetPositionAndHeading(GetPosition());
+  PlaceCharacter(civilian);
   return civilian;
 }
 
@@ -747,7 +760,7 @@ CHuman* CSoldierCore::CreateCharacter(bool restoring) {
     LOG_INFO("world", "soldier %08X: models %08X/%08X are not loaded%s", entity_id, character_template,
              character_variant, restoring ? " (restored)" : "");
   }
-  soldier->SetPositionAndHeading(GetPosition());
+  PlaceCharacter(soldier);
   return soldier;
 }
 

@@ -310,6 +310,10 @@ class CHumanCore : public CCore {
   // The spawn fields both human records carry from `at` on: weight, node,
   // path, order, delay, start flag, own-node flag.
   void ReadSpawnFields(const uint8_t* record, uint32_t at);
+  // Stands a character just made where the placement puts it, facing the
+  // placement's flat forward direction (its heading as placed; a placement
+  // without one leaves the heading as it is).
+  void PlaceCharacter(CHuman* character) const;
   // The unit's two object ids in pass 0, the re-creation in pass 1.
   void SerializeUnit(CBitStream& stream, int pass);
   // Creates the character and the AI soldier (steps 1-3 of the unit

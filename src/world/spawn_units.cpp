@@ -76,7 +76,11 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   }
   live_actors.push_back(actor);
   if (CEntityScript* script = core->GetScript()) script->SetEnabled(true);
-  if (CHuman* human = core->GetHuman()) human->SetPositionAndHeading(start.position);
+  if (CHuman* human = core->GetHuman()) {
+    // Placed, he stands there at once; his bones follow at his first update.
+    human->SetPositionAndHeading(start.position);
+    human->UpdateWorldMatrix(false);
+  }
   if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->UpdateNavRegion();
   // A group member walks to his placement; his spawn counts for his
   // faction.

@@ -168,18 +168,21 @@ TEST(RangeTriggersProgramRunTest, TheLeadersHandSignalOnThePadsMoveOrderIsGestic
   EXPECT_EQ(CountInLog(run.log, ScriptWaitedOn("CGesticulatingTrigger")), 1u);
 }
 
-// The pad has Alpha throw a frag north along the yard (the right trigger
-// held and let go): the yard's enemy detects it as it falls within 10 m of
+// The pad has Alpha throw a frag along the yard (the right trigger held, the
+// aim turned from north towards the yard's enemy with the left stick, and the
+// trigger let go): the yard's enemy detects it as it falls within 10 m of
 // him, before it goes off; a soldier of Alpha's own never takes his squad's
-// grenade for a threat.
+// grenade for a threat. The squad's own fire is switched off so that the
+// yard's enemy is still standing when the frag comes down on him.
 TEST(RangeTriggersProgramRunTest, TheYardsEnemyDetectsThePadsFragFallingNearHim) {
   ProgramRunSetup setup;
   setup.script =
       "1 0 insert\n150 0 down RIGHT\n152 0 up RIGHT\n160 0 down UP\n162 0 up UP\n"
-      "300 0 down RTRIG\n340 0 up RTRIG\n";
+      "300 0 down RTRIG\n310 0 axis LSTICK_X -32767\n320 0 axis LSTICK_X 0\n340 0 up RTRIG\n";
   setup.frames = 800;
   setup.launch_command = "range";
-  setup.consoles = {"100:Script.Wait range_match_over CGrenadeDetectTrigger enemy_yard 10",
+  setup.consoles = {"10:AI.SelfPreservation Alpha off", "10:AI.SelfPreservation Bravo off",
+                    "100:Script.Wait range_match_over CGrenadeDetectTrigger enemy_yard 10",
                     "100:Script.Wait range_allies_scored CGrenadeDetectTrigger soldier_a 10"};
   const ProgramRun run = RunGame("range_grenade_detect", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -194,6 +197,9 @@ TEST(RangeTriggersProgramRunTest, TheYardsEnemyDetectsThePadsFragFallingNearHim)
   EXPECT_GT(detection, thrown);
   EXPECT_LT(detection, detonates);
   EXPECT_EQ(CountInLog(run.log, ScriptWaitedOn("CGrenadeDetectTrigger")), 1u);
+  // He is still alive when he sees it come down: the frag itself kills him.
+  EXPECT_LT(detection, run.log.find("killed Soldier by "));
+  EXPECT_NE(run.log.find("killed Soldier by grenade at (2.0, 8.0)"), std::string::npos) << run.log;
 }
 
 // The ammunition drill's soldier, alone in his team and with no rounds

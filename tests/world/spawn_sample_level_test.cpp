@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
+#include "ai/threat_actor_queries.h"
+#include "ai/threat_list.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -277,6 +281,117 @@ TEST_F(SpawnSampleLevelTest, SpawnAndDespawnCharactersBringAnIdleUnitInWhereItIs
   EXPECT_EQ(spawns.live_actors.size(), live);
   EXPECT_FALSE(body->IsActive());
   EXPECT_FALSE(Contains(AISoldierUnits(), body));
+  ReturnToShell();
+  Quit();
+}
+
+// A unit brought in stands where it was placed from that very moment, before
+// its first update: its character's world position, its actor's position
+// and the nav region it is in are those of its start, not of the origin.
+TEST_F(SpawnSampleLevelTest, AUnitBroughtInReadsItsPlaceAndNavRegionBeforeItsFirstUpdate) {
+  struct Case {
+    const char* core;
+    bool at_waypoint;
+    Vector3 start;
+  };
+  const Case cases[] = {
+      {"enemy_3", false, Vector3{13.0f, 0.0f, 10.0f}},
+      {"enemy_2", true, Vector3{10.0f, 0.0f, 8.0f}},
+  };
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+  const CNavRegion* origin_region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &origin, nullptr, 2.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.core) + (c.at_waypoint ? " at a waypoint" : " in place"));
+    CCore* core = spawns.FindCore(CrcString(0, c.core));
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->spawn_state, kCoreIdle);
+    CWaypoint start;
+    start.position = c.start;
+    start.direction = Vector3{0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(c.at_waypoint ? spawns.SpawnCore(core, start, &start, false, false) : spawns.SpawnCoreInPlace(core));
+    CHuman* body = core->GetHuman();
+    auto* soldier = dynamic_cast<CAISoldier*>(core->GetAIActor());
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(body->GetPosition().x, c.start.x);
+    EXPECT_EQ(body->GetPosition().z, c.start.z);
+    EXPECT_EQ(soldier->GetPosition().x, c.start.x);
+    EXPECT_EQ(soldier->GetPosition().z, c.start.z);
+    const Vector4 at{c.start.x + soldier->nav_offset.x, c.start.y + soldier->nav_offset.y,
+                     c.start.z + soldier->nav_offset.z, 1.0f};
+    CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, 2.0f);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(soldier->nav_region, region);
+    EXPECT_NE(soldier->nav_region, origin_region);
+  }
+  ReturnToShell();
+  Quit();
+}
+
+// A unit placed at the start faces the way its placement turns it: the
+// range's enemies are placed facing south, towards the squad, and the
+// squad, placed unturned, faces north.
+TEST_F(SpawnSampleLevelTest, AUnitPlacedAtTheStartFacesItsPlacementsHeading) {
+  struct Case {
+    const char* core;
+    float forward_x;
+    float forward_z;
+  };
+  const Case cases[] = {{"enemy_yard", 0.0f, -1.0f},
+                        {"enemy_window", 0.0f, -1.0f},
+                        {"enemy_hidden", 0.0f, -1.0f},
+                        {"soldier_a", 0.0f, 1.0f}};
+  StartUp();
+  EnterGame("range");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.core);
+    CCore* core = CSpawnManager::Get().FindCore(CrcString(0, c.core));
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->spawn_state, kCoreInWorld);
+    const CHuman* body = core->GetHuman();
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(std::sin(body->Heading()), c.forward_x, 1e-5f);
+    EXPECT_NEAR(std::cos(body->Heading()), c.forward_z, 1e-5f);
+    // The soldier's own idea of where his body faces is the body's.
+    const CAIActor* actor = core->GetAIActor();
+    ASSERT_NE(actor, nullptr);
+    const CAISoldier* soldier = static_cast<const CAISoldier*>(actor->AsSoldier());
+    ASSERT_NE(soldier, nullptr);
+    const Vector3 facing = soldier->GetFacing();
+    EXPECT_NEAR(facing.x, c.forward_x, 1e-5f);
+    EXPECT_NEAR(facing.z, c.forward_z, 1e-5f);
+  }
+  ReturnToShell();
+  Quit();
+}
+
+// The yard's enemy, placed facing the squad across the yard, has the squad
+// in his view and takes its soldiers for threats when he looks about; what
+// stands behind him is out of his view.
+TEST_F(SpawnSampleLevelTest, TheYardsEnemyPlacedFacingTheSquadSensesItWhenHeLooksAbout) {
+  StartUp();
+  EnterGame("range");
+  CCore* enemy_core = CSpawnManager::Get().FindCore(CrcString(0, "enemy_yard"));
+  CCore* rifleman_core = CSpawnManager::Get().FindCore(CrcString(0, "soldier_a"));
+  ASSERT_NE(enemy_core, nullptr);
+  ASSERT_NE(rifleman_core, nullptr);
+  CAIActor* enemy = enemy_core->GetAIActor();
+  const CAIActor* rifleman = rifleman_core->GetAIActor();
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(rifleman, nullptr);
+  const Vector3 at = enemy->GetPosition();
+  const Vector3 squad = rifleman->GetEyePosition();
+  ASSERT_LT(squad.z, at.z - 5.0f);
+  EXPECT_TRUE(ThreatInFieldOfView(*enemy, squad, enemy->view_cone, true));
+  EXPECT_FALSE(ThreatInFieldOfView(*enemy, Vector3{at.x, squad.y, at.z + 10.0f}, enemy->view_cone, true));
+  enemy->threat_list.Update(0.0f, true, false);
+  bool rifleman_sensed = false;
+  for (const CAIThreatEntry& entry : enemy->threat_list.Entries())
+    rifleman_sensed = rifleman_sensed || entry.TargetActor() == rifleman;
+  EXPECT_TRUE(rifleman_sensed);
   ReturnToShell();
   Quit();
 }

@@ -11,6 +11,10 @@
 //   Group.Member UNIT
 //                 prints the member soldier's kind, guts, how many of his six
 //                 reaction triggers are made and his pending callbacks
+//   Group.React UNIT REACTION
+//                 arms one of the member soldier's reactions at once, as his
+//                 own handlers arm it: "flanked", "enemy-close", "down" or
+//                 "idle"
 //   Group.Follow UNIT [LEADER]
 //                 the member soldier follows the leader as a posse; without
 //                 a leader he goes back to the order and group he left
@@ -114,6 +118,30 @@ void PrintGoals(CConsole& console, uint32_t) {
   }
 }
 
+void ArmReaction(CConsole& console, uint32_t) {
+  std::string name;
+  CMemberSoldier* member = NamedMember(console, "Group.React", name);
+  if (member == nullptr) return;
+  std::string reaction;
+  if (console.GetArgCount() != 3 || !console.GetArgString(2, reaction)) {
+    console.Print("usage: Group.React UNIT flanked|enemy-close|down|idle");
+    return;
+  }
+  if (reaction == "flanked") {
+    member->ArmFlanked();
+  } else if (reaction == "enemy-close") {
+    member->ArmEnemyClose();
+  } else if (reaction == "down") {
+    member->ArmDown();
+  } else if (reaction == "idle") {
+    member->ArmIdle(0.0f);
+  } else {
+    console.Print("Group.React: %s is no reaction of ours (flanked, enemy-close, down, idle)", reaction.c_str());
+    return;
+  }
+  console.Print("Group.React %s: %s armed", name.c_str(), reaction.c_str());
+}
+
 // The unit the argument names; null (and a line saying why) when none.
 CCore* NamedUnit(CConsole& console, const char* command, int index) {
   std::string name;
@@ -161,6 +189,8 @@ void GivePosseOrder(CConsole& console, uint32_t) {
                             &PrintGoals);
   CConsole::RegisterCommand("Group.Member", "prints a member soldier's kind, guts, triggers and pending callbacks",
                             console, &PrintMember);
+  CConsole::RegisterCommand("Group.React", "arms a member soldier's reaction: flanked, enemy-close, down or idle",
+                            console, &ArmReaction);
   CConsole::RegisterCommand("Group.Follow", "a member soldier follows a leader as a posse, or goes back (no leader)",
                             console, &FollowLeader);
   CConsole::RegisterCommand("Group.Posse", "gives a member soldier the posse order after a leader or to a point",

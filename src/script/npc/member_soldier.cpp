@@ -285,29 +285,9 @@ bool CMemberSoldier::OnSpawn() {
   return false;
 }
 
-bool CMemberSoldier::IsPlacedThisFrame() const {
-  const CCore* unit = GetUnit();
-  const CHuman* human = unit != nullptr ? unit->GetHuman() : nullptr;
-  if (human == nullptr) return false;
-  // Set where it stands, the character reads its place only from its first
-  // update on: until then its world position is still the origin.
-  const Matrix44& local = human->Local();
-  const Vector3 at = human->GetPosition();
-  return local.m[12] != at.x || local.m[13] != at.y || local.m[14] != at.z;
-}
-
 void CMemberSoldier::OnNewOrder() {
   const CAIActor* actor = GetActor();
   if (GetControlMode() != kControlOwnAI || actor == nullptr || actor->IsDead() || IsSpawning()) return;
-  // An order given in the frame his unit comes into play: he decides from
-  // where he stands once his unit stands there, at the next step.
-  if (IsPlacedThisFrame()) {
-    LOG_DEBUG(logcat::kScript, "member soldier %08X: ordered as he comes into play, decides at the next step",
-              NameHash());
-    CancelDecisions();
-    ArmIdle(0.0f);
-    return;
-  }
   OnIdle();
 }
 

@@ -291,9 +291,6 @@ class CMemberSoldier : public CGroupMemberScript {
   // The six reaction triggers of the unit, made afresh; then the tree.
   void SetupReactionTriggers();
   void ShowDecision() const;
-  // His unit was set in its place in this frame and has not been updated
-  // since: where it stands does not read yet.
-  bool IsPlacedThisFrame() const;
   // Whether the order's area may be used for cover (see the .cpp).
   bool MayUseArea(const COrderParams& order) const;
 

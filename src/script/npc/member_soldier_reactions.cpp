@@ -6,7 +6,6 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_action_requests.h"
-#include "ai/actions/soldier_grenade_action.h"
 #include "ai/actions/soldier_path_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 #include "ai/ai_actor.h"
@@ -140,15 +139,11 @@ bool CMemberSoldier::ThrowGrenadeAt(const Vector3& target) {
     LOG_DEBUG(logcat::kScript, "member soldier %08X uses up a grenade his kind may not throw", NameHash());
     return true;
   }
-  const Vector3 from = actor->GetPosition();
-  const Vector3 throw_vector{target.x - from.x, target.y - from.y, target.z - from.z};
-  actor->CancelActions(true, nullptr, false, 0, 1);
-  CAISoldierGrenadeActionRequest request(actor, 1u, throw_vector, nullptr, nullptr, 0,
-                                               CAISoldierGrenadeActionRequest::kFrag);
-  const CAIActionHandle handle = CAISoldierGrenadeAction::Queue(request);
-  if (!handle.IsNone()) actor->AddAction(handle, kChannelKindCode, nullptr, false);
   LOG_DEBUG(logcat::kScript, "member soldier %08X throws a grenade at (%.2f, %.2f, %.2f)", NameHash(), ReactionLogValue(target.x),
             ReactionLogValue(target.y), ReactionLogValue(target.z));
+  // The throw is the unit script's own: the lobbed throw vector toward the
+  // point, his other actions finished first.
+  CHumanScript::ThrowGrenadeAt(target, CAISoldierGrenadeActionRequest::kFrag);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,51 @@ TEST(LevelObjectFileSourceTest, UnitRecordFieldsWriteTextsSignedWordsHalfWordsAn
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL i32 3000000000\n", &out, &error));
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL u16 70000\n", &out, &error));
   EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL place 1,2\n", &out, &error));
+}
+
+// A placement may carry a heading in degrees about the vertical: the matrix
+// is the yaw's (its third row the flat forward direction, 0 facing +z, 90
+// facing +x) at the point. A fifth number or trailing text refuses the line.
+TEST(LevelObjectFileSourceTest, APlacementsHeadingTurnsItsMatrixAboutTheVertical) {
+  struct Case {
+    const char* place;
+    float forward_x;
+    float forward_z;
+  };
+  const Case cases[] = {{"4,0,-2,0", 0.0f, 1.0f}, {"4,0,-2,90", 1.0f, 0.0f}, {"4,0,-2,180", 0.0f, -1.0f},
+                        {"4,0,-2,-90", -1.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    std::vector<uint8_t> from_text;
+    std::string error;
+    ASSERT_TRUE(BuildLevelObjectFileFromText(std::string("chunk CIVL place ") + c.place + "\n", &from_text, &error))
+        << error;
+    std::vector<uint8_t> bare;
+    ASSERT_TRUE(BuildLevelObjectFileFromText("chunk CIVL zeros 64\n", &bare, &error)) << error;
+    ASSERT_EQ(from_text.size(), bare.size());
+    // The payload is the file's last 64 bytes.
+    const uint8_t* m = from_text.data() + from_text.size() - 64;
+    auto at = [&](int e) {
+      float f = 0.0f;
+      std::memcpy(&f, m + 4 * e, 4);
+      return f;
+    };
+    EXPECT_NEAR(at(8), c.forward_x, 1e-6f);
+    EXPECT_EQ(at(9), 0.0f);
+    EXPECT_NEAR(at(10), c.forward_z, 1e-6f);
+    // The side row is the forward turned a quarter to the right: (z, 0, -x).
+    EXPECT_NEAR(at(0), c.forward_z, 1e-6f);
+    EXPECT_NEAR(at(2), -c.forward_x, 1e-6f);
+    EXPECT_EQ(at(5), 1.0f);
+    EXPECT_EQ(at(12), 4.0f);
+    EXPECT_EQ(at(13), 0.0f);
+    EXPECT_EQ(at(14), -2.0f);
+    EXPECT_EQ(at(15), 1.0f);
+  }
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL place 1,2,3,4,5\n", &out, &error));
+  EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL place 1,2,3,90x\n", &out, &error));
 }
 
 // A vehicle record's physics block is the sample vehicle's, written where

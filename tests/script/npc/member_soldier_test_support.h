@@ -12,6 +12,7 @@
 #include "script/npc/group_manager.h"
 #include "script/npc/member_soldier.h"
 #include "script/npc/unit_script_test_support.h"
+#include "script/pending_callbacks.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 
@@ -39,14 +40,7 @@ class MemberSoldierFixture : public UnitScriptTest {
     return false;
   }
   // How many callbacks wait, not cancelled, for the script.
-  static int PendingOf(const CScript* script) {
-    int count = 0;
-    CScriptManager& scripts = CScriptManager::Get();
-    for (const CPendingCallback* p = scripts.NextPendingCallbackOf(nullptr, script); p != nullptr;
-         p = scripts.NextPendingCallbackOf(p, script))
-      count += p->cancelled == 0 ? 1 : 0;
-    return count;
-  }
+  static int PendingOf(const CScript* script) { return PendingCallbacksOf(script); }
   // A spawned soldier at the point whose script is a plain member soldier.
   CMemberSoldier* Member(const char* name, const Vector3& at) { return MemberOfKind(name, "CMemberSoldier", at); }
   // A waypoint path of the level, its points facing +x.

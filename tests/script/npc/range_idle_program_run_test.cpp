@@ -81,8 +81,8 @@ TEST(RangeIdleProgramRunTest, EachIdleOrderOfTheDrillWalksWaitsFollowsOrLeavesAs
 }
 
 // The orders given in the very frame the soldiers come into play: each
-// decides at the next step from where he stands, not from the origin (where
-// every one of them would seem to stand on the others and under fire).
+// decides at once from where he stands, not from the origin (where every one
+// of them would seem to stand on the others and under fire).
 TEST(RangeIdleProgramRunTest, OrdersGivenAsTheSoldiersComeIntoPlayAreDecidedFromWhereTheyStand) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
@@ -94,7 +94,6 @@ TEST(RangeIdleProgramRunTest, OrdersGivenAsTheSoldiersComeIntoPlayAreDecidedFrom
   for (const char* name : {"range_wanderer", "range_seeker", "range_leaver", "range_stack_mp", "range_stack_regular"})
     ExpectStepsInOrder(run.log, {
                                     ("spawn: core " + IdleHex(CrcString(0, name))).c_str(),
-                                    (Member(name) + ": ordered as he comes into play, decides at the next step").c_str(),
                                     (Member(name) + " decides: ").c_str(),
                                 });
   ExpectStepsInOrder(run.log, {(Member("range_wanderer") + " decides: CMemberGoalWander to (").c_str(),
