@@ -164,7 +164,8 @@ TEST_F(AirstrikeSampleLevelTest, ASaveInTheMiddleOfTheStrikeGivesTheUnsavedRunsV
                         << a.units_left << " / " << b.units_left << ", wake " << a.wake << " / " << b.wake
                         << " of length " << a.wake_length << " / " << b.wake_length << ", wind beside ("
                         << a.wind_beside[0] << ", " << a.wind_beside[1] << ", " << a.wind_beside[2] << ") / ("
-                        << b.wind_beside[0] << ", " << b.wind_beside[1] << ", " << b.wind_beside[2] << "), wake end (" << a.wake_end[0] << ", "
+                        << b.wind_beside[0] << ", " << b.wind_beside[1] << ", " << b.wind_beside[2] << "), wake end ("
+                        << a.wake_end[0] << ", "
                         << a.wake_end[1] << ", " << a.wake_end[2] << ") / (" << b.wake_end[0] << ", " << b.wake_end[1]
                         << ", " << b.wake_end[2] << "), its direction y " << a.wake_direction[1] << " / "
                         << b.wake_direction[1] << ", shot timer " << a.shot_timer << " / " << b.shot_timer;
