@@ -215,6 +215,22 @@ void CAirstrike::CreateWind() {
   if (windSource != nullptr) windSource->AddRef();
 }
 
+namespace {
+
+// Stands the flight path over the target at the aircraft's height, facing
+// from home toward the target (a request, and a load of a strike under way).
+void PlaceFlightPath(CAnimProp* path, const Vector3& target, const Vector3& home) {
+  Vector3 along = Unit(Vector3{target.x - home.x, 0.0f, target.z - home.z});
+  if (!(Dot(along, along) > 0.0f)) along = Vector3{0.0f, 0.0f, 1.0f};
+  const Vector4 direction = Point(along);
+  const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
+  const Vector4 position{target.x, home.y, target.z, 1.0f};
+  MatrixFromDirection(&path->Local(), &direction, &up, &position);
+  path->UpdateWorldMatrix(true);
+}
+
+}  // namespace
+
 void CAirstrike::ReleaseWind() {
   if (windSource == nullptr) return;
   windSource->Release();
@@ -310,15 +326,7 @@ bool CAirstrike::Request(const Vector3& point, const CGameObject* unit) {
   loopCount = 0;
   firing = 0;
   aborted = 0;
-  // The flight path stands over the target at the aircraft's height, facing
-  // from home toward the target.
-  Vector3 along = Unit(Vector3{target.x - home.x, 0.0f, target.z - home.z});
-  if (!(Dot(along, along) > 0.0f)) along = Vector3{0.0f, 0.0f, 1.0f};
-  const Vector4 direction = Point(along);
-  const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
-  const Vector4 position{target.x, home.y, target.z, 1.0f};
-  MatrixFromDirection(&animNode->Local(), &direction, &up, &position);
-  animNode->UpdateWorldMatrix(true);
+  PlaceFlightPath(animNode, target, home);
   PlayTrack(kTrackInbound);
   CreateWind();
   passCount = 1;
@@ -688,6 +696,9 @@ bool CAirstrike::ReadSaved(CBitStream& stream) {
   initialUnits = read_initial_units;
   for (CGameObject* prop : read_props) propTargets.PushBack(prop);
   for (CGameObject* unit : read_units) unitTargets.PushBack(unit);
+  // The flight path stood over the target since the request; the level's
+  // start put it back home.
+  if (state != kIdle) PlaceFlightPath(animNode, target, home);
   ReleaseWind();
   if (had_wind) CreateWind();
   StopGunSound(true);

@@ -14,6 +14,8 @@
 #include "foundation/class_table.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "effects/ambient/ambient_wind.h"
+#include "effects/ambient/wind_source.h"
 #include "effects/impacts/corpse.h"
 #include "effects/impacts/gore.h"
 #include "effects/impacts/impact_manager.h"
@@ -27,6 +29,7 @@
 #include "world/flag.h"
 #include "world/game_object.h"
 #include "world/mode_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -215,6 +218,46 @@ TEST_F(GoreChunkTest, EachBurstThrowsItsOwnChunksInItsOwnGroupFromTheParticleGen
   ReleaseGoreProp(second);
   EXPECT_EQ(first.prop, nullptr);
   ReturnToShell();
+  Quit();
+}
+
+// A level left while a corpse lies in it, a blast's body parts fly and an
+// aircraft's wake blows leaves none of them for the engine heap's reset: the
+// level's end empties the corpse list, the body-part records and the wind
+// sources, and the level comes back clean after the front end.
+TEST_F(GoreChunkTest, ALevelLeftWithACorpseBodyPartsAndAWakeAliveLeavesNothingForTheHeapReset) {
+  const uint8_t gore_kept = WorldGoreEnabled;
+  WorldGoreEnabled = 1;
+  StartUp();
+  EnterGame("outpost");
+  // A soldier shot dead is retired as a corpse once his body has settled.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health soldier_b 4"));
+  for (int i = 0; i < 400 && CCorpse::List().Count() == 0; ++i) Frame(33);
+  ASSERT_EQ(CCorpse::List().Count(), 1) << LogText();
+  // A grenade beside the soldier at (10, 0, 8) kills him and blows his body
+  // apart.
+  ASSERT_TRUE(ExecuteConsoleCommand("Effects.Explode 0 11 0.2 7"));
+  for (int i = 0; i < 5; ++i) Frame(33);
+  ASSERT_GT(CImpactManager::Get().body_parts.Count(), 0) << LogText();
+  // The wake an aircraft leaves over the yard.
+  ASSERT_NE(CAmbientWind::AddWindSource(CParticleEffectManager::Get(), Vector3{0.0f, 20.0f, 0.0f},
+                                        Vector3{0.0f, 19.0f, 0.0f}, 8.0f),
+            nullptr);
+  Frame(33);
+  EXPECT_GE(CWindSource::LiveSources(), 2u) << "the level wind and the wake";
+  ReturnToShell();
+  EXPECT_EQ(CCorpse::List().Count(), 0);
+  EXPECT_EQ(CImpactManager::Get().body_parts.Count(), 0);
+  EXPECT_EQ(CWindSource::LiveSources(), 0u);
+  EXPECT_FALSE(Logged("engine heap reset with")) << LogText();
+  // The level again, and out again: nothing carried over.
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  EXPECT_EQ(CCorpse::List().Count(), 0);
+  EXPECT_EQ(CImpactManager::Get().body_parts.Count(), 0);
+  ReturnToShell();
+  EXPECT_FALSE(Logged("engine heap reset with")) << LogText();
+  WorldGoreEnabled = gore_kept;
   Quit();
 }
 

@@ -104,7 +104,7 @@ class ParticleSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest> {
 TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCampFire) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("outpost: 46 particle templates (48 stages), 1 placed effects pre-run")) << LogText();
+  EXPECT_TRUE(Logged("outpost: 47 particle templates (49 stages), 1 placed effects pre-run")) << LogText();
   ASSERT_EQ(Manager().Placed().size(), 1u);
   CParticleEffect* fire = Manager().Placed()[0];
   EXPECT_EQ(fire->TemplateId(), CrcString(0, "campfire"));

@@ -35,6 +35,7 @@
 #include "script/script_manager.h"
 #include "core/time/clock.h"
 #include "effects/ambient/ambient_wind.h"
+#include "effects/impacts/gore.h"
 #include "effects/impacts/impact_manager.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/world/explosion_effect.h"
@@ -449,6 +450,9 @@ TEST_F(MissionSaveSampleLevelTest, ASaveTwoFramesAfterAGrenadeGoesOnFrameForFram
     SCOPED_TRACE(static_cast<int>(gore));
     WorldGoreEnabled = gore;
     EnterGame("outpost");
+    // The level start may apply the profile's option: held as asked.
+    WorldGoreEnabled = gore;
+    const uint32_t bursts_before = CGoreChunks::bursts;
     for (int i = 0; i < 5; ++i) Frame(33);
     ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 12 1.5 8 10.5 0 8.5"));
     for (int i = 0; i < 300 && explosions() == 0; ++i) Frame(33);
@@ -465,6 +469,13 @@ TEST_F(MissionSaveSampleLevelTest, ASaveTwoFramesAfterAGrenadeGoesOnFrameForFram
     const std::vector<Step> loaded = run();
     ASSERT_EQ(loaded.size(), unsaved.size());
     for (size_t i = 0; i < loaded.size(); ++i) EXPECT_TRUE(loaded[i] == unsaved[i]) << i;
+    // With gore on the blast threw the dead soldier's body parts, with it
+    // off none.
+    if (gore != 0) {
+      EXPECT_GT(CGoreChunks::bursts, bursts_before);
+    } else {
+      EXPECT_EQ(CGoreChunks::bursts, bursts_before);
+    }
     ReturnToShell();
   }
   WorldGoreEnabled = gore_kept;

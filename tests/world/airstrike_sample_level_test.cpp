@@ -7,9 +7,12 @@
 // nothing of the strike behind.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "ai/actions/sample_delta_team.h"
+#include "effects/ambient/wind_source.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "world/anim_prop.h"
 #include "world/world_services.h"
 
@@ -123,6 +126,13 @@ struct StrikeTrace {
   float explosion_timer;
   int32_t units_left;
   float rotor;
+  // The aircraft's wake: whether it has one, its front end, its direction
+  // and length; and the wind a particle meets beside the aircraft.
+  bool wake;
+  std::array<float, 3> wake_end;
+  std::array<float, 3> wake_direction;
+  float wake_length;
+  std::array<float, 3> wind_beside;
   bool operator==(const StrikeTrace&) const = default;
 };
 
@@ -151,8 +161,19 @@ TEST_F(AirstrikeSampleLevelTest, ASaveInTheMiddleOfTheStrikeGivesTheUnsavedRunsV
     if (i >= 150) a.sync = b.sync = 0;
     EXPECT_TRUE(a == b) << "frame " << i + 1 << ": sync " << a.sync << " / " << b.sync << ", state " << a.state
                         << " / " << b.state << ", fired " << a.firing_time << " / " << b.firing_time << ", units "
-                        << a.units_left << " / " << b.units_left;
+                        << a.units_left << " / " << b.units_left << ", wake " << a.wake << " / " << b.wake
+                        << " of length " << a.wake_length << " / " << b.wake_length << ", wind beside ("
+                        << a.wind_beside[0] << ", " << a.wind_beside[1] << ", " << a.wind_beside[2] << ") / ("
+                        << b.wind_beside[0] << ", " << b.wind_beside[1] << ", " << b.wind_beside[2] << "), wake end ("
+                        << a.wake_end[0] << ", "
+                        << a.wake_end[1] << ", " << a.wake_end[2] << ") / (" << b.wake_end[0] << ", " << b.wake_end[1]
+                        << ", " << b.wake_end[2] << "), its direction y " << a.wake_direction[1] << " / "
+                        << b.wake_direction[1] << ", shot timer " << a.shot_timer << " / " << b.shot_timer;
   }
+  // The aircraft's wake was alive at the save and ran on in step.
+  ASSERT_FALSE(resumed.empty());
+  EXPECT_TRUE(resumed.front().wake);
+  EXPECT_GT(resumed.front().wake_length, 0.0f);
   // The run went on through a further kill.
   EXPECT_LT(uninterrupted.back().units_left, uninterrupted.front().units_left);
 }
@@ -185,8 +206,17 @@ std::vector<StrikeTrace> RunStrikeTraced(AirstrikeSampleLevelTest* test, int fra
   const CAirstrike& strike = CAirstrike::Get();
   for (int frame = 0; frame < frames; ++frame) {
     test->Step();
+    const CWakeWind* wake = strike.windSource;
+    auto three = [](const Vector3& v) { return std::array<float, 3>{v.x, v.y, v.z}; };
+    const Vector3 none{0.0f, 0.0f, 0.0f};
+    Vector3 beside = none;
+    if (wake != nullptr) beside = Vector3{wake->end_a.x + 2.0f, wake->end_a.y - 0.5f, wake->end_a.z};
     traces.push_back(StrikeTrace{ComputeRecordingSyncValue(), strike.state, strike.firingTime, strike.shotTimer,
-                                 strike.explosionTimer, strike.unitTargets.Count(), strike.rotorAngle});
+                                 strike.explosionTimer, strike.unitTargets.Count(), strike.rotorAngle,
+                                 wake != nullptr, three(wake != nullptr ? wake->end_a : none),
+                                 three(wake != nullptr ? wake->direction : none),
+                                 wake != nullptr ? wake->length : 0.0f,
+                                 three(CParticleEffectManager::Get().GetWindAt(beside))});
   }
   return traces;
 }

@@ -69,6 +69,9 @@ constexpr float kPushBase = 150.0f;
 constexpr float kPushBoxTolerance = 0.01f;
 constexpr uint32_t kPushWakeStep = 16;
 constexpr float kMinPushDistanceSquared = 1e-6f;
+// The update that gives the first push: the two before it play the parts
+// and the gibbing.
+constexpr int32_t kFirstPushUpdate = 3;
 constexpr float kMaxStress = 100.0f;
 
 float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
@@ -153,7 +156,12 @@ bool CExplosionEffect::Update(float seconds) {
   }
   const float a = age;
   age += seconds;
-  if (a >= duration) return false;
+  if (a >= duration) {
+    LOG_DEBUG("effects", "explosion of kind %d at (%.2f, %.2f, %.2f) ends after %d updates, %d pushes given",
+              kind, static_cast<double>(position.x), static_cast<double>(position.y),
+              static_cast<double>(position.z), update_count, outcome.bodies_pushed);
+    return false;
+  }
   const float t = duration > 0.0f ? a / duration : 0.0f;
   if ((parts & explosion_part::kPush) != 0) PushBodies(seconds, 1.0f - t);
   return true;
@@ -164,6 +172,8 @@ void CExplosionEffect::SpawnParticles() {
   CParticleEffect* effect = CParticleEffectManager::Get().SpawnEffectAlong(effect_name, position, along);
   // The explosion's own particles ignore wind and blasts.
   if (effect != nullptr) effect->SetForceScale(0.0f);
+  LOG_DEBUG("effects", "explosion fire and smoke %08X%s", effect_name,
+            effect != nullptr ? "" : ": no such effect");
 }
 
 void CExplosionEffect::PutScorch() {
@@ -179,7 +189,11 @@ void CExplosionEffect::PutScorch() {
   if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(from.z) || !std::isfinite(to.x) ||
       !std::isfinite(to.y) || !std::isfinite(to.z))
     return;
-  CDecalManager::Get().PutDecal(kScorchBuffer, from, to, kScorchSize, decal_kind, kScorchDepth, false);
+  const int32_t id =
+      CDecalManager::Get().PutDecal(kScorchBuffer, from, to, kScorchSize, decal_kind, kScorchDepth, false);
+  LOG_DEBUG("effects", "explosion scorch from (%.2f, %.2f, %.2f) to (%.2f, %.2f, %.2f): decal %d",
+            static_cast<double>(from.x), static_cast<double>(from.y), static_cast<double>(from.z),
+            static_cast<double>(to.x), static_cast<double>(to.y), static_cast<double>(to.z), id);
 }
 
 void CExplosionEffect::PlaySound() {
@@ -295,6 +309,7 @@ void CExplosionEffect::ShakeCamera(bool own_vehicle) {
   const float f = own_vehicle ? 0.0f : std::sqrt(d2) / range;
   const float s = 1.0f - f;
   CCameraShake::Get().Raise(s);
+  LOG_DEBUG("effects", "explosion shakes the camera by %.2f", static_cast<double>(s));
   // Both motors at s, fading out over 2 s on the left and 3 s on the right.
   CControllerRumble::Get().Play(s, kRumbleLeftSeconds, s, kRumbleRightSeconds);
 }
@@ -362,6 +377,11 @@ void CExplosionEffect::PushBodies(float seconds, float s) {
     body->ApplyForce(seconds, kit::Vec3{u.x * force, u.y * force, u.z * force},
                      kit::Vec3{p.x - u.x * r, p.y - u.y * r, p.z - u.z * r});
     ++outcome.bodies_pushed;
+    // The first push names what it moves.
+    if (update_count == kFirstPushUpdate)
+      LOG_DEBUG("effects", "explosion pushes %08X (mass %.1f) at %.2f m by %.1f",
+                object != nullptr ? object->NameHash() : 0u, static_cast<double>(body->GetMass()),
+                static_cast<double>(length), static_cast<double>(force));
   }
   world->RemovePhantom(query);
   query->RemoveReference();

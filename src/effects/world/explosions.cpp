@@ -121,6 +121,8 @@ bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position
   const CCore* source = instigator != nullptr ? CoreOfUnit(instigator) : nullptr;
   record.source_id = source != nullptr ? source->entity_id : 0u;
   AddRecentExplosion(record);
+  LOG_DEBUG("effects", "explosion of kind %d recorded for the triggers: radius squared %.1f, source %08X (%zu recent)",
+            kind, static_cast<double>(record.radius_squared), record.source_id, RecentExplosionCount());
   // 5.
   CImpactManager::Get().AddEnvironmentEffect(effect);
   ++explosions_spawned;

@@ -21,6 +21,9 @@
 #include "hud/hud_controller.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
+#include "effects/effects_services.h"
+#include "effects/impacts/gore.h"
+#include "world/world_services.h"
 #include "app/level/sample_level_driver.h"
 
 namespace {
@@ -239,6 +242,47 @@ TEST_F(SampleLevelReplayTest, AReplayThatDriftsTakesOverAtTheNextSynchronisation
     EXPECT_FALSE(CGameStatus::Get().HasPlayback());
     ReturnToShell();
   }
+  Quit();
+}
+
+// Gore is presentation: a recording with the gore option on, in which a
+// frag grenade is thrown beside a soldier, explodes, kills him and blows his
+// body apart, replays to its end with every synchronisation record met with
+// the option off, where no body part is thrown.
+TEST_F(SampleLevelReplayTest, AGrenadeRecordedWithGoreOnReplaysWithEverySynchronisationRecordMetWithGoreOff) {
+  const uint8_t gore_kept = WorldGoreEnabled;
+  const auto throw_at_frame_five = [](uint32_t frame) {
+    if (frame == 5) {
+      EXPECT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 12 1.5 8 10.5 0 8.5"));
+    }
+  };
+  // The option is read at the level start too; it is held through play.
+  WorldGoreEnabled = 1;
+  const uint32_t bursts_before = CGoreChunks::bursts;
+  const uint32_t explosions_before = CEffectsManager::Get().explosions_spawned;
+  const RunEnd recorded = RecordRun([&](uint32_t frame) {
+    EXPECT_EQ(WorldGoreEnabled, 1);
+    throw_at_frame_five(frame);
+  });
+  EXPECT_EQ(CEffectsManager::Get().explosions_spawned, explosions_before + 1);
+  EXPECT_GT(CGoreChunks::bursts, bursts_before) << "the recorded blast threw no body parts";
+
+  WorldGoreEnabled = 0;
+  const uint32_t bursts_recorded = CGoreChunks::bursts;
+  EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u,
+                   [&](uint32_t frame) {
+                     WorldGoreEnabled = 0;
+                     throw_at_frame_five(frame);
+                   }),
+            kRecordedFrames);
+  EXPECT_EQ(CEffectsManager::Get().explosions_spawned, explosions_before + 2);
+  EXPECT_EQ(CGoreChunks::bursts, bursts_recorded);
+  const RunEnd replayed = CurrentRunEnd();
+  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+  EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
+  EXPECT_EQ(replayed.logic, recorded.logic);
+  WorldGoreEnabled = gore_kept;
+  ReturnToShell();
   Quit();
 }
 
