@@ -77,4 +77,47 @@ TEST(SoldierCombatProgramRun, TheGateRunHoldsCoverDucksAndRisesAndAGrenadeDetona
   EXPECT_GT(differing, pixels.size() / 4);
 }
 
+// The same gate run ended in its squad member's duck, with the view on a
+// fixed camera a few metres in front of Alpha once the gate gunner has
+// opened fire on him: the last frame shows slot 2 bent into his standing cover pose
+// under the gunner's fire (his self-preservation in its cover state, not yet
+// risen), kept as a golden.
+TEST(SoldierCombatProgramRun, TheGateRunsPictureShowsTheSquadMemberUnderFireInHisCoverPose) {
+  platform::SoftwareGl gl = platform::MakeSoftwareGlDevice();
+  REQUIRE_GL_DEVICE(gl);
+  gl.device.reset();
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("soldier_cover_picture_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/gate.txt";
+  setup.frames = 1014;
+  setup.launch_command = "outpost";
+  setup.consoles = {"Spawn.Despawn garrison_1 Now=1", "Spawn.Despawn garrison_2 Now=1", "760:Trigger.Set gate_alarm",
+                    "950:Camera.Fixed 16.2 1.4 1.4 -100 -15", "1013:AI.Combat Alpha 2"};
+  setup.arguments = "--video offscreen --screenshot cover.png";
+  setup.home = home;
+  const ProgramRun run = RunGame("soldier_cover_picture", setup);
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  std::string error;
+  const bool read = platform::ReadPngFile((home / "cover.png").string(), &pixels, &width, &height, &error);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ASSERT_NE(run.log.find("video: offscreen"), std::string::npos) << run.log;
+  // The gunner's fire on slot 2, his duck with the cover clip, and, in the
+  // frame before the picture, his self-preservation still in cover: he has
+  // not risen.
+  ExpectStepsInOrder(run.log, {"manual trigger gate_alarm", "post 0x5D368B69 manned by",
+                               "soldier fire: unit 291 starts in mode 0 at (15.70, 1.90, -1.91)",
+                               "camera: blending to the fixed camera at (16.20, 1.40, 1.40)",
+                               "self-preservation: unit 171 ducks (clip)",
+                               "AI.Combat: unit 171 list 4: self-preservation state 9"});
+  EXPECT_EQ(run.log.find("self-preservation: unit 171 rises"), std::string::npos) << run.log;
+  ASSERT_TRUE(read) << error;
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 480u);
+  EXPECT_TRUE(platform::MatchesGolden("gate_squad_soldier_in_cover", pixels, width, height));
+}
+
 }  // namespace
