@@ -12,7 +12,6 @@
 #include <string>
 
 #include "core/text/crc_string.h"
-#include "game_test_paths.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -24,14 +23,12 @@ std::string Hex(uint32_t value) {
 }
 
 TEST(BoundingProgramRun, ThePadsScoutMoveAtTheWallsEndSplitsTheTeamRoundTheCornerFirst) {
-  ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/bound.txt";
-  setup.frames = 700;
-  setup.launch_command = "range";
-  setup.consoles = {"5:Spawn.Despawn enemy_yard Now=1", "5:Spawn.Despawn enemy_window Now=1",
-                    "5:Spawn.Despawn enemy_hidden Now=1", "10:AI.SelfPreservation Alpha off",
-                    "100:AI.Path Alpha 4 3 0 11"};
-  const ProgramRun run = RunGame("bounding_run", setup);
+  const ProgramRun run = RunGame(
+      "bounding_run",
+      SampleScriptRun("bound.txt", "range", 700,
+                      {"5:Spawn.Despawn enemy_yard Now=1", "5:Spawn.Despawn enemy_window Now=1",
+                       "5:Spawn.Despawn enemy_hidden Now=1", "10:AI.SelfPreservation Alpha off",
+                       "100:AI.Path Alpha 4 3 0 11"}));
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   std::smatch walker;
   ASSERT_TRUE(std::regex_search(run.log, walker, std::regex(R"(AI\.Path: unit (\d+) queued)"))) << run.log;
