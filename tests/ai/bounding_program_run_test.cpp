@@ -7,20 +7,12 @@
 // at the corner and fires round it before the bound goes on.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
 
-#include "core/text/crc_string.h"
 #include "shell/program_run_support.h"
 
 namespace {
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
 
 TEST(BoundingProgramRun, ThePadsScoutMoveAtTheWallsEndSplitsTheTeamRoundTheCornerFirst) {
   const ProgramRun run = RunGame(
@@ -33,8 +25,8 @@ TEST(BoundingProgramRun, ThePadsScoutMoveAtTheWallsEndSplitsTheTeamRoundTheCorne
   std::smatch walker;
   ASSERT_TRUE(std::regex_search(run.log, walker, std::regex(R"(AI\.Path: unit (\d+) queued)"))) << run.log;
   const std::string walked = "path: unit " + walker[1].str() + " done";
-  const std::string menu = Hex(CrcStringConst("TeamPickMove"));
-  const std::string scout = Hex(CrcStringConst("scout"));
+  const std::string menu = NameHashInLog("TeamPickMove").substr(2);
+  const std::string scout = NameHashInLog("scout").substr(2);
   const std::string open = "radial menu " + menu + " opened (toggle mode, default direction 0, enabled: up down right";
   const std::string chosen = "radial menu " + menu + ": direction 3 chosen";
   const std::string action = "radial action MOVE_ORDER parameter " + scout;
