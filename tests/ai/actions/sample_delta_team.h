@@ -98,6 +98,16 @@ bool DownSampleSoldier(CAISoldier* soldier, StepFrame frame) {
   return soldier->SoldierCharacter()->IsDownState();
 }
 
+// The team stands in the yard south of the west room's wall, whose west
+// end is a usable corner; slots 1 to 4 from east to west.
+inline void PlaceSampleTeamInYard(CAITeam* team) {
+  float x = -5.2f;
+  team->ForEachMemberSoldier([&x](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
+    x -= 0.6f;
+  });
+}
+
 // Puts Alpha's squad leader down at `at` (out of a test's lines of fire).
 inline void PlaceSampleSquadLeader(const Vector3& at) {
   CAISoldier* leader = FindSampleSquadLeader();
@@ -119,15 +129,7 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
     return team;
   }
 
-  // The team stands in the yard south of the west room's wall, whose west
-  // end is a usable corner; slots 1 to 4 from east to west.
-  static void PlaceInYard(CAITeam* team) {
-    float x = -5.2f;
-    team->ForEachMemberSoldier([&x](CAIActor* member) {
-      PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
-      x -= 0.6f;
-    });
-  }
+  static void PlaceInYard(CAITeam* team) { PlaceSampleTeamInYard(team); }
 
   // Every member forgets its threats, shares its list with the team and
   // senses nobody.
