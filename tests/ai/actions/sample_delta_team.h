@@ -108,6 +108,20 @@ inline void PlaceSampleTeamInYard(CAITeam* team) {
   });
 }
 
+// The bounding move the team's move order gives toward a point 6 ahead of
+// its leader along `along` (the move order's bounding mode, the whole team).
+inline CAITarget SampleBoundingMoveAhead(CAITeam* team, const Vector3& along) {
+  const Vector3 from = team->GetLeaderSoldier()->GetBodyPosition();
+  CAITarget target;
+  target.Reset();
+  target.word_a = 1;
+  target.word_b = 1;
+  target.index = -1;
+  target.point = Vector3{from.x + 6.0f * along.x, 0.0f, from.z + 6.0f * along.z};
+  target.flags &= ~uint32_t{kTargetLocal};
+  return target;
+}
+
 // Puts Alpha's squad leader down at `at` (out of a test's lines of fire).
 inline void PlaceSampleSquadLeader(const Vector3& at) {
   CAISoldier* leader = FindSampleSquadLeader();

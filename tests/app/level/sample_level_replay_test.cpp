@@ -161,6 +161,16 @@ class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
     }
     return played;
   }
+
+  // Replays "outpost_run" whole with `after_frame`: no synchronisation record
+  // takes over, and it ends at the recorded run's game time and generators.
+  void ReplayToTheEndAs(const RunEnd& recorded, const AfterFrame& after_frame) {
+    EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, after_frame), kRecordedFrames);
+    EXPECT_TRUE(CGameStatus::Get().HasPlayback());
+    const RunEnd replayed = CurrentRunEnd();
+    EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+    EXPECT_EQ(replayed.logic, recorded.logic);
+  }
 };
 
 TEST_F(SampleLevelReplayTest, TheRecordedLevelReplaysToItsEndWithEverySynchronisationRecordMatching) {
@@ -375,11 +385,7 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
   EXPECT_GT(steps_outside_show, 100u);
 
   Run replayed_run;
-  EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, drive(replayed_run)), kRecordedFrames);
-  EXPECT_TRUE(CGameStatus::Get().HasPlayback());
-  const RunEnd replayed = CurrentRunEnd();
-  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
-  EXPECT_EQ(replayed.logic, recorded.logic);
+  ReplayToTheEndAs(recorded, drive(replayed_run));
   EXPECT_EQ(replayed_run.id, recorded_run.id);
   ASSERT_EQ(replayed_run.seen.size(), recorded_run.seen.size());
   for (size_t i = 0; i < replayed_run.seen.size(); ++i) {
@@ -440,11 +446,7 @@ class ActionReplayTest : public SampleLevelReplayTest {
     ASSERT_TRUE(recorded_run.running[1]);
 
     Run replayed_run;
-    EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, drive(replayed_run)), kRecordedFrames);
-    EXPECT_TRUE(CGameStatus::Get().HasPlayback());
-    const RunEnd replayed = CurrentRunEnd();
-    EXPECT_EQ(replayed.clock_total, recorded.clock_total);
-    EXPECT_EQ(replayed.logic, recorded.logic);
+    ReplayToTheEndAs(recorded, drive(replayed_run));
     EXPECT_EQ(replayed_run.handle.slot, recorded_run.handle.slot);
     EXPECT_EQ(replayed_run.handle.id, recorded_run.handle.id);
     EXPECT_EQ(replayed_run.running, recorded_run.running);
@@ -510,15 +512,7 @@ TEST_F(ActionReplayTest, APreBoundRoundTheWestRoomsCornerReplaysAtTheSameTurns) 
         Vector3 along;
         Vector3 side;
         if (team == nullptr || !AIPreBoundCorner(team, edge, along, side)) return CAIActionHandle::None();
-        // The bounding move as the team's move order gives it.
-        const Vector3 from = team->GetLeaderSoldier()->GetBodyPosition();
-        CAITarget target;
-        target.Reset();
-        target.word_a = 1;
-        target.word_b = 1;
-        target.index = -1;
-        target.point = Vector3{from.x + 6.0f * along.x, 0.0f, from.z + 6.0f * along.z};
-        target.flags &= ~uint32_t{kTargetLocal};
+        CAITarget target = SampleBoundingMoveAhead(team, along);
         if (!CAIManager::Get().ExecuteMoveOrder(CActorHandle::FromActor(team), target))
           return CAIActionHandle::None();
         for (int list = 0; list < CAIActor::kListCount; ++list) {
