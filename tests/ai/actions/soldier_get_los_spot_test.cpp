@@ -15,9 +15,8 @@
 #include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
-#include "ai/nav/nav_outlines.h"
+#include "ai/nav/nav_test_level.h"
 #include "ai/nav/nav_world.h"
-#include "content/nav_source.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_kit.h"
@@ -38,21 +37,15 @@ class SightSpotLevelTest : public AITest {
  protected:
   void SetUp() override {
     AITest::SetUp();
-    CNavWorld::Reset(CNavWorld::Get());
-    CAITuning::Get().SetDefaults();
-    CAITuning::Get().PostProcess();
+    ResetNavWorldAndTuning();
     ResetCombatRules();
     LoadDefaultTuning();
     CPhysicsManager& physics = CPhysicsManager::Get();
     physics.ShutdownLevel();
     physics.ReleaseTemplates();
     ASSERT_TRUE(physics.InitLevel());
-    std::vector<uint8_t> bytes;
-    std::vector<NavOutlineSource> outlines;
-    std::string error;
-    ASSERT_TRUE(CompileNavSource(kOpenYard, "test", &bytes, &outlines, &error)) << error;
-    ASSERT_EQ(CNavWorld::Get()->LoadCellFileFromMemory(bytes.data(), bytes.size()), CNavWorld::kLoaded);
-    CNavWorld::BuildLevelData(CNavWorld::Get());
+    LoadNavSourceIntoWorld(kOpenYard);
+    ASSERT_FALSE(HasFatalFailure());
     BuildCoverSegments(CSideRelations::Get());
     CCoverQueryCache::Get().Clear();
   }
