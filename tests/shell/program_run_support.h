@@ -14,6 +14,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 #include "core/text/crc_string.h"
 #include "game_test_paths.h"
@@ -56,6 +57,18 @@ struct ProgramRunSetup {
   // on real time, such as the online service's spacing of requests.
   bool paced = false;
 };
+
+// The sample data root's pad script `file` run for `frames` frames from the
+// start command `launch_command`, with the console's "FRAME:COMMAND" texts.
+inline ProgramRunSetup SampleScriptRun(const char* file, const char* launch_command, int frames,
+                                       std::vector<std::string> consoles = {}) {
+  ProgramRunSetup setup;
+  setup.script_path = std::string(GAME_TEST_BINARY_DIR "/data/") + file;
+  setup.frames = frames;
+  setup.launch_command = launch_command;
+  setup.consoles = std::move(consoles);
+  return setup;
+}
 
 // `name` names the run's folder under the temporary directory; the folder
 // goes when the run is over.

@@ -16,6 +16,7 @@
 #include "ai/ai_soldier.h"
 #include "app/saved_game_resume.h"
 #include "app/saved_game_write.h"
+#include "core/debug/console.h"
 #include "core/time/clock.h"
 #include "characters/soldier.h"
 #include "world/game_object.h"
@@ -168,6 +169,49 @@ TEST_F(CarrySavedGameTest, APutDownSavedWhileItsClipsPlayLetsGoOnlyOnceTheyHaveP
   ExpectSameSteps(resumed, uninterrupted);
   EXPECT_EQ(Logged("let go of unit"), 1u) << LogText();
   EXPECT_EQ(Named("soldier_d")->flag_a & kSoldierCarried, 0u);
+  ReturnToShell();
+  Quit();
+}
+
+// The console's put-down: a soldier who carries no one is told so and nothing
+// is queued; the carrier is given the drop action, plays its clips and lets
+// his man go, who is no longer carried.
+TEST_F(CarrySavedGameTest, TheConsolesDropHasTheCarrierPutHisManDown) {
+  ASSERT_TRUE(EnterWithTheCarry()) << LogText();
+  CAISoldier* carrier = Named("soldier_b");
+  CAISoldier* casualty = Named("soldier_d");
+  CAISoldier* other = Named("soldier_c");
+  ASSERT_NE(other, nullptr);
+  ASSERT_FALSE(other->IsCarrying());
+  const uint32_t carrier_id = CSerializable::GetId(carrier->GetUnit());
+  const uint32_t other_id = CSerializable::GetId(other->GetUnit());
+  const struct {
+    std::string command;
+    std::string answer;
+  } refused[] = {{"AI.Drop", "AI.Drop: name a unit by its object id"},
+                 {"AI.Drop 0.5", "AI.Drop: name a unit by its object id"},
+                 {"AI.Drop " + std::to_string(other_id), "AI.Drop: unit " + std::to_string(other_id) + " carries no one"}};
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.command);
+    log_.clear();
+    CConsole::Get().Execute(row.command.c_str());
+    EXPECT_EQ(Logged(row.answer.c_str()), 1u) << LogText();
+    EXPECT_EQ(Logged("queued CAISoldierDropAction"), 0u) << LogText();
+  }
+  log_.clear();
+  ASSERT_TRUE(CConsole::Get().Execute(("AI.Drop " + std::to_string(carrier_id)).c_str()));
+  const std::string queued = "AI.Drop: unit " + std::to_string(carrier_id) + " queued CAISoldierDropAction";
+  ASSERT_GE(Logged(queued.c_str()), 1u) << LogText();
+  int frames = 0;
+  while (frames < 300 && carrier->IsCarrying()) {
+    Frame(33);
+    ++frames;
+  }
+  EXPECT_FALSE(carrier->IsCarrying()) << LogText();
+  // Not at once: the put-down clips play first.
+  EXPECT_GT(frames, 1) << LogText();
+  EXPECT_EQ(Logged("let go of unit"), 1u) << LogText();
+  EXPECT_EQ(casualty->flag_a & kSoldierCarried, 0u);
   ReturnToShell();
   Quit();
 }

@@ -303,16 +303,9 @@ TEST_F(LOSFireSavedGameTest, ATeamTakingItsPlacesRoundACornerGoesOnInStepFromThe
   Vector3 along;
   Vector3 side;
   ASSERT_TRUE(AIPreBoundCorner(team, edge, along, side)) << "no wall end at the leading soldier";
-  const Vector3 from = team->GetLeaderSoldier()->GetBodyPosition();
   // The bounding move as the team's move order gives it (the order's
   // message is dropped while the yard's guard sees a member).
-  CAITarget target;
-  target.Reset();
-  target.word_a = 1;
-  target.word_b = 1;
-  target.index = -1;
-  target.point = Vector3{from.x + 6.0f * along.x, 0.0f, from.z + 6.0f * along.z};
-  target.flags &= ~uint32_t{kTargetLocal};
+  CAITarget target = SampleBoundingMoveAhead(team, along);
   log_.clear();
   ASSERT_TRUE(CAIManager::Get().ExecuteMoveOrder(CActorHandle::FromActor(team), target)) << LogText();
   ASSERT_EQ(Logged("pre-bound step on channel"), 1u) << LogText();

@@ -98,6 +98,30 @@ bool DownSampleSoldier(CAISoldier* soldier, StepFrame frame) {
   return soldier->SoldierCharacter()->IsDownState();
 }
 
+// The team stands in the yard south of the west room's wall, whose west
+// end is a usable corner; slots 1 to 4 from east to west.
+inline void PlaceSampleTeamInYard(CAITeam* team) {
+  float x = -5.2f;
+  team->ForEachMemberSoldier([&x](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
+    x -= 0.6f;
+  });
+}
+
+// The bounding move the team's move order gives toward a point 6 ahead of
+// its leader along `along` (the move order's bounding mode, the whole team).
+inline CAITarget SampleBoundingMoveAhead(CAITeam* team, const Vector3& along) {
+  const Vector3 from = team->GetLeaderSoldier()->GetBodyPosition();
+  CAITarget target;
+  target.Reset();
+  target.word_a = 1;
+  target.word_b = 1;
+  target.index = -1;
+  target.point = Vector3{from.x + 6.0f * along.x, 0.0f, from.z + 6.0f * along.z};
+  target.flags &= ~uint32_t{kTargetLocal};
+  return target;
+}
+
 // Puts Alpha's squad leader down at `at` (out of a test's lines of fire).
 inline void PlaceSampleSquadLeader(const Vector3& at) {
   CAISoldier* leader = FindSampleSquadLeader();
@@ -119,15 +143,7 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
     return team;
   }
 
-  // The team stands in the yard south of the west room's wall, whose west
-  // end is a usable corner; slots 1 to 4 from east to west.
-  static void PlaceInYard(CAITeam* team) {
-    float x = -5.2f;
-    team->ForEachMemberSoldier([&x](CAIActor* member) {
-      PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
-      x -= 0.6f;
-    });
-  }
+  static void PlaceInYard(CAITeam* team) { PlaceSampleTeamInYard(team); }
 
   // Every member forgets its threats, shares its list with the team and
   // senses nobody.

@@ -16,6 +16,24 @@
 #include "content/nav_source.h"
 #include "core/text/crc_string.h"
 
+// The navigation world emptied and the built-in tuning, as a level starts.
+inline void ResetNavWorldAndTuning() {
+  CNavWorld::Reset(CNavWorld::Get());
+  CAITuning::Get().SetDefaults();
+  CAITuning::Get().PostProcess();
+}
+
+// Compiles the source, loads it into the navigation world and grids it;
+// fails the test when any step does.
+inline void LoadNavSourceIntoWorld(const std::string& source) {
+  std::vector<uint8_t> bytes;
+  std::vector<NavOutlineSource> outlines;
+  std::string error;
+  ASSERT_TRUE(CompileNavSource(source, "test", &bytes, &outlines, &error)) << error;
+  ASSERT_EQ(CNavWorld::Get()->LoadCellFileFromMemory(bytes.data(), bytes.size()), CNavWorld::kLoaded);
+  CNavWorld::BuildLevelData(CNavWorld::Get());
+}
+
 class NavLevelTest : public ::testing::Test {
  protected:
   // The tuning is the built-in one: a level run earlier in the process

@@ -25,6 +25,14 @@
 #include "effects/impacts/gore.h"
 #include "world/world_services.h"
 #include "app/level/sample_level_driver.h"
+#include "ai/actions/clear_area_actions.h"
+#include "ai/actions/sample_delta_team.h"
+#include "ai/actions/segment_probe.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_pre_bound_action.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_team.h"
+#include "physics/physics_manager.h"
 
 namespace {
 
@@ -157,6 +165,16 @@ class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
       if (frame != skip_draw) DrawLogicNumber(frame);
     }
     return played;
+  }
+
+  // Replays "outpost_run" whole with `after_frame`: no synchronisation record
+  // takes over, and it ends at the recorded run's game time and generators.
+  void ReplayToTheEndAs(const RunEnd& recorded, const AfterFrame& after_frame) {
+    EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, after_frame), kRecordedFrames);
+    EXPECT_TRUE(CGameStatus::Get().HasPlayback());
+    const RunEnd replayed = CurrentRunEnd();
+    EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+    EXPECT_EQ(replayed.logic, recorded.logic);
   }
 };
 
@@ -413,11 +431,7 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
   EXPECT_GT(steps_outside_show, 100u);
 
   Run replayed_run;
-  EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, drive(replayed_run)), kRecordedFrames);
-  EXPECT_TRUE(CGameStatus::Get().HasPlayback());
-  const RunEnd replayed = CurrentRunEnd();
-  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
-  EXPECT_EQ(replayed.logic, recorded.logic);
+  ReplayToTheEndAs(recorded, drive(replayed_run));
   EXPECT_EQ(replayed_run.id, recorded_run.id);
   ASSERT_EQ(replayed_run.seen.size(), recorded_run.seen.size());
   for (size_t i = 0; i < replayed_run.seen.size(); ++i) {
@@ -435,6 +449,126 @@ TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronis
   CCinematicManager::first_letterbox = first_letterbox;
   ReturnToShell();
   Quit();
+}
+
+// The line-of-sight and fire actions, each started at the same frame of the
+// recorded run and of its replay: it runs there at the same turns, the AI
+// actors' checksum is the same frame for frame, and every synchronisation
+// record of the recording is met while it runs.
+constexpr uint32_t kPrepareFrame = 30;
+constexpr uint32_t kActionFrame = 32;
+
+class ActionReplayTest : public SampleLevelReplayTest {
+ protected:
+  // Per frame from the start on: the action still runs, and the AI actors'
+  // checksum.
+  struct Run {
+    CAIActionHandle handle = CAIActionHandle::None();
+    std::vector<bool> running;
+    std::vector<uint32_t> checksums;
+  };
+  // `prepare` places what the action needs at kPrepareFrame; `start` queues
+  // it at kActionFrame and gives its handle (none on failure).
+  void RecordAndReplay(const std::function<void()>& prepare, const std::function<CAIActionHandle()>& start) {
+    auto drive = [&](Run& run) {
+      return [&prepare, &start, &run](uint32_t frame) {
+        if (frame == kPrepareFrame) prepare();
+        if (frame == kActionFrame) run.handle = start();
+        if (frame < kActionFrame) return;
+        const CAIAction* action = CAIActionManager::Get().Find(run.handle);
+        run.running.push_back(action != nullptr && !action->IsFinished());
+        // The actors' and squads' part of the AI checksum (the ragdolls'
+        // part taken out).
+        run.checksums.push_back(CAIManager::Get().ComputeChecksum() ^
+                                ComputeSoldierPhysicsChecksum(CPhysicsManager::Get()));
+      };
+    };
+    Run recorded_run;
+    const RunEnd recorded = RecordRun(drive(recorded_run));
+    ASSERT_FALSE(recorded_run.handle.IsNone()) << "the action was not queued";
+    ASSERT_EQ(recorded_run.running.size(), kRecordedFrames - kActionFrame);
+    // It started and ran on past the frame it was queued in.
+    ASSERT_TRUE(recorded_run.running[0]);
+    ASSERT_TRUE(recorded_run.running[1]);
+
+    Run replayed_run;
+    ReplayToTheEndAs(recorded, drive(replayed_run));
+    EXPECT_EQ(replayed_run.handle.slot, recorded_run.handle.slot);
+    EXPECT_EQ(replayed_run.handle.id, recorded_run.handle.id);
+    EXPECT_EQ(replayed_run.running, recorded_run.running);
+    ASSERT_EQ(replayed_run.checksums.size(), recorded_run.checksums.size());
+    for (size_t i = 0; i < recorded_run.checksums.size(); ++i)
+      ASSERT_EQ(replayed_run.checksums[i], recorded_run.checksums[i]) << "frame " << kActionFrame + i;
+    ReturnToShell();
+    Quit();
+  }
+  static CAITeam* Alpha() { return CAIManager::Get().FindTeamByName(CrcStringConst("Alpha")); }
+};
+
+TEST_F(ActionReplayTest, ASmartFireAtTheGatesGuardReplaysAtTheSameTurns) {
+  RecordAndReplay([] {},
+                  []() -> CAIActionHandle {
+                    CAITeam* team = Alpha();
+                    CAISoldier* shooter = team != nullptr ? team->FindMemberBySlot(1, false) : nullptr;
+                    const CAISoldier* guard = FindSampleGuard();
+                    if (shooter == nullptr || guard == nullptr) return CAIActionHandle::None();
+                    CAISoldierSmartFireActionRequest order(
+                        shooter, guard->GetPosition(), 0, nullptr, 0.0f, 0, 0, nullptr,
+                        CAISoldierSmartFireAction::kOptTakeCover | CAISoldierSmartFireAction::kOptNoLOSChild |
+                            CAISoldierSmartFireAction::kOptGetLOS | CAISoldierSmartFireAction::kOptAimAtPoint);
+                    const CAIActionHandle smart = CAISoldierSmartFireAction::Queue(order);
+                    if (!smart.IsNone()) shooter->AddAction(smart, kChannelKindCode, nullptr, false);
+                    return smart;
+                  });
+}
+
+TEST_F(ActionReplayTest, AClearAreaRoundTheTeamReplaysAtTheSameTurns) {
+  RecordAndReplay([] {},
+                  []() -> CAIActionHandle {
+                    CAITeam* team = Alpha();
+                    if (team == nullptr) return CAIActionHandle::None();
+                    Vector3 middle{0.0f, 0.0f, 0.0f};
+                    float members = 0.0f;
+                    team->ForEachMemberSoldier([&](CAIActor* member) {
+                      const Vector3 at = static_cast<CAISoldier*>(member)->GetPosition();
+                      middle = Vector3{middle.x + at.x, 0.0f, middle.z + at.z};
+                      members += 1.0f;
+                    });
+                    if (members == 0.0f) return CAIActionHandle::None();
+                    CAITeamClearAreaActionRequest request(team);
+                    for (int i = 0; i < 16; ++i) request.area.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+                    request.area.m[12] = middle.x / members;
+                    request.area.m[14] = middle.z / members;
+                    request.point = Vector3{3.0f, 0.0f, 1.5f};
+                    const CAIActionHandle clear = CAITeamClearAreaAction::Queue(request);
+                    if (!clear.IsNone()) team->AddAction(clear, kChannelKindCode, nullptr, false);
+                    return clear;
+                  });
+}
+
+TEST_F(ActionReplayTest, APreBoundRoundTheWestRoomsCornerReplaysAtTheSameTurns) {
+  RecordAndReplay(
+      [] {
+        CAITeam* team = BuildSampleDeltaTeam();
+        if (team != nullptr) PlaceSampleTeamInYard(team);
+      },
+      []() -> CAIActionHandle {
+        CAITeam* team = CAIManager::Get().FindTeamByName(kSampleDelta);
+        AICornerEdge edge;
+        Vector3 along;
+        Vector3 side;
+        if (team == nullptr || !AIPreBoundCorner(team, edge, along, side)) return CAIActionHandle::None();
+        CAITarget target = SampleBoundingMoveAhead(team, along);
+        if (!CAIManager::Get().ExecuteMoveOrder(CActorHandle::FromActor(team), target))
+          return CAIActionHandle::None();
+        for (int list = 0; list < CAIActor::kListCount; ++list) {
+          for (const CAIActionHandle& handle : team->List(list)) {
+            if (dynamic_cast<CAITeamPreBoundAction*>(CAIActionManager::Get().Find(handle)) != nullptr)
+              return handle;
+          }
+        }
+        return CAIActionHandle::None();
+      });
 }
 
 }  // namespace
