@@ -67,3 +67,26 @@ TEST(TeamDeathProgramRun, LabelsOverTheEnemiesThenThePanelAsksForAnotherTeam) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game program on "outpost": every soldier of Alpha, the team under
+// control, is downed from the console. The unit loss hands control on at
+// once, first to the next soldier of Alpha, then to Bravo's leader, so the
+// team-death panel never has to ask for a team and the team pick never
+// sends the HUD to its inactive state; the five casualties then lose the
+// mission.
+TEST(TeamDeathProgramRun, LosingTheControlledTeamHandsControlToBravosLeaderWithoutThePanel) {
+  const ProgramRun run = RunOutpost("team_pick_run", "1 0 insert\n", 160,
+                                    {"100:AI.Health soldier_a 2", "100:AI.Health soldier_b 2",
+                                     "100:AI.Health soldier_c 2", "100:AI.Health soldier_d 2",
+                                     "100:AI.Health soldier_e 2", "140:HUD.Panels"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"controlled unit Sam", "AI.Health soldier_d 2", "controlled unit Nate",
+                               "AI.Health soldier_e 2", "controlled unit Marc", "selected team 13C04204",
+                               "console: HUD.Panels", "team-death panel: state 0, alpha 0.000 to 0.000"});
+  EXPECT_EQ(run.log.find("team-death panel: state 0 to 1"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("team pick: no team takes orders"), std::string::npos) << run.log;
+}
+
+}  // namespace
