@@ -67,7 +67,8 @@ void BM_HUDDrawOverlayPassWithFullPanels(benchmark::State& state) {
     state.SkipWithError("the level gave too few units to fill the panels");
     return;
   }
-  HUDUpdate(0.033f);
+  // No HUD update after the filling: the tracker would let the repeated
+  // records go again.
   const VornCamera* camera = CursorViewCamera();
   for (auto _ : state) HUDDrawOverlayPass(camera);
   state.counters["status_entries"] = static_cast<double>(panel.count);
