@@ -31,9 +31,13 @@ std::string PanelsShown() {
   const CUnitStatusPanel& panel = CUnitStatusPanel::Get();
   for (int32_t i = 0; i < panel.count; ++i) {
     const CUnitStatusPanel::Entry& e = panel.entries[i];
-    std::snprintf(line, sizeof line, "entry %d kind %d unit %08X active %u hidden %u\n", i, e.kind, e.unit,
+    // A soldier's callout shows only once the view has had him on screen
+    // near its middle: that follows the camera, not the world, and is left
+    // out. Team callouts show by the world alone.
+    const bool hidden = (e.callout.flags & CHUDCallout::kHidden) != 0;
+    std::snprintf(line, sizeof line, "entry %d kind %d unit %08X active %u%s\n", i, e.kind, e.unit,
                   e.state & CUnitStatusPanel::kActive,
-                  (e.callout.flags & CHUDCallout::kHidden) != 0 ? 1u : 0u);
+                  e.kind == CUnitStatusPanel::kSoldier ? "" : hidden ? " hidden" : " shown");
     text += line;
   }
   const CUnitRoster& roster = CUnitRoster::Get();
