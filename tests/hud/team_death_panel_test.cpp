@@ -16,6 +16,7 @@
 #include "hud/hud_state_machine.h"
 #include "hud/hud_units_test_support.h"
 #include "hud/team_death_panel.h"
+#include "hud/unit_selection.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "script/script_manager.h"
@@ -282,6 +283,36 @@ TEST_F(TeamDeathPanelUnitsTest, TheMessageDrawsOnlyWithoutTheScriptLock) {
   EXPECT_FLOAT_EQ(panel.alpha_target, 0.0f);
   EXPECT_FLOAT_EQ(panel.alpha_rate, -0.5f) << "the fade down takes a second from where it stood";
   EXPECT_FLOAT_EQ(panel.alpha, 0.375f);
+}
+
+}  // namespace
+
+namespace {
+
+// A fall hands control on inside the fallen soldier's team only: with
+// nobody of Alpha left the panel asks for another team and the player waits,
+// though Bravo is there; selecting Bravo then gives Bravo's leader
+// control and the next step hides the panel and ends the wait.
+TEST_F(TeamDeathPanelUnitsTest, TheLastOfTheControlledTeamDownAsksForAnotherTeamThatThePickGives) {
+  CHUDController& hud = CHUDController::Get();
+  CCore* alpha_leader = OwnUnit(41, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
+  CCore* alpha_member = OwnUnit(42, Vector3{1.0f, 0.0f, 0.0f}, kAlpha);
+  CCore* bravo_leader = OwnUnit(43, Vector3{5.0f, 0.0f, 0.0f}, kBravo);
+  CTeamDeathPanel& panel = CTeamDeathPanel::Get();
+  hud.SetControlledUnit(alpha_leader, 0, false, false, true);
+  Soldier(alpha_member)->down = true;
+  Soldier(alpha_leader)->down = true;
+  HandlePlayerUnitLost(alpha_leader, false);
+  EXPECT_EQ(hud.ControlledUnit(), nullptr) << "Bravo is not taken without the player";
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kSelect);
+  EXPECT_NE(GameplayPanel().flags & GameplayContextPanel::kWaiting, 0);
+  panel.Update(0.1f);
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kSelect) << "the question stays until a team is picked";
+  EXPECT_TRUE(SelectTeam(Soldier(bravo_leader)->GetTeam(), true, false));
+  EXPECT_EQ(hud.ControlledUnit(), bravo_leader);
+  panel.Update(0.1f);
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kHidden);
+  EXPECT_EQ(GameplayPanel().flags & GameplayContextPanel::kWaiting, 0);
 }
 
 }  // namespace
