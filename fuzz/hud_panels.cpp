@@ -1,8 +1,8 @@
 // Feeds arbitrary numbers to the arithmetic of the HUD's panels (the
 // screen-edge projection and the callouts' placement, the ammunition
-// percentage, the CE springs, the name fade, the pulse and the flash) and
-// arbitrary session slot words to the talking-player list: every answer
-// stays within its bounds.
+// percentage, the CE springs and fill fan, the name fade, the pulse and the
+// flash) and arbitrary session slot words to the talking-player list: every
+// answer stays within its bounds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "hud/hud_panel_math.h"
 #include "hud/team_death_panel.h"
+#include "hud/unit_roster.h"
 #include "hud/unit_status_panel.h"
 #include "net/slot_table.h"
 
@@ -54,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)PulseColour(in.Real(), in.Word(), in.Word());
   const float flash = FadeFlashStrength(in.Real(), in.Real());
   if (flash > 40.0f) __builtin_trap();
+  // The CE meter's fill fan for any level and meter: within its buffer, its
+  // places rising.
+  CEFanStop stops[31];
+  const int32_t fan = CEMeterFillStops(in.Real(), in.Real(), stops, static_cast<int32_t>(in.Word() % 32));
+  if (fan < 0 || fan > 31) __builtin_trap();
+  for (int32_t i = 1; i < fan; ++i)
+    if (!(stops[i].t > stops[i - 1].t)) __builtin_trap();
   CNetSlotTable table;
   bool talking[CTeamDeathPanel::kTalkingSlots];
   for (int32_t i = 0; i < CNetSlotTable::kSlots; ++i) {

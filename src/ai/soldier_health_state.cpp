@@ -136,7 +136,7 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     return;
   }
   if (state == 1) {
-    if (IsIncapacitated()) HandlePlayerUnitLost(core, true);
+    if (IsIncapacitated()) HandlePlayerUnitLost(core, false);
     PostUnitStateMessage(unique_id, kUnitWounded, core_id, side_index);
     LOG_DEBUG("ai", "soldier %08X health: unit wounded", name_hash);
     return;
@@ -218,7 +218,9 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   }
   // The common tail of states 2, 3 and 4.
   FinishActions(false, nullptr, false, 0, 1);
-  HandlePlayerUnitLost(core, true);
+  // A fall hands control on only inside the soldier's own team: with none of
+  // it left, the player picks another team himself on the team-death panel.
+  HandlePlayerUnitLost(core, false);
   LOG_DEBUG("ai", "soldier %08X health: actions finished, player unit lost", name_hash);
   const uint32_t old_team_handle = team_handle;
   if (team != nullptr) {

@@ -159,6 +159,26 @@ void CUnitRoster::UpdateDangerColours(float seconds) {
   }
 }
 
+int32_t CEMeterFillStops(float level, float meter, CEFanStop* out, int32_t capacity) {
+  if (out == nullptr || capacity < 1) return 0;
+  int32_t n = 0;
+  out[n++] = CEFanStop{0.0f, kCEFanYellow};
+  float t = 0.0f;
+  if (level > 0.01f) {
+    while (t < level && n < capacity - 2) {
+      t = std::min(t + kFanStep, level);
+      const uint32_t green = static_cast<uint32_t>((1.0f - t / level) * 255.0f);
+      out[n++] = CEFanStop{t, 0xFFFF0000u | green << 8};
+    }
+  }
+  while (t < meter && n < capacity - 1) {
+    t = std::min(t + kFanStep, meter);
+    out[n++] = CEFanStop{t, kCEFanRed};
+  }
+  if (t < 1.0f && n < capacity) out[n++] = CEFanStop{std::min(t + kFanStep, 1.0f), 0x00FF0000u};
+  return n;
+}
+
 void CUnitRoster::DrawCEMeter() {
   const CCore* unit = CHUDController::Get().ControlledUnit();
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
@@ -193,24 +213,12 @@ void CUnitRoster::DrawCEMeter() {
     return FanPoint{ax + ox * squeeze, ay + oy, HUDSettings.MeterUVAnchor.x + ou, HUDSettings.MeterUVAnchor.y + ov,
                     colour};
   };
-  constexpr uint32_t kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u;
+  CEFanStop stops[kFanCapacity - 1];
+  const int32_t count = CEMeterFillStops(ce_level, ce_meter, stops, kFanCapacity - 1);
   FanPoint fill[kFanCapacity];
   int n = 0;
-  fill[n++] = FanPoint{ax, ay, HUDSettings.MeterUVAnchor.x, HUDSettings.MeterUVAnchor.y, kYellow};
-  fill[n++] = point(0.0f, kYellow);
-  float t = 0.0f;
-  if (ce_level > 0.01f) {
-    while (t < ce_level && n < kFanCapacity - 2) {
-      t = std::min(t + kFanStep, ce_level);
-      const uint32_t green = static_cast<uint32_t>((1.0f - t / ce_level) * 255.0f);
-      fill[n++] = point(t, 0xFFFF0000u | green << 8);
-    }
-  }
-  while (t < ce_meter && n < kFanCapacity - 1) {
-    t = std::min(t + kFanStep, ce_meter);
-    fill[n++] = point(t, kRed);
-  }
-  if (t < 1.0f && n < kFanCapacity) fill[n++] = point(std::min(t + kFanStep, 1.0f), 0x00FF0000u);
+  fill[n++] = FanPoint{ax, ay, HUDSettings.MeterUVAnchor.x, HUDSettings.MeterUVAnchor.y, kCEFanYellow};
+  for (int32_t i = 0; i < count; ++i) fill[n++] = point(stops[i].t, stops[i].colour);
   DrawFan(kCEFillTriangleSlot, fill, n);
   FanPoint ticks[kFanCapacity];
   int m = 0;

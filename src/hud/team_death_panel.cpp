@@ -235,6 +235,11 @@ void CTeamDeathPanel::UpdateTalkingPlayers() {
   }
 }
 
+const CHUDWidget& CTeamDeathPanel::TalkingNameLine(int32_t n) {
+  const TalkingWidgets& widgets = Talking();
+  return widgets.names[n >= 0 && n < kTalkingSlots ? n : 0];
+}
+
 void CTeamDeathPanel::Update(float seconds) {
   TraceCall("CTeamDeathPanel::Update");
   GameplayContextPanel& panel = GameplayPanel();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CCore;
+class CHUDWidget;
 class CNetSlotTable;
 
 class CTeamDeathPanel {
@@ -48,7 +49,11 @@ class CTeamDeathPanel {
   // Whether the message may draw (no script UI lock, no cinematic, not
   // paused, no front-end menu over the level but the hint screen).
   bool MessageShown() const;
+  // The talking players' name lines (the right edge at x 530, the first at
+  // y 308 and each next 16 higher) and their radio icons.
   void UpdateTalkingPlayers();
+  // The name line of the n-th talking player (0 to 7) as last laid out.
+  static const CHUDWidget& TalkingNameLine(int32_t n);
   // The state's message key (0 for none).
   static uint32_t StateKey(int32_t state);
   void Reset();

@@ -148,6 +148,20 @@ int32_t GetSoldierWeaponAmmoPercent(const CWeapon* weapon, const CAmmoPool* pool
 // The count of the weapon's second ammunition kind in that pool.
 int32_t GetWeaponSecondaryCount(const CWeapon* weapon, const CAmmoPool* pool);
 
+// One stop of the CE meter's fill fan: the share of the meter's sweep and
+// the colour there.
+struct CEFanStop {
+  float t;
+  uint32_t colour;
+};
+inline constexpr uint32_t kCEFanYellow = 0xFFFFFF00u;
+inline constexpr uint32_t kCEFanRed = 0xFFFF0000u;
+// The fill fan's stops after its centre, at most `capacity`: yellow at 0,
+// then every 0.05 up to the danger level going from yellow to red, then red
+// up to the meter, and a transparent stop one step further unless the meter
+// is full. Answers the count written.
+int32_t CEMeterFillStops(float level, float meter, CEFanStop* out, int32_t capacity);
+
 // The D-pad arm of a fire-team slot (4 or any other up, 3 right, 1 down,
 // 2 left) and back.
 int32_t MemberSlotToDPadArm(int32_t team_slot);

@@ -23,7 +23,12 @@ TEST(HUDPanelsProgramRun, TheDPadTheInformationBarAndTheCalloutsFollowTheSelecti
   // Alpha's leader at the start; Bravo is selected at frame 150, Alpha at
   // 200 and Bravo again at 250: Alpha's name fades out for half a second
   // before Bravo's shows.
-  setup.consoles = {"140:HUD.Panels", "155:HUD.Panels", "190:HUD.Panels", "240:HUD.Panels", "290:HUD.Show"};
+  // A unit report joins the list at frame 100: the radio icon, grey before,
+  // pulses.
+  setup.consoles = {"60:HUD.Panels",   "100:Reports.Add report.outpost.gate",
+                    "110:HUD.Panels",  "140:HUD.Panels",
+                    "155:HUD.Panels",  "190:HUD.Panels",
+                    "240:HUD.Panels",  "290:HUD.Show"};
   setup.arguments = "--video offscreen --screenshot hud_panels.png";
   setup.home = home;
   const ProgramRun run = RunGame("hud_panels_run", setup);
@@ -43,6 +48,13 @@ TEST(HUDPanelsProgramRun, TheDPadTheInformationBarAndTheCalloutsFollowTheSelecti
   // The ammunition percentage reads the pool the soldier's weapon draws
   // from (his team's): a full pool at the start shows 100%.
   EXPECT_NE(run.log.find("ammunition 100%"), std::string::npos) << run.log;
+  // No report before frame 100: the radio is grey and still; the new one
+  // starts its pulse.
+  const size_t added = run.log.find("Reports.Add: report 1 (report.outpost.gate)");
+  ASSERT_NE(added, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.substr(0, added).find(" pulsing"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.substr(0, added).find("radio FF808080"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find(" pulsing", added), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("ammunition 0%"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("background FFFFC828"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("ce: meter"), std::string::npos) << run.log;

@@ -4,15 +4,23 @@
 // units it counts, the team pick and the spectator mode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_elements.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_units_test_support.h"
 #include "hud/team_death_panel.h"
+#include "hud/unit_selection.h"
+#include "net/net_session.h"
 #include "net/slot_table.h"
 #include "script/script_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -95,6 +103,42 @@ TEST_F(TeamDeathPanelTest, TalkingPlayersAreTheEightSlotsOnceWithoutTheLocalOne)
   ASSERT_EQ(n, 5);
   const int32_t expected[] = {0, 1, 3, 4, 7};
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], expected[i]);
+}
+
+TEST_F(TeamDeathPanelTest, TheTalkingPlayersNamesStackUpwardsFromTheFirstLine) {
+  CNetSlotTable& slots = CNetSession::Get().slots;
+  const CNetSlotTable saved_slots = slots;
+  CUIManager& ui = CUIManager::Get();
+  uint8_t saved_talking[CTeamDeathPanel::kTalkingSlots];
+  std::memcpy(saved_talking, ui.talking, sizeof saved_talking);
+  const char* const names[CNetSlotTable::kSlots] = {"Local", "Ann", "Free", "Bo", "Cy", "Di", "Ed", "Flo"};
+  for (int32_t i = 0; i < CNetSlotTable::kSlots; ++i) {
+    slots.slots[i].flags = 0;
+    std::snprintf(slots.slots[i].name, sizeof slots.slots[i].name, "%s", names[i]);
+    ui.talking[i] = 0;
+  }
+  slots.slots[0].flags = kSlotLocal;
+  slots.slots[2].flags = kSlotFree;
+  for (int32_t i : {0, 1, 2, 3, 4}) ui.talking[i] = 1;
+  CTeamDeathPanel& panel = CTeamDeathPanel::Get();
+  panel.UpdateTalkingPlayers();
+  // The local player and the free slot are skipped: Ann, Bo and Cy talk.
+  ASSERT_EQ(panel.talking_count, 3);
+  struct Line {
+    const char16_t* name;
+    float y;
+  };
+  const Line lines[] = {{u"Ann", 308.0f}, {u"Bo", 292.0f}, {u"Cy", 276.0f}};
+  for (int32_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const CHUDWidget& line = CTeamDeathPanel::TalkingNameLine(n);
+    EXPECT_EQ(line.element.y, lines[n].y);
+    EXPECT_EQ(line.element.x, 530.0f);
+    ASSERT_NE(line.element.text, nullptr);
+    EXPECT_EQ(std::u16string(line.element.text), std::u16string(lines[n].name));
+  }
+  slots = saved_slots;
+  std::memcpy(ui.talking, saved_talking, sizeof saved_talking);
 }
 
 }  // namespace
@@ -239,6 +283,36 @@ TEST_F(TeamDeathPanelUnitsTest, TheMessageDrawsOnlyWithoutTheScriptLock) {
   EXPECT_FLOAT_EQ(panel.alpha_target, 0.0f);
   EXPECT_FLOAT_EQ(panel.alpha_rate, -0.5f) << "the fade down takes a second from where it stood";
   EXPECT_FLOAT_EQ(panel.alpha, 0.375f);
+}
+
+}  // namespace
+
+namespace {
+
+// A fall hands control on inside the fallen soldier's team only: with
+// nobody of Alpha left the panel asks for another team and the player waits,
+// though Bravo is there; selecting Bravo then gives Bravo's leader
+// control and the next step hides the panel and ends the wait.
+TEST_F(TeamDeathPanelUnitsTest, TheLastOfTheControlledTeamDownAsksForAnotherTeamThatThePickGives) {
+  CHUDController& hud = CHUDController::Get();
+  CCore* alpha_leader = OwnUnit(41, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
+  CCore* alpha_member = OwnUnit(42, Vector3{1.0f, 0.0f, 0.0f}, kAlpha);
+  CCore* bravo_leader = OwnUnit(43, Vector3{5.0f, 0.0f, 0.0f}, kBravo);
+  CTeamDeathPanel& panel = CTeamDeathPanel::Get();
+  hud.SetControlledUnit(alpha_leader, 0, false, false, true);
+  Soldier(alpha_member)->down = true;
+  Soldier(alpha_leader)->down = true;
+  HandlePlayerUnitLost(alpha_leader, false);
+  EXPECT_EQ(hud.ControlledUnit(), nullptr) << "Bravo is not taken without the player";
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kSelect);
+  EXPECT_NE(GameplayPanel().flags & GameplayContextPanel::kWaiting, 0);
+  panel.Update(0.1f);
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kSelect) << "the question stays until a team is picked";
+  EXPECT_TRUE(SelectTeam(Soldier(bravo_leader)->GetTeam(), true, false));
+  EXPECT_EQ(hud.ControlledUnit(), bravo_leader);
+  panel.Update(0.1f);
+  EXPECT_EQ(GameplayPanel().state, CTeamDeathPanel::kHidden);
+  EXPECT_EQ(GameplayPanel().flags & GameplayContextPanel::kWaiting, 0);
 }
 
 }  // namespace

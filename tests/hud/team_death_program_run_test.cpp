@@ -67,3 +67,40 @@ TEST(TeamDeathProgramRun, LabelsOverTheEnemiesThenThePanelAsksForAnotherTeam) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game program on "outpost": every soldier of Alpha, the team under
+// control, is downed from the console. Control passes to the next soldier
+// of Alpha while one is left; when the last one falls nobody of Bravo takes
+// over: the team-death panel asks for another team with
+// "code.teamdeath.select", the player is left waiting for a unit, and the
+// team pick keeps the HUD out of the order states.
+TEST(TeamDeathProgramRun, LosingTheControlledTeamAsksForAnotherTeamWhileBravoRemains) {
+  const ProgramRun run = RunOutpost("team_pick_run", "1 0 insert\n", 160,
+                                    {"100:AI.Health soldier_a 2", "100:AI.Health soldier_b 2",
+                                     "100:AI.Health soldier_c 2", "100:AI.Health soldier_d 2",
+                                     "100:AI.Health soldier_e 2", "110:HUD.State HUDStateTeamMovementCursor",
+                                     "140:HUD.Panels"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"controlled unit Sam", "AI.Health soldier_d 2", "controlled unit Nate",
+                               "AI.Health soldier_e 2", "controlled unit none", "team-death panel: state 0 to 1",
+                               "no unit left to control", "HUD state: HUDStateTeamInactive -> HUDStateTeamMovementCursor",
+                               "team pick: no team takes orders; the HUD goes inactive",
+                               "HUD state: HUDStateTeamMovementCursor -> HUDStateTeamInactive", "console: HUD.Panels"});
+  // Bravo's leader never takes over.
+  EXPECT_EQ(run.log.find("controlled unit Marc"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("selected team 13C04204"), std::string::npos) << run.log;
+  const std::smatch panel = [&] {
+    std::smatch m;
+    std::regex_search(run.log, m,
+                      std::regex("team-death panel: state 1, alpha ([0-9.]+) to 1\\.000, flags 0x([0-9A-F]+), "
+                                 "spectator 0, drawn ([0-9]+), message \"Your team is down\\. Pick another team\\.\""));
+    return m;
+  }();
+  ASSERT_FALSE(panel.empty()) << run.log;
+  EXPECT_GT(std::stoi(panel[3]), 0) << "the message is drawn";
+  EXPECT_NE(std::stoul(panel[2].str(), nullptr, 16) & 2u, 0u) << "the player waits for a unit";
+}
+
+}  // namespace

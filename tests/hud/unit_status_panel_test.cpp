@@ -3,6 +3,14 @@
 // left or right edge stack from y 84 in steps of 20, raised by 10.
 #include <gtest/gtest.h>
 
+#include "ai/ai_soldier.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_team.h"
+#include "hud/fire_team_services.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_units_test_support.h"
+#include "hud/unit_roster.h"
 #include "hud/unit_status_panel.h"
 
 namespace {
@@ -75,6 +83,124 @@ TEST_F(UnitStatusPanelTest, CalloutsOffTheSidesStackAndOthersTakeTheirPoint) {
   }
   EXPECT_EQ(left, 2);
   EXPECT_EQ(right, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel over units of the local player: entries made through a
+// soldier, kept while their units live, and what the focus shows.
+class UnitStatusPanelUnitsTest : public HUDUnitsTest {
+ protected:
+  void SetUp() override {
+    HUDUnitsTest::SetUp();
+    CUnitStatusPanel::Get().Reset();
+    CUnitRoster::Get().mode = 0;
+    CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  }
+  void TearDown() override {
+    CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+    CUnitStatusPanel::Get().focus = 0;
+    CUnitStatusPanel::Get().Reset();
+    HUDUnitsTest::TearDown();
+  }
+  // A unit of the local player, his faction's on its core too.
+  CCore* Own(uint32_t id, const Vector3& at, uint32_t team) {
+    CCore* core = OwnUnit(id, at, team);
+    core->faction = kAllies;
+    return core;
+  }
+  static int32_t Count(int32_t kind) {
+    const CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+    int32_t n = 0;
+    for (int32_t i = 0; i < panel.count; ++i) n += panel.entries[i].kind == kind;
+    return n;
+  }
+};
+
+TEST_F(UnitStatusPanelUnitsTest, ASoldierBringsHisTeamAndItsBuddyTeamsOnceAndHisTeamMatesOnlyThemselves) {
+  CCore* leader = Own(0x601, Vector3(0.0f, 0.0f, 10.0f), kAlpha);
+  CCore* mate = Own(0x602, Vector3(1.0f, 0.0f, 10.0f), kAlpha);
+  CAITeam* team = Soldier(leader)->GetTeam();
+  ASSERT_NE(team, nullptr);
+  const int32_t buddy_teams = (team->buddy_teams[0] != nullptr) + (team->buddy_teams[1] != nullptr);
+  CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+  panel.AddSoldier(leader);
+  EXPECT_EQ(Count(CUnitStatusPanel::kSoldier), 1);
+  EXPECT_EQ(Count(CUnitStatusPanel::kTeam), 1 + buddy_teams);
+  // The team entry stands at its leader.
+  ASSERT_EQ(panel.entries[1].kind, CUnitStatusPanel::kTeam);
+  EXPECT_EQ(panel.entries[1].unit, UnitKeyOf(team->GetLeaderSoldier()->core));
+  panel.AddSoldier(mate);
+  EXPECT_EQ(Count(CUnitStatusPanel::kSoldier), 2);
+  EXPECT_EQ(Count(CUnitStatusPanel::kTeam), 1 + buddy_teams);
+  // The same soldier again adds nothing.
+  panel.AddSoldier(mate);
+  EXPECT_EQ(panel.count, 3 + buddy_teams);
+  // A unit of another faction is no unit of the panel.
+  CCore* stranger = Unit(0x603, Vector3(2.0f, 0.0f, 10.0f));
+  stranger->faction = CrcStringConst("Axis");
+  Soldier(stranger)->GetUnit()->faction_hash = CrcStringConst("Axis");
+  panel.AddSoldier(stranger);
+  EXPECT_EQ(panel.count, 3 + buddy_teams);
+  EXPECT_EQ(panel.FindUnit(stranger), nullptr);
+}
+
+TEST_F(UnitStatusPanelUnitsTest, AGoneSoldiersEntryIsDroppedAndTheLastTakesItsPlace) {
+  CCore* first = Own(0x701, Vector3(0.0f, 0.0f, 10.0f), 0);
+  CCore* second = Own(0x702, Vector3(1.0f, 0.0f, 10.0f), 0);
+  CCore* third = Own(0x703, Vector3(2.0f, 0.0f, 10.0f), 0);
+  CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+  for (CCore* unit : {first, second, third}) panel.AddSoldier(unit);
+  ASSERT_EQ(panel.count, 3);
+  CHUDController::Get().SetControlledUnit(first, 0, false, false, true);
+  panel.Update(1.0f / 30.0f);
+  ASSERT_EQ(panel.count, 3);
+  // The second entry's unit is gone (no live core holds its key).
+  panel.entries[1].unit = 0x7FF;
+  ASSERT_EQ(FindCoreByKey(0x7FF), nullptr);
+  panel.Update(1.0f / 30.0f);
+  ASSERT_EQ(panel.count, 2);
+  EXPECT_EQ(panel.entries[0].unit, UnitKeyOf(first));
+  EXPECT_EQ(panel.entries[1].unit, UnitKeyOf(third));
+  EXPECT_EQ(panel.FindUnit(second), nullptr);
+  // The freed place is cleared.
+  EXPECT_EQ(panel.entries[2].unit, 0u);
+}
+
+TEST_F(UnitStatusPanelUnitsTest, TheFocusHidesTeamCalloutsAndShowsTheControlledSoldiersOwn) {
+  CCore* leader = Own(0x801, Vector3(0.0f, 0.0f, 10.0f), kAlpha);
+  Own(0x802, Vector3(1.0f, 0.0f, 10.0f), kBravo);
+  CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+  panel.AddSoldier(leader);
+  panel.AddTeam(CAIManager::Get().FindTeamByName(kBravo));
+  CHUDController::Get().SetControlledUnit(leader, 0, false, false, true);
+  auto hidden = [&panel](int32_t i) { return (panel.entries[i].callout.flags & CHUDCallout::kHidden) != 0; };
+  auto bravo_entry = [&panel]() {
+    for (int32_t i = 0; i < panel.count; ++i)
+      if (panel.entries[i].kind == CUnitStatusPanel::kTeam &&
+          CActorHandle::Resolve(panel.entries[i].team) == CAIManager::Get().FindTeamByName(kBravo))
+        return i;
+    return -1;
+  };
+  ASSERT_GE(bravo_entry(), 0);
+  panel.Update(1.0f / 30.0f);
+  // Without the focus Bravo's callout shows and the controlled soldier's,
+  // never seen on screen, hides. (Alpha's own team entry is the controlled
+  // team's: inactive and hidden.)
+  int32_t bravo = bravo_entry();
+  ASSERT_GE(bravo, 0);
+  EXPECT_NE(panel.entries[bravo].state & CUnitStatusPanel::kActive, 0u);
+  EXPECT_FALSE(hidden(bravo));
+  EXPECT_TRUE(hidden(0));
+  panel.focus = 1;
+  panel.Update(1.0f / 30.0f);
+  bravo = bravo_entry();
+  ASSERT_GE(bravo, 0);
+  EXPECT_TRUE(hidden(bravo));
+  EXPECT_FALSE(hidden(0));
+  EXPECT_EQ(panel.entries[0].unit, UnitKeyOf(leader));
 }
 
 }  // namespace

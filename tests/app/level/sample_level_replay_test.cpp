@@ -19,6 +19,9 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_tint.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_status_panel.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
@@ -339,6 +342,39 @@ TEST_F(SampleLevelReplayTest, FlightsBetweenViewsInTheRecordingLeaveEverySynchro
   EXPECT_EQ(replayed.clock_total, recorded.clock_total);
   EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
   EXPECT_EQ(replayed.logic, recorded.logic);
+  ReturnToShell();
+  Quit();
+}
+
+// The HUD's panels hold no game state: a recording made with the lower-left
+// block and the callouts drawn every frame replays to its end with every
+// synchronisation record met while the HUD's side elements are hidden and
+// the block draws nothing.
+TEST_F(SampleLevelReplayTest, APanelsDrawnRecordingReplaysWithEverySynchronisationRecordMetWithThePanelsHidden) {
+  CUnitRoster& roster = CUnitRoster::Get();
+  uint32_t drawn_before = 0, drawn_recorded = 0;
+  const RunEnd recorded = RecordRun([&](uint32_t frame) {
+    if (frame == 1) drawn_before = roster.draws;
+    drawn_recorded = roster.draws;
+  });
+  EXPECT_GT(drawn_recorded, drawn_before + 200u) << "the block was drawn while recording";
+  uint32_t drawn_replayed = 0, hidden_frames = 0;
+  ASSERT_EQ(Replay("outpost_run", kRecordedFrames, ~0u,
+                   [&](uint32_t frame) {
+                     if (frame == 1) {
+                       SetHUDElementsHidden(true, true);
+                       drawn_replayed = roster.draws;
+                     }
+                     hidden_frames += roster.hidden != 0 && CUnitStatusPanel::Get().focus != 0;
+                   }),
+            kRecordedFrames);
+  EXPECT_EQ(roster.draws, drawn_replayed) << "the hidden block drew nothing";
+  EXPECT_EQ(hidden_frames, kRecordedFrames - 1);
+  const RunEnd replayed = CurrentRunEnd();
+  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+  EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
+  EXPECT_EQ(replayed.logic, recorded.logic);
+  SetHUDElementsHidden(false, true);
   ReturnToShell();
   Quit();
 }
