@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_test_fixture.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/math/vector3_arith.h"
@@ -17,6 +18,7 @@
 #include "effects/ambient/wind_source.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
+#include "platform/audio/bank_format.h"
 #include "world/world_services.h"
 
 namespace {
@@ -319,6 +321,64 @@ TEST_F(AmbientWindTest, TheSnapshotCarriesTheLevelWindAndBlastsAndRefusesBadShar
   // A level without a wind refuses a share that carries one.
   manager.ReleaseForces();
   EXPECT_TRUE(refused(bytes));
+}
+
+// The level wind's looping cue over the call recorder: it waits while half
+// the voices or more are busy and starts at a later update; a cue that does
+// not start at all leaves the wind silent for the rest of the level.
+class AmbientWindSoundTest : public SoundSystemTest {
+ protected:
+  void SetUp() override {
+    SoundSystemTest::SetUp();
+    CParticleEffectManager::Get().ReleaseForces();
+  }
+  void TearDown() override {
+    CParticleEffectManager::Get().ReleaseForces();
+    CAmbientWind::ClearLevelDirection();
+    SoundSystemTest::TearDown();
+  }
+  static CAmbientWind* Wind() {
+    return CAmbientWind::CreateLevelWind(CParticleEffectManager::Get(), 0.5f, 0.1f, 0.0f, 2.0f, 15.0f,
+                                         CAmbientWind::kGustInterval);
+  }
+};
+
+TEST_F(AmbientWindSoundTest, TheCueWaitsWhileHalfTheVoicesAreBusyAndStartsAtALaterUpdate) {
+  ASSERT_TRUE(LoadBank("Ambient", {Cue("amb_wind_2d", sound_bank::kLoops)}));
+  // The device reports its free voices out of 32: 16 free is a load of 0.5.
+  // None free as the wind is made: it waits.
+  engine_.status_voice_count = 0;
+  CAmbientWind* wind = Wind();
+  EXPECT_EQ(wind->sound, nullptr);
+  struct Step {
+    int free_voices;
+    bool playing;
+  };
+  const Step steps[] = {{0, false}, {16, false}, {16, false}, {17, true}, {0, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.free_voices);
+    engine_.status_voice_count = step.free_voices;
+    EXPECT_TRUE(wind->Update(1.0f / 30.0f));
+    EXPECT_EQ(wind->sound != nullptr, step.playing);
+    EXPECT_FALSE(wind->sound_failed) << "a busy device is no failure";
+  }
+}
+
+TEST_F(AmbientWindSoundTest, ACueThatDoesNotStartSilencesTheWindForTheLevel) {
+  CAmbientWind* wind = Wind();
+  engine_.status_voice_count = 32;
+  EXPECT_TRUE(wind->Update(1.0f / 30.0f));
+  EXPECT_EQ(wind->sound, nullptr) << "no bank holds the wind cue";
+  EXPECT_TRUE(wind->sound_failed);
+  // The bank arriving later does not bring the cue back in this level.
+  ASSERT_TRUE(LoadBank("Ambient", {Cue("amb_wind_2d", sound_bank::kLoops)}));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(wind->Update(1.0f / 30.0f));
+  EXPECT_EQ(wind->sound, nullptr);
+  // A new level's wind tries again.
+  CParticleEffectManager::Get().ReleaseForces();
+  CAmbientWind* next = Wind();
+  EXPECT_TRUE(next->Update(1.0f / 30.0f));
+  EXPECT_NE(next->sound, nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,61 @@ TEST(ExplosionSoldierVerdictTest, TheFalloffDecidesTheFlagsAndTheSightTest) {
   }
 }
 
+// Height plays no part in the soldier blast: a soldier far above or below
+// the centre is hit as one standing level with it at the same ground
+// distance (kind 0, radius 9).
+TEST(ExplosionSoldierVerdictTest, TheRadiusIsMeasuredInTheGroundPlaneOnly) {
+  const Vector3 centre{10.0f, 2.0f, -5.0f};
+  struct Case {
+    Vector3 soldier;
+    bool in_radius;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {{10.0f, 22.0f, -5.0f}, true, 9},   // 20 m straight above
+      {{18.0f, 22.0f, -5.0f}, true, 8},   // 20 m above, 8 m across
+      {{10.0f, -18.0f, 3.0f}, true, 8},   // 20 m below, 8 m across
+      {{19.5f, 2.0f, -5.0f}, false, 0},   // level with it, 9.5 m across
+      {{19.5f, 22.0f, -5.0f}, false, 0},  // 20 m above, 9.5 m across
+      {{11.0f, 2.0f, -4.0f}, true, 9},    // beside it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.soldier.x << ", " << c.soldier.y << ", " << c.soldier.z);
+    const ExplosionSoldierHit verdict =
+        ExplosionSoldierVerdict(ExplosionGroundDistanceSquared(c.soldier, centre), 9.0f, 1.0f, false);
+    EXPECT_EQ(verdict.in_radius, c.in_radius);
+    if (c.in_radius) {
+      EXPECT_EQ(verdict.flags, c.flags);
+    }
+  }
+}
+
+// The camera shake falls from 1 at the centre to 0 at the range; a blast on
+// the player's own vehicle shakes by 1 anywhere within the range.
+TEST(ExplosionShakeTest, TheOwnVehicleShakesFullyAnywhereWithinTheRange) {
+  struct Case {
+    float distance;
+    float range;
+    bool own_vehicle;
+    bool shakes;
+    float strength;
+  };
+  const Case cases[] = {
+      {0.0f, 45.0f, false, true, 1.0f},  {22.5f, 45.0f, false, true, 0.5f}, {45.0f, 45.0f, false, true, 0.0f},
+      {46.0f, 45.0f, false, false, 0.0f}, {0.0f, 45.0f, true, true, 1.0f},  {22.5f, 45.0f, true, true, 1.0f},
+      {45.0f, 45.0f, true, true, 1.0f},  {46.0f, 45.0f, true, false, 0.0f}, {0.0f, 0.0f, false, false, 0.0f},
+      {0.0f, 0.0f, true, false, 0.0f},   // kind 11: no range, no shake, no 0/0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " of " << c.range << (c.own_vehicle ? ", own vehicle" : ""));
+    float s = -1.0f;
+    EXPECT_EQ(ExplosionShakeStrength(c.distance * c.distance, c.range, c.own_vehicle, &s), c.shakes);
+    if (c.shakes) {
+      EXPECT_FLOAT_EQ(s, c.strength);
+    }
+  }
+}
+
 TEST(ExplosionObjectDamageTest, FullAtTheCentreHalfwayAtHalfTheReachNeverBelowOne) {
   struct Case {
     float outside;

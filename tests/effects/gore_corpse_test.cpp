@@ -221,6 +221,34 @@ TEST_F(GoreChunkTest, EachBurstThrowsItsOwnChunksInItsOwnGroupFromTheParticleGen
   Quit();
 }
 
+// A burst's body parts lie for two minutes: the record holds its prop while
+// its 120 s run down to 0 and goes at the first update beyond.
+TEST_F(GoreChunkTest, BodyPartsLieForTwoMinutesAndGoAtTheFirstUpdateBeyond) {
+  StartUp();
+  EnterGame("outpost");
+  CImpactManager& impacts = CImpactManager::Get();
+  const int32_t before = impacts.body_parts.Count();
+  impacts.SpawnBodyParts(Vector3{-30.0f, 0.0f, 20.0f});
+  ASSERT_EQ(impacts.body_parts.Count(), before + 1);
+  ASSERT_NE(impacts.body_parts.Tail()->value->prop, nullptr)
+      << "the outpost carries \"" << CGoreChunks::kTemplate << "\"";
+  EXPECT_EQ(impacts.body_parts.Tail()->value->seconds, 120.0f);
+  struct Step {
+    float seconds;
+    bool kept;
+  };
+  const Step steps[] = {{60.0f, true}, {59.5f, true}, {0.5f, true}, {0.1f, false}};
+  float total = 0.0f;
+  for (const Step& step : steps) {
+    total += step.seconds;
+    SCOPED_TRACE(testing::Message() << total << " s");
+    impacts.UpdateEnvironment(step.seconds);
+    EXPECT_EQ(impacts.body_parts.Count(), before + (step.kept ? 1 : 0));
+  }
+  ReturnToShell();
+  Quit();
+}
+
 // A level left while a corpse lies in it, a blast's body parts fly and an
 // aircraft's wake blows leaves none of them for the engine heap's reset: the
 // level's end empties the corpse list, the body-part records and the wind

@@ -74,12 +74,6 @@ constexpr float kMinPushDistanceSquared = 1e-6f;
 constexpr int32_t kFirstPushUpdate = 3;
 constexpr float kMaxStress = 100.0f;
 
-float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
 bool LineBlocked(const Vector3& from, const Vector3& to, int layer) {
   const Vector4 a{from.x, from.y, from.z, 1.0f};
   const Vector4 b{to.x, to.y, to.z, 1.0f};
@@ -87,6 +81,20 @@ bool LineBlocked(const Vector3& from, const Vector3& to, int layer) {
 }
 
 }  // namespace
+
+float ExplosionGroundDistanceSquared(const Vector3& a, const Vector3& b) {
+  const float dx = a.x - b.x;
+  const float dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
+
+bool ExplosionShakeStrength(float distance_squared, float range, bool own_vehicle, float* strength) {
+  // No range, no shake (kind 11).
+  if (!(range > 0.0f) || !(distance_squared <= range * range)) return false;
+  const float f = own_vehicle ? 0.0f : std::sqrt(distance_squared) / range;
+  *strength = 1.0f - f;
+  return true;
+}
 
 ExplosionSoldierHit ExplosionSoldierVerdict(float ground_distance_squared, float radius, float falloff_scale,
                                             bool close_blast_skips_sight) {
@@ -255,7 +263,7 @@ void CExplosionEffect::BlastSoldiers() {
     if (character == nullptr) continue;
     Vector3 at{0.0f, 0.0f, 0.0f};
     character->GetWeaponPosition(&at);
-    const ExplosionSoldierHit verdict = ExplosionSoldierVerdict(GroundDistanceSquared(at, position), radius,
+    const ExplosionSoldierHit verdict = ExplosionSoldierVerdict(ExplosionGroundDistanceSquared(at, position), radius,
                                                                 falloff_scale, close_blast_skips_sight);
     if (!verdict.in_radius) continue;
     ++outcome.soldiers_in_radius;
@@ -281,7 +289,7 @@ void CExplosionEffect::BlastSoldiers() {
     }
     if (counted) ++hits;
     LOG_DEBUG("effects", "explosion hits soldier %08X at %.2f m (flags %u)%s", soldier->name_hash,
-              static_cast<double>(std::sqrt(GroundDistanceSquared(at, position))), verdict.flags,
+              static_cast<double>(std::sqrt(ExplosionGroundDistanceSquared(at, position))), verdict.flags,
               counted ? "" : ", not counted");
   }
   units.Clear();
@@ -297,17 +305,14 @@ void CExplosionEffect::BlastSoldiers() {
 
 void CExplosionEffect::ShakeCamera(bool own_vehicle) {
   const float range = radius * shake_range_scale;
-  // No range, no shake (kind 11).
   if (range <= 0.0f) return;
   CRenderer* renderer = GetRenderer();
   const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
   if (camera == nullptr) return;
   const float* eye = camera->world.Row(3);
   const float dx = eye[0] - position.x, dy = eye[1] - position.y, dz = eye[2] - position.z;
-  const float d2 = dx * dx + dy * dy + dz * dz;
-  if (d2 > range * range) return;
-  const float f = own_vehicle ? 0.0f : std::sqrt(d2) / range;
-  const float s = 1.0f - f;
+  float s = 0.0f;
+  if (!ExplosionShakeStrength(dx * dx + dy * dy + dz * dz, range, own_vehicle, &s)) return;
   CCameraShake::Get().Raise(s);
   LOG_DEBUG("effects", "explosion shakes the camera by %.2f", static_cast<double>(s));
   // Both motors at s, fading out over 2 s on the left and 3 s on the right.
@@ -327,7 +332,7 @@ void CExplosionEffect::Gib() {
     // Only the bodies the blast hits for certain come apart.
     const Vector3& at = character->Position();
     const ExplosionSoldierHit verdict =
-        ExplosionSoldierVerdict(GroundDistanceSquared(at, position), radius, falloff_scale, false);
+        ExplosionSoldierVerdict(ExplosionGroundDistanceSquared(at, position), radius, falloff_scale, false);
     if (!verdict.in_radius || verdict.flags != kCertainHitFlags) continue;
     // The body parts are presentation; the respawn delay is game state and
     // never depends on the gore option.

@@ -49,6 +49,15 @@ inline constexpr uint32_t kExplosionKindCount = 13;
 // (taken unsigned).
 const ExplosionKind* FindExplosionKind(int32_t kind);
 
+// The squared distance of two points in the ground plane (x and z): the
+// soldier blast and the gibbing ignore height.
+float ExplosionGroundDistanceSquared(const Vector3& a, const Vector3& b);
+// The camera shake at a squared distance from the centre within the range:
+// 1 - distance / range, or 1 anywhere within it when the blast struck the
+// player's own vehicle. False, and no shake, beyond the range or for a range
+// of 0 or less.
+bool ExplosionShakeStrength(float distance_squared, float range, bool own_vehicle, float* strength);
+
 // The soldier blast's verdict for one soldier, from the ground-plane
 // distance fraction f (distance / radius) and the kind's falloff scale.
 struct ExplosionSoldierHit {
