@@ -45,6 +45,17 @@ class TriggerSnapshotTest : public SampleLevelLogTest {
     }
     return sums;
   }
+  // A resumed run's checksums against the unsaved run's, frame by frame, up to
+  // the first frame that differs.
+  static void ExpectSameSyncRun(const std::vector<std::pair<uint32_t, uint32_t>>& resumed,
+                                const std::vector<std::pair<uint32_t, uint32_t>>& unsaved) {
+    ASSERT_EQ(resumed.size(), unsaved.size());
+    for (size_t i = 0; i < unsaved.size(); ++i) {
+      EXPECT_EQ(resumed[i].first, unsaved[i].first) << "script, frame " << i;
+      EXPECT_EQ(resumed[i].second, unsaved[i].second) << "AI, frame " << i;
+      if (resumed[i] != unsaved[i]) break;
+    }
+  }
   // The world now, as the snapshot's bytes (empty when it was refused).
   static std::vector<uint8_t> SaveSnapshot() {
     CBitBuffer saved(1 << 17);

@@ -69,12 +69,7 @@ TEST_F(CombatGoalsSnapshotTest, ASnapshotMidGoalRunsOnLikeTheUnsavedRun) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->IsPosse()) << "the posse order travels as the unit's order";
   const auto resumed = RunSync(120);
-  ASSERT_EQ(resumed.size(), unsaved.size());
-  for (size_t i = 0; i < unsaved.size(); ++i) {
-    EXPECT_EQ(resumed[i].first, unsaved[i].first) << "script, frame " << i;
-    EXPECT_EQ(resumed[i].second, unsaved[i].second) << "AI, frame " << i;
-    if (resumed[i] != unsaved[i]) break;
-  }
+  ExpectSameSyncRun(resumed, unsaved);
   // The loaded follower decided again with the tree built from his order.
   ASSERT_NE(loaded->GoalRoot(), nullptr);
   EXPECT_NE(loaded->GoalRoot()->SelectedLeaf(), nullptr);
@@ -136,12 +131,7 @@ TEST_F(CombatGoalsSnapshotTest, ASnapshotMidPathAdvanceRunsOnLikeTheUnsavedRun) 
   EXPECT_EQ(FindNamedIndex(CrcString(0, "range_advancer")), loaded->ScriptId());
   const size_t last_steps = Logged(step + "(-2.80, 0.00, -0.60)");
   const auto resumed = RunSync(150);
-  ASSERT_EQ(resumed.size(), unsaved.size());
-  for (size_t i = 0; i < unsaved.size(); ++i) {
-    EXPECT_EQ(resumed[i].first, unsaved[i].first) << "script, frame " << i;
-    EXPECT_EQ(resumed[i].second, unsaved[i].second) << "AI, frame " << i;
-    if (resumed[i] != unsaved[i]) break;
-  }
+  ExpectSameSyncRun(resumed, unsaved);
   // After the load he went on from where he was to his last point.
   EXPECT_EQ(Logged(step + "(-2.80, 0.00, -0.60)"), last_steps + 1);
   Quit();

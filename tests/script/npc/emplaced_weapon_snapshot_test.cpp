@@ -75,12 +75,7 @@ TEST_F(EmplacedWeaponSnapshotTest, AGunnerSavedOnTheGunIsOnItAfterLoading) {
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), ai_sum);
   const size_t takes_before = Logged("takes the mounted weapon");
   const auto resumed = RunSync(20);
-  ASSERT_EQ(resumed.size(), unsaved.size());
-  for (size_t i = 0; i < unsaved.size(); ++i) {
-    EXPECT_EQ(resumed[i].first, unsaved[i].first) << "script, frame " << i;
-    EXPECT_EQ(resumed[i].second, unsaved[i].second) << "AI, frame " << i;
-    if (resumed[i] != unsaved[i]) break;
-  }
+  ExpectSameSyncRun(resumed, unsaved);
   // The loaded gunner does not take the gun again.
   EXPECT_EQ(Logged("takes the mounted weapon"), takes_before);
   EXPECT_NE(Core("range_gunner"), nullptr);

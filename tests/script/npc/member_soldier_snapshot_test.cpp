@@ -71,12 +71,7 @@ TEST_F(MemberSoldierSnapshotTest, ASnapshotWithReactionsPendingAndAThrowQueuedRu
   EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), script_sum);
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), ai_sum);
   const auto resumed = RunSync(150);
-  ASSERT_EQ(resumed.size(), unsaved.size());
-  for (size_t i = 0; i < unsaved.size(); ++i) {
-    EXPECT_EQ(resumed[i].first, unsaved[i].first) << "script, frame " << i;
-    EXPECT_EQ(resumed[i].second, unsaved[i].second) << "AI, frame " << i;
-    if (resumed[i] != unsaved[i]) break;
-  }
+  ExpectSameSyncRun(resumed, unsaved);
   Quit();
 }
 
