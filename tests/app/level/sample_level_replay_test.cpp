@@ -28,10 +28,12 @@
 #include "effects/impacts/gore.h"
 #include "world/world_services.h"
 #include "app/level/sample_level_driver.h"
+#include "ai/actions/buddy_team_swap_action.h"
 #include "ai/actions/clear_area_actions.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_cover_window_action.h"
 #include "ai/actions/team_pre_bound_action.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_team.h"
@@ -501,18 +503,23 @@ class ActionReplayTest : public SampleLevelReplayTest {
   struct Run {
     CAIActionHandle handle = CAIActionHandle::None();
     std::vector<bool> running;
+    std::vector<uint32_t> orders;
     std::vector<uint32_t> checksums;
   };
   // `prepare` places what the action needs at kPrepareFrame; `start` queues
-  // it at kActionFrame and gives its handle (none on failure).
-  void RecordAndReplay(const std::function<void()>& prepare, const std::function<CAIActionHandle()>& start) {
+  // it at kActionFrame and gives its handle (none on failure). For an action
+  // that gives its orders and ends at once, `orders` counts the orders it
+  // gave that still run: those run on past the frame instead.
+  void RecordAndReplay(const std::function<void()>& prepare, const std::function<CAIActionHandle()>& start,
+                       const std::function<uint32_t()>& orders = {}) {
     auto drive = [&](Run& run) {
-      return [&prepare, &start, &run](uint32_t frame) {
+      return [&prepare, &start, &orders, &run](uint32_t frame) {
         if (frame == kPrepareFrame) prepare();
         if (frame == kActionFrame) run.handle = start();
         if (frame < kActionFrame) return;
         const CAIAction* action = CAIActionManager::Get().Find(run.handle);
         run.running.push_back(action != nullptr && !action->IsFinished());
+        if (orders) run.orders.push_back(orders());
         // The actors' and squads' part of the AI checksum (the ragdolls'
         // part taken out).
         run.checksums.push_back(CAIManager::Get().ComputeChecksum() ^
@@ -523,15 +530,25 @@ class ActionReplayTest : public SampleLevelReplayTest {
     const RunEnd recorded = RecordRun(drive(recorded_run));
     ASSERT_FALSE(recorded_run.handle.IsNone()) << "the action was not queued";
     ASSERT_EQ(recorded_run.running.size(), kRecordedFrames - kActionFrame);
-    // It started and ran on past the frame it was queued in.
-    ASSERT_TRUE(recorded_run.running[0]);
-    ASSERT_TRUE(recorded_run.running[1]);
+    if (orders) {
+      // It ended at once, and its orders ran on past the frame it was
+      // queued in.
+      ASSERT_EQ(recorded_run.orders.size(), recorded_run.running.size());
+      ASSERT_FALSE(recorded_run.running[1]);
+      ASSERT_GT(recorded_run.orders[1], 0u);
+      ASSERT_GT(recorded_run.orders[2], 0u);
+    } else {
+      // It started and ran on past the frame it was queued in.
+      ASSERT_TRUE(recorded_run.running[0]);
+      ASSERT_TRUE(recorded_run.running[1]);
+    }
 
     Run replayed_run;
     ReplayToTheEndAs(recorded, drive(replayed_run));
     EXPECT_EQ(replayed_run.handle.slot, recorded_run.handle.slot);
     EXPECT_EQ(replayed_run.handle.id, recorded_run.handle.id);
     EXPECT_EQ(replayed_run.running, recorded_run.running);
+    EXPECT_EQ(replayed_run.orders, recorded_run.orders);
     ASSERT_EQ(replayed_run.checksums.size(), recorded_run.checksums.size());
     for (size_t i = 0; i < recorded_run.checksums.size(); ++i)
       ASSERT_EQ(replayed_run.checksums[i], recorded_run.checksums[i]) << "frame " << kActionFrame + i;
@@ -604,6 +621,88 @@ TEST_F(ActionReplayTest, APreBoundRoundTheWestRoomsCornerReplaysAtTheSameTurns) 
           }
         }
         return CAIActionHandle::None();
+      });
+}
+
+// Alpha's westernmost man (slot 4) is to see a point beside the gates'
+// guard: he may walk to a spot he sees it from.
+TEST_F(ActionReplayTest, AGetLineOfSightToTheGatesGuardReplaysAtTheSameTurns) {
+  RecordAndReplay([] {},
+                  []() -> CAIActionHandle {
+                    CAITeam* team = Alpha();
+                    CAISoldier* walker = team != nullptr ? team->FindMemberBySlot(4, false) : nullptr;
+                    const CAISoldier* guard = FindSampleGuard();
+                    if (walker == nullptr || guard == nullptr) return CAIActionHandle::None();
+                    const Vector3 at = guard->GetPosition();
+                    const Vector3 point{at.x, 1.5f, at.z};
+                    CAISoldierGetLOSActionRequest request(walker, point, nullptr, point, CAIActionHandle::None(),
+                                                          nullptr, 0.0f, nullptr, nullptr, 0, -1.5f, nullptr,
+                                                          CAISoldierGetLOSAction::kMayMove);
+                    const CAIActionHandle sight = CAISoldierGetLOSAction::Queue(request);
+                    if (!sight.IsNone()) walker->AddAction(sight, kChannelKindCode, nullptr, false);
+                    return sight;
+                  });
+}
+
+// Alpha covers the opening the gates' guard stands at as the team fire
+// order queues it for an enemy at a window: it splits, and its point man
+// covers the opening once his buddy team has moved there.
+TEST_F(ActionReplayTest, ACoverOfTheGatesGuardsOpeningReplaysAtTheSameTurns) {
+  RecordAndReplay([] {},
+                  []() -> CAIActionHandle {
+                    CAITeam* team = Alpha();
+                    CAISoldier* guard = FindSampleGuard();
+                    if (team == nullptr || guard == nullptr) return CAIActionHandle::None();
+                    const Vector3 at = guard->GetPosition();
+                    CAITarget target;
+                    target.Reset();
+                    // Bits 0, 3 and 8 off, as the fire order leaves them.
+                    target.flags &= ~uint32_t{0x109};
+                    target.point = at;
+                    target.cell = guard->nav_cell;
+                    target.object = guard->GetUnit();
+                    target.index = -1;
+                    CAIPositionRecord block;
+                    block.facing = Vector3{0.0f, 0.0f, 1.0f};
+                    block.position = Vector3{at.x, 1.5f, at.z};
+                    CAITeamCoverWindowActionRequest cover(team, target, block, true, false);
+                    const CAIActionHandle handle = CAITeamCoverWindowAction::Queue(cover);
+                    if (!handle.IsNone()) team->AddAction(handle, kChannelKindCode, nullptr, false);
+                    return handle;
+                  });
+}
+
+// Alpha swaps its buddy teams: the swap splits the team, orders each
+// buddy team to the other's point man's spot and ends; the two moves run on.
+TEST_F(ActionReplayTest, ABuddyTeamSwapOfAlphaReplaysAtTheSameTurns) {
+  RecordAndReplay(
+      [] {},
+      []() -> CAIActionHandle {
+        CAITeam* team = Alpha();
+        if (team == nullptr || (team->team_flags & kTeamSplit) != 0) return CAIActionHandle::None();
+        CAITarget goal;
+        goal.Reset();
+        goal.index = 0;
+        CAIBuddyTeamSwapActionRequest request(team, CActorHandle::FromActor(team), 1, goal);
+        const CAIActionHandle swap = CAIBuddyTeamSwapAction::Queue(request);
+        if (!swap.IsNone()) team->AddAction(swap, kChannelKindCode, nullptr, false);
+        return swap;
+      },
+      []() -> uint32_t {
+        // The buddy teams' unfinished actions.
+        const CAITeam* team = Alpha();
+        if (team == nullptr || (team->team_flags & kTeamSplit) == 0) return 0;
+        uint32_t running = 0;
+        for (const CAITeam* buddy : {team->buddy_teams[0], team->buddy_teams[1]}) {
+          if (buddy == nullptr) continue;
+          for (int list = 0; list < CAIActor::kListCount; ++list) {
+            for (const CAIActionHandle& handle : buddy->List(list)) {
+              const CAIAction* action = CAIActionManager::Get().Find(handle);
+              running += action != nullptr && !action->IsFinished();
+            }
+          }
+        }
+        return running;
       });
 }
 
