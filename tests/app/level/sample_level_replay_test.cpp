@@ -624,17 +624,19 @@ TEST_F(ActionReplayTest, APreBoundRoundTheWestRoomsCornerReplaysAtTheSameTurns) 
       });
 }
 
-// Alpha's westernmost man (slot 4) is to see a point beside the gates'
-// guard: he may walk to a spot he sees it from.
-TEST_F(ActionReplayTest, AGetLineOfSightToTheGatesGuardReplaysAtTheSameTurns) {
+// Alpha's last man (slot 4) is to see a point along the team's line beyond
+// its first man (four times their spacing ahead of him): his team-mates
+// stand in between, so he searches a spot he sees it from and walks there.
+TEST_F(ActionReplayTest, AGetLineOfSightPastTheTeamMatesReplaysAtTheSameTurns) {
   RecordAndReplay([] {},
                   []() -> CAIActionHandle {
                     CAITeam* team = Alpha();
                     CAISoldier* walker = team != nullptr ? team->FindMemberBySlot(4, false) : nullptr;
-                    const CAISoldier* guard = FindSampleGuard();
-                    if (walker == nullptr || guard == nullptr) return CAIActionHandle::None();
-                    const Vector3 at = guard->GetPosition();
-                    const Vector3 point{at.x, 1.5f, at.z};
+                    const CAISoldier* front = team != nullptr ? team->FindMemberBySlot(1, false) : nullptr;
+                    if (walker == nullptr || front == nullptr) return CAIActionHandle::None();
+                    const Vector3 from = walker->GetPosition();
+                    const Vector3 ahead = front->GetPosition();
+                    const Vector3 point{ahead.x + 4.0f * (ahead.x - from.x), 1.5f, ahead.z + 4.0f * (ahead.z - from.z)};
                     CAISoldierGetLOSActionRequest request(walker, point, nullptr, point, CAIActionHandle::None(),
                                                           nullptr, 0.0f, nullptr, nullptr, 0, -1.5f, nullptr,
                                                           CAISoldierGetLOSAction::kMayMove);
