@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "ai/ai_soldier.h"
 #include "app/level/sample_level_pad_test.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
+#include "core/locale/localized_text.h"
 #include "core/messages/message_dispatcher.h"
 #include "effects/effects_services.h"
 #include "hud/hud_controller.h"
 #include "hud/objective_markers.h"
+#include "hud/unit_roster.h"
 #include "net/game_order_messages.h"
 #include "rules/rules_services.h"
 #include "script/npc/group_manager.h"
@@ -145,6 +148,44 @@ TEST_F(HUDLevelHooksSampleLevelTest, ObjectiveMarkersSkipSecondaryInactiveAndOth
   }
   Frame(33);
   EXPECT_EQ(markers.drawn, 1u);
+  ReturnToShell();
+  Quit();
+}
+
+// A vehicle of the outpost under control: in unit mode the information bar
+// names it with the level's "code.vehicles.bmp" text alone; in squad mode
+// that text is not used.
+TEST_F(HUDLevelHooksSampleLevelTest, InUnitModeAControlledVehicleIsNamedByTheVehiclesText) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  Frame(33);
+  CCore* vehicle = nullptr;
+  for (CCore* core : CSpawnManager::Get().level_cores) {
+    CAIActor* actor = core->GetAIActor();
+    if (actor != nullptr && actor->AsVehicle() != nullptr) vehicle = core;
+  }
+  ASSERT_NE(vehicle, nullptr) << "the outpost has a vehicle";
+  const std::u16string text = GetLocalizedText(CrcStringConst("code.vehicles.bmp"));
+  ASSERT_FALSE(text.empty());
+  CHUDController& hud = CHUDController::Get();
+  CCore* soldier = hud.ControlledUnit();
+  CUnitRoster& roster = CUnitRoster::Get();
+  const int32_t mode = roster.mode;
+  hud.SetControlledUnit(vehicle, 0, false, false, true);
+  for (const int32_t m : {1, 0}) {
+    roster.mode = m;
+    roster.UpdateInfoBar(1.0f / 30.0f);
+    const char16_t* shown = roster.name_text.element.text;
+    const std::u16string name = shown != nullptr ? shown : u"";
+    if (m == 1) {
+      EXPECT_EQ(name, text);
+    } else {
+      EXPECT_EQ(name.find(text), std::u16string::npos) << "squad mode";
+    }
+  }
+  roster.mode = mode;
+  hud.SetControlledUnit(soldier, 0, false, false, true);
   ReturnToShell();
   Quit();
 }
