@@ -307,14 +307,8 @@ void EnterTargetingState(uint32_t mode) {
   if (CameraMatrix(&camera)) YawPitchOf(MatrixRow(camera, 0), &cursor.yaw, &cursor.pitch);
   cursor.BuildTransform();
   cursor.UpdateFireCone();
-  // While the controlled team is busy the HUD goes back to its inactive
-  // state; the cursor is still left fully bright with its kind.
-  if (CHUDController::Get().busy) {
-    machine.SetInactive();
-  } else {
-    cursor.SetActive(true);
-    if (cursor.active == 0) return;
-  }
+  cursor.SetActive(true);
+  if (cursor.active == 0) return;
   cursor.brightness = 1.0f;
   cursor.mode = mode;
   cursor.UpdateFireCone();

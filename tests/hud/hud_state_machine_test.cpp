@@ -10,7 +10,6 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_services.h"
-#include "hud/hud_units_test_support.h"
 #include "hud/vehicle_move_cursor.h"
 #include "input/input_action_handlers.h"
 #include "input/order_cursors.h"
@@ -340,57 +339,6 @@ TEST_F(HUDStateMachineTest, TheVehicleMoveStateWithoutAVehicleLeavesTheCursorOff
   EXPECT_EQ(cameras.mode_flags & CCameraSystem::kAimPointValid, 0);
   EXPECT_EQ(cameras.aim_point.z, 0.0f);
   cursor.Teardown();
-}
-
-// The fire-sector entry with a controlled soldier: while his team is busy
-// it ends in the team inactive state with the cursor off; otherwise the
-// state holds with the cursor on. Either way the cursor is left fully
-// bright with the fire-sector kind.
-class HUDStateBodiesUnitsTest : public HUDUnitsTest {
- protected:
-  void SetUp() override {
-    HUDUnitsTest::SetUp();
-    CHUDStateMachine::Get().ResetForTest();
-    CHUDController::Get().blocked = 0;
-    CHUDController::Get().spectator_state = 0;
-  }
-  void TearDown() override {
-    CHUDController::Get().busy = false;
-    CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
-    CTargetCursor::Get().Close();
-    CHUDStateMachine::Get().ResetForTest();
-    HUDUnitsTest::TearDown();
-  }
-};
-
-TEST_F(HUDStateBodiesUnitsTest, TheFireSectorEntryOfABusyTeamEndsInactiveWithTheCursorBrightAndOfKindTwo) {
-  CCore* own = OwnUnit(0x11, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
-  CHUDController& hud = CHUDController::Get();
-  hud.SetControlledUnit(own, 0, false, false, true);
-  CHUDStateMachine& m = CHUDStateMachine::Get();
-  CTargetCursor& cursor = CTargetCursor::Get();
-  struct Case {
-    bool busy;
-    bool stays;
-    uint8_t active;
-  };
-  const Case cases[] = {{true, false, 0}, {false, true, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.busy ? "busy" : "free");
-    m.SetState(&m.team_inactive, false);
-    ASSERT_EQ(m.Current(), &m.team_inactive);
-    cursor.Close();
-    cursor.brightness = 0.25f;
-    cursor.mode = CTargetCursor::kModeNone;
-    hud.busy = c.busy;
-    m.SetState(&m.team_target_sector, false);
-    EXPECT_EQ(m.Current(), c.stays ? static_cast<CHUDState*>(&m.team_target_sector)
-                                   : static_cast<CHUDState*>(&m.team_inactive));
-    EXPECT_EQ(cursor.active, c.active);
-    EXPECT_EQ(cursor.brightness, 1.0f);
-    EXPECT_EQ(cursor.mode, CTargetCursor::kModeFireSector);
-    hud.busy = false;
-  }
 }
 
 }  // namespace
