@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hud/contact_tracker.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_units_test_support.h"
+#include "net/net_session.h"
 #include "rules/side_relations.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -181,6 +185,63 @@ TEST_F(ContactStatusLabelUnitsTest, TheOpacityFollowsWhoSawTheEnemyAndSomeCasesD
   EXPECT_FLOAT_EQ(label.down_timer, CContactStatusLabel::kDownSeconds);
   UpdateContactStatusLabel(label, 0.1f);
   EXPECT_FALSE(Shown(label.arrow));
+}
+
+// A seen enemy led by an active player: in a network game a vehicle shows
+// only that player's name (15 characters, in his faction's colour) while a
+// leading soldier keeps his arrow beside the name; outside a network game,
+// or for an inactive player, no name shows.
+TEST_F(ContactStatusLabelUnitsTest, ANetworkVehicleShowsOnlyItsPlayersName) {
+  CContactStatusLabel& label = record_->label;
+  CPlayerRecord* driver = new CPlayerRecord(CPlayerRecord::Blank{});
+  driver->player_id = 7;
+  driver->faction = kAllies;
+  driver->active = 1;
+  const char16_t long_name[] = u"DriverWithALongName";
+  for (size_t i = 0; i < sizeof long_name / sizeof long_name[0] && i < CPlayerRecord::kNameChars - 1; ++i)
+    driver->name[i] = long_name[i];
+  CPlayerManager::Get().records.push_back(driver);
+  enemy_->player_id = 7;
+  record_->observations[5].time_since_seen = 0.0f;
+  record_->observations[5].held = 1;
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    uint32_t control_kind;
+    uint8_t player_active;
+    bool name;
+    bool arrow;
+  };
+  const Case cases[] = {
+      {"vehicle in a network game", CNetSession::kModeInSession, kCoreControlVehicle, 1, true, false},
+      {"vehicle while hosting", CNetSession::kModeHosting, kCoreControlVehicle, 1, true, false},
+      {"vehicle of an inactive player", CNetSession::kModeInSession, kCoreControlVehicle, 0, false, false},
+      {"vehicle outside a network game", 0, kCoreControlVehicle, 1, false, false},
+      {"soldier on his own, his own leader", CNetSession::kModeInSession, enemy_->control_kind, 1, true, true},
+      {"soldier outside a network game", 0, enemy_->control_kind, 1, false, true},
+  };
+  const uint32_t saved_mode = CNetSession::Get().mode;
+  const uint32_t saved_kind = enemy_->control_kind;
+  for (const Case& c : cases) {
+    CNetSession::Get().mode = c.mode;
+    enemy_->control_kind = c.control_kind;
+    driver->active = c.player_active;
+    label.name.element.flags &= ~hud_element_flag::kShown;
+    label.name_text[0] = 0;
+    UpdateContactStatusLabel(label, 0.1f);
+    EXPECT_EQ(Shown(label.name), c.name) << c.what;
+    EXPECT_EQ(Shown(label.arrow), c.arrow) << c.what;
+    if (!c.arrow) {
+      EXPECT_FALSE(Shown(label.icon)) << c.what;
+    }
+    for (const CHUDWidget& line : label.text_lines) EXPECT_FALSE(Shown(line)) << c.what;
+    if (c.name) {
+      EXPECT_EQ(std::u16string(label.name_text), u"DriverWithALong") << c.what;
+      EXPECT_EQ(label.name.element.colour, 0xFF00FF00u) << c.what;
+    }
+  }
+  CNetSession::Get().mode = saved_mode;
+  enemy_->control_kind = saved_kind;
 }
 
 }  // namespace

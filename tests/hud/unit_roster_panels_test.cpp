@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ai/ai_soldier.h"
 #include "ai/leader_record.h"
@@ -22,6 +23,10 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "world/ammo_pool.h"
+#include "world/game_object.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -405,6 +410,69 @@ TEST_F(RosterWideScreenTest, SizesScaleByOneAndAHalfPositionsByTwoAndLinkBarsSta
   EXPECT_EQ(Roster().arms[0].link.element.height, 24.0f);
   EXPECT_EQ(Roster().arms[1].link.element.width, 24.0f);
   EXPECT_EQ(Roster().arms[1].link.element.height, 6.0f);
+}
+
+// The information bar of a controlled soldier holding a rifle with a
+// grenade launcher: the weapon icon's fill is the rounds left over the
+// magazine (12 of 30 is 0.4), the percentage reads the weapon's pool, and
+// the grenade count shows only at 20 or fewer.
+TEST_F(UnitRosterPanelsTest, TheInfoBarFillsTheWeaponIconAndCountsTwentyGrenadesButNotTwentyOne) {
+  CCore* own = OwnUnit(0x11, Vector3{0.0f, 0.0f, 0.0f}, kAlpha);
+  CWeaponRecord record{};
+  record.magazineSize = 30;
+  record.bulletAmmoKind = 0;
+  record.launcherAmmoKind = 4;
+  CWeapon weapon{3};
+  weapon.record = &record;
+  CAmmoPool pool;
+  pool.allotted[0] = 200;
+  pool.current[0] = 199;
+  weapon.SetAmmoPool(&pool);
+  Soldier(own)->GetUnit()->weapon = &weapon;
+  CHUDController::Get().SetControlledUnit(own, 0, false, false, true);
+  Roster().mode = 0;
+  Roster().current_team_name = Roster().displayed_team_name = kAlpha;
+  Roster().name_fade = 1.0f;
+  struct Case {
+    int32_t magazine;
+    int32_t launcher_loaded;
+    int32_t grenades;
+    float fill;
+    const char16_t* count;
+  };
+  const Case cases[] = {
+      {12, 1, 21, 0.4f, u""},
+      {12, 1, 20, 0.4f, u"20"},
+      {30, 0, 0, 1.0f, u"0"},
+      {0, 1, 5, 0.0f, u"5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grenades);
+    weapon.magazineCount = c.magazine;
+    weapon.launcherLoaded = c.launcher_loaded;
+    pool.Set(4, c.grenades);
+    Roster().UpdateInfoBar(1.0f / 30.0f);
+    EXPECT_EQ(Roster().weapon_icon.fill, c.fill);
+    EXPECT_EQ(Roster().ammo_percent, 100) << "199 of 200 rounds";
+    ASSERT_NE(Roster().count_text.element.text, nullptr);
+    EXPECT_EQ(std::u16string(Roster().count_text.element.text), std::u16string(c.count));
+    ASSERT_NE(Roster().ammo_text.element.text, nullptr);
+    EXPECT_EQ(std::u16string(Roster().ammo_text.element.text), u"100%");
+  }
+  // A pure launcher: the fill follows whether a grenade is loaded and the
+  // percentage text is empty.
+  record.bulletAmmoKind = -1;
+  pool.Set(4, 3);
+  for (const int32_t loaded : {1, 0}) {
+    weapon.launcherLoaded = loaded;
+    Roster().UpdateInfoBar(1.0f / 30.0f);
+    EXPECT_EQ(Roster().weapon_icon.fill, loaded != 0 ? 1.0f : 0.0f);
+    EXPECT_EQ(std::u16string(Roster().ammo_text.element.text), u"");
+    EXPECT_EQ(std::u16string(Roster().count_text.element.text), u"3");
+  }
+  CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  Soldier(own)->GetUnit()->weapon = nullptr;
+  weapon.SetAmmoPool(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_team.h"
+#include "ai/ai_vehicle.h"
 #include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_units_test_support.h"
@@ -201,6 +202,59 @@ TEST_F(UnitStatusPanelUnitsTest, TheFocusHidesTeamCalloutsAndShowsTheControlledS
   EXPECT_TRUE(hidden(bravo));
   EXPECT_FALSE(hidden(0));
   EXPECT_EQ(panel.entries[0].unit, UnitKeyOf(leader));
+}
+
+// In unit mode a vehicle's callout takes its roster slot's letter; a
+// vehicle that is not in the roster shows no callout.
+TEST_F(UnitStatusPanelUnitsTest, InUnitModeAVehicleOutsideTheRosterShowsNoCallout) {
+  CCore* leader = Own(0x901, Vector3(0.0f, 0.0f, 10.0f), kAlpha);
+  CAIVehicle vehicle;
+  vehicle.Init(0);
+  CCore core(0x902, &vehicle);
+  vehicle.core = &core;
+  core.spawn_state = CCore::kSpawned;
+  core.control_kind = kCoreControlVehicle;
+  core.player_id = player_->player_id;
+  core.faction = kAllies;
+  CSpawnManager::Get().AddCore(&core);
+  core.SetLiveTableIndex(CCoreRegistry::Add(&core));
+  CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+  CUnitRoster& roster = CUnitRoster::Get();
+  roster.Reset();
+  roster.mode = 1;
+  panel.AddVehicle(&core);
+  int32_t entry = -1;
+  for (int32_t i = 0; i < panel.count; ++i)
+    if (panel.entries[i].kind == CUnitStatusPanel::kVehicle) entry = i;
+  ASSERT_GE(entry, 0);
+  CHUDController::Get().SetControlledUnit(leader, 0, false, false, true);
+  struct Case {
+    const char* what;
+    int32_t slot;  // -1: not in the roster
+    bool hidden;
+  };
+  const Case cases[] = {{"not in the roster", -1, true}, {"slot 2", 2, false}, {"slot 0", 0, false},
+                        {"gone from the roster again", -1, true}};
+  for (const Case& c : cases) {
+    for (CUnitRoster::Slot& slot : roster.slots) slot.unit = 0;
+    if (c.slot >= 0) roster.slots[c.slot].unit = UnitKeyOf(&core);
+    panel.Update(1.0f / 30.0f);
+    panel.Draw();
+    ASSERT_EQ(panel.entries[entry].kind, CUnitStatusPanel::kVehicle) << c.what;
+    const CHUDCallout& callout = panel.entries[entry].callout;
+    EXPECT_EQ((callout.flags & CHUDCallout::kHidden) != 0, c.hidden) << c.what;
+    if (!c.hidden) {
+      EXPECT_EQ(callout.icon, 1) << c.what;
+    }
+  }
+  CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  panel.Reset();
+  roster.Reset();
+  roster.mode = 0;
+  // The live table lets go of the vehicle's core before it goes.
+  CCoreRegistry::Reset();
+  CSpawnManager::Get().RemoveCore(&core);
+  core.ForgetLiveIndex();
 }
 
 }  // namespace
