@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
@@ -11,6 +12,10 @@
 #include "effects/impacts/bullet_tracer.h"
 #include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "physics/collision_layers.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
+#include "platform/physics/kit_world.h"
 
 namespace {
 
@@ -232,6 +237,104 @@ TEST(ShellCasingTest, ACaseLostBelowTheWorldRestsThere) {
   for (int i = 0; i < 40; ++i) shell->Update(0.033f, false);
   EXPECT_EQ(shell->Position().y, p.y) << "a case lost below the world stays put";
   shell->Release();
+}
+
+// Cases over fixed boxes in a physics world of their own.
+class ShellCasingWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPhysicsManager::Get().ShutdownLevel();
+    ASSERT_TRUE(CPhysicsManager::Get().InitLevel());
+    // As at a level start: the level's first landing is heard.
+    CShellCasing::bounceCounter = CShellCasing::kBounceGap;
+  }
+  void TearDown() override {
+    for (CPhysicsBody* body : bodies_) {
+      CPhysicsManager::Get().GetWorld()->RemoveEntity(body);
+      body->RemoveReference();
+    }
+    CPhysicsManager::Get().ShutdownLevel();
+    CShellCasing::bounceCounter = CShellCasing::kBounceGap;
+  }
+  // A slab 2 m thick whose top face passes through the origin, tilted
+  // `degrees` about the z axis.
+  void AddGround(float degrees) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    Matrix44 m{};
+    m.m[0] = c;
+    m.m[1] = s;
+    m.m[4] = -s;
+    m.m[5] = c;
+    m.m[10] = 1.0f;
+    m.m[15] = 1.0f;
+    m.m[12] = s;
+    m.m[13] = -c;
+    CPhysicsBody* body = MakeFixedBoxBody({60.0f, 1.0f, 60.0f}, m, 5);
+    body->SetCollisionFilter(collision_layer::kLevelMesh, 0);
+    CPhysicsManager::Get().GetWorld()->AddEntity(body, true);
+    bodies_.push_back(body);
+  }
+  // Frames of 1/30 s until the case's first landing; false when it has not
+  // landed within ten seconds.
+  static bool FirstLanding(CShellCasing* shell) {
+    for (int i = 0; i < 300; ++i) {
+      shell->Update(1.0f / 30.0f, false);
+      if (!shell->InFirstFlight()) return true;
+    }
+    return false;
+  }
+  std::vector<CPhysicsBody*> bodies_;
+};
+
+// The first landing of the level is heard (the counter goes back to 0); the
+// next ten are silent, counting up to the gap; the one after them is heard.
+TEST_F(ShellCasingWorldTest, OneFirstLandingInElevenIsHeard) {
+  AddGround(0.0f);
+  const Matrix44 m = AlongX();
+  const int32_t after[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1};
+  for (int i = 0; i < 13; ++i) {
+    SCOPED_TRACE(testing::Message() << "landing " << i + 1);
+    auto* shell = new CShellCasing(Vector3{0.0f, 2.0f, static_cast<float>(i) - 6.0f}, m, m, 0.1f);
+    const bool landed = FirstLanding(shell);
+    EXPECT_TRUE(landed) << shell->Position().x << ", " << shell->Position().y << ", " << shell->Velocity().y;
+    EXPECT_EQ(CShellCasing::bounceCounter, after[i]);
+    // Its later bounces are no first landings: the counter stays.
+    for (int f = 0; f < 60; ++f) shell->Update(1.0f / 30.0f, false);
+    EXPECT_EQ(CShellCasing::bounceCounter, after[i]);
+    shell->Release();
+  }
+}
+
+// A case rests only on ground flatter than N.y = 0.8, and only once a
+// bounce leaves it slow: on level ground and on a gentle 3 degree slope it
+// comes to rest on the surface, on a 45 degree slope (N.y = 0.707) it
+// bounces and slides but never rests.
+TEST_F(ShellCasingWorldTest, ACaseRestsOnLevelGroundButNeverOnAFortyFiveDegreeSlope) {
+  struct Case {
+    float degrees;
+    bool rests;
+  };
+  const Case cases[] = {{0.0f, true}, {3.0f, true}, {45.0f, false}};
+  const Matrix44 m = AlongX();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    SetUp();
+    AddGround(c.degrees);
+    auto* shell = new CShellCasing(Vector3{0.0f, 2.0f, 0.0f}, m, m, 0.1f);
+    EXPECT_TRUE(FirstLanding(shell));
+    bool rested = false;
+    for (int f = 0; f < 150; ++f) {
+      shell->Update(1.0f / 30.0f, false);
+      if (shell->Position().y < -40.0f) break;  // slid off the slab
+      rested = rested || shell->Resting();
+    }
+    EXPECT_EQ(rested, c.rests);
+    EXPECT_TRUE(std::isfinite(shell->Position().x) && std::isfinite(shell->Position().y));
+    shell->Release();
+    TearDown();
+    bodies_.clear();
+  }
 }
 
 TEST_F(ImpactManagerTest, WithoutAShellCaseModelNoCaseIsMadeOrDrawn) {

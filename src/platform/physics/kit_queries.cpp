@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_bullet.h"
 #include "platform/physics/kit_world.h"
@@ -90,6 +92,7 @@ struct LeafRayCallback : btCollisionWorld::RayResultCallback {
   }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    hit = true;
     btVector3 normal =
         normalInWorldSpace ? result.m_hitNormalLocal : frame.getBasis() * result.m_hitNormalLocal;
     if (normal.length2() > 0.0f) normal.normalize();
@@ -103,6 +106,7 @@ struct LeafRayCallback : btCollisionWorld::RayResultCallback {
   RayHitCollector& collector;
   const CdBody& node;
   const btTransform& frame;
+  bool hit = false;
 };
 
 struct LeafCastCallback : btCollisionWorld::ConvexResultCallback {
@@ -135,8 +139,20 @@ void RayBody(RigidBody* body, const WorldRayCastInput& input, RayHitCollector& c
   btCollisionObject* object = body->Impl()->body;
   auto visit = [&](const CdBody& node, const btTransform& frame) {
     if (!(collector.earlyOutHitFraction > 0.0f)) return;
+    btCollisionShape* shape = node.shape->Impl()->shape;
     LeafRayCallback callback(collector, node, frame);
-    btCollisionWorld::rayTestSingle(from, to, object, node.shape->Impl()->shape, frame, callback);
+    btCollisionWorld::rayTestSingle(from, to, object, shape, frame, callback);
+    // The library's default ray test against a convex shape is approximate: it
+    // takes no step when the ray starts within about a centimetre of the shape
+    // (more on a large shape) and then reports no hit at all, so a short ray
+    // that starts just off a face passes through it. A convex leaf that ray
+    // test misses is tested again with the exact cast, which finds such a face
+    // (and nothing when the ray truly misses or leaves the shape); a hit of the
+    // first test stands as it was.
+    if (callback.hit || !shape->isConvex()) return;
+    LeafRayCallback exact(collector, node, frame);
+    exact.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    btCollisionWorld::rayTestSingle(from, to, object, shape, frame, exact);
   };
   WalkShape(body->GetShape(), BodyOriginTransform(body), nullptr, kInvalidShapeKey, body, world,
             input.filterInfo, input.enableShapeCollectionFilter, true, visit);

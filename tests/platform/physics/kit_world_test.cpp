@@ -819,3 +819,52 @@ TEST_F(KitWorldTest, EveryChangeThatCanAlterARayMovesTheChangeCountAndQueriesDoN
   list->RemoveReference();
   filter->RemoveReference();
 }
+
+// A ray that starts just off a face strikes it at once; one that starts
+// there and leaves strikes nothing. The box's face, the ball's surface and
+// a wide slab's top (far from its centre) are tested at starting gaps from
+// 0 to 2.5 cm.
+TEST_F(KitWorldTest, ARayStartingJustOffAConvexFaceStrikesItAndOneLeavingItDoesNot) {
+  kit::SphereShape* ball = new kit::SphereShape(0.4f);
+  kit::BoxShape* slab = new kit::BoxShape({60.0f, 1.0f, 60.0f}, 0.05f);
+  kit::RigidBody* floor = Body(slab, {200.0f, 2.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  kit::RigidBody* crate = Body(box_, {0.0f, 3.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  kit::RigidBody* globe = Body(ball, {5.0f, 3.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  struct Nearest : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput& hit) override {
+      if (!(hit.hitFraction < earlyOutHitFraction)) return;
+      earlyOutHitFraction = hit.hitFraction;
+      body = leaf.body;
+      normal = hit.normal;
+    }
+    kit::RigidBody* body = nullptr;
+    Vec3 normal{};
+  };
+  struct Target {
+    kit::RigidBody* body;
+    float x, z, top;
+  };
+  const Target targets[] = {{crate, 0.0f, 0.0f, 3.5f}, {globe, 5.0f, 0.0f, 3.4f}, {floor, 201.94f, 11.63f, 3.0f}};
+  const float gaps[] = {0.0f, 0.001f, 0.003f, 0.005f, 0.009f, 0.0099f, 0.011f, 0.02f, 0.023f};
+  for (const Target& t : targets)
+    for (float gap : gaps) {
+      SCOPED_TRACE(testing::Message() << "x " << t.x << " gap " << gap);
+      kit::WorldRayCastInput down;
+      down.filterInfo = 2;
+      down.from = {t.x, t.top + gap, t.z};
+      down.to = {t.x, t.top + gap - 0.2f, t.z};
+      Nearest hit;
+      world_->CastRay(down, hit);
+      EXPECT_EQ(hit.body, t.body);
+      // The library's test is approximate on the wide slab: within 5 mm.
+      EXPECT_NEAR(hit.earlyOutHitFraction * 0.2f, gap, 5e-3f);
+      EXPECT_GT(hit.normal.y, 0.99f);
+      kit::WorldRayCastInput up = down;
+      up.to = {t.x, t.top + gap + 0.2f, t.z};
+      Nearest away;
+      world_->CastRay(up, away);
+      EXPECT_EQ(away.body, nullptr);
+    }
+  ball->RemoveReference();
+  slab->RemoveReference();
+}
