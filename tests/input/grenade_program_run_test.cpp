@@ -220,11 +220,14 @@ TEST(GrenadeRangeProgramRun, TheRecordedThrowReplaysAtTheSameTurnWithEverySyncVa
 namespace {
 
 // A pixel of the arc's ribbon: the HUD's orange (226, 138, 12) fading to
-// its red (226, 12, 12); the picture's pixels are 0xAABBGGRR.
+// its red (226, 12, 12), blended over the scene (about (185, 152, 101) over
+// the sky): bright red well above blue and green. Either byte order of the
+// picture's words is taken (red and blue swap).
 bool IsArcColour(uint32_t pixel) {
-  const int r = static_cast<int>(pixel & 0xFFu), g = static_cast<int>((pixel >> 8) & 0xFFu),
-            b = static_cast<int>((pixel >> 16) & 0xFFu);
-  return r > 150 && b < 70 && g < r - 60;
+  const int low = static_cast<int>(pixel & 0xFFu), g = static_cast<int>((pixel >> 8) & 0xFFu),
+            high = static_cast<int>((pixel >> 16) & 0xFFu);
+  auto arc = [g](int r, int b) { return r > 150 && r - b > 70 && g < r - 20; };
+  return arc(low, high) || arc(high, low);
 }
 
 size_t ArcPixels(const RunPicture& picture) {
@@ -255,7 +258,7 @@ TEST(GrenadeRangePictureProgramRun, TheOpenArcIsDrawnAsADashedRibbonInThePicture
   RunPicture without_arc;
   ASSERT_TRUE(RunToPicture("grenade_range_picture_closed", closed, "plain.png", &plain_run, &without_arc));
   const size_t arc = ArcPixels(with_arc), plain = ArcPixels(without_arc);
-  EXPECT_GT(arc, plain + 400) << "arc " << arc << ", without " << plain;
+  EXPECT_GT(arc, plain + 1000) << "arc " << arc << ", without " << plain;
 }
 
 }  // namespace
