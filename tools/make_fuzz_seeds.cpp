@@ -1160,6 +1160,25 @@ void NetSeeds() {
   bad[18] = 40;
   Save("net_block_datagram", "record_count_overrun.bin", bad);
   Save("net_block_datagram", "far_future.bin", NetDatagram(NetBlock(140, {cover}), nullptr));
+  // The grenade throw (kind 8: team, slot, release point, launch, target)
+  // and the aim (kind 38: unit, direction), as the grenade cursor sends
+  // them, and the same with launch and aim that are no numbers (the apply
+  // gate drops both).
+  Bytes grenade_throw = NetRecord(kMsgGrenadeThrow);
+  wire::PutU32(grenade_throw.data() + 1, CrcString(0, "Alpha"));
+  wire::PutU32(grenade_throw.data() + 5, 4);
+  const float throw_fields[9] = {-8.0f, 1.4f, -10.0f, 3.0f, 5.6f, 4.2f, -2.0f, 0.0f, -4.0f};
+  for (int i = 0; i < 9; ++i) wire::PutF32(grenade_throw.data() + 9 + 4 * i, throw_fields[i]);
+  wire::PutU32(grenade_throw.data() + 45, 2u << 3);
+  Bytes grenade_aim = NetRecord(kMsgGrenadeAim);
+  wire::PutF32(grenade_aim.data() + 5, 0.6f);
+  wire::PutF32(grenade_aim.data() + 13, 0.8f);
+  Save("net_block_datagram", "grenade_throw_and_aim.bin",
+       NetDatagram(NetBlock(100, {grenade_aim, grenade_throw}), nullptr));
+  wire::PutF32(grenade_throw.data() + 25, std::numeric_limits<float>::quiet_NaN());
+  wire::PutF32(grenade_aim.data() + 9, std::numeric_limits<float>::infinity());
+  Save("net_block_datagram", "grenade_not_finite.bin",
+       NetDatagram(NetBlock(100, {grenade_aim, grenade_throw}), nullptr));
 
   CBitBuffer stream(16 * 1024);
   RecordGameMessageBlock(stream, NetBlock(3, {cover}));

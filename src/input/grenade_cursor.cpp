@@ -264,6 +264,10 @@ void CGrenadeCursor::ComputeThrow() {
   target[0] = rest.x;
   target[1] = rest.y;
   target[2] = rest.z;
+  UpdatePathColours();
+}
+
+void CGrenadeCursor::UpdatePathColours() {
   const HUDSettingsRecord& s = HUDSettings;
   ColourToFloats(grenade_type == kTypeFrag && !IsTargetFarFromThrower() ? s.ErrColor : s.FgColor, start_colour);
   ColourToFloats(s.HitColor, end_colour);

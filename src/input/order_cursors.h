@@ -478,6 +478,10 @@ class CGrenadeCursor {
   static Vector3 LaunchVelocity(const Vector3& aim, float elevation_degrees, float speed);
   void UpdateReleaseSide();
   bool IsTargetFarFromThrower() const;
+  // The path's colours: a frag that comes to rest within 10 of the thrower
+  // starts in the HUD's error colour, any other throw in its foreground
+  // colour; both fade to its hit colour.
+  void UpdatePathColours();
   // Level teardown: closed, no thrower (the aim settings stay).
   void Reset();
   // The grenade-aiming cursor's draw (the level draw's grenade pass): the

@@ -396,6 +396,7 @@ bool SendGrenadeAimDirection(const CCore* unit, const Vector3& direction) {
   if (!IsTurnBoundaryTime(ms) || TurnOfTime(ms) == g_last_aim_turn) return false;
   g_last_aim_turn = TurnOfTime(ms);
   SendGameMessage38(unit->GetAIActor()->GetUnit(), direction);
+  Appended("grenade aim", 38);
   return true;
 }
 

@@ -5,8 +5,8 @@
 // along the open yard there is no corner to lean round.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
-
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/sample_delta_team.h"
@@ -14,7 +14,10 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/debug/console.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
 #include "hud/precision_side.h"
+#include "input/order_cursors.h"
 #include "net/net_object_ids.h"
 
 namespace {
@@ -102,6 +105,41 @@ TEST_F(CornerFireSampleLevelTest, ThePrecisionViewMirrorsItsSideOnlyWhereTheWall
         << c.forward.z;
   }
   soldier->order_word = kept;
+  ReturnToShell();
+  Quit();
+}
+
+// The grenade cursor of the soldier by the wall's west end, turned to aim
+// north-west past the end: the aim it sends each turn (kind 38, a
+// direction) gives him the corner pose toward it, as the console's record
+// does, and only once (the next turns' aims find him at the corner already).
+TEST_F(CornerFireSampleLevelTest, TheGrenadeCursorAimedPastTheWallEndGivesTheCornerPoseTowardTheThrow) {
+  CAISoldier* soldier = EnterWithTheWestEndSoldier();
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->core, nullptr);
+  CHUDController::Get().SetControlledUnit(soldier->core, 0, false, false, true);
+  ASSERT_EQ(CHUDController::Get().ControlledUnit(), soldier->core);
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  machine.SetState(&machine.grenade, false);
+  ASSERT_EQ(cursor.active, 1) << LogText();
+  ASSERT_EQ(cursor.thrower_actor, soldier);
+  cursor.SetYaw(std::atan2(0.8f, -0.6f));
+  log_.clear();
+  for (int i = 0; i < 40; ++i) Frame(33);
+  EXPECT_GE(Logged("order grenade aim: kind 38 appended"), 2u) << LogText();
+  EXPECT_EQ(Logged("corner fire: answer 3 (corner fire queued)"), 1u) << LogText();
+  EXPECT_GE(Logged("corner fire: answer 3 (already at the corner)"), 1u) << LogText();
+  auto* fire = FirstAction<CAISoldierFireAction>(soldier);
+  ASSERT_NE(fire, nullptr) << LogText();
+  EXPECT_EQ(fire->GetRequest().kind, CAISoldierFireActionRequest::kCorner);
+  ASSERT_NE(fire->GetRequest().corner_cell, nullptr);
+  // The corner aim lies toward the throw: west and north of where he stands.
+  EXPECT_LT(fire->GetRequest().aim_point.x, fire->GetRequest().stand_point.x);
+  EXPECT_GT(fire->GetRequest().aim_point.z, fire->GetRequest().stand_point.z);
+  EXPECT_GE(cursor.path_count, 2);
+  machine.SetInactive();
+  EXPECT_EQ(cursor.active, 0);
   ReturnToShell();
   Quit();
 }

@@ -8,10 +8,18 @@
 #include <limits>
 
 #include "app/game_status.h"
+#include "core/text/crc_string.h"
+#include "effects/impacts/impact_manager.h"
+#include "effects/particles/particle_effect_manager.h"
+#include "foundation/profile/profile_record.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "input/controller_polling.h"
+#include "input/input_map_table.h"
 #include "platform/controller/controller_devices.h"
+#include "shell/option_screens.h"
+#include "shell/shell_services.h"
+#include "ui/button_latches.h"
 
 namespace {
 
@@ -196,6 +204,72 @@ TEST_F(RumbleTest, ChoosingAPortMakesItTheActiveSlotAndTheOnlyPortInUse) {
   EXPECT_EQ(UsedPortsMask(), 0u);
   EXPECT_EQ(ChosenControllerPort(), -1);
   EXPECT_FALSE(IsActiveControllerMissing(selection));
+}
+
+// What the pad itself is sent: the options' vibration switch turned on
+// plays the test rumble (0.6 on both motors for 0.75 s), which the next poll
+// sends as 39321 and, 0.1 s on, 34078; turned off, the motors are still.
+// A heavy body striking hard 10 m from the viewer (the camera at the
+// origin) plays 0.1 k on the left and k = 0.5 - 0.01 x 10 on the right.
+TEST_F(RumbleTest, TheVibrationSwitchAndAnImpactNearTheViewerReachThePadsFeedback) {
+  using Record = platform::HeadlessControllerDevices::FeedbackRecord;
+  auto last = [this]() -> Record {
+    const std::vector<Record>& sent = pads_.SentFeedback();
+    return sent.empty() ? Record{99, 0, 0} : sent.back();
+  };
+  CButtonLatches* latches = CButtonLatches::Create();
+  latches->SetLocked(false);
+  const uint32_t kept_settings = CurrentControllerSettings();
+  ControllerOptions options;
+  options.SetWord(kept_settings);
+  options.vibration = 0;
+  CurrentControllerSettings() = options.Word();
+  rumble_.SetVibrationEnabled(false);
+  rumble_.SetRumbleAllowed(false);  // inside the options menu
+  latches->Reset();
+  latches->RecordPress(kMenuAction);
+  VibrateUpdate(0, nullptr, true, 1);
+  EXPECT_EQ(rumble_.vibration_enabled, 1);
+  Poll();
+  EXPECT_EQ(last().port, 0u);
+  EXPECT_EQ(last().left, 39321);
+  EXPECT_EQ(last().right, 39321);
+  rumble_.UpdateChannel(0, 0.1f);
+  Poll();
+  EXPECT_EQ(last().left, 34078);
+  EXPECT_EQ(last().right, 34078);
+  // Off again: the next step of the channels (the input update's) stops
+  // the motors, though the fade goes on.
+  latches->Reset();
+  latches->RecordPress(kMenuAction);
+  VibrateUpdate(0, nullptr, true, 2);
+  EXPECT_EQ(rumble_.vibration_enabled, 0);
+  rumble_.UpdateChannel(0, 0.1f);
+  EXPECT_GT(rumble_.channels[0].left_strength, 0.0f);
+  Poll();
+  EXPECT_EQ(last().left, 0);
+  EXPECT_EQ(last().right, 0);
+  latches->Reset();
+  CurrentControllerSettings() = kept_settings;
+
+  // The impact, vibration on and rumble allowed (in play).
+  rumble_.ResetForTests();
+  rumble_.SetVibrationEnabled(true);
+  CImpactManager& impacts = CImpactManager::Get();
+  impacts.BuildImpactTable();
+  impacts.SpawnCollisionImpact(CrcString(0, "thump"), Vector3{10.0f, 0.0f, 0.0f}, 5.0f, 300.0f);
+  Poll();
+  EXPECT_EQ(last().left, 2621);
+  EXPECT_EQ(last().right, 26214);
+  // A light body, or one 50 m away, rumbles nothing.
+  rumble_.ResetForTests();
+  rumble_.SetVibrationEnabled(true);
+  const uint32_t plays = rumble_.plays;
+  impacts.SpawnCollisionImpact(CrcString(0, "thump"), Vector3{10.0f, 0.0f, 0.0f}, 5.0f, 90.0f);
+  impacts.SpawnCollisionImpact(CrcString(0, "thump"), Vector3{50.0f, 0.0f, 0.0f}, 5.0f, 300.0f);
+  EXPECT_EQ(rumble_.plays, plays);
+  impacts.Teardown();
+  CParticleEffectManager::Get().ReleaseLevelEffects();
 }
 
 }  // namespace

@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "app/level/sample_level_pad_test.h"
+#include "app/recording.h"
+#include "app/world_snapshot.h"
+#include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
+#include "foundation/class_table.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
@@ -18,7 +25,6 @@
 #include "input/input_action_handlers.h"
 #include "input/order_cursors.h"
 #include "input/squad_orders.h"
-#include "core/time/clock.h"
 #include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "world/ammo_pool.h"
@@ -191,6 +197,57 @@ TEST_F(GrenadeCursorSampleLevelTest, TheAimGoesOutOnceATurnAndAGoneThrowerCloses
   EXPECT_EQ(cursor.thrower, nullptr);
   EXPECT_GE(Logged("the thrower is gone"), 1u);
   machine.SetInactive();
+  ReturnToShell();
+  Quit();
+}
+
+// A save taken while the grenade state is open (the cursor previewing and
+// the aim going out each turn) loads into a fresh level with the cursor
+// closed and no thrower held: the cursor is not part of the saved world. From
+// the save on (the state left at once in the unsaved run, as the load leaves
+// it) both runs give the same synchronisation values frame for frame.
+TEST_F(GrenadeCursorSampleLevelTest,
+       ASaveWithTheGrenadeStateOpenLoadsWithTheCursorClosedAndTheSameSyncValues) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  machine.SetState(&machine.grenade, false);
+  ASSERT_EQ(cursor.active, 1);
+  cursor.ApplyStickInput(CrcStringConst("X_AXIS"), 1.0f, 0.0f, 0.5f);
+  for (int i = 0; i < 12; ++i) Frame(33);
+  ASSERT_GE(cursor.path_count, 2);
+  ASSERT_GE(Logged("order grenade aim: kind 38 appended"), 1u) << LogText();
+  CBitBuffer saved(1 << 17);
+  ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+  std::vector<uint8_t> bytes(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  const uint32_t at_save = ComputeRecordingSyncValue();
+  machine.SetInactive();
+  auto run = [&] {
+    std::vector<uint32_t> syncs;
+    for (int i = 0; i < 120; ++i) {
+      Frame(33);
+      syncs.push_back(ComputeRecordingSyncValue());
+    }
+    return syncs;
+  };
+  const std::vector<uint32_t> unsaved = run();
+
+  ReturnToShell();
+  EnterGame("outpost");
+  CBitBuffer input(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(input, CClassTable::Get())) << LogText();
+  EXPECT_EQ(cursor.active, 0);
+  EXPECT_EQ(cursor.mode, kCursorOff);
+  EXPECT_EQ(cursor.thrower, nullptr);
+  EXPECT_EQ(cursor.thrower_actor, nullptr);
+  EXPECT_NE(machine.Current(), &machine.grenade);
+  EXPECT_EQ(ComputeRecordingSyncValue(), at_save);
+  const std::vector<uint32_t> loaded = run();
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << "frame " << i;
   ReturnToShell();
   Quit();
 }

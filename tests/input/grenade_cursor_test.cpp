@@ -5,9 +5,10 @@
 
 #include <cmath>
 
-#include "core/text/crc_string.h"
 #include "ai/ai_soldier.h"
 #include "ai/leader_record.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "rules/side_relations.h"
 
@@ -222,4 +223,44 @@ TEST_F(GrenadeCursorTest, OpeningPlacesTheThrowBetweenTheThrowersLimitsEvenBefor
     EXPECT_NEAR(cursor.range, c.range, 1e-4f) << c.what;
     cursor.SetActive(false, nullptr);
   }
+}
+
+TEST_F(GrenadeCursorTest, AFragComingToRestWithinTenOfTheThrowerStartsInTheErrorColour) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    float x, z;
+    bool error;
+  };
+  const Case cases[] = {
+      {"frag 9 away", CGrenadeCursor::kTypeFrag, 9.0f, 0.0f, true},
+      {"frag 9 away on the other axis", CGrenadeCursor::kTypeFrag, 0.0f, -9.0f, true},
+      {"frag exactly 10 away", CGrenadeCursor::kTypeFrag, 6.0f, 8.0f, true},
+      {"frag 11 away", CGrenadeCursor::kTypeFrag, 11.0f, 0.0f, false},
+      {"smoke 9 away", CGrenadeCursor::kTypeSmoke, 9.0f, 0.0f, false},
+      {"no target yet", CGrenadeCursor::kTypeFrag, 0.0f, 0.0f, false},
+  };
+  const HUDSettingsRecord& s = HUDSettings;
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  CAISoldier thrower;  // at the origin
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cursor.thrower_actor = &thrower;
+    cursor.grenade_type = c.type;
+    cursor.target[0] = c.x;
+    cursor.target[1] = 0.0f;
+    cursor.target[2] = c.z;
+    cursor.UpdatePathColours();
+    const uint32_t start = c.error ? s.ErrColor : s.FgColor;
+    EXPECT_FLOAT_EQ(cursor.start_colour[0], static_cast<float>((start >> 16) & 0xFFu) * 0.003921569f);
+    EXPECT_FLOAT_EQ(cursor.start_colour[1], static_cast<float>((start >> 8) & 0xFFu) * 0.003921569f);
+    EXPECT_FLOAT_EQ(cursor.end_colour[1], static_cast<float>((s.HitColor >> 8) & 0xFFu) * 0.003921569f);
+  }
+  // Without a thrower the aim counts as far: the foreground colour.
+  cursor.thrower_actor = nullptr;
+  cursor.grenade_type = CGrenadeCursor::kTypeFrag;
+  cursor.target[0] = 9.0f;
+  cursor.UpdatePathColours();
+  EXPECT_FLOAT_EQ(cursor.start_colour[1], static_cast<float>((s.FgColor >> 8) & 0xFFu) * 0.003921569f);
+  cursor.target[0] = cursor.target[2] = 0.0f;
 }

@@ -282,6 +282,39 @@ TEST_F(GameMessageKindsTest, TheGrenadeThrowSideAndTypeAreBitFields) {
   EXPECT_EQ(message->release_side, 1);
 }
 
+// The grenade throw's release point, launch and target (kind 8) and the
+// aim's direction (kind 38) that are no numbers are dropped by the apply
+// gate of a network game, field by field; finite ones are kept.
+TEST_F(GameMessageKindsTest, AGrenadeThrowOrAimThatIsNoNumberIsDroppedByTheApplyGate) {
+  GameMessageApplyContext network;
+  network.network_game = true;
+  network.host_id = 1;
+  struct Case {
+    uint8_t kind;
+    size_t first_float;
+    int floats;
+  };
+  for (const Case c : {Case{kMsgGrenadeThrow, 9, 9}, Case{kMsgGrenadeAim, 5, 3}}) {
+    std::vector<uint8_t> finite = Record(c.kind);
+    for (int i = 0; i < c.floats; ++i) PutF(finite, c.first_float + 4 * i, 0.5f * static_cast<float>(i + 1));
+    EXPECT_FALSE(RecordHasNonFiniteFloat(finite.data(), finite.size())) << GameMessageKindName(c.kind);
+    for (int i = 0; i < c.floats; ++i) {
+      for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(testing::Message() << GameMessageKindName(c.kind) << " field " << i << " = " << bad);
+        std::vector<uint8_t> record = finite;
+        PutF(record, c.first_float + 4 * i, bad);
+        EXPECT_TRUE(RecordHasNonFiniteFloat(record.data(), record.size()));
+        CGameMessageBlock block;
+        block.Init(0);
+        block.sender_id = 2;
+        block.AppendRecordBytes(record.size(), record.data());
+        EXPECT_EQ(GateGameMessageBlock(block, network).record_count, 0);
+      }
+    }
+  }
+}
+
 TEST_F(GameMessageKindsTest, TheFireOrderCarriesTheRequestByIds) {
   CAISoldier& shooter = NewSoldier();
   CAISoldier& target = NewSoldier();

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -226,6 +228,73 @@ TEST(LobbyTwoConsolesProgramRun, TheHostCreatesAMatchTheJoinerJoinsItAndBothGoFr
   std::error_code ec;
   std::filesystem::remove_all(host_home, ec);
   std::filesystem::remove_all(join_home, ec);
+}
+
+// The same two consoles, the host aiming a grenade in the match: once in the
+// level its pad holds the right trigger (the grenade arc opens), turns the
+// aim and closes the arc with CANCEL without throwing. The host sends the aim
+// once a turn, both consoles apply each aim at the same turn, and every turn
+// both confirmed carries the same world checksum, before, during and after
+// the aiming.
+TEST(LobbyTwoConsolesProgramRun, TheHostAimingAGrenadeKeepsBothConsolesChecksumsEqual) {
+  std::ifstream in(GAME_TEST_BINARY_DIR "/data/lobby_host.txt");
+  ASSERT_TRUE(in.is_open());
+  std::string host_script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  host_script +=
+      "1250 0 down RTRIG\n1262 0 axis LSTICK_X -32767\n1272 0 axis LSTICK_X 0\n1380 0 down CANCEL\n"
+      "1382 0 up CANCEL\n1386 0 up RTRIG\n";
+  ProgramRunSetup host;
+  host.script = host_script;
+  host.frames = 1500;
+  host.paced = true;
+  host.arguments = "--net-address " + LinkAddress(3);
+  ProgramRunSetup joiner;
+  joiner.script_path = GAME_TEST_BINARY_DIR "/data/lobby_join.txt";
+  joiner.frames = 1600;
+  joiner.paced = true;
+  joiner.arguments = "--net-address " + LinkAddress(4);
+  joiner.consoles = {"820:Lobby.Ready"};
+  ProgramRun host_run, join_run;
+  std::thread host_thread([&] { host_run = RunGame("grenade_lobby_host", host); });
+  std::thread join_thread([&] { join_run = RunGame("grenade_lobby_join", joiner); });
+  host_thread.join();
+  join_thread.join();
+  ASSERT_TRUE(host_run.exited_cleanly) << host_run.log;
+  ASSERT_TRUE(join_run.exited_cleanly) << join_run.log;
+  ASSERT_NE(host_run.log.find("state Game entered"), std::string::npos) << host_run.log;
+  ASSERT_NE(join_run.log.find("state Game entered"), std::string::npos) << join_run.log;
+
+  // The host aimed: an aim a turn, never two in one.
+  const std::regex aim(R"(order grenade aim: kind 38 appended at turn (\d+))");
+  std::vector<uint32_t> aim_turns;
+  for (std::sregex_iterator it(host_run.log.begin(), host_run.log.end(), aim), end; it != end; ++it)
+    aim_turns.push_back(static_cast<uint32_t>(std::stoul((*it)[1].str())));
+  ASSERT_GE(aim_turns.size(), 3u) << host_run.log;
+  for (size_t i = 1; i < aim_turns.size(); ++i) EXPECT_LT(aim_turns[i - 1], aim_turns[i]);
+  EXPECT_EQ(host_run.log.find("order grenade: type"), std::string::npos) << "no throw";
+  // Both consoles applied the aims, in blocks of the same turns.
+  const std::regex applied(R"(turn (\d+): block of \d+ records applied \(first: grenade aim direction\))");
+  auto applied_turns = [&](const std::string& log) {
+    std::vector<uint32_t> turns;
+    for (std::sregex_iterator it(log.begin(), log.end(), applied), end; it != end; ++it)
+      turns.push_back(static_cast<uint32_t>(std::stoul((*it)[1].str())));
+    return turns;
+  };
+  const std::vector<uint32_t> host_applied = applied_turns(host_run.log);
+  const std::vector<uint32_t> join_applied = applied_turns(join_run.log);
+  EXPECT_GE(host_applied.size(), 3u);
+  EXPECT_EQ(host_applied, join_applied);
+  // The checksums agree every turn both confirmed, past the last aim.
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host_run.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(join_run.log);
+  uint32_t common = 0;
+  while (host_sums.count(common + 1) != 0 && join_sums.count(common + 1) != 0) ++common;
+  ASSERT_FALSE(host_applied.empty());
+  EXPECT_GT(common, host_applied.back()) << host_run.log;
+  for (uint32_t turn = 1; turn <= common; ++turn)
+    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  EXPECT_EQ(CountInLog(host_run.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(join_run.log, "world checksums differ"), 0u);
 }
 
 }  // namespace
