@@ -178,6 +178,37 @@ TEST_F(RadialOrdersSampleLevelTest, TheGrenadeMenuSetsTheCursorsGrenadeTypeAndKe
   Quit();
 }
 
+// The move menu's toggle switches to the fire-team move menu in place: the
+// same context, no exit; choosing Alpha there gives the move selection
+// Alpha's fire team and a tight move, and its exit takes the selection from
+// the controlled soldier again.
+TEST_F(RadialOrdersSampleLevelTest, TheMoveMenusToggleGivesTheFireTeamMoveMenu) {
+  Start();
+  OpenCursor();
+  CRadialMenuController& controller = CRadialMenuController::Get();
+  ASSERT_TRUE(InputActionRadialMenu(0, 0, 0, CrcStringConst("TeamPickMove"), false, 0.0f));
+  ASSERT_TRUE(InputActionRadialToggle(0, 0, 0, 0, false, 0.0f));
+  EXPECT_TRUE(IsRadialMenuOpen(CrcStringConst("TeamPickMoveFireteams")));
+  Frame(33);
+  ASSERT_TRUE(controller.IsOpen());
+  // Alpha holds the controlled soldier: preselected; Bravo may be moved.
+  EXPECT_EQ(controller.current_direction, 0);
+  EXPECT_TRUE(controller.states[3].enabled);
+  InputActionRadialSelect(0, 0, 0, CrcStringConst("Select"), false, 0.0f);
+  EXPECT_FALSE(controller.IsOpen());
+  char line[96];
+  std::snprintf(line, sizeof line, "radial action SWITCH_MOVE_TEAM parameter %08X", CrcStringConst("US_A"));
+  EXPECT_GE(Logged(line), 1u) << LogText();
+  std::snprintf(line, sizeof line, "InputActionTeamMoveOrder %08X", CrcStringConst("tight"));
+  EXPECT_GE(Logged(line), 1u) << LogText();
+  CAISoldier* soldier = static_cast<CAISoldier*>(ControlledActor()->AsSoldier());
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(GetMoveSelection().team_handle,
+            static_cast<uint32_t>(CActorHandle::FromActor(soldier->GetTeam()->GetFireTeam())));
+  ReturnToShell();
+  Quit();
+}
+
 // The console lists the menus read with their directions, actions and bound
 // callbacks, and opens a menu by name as a binding would.
 TEST_F(RadialOrdersSampleLevelTest, TheConsoleListsTheMenusAndOpensOneByName) {
