@@ -124,8 +124,12 @@ bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float
   return false;
 }
 bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
-  if (parameter == CrcStringConst("frag")) CGrenadeCursor::Get().SetGrenadeType(CGrenadeCursor::kTypeFrag);
-  else if (parameter == CrcStringConst("smoke")) CGrenadeCursor::Get().SetGrenadeType(CGrenadeCursor::kTypeSmoke);
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  if (parameter == CrcStringConst("frag")) cursor.SetGrenadeType(CGrenadeCursor::kTypeFrag);
+  else if (parameter == CrcStringConst("smoke")) cursor.SetGrenadeType(CGrenadeCursor::kTypeSmoke);
+  else return false;
+  LOG_INFO(logcat::kInput, "InputActionSelectGrenadeType %08X: grenade type %d", parameter,
+           static_cast<int>(cursor.grenade_type));
   return false;
 }
 // The controlled soldier's team leader's place becomes the team's fall-back

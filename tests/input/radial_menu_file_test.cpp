@@ -186,6 +186,69 @@ TEST(RadialMenuFile, LongTextsAreCutAndLongLinesReported) {
   EXPECT_EQ(p.messages[0].rfind("console_radials.ini:3: ", 0), 0u) << p.messages[0];
 }
 
+// The reader's edge cases, one row each: the menu text read and what the
+// first menu of the same name (or the first menu) then holds.
+TEST(RadialMenuFile, TheEdgeCasesReadAsTheirRowsSay) {
+  std::string nine_selects = "[radial]\nName = Nine\n";
+  for (int i = 0; i < 9; ++i) nine_selects += "Select = Action, TAG" + std::to_string(i) + ", P\n";
+  struct Edge {
+    const char* what;
+    std::string text;
+    bool (*holds)(const RadialMenu& first);
+  };
+  const Edge edges[] = {
+      {"a ninth select action adds nothing", nine_selects,
+       [](const RadialMenu& m) {
+         return m.select_actions[0][7].action == CrcStringConst("TAG7") &&
+                m.select_actions[1][0].action == 0 && m.select_actions[2][0].action == 0;
+       }},
+      {"two actions on one direction fill slots 0 and 1",
+       "[radial]\nup = Action, MOVE_ORDER, tight, Action, MOVE_ORDER, hot\n",
+       [](const RadialMenu& m) {
+         const RadialDirection& up = m.directions[0];
+         return up.action_count == 2 && up.actions[0].parameter == CrcStringConst("tight") &&
+                up.actions[1].parameter == CrcStringConst("hot") && up.actions[2].action == 0;
+       }},
+      {"a text callback's word after Vis binds no visible callback", "[radial]\nup = Text, t, Vis, SmokeTextCallback\n",
+       [](const RadialMenu& m) { return m.directions[0].visible == nullptr; }},
+      {"Vis true keeps the built-in visible callback", "[radial]\nup = Text, t, Vis, true\n",
+       [](const RadialMenu& m) { return m.directions[0].visible == &DefaultVisibleCallback; }},
+      {"an exit callback's word after Enter binds no enter callback", "[radial]\nEnter = DefaultExitCallback\n",
+       [](const RadialMenu& m) { return m.enter == nullptr && m.exit == &DefaultExitCallback; }},
+      {"Enter binds an enter callback", "[radial]\nEnter = NoMoveEnterCallback\n",
+       [](const RadialMenu& m) { return m.enter == &NoMoveEnterCallback; }},
+      {"Text true leaves the text empty", "[radial]\nup = Text, true\n",
+       [](const RadialMenu& m) { return m.directions[0].label_key[0] == 0 && m.directions[0].text == &DefaultTextCallback; }},
+      {"a text callback's name is stored and bound", "[radial]\nup = Text, FragTextCallback\n",
+       [](const RadialMenu& m) {
+         return std::string(m.directions[0].label_key) == "FragTextCallback" && m.directions[0].text == &FragTextCallback;
+       }},
+      {"Default true and false bind the fixed answers", "[radial]\nup = Default, true\ndown = Default, false\n",
+       [](const RadialMenu& m) {
+         return m.directions[0].default_test == &EnabledDefaultCallback &&
+                m.directions[1].default_test == &DisabledDefaultCallback;
+       }},
+      {"the first of two menus of one name is found",
+       "[radial]\nName = Twice\nMode = Toggle\n[radial]\nName = Twice\nMode = Hold\n",
+       [](const RadialMenu& m) { return m.mode == RadialMenu::kModeToggle; }},
+      {"a Name line before the first menu is ignored", "Name = Early\n[radial]\n",
+       [](const RadialMenu& m) { return m.name_hash == 0; }},
+      {"a Mode word other than Hold or Toggle keeps the mode", "[radial]\nMode = Toggle\nMode = Sideways\n",
+       [](const RadialMenu& m) { return m.mode == RadialMenu::kModeToggle; }},
+  };
+  for (const Edge& edge : edges) {
+    const Parsed p = Parse(edge.text);
+    ASSERT_FALSE(p.menus.empty()) << edge.what;
+    CRadialCallbackRegistry& registry = CRadialCallbackRegistry::Get();
+    registry.ClearMenus();
+    for (const RadialMenu& menu : p.menus) registry.AddMenu(menu);
+    const RadialMenu* first = p.menus[0].name_hash != 0 ? registry.FindMenu(p.menus[0].name_hash) : &p.menus[0];
+    ASSERT_NE(first, nullptr) << edge.what;
+    EXPECT_TRUE(edge.holds(*first)) << edge.what;
+    registry.ClearMenus();
+  }
+}
+
 TEST(RadialMenuFile, OfTwoMenusOfOneNameTheFirstIsFoundAndReadingAgainReplacesTheList) {
   CRadialCallbackRegistry& registry = CRadialCallbackRegistry::Get();
   registry.ClearMenus();

@@ -25,7 +25,9 @@
 #include "cinematics/timed_cinematic.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
 #include "foundation/class_table.h"
+#include "input/radial_menu_controller.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
 #include "script/actions/objective_behaviours.h"
@@ -408,6 +410,42 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
   EXPECT_FALSE(cameras.fly_to.IsRunning());
   const std::vector<uint32_t> loaded = run(&flying_loaded);
   EXPECT_EQ(flying_loaded, 0u);
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
+  ReturnToShell();
+  Quit();
+}
+
+// The radial menus are the console's own: a save taken with the move menu
+// open loads into a fresh level with no menu open or current, and goes on
+// frame for frame with the same synchronisation values as the level that
+// was saved, whose menu stayed up.
+TEST_F(MissionSaveSampleLevelTest, ASaveWithARadialMenuOpenLoadsWithNoneOpenAndGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CRadialMenuController& radial = CRadialMenuController::Get();
+  OpenRadialMenu(CrcStringConst("TeamPickMove"));
+  Frame(33);
+  ASSERT_TRUE(radial.IsOpen()) << LogText();
+  std::vector<uint8_t> during = Save();
+  auto run = [&](uint32_t* open_frames) {
+    std::vector<uint32_t> syncs;
+    for (int i = 0; i < 90; ++i) {
+      Frame(33);
+      *open_frames += radial.IsOpen();
+      syncs.push_back(ComputeRecordingSyncValue());
+    }
+    return syncs;
+  };
+  uint32_t open_unsaved = 0, open_loaded = 0;
+  const std::vector<uint32_t> unsaved = run(&open_unsaved);
+  EXPECT_GT(open_unsaved, 0u);
+  LoadIntoFreshLevel(during);
+  EXPECT_FALSE(radial.IsOpen());
+  EXPECT_EQ(radial.Current(), nullptr);
+  const std::vector<uint32_t> loaded = run(&open_loaded);
+  EXPECT_EQ(open_loaded, 0u);
   ASSERT_EQ(loaded.size(), unsaved.size());
   for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
   ReturnToShell();

@@ -16,6 +16,8 @@
 #include "core/time/clock.h"
 #include "foundation/class_table.h"
 #include "input/order_cursors.h"
+#include "input/radial_callbacks.h"
+#include "input/radial_menu_controller.h"
 #include "net/net_session.h"
 #include "script/actions/ai_order_trigger.h"
 #include "script/actions/permanent_trigger.h"
@@ -421,6 +423,47 @@ TEST_F(TriggerBehavioursTest, TheCommandCursorDrivesItsTriggerOnlyOutsideANetwor
     EXPECT_EQ(Value("driven"), c.written == 1 ? 0 : 1) << c.mode;
     CScriptManager::Get().CancelEntriesFor(trigger);
   }
+}
+
+// A multi trigger on an open radial menu reads this console's own menu: it
+// drives its trigger alone, never in a network game.
+TEST_F(TriggerBehavioursTest, AnOpenRadialMenuDrivesAMultiTriggerOnlyOutsideANetworkGame) {
+  CRadialCallbackRegistry& registry = CRadialCallbackRegistry::Get();
+  registry.ClearMenus();
+  RadialMenu pick;
+  pick.name_hash = CrcStringConst("PickTeam");
+  pick.mode = RadialMenu::kModeToggle;
+  pick.enter = nullptr;
+  pick.exit = nullptr;
+  registry.AddMenu(pick);
+  struct Case {
+    uint32_t mode;
+    int written;
+  };
+  const Case cases[] = {{CNetSession::kModeIdle, 1},
+                        {CNetSession::kModeHosting, 0},
+                        {CNetSession::kModeJoining, 0},
+                        {CNetSession::kModeInSession, 0}};
+  for (const Case& c : cases) {
+    CNetSession::Get().mode = c.mode;
+    Set("driven", false);
+    OpenRadialMenu(pick.name_hash);
+    ASSERT_TRUE(IsRadialMenuOpen(pick.name_hash));
+    const std::string name = "radial_" + std::to_string(c.mode);
+    auto* trigger = LoadBehaviourRecord<CCreateMultiTrigger>("[CCreateMultiTriggerDescriptor]", name.c_str(),
+                                                             {"ManualTrigger = driven", "HUDState = PickTeam"});
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->EvaluateCondition(), 1);
+    trigger->Activate(true);
+    Tick();
+    Tick();
+    EXPECT_EQ(Value("driven"), c.written) << c.mode;
+    CloseRadialMenu();
+    EXPECT_EQ(trigger->EvaluateCondition(), 0);
+    CScriptManager::Get().CancelEntriesFor(trigger);
+  }
+  CNetSession::Get().mode = CNetSession::kModeIdle;
+  registry.ClearMenus();
 }
 
 TEST_F(TriggerBehavioursTest, CursorTypesAndAmmunitionNamesTranslateByTheirTables) {
