@@ -1192,6 +1192,15 @@ Bytes ControlPacket(uint8_t type, uint32_t sequence, uint32_t id) {
   return packet;
 }
 
+// A datagram as the session fuzz targets read it: the source byte, a 16-bit
+// little-endian length and the packet's bytes.
+void FrameDatagram(Bytes* out, uint8_t source, const Bytes& packet) {
+  out->push_back(source);
+  out->push_back(static_cast<uint8_t>(packet.size()));
+  out->push_back(static_cast<uint8_t>(packet.size() >> 8));
+  out->insert(out->end(), packet.begin(), packet.end());
+}
+
 // The table of a three-player session: the host 10.0.0.1 (id 1), 10.0.0.2
 // (id 2) and 10.0.0.3 (id 3).
 Bytes ThreePlayerImage() {
@@ -1256,10 +1265,7 @@ void NetSessionReaderSeeds() {
 
   Bytes chunks;
   auto inject = [&chunks](bool stranger, const Bytes& packet) {
-    chunks.push_back(stranger ? 4 : 0);
-    chunks.push_back(static_cast<uint8_t>(packet.size()));
-    chunks.push_back(static_cast<uint8_t>(packet.size() >> 8));
-    chunks.insert(chunks.end(), packet.begin(), packet.end());
+    FrameDatagram(&chunks, stranger ? 4 : 0, packet);
   };
   auto chunk = [](uint32_t sequence, uint32_t n, uint32_t length, bool good) {
     Bytes packet = ControlPacket(kPacketChunk, sequence, 0);
@@ -1300,12 +1306,7 @@ void NetSessionReaderSeeds() {
 // client of a three-player session; net_slot_table_image: table images;
 // net_endpoint: endpoint runs; net_join_datagram: join exchanges.
 void NetControlSeeds() {
-  auto frame = [](Bytes* out, uint8_t source, const Bytes& packet) {
-    out->push_back(source);
-    out->push_back(static_cast<uint8_t>(packet.size()));
-    out->push_back(static_cast<uint8_t>(packet.size() >> 8));
-    out->insert(out->end(), packet.begin(), packet.end());
-  };
+  const auto frame = FrameDatagram;
   Bytes all;
   for (uint8_t type = 0; type < kControlPacketTypes; ++type) {
     Bytes one;
@@ -1462,12 +1463,7 @@ void NetControlSeeds() {
 // reports its contact with the first and both report ready; then the same
 // with forged and out-of-turn packets among them.
 void NetSessionDispatchSeeds() {
-  auto send = [](Bytes* out, uint8_t source, const Bytes& packet) {
-    out->push_back(source);
-    out->push_back(static_cast<uint8_t>(packet.size()));
-    out->push_back(static_cast<uint8_t>(packet.size() >> 8));
-    out->insert(out->end(), packet.begin(), packet.end());
-  };
+  const auto send = FrameDatagram;
   auto frames = [](Bytes* out, int n) {
     for (int i = 0; i < n; ++i) out->push_back(4);
   };
