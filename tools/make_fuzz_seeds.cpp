@@ -1211,6 +1211,15 @@ Bytes ControlPacket(uint8_t type, uint32_t sequence, uint32_t id) {
   return packet;
 }
 
+// A datagram as the session fuzz targets read it: the source byte, a 16-bit
+// little-endian length and the packet's bytes.
+void FrameDatagram(Bytes* out, uint8_t source, const Bytes& packet) {
+  out->push_back(source);
+  out->push_back(static_cast<uint8_t>(packet.size()));
+  out->push_back(static_cast<uint8_t>(packet.size() >> 8));
+  out->insert(out->end(), packet.begin(), packet.end());
+}
+
 // The table of a three-player session: the host 10.0.0.1 (id 1), 10.0.0.2
 // (id 2) and 10.0.0.3 (id 3).
 Bytes ThreePlayerImage() {
@@ -1275,10 +1284,7 @@ void NetSessionReaderSeeds() {
 
   Bytes chunks;
   auto inject = [&chunks](bool stranger, const Bytes& packet) {
-    chunks.push_back(stranger ? 4 : 0);
-    chunks.push_back(static_cast<uint8_t>(packet.size()));
-    chunks.push_back(static_cast<uint8_t>(packet.size() >> 8));
-    chunks.insert(chunks.end(), packet.begin(), packet.end());
+    FrameDatagram(&chunks, stranger ? 4 : 0, packet);
   };
   auto chunk = [](uint32_t sequence, uint32_t n, uint32_t length, bool good) {
     Bytes packet = ControlPacket(kPacketChunk, sequence, 0);
@@ -1319,12 +1325,7 @@ void NetSessionReaderSeeds() {
 // client of a three-player session; net_slot_table_image: table images;
 // net_endpoint: endpoint runs; net_join_datagram: join exchanges.
 void NetControlSeeds() {
-  auto frame = [](Bytes* out, uint8_t source, const Bytes& packet) {
-    out->push_back(source);
-    out->push_back(static_cast<uint8_t>(packet.size()));
-    out->push_back(static_cast<uint8_t>(packet.size() >> 8));
-    out->insert(out->end(), packet.begin(), packet.end());
-  };
+  const auto frame = FrameDatagram;
   Bytes all;
   for (uint8_t type = 0; type < kControlPacketTypes; ++type) {
     Bytes one;
@@ -1472,6 +1473,89 @@ void NetControlSeeds() {
   join.push_back(static_cast<uint8_t>(joined.size()));
   join.insert(join.end(), joined.begin(), joined.end());
   Save("net_join_datagram", "host_request_then_joined.bin", join);
+}
+
+// net_session_dispatch: whole sequences reaching the host of a three-player
+// session while it gathers players (source byte 0 the first joiner, 1 the
+// second, 2 a stranger, 3 the host's own address, 4 and above a frame;
+// a datagram is a u16 length and its bytes): both joiners join, the second
+// reports its contact with the first and both report ready; then the same
+// with forged and out-of-turn packets among them.
+void NetSessionDispatchSeeds() {
+  const auto send = FrameDatagram;
+  auto frames = [](Bytes* out, int n) {
+    for (int i = 0; i < n; ++i) out->push_back(4);
+  };
+  auto contact = [](uint32_t sequence, uint32_t reporter, uint32_t reached) {
+    Bytes packet = ControlPacket(kPacketContact, sequence, reporter);
+    wire::PutU32(packet.data() + 9, reached);
+    return packet;
+  };
+  auto lobby = [](uint32_t sequence, uint32_t player, uint8_t flags) {
+    Bytes packet = ControlPacket(kPacketLobbyState, sequence, 0);
+    LobbyState state;
+    state.player_id = player;
+    for (uint8_t& selection : state.selections_a) selection = LobbyState::kNoSelection;
+    for (uint8_t& selection : state.selections_b) selection = LobbyState::kNoSelection;
+    for (uint32_t& id : state.table_ids) id = 0xFFFFFFFFu;
+    state.flags = flags;
+    state.Encode(packet.data() + 5);
+    return packet;
+  };
+  Bytes good;
+  send(&good, 0, ControlPacket(kPacketJoin, 40, 0));
+  frames(&good, 2);
+  send(&good, 0, ControlPacket(kPacketJoined, 41, 0));
+  frames(&good, 2);
+  send(&good, 1, ControlPacket(kPacketJoin, 50, 0));
+  frames(&good, 2);
+  send(&good, 1, ControlPacket(kPacketJoined, 51, 0));
+  send(&good, 1, contact(52, 3, 2));
+  frames(&good, 2);
+  send(&good, 0, lobby(42, 2, LobbyState::kReady));
+  send(&good, 1, lobby(53, 3, LobbyState::kReady));
+  send(&good, 0, ControlPacket(kPacketKeepalive, 43, 2));
+  frames(&good, 4);
+  Save("net_session_dispatch", "two_joiners_mesh_and_lobby.bin", good);
+
+  Bytes forged;
+  send(&forged, 0, ControlPacket(kPacketJoin, 40, 0));
+  // A second request while the first joiner is still being announced.
+  send(&forged, 1, ControlPacket(kPacketJoin, 50, 0));
+  frames(&forged, 1);
+  send(&forged, 2, ControlPacket(kPacketJoin, 60, 0));
+  send(&forged, 3, ControlPacket(kPacketJoin, 61, 0));
+  frames(&forged, 2);
+  send(&forged, 1, ControlPacket(kPacketJoin, 54, 0));
+  frames(&forged, 2);
+  // Contacts from a stranger, naming nobody, naming the host's own player.
+  send(&forged, 2, contact(62, 3, 2));
+  send(&forged, 1, contact(55, 3, 9));
+  send(&forged, 1, contact(56, 2, 1));
+  // Announcements and introductions to the host, a drop and a kick from a
+  // client, a leave naming the host, a lobby state naming another player
+  // and one with the host's start bit.
+  send(&forged, 0, ControlPacket(kPacketNewPlayer, 44, 3));
+  send(&forged, 0, ControlPacket(kPacketIntroduce, 45, 3));
+  send(&forged, 0, ControlPacket(kPacketDropPlayer, 46, 1));
+  send(&forged, 0, ControlPacket(kPacketKick, 47, 1));
+  send(&forged, 1, ControlPacket(kPacketLeave, 57, 1));
+  send(&forged, 0, lobby(48, 3, LobbyState::kReady));
+  send(&forged, 0, lobby(49, 2, static_cast<uint8_t>(LobbyState::kReady | LobbyState::kStart)));
+  // Repeats, a cut packet and one past the largest.
+  send(&forged, 0, ControlPacket(kPacketJoined, 41, 0));
+  send(&forged, 0, ControlPacket(kPacketJoined, 41, 0));
+  Bytes cut = ControlPacket(kPacketLobbyState, 70, 0);
+  cut.resize(40);
+  send(&forged, 0, cut);
+  send(&forged, 1, Bytes(1500, kPacketContact));
+  frames(&forged, 6);
+  // The first joiner leaves; the second asks again.
+  send(&forged, 0, ControlPacket(kPacketLeave, 71, 2));
+  frames(&forged, 2);
+  send(&forged, 1, ControlPacket(kPacketJoin, 58, 0));
+  frames(&forged, 4);
+  Save("net_session_dispatch", "forged_and_out_of_turn.bin", forged);
 }
 
 void CollisionSeeds() {
@@ -2330,6 +2414,7 @@ int main(int argc, char** argv) {
   NetSeeds();
   NetControlSeeds();
   NetSessionReaderSeeds();
+  NetSessionDispatchSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
   FaceBankSeeds();

@@ -20,9 +20,11 @@
 //                                weapon and magazine
 //   Char.Pose P                  every soldier changes to pose P (0..41 or
 //                                a name such as IDLE_KNL)
-//   Char.Walk X Z [KIND [END]]   every soldier walks to the point X, Z
-//                                away from where it stands, with movement
-//                                kind KIND (0 walk), ending in pose END
+//   Char.Walk [NAME] X Z [KIND [END]]
+//                                every soldier (or NAME alone) walks to the
+//                                point X, Z away from where it stands, with
+//                                movement kind KIND (0 walk), ending in pose
+//                                END
 //   Char.Face DEGREES            every soldier turns to face the heading
 //   Char.Queue                   prints each soldier's queued commands by
 //                                clip name, kind and blends
@@ -47,6 +49,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "ai/ai_soldier.h"
@@ -178,20 +181,31 @@ void Walk(CConsole& console, uint32_t) {
   float kind = 0.0f;
   std::string endText;
   int32_t endPose = -1;
-  const int args = console.GetArgCount();
-  bool ok = args >= 3 && args <= 5 && console.GetArgFloat(1, x) && console.GetArgFloat(2, z);
-  if (ok && args >= 4) ok = console.GetArgFloat(3, kind) && kind >= 0.0f && kind < 16.0f;
+  // A first word that is not a number names the one soldier who walks.
+  std::string name;
+  bool named = false;
+  if (console.GetArgString(1, name) && !name.empty()) {
+    char* end = nullptr;
+    static_cast<void>(std::strtof(name.c_str(), &end));
+    named = end == name.c_str() || *end != '\0';
+  }
+  const int first = named ? 2 : 1;
+  const uint32_t only = named ? ConsoleNameHash(name) : 0;
+  const int args = console.GetArgCount() - (first - 1);
+  bool ok = args >= 3 && args <= 5 && console.GetArgFloat(first, x) && console.GetArgFloat(first + 1, z);
+  if (ok && args >= 4) ok = console.GetArgFloat(first + 2, kind) && kind >= 0.0f && kind < 16.0f;
   if (ok && args >= 5) {
-    ok = console.GetArgString(4, endText);
+    ok = console.GetArgString(first + 3, endText);
     endPose = ok ? PoseArgument(endText) : -2;
     ok = ok && endPose >= 0;
   }
   if (!ok) {
-    console.Print("usage: Char.Walk X Z [KIND [END_POSE]]");
+    console.Print("usage: Char.Walk [NAME] X Z [KIND [END_POSE]]");
     return;
   }
   int accepted = 0;
   const int n = ForEachSoldier([&](CSoldier* s) {
+    if (only != 0 && s->NameHash() != only) return;
     const Vector3& p = s->Position();
     const SoldierPathPoint point{p.x + x, p.y, p.z + z};
     const float length = std::sqrt(x * x + z * z);
@@ -404,8 +418,9 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("Char.Hash", "a hash of every ragdoll body's transform and velocities", console,
                             Hash);
   CConsole::RegisterCommand("Char.Pose", "every soldier changes to a pose: Char.Pose P", console, Pose);
-  CConsole::RegisterCommand("Char.Walk", "every soldier walks X, Z away: Char.Walk X Z [KIND [END_POSE]]",
-                            console, Walk);
+  CConsole::RegisterCommand(
+      "Char.Walk", "every soldier (or NAME's) walks X, Z away: Char.Walk [NAME] X Z [KIND [END_POSE]]", console,
+      Walk);
   CConsole::RegisterCommand("Char.Face", "every soldier turns to a heading: Char.Face DEGREES", console,
                             Face);
   CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);

@@ -18,7 +18,7 @@
 //                              queue and duplicate filter.
 //   Net.Session                the session: mode, players and how long ago
 //                              each was last heard, the held turn, the
-//                              kicked list.
+//                              kicked list and the transfers.
 //   Net.Kick ID                the host kicks the player of that id.
 //   Net.Leave                  leaves the session (packet 9 to every other
 //                              player) and returns to the front end.
@@ -40,6 +40,7 @@
 #include "net/control_packets.h"
 #include "net/game_message_kinds.h"
 #include "net/net_session.h"
+#include "net/net_transfer_manager.h"
 #include "net/wire_bytes.h"
 #include "ui/ui_manager.h"
 
@@ -127,6 +128,16 @@ void RunSessionCommand(CConsole& console, uint32_t) {
     const CNetSession::KickedRecord& record = session.kicked_list[i];
     if (record.player_id != 0) console.Print("  kicked: player %u", record.player_id);
   }
+  static const char* const kTransferStates[] = {"none", "running", "done", "failed"};
+  for (int i = 0; i < CNetTransferManager::kEntries; ++i) {
+    const CNetTransferManager::Entry& entry = session.transfers.entries[i];
+    if (entry.incoming == 0 && entry.outgoing == 0 && entry.status == CNetTransferManager::kNone) continue;
+    console.Print("  transfer %d: %s%s %u bytes \"%s\", %s, %.0f%%", i, entry.incoming != 0 ? "in" : "",
+                  entry.outgoing != 0 ? "out" : "", entry.size, entry.description,
+                  entry.status <= CNetTransferManager::kFailed ? kTransferStates[entry.status] : "?",
+                  static_cast<double>(entry.progress * 100.0f));
+  }
+  console.Print("  sync dumps written: %u", session.transfers.dumps_written);
 }
 
 void RunKickCommand(CConsole& console, uint32_t) {

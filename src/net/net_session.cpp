@@ -10,8 +10,10 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/locale/localized_text.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "core/text/wide_text.h"
 #include "core/time/clock.h"
 #include "hud/hud_services.h"
 #include "net/game_message_kinds.h"
@@ -176,10 +178,22 @@ bool CNetSession::Update() {
   if (local != nullptr) local->flags |= kSlotInGame;
   const bool was_held = hold != 0;
   hold = HoldCondition() ? 1 : 0;
-  if (hold == 0) wait_timer.Restart();
+  CHUDTextFrame& text_frame = CHUDTextFrame::Get();
+  if (hold == 0) {
+    wait_timer.Restart();
+    // The others caught up: their waiting text goes.
+    if (text_frame.shown_key == kWaitingTextKey) text_frame.SetTextKey(0);
+  }
   if (hold != 0 && !was_held) pace_credit_ms /= 2;
-  if (wait_timer.GetElapsedMs() * 10 > uint64_t{kWaitMs} * 8)
-    CHUDTextFrame::Get().SetTextKey(kWaitingTextKey);
+  if (wait_timer.GetElapsedMs() * 10 > uint64_t{kWaitMs} * 8) {
+    if (text_frame.shown_key != kWaitingTextKey) {
+      char text[64];
+      WideToNarrow(text, sizeof text, GetLocalizedText(kWaitingTextKey));
+      LOG_INFO("net", "turn %u: held for %llu ms, showing the waiting text \"%s\"", CurrentTurn(),
+               static_cast<unsigned long long>(wait_timer.GetElapsedMs()), text);
+    }
+    text_frame.SetTextKey(kWaitingTextKey);
+  }
   if (hold != 0) {
     game_socket.Wait(kHeldWaitMs);
     ReceiveTurnBlocks();

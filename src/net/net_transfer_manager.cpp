@@ -187,7 +187,13 @@ void CNetTransferManager::Update() {
   for (int i = 0; i < kEntries; ++i) {
     Entry& entry = entries[i];
     if (entry.transfer == nullptr) continue;
+    // Progress in quarters, each logged once as it is reached.
+    const float before = entry.progress;
     entry.progress = entry.transfer->GetProgress();
+    const int quarter = static_cast<int>(entry.progress * 4.0f);
+    if (quarter > static_cast<int>(before * 4.0f) && quarter < 4)
+      LOG_INFO("net", "transfer of slot %d (%s): %d%% of %u bytes", i, entry.outgoing != 0 ? "sending" : "receiving",
+               quarter * 25, entry.size);
     const uint32_t result = entry.transfer->Update();
     if (result == CNetTransfer::kRunning) continue;
     DestroyTransfer(i);

@@ -14,6 +14,7 @@
 #include "core/messages/init_message_dispatcher.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/clock.h"
+#include "hud/hud_text_frame.h"
 #include "net/game_message_kinds.h"
 #include "net/game_messages.h"
 #include "net/net_session.h"
@@ -315,6 +316,47 @@ TEST_F(NetworkTurnsTest, ADepartedPlayersBlocksApplyUpToTheHostsRecordOfItsLeavi
       EXPECT_FALSE(HoldsKind(block, kMsgTeamTakeCover) && wire::GetU32(block.payload.data() + 1) == 0x303u)
           << "the late block was applied";
   }
+}
+
+// The other console stops: this one is held from its next turn on, and the
+// waiting-for-players text appears only once the hold has lasted more than
+// 0.8 of 2500 ms, that is after 2000 ms, never before.
+TEST_F(NetworkTurnsTest, TheWaitingTextAppearsAfterTwoSecondsOfHoldAndNotBefore) {
+  Build(2, {});
+  for (int guard = 0; SlowestTurn() < 5 && guard < 500; ++guard) Frame();
+  ASSERT_GE(SlowestTurn(), 5u);
+  Console& alone = *consoles_[0];
+  CHUDTextFrame& frame = CHUDTextFrame::Get();
+  frame.SetTextKey(0);
+  consoles_[1]->stopped = true;
+  uint32_t held_since = 0;
+  bool held = false;
+  uint32_t shown_after = 0;
+  for (int i = 0; i < 150; ++i) {
+    const uint32_t now = clock_.TickCount();
+    const uint32_t frames_before = alone.held_frames;
+    Frame();
+    if (alone.held_frames == frames_before) {
+      // Still running: the hold, when it comes, is timed from here.
+      held = false;
+      held_since = now;
+      EXPECT_EQ(frame.shown_key, 0u) << "at " << now;
+      continue;
+    }
+    held = true;
+    const uint32_t elapsed = now - held_since;
+    if (elapsed <= 2000) {
+      EXPECT_EQ(frame.shown_key, 0u) << "held " << elapsed << " ms";
+    } else if (shown_after == 0) {
+      EXPECT_EQ(frame.shown_key, CNetSession::kWaitingTextKey) << "held " << elapsed << " ms";
+      shown_after = elapsed;
+    }
+  }
+  EXPECT_TRUE(held);
+  EXPECT_GT(shown_after, 2000u);
+  EXPECT_LE(shown_after, 2033u);
+  EXPECT_EQ(frame.shown_key, CNetSession::kWaitingTextKey);
+  frame.SetTextKey(0);
 }
 
 TEST_F(NetworkTurnsTest, ConsolesWithoutOrdersExchangeEmptyTurnBlocksAndApplyNothing) {

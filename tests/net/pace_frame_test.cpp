@@ -33,6 +33,8 @@ TEST_F(PaceFrameTest, OverrunsBuildCreditThatShortFramesSpendBeforeSleeping) {
     uint32_t work_ms, slept_ms, credit_after;
   };
   const Case cases[] = {
+      {34, 0, 1},     // one millisecond over: a credit of 1
+      {32, 0, 0},     // wait 1 paid from that credit: no sleep
       {10, 23, 0},    // short frame, no credit: sleeps the rest of 33
       {33, 0, 0},     // exact frame: nothing to sleep
       {50, 0, 17},    // overrun of 17 goes into the credit

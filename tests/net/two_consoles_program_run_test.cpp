@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "console_runs.h"
 #include "game_test_paths.h"
 #include "net/control_packets.h"
 #include "net/slot_table.h"
@@ -38,102 +39,6 @@
 #include "shell/sync_values.h"
 
 namespace {
-
-struct ConsoleRun {
-  int status = -1;
-  std::string log;
-};
-
-std::string Address(int last) {
-  const unsigned pid = static_cast<unsigned>(::getpid());
-  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 256) + "." +
-         std::to_string(last);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The command of one console, run in its own folder (its own save storage):
-// the level (or replay) `launch` started from the command line, its log in
-// `name`.log and its exit status in `name`.status.
-std::string ConsoleCommand(const std::filesystem::path& folder, const std::string& script, int frames,
-                           const std::string& net_options, const std::string& launch = "range",
-                           const std::string& name = "run", bool unpaced = true) {
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "pad.txt") << script;
-  return "cd '" + folder.string() + "' && XDG_DATA_HOME='" + (folder / "data").string() + "' XDG_CACHE_HOME='" +
-         (folder / "cache").string() + "' timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-         "/data' --video null " + (unpaced ? "--unpaced " : "") + "--verbose --frames " +
-         std::to_string(frames) + " --launch-command '" + launch + "' --input-script pad.txt " + net_options +
-         " > " + name + ".log 2>&1; echo $? > " + name + ".status";
-}
-
-ConsoleRun ReadRun(const std::filesystem::path& folder, const std::string& name = "run") {
-  ConsoleRun run;
-  run.log = ReadFile(folder / (name + ".log"));
-  const std::string status = ReadFile(folder / (name + ".status"));
-  run.status = status.empty() ? -1 : std::stoi(status);
-  return run;
-}
-
-// How the joiner finds the host: by its address, or by a search of the
-// local link (which reaches the first eight addresses of the /24, so both
-// consoles then take addresses 1 and 2).
-enum class Finding { kByAddress, kBySearch };
-
-// One console of a run: its folder name, pad script, frames, network
-// options, the level it starts and whether it runs on the virtual clock.
-struct ConsoleSetup {
-  std::string name;
-  std::string script;
-  int frames = 0;
-  std::string net_options;
-  std::string launch = "range";
-  bool unpaced = true;
-};
-
-// A folder of the temporary directory, removed with what it holds when the
-// object goes.
-class RunFolder {
- public:
-  RunFolder()
-      : path_(std::filesystem::temp_directory_path() / ("consoles_" + std::to_string(std::random_device{}()))) {}
-  ~RunFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Runs the consoles side by side in folders of `home` until all end; a
-// joiner starts a moment after the console before it, so that the host
-// takes them in order.
-std::vector<ConsoleRun> RunConsolesIn(const std::filesystem::path& home, const std::vector<ConsoleSetup>& setups) {
-  std::string command;
-  for (size_t i = 0; i < setups.size(); ++i) {
-    if (i > 0) command += " & sleep 1; ";
-    const ConsoleSetup& setup = setups[i];
-    command += "(" +
-               ConsoleCommand(home / setup.name, setup.script, setup.frames, setup.net_options, setup.launch, "run",
-                              setup.unpaced) +
-               ")";
-  }
-  command += " & wait";
-  std::system(command.c_str());
-  std::vector<ConsoleRun> runs;
-  for (const ConsoleSetup& setup : setups) runs.push_back(ReadRun(home / setup.name));
-  return runs;
-}
-
-std::vector<ConsoleRun> RunConsoles(const std::vector<ConsoleSetup>& setups) {
-  const RunFolder home;
-  return RunConsolesIn(home.path(), setups);
-}
 
 // Runs host and joiner side by side until both end; `extra` options go to
 // both.
@@ -545,9 +450,11 @@ TEST(TwoConsolesProgramRun, ADivergenceIsDumpedOnBothAndTheJoinersDumpReachesThe
     EXPECT_EQ(CountInLog(run->log, "bytes written to U:\\syncsave.local.bin"), 1u) << run->log;
     EXPECT_NE(run->log.find(dumped), std::string::npos) << run->log;
   }
-  ExpectStepsInOrder(joiner.log, {"world checksums differ", "syncsave.local.bin", "bytes offered to player"});
-  ExpectStepsInOrder(host.log, {"world checksums differ", "syncsave.local.bin", "offers",
-                                "sync dump of slot", "bytes written to U:\\syncsave.bin"});
+  ExpectStepsInOrder(joiner.log, {"world checksums differ", "syncsave.local.bin", "bytes offered to player",
+                                  "(sending): 25% of", "(sending): 50% of", "(sending): 75% of"});
+  ExpectStepsInOrder(host.log, {"world checksums differ", "syncsave.local.bin", "offers", "sync dump of slot",
+                                "(receiving): 25% of", "(receiving): 50% of", "(receiving): 75% of",
+                                "bytes written to U:\\syncsave.bin"});
 
   // The files: each console's own dump, and the joiner's on the host.
   const auto save = [&](const char* console, const char* file) {
@@ -671,6 +578,74 @@ TEST(ThreeConsolesProgramRun, ASilentJoinerIsDroppedAndTheOthersGoOnAlike) {
   ExpectEqualChecksumsFromTheFirstTurn(host, runs[1], silent_from + 30);
   EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
   EXPECT_EQ(CountInLog(runs[1].log, "world checksums differ"), 0u);
+  // While the host waited for the silent player its game was held, and
+  // after 2000 ms of it the waiting text of the level's table was shown.
+  const size_t dropped = host.log.find(silent + " is dropped: silent");
+  const std::regex waiting(
+      R"(turn (\d+): held for (\d+) ms, showing the waiting text "Waiting for the other players\.\.\.")");
+  bool shown_for_the_silent = false;
+  for (std::sregex_iterator it(host.log.begin(), host.log.end(), waiting), end; it != end; ++it) {
+    EXPECT_GT(std::stoul((*it)[2].str()), 2000u);
+    if (static_cast<size_t>(it->position()) < dropped && std::stoul((*it)[1].str()) >= silent_from)
+      shown_for_the_silent = true;
+  }
+  EXPECT_TRUE(shown_for_the_silent) << host.log;
+}
+
+// One joiner leaves with the console's Net.Leave: it sends packet 9 to both
+// others, which drop it at once (no silence to wait for) and apply the
+// host's players-removed record at one turn; the leaver goes back to the
+// front end. The two left go on alike until the host kicks the other joiner
+// with Net.Kick, which that console hears (packet 7) and ends its session.
+// Net.Kick is the host's alone and takes only a remote player's id.
+TEST(ThreeConsolesProgramRun, NetLeaveSendsPacketNineAndNetKickRemovesAPlayer) {
+  const std::string host_address = Address(61);
+  const std::string kicks = " --console '800:Net.Kick 1' --console '800:Net.Kick 2' --console '800:Net.Kick 3'";
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", "1 0 insert\n", 1000,
+       "--net-address " + host_address + " --net-host --net-players 3" + kicks + " --console '820:Net.Session'"},
+      {"first", "1 0 insert\n", 1000,
+       "--net-address " + Address(62) + " --net-join " + host_address + " --console '300:Net.Kick 3'"},
+      {"second", "1 0 insert\n", 1000,
+       "--net-address " + Address(63) + " --net-join " + host_address +
+           " --console '400:Net.Leave' --console '420:Net.Leave'"},
+  });
+  for (const ConsoleRun& run : runs) ASSERT_EQ(run.status, 0) << run.log;
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& first = runs[1];
+  const ConsoleRun& second = runs[2];
+  std::smatch own;
+  ASSERT_TRUE(std::regex_search(second.log, own, std::regex(R"(in session as player (\d+) of 3)")));
+  const std::string leaver = own[1].str();
+  const std::string stayer = leaver == "2" ? "3" : "2";
+
+  // The leaver: packet 9 out, the session reset, the front end asked for;
+  // a second Net.Leave finds no session.
+  ExpectStepsInOrder(second.log, {"lobby: the host started the match with seed", "leaving the session",
+                                  "Net.Leave: left the session; back to the front end",
+                                  "Net.Leave: no session runs"});
+  // Host and the other joiner hear it leave, not fall silent.
+  const std::string leaves = "player " + leaver + " leaves (control packet 9)";
+  ExpectStepsInOrder(host.log, {leaves.c_str(), "records applied (first: players removed)"});
+  ExpectStepsInOrder(first.log, {leaves.c_str(), "records applied (first: players removed)"});
+  for (const ConsoleRun* run : {&host, &first}) {
+    EXPECT_EQ(CountInLog(run->log, "player " + leaver + " is dropped: silent"), 0u) << run->log;
+    EXPECT_EQ(CountInLog(run->log, "world checksums differ"), 0u);
+  }
+  EXPECT_NE(first.log.find("Net.Kick: only the host kicks"), std::string::npos) << first.log;
+  // Both go on alike well past the leaving.
+  const std::map<uint32_t, std::string> left = ConfirmedChecksums(second.log);
+  const uint32_t left_at = left.empty() ? 0 : left.rbegin()->first;
+  ExpectEqualChecksumsFromTheFirstTurn(host, first, left_at + 20);
+
+  // The kicks: its own id and the one that left are refused, the other
+  // joiner is kicked, hears it, and the host lists it as kicked.
+  EXPECT_NE(host.log.find("Net.Kick: player 1 is not kicked (no such remote player)"), std::string::npos);
+  EXPECT_NE(host.log.find("Net.Kick: player " + leaver + " is not kicked (no such remote player)"), std::string::npos);
+  const std::string kicked = "Net.Kick: player " + stayer + " kicked";
+  ExpectStepsInOrder(host.log, {("player " + stayer + " is kicked").c_str(), kicked.c_str(),
+                                "Net.Session: mode", ("  kicked: player " + stayer).c_str()});
+  ExpectStepsInOrder(first.log, {"kicked by the host", "the host kicked this console"});
 }
 
 }  // namespace

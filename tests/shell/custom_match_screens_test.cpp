@@ -27,6 +27,8 @@ TEST(CustomMatchQuality, BandsFromTheTwoRoundTrips) {
   } cases[] = {
       {80, 120, 4}, {81, 120, 3}, {80, 121, 3}, {201, 10, 2}, {10, 301, 1},
       {300, 300, 2}, {200, 200, 3}, {0, 0, 4}, {0xFFFF, 10, 1},
+      // (minimum, median) pairs of the session search's ranking.
+      {50, 100, 4}, {81, 100, 3}, {50, 121, 3}, {201, 50, 2}, {301, 10, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ProbeQuality(c.a, c.b), c.quality) << c.a << " " << c.b;
 }
