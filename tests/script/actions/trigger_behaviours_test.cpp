@@ -50,6 +50,17 @@ class TriggerBehavioursTest : public ScriptCoreTest {
     Step(static_cast<float>(ms) / 1000.0f);
   }
   static void Set(const char* name, bool value) { CManualTrigger::SetByName(CrcString(0, name), value, 0); }
+  // The level's timer record "ten_seconds" (10 s, not repeating).
+  static bool AddTenSecondTimer() {
+    std::vector<MissionChunk> chunks;
+    std::string error;
+    if (!CompileMissionSource("trigger Timer ten_seconds duration 10\n", "test", &chunks, &error)) return false;
+    for (const MissionChunk& chunk : chunks)
+      if (chunk.tag == kMissionTriggerTag &&
+          !CScriptManager::Get().LoadLevelTrigger(chunk.payload.data(), static_cast<uint32_t>(chunk.payload.size())))
+        return false;
+    return true;
+  }
   static int Value(const char* name) {
     bool value = false;
     if (!CManualTrigger::GetValueByName(CrcString(0, name), value)) return -1;
@@ -183,13 +194,7 @@ TEST_F(TriggerBehavioursTest, TheCounterRisesThroughChangeCounterRecordsAndIsCom
 }
 
 TEST_F(TriggerBehavioursTest, ATimerCounterIsTrueWhileTheWholeSecondsAreFiveAndStaysAtTen) {
-  std::vector<MissionChunk> chunks;
-  std::string error;
-  ASSERT_TRUE(CompileMissionSource("trigger Timer ten_seconds duration 10\n", "test", &chunks, &error)) << error;
-  for (const MissionChunk& chunk : chunks) {
-    if (chunk.tag != kMissionTriggerTag) continue;
-    ASSERT_TRUE(CScriptManager::Get().LoadLevelTrigger(chunk.payload.data(), static_cast<uint32_t>(chunk.payload.size())));
-  }
+  ASSERT_TRUE(AddTenSecondTimer());
   CCreateCounterTrigger* counter =
       Counter({"CounterType = Timer", "TimerTrigger = ten_seconds", "CompareType = =", "Value = 5"});
   ASSERT_NE(counter, nullptr);
@@ -222,13 +227,7 @@ TEST_F(TriggerBehavioursTest, ATimerCounterIsTrueWhileTheWholeSecondsAreFiveAndS
 }
 
 TEST_F(TriggerBehavioursTest, AResetRestartsItsTimerAtEachRisingEdgeAndOnceOnlyAtTheFirst) {
-  std::vector<MissionChunk> chunks;
-  std::string error;
-  ASSERT_TRUE(CompileMissionSource("trigger Timer ten_seconds duration 10\n", "test", &chunks, &error)) << error;
-  for (const MissionChunk& chunk : chunks) {
-    if (chunk.tag != kMissionTriggerTag) continue;
-    ASSERT_TRUE(CScriptManager::Get().LoadLevelTrigger(chunk.payload.data(), static_cast<uint32_t>(chunk.payload.size())));
-  }
+  ASSERT_TRUE(AddTenSecondTimer());
   struct Case {
     const char* once;
     bool second_edge_restarts;
