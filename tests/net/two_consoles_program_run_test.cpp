@@ -872,3 +872,56 @@ TEST(TwoConsolesProgramRun, TheHostsDecodedVoiceIsInTheJoinersRenderedSound) {
   EXPECT_GT(during, before * 2.0 + 0.00005) << "before " << before;
   ExpectEqualChecksumsFromTheFirstTurn(runs[0], runs[1], 5);
 }
+
+namespace {
+
+// Every trigger write of the trigger-making kinds in the log, in order
+// ("counter trigger 0x… writes false to tGuardsFallen").
+std::vector<std::string> TriggerWrites(const std::string& log) {
+  std::vector<std::string> writes;
+  const std::regex write(R"((\w[\w -]* trigger 0x[0-9A-F]{8} writes (true|false) to \S+))");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), write); it != std::sregex_iterator(); ++it)
+    writes.push_back((*it)[1].str());
+  return writes;
+}
+
+// "outpost" as a two-console match, the host's pad giving the fire order of
+// save.txt early: both consoles write the same mission triggers in the same
+// order with the same world checksum at every turn, the triggers of this
+// console's cursor and HUD decide nothing, and no saved game is written.
+TEST(TwoConsolesProgramRun, TheOutpostsMissionTriggersAreWrittenAlikeOnBothAndNoGameIsSaved) {
+  const std::string fire = SampleScriptWithMoves(
+      "save.txt", {{"900 0 down X", "300"}, {"930 0 down XTRA1", "330"}, {"932 0 up XTRA1", "332"}, {"934 0 up X", "334"}});
+  ASSERT_FALSE(fire.empty());
+  const std::string host_address = Address(51);
+  const std::string join_address = Address(52);
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", fire, 800, "--net-address " + host_address + " --net-host", "outpost"},
+      {"join", "1 0 insert\n", 800, "--net-address " + join_address + " --net-join " + host_address, "outpost"},
+  });
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner})
+    EXPECT_NE(run->log.find("join: in session as player"), std::string::npos) << run->log;
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, 20);
+  EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
+
+  const std::vector<std::string> host_writes = TriggerWrites(host.log);
+  const std::vector<std::string> join_writes = TriggerWrites(joiner.log);
+  EXPECT_FALSE(host_writes.empty()) << host.log;
+  // The one that ended later may have written more.
+  const size_t common = std::min(host_writes.size(), join_writes.size());
+  for (size_t i = 0; i < common; ++i) EXPECT_EQ(host_writes[i], join_writes[i]) << "write " << i;
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    EXPECT_NE(run->log.find("counter trigger 0x8800D82D writes false to tGuardsFallen"), std::string::npos);
+    // The cursor and HUD are this console's own: they write nothing here.
+    EXPECT_EQ(CountInLog(run->log, "writes true to tCursorInYard"), 0u);
+    EXPECT_EQ(CountInLog(run->log, "saved game '"), 0u);
+    EXPECT_EQ(CountInLog(run->log, "the saved game is written"), 0u);
+  }
+}
+
+}  // namespace

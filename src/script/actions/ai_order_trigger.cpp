@@ -74,13 +74,33 @@ CCreateAITrigger::CCreateAITrigger() { CRecordedOrders::Get().Enable(); }
 
 CCreateAITrigger::~CCreateAITrigger() { std::erase(Instances(), this); }
 
+uint32_t CCreateAITrigger::ActionKeywordHash(uint32_t token_hash) {
+  // The activities the level data knows only by their hashes: our own words
+  // read as those hashes.
+  struct Word {
+    uint32_t word;
+    uint32_t hash;
+  };
+  static constexpr Word kWords[] = {
+      {CrcStringConst("Firing"), kFiring},
+      {CrcStringConst("PrecisionAim"), kPrecisionAim},
+      {CrcStringConst("PrecisionShoot"), kPrecisionShoot},
+      {CrcStringConst("IsBuddyTeam"), kIsBuddyTeam},
+      {CrcStringConst("IsBeingCarried"), kIsBeingCarried},
+      {CrcStringConst("IsSelected"), kIsSelected},
+  };
+  for (const Word& word : kWords)
+    if (word.word == token_hash) return word.hash;
+  return token_hash;
+}
+
 void CCreateAITrigger::ReadParam(const char* key, const char* value) {
   CDetectorTrigger::ReadParam(key, value);
   static const ParamKey<CCreateAITrigger> kKeys[] = {
       {"AIAction", ParamKind::kHash, BEHAVIOUR_PARAM(CCreateAITrigger, action_)},
       {"Character", ParamKind::kHash, BEHAVIOUR_PARAM(CCreateAITrigger, character_)},
   };
-  ReadParamTable(*this, kKeys, key, value);
+  if (ReadParamTable(*this, kKeys, key, value) && ParamKeyIs(key, "AIAction")) action_ = ActionKeywordHash(action_);
 }
 
 bool CCreateAITrigger::OnActivate() {

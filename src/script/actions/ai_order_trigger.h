@@ -23,6 +23,10 @@ class CCreateAITrigger final : public CDetectorTrigger {
   ~CCreateAITrigger() override;
   const char* GetClassName() const override { return "CCreateAITrigger"; }
   void ReadParam(const char* key, const char* value) override;
+  // "AIAction" names that stand for the activities known by hash alone
+  // ("Firing", "PrecisionAim", "PrecisionShoot", "IsBuddyTeam",
+  // "IsBeingCarried", "IsSelected") to those hashes; any other as it is.
+  static uint32_t ActionKeywordHash(uint32_t token_hash);
   // The unit by name; the behaviour joins the list RefreshAll walks.
   bool OnActivate() override;
 

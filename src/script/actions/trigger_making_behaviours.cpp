@@ -208,7 +208,14 @@ bool CCreateMoveCursorTrigger::CursorTest() const {
 
 // --- CCreateCounterTrigger ---------------------------------------------------------
 
-CCreateCounterTrigger::~CCreateCounterTrigger() = default;
+CCreateCounterTrigger::~CCreateCounterTrigger() { HoldTimer(CTrigger()); }
+
+void CCreateCounterTrigger::HoldTimer(const CTrigger& timer) {
+  if (timer.Get() == timer_.Get()) return;
+  if (CExpression* held = timer_.Get()) held->RemoveWatcher();
+  timer_ = timer;
+  if (CExpression* held = timer_.Get()) held->AddWatcher();
+}
 
 void CCreateCounterTrigger::ReadParam(const char* key, const char* value) {
   CBehavior::ReadParam(key, value);
@@ -228,7 +235,9 @@ bool CCreateCounterTrigger::ResolveSource() {
   driven_ = CScriptManager::Get().GetTrigger(driven_name_);
   switch (counter_type_) {
     case kTimer:
-      timer_ = CScriptManager::Get().GetTrigger(timer_name_);
+      // Watched while held: a timer only runs while something waits on it,
+      // and a counter may be the only reader of its timer.
+      HoldTimer(CScriptManager::Get().GetTrigger(timer_name_));
       return true;
     case kFactionReserves:
       faction_ = CFactionManager::Get().FindFaction(ticket_owner_);

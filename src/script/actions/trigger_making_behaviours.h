@@ -163,6 +163,8 @@ class CCreateCounterTrigger final : public CBehavior {
   bool ResolveSource();
   // False when what the counter type reads is missing.
   bool ReadCounter();
+  // The timer taken in place of the one held, with one watcher while held.
+  void HoldTimer(const CTrigger& timer);
 
   uint32_t driven_name_ = 0;
   uint32_t counter_type_ = 0;

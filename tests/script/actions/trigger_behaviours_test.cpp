@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "app/world_snapshot.h"
+#include "cinematics/cinematic_manager.h"
+#include "cinematics/kill_cam.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "content/mission_source.h"
 #include "core/time/clock.h"
 #include "foundation/class_table.h"
 #include "input/order_cursors.h"
@@ -28,6 +31,7 @@
 #include "script/script_callback.h"
 #include "script/script_records.h"
 #include "script/script_test_support.h"
+#include "script/timer_trigger.h"
 
 namespace {
 
@@ -48,6 +52,17 @@ class TriggerBehavioursTest : public ScriptCoreTest {
     Step(static_cast<float>(ms) / 1000.0f);
   }
   static void Set(const char* name, bool value) { CManualTrigger::SetByName(CrcString(0, name), value, 0); }
+  // The level's timer record "ten_seconds" (10 s, not repeating).
+  static bool AddTenSecondTimer() {
+    std::vector<MissionChunk> chunks;
+    std::string error;
+    if (!CompileMissionSource("trigger Timer ten_seconds duration 10\n", "test", &chunks, &error)) return false;
+    for (const MissionChunk& chunk : chunks)
+      if (chunk.tag == kMissionTriggerTag &&
+          !CScriptManager::Get().LoadLevelTrigger(chunk.payload.data(), static_cast<uint32_t>(chunk.payload.size())))
+        return false;
+    return true;
+  }
   static int Value(const char* name) {
     bool value = false;
     if (!CManualTrigger::GetValueByName(CrcString(0, name), value)) return -1;
@@ -96,6 +111,8 @@ TEST_F(TriggerBehavioursTest, EveryKindOfTheseRecordsIsCreated) {
       {"[CReactivateDescriptor]", "CScript"},
       {"[CChangeCounterDescriptor]", "CChangeCounter"},
       {"[CAutoSaveDescriptor]", "CAutoSave"},
+      {"[CCreateObjectStandDescriptor]", "CCreateObjectStand"},
+      {"[CActivateSaveDescriptor]", "CActivateSave"},
   };
   for (const Case& c : cases) {
     const CScript* record = LoadBehaviourRecord(c.header, "kind", {});
@@ -104,7 +121,8 @@ TEST_F(TriggerBehavioursTest, EveryKindOfTheseRecordsIsCreated) {
   }
   for (const char* name : {"CCreateAITrigger::OnDetectStateTrue", "CCreateCounterTrigger::Update",
                            "CTriggerDuration::OnIncrement", "CResetTrigger::OnAgain", "CReactivate::OnSetActive",
-                           "CAutoSave::OnActivateCallback", "CCreateStatusTrigger::OnUpdate"})
+                           "CAutoSave::OnActivateCallback", "CCreateStatusTrigger::OnUpdate",
+                           "CCreateObjectStand::OnStart", "CActivateSave::OnSavePoint"})
     EXPECT_NE(FindScriptCallback(CrcString(0, name)), nullptr) << name;
 }
 
@@ -174,6 +192,87 @@ TEST_F(TriggerBehavioursTest, TheCounterRisesThroughChangeCounterRecordsAndIsCom
     EXPECT_EQ(seen, c.after_changes);
     CScriptManager::Get().ResetLevelData();
     AddManual("driven");
+  }
+}
+
+TEST_F(TriggerBehavioursTest, ATimerCounterIsTrueWhileTheWholeSecondsAreFiveAndStaysAtTen) {
+  ASSERT_TRUE(AddTenSecondTimer());
+  CCreateCounterTrigger* counter =
+      Counter({"CounterType = Timer", "TimerTrigger = ten_seconds", "CompareType = =", "Value = 5"});
+  ASSERT_NE(counter, nullptr);
+  // Quarter seconds, exact in binary: the elapsed time counts whole seconds
+  // without drift.
+  std::vector<int> values;
+  std::vector<int32_t> counts;
+  for (int i = 0; i < 48; ++i) {
+    Tick(250);
+    values.push_back(Value("driven"));
+    counts.push_back(counter->Counter());
+  }
+  int first = -1;
+  int trues = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i] != 1) continue;
+    if (first < 0) first = static_cast<int>(i);
+    ++trues;
+    EXPECT_EQ(counts[i], 5) << "tick " << i;
+  }
+  // True for the one second the count is 5, on end.
+  EXPECT_EQ(trues, 4);
+  ASSERT_GE(first, 0);
+  for (int i = first; i < first + 4; ++i) EXPECT_EQ(values[static_cast<size_t>(i)], 1) << "tick " << i;
+  // From ten seconds on the count stays 10.
+  EXPECT_EQ(counts.back(), 10);
+  for (int i = 0; i < 8; ++i) Tick(250);
+  EXPECT_EQ(counter->Counter(), 10);
+  EXPECT_EQ(Value("driven"), 0);
+}
+
+TEST_F(TriggerBehavioursTest, AResetRestartsItsTimerAtEachRisingEdgeAndOnceOnlyAtTheFirst) {
+  ASSERT_TRUE(AddTenSecondTimer());
+  struct Case {
+    const char* once;
+    bool second_edge_restarts;
+  };
+  const Case cases[] = {{"Once = 0", true}, {"Once = 1", false}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.once);
+    const CTrigger timer = CScriptManager::Get().GetTrigger(CrcStringConst("ten_seconds"));
+    ASSERT_NE(timer.Get(), nullptr);
+    ASSERT_EQ(timer.Get()->GetType(), CTimerTrigger::kTypeHash);
+    const auto* ten = static_cast<const CTimerTrigger*>(timer.Get());
+    // A timer runs while something waits on it: here the test.
+    timer.Get()->AddWatcher();
+    Set("cond", false);
+    const std::string name = "reset_" + std::to_string(index++);
+    auto* reset = LoadBehaviourRecord("[CResetTriggerDescriptor]", name.c_str(),
+                                      {"Trigger = cond 0", "GenericString = ten_seconds", c.once});
+    ASSERT_NE(reset, nullptr);
+    reset->SetEnabled(true);
+    for (int i = 0; i < 12; ++i) Tick(250);
+    const float before = ten->Elapsed();
+    ASSERT_GT(before, 2.0f);
+    // The first rise: the timer counts again from 0.
+    Set("cond", true);
+    Tick(250);
+    Tick(250);
+    EXPECT_LT(ten->Elapsed(), 1.0f);
+    for (int i = 0; i < 12; ++i) Tick(250);
+    // Down and up again.
+    Set("cond", false);
+    Tick(250);
+    Tick(250);
+    const float later = ten->Elapsed();
+    Set("cond", true);
+    Tick(250);
+    Tick(250);
+    if (c.second_edge_restarts)
+      EXPECT_LT(ten->Elapsed(), 1.0f);
+    else
+      EXPECT_GT(ten->Elapsed(), later);
+    timer.Get()->RemoveWatcher();
+    CScriptManager::Get().CancelEntriesFor(reset);
   }
 }
 
@@ -301,6 +400,85 @@ TEST_F(TriggerBehavioursTest, ADurationBeingTimedWhenSavedGoesOnCountingAfterThe
   EXPECT_EQ(Value("driven"), 1);
 }
 
+// One chain of these kinds: a re-arm record restarts a change-counter
+// record at each rising edge of "cond", which raises a counter trigger
+// writing "driven" once it reaches 2; a duration writes "other" while
+// "cond" has held a second, and a permanent trigger toggles "held" at each
+// rise. Saved after any frame and loaded into a fresh level, the run goes
+// on writing the same values at the same frames as the run that never
+// stopped.
+TEST_F(TriggerBehavioursTest, SavedAtAnyFrameOfTheChainTheLoadedRunWritesWhatTheUnbrokenRunWrote) {
+  AddManual("held");
+  auto make = [] {
+    std::vector<CScript*> made = {
+        LoadBehaviourRecord("[CCreateCounterTriggerDescriptor]", "count",
+                            {"ManualTrigger = driven", "CounterType = Counter", "CompareType = >=", "Value = 2"}),
+        LoadBehaviourRecord("[CChangeCounterDescriptor]", "plus", {"TargetCounter = count", "Value = 1"}),
+        LoadBehaviourRecord("[CReactivateDescriptor]", "rearm", {"Trigger = cond 0", "GenericString = plus"}),
+        LoadBehaviourRecord("[CTriggerDurationDescriptor]", "timed",
+                            {"WatchTrigger = cond", "SetTrigger = other", "IsTrue = 1", "Duration = 1", "Update = 1"}),
+        LoadBehaviourRecord("[CPermanentTriggerDescriptor]", "toggle",
+                            {"ManualTrigger = held", "UseTriggerList = 1", "Trigger = cond 0", "Set = 1", "Update = 1", "Toggle = 1", "Easy = 1", "Hard = 1"}),
+    };
+    for (CScript* script : made)
+      if (script == nullptr) return static_cast<CScript*>(nullptr);
+    return made.front();
+  };
+  constexpr int kFrames = 60;
+  // "cond" by frame: two rises, the second held past the duration.
+  auto cond_at = [](int frame) { return (frame >= 8 && frame < 14) || (frame >= 24 && frame < 45); };
+  auto enable_all = [] {
+    for (const char* name : {"count", "rearm", "timed", "toggle"})
+      if (CScript* script = CScriptManager::Get().FindScriptByName(CrcString(0, name))) script->SetEnabled(true);
+  };
+  auto frame = [&](int f) {
+    Set("cond", cond_at(f));
+    Tick();
+    return std::vector<int>{Value("driven"), Value("other"), Value("held")};
+  };
+  auto fresh_level = [&] {
+    CScriptManager::Get().ResetLevelData();
+    CSerializable::ResetIds();
+    script_ids::RestartIds();
+    for (const char* name : {"cond", "driven", "other", "held"}) AddManual(name);
+    CClock::GetGameClock().Init(0);
+  };
+
+  std::vector<std::vector<int>> unbroken;
+  fresh_level();
+  ASSERT_NE(make(), nullptr);
+  CSerializable::MarkAllObjects();
+  enable_all();
+  for (int f = 0; f < kFrames; ++f) unbroken.push_back(frame(f));
+  // The chain did its work: the counter reached 2, the duration and the
+  // toggle wrote.
+  ASSERT_EQ(unbroken.back()[0], 1);
+  ASSERT_EQ(unbroken[40][1], 1);
+  bool toggled = false;
+  for (const std::vector<int>& values : unbroken) toggled = toggled || values[2] == 1;
+  ASSERT_TRUE(toggled);
+
+  for (int save_at = 1; save_at < kFrames - 1; ++save_at) {
+    SCOPED_TRACE("saved after frame " + std::to_string(save_at - 1));
+    fresh_level();
+    ASSERT_NE(make(), nullptr);
+    CSerializable::MarkAllObjects();
+    enable_all();
+    for (int f = 0; f < save_at; ++f) frame(f);
+    CBitBuffer buffer(16384);
+    ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+    const uint32_t clock_ms = CClock::GetGameClock().GetTotal();
+    ASSERT_NE(ReloadFrom(buffer,
+                         [&] {
+                           AddManual("held");
+                           return make();
+                         }),
+              nullptr);
+    CClock::GetGameClock().Init(clock_ms);
+    for (int f = save_at; f < kFrames; ++f) ASSERT_EQ(frame(f), unbroken[static_cast<size_t>(f)]) << "frame " << f;
+  }
+}
+
 TEST_F(TriggerBehavioursTest, ReactivateRestartsItsTargetsAtRisingEdgesAndOnceOnlyAtTheFirst) {
   struct Case {
     const char* once;
@@ -387,6 +565,34 @@ TEST_F(TriggerBehavioursTest, TheSaveRequestWritesNothingInANetworkGame) {
     CNetSession::Get().mode = c.mode;
     EXPECT_EQ(SaveNoWriteReason() == "a network game", c.network) << c.mode;
   }
+}
+
+TEST_F(TriggerBehavioursTest, TheAutosaveWaitsWhileTheKillCamIsBusy) {
+  CKillCam& kill_cam = CCinematicManager::Get().kill_cam;
+  auto* autosave = LoadBehaviourRecord<CAutoSave>("[CAutoSaveDescriptor]", "autosave", {});
+  ASSERT_NE(autosave, nullptr);
+  autosave->SetEnabled(true);
+  struct Case {
+    const char* what;
+    bool pending;
+    bool active;
+  };
+  const Case busy[] = {{"a kill waits for the kill cam", true, false}, {"the kill cam shows a kill", false, true}};
+  for (const Case& c : busy) {
+    if (c.pending) kill_cam.pending.PushBack(CKillCamEntry{1, 2});
+    if (c.active) kill_cam.active.PushBack(CKillCamEntry{3, 4});
+    const char* why = nullptr;
+    EXPECT_FALSE(IsSafeSaveMoment(&why)) << c.what;
+    EXPECT_STREQ(why, "the kill cam is busy") << c.what;
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_FALSE(autosave->IsActivated()) << c.what;
+    kill_cam.pending.Clear();
+    kill_cam.active.Clear();
+  }
+  // Quiet again: the waiting autosave goes on at its next update.
+  EXPECT_TRUE(IsSafeSaveMoment(nullptr));
+  Tick();
+  EXPECT_TRUE(autosave->IsActivated());
 }
 
 TEST_F(TriggerBehavioursTest, TheCommandCursorDrivesItsTriggerOnlyOutsideANetworkGame) {
