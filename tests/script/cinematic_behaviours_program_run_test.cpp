@@ -49,6 +49,7 @@ TEST(CinematicBehavioursProgramRun, TheBridgeOrderPlaysTheSceneAndEachScriptedBe
       "talk bubble 0x8529921D: \"talk\" offered on unit 0xD37E0711",
       "temporary no-go area 0xC1A32F0F on the command cursor",
       "force report menu 0x226D4B5E: opened",
+      "screen 78 ReportingUI",
       "reporting menu shows report 1 (text key 0x4F9DEBAC)",
       "reporting overlay closed",
       // The talk and the dialogue.
