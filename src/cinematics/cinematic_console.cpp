@@ -26,6 +26,7 @@
 #include "cinematics/ambient_cinematic.h"
 #include "cinematics/cinematic.h"
 #include "cinematics/cinematic_manager.h"
+#include "cinematics/dialogue_groups.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 
@@ -57,12 +58,6 @@ void ListCinematics(CConsole& console, uint32_t) {
 }
 
 // Whether the level's file holds the cinematic (else "common.CIN" is asked).
-bool InLevelFile(const CCinematicManager& manager, uint32_t hash) {
-  for (const CinematicDirectoryEntry& entry : manager.Directory(false))
-    if (entry.name_hash == hash) return true;
-  return false;
-}
-
 void StartNamedCinematic(CConsole& console, uint32_t) {
   std::string name;
   if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
@@ -73,7 +68,7 @@ void StartNamedCinematic(CConsole& console, uint32_t) {
   const bool exclusive = console.GetArgCount() > 2 && console.GetArgString(2, option) && option == "exclusive";
   CCinematicManager& manager = CCinematicManager::Get();
   const uint32_t hash = CrcString(0, name.c_str());
-  const bool in_level = InLevelFile(manager, hash);
+  const bool in_level = CinematicInLevelFile(manager, hash);
   auto* request = new CCinematicRequest(nullptr, hash, exclusive, in_level, false, false, false, false, false, false,
                                         false, false, -1.0f, false, 0, false);
   const int32_t id = manager.StartCinematic(request);
@@ -97,7 +92,7 @@ void StartTimedCinematic(CConsole& console, uint32_t) {
   }
   CCinematicManager& manager = CCinematicManager::Get();
   const uint32_t hash = CrcString(0, name.c_str());
-  const bool in_level = InLevelFile(manager, hash);
+  const bool in_level = CinematicInLevelFile(manager, hash);
   auto* request = new CCinematicRequest(nullptr, hash, false, in_level, false, false, false, false, false, false,
                                         false, false, -1.0f, false, 0, false);
   const int32_t id = manager.StartTimedCinematic(request, minimum, maximum, repeat, mode);
@@ -166,33 +161,34 @@ void AddAmbientGroup(CConsole& console, uint32_t) {
     return;
   }
   CCinematicManager& manager = CCinematicManager::Get();
-  auto* group = new CAmbientCinematicGroup();
-  group->team_name_hash = CrcString(0, team.c_str());
-  group->timing[0] = settle;
-  group->timing[1] = gap;
+  std::vector<uint32_t> clips;
+  std::vector<std::string> names;
   for (int i = 4; i < console.GetArgCount(); ++i) {
     std::string name;
     console.GetArgString(i, name);
     const uint32_t hash = CrcString(0, name.c_str());
-    if (!InLevelFile(manager, hash)) {
+    if (!CinematicInLevelFile(manager, hash)) {
       console.Print("Cinematic.Ambient: the level has no cinematic %s", name.c_str());
       continue;
     }
-    auto* request = new CCinematicRequest(nullptr, hash, false, true, false, false, false, false, false, false, false,
-                                          false, -1.0f, false, 0, false);
-    auto* member = new CAmbientCinematic(request);
-    group->members.PushBack(member);
-    console.Print("Cinematic.Ambient: member %s (event %u, %d actors)", name.c_str(), member->id,
-                  member->ActorRefs().Count());
+    clips.push_back(hash);
+    names.push_back(name);
   }
-  if (group->members.IsEmpty()) {
-    delete group;
+  const uint32_t id = manager.next_group_id;
+  const int32_t members = AddDialogueGroup(manager, id, CrcString(0, team.c_str()), settle, gap, clips, nullptr);
+  if (members == 0) {
     console.Print("Cinematic.Ambient: no member, no group");
     return;
   }
-  group->id = manager.next_group_id++;
-  manager.groups.PushBack(group);
-  console.Print("Cinematic.Ambient: group %u of team %s, %d members", group->id, team.c_str(), group->members.Count());
+  ++manager.next_group_id;
+  for (const CAmbientCinematicGroup* group : manager.groups) {
+    if (group->id != id) continue;
+    size_t index = 0;
+    for (const CCinematicEvent* member : group->members)
+      console.Print("Cinematic.Ambient: member %s (event %u, %d actors)", names[index++].c_str(), member->id,
+                    static_cast<const CAmbientCinematic*>(member)->ActorRefs().Count());
+  }
+  console.Print("Cinematic.Ambient: group %u of team %s, %d members", id, team.c_str(), members);
 }
 
 }  // namespace

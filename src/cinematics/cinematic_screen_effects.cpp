@@ -3,6 +3,7 @@
 #include "app/level/level_start.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
 #include "render/renderer.h"
@@ -40,6 +41,7 @@ void CCinematicManager::SetOverlay(bool on) {
     if (fade.active) fade.FadeTo(0.0f, kScreenFadeSeconds);
   }
   cinematic_running = on ? 1 : 0;
+  LOG_INFO("cinematics", "letterbox %s", on ? "opens, the HUD hidden" : "closes");
   HideHUDForCinematic(on);
 }
 

@@ -12,6 +12,7 @@
 #include "hud/hud_hint.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
+#include "input/talk_targets.h"
 #include "physics/physics_manager.h"
 #include "script/manual_trigger.h"
 #include "script/npc/team_talk.h"
@@ -165,6 +166,19 @@ void CCommandCursor::RemoveTalkTarget(const char* label) {
   }
 }
 
+bool RemoveTalkTargetOf(CCommandCursor& cursor, const char* label, uint32_t unit_id, uint32_t value) {
+  const uint32_t key = label != nullptr ? CrcString(0, label) : 0u;
+  std::vector<CursorTalkTarget>& targets = cursor.talk_targets;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const CursorTalkTarget& target = targets[i];
+    if (target.label_hash != key || target.unit_id != unit_id || target.value != value) continue;
+    targets[i] = targets.back();
+    targets.pop_back();
+    return true;
+  }
+  return false;
+}
+
 void CCommandCursor::TalkToTarget(CAIActor* soldier) {
   ++talk_requests;
   const uint32_t id = soldier != nullptr ? soldier->unique_id : 0;
@@ -177,7 +191,7 @@ void CCommandCursor::TalkToTarget(CAIActor* soldier) {
   CAITeam* team = GetSelectedTeam();
   LOG_INFO(logcat::kInput, "talk to actor %u: value %u, team %08X", id, listed->value,
            team != nullptr ? team->name_hash : 0u);
-  SendTeamToTalk(team, soldier, listed->value);
+  SendTeamToTalk(team, soldier, listed->label_hash, listed->value);
 }
 
 CursorPath* CCommandCursor::AllocPathRecord(uint32_t owner, int32_t key) {

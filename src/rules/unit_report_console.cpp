@@ -1,10 +1,13 @@
 // "Reports.List": the report list as the console and the verbose log show
 // it: each report's id, state, visibility, text key, triggers and text.
+// "Reports.Choose ID": the reporting menu's choice of a report for the
+// controlled unit, sent to every console as the menu sends it.
 #include <cstdio>
 #include <string>
 
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "net/game_messages.h"
 #include "rules/unit_reporting.h"
 
 namespace {
@@ -50,9 +53,31 @@ void Add(CConsole& console, uint32_t) {
   console.Print("Reports.Add: report %u (%s)", id, key);
 }
 
+// Reports.Choose ID: the visible report of the id chosen for the controlled
+// unit, as the reporting menu's choice goes out.
+void Choose(CConsole& console, uint32_t) {
+  int id = 0;
+  if (console.GetArgCount() < 2 || !console.GetArgInt(1, id) || id <= 0) {
+    console.Print("usage: Reports.Choose ID");
+    return;
+  }
+  CReportList& list = CReportList::Get();
+  const UnitReport* report = list.FindReport(static_cast<uint32_t>(id));
+  if (report == nullptr || report->visible == 0) {
+    console.Print("Reports.Choose: no visible report %d", id);
+    return;
+  }
+  uint32_t entity = 0;
+  list.GetControlledEntityId(entity);
+  SendGameMessage27(report->id, entity);
+  console.Print("Reports.Choose: report %u sent for entity 0x%08X", report->id, entity);
+}
+
 }  // namespace
 
 void RegisterReportConsoleCommands() {
+  CConsole::RegisterCommand("Reports.Choose", "sends the choice of a visible report: Reports.Choose ID", CConsole::Get(),
+                            Choose);
   CConsole::RegisterCommand("Reports.Add", "adds a report for every unit: Reports.Add TEXT_KEY [SET_TRIGGER [CINEMATIC]]",
                             CConsole::Get(), Add);
   CConsole::RegisterCommand("Reports.List", "the unit reports: id, state, visibility, text and triggers",

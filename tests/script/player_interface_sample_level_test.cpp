@@ -146,7 +146,7 @@ TEST_F(PlayerInterfaceSampleLevelTest, TheTrainingExitWantsTheCursorOverAnOpenEx
   ASSERT_NE(exit, nullptr);
   ASSERT_EQ(cursor.exit_areas.front().holder.record, exit);
   const Vector3 inside = exit->Centre();
-  const Vector3 outside = inside + Vector3{40.0f, 0.0f, 0.0f};
+  const Vector3 outside{inside.x + 40.0f, inside.y, inside.z};
   ASSERT_TRUE(cursor.IsInAnyZone(inside));
   ASSERT_FALSE(cursor.IsInAnyZone(outside));
   CTrigger trigger = CTrainingExitTrigger::Create();

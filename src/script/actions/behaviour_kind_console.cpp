@@ -8,7 +8,8 @@
 //                                  cursor box, event, root), the camera
 //                                  behaviours with their priority and the
 //                                  current one, and the cinematic spaces
-//                                  with the units they hold
+//                                  with the units they hold, the talk
+//                                  bubbles and the dialogues
 //   Script.UIMask                  the disabled-UI mask and each element
 //                                  of the player's controls it switches off
 //   Music.States                   the music-state stack from its top down
@@ -28,6 +29,7 @@
 #include "script/actions/behaviour_state.h"
 #include "script/actions/camera_behaviours.h"
 #include "script/actions/cinematic_behaviours.h"
+#include "script/actions/dialog_behaviours.h"
 #include "script/actions/disabled_ui_mask.h"
 #include "script/actions/music_behaviours.h"
 #include "script/npc/behaviour/behavior.h"
@@ -77,6 +79,10 @@ void ListCinematics(CConsole& console, uint32_t) {
         held += unit;
       }
       console.Print("  0x%08X space: %s;%s", space->NameHash(), space->DescribeState().c_str(), held.c_str());
+    } else if (const auto* bubble = dynamic_cast<const CActivateTalkBubble*>(script)) {
+      console.Print("  0x%08X %s", bubble->NameHash(), bubble->DescribeState().c_str());
+    } else if (const auto* dialogue = dynamic_cast<const COngoingDialogBehavior*>(script)) {
+      console.Print("  0x%08X %s", dialogue->NameHash(), dialogue->DescribeState().c_str());
     }
   }
 }

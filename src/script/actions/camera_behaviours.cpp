@@ -225,26 +225,45 @@ void CCinematicSpace::Serialize(CBitStream& stream, int pass) {
   CBehavior::Serialize(stream, pass);
   if (pass == 4) {
     stream.WriteBits(static_cast<uint32_t>(taken_.size()), 32);
-    for (uint32_t id : taken_) stream.WriteBits(id, 32);
+    for (uint32_t id : taken_) {
+      const CAISoldier* soldier = AISoldierOfCore(CSpawnManager::Get().FindCore(id));
+      stream.WriteBits(id, 32);
+      stream.WriteBits(soldier != nullptr && soldier->in_cinematic_space != 0 ? 1u : 0u, 1);
+    }
   } else if (pass == 5) {
     if (uint64_t{stream.GetPosition()} + 32 > stream.GetSize()) return NoteScriptLoadFault("a cinematic space");
     const uint32_t count = stream.ReadBits(32);
-    if (uint64_t{stream.GetPosition()} + uint64_t{count} * 32 > stream.GetSize())
+    if (uint64_t{stream.GetPosition()} + uint64_t{count} * 33 > stream.GetSize())
       return NoteScriptLoadFault("a cinematic space");
     taken_.clear();
-    for (uint32_t i = 0; i < count; ++i) taken_.push_back(stream.ReadBits(32));
+    loaded_held_.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+      taken_.push_back(stream.ReadBits(32));
+      loaded_held_.push_back(static_cast<uint8_t>(stream.ReadBits(1)));
+    }
   }
 }
 
 void CCinematicSpace::OnAfterLoad() {
   CBehavior::OnAfterLoad();
-  // The per-update check needs its box: it is taken again by name.
-  if (CScriptManager::Get().FindPendingCallback(this, CScriptManager::FindCallback(kOnUpdateCallback), false) !=
-      nullptr) {
-    box_ = CScriptManager::Get().GetTrigger(box_name_);
+  // The per-update check needs its box: the very box its restored
+  // condition (the box or always) holds, else the box taken again by name.
+  CScriptManager& scripts = CScriptManager::Get();
+  const CPendingCallback* update =
+      scripts.FindPendingCallback(this, CScriptManager::FindCallback(kOnUpdateCallback), false);
+  const auto* either = update != nullptr ? dynamic_cast<const CExpBinary*>(update->trigger) : nullptr;
+  if (either != nullptr && either->First() != nullptr) {
+    box_ = CTrigger(either->First());
+  } else if (update != nullptr) {
+    box_ = scripts.GetTrigger(box_name_);
   } else {
     box_ = CTrigger();
   }
+  for (size_t i = 0; i < taken_.size() && i < loaded_held_.size(); ++i) {
+    CAISoldier* soldier = AISoldierOfCore(CSpawnManager::Get().FindCore(taken_[i]));
+    if (soldier != nullptr && loaded_held_[i] != 0) soldier->in_cinematic_space = 1;
+  }
+  loaded_held_.clear();
 }
 
 std::string CCinematicSpace::DescribeState() const {

@@ -70,9 +70,11 @@ class CCinematicSpace final : public CBehavior {
   // Watches the kill trigger, takes the box and checks it every update.
   void Activate(bool on) override;
   // The base's bits, then the taken units: a 32-bit count and each unit's
-  // entity id (passes 4 and 5).
+  // entity id and one bit: the space holds that soldier (passes 4 and 5).
   void Serialize(CBitStream& stream, int pass) override;
-  // A space still checking takes its box again by name.
+  // A space still checking takes its box again by name; the soldiers it
+  // holds are marked held again (the cinematic manager's count of held
+  // soldiers comes back with its own share).
   void OnAfterLoad() override;
   // Takes over the soldiers new to the box; the first departure ends the
   // space. True while the space goes on.
@@ -90,6 +92,8 @@ class CCinematicSpace final : public CBehavior {
   uint32_t end_trigger_ = 0;
   // Entity ids, in order of arrival; looked up on use.
   std::vector<uint32_t> taken_;
+  // Read by a load: which of the taken soldiers the saved space held.
+  std::vector<uint8_t> loaded_held_;
   CTrigger box_;
 };
 

@@ -290,7 +290,12 @@ CCinematicRequest* CActivateCinematic::BuildRequest(const CCore* root, uint32_t 
 }
 
 bool CActivateCinematic::OnPlay() {
-  if (use_cursor_box_ != 0) TakeZoneOffCursor();
+  // The box is let go with its zone: a load takes it again only for a zone
+  // still on the cursor.
+  if (use_cursor_box_ != 0) {
+    TakeZoneOffCursor();
+    zone_ = CTrigger();
+  }
   if (!ResolveRoot()) {
     LOG_INFO(logcat::kScript, "cinematic behaviour 0x%X: no root unit (0x%08X); nothing plays", behaviour_id_,
              root_soldier_);

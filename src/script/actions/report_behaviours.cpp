@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "audio/vo_report_manager.h"
 #include "core/debug/log.h"
 #include "core/math/math_types.h"
 #include "characters/human.h"
@@ -11,6 +12,7 @@
 #include "script/actions/behaviour_lookups.h"
 #include "script/behaviour_params.h"
 #include "script/level_triggers.h"
+#include "script/manual_trigger.h"
 #include "script/npc/group_manager.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
@@ -22,6 +24,8 @@
 
 REGISTER_SCRIPT_DESCRIPTOR(CActivateReport, "[CActivateReportDescriptor]")
 SCRIPT_MEMBER_CALLBACK(CActivateReport, OnDeactivate);
+REGISTER_SCRIPT_DESCRIPTOR(CActivateVOReport, "[CActivateVOReportDescriptor]")
+SCRIPT_MEMBER_CALLBACK(CActivateVOReport, OnSetVOReport);
 REGISTER_SCRIPT_DESCRIPTOR(CForceReportMenu, "[CForceReportMenuDescriptor]")
 
 namespace {
@@ -153,6 +157,40 @@ std::string CActivateReport::DescribeState() const {
   std::snprintf(line, sizeof line, "report 0x%08X, sets 0x%08X%s", report_, set_trigger_,
                 box_report_ != 0 ? ", box report" : "");
   return line;
+}
+
+// --- CActivateVOReport ----------------------------------------------------------------
+
+CActivateVOReport::~CActivateVOReport() {
+  condition_ = CTrigger();
+  triggers_.Clear();
+}
+
+void CActivateVOReport::ReadParam(const char* key, const char* value) {
+  static const ParamKey<CActivateVOReport> kKeys[] = {
+      {"reportCRC", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateVOReport, report_)},
+      {"reminderCRC", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateVOReport, reminder_)},
+      {"UseTriggerList", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CActivateVOReport, use_trigger_list_)},
+      {"Trigger", ParamKind::kTriggerEntry, BEHAVIOUR_PARAM(CActivateVOReport, triggers_)},
+  };
+  ReadParamTable(*this, kKeys, key, value);
+}
+
+void CActivateVOReport::Activate(bool) {
+  const CTrigger condition =
+      use_trigger_list_ != 0 ? triggers_.Build(NameHash()) : CManualTrigger::Create(true, true, 0);
+  ReplaceHeldTrigger(condition_, condition);
+  if (!condition_.IsEmpty()) ScheduleCallback(kOnSetVOReportCallback, condition_, 0.0f);
+}
+
+bool CActivateVOReport::OnSetVOReport() {
+  CVOReportManager& reports = CVOReportManager::Get();
+  reports.ClearCurrent();
+  if (report_ != 0) reports.SetReport(report_, true);
+  if (reminder_ != 0) reports.SetReport(reminder_, true);
+  LOG_INFO(logcat::kScript, "voice-over report 0x%08X: report 0x%08X, reminder 0x%08X; current report 0x%08X, hint 0x%08X",
+           NameHash(), report_, reminder_, reports.CurrentReportName(), reports.CurrentHintName());
+  return false;
 }
 
 // --- CForceReportMenu -----------------------------------------------------------------

@@ -4,6 +4,9 @@
 //     reporting menu (optionally for a fire team that entered a box, with a
 //     waypoint, an order the using unit carries out and a cinematic) and
 //     withdraws it again on its end trigger;
+//   CActivateVOReport ("[CActivateVOReportDescriptor]") makes a voice-over
+//     report and a reminder of "VOReports.csv" the current ones once its
+//     trigger holds;
 //   CForceReportMenu ("[CForceReportMenuDescriptor]") opens or closes the
 //     reporting menu for the player whose unit belongs to its group.
 #include <cstdint>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "rules/unit_reporting.h"
+#include "script/behaviour_params.h"
 #include "script/npc/behaviour/behavior.h"
+#include "script/script.h"
 #include "script/trigger.h"
 
 class CActivateReport final : public CBehavior {
@@ -51,6 +56,31 @@ class CActivateReport final : public CBehavior {
   uint32_t cinematic_ = 0;
   uint32_t waypoint_ = 0;
   CTrigger end_;
+};
+
+class CActivateVOReport final : public CScript {
+ public:
+  static const uint32_t kOnSetVOReportCallback;
+
+  ~CActivateVOReport() override;
+  const char* GetClassName() const override { return "CScript"; }
+  void ReadParam(const char* key, const char* value) override;
+  // On being enabled: the trigger list (or a trigger already true) is held
+  // and the setting waits on it.
+  void Activate(bool on) override;
+  std::vector<CTrigger*> HeldConditions() override { return {&condition_}; }
+  // Clears the current report and reminder (and the indicator), then sets
+  // "reportCRC" and "reminderCRC" in that order. False (not kept).
+  bool OnSetVOReport();
+  uint32_t Report() const { return report_; }
+  uint32_t Reminder() const { return reminder_; }
+
+ private:
+  uint8_t use_trigger_list_ = 0;
+  BehaviourTriggerList triggers_;
+  uint32_t report_ = 0;
+  uint32_t reminder_ = 0;
+  CTrigger condition_;
 };
 
 class CForceReportMenu final : public CBehavior {

@@ -4,15 +4,17 @@
 #include "ai/ai_team.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "script/actions/dialog_behaviours.h"
+#include "script/script.h"
 
-// The talk itself (the walk to the soldier and the script's answer) comes
-// with the talk-bubble behaviour; until then the request is only logged.
-bool SendTeamToTalk(CAITeam* team, CAIActor* soldier, uint32_t value) {
+bool SendTeamToTalk(CAITeam* team, CAIActor* soldier, uint32_t label_hash, uint32_t value) {
   TraceCall("SendTeamToTalk");
-  NoteStandIn("SendTeamToTalk");
   if (team == nullptr || soldier == nullptr) return false;
-  LOG_INFO("script", "team %08X sent to talk to actor %u (value %u)", team->name_hash, soldier->unique_id,
-           value);
+  const auto id = static_cast<int32_t>(value);
+  auto* owner = ScriptIdIsValid(id) ? dynamic_cast<CActivateTalkBubble*>(CScript::FromId(id)) : nullptr;
+  LOG_INFO("script", "team %08X sent to talk to actor %u (label %08X, script %u%s)", team->name_hash,
+           soldier->unique_id, label_hash, value, owner != nullptr ? "" : ": no talk bubble of that id");
+  if (owner == nullptr) return false;
+  owner->OnUnitAction(label_hash, team->name_hash, soldier->unique_id);
   return true;
 }

@@ -29,8 +29,9 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-// The patrol's script id in this run: the console asks for it by number.
-constexpr int kPatrolScriptId = 72;
+// The patrol's script id in this run: the console asks for it by number
+// (after the ids of the mission's records, which the level gives first).
+constexpr int kPatrolScriptId = 83;
 
 // The point written as "(x, y, z)" first after the marker that follows the
 // first place the anchor stands in the log; the far corner when either is

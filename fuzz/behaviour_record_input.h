@@ -1,0 +1,48 @@
+#pragma once
+// Shared by the fuzz targets of the mission's behaviour kinds: the first
+// byte picks a kind among the headers; the bytes up to the first 0xFF are
+// the record's parameter lines (split at line feeds), behind the kind's
+// header, name and enable lines; the rest is the saved share, read into the
+// script (pass 5) and handed to `read_share` for the target's own readers.
+// The level then runs its post-load list and a few steps, and its end frees
+// it all.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/serial/bit_buffer.h"
+#include "script/npc/entity_script.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "script_level_input.h"
+
+template <size_t N, class ReadShare>
+void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* data, size_t size, ReadShare read_share) {
+  if (size == 0) return;
+  CScriptManager& manager = StartScriptFuzzLevel();
+  const char* header = headers[data[0] % N];
+  size_t split = 1;
+  while (split < size && data[split] != 0xFF) ++split;
+  std::string record = std::string(header) + '\0' + "Name = fuzzed" + '\0' + "Enabled = 1" + '\0';
+  for (size_t i = 1; i < split; ++i) record.push_back(data[i] == '\n' ? '\0' : static_cast<char>(data[i]));
+  record.push_back('\0');
+  CScript* script =
+      manager.LoadScriptRecord(reinterpret_cast<const uint8_t*>(record.data()), static_cast<uint32_t>(record.size()));
+  manager.RestartDisabledScripts();
+  manager.Update(0.5f);
+  manager.Update(0.5f);
+
+  std::vector<uint8_t> share(data + std::min(split + 1, size), data + size);
+  if (script != nullptr) {
+    CBitBuffer stream(share.data(), share.size(), false);
+    script->Serialize(stream, 5);
+  }
+  read_share(share);
+  (void)TakeScriptLoadFault();
+  manager.RunPostLoadList();
+  manager.Update(0.5f);
+  manager.Update(0.5f);
+  manager.ResetLevelData();
+}
