@@ -286,7 +286,7 @@ TEST_F(HostileDataProgramTest, TheSavePointsSnapshotIsRestoredAndADamagedOneIsRe
     SCOPED_TRACE(d.said);
     std::vector<uint8_t> bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(payload));
     if (d.kind == kVersion) {
-      bytes[11] = 'N';
+      bytes[11] = 'O';
     } else if (d.kind == kCut) {
       bytes.resize(middle);
     } else {

@@ -560,7 +560,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
   const uint32_t entry6 = 6 * 5;
   const auto past_the_table = static_cast<uint32_t>(Table().Count());
   const Damage damages[] = {
-      {"start tag", {{0, false, 0x5342504Eu, 32}}},
+      {"start tag", {{0, false, 0x5342504Fu, 32}}},
       {"difficulty 3", {{96, false, 3, 8}}},
       {"id width not that of the highest id", {{104, false, 5, 8}}},
       {"object count far too large", {{112, false, 0x00FFFFFFu, 32}}},
