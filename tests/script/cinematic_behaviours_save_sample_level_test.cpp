@@ -44,21 +44,6 @@ class CinematicBehavioursSaveSampleLevelTest : public SampleLevelLogTest {
     bool value = false;
     return CManualTrigger::GetValueByName(CrcString(0, name), value) && value;
   }
-  std::vector<uint8_t> Save() {
-    CBitBuffer saved(1 << 17);
-    EXPECT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
-    return std::vector<uint8_t>(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
-  }
-  void LoadIntoFreshLevel(std::vector<uint8_t>& bytes) {
-    ReturnToShell();
-    EnterGame("outpost");
-    CBitBuffer saved(bytes.data(), bytes.size(), false);
-    const bool loaded = LoadWorldSnapshot(saved, CClassTable::Get());
-    std::string refusals;
-    for (const std::string& line : log_)
-      if (line.find("refused") != std::string::npos) refusals += line + "\n";
-    ASSERT_TRUE(loaded) << refusals;
-  }
 };
 
 TEST_F(CinematicBehavioursSaveSampleLevelTest, ASaveDuringTheBridgeSceneGoesOnFrameForFrame) {
@@ -86,7 +71,7 @@ TEST_F(CinematicBehavioursSaveSampleLevelTest, ASaveDuringTheBridgeSceneGoesOnFr
   ASSERT_NE(cinematics.FindRunningEvent(bridge->EventId()), nullptr);
   ASSERT_GT(cinematics.letterbox_blend, 0.0f);
   ASSERT_EQ(cinematics.cinematic_space_count, 2);
-  std::vector<uint8_t> during = Save();
+  std::vector<uint8_t> during = SaveWorld();
 
   struct Step {
     uint32_t sync;
@@ -122,7 +107,7 @@ TEST_F(CinematicBehavioursSaveSampleLevelTest, ASaveDuringTheBridgeSceneGoesOnFr
   EXPECT_EQ(unsaved.back().reports, 1u);
   EXPECT_EQ(unsaved.back().talk_targets, 1u);
 
-  LoadIntoFreshLevel(during);
+  LoadWorldIntoFreshLevel(during, "outpost");
   bridge = Named<CActivateCinematic>("bridge_scene");
   space = Named<CCinematicSpace>("squad_space");
   ASSERT_NE(bridge, nullptr);

@@ -74,21 +74,6 @@ class MissionSaveSampleLevelTest : public SampleLevelLogTest {
     std::sort(pairs.begin(), pairs.end());
     return pairs;
   }
-  std::vector<uint8_t> Save() {
-    CBitBuffer saved(1 << 17);
-    EXPECT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
-    return std::vector<uint8_t>(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
-  }
-  void LoadIntoFreshLevel(std::vector<uint8_t>& bytes) {
-    ReturnToShell();
-    EnterGame("outpost");
-    CBitBuffer saved(bytes.data(), bytes.size(), false);
-    const bool loaded = LoadWorldSnapshot(saved, CClassTable::Get());
-    std::string refusals;
-    for (const std::string& line : log_)
-      if (line.find("refused") != std::string::npos) refusals += line + "\n";
-    ASSERT_TRUE(loaded) << refusals;
-  }
   // Downs the guard and runs frames until the mission is over; the frames it
   // took (0 when it did not end within the bound).
   int EndByTheGuard() {
@@ -124,7 +109,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEn
   CScriptManager& scripts = CScriptManager::Get();
   const uint32_t checksum = scripts.ComputeSyncChecksum();
   const auto pending = PendingPairs();
-  std::vector<uint8_t> between = Save();
+  std::vector<uint8_t> between = SaveWorld();
   const int unsaved_frames = EndByTheGuard();
   ASSERT_GT(unsaved_frames, 0) << LogText();
   const uint32_t unsaved_winner = CDefaultScript::Find()->Winner();
@@ -135,7 +120,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEn
   EXPECT_EQ(unsaved_total, yard_total + 200);  // the guard's objective
 
   log_.clear();
-  LoadIntoFreshLevel(between);
+  LoadWorldIntoFreshLevel(between, "outpost");
   EXPECT_EQ(Logged("post-load list:"), 1u) << LogText();
   EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
   // Each waiting callback once, as saved.
@@ -165,8 +150,8 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheEndKeepsTheEndingAndASecondEndin
   ASSERT_TRUE(CDefaultScript::Find()->MissionStopped());
   const uint32_t text = CDefaultScript::Find()->EndText();
   EXPECT_EQ(text, CrcStringConst("mission.outpost.failed"));
-  std::vector<uint8_t> after = Save();
-  LoadIntoFreshLevel(after);
+  std::vector<uint8_t> after = SaveWorld();
+  LoadWorldIntoFreshLevel(after, "outpost");
   const CDefaultScript* loaded = CDefaultScript::Find();
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->MissionOver());
@@ -204,8 +189,8 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
   // The guard's death made expressions in play whose ids the fresh level
   // gives to expressions of other kinds: the save still loads.
   ASSERT_GT(EndByTheGuard(), 0) << LogText();
-  std::vector<uint8_t> after = Save();
-  LoadIntoFreshLevel(after);
+  std::vector<uint8_t> after = SaveWorld();
+  LoadWorldIntoFreshLevel(after, "outpost");
   const CDefaultScript* loaded = CDefaultScript::Find();
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->MissionStopped());
@@ -326,7 +311,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     for (int i = 0; i < 400 && !c.ready(); ++i) Frame(33);
     ASSERT_TRUE(c.ready()) << LogText();
     ASSERT_FLOAT_EQ(CClock::GetGameClock().GetScale(), c.slow ? 0.1f : 1.0f);
-    std::vector<uint8_t> during = Save();
+    std::vector<uint8_t> during = SaveWorld();
     struct Step {
       uint32_t sync;
       bool showing;
@@ -358,7 +343,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
     EXPECT_FALSE(unsaved.back().showing);
     EXPECT_EQ(unsaved.back().blend, 0.0f);
     EXPECT_FLOAT_EQ(unsaved.back().scale, 1.0f);
-    LoadIntoFreshLevel(during);
+    LoadWorldIntoFreshLevel(during, "outpost");
     EXPECT_EQ(cinematics.kill_cam.IsShowing(), c.slow);
     EXPECT_TRUE(c.ready());
     const std::vector<Step> loaded = run();
@@ -392,7 +377,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
   ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fly soldier_d"));
   for (int i = 0; i < 4; ++i) Frame(33);
   ASSERT_TRUE(cameras.fly_to.IsRunning()) << LogText();
-  std::vector<uint8_t> during = Save();
+  std::vector<uint8_t> during = SaveWorld();
   auto run = [&](uint32_t* flying) {
     std::vector<uint32_t> syncs;
     for (int i = 0; i < 150; ++i) {
@@ -406,7 +391,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
   const std::vector<uint32_t> unsaved = run(&flying_unsaved);
   EXPECT_GT(flying_unsaved, 0u);
   EXPECT_FALSE(cameras.fly_to.IsRunning());
-  LoadIntoFreshLevel(during);
+  LoadWorldIntoFreshLevel(during, "outpost");
   EXPECT_FALSE(cameras.fly_to.IsRunning());
   const std::vector<uint32_t> loaded = run(&flying_loaded);
   EXPECT_EQ(flying_loaded, 0u);
@@ -428,7 +413,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWithARadialMenuOpenLoadsWithNoneOpenAndG
   OpenRadialMenu(CrcStringConst("TeamPickMove"));
   Frame(33);
   ASSERT_TRUE(radial.IsOpen()) << LogText();
-  std::vector<uint8_t> during = Save();
+  std::vector<uint8_t> during = SaveWorld();
   auto run = [&](uint32_t* open_frames) {
     std::vector<uint32_t> syncs;
     for (int i = 0; i < 90; ++i) {
@@ -441,7 +426,7 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWithARadialMenuOpenLoadsWithNoneOpenAndG
   uint32_t open_unsaved = 0, open_loaded = 0;
   const std::vector<uint32_t> unsaved = run(&open_unsaved);
   EXPECT_GT(open_unsaved, 0u);
-  LoadIntoFreshLevel(during);
+  LoadWorldIntoFreshLevel(during, "outpost");
   EXPECT_FALSE(radial.IsOpen());
   EXPECT_EQ(radial.Current(), nullptr);
   const std::vector<uint32_t> loaded = run(&open_loaded);
@@ -499,10 +484,10 @@ TEST_F(MissionSaveSampleLevelTest, ASaveTwoFramesAfterAGrenadeGoesOnFrameForFram
     Frame(33);
     ASSERT_EQ(explosions(), 1);
     ASSERT_EQ(CParticleEffectManager::Get().Forces().size(), 2u) << "the level wind and the blast";
-    std::vector<uint8_t> after = Save();
+    std::vector<uint8_t> after = SaveWorld();
     const std::vector<Step> unsaved = run();
     EXPECT_EQ(unsaved.back().explosions, 0);
-    LoadIntoFreshLevel(after);
+    LoadWorldIntoFreshLevel(after, "outpost");
     EXPECT_EQ(explosions(), 1);
     const std::vector<Step> loaded = run();
     ASSERT_EQ(loaded.size(), unsaved.size());

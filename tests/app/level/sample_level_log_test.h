@@ -2,13 +2,17 @@
 // A sample-level test that keeps the program's log lines ("category: text")
 // from a chosen level on (debug unless the test asks for less), for the test
 // to search; the log level and sink are put back afterwards.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/level/sample_level_driver.h"
+#include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 
 class SampleLevelLogTest : public SampleLevelDriverTest {
  protected:
@@ -58,6 +62,25 @@ class SampleLevelLogTest : public SampleLevelDriverTest {
     std::string all;
     for (const std::string& line : log_) all += line + "\n";
     return all;
+  }
+
+  // The whole world's snapshot as it stands.
+  std::vector<uint8_t> SaveWorld() {
+    CBitBuffer saved(1 << 17);
+    EXPECT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+    return std::vector<uint8_t>(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  }
+  // Leaves the level for the shell, enters `level` afresh and reads the
+  // snapshot into it; a refusal fails the test with the refusals logged.
+  void LoadWorldIntoFreshLevel(std::vector<uint8_t>& bytes, const char* level) {
+    ReturnToShell();
+    EnterGame(level);
+    CBitBuffer saved(bytes.data(), bytes.size(), false);
+    const bool loaded = LoadWorldSnapshot(saved, CClassTable::Get());
+    std::string refusals;
+    for (const std::string& line : log_)
+      if (line.find("refused") != std::string::npos) refusals += line + "\n";
+    ASSERT_TRUE(loaded) << refusals;
   }
 
   std::vector<std::string> log_;
