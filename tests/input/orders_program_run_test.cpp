@@ -26,7 +26,7 @@ TEST(OrdersProgramRun, ThePadScriptsOrdersAreAppendedStampedRecordedAndApplied) 
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(
       run.log, {
-                   "console_controls.ini: 24 input maps, 109 button and 20 axis bindings, 0 lines refused",
+                   "console_controls.ini: 24 input maps, 110 button and 20 axis bindings, 0 lines refused",
                    "input maps packed: 24 maps",
                    "InputActionSelectTeam arm 1",
                    "InputActionSelectTeam arm 0",

@@ -73,7 +73,7 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   ASSERT_TRUE(ControllerMapsPacked());
   EXPECT_GE(Logged("console_controls.ini: 24 input maps"), 1u) << LogText();
   EXPECT_GE(Logged("input maps packed: 24 maps"), 1u);
-  EXPECT_GE(Logged("109 button and 20 axis bindings, 0 lines refused"), 1u);
+  EXPECT_GE(Logged("110 button and 20 axis bindings, 0 lines refused"), 1u);
   // The HUD's context dispatches through the map chain ending in GAMEPLAY_COMMON.
   CInputContext& context = HUDInputContext();
   ASSERT_EQ(CInputSystem::Get().Stacks().main.Top(), &context);
