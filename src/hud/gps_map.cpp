@@ -1,4 +1,5 @@
 #include "hud/gps_map.h"
+#include "hud/gps_map_draw.h"
 
 #include <cmath>
 #include <new>
@@ -10,15 +11,17 @@
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "foundation/level/package_format.h"
 #include "hud/cursor_icon.h"
 #include "hud/fire_team_services.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_draw.h"
+#include "hud/hud_quad_image.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
+#include "render/material.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -70,6 +73,17 @@ GPSIconAtlas& Atlas() {
 }
 
 constexpr uint32_t kTemplateHash = CrcStringConst("UI_GPSMap_01");
+constexpr uint32_t kGPSMaterialHash = CrcStringConst("GPSVertexColorMaterial");
+// The view cone: half-transparent yellow, 0.1 map units long, 0.86 radians
+// wide.
+constexpr uint32_t kGPSConeColour = 0x80FFFF00u;
+constexpr float kGPSConeRadius = 0.1f;
+constexpr float kGPSConeSpread = 0.86f;
+// The render states the map's pass sets: 20 to 0 for the whole pass, the
+// depth compare (8) to always while a view's icons draw.
+constexpr uint32_t kGPSStateA = 20;
+constexpr uint32_t kGPSStateCompare = 8;
+constexpr uint32_t kGPSCompareAlways = 0x207;
 constexpr uint32_t kLocatorHashes[3] = {CrcStringConst("HUD_GPS_locator_NW"), CrcStringConst("HUD_GPS_locator_NE"),
                                         CrcStringConst("HUD_GPS_locator_SE")};
 
@@ -363,6 +377,8 @@ bool CGPSMap::InitLevel() {
     locators[i] = template_node != nullptr ? template_node->FindInSubtree(kLocatorHashes[i]) : nullptr;
     found = found && locators[i] != nullptr;
   }
+  // The map's own material, when a renderer draws.
+  MakeGPSMapMaterial();
   ready = 1;
   if (!found) LOG_INFO("hud", "GPS map: the device template \"UI_GPSMap_01\" or a locator of it is missing");
   return found;
@@ -373,6 +389,7 @@ void CGPSMap::Teardown() {
   for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) records[i].gps.Release();
   GPSStaticItems().Clear();
   GPSDynamicItems().Clear();
+  ReleaseGPSMapMaterial();
   if (template_node != nullptr) template_node->Release();
   template_node = nullptr;
   Reset();
@@ -418,20 +435,106 @@ bool CGPSMap::ItemDrawable(const CGPSMapItem& item) const {
   return width >= 0.0001f && height >= 0.0001f;
 }
 
-void CGPSMap::DrawViews(const VornCamera*) {
-  TraceCall("CGPSMap::DrawViews");
-  drawn_views = 0;
-  drawn_items = 0;
-  CHUDTeamRecord* records = HUDTeamRecordSlots();
-  for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) {
-    const CGPSMapView& view = records[i].gps;
-    if (records[i].team == 0 || !view.Visible() || view.holder_bone == nullptr || view.active == 0) continue;
-    ++drawn_views;
-    for (const GPSMapItemList* list : {&GPSStaticItems(), &GPSDynamicItems()}) {
-      for (const CGPSMapItem* item = list->head; item != nullptr; item = item->next)
-        if (ItemDrawable(*item)) ++drawn_items;
+namespace {
+
+CMaterial*& MapMaterial() {
+  static CMaterial* material = nullptr;
+  return material;
+}
+
+GPSMapDrawCounts& LastDrawn() {
+  static GPSMapDrawCounts counts;
+  return counts;
+}
+
+}  // namespace
+
+CMaterial* GPSMapMaterial() { return MapMaterial(); }
+void MakeGPSMapMaterial() {
+  if (MapMaterial() == nullptr && GetRenderer() != nullptr) MapMaterial() = CreateHUDMaterial(kGPSMaterialHash);
+}
+void ReleaseGPSMapMaterial() {
+  if (MapMaterial() != nullptr) MapMaterial()->Release();
+  MapMaterial() = nullptr;
+}
+const GPSMapDrawCounts& GPSMapLastDrawn() { return LastDrawn(); }
+
+void DrawGPSMapView(CGPSMapView& view, GPSMapDrawCounts& counts) {
+  CGPSMap& map = CGPSMap::Get();
+  CRenderer* renderer = GetRenderer();
+  CMaterial* material = MapMaterial();
+  if (renderer == nullptr || material == nullptr || view.holder_bone == nullptr) return;
+  const uint32_t saved_compare = renderer->StateValue(kGPSStateCompare);
+  renderer->SetStateValue(kGPSStateCompare, kGPSCompareAlways);
+  // The device follows the hand: the template at the grip's world matrix
+  // places its three screen corners.
+  Vector3 corners[3];
+  bool found = map.template_node != nullptr;
+  if (found) {
+    map.template_node->Local() = view.holder_bone->world;
+    map.template_node->UpdateWorldMatrix(true);
+  }
+  for (int i = 0; i < 3 && found; ++i) {
+    found = map.locators[i] != nullptr;
+    if (found) {
+      const Matrix44& world = map.locators[i]->world;
+      corners[i] = Vector3{world.At(3, 0), world.At(3, 1), world.At(3, 2)};
     }
   }
-  // The device's screen sprites wait for the map's vertex-colour material.
-  if (drawn_views != 0) NoteStandIn("CGPSMap::DrawViews (device sprites)");
+  for (int i = 0; i < 3; ++i) counts.corners[i] = found ? corners[i] : Vector3{0.0f, 0.0f, 0.0f};
+  const Matrix44 screen = found ? GPSScreenMatrix(&corners[0], &corners[1], &corners[2])
+                                : GPSScreenMatrix(nullptr, nullptr, nullptr);
+  renderer->PushMatrixConstants(&screen, 1);
+  // The view cone at the leader of the controlled soldier's team.
+  const CAISoldier* controlled = AISoldierOf(CHUDController::Get().ControlledUnit());
+  const CAITeam* team = controlled != nullptr ? controlled->GetTeam() : nullptr;
+  const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader != nullptr) {
+    view.brush_colour = kGPSConeColour;
+    const CCursorIcon* white = GPSMapIcon(gps_icon::kWhite);
+    if (white != nullptr && GPSMapIconLoaded(gps_icon::kWhite)) {
+      const GPSMapPoint apex = map.WorldToMap(leader->GetPosition());
+      QuadImageVertex cone[3];
+      QuadImageWedgeCorners(kGPSConeRadius, view.view_heading, kGPSConeSpread, kGPSConeColour,
+                            Vector3{apex.x, 0.0f, apex.y}, cone);
+      if (DrawHUDQuadCorners(material, white->Textures(), cone, 3)) ++counts.cones;
+    }
+  }
+  // The items, static then dynamic, each a quad of its whole texture.
+  for (const GPSMapItemList* list : {&GPSStaticItems(), &GPSDynamicItems()}) {
+    for (const CGPSMapItem* item = list->head; item != nullptr; item = item->next) {
+      view.brush_colour = item->colour;
+      map.ItemSize(*item, &view.brush_width, &view.brush_height);
+      if (!map.ItemDrawable(*item)) continue;
+      const GPSMapPoint at = map.ItemPosition(*item);
+      QuadImageVertex quad[4];
+      QuadImageFlatCorners(at.x, at.y, at.x + view.brush_width, at.y + view.brush_height, 0.0f, 0.0f, 1.0f, 1.0f,
+                           item->colour, 0.0f, quad);
+      if (DrawHUDQuadCorners(material, GPSMapIcon(item->icon)->Textures(), quad, 4)) ++counts.items;
+    }
+  }
+  renderer->SetStateValue(kGPSStateCompare, saved_compare);
+}
+
+void CGPSMap::DrawViews(const VornCamera*) {
+  TraceCall("CGPSMap::DrawViews");
+  GPSMapDrawCounts& counts = LastDrawn();
+  counts = GPSMapDrawCounts();
+  drawn_views = 0;
+  drawn_items = 0;
+  CRenderer* renderer = GetRenderer();
+  // Without the map's material nothing is drawn.
+  if (MapMaterial() == nullptr || renderer == nullptr) return;
+  const uint32_t saved20 = renderer->StateValue(kGPSStateA);
+  renderer->SetStateValue(kGPSStateA, 0);
+  CHUDTeamRecord* records = HUDTeamRecordSlots();
+  for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) {
+    CGPSMapView& view = records[i].gps;
+    if (records[i].team == 0 || !view.Visible() || view.holder_bone == nullptr || view.active == 0) continue;
+    DrawGPSMapView(view, counts);
+    ++counts.views;
+  }
+  renderer->SetStateValue(kGPSStateA, saved20);
+  drawn_views = counts.views;
+  drawn_items = counts.items;
 }

@@ -2,6 +2,7 @@
 // out and the items of its two lists.
 #include "core/debug/console.h"
 #include "hud/gps_map.h"
+#include "hud/gps_map_draw.h"
 #include "hud/hud_team_records.h"
 
 namespace {
@@ -25,7 +26,17 @@ void ShowGPSMap(CConsole& console, uint32_t) {
                 static_cast<double>(map.axes[0].x), static_cast<double>(map.axes[0].z),
                 static_cast<double>(map.axes[1].x), static_cast<double>(map.axes[1].z),
                 map.ready != 0 ? "" : ", not set up");
-  console.Print("GPS: icon atlas %d uses", GPSMapIconUses());
+  console.Print("GPS: icon atlas %d uses; device %s, material %s; last drawn: %u views, %u items, %u cones",
+                GPSMapIconUses(), map.locators[0] != nullptr && map.locators[1] != nullptr && map.locators[2] != nullptr
+                                      ? "with its three locators"
+                                      : "without its locators",
+                GPSMapMaterial() != nullptr ? "made" : "none", GPSMapLastDrawn().views, GPSMapLastDrawn().items,
+                GPSMapLastDrawn().cones);
+  const Vector3* corners = GPSMapLastDrawn().corners;
+  console.Print("GPS: screen corners (%.2f, %.2f, %.2f), (%.2f, %.2f, %.2f), (%.2f, %.2f, %.2f)",
+                static_cast<double>(corners[0].x), static_cast<double>(corners[0].y), static_cast<double>(corners[0].z),
+                static_cast<double>(corners[1].x), static_cast<double>(corners[1].y), static_cast<double>(corners[1].z),
+                static_cast<double>(corners[2].x), static_cast<double>(corners[2].y), static_cast<double>(corners[2].z));
   const CHUDTeamRecord* records = HUDTeamRecordSlots();
   for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) {
     const CGPSMapView& view = records[i].gps;

@@ -1,5 +1,6 @@
 // What the GPS map shows: the player's teams when a view opens, the
-// objectives every frame while it is open.
+// objectives every frame while it is open (the other contents in
+// gps_map_world_contents.cpp).
 #include <vector>
 
 #include "ai/ai_manager.h"
@@ -128,9 +129,15 @@ void AddGPSMapObjectives() {
 void CGPSMapView::RebuildStatic() {
   GPSStaticItems().Clear();
   AddGPSMapPlayerTeams(g_colours.team);
+  AddGPSMapVehicles(g_colours.team);
+  AddGPSMapCasualties(g_colours.casualty);
+  AddGPSMapContacts(g_colours.team, g_colours.hostile);
+  AddGPSMapDrops(g_colours.drop);
+  AddGPSMapSpawnPoints(g_colours.hostile);
 }
 
 void CGPSMapView::RebuildDynamic() {
   GPSDynamicItems().Clear();
+  AddGPSMapReports(g_colours.highlight);
   AddGPSMapObjectives();
 }

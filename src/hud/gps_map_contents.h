@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CAITeam;
+class CContactRecord;
 struct CGPSMapItem;
 
 // The map colours (opaque ARGB); the builders read them at each build.
@@ -32,3 +33,21 @@ void AddGPSMapPlayerTeams(uint32_t colour);
 // The active objectives that concern the controlled unit, the current one
 // circled while the objective manager highlights it.
 void AddGPSMapObjectives();
+
+// The vehicle icon by the vehicle's type: the BMP, the APC ("tank_bradley")
+// or the personnel carrier.
+uint32_t GPSVehicleIcon(uint32_t type_hash);
+// The observer slot of a contact's latest sighting less than 30 seconds
+// ago (ties keep the lower slot); -1 when there is none.
+int GPSContactObserver(const CContactRecord& record);
+// The static builders after the teams, in the map's order: the local
+// faction's vehicles, downed script characters, contacts, drops, spawn
+// points. Every missing link skips that one object.
+void AddGPSMapVehicles(uint32_t colour);
+void AddGPSMapCasualties(uint32_t colour);
+void AddGPSMapContacts(uint32_t team_colour, uint32_t hostile_colour);
+void AddGPSMapDrops(uint32_t colour);
+void AddGPSMapSpawnPoints(uint32_t hostile_colour);
+// The dynamic unit reports: the selected one first, circled while the
+// reporting map is open, then the others.
+void AddGPSMapReports(uint32_t highlight_colour);

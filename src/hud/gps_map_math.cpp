@@ -1,4 +1,5 @@
 #include "hud/gps_map_math.h"
+#include "hud/gps_map_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,4 +94,31 @@ void GPSSpringStep(float& value, float target, float& rate, float w, float dt) {
   const float t = (rate + w * offset) * dt;
   rate = (rate - w * t) * k;
   value = target + (offset + t) * k;
+}
+
+Matrix44 GPSScreenMatrix(const Vector3* nw, const Vector3* ne, const Vector3* se) {
+  Matrix44 out{};
+  for (int i = 0; i < 4; ++i) out.At(i, i) = 1.0f;
+  if (nw == nullptr || ne == nullptr || se == nullptr) return out;
+  const Vector3 across{ne->x - nw->x, ne->y - nw->y, ne->z - nw->z};
+  const Vector3 side{se->x - ne->x, se->y - ne->y, se->z - ne->z};
+  const float across2 = across.x * across.x + across.y * across.y + across.z * across.z;
+  const float along = across2 > 0.0f ? (side.x * across.x + side.y * across.y + side.z * across.z) / across2 : 0.0f;
+  Vector3 down{side.x - along * across.x, side.y - along * across.y, side.z - along * across.z};
+  const float side_length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
+  const float down_length = std::sqrt(down.x * down.x + down.y * down.y + down.z * down.z);
+  if (down_length > 0.0f) {
+    const float k = side_length / down_length;
+    down = Vector3{down.x * k, down.y * k, down.z * k};
+  }
+  const Vector3 normal{across.y * down.z - across.z * down.y, across.z * down.x - across.x * down.z,
+                       across.x * down.y - across.y * down.x};
+  const Vector3 rows[4] = {across, normal, down, *nw};
+  for (int r = 0; r < 4; ++r) {
+    out.At(r, 0) = rows[r].x;
+    out.At(r, 1) = rows[r].y;
+    out.At(r, 2) = rows[r].z;
+    out.At(r, 3) = r == 3 ? 1.0f : 0.0f;
+  }
+  return out;
 }

@@ -28,8 +28,16 @@ bool DrawQuadImageCorners(const CHUDQuadImage& image, const QuadImageVertex* cor
   CRenderer* renderer = GetRenderer();
   if (image.Texture() == nullptr || !shared.Ready() || renderer == nullptr) return false;
   const void* textures[1] = {image.Texture()};
-  const TextureSet* set = renderer->FindTextureSet(textures, 1);
-  for (const TextureSet*& slot : shared.material->textureSets) slot = set;
+  return DrawHUDQuadCorners(shared.material, renderer->FindTextureSet(textures, 1), corners, count);
+}
+}  // namespace
+
+bool DrawHUDQuadCorners(CMaterial* material, const TextureSet* textures, const QuadImageVertex* corners,
+                        uint32_t count) {
+  HUDPrimitiveSlot& shared = SharedQuadBuffer();
+  CRenderer* renderer = GetRenderer();
+  if (material == nullptr || textures == nullptr || !shared.Ready() || renderer == nullptr || count > 4) return false;
+  for (const TextureSet*& slot : material->textureSets) slot = textures;
   CRenderPrimitive& primitive = *shared.primitive;
   primitive.SetVertexCount(count);
   RenderItem item;
@@ -42,11 +50,10 @@ bool DrawQuadImageCorners(const CHUDQuadImage& image, const QuadImageVertex* cor
     item.Put(RenderItem::kTexture0, i, st, sizeof st);
   }
   primitive.Unlock();
-  renderer->DrawPrimitive(primitive, shared.material);
+  renderer->DrawPrimitive(primitive, material);
   ++shared.draws;
   return true;
 }
-}  // namespace
 
 bool InitHUDQuadBuffer() {
   HUDPrimitiveSlot& shared = SharedQuadBuffer();

@@ -8,7 +8,9 @@
 
 #include "core/math/math_types.h"
 
+class CMaterial;
 class CTexture;
+struct TextureSet;
 
 // One corner of a quad image: a point, its colour and its texture
 // coordinates packed as 16-bit fixed point (2047 for 1.0).
@@ -60,6 +62,12 @@ void QuadImageFlatCorners(float x1, float z1, float x2, float z2, float s1, floa
 // alpha 0.
 void QuadImageWedgeCorners(float radius, float angle, float spread, uint32_t colour, const Vector3& centre,
                            QuadImageVertex out[3]);
+
+// Up to four corners (a fan) through the shared buffer with the material,
+// its every stage bound to the texture set; nothing (false) without the
+// buffer, a material or a texture set.
+bool DrawHUDQuadCorners(CMaterial* material, const TextureSet* textures, const QuadImageVertex* corners,
+                        uint32_t count);
 
 // Draw the shapes with the image's texture; nothing (false) without a
 // texture or the shared buffer.

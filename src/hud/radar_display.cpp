@@ -13,6 +13,7 @@
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
 #include "hud/contact_tracker.h"
+#include "hud/gps_map_contents.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
@@ -268,11 +269,7 @@ void CRadar::DrawContacts() {
   if (tracker.contacts == 0) return;
   for (CContactRecord* record = tracker.FirstHostileContact(); record != nullptr;
        record = tracker.NextHostileContact(record)) {
-    int slot = -1;
-    for (int s = 1; s < CContactRecord::kSlots; ++s) {
-      const float t = record->observations[s].time_since_seen;
-      if (t < 30.0f && (slot < 0 || t < record->observations[slot].time_since_seen)) slot = s;
-    }
+    const int slot = GPSContactObserver(*record);
     if (slot < 0) continue;
     const CCore* unit = record->Unit();
     if (unit == nullptr) continue;

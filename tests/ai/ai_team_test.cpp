@@ -208,6 +208,47 @@ TEST_F(AITeamTest, FinishingATeamsActionsFinishesItsBuddyTeamsAndMembersAndClear
   for (const CAISoldier* soldier : members_) EXPECT_EQ(soldier->flag_a & kSoldierSelfPreservationAllowed, 0u);
 }
 
+TEST_F(AITeamTest, LinkingABuddyTeamSharesTheFireTeamsPoolOnlyWhenItHasNone) {
+  CAITeam* team = TeamOf({4, 3, 2, 1});
+  // The fire team owns the pool it was made with.
+  CAmmoPool* pool = team->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  CAIBuddyTeam* first = team->buddy_teams[0];
+  CAIBuddyTeam* second = team->buddy_teams[1];
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // After the split both halves use the fire team's pool without owning it,
+  // and each names the other as its partner.
+  for (CAIBuddyTeam* buddy : {first, second}) {
+    EXPECT_EQ(buddy->GetAmmoPool(), pool);
+    EXPECT_EQ(buddy->team_flags & kTeamOwnsAmmo, 0u);
+    EXPECT_EQ(buddy->parent, team);
+  }
+  EXPECT_EQ(first->second, second);
+  EXPECT_EQ(second->second, first);
+  EXPECT_NE(team->team_flags & kTeamOwnsAmmo, 0u);
+  // Linking again with the same arguments changes nothing.
+  first->LinkToFireTeam(team, second);
+  EXPECT_EQ(first->GetAmmoPool(), pool);
+  EXPECT_EQ(first->team_flags & kTeamOwnsAmmo, 0u);
+  EXPECT_EQ(first->second, second);
+  // A half with a pool of its own keeps it and its flag, whatever the fire
+  // team holds.
+  CAmmoPool* own = NewAmmoPool();
+  second->SetAmmoPool(own, true);
+  second->LinkToFireTeam(team, first);
+  EXPECT_EQ(second->GetAmmoPool(), own);
+  EXPECT_NE(second->team_flags & kTeamOwnsAmmo, 0u);
+  // A half linked to a fire team without a pool ends with none and no flag.
+  first->SetAmmoPool(nullptr, false);
+  team->SetAmmoPool(nullptr, false);
+  EXPECT_EQ(second->GetAmmoPool(), own);
+  first->LinkToFireTeam(team, second);
+  EXPECT_EQ(first->GetAmmoPool(), nullptr);
+  EXPECT_EQ(first->team_flags & kTeamOwnsAmmo, 0u);
+}
+
 TEST_F(AITeamTest, TheHUDEntryTheSplitPoolsAndTheCurrentOrderReadBack) {
   CAITeam* team = TeamOf({4, 3, 2, 1});
   // Joining marks the members' slots in the team's HUD entry.

@@ -66,4 +66,24 @@ TEST_F(MusicProgramPathTest, TheOutpostsMusicStartsByItselfAndStopsWithTheLevel)
   Quit();
 }
 
+// The level's music starts again when the level is started a second time:
+// its start flag, cues and bounds are the level's own again.
+TEST_F(MusicProgramPathTest, ASecondStartOfTheLevelStartsItsMusicAgain) {
+  StartUp();
+  CInteractiveMusic& music = CInteractiveMusic::Get();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EnterGame("outpost");
+    EXPECT_FALSE(music.playing);
+    for (int i = 0; i < 200 && !music.playing; ++i) Frame(33);
+    ASSERT_TRUE(music.playing);
+    ASSERT_NE(music.action, nullptr);
+    EXPECT_EQ(music.action_cue, CrcString(0, "music::outpost_act"));
+    ReturnToShell();
+    EXPECT_FALSE(music.playing);
+    EXPECT_EQ(music.action, nullptr);
+  }
+  Quit();
+}
+
 }  // namespace

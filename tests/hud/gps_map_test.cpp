@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text/crc_string.h"
 #include "hud/gps_map.h"
 #include "hud/gps_map_contents.h"
+#include "hud/gps_map_draw.h"
 #include "hud/gps_map_math.h"
 #include "render/scene_node.h"
 
@@ -244,6 +246,47 @@ TEST(GPSMapContents, TeamIconsByMembersAndRosterLettersOnlyForTheFourSlots) {
   EXPECT_STREQ(GPSIconName(gps_icon::kCasualtyPoint), "HUD_GPS_CCP");
   EXPECT_EQ(GPSIconDefaultSize(gps_icon::kObjective), 7.5f);
   EXPECT_EQ(GPSIconDefaultSize(gps_icon::kWhite), 16.0f);
+  // Vehicles by their type's name hash.
+  const struct {
+    uint32_t type;
+    uint32_t icon;
+  } vehicles[] = {{0x16ECBC8Eu, gps_icon::kBMP},
+                  {CrcStringConst("tank_bradley"), gps_icon::kAPC},
+                  {0u, gps_icon::kPersonnelCarrier},
+                  {CrcStringConst("jeep"), gps_icon::kPersonnelCarrier}};
+  for (const auto& c : vehicles) EXPECT_EQ(GPSVehicleIcon(c.type), c.icon) << std::hex << c.type;
+}
+
+TEST(GPSMapMath, TheDevicesScreenSpansItsLocatorsAndAMissingOneGivesTheIdentity) {
+  // A point (x, 0, y) of the map through the row-vector matrix.
+  const auto through = [](const Matrix44& m, float x, float y) {
+    return Vector3{x * m.At(0, 0) + y * m.At(2, 0) + m.At(3, 0), x * m.At(0, 1) + y * m.At(2, 1) + m.At(3, 1),
+                   x * m.At(0, 2) + y * m.At(2, 2) + m.At(3, 2)};
+  };
+  const struct {
+    Vector3 nw, ne, se;
+    float x, y;
+    Vector3 world;
+  } cases[] = {
+      // A flat screen 2 across and 1 down.
+      {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, 0.5f, 0.5f, {1.0f, 0.0f, 0.5f}},
+      {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, 1.0f, 1.0f, {2.0f, 0.0f, 1.0f}},
+      // A skewed south-east corner: down keeps only its part across the top
+      // edge, at the side's length (1).
+      {{0, 0, 0}, {1, 0, 0}, {1.6f, 0, 0.8f}, 0.0f, 1.0f, {0.0f, 0.0f, 1.0f}},
+      // Standing upright, 1 m up at the grip.
+      {{-0.15f, 1.0f, 0}, {0.15f, 1.0f, 0}, {0.15f, 0.76f, 0}, 0.0f, 0.0f, {-0.15f, 1.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    const Vector3 at = through(GPSScreenMatrix(&c.nw, &c.ne, &c.se), c.x, c.y);
+    EXPECT_NEAR(at.x, c.world.x, 1e-6f) << c.x << ", " << c.y;
+    EXPECT_NEAR(at.y, c.world.y, 1e-6f) << c.x << ", " << c.y;
+    EXPECT_NEAR(at.z, c.world.z, 1e-6f) << c.x << ", " << c.y;
+  }
+  const Vector3 nw{1, 2, 3};
+  const Matrix44 identity = GPSScreenMatrix(&nw, nullptr, &nw);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(identity.At(r, k), r == k ? 1.0f : 0.0f);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The game program on the sample "outpost" with the radial menus, driven by
-// the pad script "radial.txt" alone: the left trigger held opens the
-// fire-team menu in hold mode, it shows after half a second, the stick right
-// and the trigger's release switch to Bravo; the back button opens the move
-// menu, the stick down and A give its hot move, which becomes the same order
+// the pad script "radial.txt": the left trigger held opens the fire-team
+// menu in hold mode, it shows after half a second, the stick right and the
+// trigger's release switch to Bravo; the move menu opened as its binding
+// would (the console: the outpost's back button takes the GPS map out),
+// the stick down and A give its hot move, which becomes the same order
 // record the buttons give, applied two turns later; with the grenade arc up
 // the back button opens the grenade menu, the stick down and A set smoke on
 // the grenade cursor and the throw is a smoke grenade. A recording of the
@@ -35,6 +36,7 @@ ProgramRunSetup RadialSetup() {
   setup.script_path = GAME_TEST_BINARY_DIR "/data/radial.txt";
   setup.frames = 400;
   setup.launch_command = "outpost";
+  setup.consoles = {"230:Input.Radial TeamPickMove"};
   return setup;
 }
 
@@ -120,7 +122,7 @@ TEST(RadialProgramRun, TheRecordingReplaysTheMenusOrdersAtTheSameTurns) {
       std::filesystem::temp_directory_path() / ("radial_replay_" + std::to_string(std::random_device{}()));
   ProgramRunSetup record = RadialSetup();
   record.home = home;
-  record.consoles = {"395:Net.SaveRecording radials"};
+  record.consoles.push_back("395:Net.SaveRecording radials");
   const ProgramRun live = RunGame("radial_record", record);
   ASSERT_TRUE(live.exited_cleanly) << live.log;
   ASSERT_NE(live.log.find("Net.SaveRecording: the recording is stored as \"radials\""), std::string::npos)

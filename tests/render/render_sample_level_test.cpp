@@ -83,9 +83,10 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // the helmet, four shadows and two rifles (all skinned) after those,
     // and the grass card, then the shed window's two panes; the broken
     // glass and the two cloths' textures, the tumbleweeds' sprite and the
-    // heat shimmer's pattern, then the distant birds' wing and body last; the
+    // heat shimmer's pattern, then the distant birds' wing and body, then the
+    // GPS map's two marks and the text frames' three images last; the
     // paper sheet and the leaf after the panes; the objective marker last.
-    EXPECT_TRUE(Logged("outpost: 169 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 174 textures (")) << (log_.empty() ? "" : log_.back());
     EXPECT_TRUE(Logged("42 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);

@@ -15,6 +15,7 @@
 #include "app/level/sample_level_log_test.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
+#include "audio/vo_report_manager.h"
 #include "cinematics/ambient_cinematic.h"
 #include "cinematics/camera.h"
 #include "cinematics/camera_system.h"
@@ -27,6 +28,7 @@
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "foundation/class_table.h"
+#include "hud/hud_controller.h"
 #include "input/radial_menu_controller.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
@@ -369,6 +371,48 @@ TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesO
 // saved: the share writes slot 2 as empty) loads into a fresh level that goes
 // on frame for frame with the same synchronisation values as the level
 // that was saved, whose flight went on to its end.
+// A save with a named report current and the report indicator lit loads into
+// a fresh level with the same report and the indicator's time, and goes on
+// frame for frame: the same synchronisation values and indicator times.
+TEST_F(MissionSaveSampleLevelTest, ASaveWithAReportCurrentAndTheIndicatorLitGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CVOReportManager& reports = CVOReportManager::Get();
+  ASSERT_TRUE(ExecuteConsoleCommand("VO.Report gate_report"));
+  const uint32_t report = reports.CurrentReportName();
+  ASSERT_NE(report, 0u) << LogText();
+  for (int i = 0; i < 3; ++i) Frame(33);
+  const HUDReportRecord& lamp = CHUDController::Get().report_records[0];
+  ASSERT_NE(lamp.active, 0) << LogText();
+  const float saved_time = lamp.remaining;
+  EXPECT_EQ(saved_time, CVOReportManager::kLightSeconds);
+  std::vector<uint8_t> lit = SaveWorld();
+  auto run = [&]() {
+    std::vector<uint32_t> syncs;
+    for (int i = 0; i < 90; ++i) {
+      Frame(33);
+      uint32_t time_bits = 0;
+      std::memcpy(&time_bits, &lamp.remaining, 4);
+      syncs.push_back(ComputeRecordingSyncValue());
+      syncs.push_back(time_bits);
+    }
+    return syncs;
+  };
+  const std::vector<uint32_t> unsaved = run();
+  // Another report between the save and the load does not survive it.
+  reports.ClearCurrent();
+  LoadWorldIntoFreshLevel(lit, "outpost");
+  EXPECT_EQ(reports.CurrentReportName(), report);
+  EXPECT_NE(lamp.active, 0);
+  EXPECT_EQ(lamp.remaining, saved_time);
+  const std::vector<uint32_t> loaded = run();
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
+  ReturnToShell();
+  Quit();
+}
+
 TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
   StartUp();
   EnterGame("outpost");

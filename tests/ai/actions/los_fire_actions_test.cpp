@@ -140,6 +140,42 @@ TEST_F(LOSFireActionsTest, ASoldierWhoMayNotTakeOrdersRefusesBySpeech) {
   EXPECT_EQ(Manager().last_event, CAISoldierSmartFireAction::kVORefused);
 }
 
+TEST_F(LOSFireActionsTest, TheSmartFireSetUpAnswersOnceByVoiceAndTakesTheLocalFlag) {
+  using A = CAISoldierSmartFireAction;
+  const struct {
+    int32_t health;
+    bool local;
+    bool taken;
+  } cases[] = {{0, false, true}, {0, true, true}, {2, false, false}, {2, true, false}};
+  for (const auto& c : cases) {
+    CAISoldier& soldier = NewSoldier();
+    soldier.health_state = c.health;
+    CAISoldierSmartFireActionRequest request(&soldier, Vector3{10, 0, 0}, 0, nullptr, 0.0f, 0, 0, nullptr, 0x20);
+    request.local = c.local;
+    const uint32_t heard = Manager().events_heard;
+    const CAIActionHandle handle = A::Queue(request);
+    ASSERT_EQ(handle.IsNone(), !c.taken) << c.health << " " << c.local;
+    Deliver();
+    // Exactly one answer: taken or refused.
+    EXPECT_EQ(Manager().events_heard, heard + 1) << c.health << " " << c.local;
+    EXPECT_EQ(Manager().last_event, c.taken ? 0x5D8E2787u : 0x42941681u);
+    if (!c.taken) continue;
+    const auto* action = static_cast<const A*>(Table().Find(handle));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ((action->flags & kActionLocal) != 0, c.local);
+    EXPECT_EQ(action->flags & kActionFinished, 0u);
+    EXPECT_NE(action->flags & kActionActive, 0u);
+  }
+  // An owner without an AI soldier: no answer is posted, and no action.
+  CAISoldier& soldier = NewSoldier();
+  CAISoldierSmartFireActionRequest request(&soldier, Vector3{10, 0, 0}, 0, nullptr, 0.0f, 0, 0, nullptr, 0x20);
+  request.owner_unit = nullptr;
+  const uint32_t heard = Manager().events_heard;
+  EXPECT_TRUE(A::Queue(request).IsNone());
+  Deliver();
+  EXPECT_EQ(Manager().events_heard, heard);
+}
+
 TEST_F(LOSFireActionsTest, ASmartFireWhoseFireCannotBeQueuedEndsRatherThanWaitForEver) {
   CAISoldier& soldier = NewSoldier();
   CAISoldierSmartFireActionRequest request(&soldier, Vector3{10, 0, 0}, 0, nullptr, 0.0f, 0, 0, nullptr, 0);

@@ -18,7 +18,9 @@
 #include "cinematics/timed_cinematic.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "audio/vo_report_manager.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_status_panel.h"
@@ -344,6 +346,30 @@ TEST_F(SampleLevelReplayTest, FlightsBetweenViewsInTheRecordingLeaveEverySynchro
   EXPECT_EQ(replayed.clock_total, recorded.clock_total);
   EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
   EXPECT_EQ(replayed.logic, recorded.logic);
+  ReturnToShell();
+  Quit();
+}
+
+// The GPS map held open, a report made current with the indicator lit and a
+// message on the ticker in the recording leave every synchronisation record
+// met when it replays with none of them.
+TEST_F(SampleLevelReplayTest, AMapOpenAReportLitAndAMessageInTheRecordingLeaveEverySynchronisationRecordMet) {
+  uint32_t frames_open = 0;
+  const RunEnd recorded = RecordRun([&](uint32_t frame) {
+    const char* command = frame == 20    ? "HUD.State HUDStateGPS"
+                          : frame == 40  ? "VO.Report gate_report"
+                          : frame == 50  ? "HUD.Message Gate is clear"
+                          : frame == 200 ? "HUD.State HUDStateTeamInactive"
+                                         : nullptr;
+    if (command != nullptr) {
+      EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
+    }
+    for (int32_t i = 0; i < kHUDTeamRecordSlots; ++i) frames_open += HUDTeamRecordSlots()[i].gps.active != 0;
+  });
+  EXPECT_GT(frames_open, 100u);
+  EXPECT_NE(CVOReportManager::Get().CurrentReportName(), 0u);
+  CVOReportManager::Get().ClearCurrent();
+  ReplayToTheEndAs(recorded, {});
   ReturnToShell();
   Quit();
 }
