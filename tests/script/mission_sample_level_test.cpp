@@ -140,8 +140,10 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // trigger and the console's strike); and five more that the console sets
   // or the casualty evacuation mirrors (the hostile villager's, the drop's
   // two and the second soldier's carried and evacuated); three more that
-  // keep what the garrison saw, heard and found at the door.
-  EXPECT_EQ(scripts.Triggers().size(), 64u);
+  // keep what the garrison saw, heard and found at the door; and ten for the
+  // bridge scene (its seven manual triggers and the bridge, space and no-go
+  // boxes).
+  EXPECT_EQ(scripts.Triggers().size(), 74u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());
