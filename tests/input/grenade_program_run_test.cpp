@@ -113,7 +113,7 @@ AppliedThrow FindAppliedThrow(const std::string& log) {
   return result;
 }
 
-// The run of "range": 600 frames of "grenade.txt", the cursor shown
+// The documented run of "range": 600 frames of "grenade.txt", the cursor shown
 // while the first arc is open and at the end, the rumble at the end.
 ProgramRunSetup RangeGrenadeRun() {
   return SampleScriptRun("grenade.txt", "range", 600,
@@ -234,7 +234,7 @@ size_t ArcPixels(const RunPicture& picture) {
   return static_cast<size_t>(std::count_if(picture.pixels.begin(), picture.pixels.end(), IsArcColour));
 }
 
-// The issue's own run (600 frames, offscreen): the second arc is open at
+// The documented run (600 frames, offscreen): the second arc is open at
 // the last frame and its dashed ribbon is in the picture; the same run
 // without the second opening has none of its colour.
 TEST(GrenadeRangePictureProgramRun, TheOpenArcIsDrawnAsADashedRibbonInThePicture) {
