@@ -25,6 +25,7 @@
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
+#include "script_bench_level.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ CScript* LoadRecord(const std::vector<std::string>& lines) {
 // A fresh script level with the mission source's triggers and boxes loaded;
 // false when the source does not compile or a record is refused.
 bool StartLevel(const std::string& source) {
-  SetLogLevel(LogLevel::Warning);
-  static const bool once = InitMessageDispatcher();
-  (void)once;
-  CSerializable::ResetIds();
-  CSerializable::SetIdsOn(true);
-  CScriptManager& manager = CScriptManager::Get();
-  manager.ResetLevelData();
-  manager.InitLevel();
+  CScriptManager& manager = FreshScriptBenchLevel();
   CCommandCursor::Get().ResetLevelState();
   std::vector<MissionChunk> chunks;
   std::string error;

@@ -16,20 +16,10 @@
 #include "script/recorded_orders.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "script_bench_level.h"
 
 namespace {
 
-CScriptManager& FreshLevel() {
-  SetLogLevel(LogLevel::Warning);
-  static const bool once = InitMessageDispatcher();
-  (void)once;
-  CSerializable::ResetIds();
-  CSerializable::SetIdsOn(true);
-  CScriptManager& manager = CScriptManager::Get();
-  manager.ResetLevelData();
-  manager.InitLevel();
-  return manager;
-}
 
 void AddManual(CScriptManager& manager, const std::string& name) {
   uint8_t bytes[44] = {};
@@ -49,7 +39,7 @@ CScript* Load(const std::vector<std::string>& lines) {
 }
 
 void BM_AITriggerDetectionOverAFullBlockOfOrders(benchmark::State& state) {
-  CScriptManager& manager = FreshLevel();
+  CScriptManager& manager = FreshScriptBenchLevel();
   AddManual(manager, "driven");
   auto* trigger = dynamic_cast<CCreateAITrigger*>(Load({"[CCreateAITriggerDescriptor]", "Name = watch", "Enabled = 0",
                                                          "ManualTrigger = driven", "AIAction = Firing",
@@ -73,7 +63,7 @@ void BM_AITriggerDetectionOverAFullBlockOfOrders(benchmark::State& state) {
 BENCHMARK(BM_AITriggerDetectionOverAFullBlockOfOrders)->Unit(benchmark::kMicrosecond);
 
 void BM_ScriptStepWithFiftyTriggerBehaviours(benchmark::State& state) {
-  CScriptManager& manager = FreshLevel();
+  CScriptManager& manager = FreshScriptBenchLevel();
   for (const char* name : {"cond", "other"}) AddManual(manager, name);
   int made = 0;
   for (int i = 0; i < 10; ++i) {
