@@ -19,6 +19,7 @@
 #include "script/npc/default_script.h"
 #include "script/npc/entity_script.h"
 #include "script/script_callback.h"
+#include "script/script_records.h"
 #include "script/script_registries.h"
 #include "script_test_support.h"
 #include "shell/shell_services.h"
@@ -125,8 +126,15 @@ TEST_F(MissionBehavioursTest, HeadersAreKnownInAnyCaseAndUnknownOnesCreateNothin
   EXPECT_EQ(FindBehaviourHeader(CrcStringConst("[CNoSuchDescriptor]")), nullptr);
   EXPECT_EQ(BehaviourHeaderCount(), 132u);
   EXPECT_EQ(BehaviourCallbackNameCount(), 191u);
-  // A known kind that is not built here and an unknown header both create nothing.
-  EXPECT_EQ(Load("[CActivateTalkBubbleDescriptor]", "bubble", {}), nullptr);
+  // A known kind that is not built here (the first of them, while any is
+  // left) and an unknown header both create nothing.
+  for (size_t i = 0; i < BehaviourHeaderCount(); ++i) {
+    const char* header = BehaviourHeaderAt(i);
+    const ScriptKindEntry* kind = FindScriptDescriptor(CrcString(0, header));
+    if (kind != nullptr && kind->create_descriptor != nullptr) continue;
+    EXPECT_EQ(Load(header, "unbuilt", {}), nullptr) << header;
+    break;
+  }
   EXPECT_EQ(Load("[CNoSuchDescriptor]", "none", {}), nullptr);
   // The kinds built here are known, in any letter case, with their callbacks.
   for (const char* header : {"[CActivateObjectiveDescriptor]", "[CAddObjectivePointsDescriptor]",

@@ -114,6 +114,10 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   for (const char* name : {"VH_win_shatter", "outpost_flag", "outpost_banner", "FX_tumbleweed_01", "heatpattern2",
                            "outpost_bird_wing", "outpost_bird_body"})
     names.push_back(name);
+  // The GPS map's collection-point label and cross-out, the text frames'
+  // images.
+  for (const char* name : {"HUD_GPS_CCP", "HUD_GPS_CROSSOUT", "4_HUD_TEXTFRAME", "1_HUD_TEXTBKGRRND", "1_HUD_INFOBKGR"})
+    names.push_back(name);
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);
