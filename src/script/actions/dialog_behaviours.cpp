@@ -15,6 +15,7 @@
 #include "script/cinematic_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
+#include "script/npc/entity_script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
