@@ -41,13 +41,20 @@ CPendingCallback::CPendingCallback(const CBoundScriptCallback& bound_callback, C
   }
 }
 
-CPendingCallback::~CPendingCallback() {
+CPendingCallback::~CPendingCallback() { ReleaseTrigger(); }
+
+void CPendingCallback::ReleaseTrigger() {
   CExpression* held = trigger;
   trigger = nullptr;
   if (held != nullptr) {
     held->RemoveWatcher();
     held->Release();
   }
+}
+
+void CPendingCallback::Cancel() {
+  cancelled = 1;
+  ReleaseTrigger();
 }
 
 void CPendingCallback::ReplaceExpression(CExpression* old_expression, CExpression* replacement) {

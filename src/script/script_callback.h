@@ -82,6 +82,10 @@ class CPendingCallback {
 
   // The per-step rule; false when the record is to be removed.
   bool Step(float step_seconds);
+  // Marks the record cancelled and lets its trigger go at once: a cancelled
+  // record is never saved, so it must hold nothing a loaded game would lack
+  // while it waits for the step that unlinks it.
+  void Cancel();
   // Moves the record from `old_expression` to `replacement` (inside its
   // trigger's tree first, then the trigger itself).
   void ReplaceExpression(CExpression* old_expression, CExpression* replacement);
@@ -97,6 +101,9 @@ class CPendingCallback {
   // Set by the scheduler right after scheduling; the called method finds it
   // through the manager's current pending record.
   CSerializable* attached = nullptr;
+
+ private:
+  void ReleaseTrigger();
 };
 
 // Registers `function` under the CrcString of `name` (first registration of

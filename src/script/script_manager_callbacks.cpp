@@ -90,7 +90,7 @@ bool CScriptManager::CancelCallback(const CScript* object, uint32_t name_hash, b
   bool marked = false;
   for (CPendingCallback* record : pending_) {
     if (record->cancelled != 0 || !record->bound.IsSame(object, callback)) continue;
-    record->cancelled = 1;
+    record->Cancel();
     marked = true;
     if (!all) break;
   }
@@ -106,7 +106,7 @@ bool CScriptManager::CancelCallbackWithArg(const CScript* object, uint32_t name_
   for (; it != pending_.end(); ++it) {
     CPendingCallback* record = *it;
     if (record->cancelled != 0 || !record->bound.IsBoundTo(object) || record->attached != key) continue;
-    record->cancelled = 1;
+    record->Cancel();
     marked = true;
   }
   return marked;
@@ -118,7 +118,7 @@ void CScriptManager::MovePendingCallbacks(int32_t from, int32_t to) {
 
 void CScriptManager::CancelEntriesFor(const CScript* object) {
   for (CPendingCallback* record : pending_)
-    if (record->bound.IsBoundTo(object)) record->cancelled = 1;
+    if (record->bound.IsBoundTo(object) && record->cancelled == 0) record->Cancel();
 }
 
 void CScriptManager::ReplaceCallbackExpression(CExpression* old_expression, CExpression* replacement) {
@@ -180,9 +180,15 @@ void CScriptManager::StepPendingCallbacks(float step_seconds) {
 }
 
 uint32_t CScriptManager::ComputeSyncChecksum() const {
-  uint32_t sum = static_cast<uint32_t>(pending_.size());
+  // Cancelled records wait only for the step that unlinks them and are never
+  // saved: a game loaded from a save made meanwhile has none, so they count
+  // for nothing here.
+  uint32_t live = 0;
+  for (const CPendingCallback* record : pending_) live += record->cancelled == 0 ? 1u : 0u;
+  uint32_t sum = live;
   uint32_t index = 0;
-  for (const CPendingCallback* record : pending_) sum ^= record->Checksum() ^ index++;
+  for (const CPendingCallback* record : pending_)
+    if (record->cancelled == 0) sum ^= record->Checksum() ^ index++;
   sum ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(expressions_.size())));
   for (const CExpression* expression : expressions_)
     sum ^= expression->GetType() ^ expression->GetChecksum() ^ index++;

@@ -60,6 +60,8 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   const ProgramRun run = RunGame("score_victory", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   const std::string& log = run.log;
+  // The first fire team's leader firing is written to the mission's trigger.
+  EXPECT_NE(run.log.find("writes true to tTeamFiring"), std::string::npos);
   ExpectStepsInOrder(log, {
                               "score.ini: 16 score weights read, 10 weigh 0",
                               "feats.csv: 32 feat line(s)",

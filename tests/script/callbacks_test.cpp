@@ -109,6 +109,36 @@ TEST_F(CallbackTest, CancellingEveryCallOfOneScriptLeavesTheOthersAlone) {
   EXPECT_EQ(theirs->fired, 1);
 }
 
+TEST_F(CallbackTest, ACancelledCallLetsItsTriggerGoAtOnceAndCountsForNothingInTheChecksum) {
+  // A save made between the cancel and the step that unlinks the record
+  // holds no such record: the running game must match the loaded one.
+  TestScript* mine = NewScript("mine");
+  CTrigger condition = CManualTrigger::Create(false, true, 0);
+  CScriptManager& manager = CScriptManager::Get();
+  const int refs = condition.Get()->GetRefCount();
+  const int watchers = condition.Get()->GetWatcherCount();
+  const uint32_t without = manager.ComputeSyncChecksum();
+  mine->ScheduleCallback(TestScript::kOnFireCallback, condition, 0.0f);
+  EXPECT_EQ(condition.Get()->GetRefCount(), refs + 1);
+  EXPECT_EQ(condition.Get()->GetWatcherCount(), watchers + 1);
+  EXPECT_NE(manager.ComputeSyncChecksum(), without);
+  EXPECT_TRUE(manager.CancelCallback(mine, TestScript::kOnFireCallback, false));
+  ASSERT_EQ(manager.PendingCallbacks().size(), 1u);
+  EXPECT_EQ(manager.PendingCallbacks().front()->trigger, nullptr);
+  EXPECT_EQ(condition.Get()->GetRefCount(), refs);
+  EXPECT_EQ(condition.Get()->GetWatcherCount(), watchers);
+  EXPECT_EQ(manager.ComputeSyncChecksum(), without);
+  // The same for every way of cancelling.
+  mine->ScheduleCallback(TestScript::kOnOtherCallback, condition, 0.0f);
+  manager.CancelEntriesFor(mine);
+  EXPECT_EQ(condition.Get()->GetRefCount(), refs);
+  EXPECT_EQ(manager.ComputeSyncChecksum(), without);
+  Step();
+  EXPECT_TRUE(manager.PendingCallbacks().empty());
+  EXPECT_EQ(mine->fired, 0);
+  EXPECT_EQ(mine->other, 0);
+}
+
 TEST_F(CallbackTest, TheRecordsOfOneScriptAreWalkedInListOrder) {
   TestScript* mine = NewScript("mine");
   TestScript* theirs = NewScript("theirs");
