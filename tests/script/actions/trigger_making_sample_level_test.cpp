@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ai/ai_manager.h"
@@ -40,6 +42,13 @@ class TriggerMakingSampleLevelTest : public SampleLevelLogTest {
     EnterGame("outpost");
     for (int i = 0; i < 6; ++i) Frame(33);
     AddTestManualTrigger("tAIWatch");
+  }
+  // Log lines end with the written trigger's hash: the level's own records
+  // write theirs too.
+  static std::string ToWatch() {
+    char text[16];
+    std::snprintf(text, sizeof text, "(0x%08X)", CrcStringConst("tAIWatch"));
+    return text;
   }
   static int Value() {
     bool value = false;
@@ -114,7 +123,7 @@ TEST_F(TriggerMakingSampleLevelTest, AGrenadeOrderForTheUnitHoldsTheTriggerThirt
     }
     EXPECT_TRUE(CRecordedOrders::Get().Records().empty()) << c.what;
   }
-  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes true to"}), 1u) << LogText();
+  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes true to", ToWatch()}), 1u) << LogText();
 }
 
 TEST_F(TriggerMakingSampleLevelTest, TheSelectedKeywordWritesTrueOnceAndFalseOnce) {
@@ -133,8 +142,8 @@ TEST_F(TriggerMakingSampleLevelTest, TheSelectedKeywordWritesTrueOnceAndFalseOnc
   const std::vector<int> deselected = Watch(6);
   EXPECT_EQ(selected.back(), 1);
   EXPECT_EQ(deselected.back(), 0);
-  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes true to"}), 1u) << LogText();
-  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes false to"}), 2u) << LogText();
+  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes true to", ToWatch()}), 1u) << LogText();
+  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes false to", ToWatch()}), 2u) << LogText();
 }
 
 TEST_F(TriggerMakingSampleLevelTest, TheRadarMultiTriggerIsWrittenTrueOnlyAfterTwoSecondsOpen) {
@@ -150,14 +159,14 @@ TEST_F(TriggerMakingSampleLevelTest, TheRadarMultiTriggerIsWrittenTrueOnlyAfterT
   // Closed: false at the first update.
   Watch(3);
   EXPECT_EQ(Value(), 0);
-  EXPECT_EQ(LoggedAll({"multi trigger 0x", "writes false to"}), 1u) << LogText();
+  EXPECT_EQ(LoggedAll({"multi trigger 0x", "writes false to", ToWatch()}), 1u) << LogText();
   // Open for 1.5 s and closed again: nothing written.
   machine.SetState(&machine.team_radar, true);
   ASSERT_EQ(machine.Current(), &machine.team_radar);
   EXPECT_EQ(CountOf(Watch(45), 1), 0);
   machine.SetState(kept, true);
   EXPECT_EQ(CountOf(Watch(3), 1), 0);
-  EXPECT_EQ(LoggedAll({"multi trigger 0x", "writes true to"}), 0u) << LogText();
+  EXPECT_EQ(LoggedAll({"multi trigger 0x", "writes true to", ToWatch()}), 0u) << LogText();
   // Kept open: true at the first update more than 2.0 s after it opened.
   machine.SetState(&machine.team_radar, true);
   const std::vector<int> open = Watch(90);
@@ -167,7 +176,7 @@ TEST_F(TriggerMakingSampleLevelTest, TheRadarMultiTriggerIsWrittenTrueOnlyAfterT
   EXPECT_GE(first_true, 2000 / 33 - 1) << "frame " << first_true;
   EXPECT_LE(first_true, 2000 / 33 + 3) << "frame " << first_true;
   EXPECT_EQ(open.back(), 1);
-  EXPECT_EQ(LoggedAll({"multi trigger 0x", "writes true to"}), 1u) << LogText();
+  EXPECT_EQ(LoggedAll({"multi trigger 0x", "writes true to", ToWatch()}), 1u) << LogText();
   machine.SetState(kept, true);
 }
 
