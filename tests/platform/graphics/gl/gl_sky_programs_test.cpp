@@ -133,6 +133,20 @@ struct DomeVertex {
   int16_t uv[2];
 };
 
+// The sky's dome geometry as a triangle list of the test's vertices.
+std::vector<DomeVertex> DomeTriangles(const ::DomeGeometry& geometry) {
+  std::vector<DomeVertex> triangles;
+  for (uint16_t index : geometry.indices) {
+    const ::DomeVertex& from = geometry.vertices[index];
+    DomeVertex v{};
+    std::memcpy(v.p, from.position, sizeof v.p);
+    std::memcpy(v.uv, from.uv, sizeof v.uv);
+    v.colour = from.colour;
+    triangles.push_back(v);
+  }
+  return triangles;
+}
+
 VertexLayout DomeLayout() {
   VertexLayout layout;
   layout.attributes[0] = {0, AttributeType::kShortNormalized, 3, 0};
@@ -306,15 +320,7 @@ TEST_F(GlSkyProgramsTest, TheDomeTexturesTopRowIsTheZenithAndItsBottomRowTheHori
   settings.ambient[0] = settings.ambient[1] = settings.ambient[2] = 1.0f;
   ::DomeGeometry geometry;
   ASSERT_TRUE(BuildDomeGeometry(settings, nullptr, 0, &geometry));
-  std::vector<DomeVertex> triangles;
-  for (uint16_t index : geometry.indices) {
-    const ::DomeVertex& from = geometry.vertices[index];
-    DomeVertex v{};
-    std::memcpy(v.p, from.position, sizeof v.p);
-    std::memcpy(v.uv, from.uv, sizeof v.uv);
-    v.colour = from.colour;
-    triangles.push_back(v);
-  }
+  const std::vector<DomeVertex> triangles = DomeTriangles(geometry);
   StageScale(kDomeRange);
   const ResourceHandle texture = scene::MakeTexture(D(), f::kA8R8G8B8, 64, 64, [](uint32_t, uint32_t y) {
     return 0xFF000000u | (4u * y) << 16 | 0x8080u;
@@ -485,15 +491,7 @@ TEST_F(GlSkyProgramsTest, TheDefaultDomeSeenAlongTheHorizon) {
   ComputeScatterConstants(ScatterSettings{}, k);
   for (uint32_t i = 0; i < CSky::kScatterConstantCount; ++i) D().SetVertexConstants(133 + i, k[i], 1);
   Constant(145, 0, -1, 0, 1);
-  std::vector<DomeVertex> triangles;
-  for (uint16_t index : geometry.indices) {
-    const ::DomeVertex& from = geometry.vertices[index];
-    DomeVertex v{};
-    std::memcpy(v.p, from.position, sizeof v.p);
-    std::memcpy(v.uv, from.uv, sizeof v.uv);
-    v.colour = from.colour;
-    triangles.push_back(v);
-  }
+  const std::vector<DomeVertex> triangles = DomeTriangles(geometry);
   StageScale(kDomeRange);
   const ResourceHandle texture = scene::MakeTexture(D(), f::kA8R8G8B8, 64, 64, [](uint32_t, uint32_t y) {
     const uint32_t pale = 2u * y;
