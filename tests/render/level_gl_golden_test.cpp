@@ -336,6 +336,34 @@ TEST_F(GlGoldenLevelTest, EachLevelsGeometryIsUploadedOnceAndFreedAtItsEnd) {
   Quit();
 }
 
+// glsynth, the front end, the outpost and the front end again, twice: the
+// programs made for the run (the sky's, the effects' and every material's)
+// are kept across the level changes and none is made again when a level
+// comes back; no device rule is broken on the way.
+TEST_F(GlGoldenLevelTest, TheRunsProgramsStayAcrossTheLevelChanges) {
+  StartUp();
+  std::vector<size_t> linked;
+  for (int round = 0; round < 2; ++round) {
+    PlaySynth(10);
+    ReturnToShell();
+    linked.push_back(gl_.device->LinkedProgramCount());
+    PlayOutpost(10);
+    ReturnToShell();
+    linked.push_back(gl_.device->LinkedProgramCount());
+  }
+  const size_t generated = gl_.device->GeneratedProgramCount();
+  const size_t programs = gl_.device->LinkedProgramCount();
+  PlaySynth(10);
+  EXPECT_EQ(gl_.device->GeneratedProgramCount(), generated) << "a level made its material programs again";
+  EXPECT_EQ(gl_.device->LinkedProgramCount(), programs) << "a level linked a program again";
+  ReturnToShell();
+  for (size_t i = 1; i < linked.size(); ++i) EXPECT_GE(linked[i], linked[i - 1]) << "programs went at level " << i;
+  // The second round links nothing the first did not.
+  EXPECT_EQ(linked[3], linked[1]);
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  Quit();
+}
+
 // A lock over a level primitive after its block was uploaded rewrites the
 // vertices in the graphics block; its unlock names the bytes, so the next
 // frame draws them: the tinted box, its vertices all moved onto its first,

@@ -5,6 +5,7 @@
 // blob shadow's disc faded by the object colour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -194,6 +195,85 @@ TEST_F(GlEffectProgramsTest, TheDepthFogTurnsDepthIntoOpacityThroughItsTable) {
   d.Release(table);
 }
 
+// The depth fog against a wall: a wall at depth 0.8 across the picture's
+// upper part and a floor running from the wall (0.8) to the picture's
+// bottom edge (0.3) drawn into a colour and depth target pair, then the same
+// colours on the screen and the fog pass reading the pair's depth as
+// colour through a table whose opacity is the word's top byte: the wall
+// takes one even share of the pale fog, the floor less toward the viewer.
+TEST_F(GlEffectProgramsTest, TheDepthFogLiesOverAWallAndThinsAlongTheFloor) {
+  IGraphicsDevice& d = D();
+  const ResourceHandle colour =
+      d.CreateTexture({TextureKind::kFlat, 640, 480, 1, 1, f::kLinearA8R8G8B8, 0}, nullptr, 0);
+  const ResourceHandle depth = d.CreateTexture({TextureKind::kFlat, 640, 480, 1, 1, f::kLinearD24S8, 0}, nullptr, 0);
+  const ResourceHandle table =
+      scene::MakeTexture(d, f::kA8, 256, 256, [](uint32_t x, uint32_t) { return x << 24; });
+  auto wall_and_floor = [&](bool depth_on) {
+    d.SetRenderState(scene::rs::kZEnable, depth_on ? 1 : 0);
+    d.SetRenderState(scene::rs::kZWrite, depth_on ? 1 : 0);
+    d.SetRenderState(scene::rs::kZFunc, 4);
+    std::vector<scene::TlVertex> wall = scene::QuadVertices(0, 0, 640, 300, 0xFF906040u);
+    std::vector<scene::TlVertex> floor = scene::QuadVertices(0, 300, 640, 180, 0xFF50A050u);
+    for (scene::TlVertex& v : wall) v.z = 0.8f;
+    for (scene::TlVertex& v : floor) v.z = v.y < 301.0f ? 0.8f : 0.3f;
+    d.SetPixelShader(nullptr);
+    d.SelectFixedFunction(scene::kTlFormat);
+    Stages({});
+    for (const auto* q : {&wall, &floor}) d.DrawVerticesUp(Primitive::kTriangleStrip, 4, q->data(), sizeof(scene::TlVertex));
+    d.SetRenderState(scene::rs::kZEnable, 0);
+    d.SetRenderState(scene::rs::kZWrite, 0);
+  };
+  d.SetRenderTarget(colour, depth);
+  d.SetViewport(0, 0, 640, 480, 0, 1);
+  d.Clear(kClearColour | kClearDepth | kClearStencil, 0xFF000000u, 1.0f, 0);
+  wall_and_floor(true);
+  const ResourceHandle back = d.GetFrameSurface(FrameBuffer::kBack), frame_depth = d.GetFrameSurface(FrameBuffer::kDepth);
+  d.SetRenderTarget(back, frame_depth);
+  d.SetViewport(0, 0, 640, 480, 0, 1);
+  d.Release(back);
+  d.Release(frame_depth);
+  wall_and_floor(false);
+  // The frame without the fog (shown, so drawn again for the fog's frame).
+  const std::vector<uint32_t> plain = scene::Frame(d);
+  wall_and_floor(false);
+  // The fog pass: the depth surface in texels, the table clamped.
+  d.SetTextureStageState(1, scene::ts::kAddressU, 3);
+  d.SetTextureStageState(1, scene::ts::kAddressV, 3);
+  scene::AlphaBlend(d, true);
+  Stages(depth, table);
+  Draw(shader_program::VertexTableProgram(0x20), ids::kDepthFogPixelProgram,
+       Quad(0, 0, 640, 480, 640, 480, 0xFFC8D0E0u));
+  scene::AlphaBlend(d, false);
+  Stages({});
+  const std::vector<uint32_t> frame = scene::Frame(d);
+  // The wall: 0.8 of the fog over 0.2 of the wall, the same everywhere.
+  auto mixed = [](uint32_t under, uint32_t fog, float share) {
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+      const float a = static_cast<float>((under >> shift) & 0xFFu), b = static_cast<float>((fog >> shift) & 0xFFu);
+      out |= static_cast<uint32_t>(std::lround(a + (b - a) * share)) << shift;
+    }
+    return out;
+  };
+  const uint32_t wall = mixed(0xFF906040u, 0xFFC8D0E0u, 204.0f / 255.0f);
+  for (uint32_t x : {10u, 320u, 630u})
+    for (uint32_t y : {10u, 150u, 290u})
+      EXPECT_TRUE(Near(At(frame, 640, x, y) | 0xFF000000u, wall, 2)) << x << ", " << y << std::hex << " "
+                                                                       << At(frame, 640, x, y);
+  // The floor: the fog's share (its green is above the floor's) falls
+  // from the wall's toward the viewer's 0.3 at the bottom edge.
+  auto green = [&](uint32_t y) { return static_cast<int>((At(frame, 640, 320, y) >> 8) & 0xFF); };
+  EXPECT_GT(green(305), green(400));
+  EXPECT_GT(green(400), green(475));
+  EXPECT_TRUE(Near(At(frame, 640, 320, 479) | 0xFF000000u, mixed(0xFF50A050u, 0xFFC8D0E0u, 0.3f), 3))
+      << std::hex << At(frame, 640, 320, 479);
+  EXPECT_FALSE(Near(At(plain, 640, 320, 150), At(frame, 640, 320, 150), 10)) << "no fog on the wall";
+  EXPECT_TRUE(MatchesGolden("effect_depth_fog", frame, 640, 480));
+  d.Release(table);
+  d.Release(depth);
+  d.Release(colour);
+}
+
 // The heat band reads the blur copy at its screen place moved by the
 // pattern: a pattern of mid grey (no displacement) copies the blur texture
 // as it is; a pattern of full red moves the read right by the strength.
@@ -225,6 +305,10 @@ TEST_F(GlEffectProgramsTest, TheHeatBandReadsTheBlurCopyWhereThePatternPoints) {
     // the pattern moves the read 40 texels right.
     const uint32_t pixel = At(frame, 640, 108, 100) | 0xFF000000u;
     EXPECT_TRUE(Near(pixel, pattern_red == 0x80u ? 0xFF0000FFu : 0xFFFF0000u, 2)) << std::hex << pixel;
+    // The moved band: its edge 40 texels left of the blur texture's.
+    if (pattern_red == 0xFFu) {
+      EXPECT_TRUE(MatchesGolden("effect_heat", frame, 640, 480));
+    }
     d.Release(heat);
   }
   d.Release(blur);
@@ -268,6 +352,7 @@ TEST_F(GlEffectProgramsTest, ABlobShadowDarkensFourByFourUnitsAtItsAlpha) {
   // the picture's top edge, so the disc reaches 240 x 2 / 5.77 = 83 pixels.
   EXPECT_TRUE(Near(At(frame, 640, 320, 240 - 75) | 0xFF000000u, 0xFF808080u, 2));
   EXPECT_EQ(At(frame, 640, 320, 240 - 95) & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_TRUE(MatchesGolden("effect_blob_shadow", frame, 640, 480));
   d.Release(white);
 }
 

@@ -13,6 +13,8 @@
 
 #include "effects/sky/sky.h"
 #include "effects/sky/sky_dome.h"
+#include "effects/sky/sky_planet.h"
+#include "effects/sky/sky_planet.h"
 #include "effects/sky/sky_scatter.h"
 #include "golden_image.h"
 #include "platform/graphics/device_formats.h"
@@ -130,6 +132,20 @@ struct DomeVertex {
   uint32_t colour;
   int16_t uv[2];
 };
+
+// The sky's dome geometry as a triangle list of the test's vertices.
+std::vector<DomeVertex> DomeTriangles(const ::DomeGeometry& geometry) {
+  std::vector<DomeVertex> triangles;
+  for (uint16_t index : geometry.indices) {
+    const ::DomeVertex& from = geometry.vertices[index];
+    DomeVertex v{};
+    std::memcpy(v.p, from.position, sizeof v.p);
+    std::memcpy(v.uv, from.uv, sizeof v.uv);
+    v.colour = from.colour;
+    triangles.push_back(v);
+  }
+  return triangles;
+}
 
 VertexLayout DomeLayout() {
   VertexLayout layout;
@@ -304,15 +320,7 @@ TEST_F(GlSkyProgramsTest, TheDomeTexturesTopRowIsTheZenithAndItsBottomRowTheHori
   settings.ambient[0] = settings.ambient[1] = settings.ambient[2] = 1.0f;
   ::DomeGeometry geometry;
   ASSERT_TRUE(BuildDomeGeometry(settings, nullptr, 0, &geometry));
-  std::vector<DomeVertex> triangles;
-  for (uint16_t index : geometry.indices) {
-    const ::DomeVertex& from = geometry.vertices[index];
-    DomeVertex v{};
-    std::memcpy(v.p, from.position, sizeof v.p);
-    std::memcpy(v.uv, from.uv, sizeof v.uv);
-    v.colour = from.colour;
-    triangles.push_back(v);
-  }
+  const std::vector<DomeVertex> triangles = DomeTriangles(geometry);
   StageScale(kDomeRange);
   const ResourceHandle texture = scene::MakeTexture(D(), f::kA8R8G8B8, 64, 64, [](uint32_t, uint32_t y) {
     return 0xFF000000u | (4u * y) << 16 | 0x8080u;
@@ -465,6 +473,182 @@ INSTANTIATE_TEST_SUITE_P(
         FlatCase{"beyond_the_fade", {0.1f, 0.0f}, 0xFF202020u}),
     [](const ::testing::TestParamInfo<FlatCase>& info) { return std::string(info.param.name); });
 
+// ---- Scenes with goldens ---------------------------------------------------------------
+
+// The default dome as the sky builds it (four cells a side, ambient 0.2,
+// intensity 1.5, no lights: every vertex 0x4A333333) under the default
+// scattering with the sun overhead, seen along the horizon over a texture
+// pale at its bottom row (the horizon) and deep blue at its top (the
+// zenith): the texture times the baked colour plus the scattered light.
+TEST_F(GlSkyProgramsTest, TheDefaultDomeSeenAlongTheHorizon) {
+  const DomeSettings settings;
+  ::DomeGeometry geometry;
+  ASSERT_TRUE(BuildDomeGeometry(settings, nullptr, 0, &geometry));
+  size_t other = 0;
+  for (const ::DomeVertex& v : geometry.vertices) other += v.colour != 0x4A333333u;
+  EXPECT_EQ(other, 0u) << "a vertex of the default dome is not 0x4A333333";
+  float k[CSky::kScatterConstantCount][4];
+  ComputeScatterConstants(ScatterSettings{}, k);
+  for (uint32_t i = 0; i < CSky::kScatterConstantCount; ++i) D().SetVertexConstants(133 + i, k[i], 1);
+  Constant(145, 0, -1, 0, 1);
+  const std::vector<DomeVertex> triangles = DomeTriangles(geometry);
+  StageScale(kDomeRange);
+  const ResourceHandle texture = scene::MakeTexture(D(), f::kA8R8G8B8, 64, 64, [](uint32_t, uint32_t y) {
+    const uint32_t pale = 2u * y;
+    return 0xFF000000u | (60u + pale) << 16 | (90u + pale) << 8 | 255u;
+  });
+  UsePrograms(ids::kSkyDomeVertexProgram, 0, DomeLayout());
+  D().SetRenderState(0x67, 1);  // the secondary colour added, as the dome draws
+  scene::ModulateStage0(D());
+  Stages(texture);
+  D().DrawVerticesUp(Primitive::kTriangleList, static_cast<uint32_t>(triangles.size()), triangles.data(),
+                     sizeof(DomeVertex));
+  D().SetRenderState(0x67, 0);
+  Stages(ResourceHandle{});
+  const std::vector<uint32_t> frame = Frame();
+  // Above the horizon every pixel is the dome, paler toward the horizon
+  // than at the picture's top.
+  size_t clear = 0;
+  for (uint32_t y = 0; y < 236; y += 5)
+    for (uint32_t x = 0; x < 640; x += 7) clear += (At(frame, x, y) & 0xFFFFFFu) == 0;
+  EXPECT_EQ(clear, 0u) << "pixels above the horizon show no dome";
+  for (uint32_t x : {40u, 320u, 600u}) {
+    const uint32_t top = At(frame, x, 2), low = At(frame, x, 230);
+    EXPECT_GT(Channel(top, 0), 40) << std::hex << top;
+    EXPECT_GT(Channel(low, 8), Channel(top, 8)) << "paler toward the horizon at " << x << std::hex << " " << top
+                                                << " " << low;
+  }
+  // Looking along the horizon with the sun overhead, the picture's halves
+  // mirror each other.
+  int asymmetric = 0;
+  for (uint32_t y = 10; y < 230; y += 20)
+    for (uint32_t x = 10; x < 320; x += 30) asymmetric += !Near(At(frame, x, y), At(frame, 639 - x, y), 3);
+  EXPECT_EQ(asymmetric, 0);
+  EXPECT_TRUE(MatchesGolden("effect_sky_dome", frame, 640, 480));
+  D().Release(texture);
+}
+
+// The planet at elevation 90 degrees, straight overhead, seen from below
+// (the camera looking up, the picture's top toward +z): the sphere as the
+// sky builds it, placed and scaled by the planet's own matrix, a chequered
+// texture with an orange glow at half strength. A round disc at the
+// picture's centre, the clear colour about it.
+TEST_F(GlSkyProgramsTest, APlanetOverheadAtElevationNinety) {
+  std::vector<PlanetVertex> sphere;
+  std::vector<uint16_t> indices;
+  BuildPlanetGeometry(&sphere, &indices);
+  ASSERT_EQ(sphere.size(), kPlanetVertices);
+  ASSERT_EQ(indices.size(), kPlanetIndices);
+  PlanetSettings planet;
+  planet.elevation = 1.5707964f;
+  planet.size = 0.05f;
+  const float camera[3] = {0, 0, 0};
+  const Matrix44 m = PlanetMatrix(planet, camera, kDomeRange, 1400.0f, false);
+  // The staged rows: the scale and the place.
+  for (uint32_t r = 0; r < 3; ++r) Constant(r, m.m[r], m.m[4 + r], m.m[8 + r], m.m[12 + r]);
+  // Looking up +y: clip = (x, z, y / 2, y).
+  Constant(171, 1, 0, 0, 0);
+  Constant(172, 0, 0, 1, 0);
+  Constant(173, 0, 0.5f, 0, 0);
+  Constant(174, 0, 1, 0, 0);
+  std::vector<WorldVertex> triangles;
+  for (uint16_t index : indices) {
+    const PlanetVertex& from = sphere[index];
+    WorldVertex v{};
+    std::memcpy(v.p, from.position, sizeof v.p);
+    v.colour = 0xFFFFFFFFu;
+    std::memcpy(v.uv0, from.uv, sizeof v.uv0);
+    std::memcpy(v.uv1, from.uv, sizeof v.uv1);
+    triangles.push_back(v);
+  }
+  const ResourceHandle texture = scene::MakeTexture(D(), f::kA8R8G8B8, 32, 32, [](uint32_t x, uint32_t y) {
+    return (y / 4 + x / 8) % 2 == 0 ? 0xFFB0B0A8u : 0xFF707068u;
+  });
+  const ResourceHandle glow = Solid(0x80FF8000u);
+  D().SetTextureStageState(0, scene::ts::kAddressU, 1);
+  D().SetTextureStageState(0, scene::ts::kAddressV, 1);
+  UsePrograms(ids::kPlanetVertexProgram, ids::kPlanetPixelProgram, WorldLayout());
+  Stages(texture, glow);
+  D().DrawVerticesUp(Primitive::kTriangleList, static_cast<uint32_t>(triangles.size()), triangles.data(),
+                     sizeof(WorldVertex));
+  Stages(ResourceHandle{});
+  const std::vector<uint32_t> frame = Frame();
+  // A radius of 0.05 x 1500 = 75 at 1400 away: 75 / 1400 x 320 = 17 pixels
+  // across and 75 / 1400 x 240 = 13 down (the camera's view is 90 degrees
+  // across the picture's width and its height alike).
+  auto lit = [&](uint32_t x, uint32_t y) { return (At(frame, x, y) & 0xFFFFFFu) != 0; };
+  ASSERT_TRUE(lit(320, 240)) << "no planet overhead";
+  EXPECT_GT(Channel(At(frame, 320, 240), 16), Channel(At(frame, 320, 240), 0) + 40) << "the glow adds its orange";
+  int left = 0, right = 0, up = 0, down = 0;
+  while (left < 100 && lit(319 - left, 240)) ++left;
+  while (right < 100 && lit(320 + right, 240)) ++right;
+  while (up < 100 && lit(320, 239 - up)) ++up;
+  while (down < 100 && lit(320, 240 + down)) ++down;
+  EXPECT_NEAR(left + right, 34, 3);
+  EXPECT_NEAR(up + down, 26, 3);
+  EXPECT_NEAR(left, right, 1) << "the disc lies at the picture's centre";
+  EXPECT_NEAR(up, down, 1);
+  size_t outside = 0;
+  for (uint32_t y = 0; y < 480; y += 4)
+    for (uint32_t x = 0; x < 640; x += 4) {
+      const int dx = static_cast<int>(x) - 320, dy = static_cast<int>(y) - 240;
+      if (dx * dx + dy * dy > 22 * 22) outside += lit(x, y);
+    }
+  EXPECT_EQ(outside, 0u) << "the planet reaches past its disc";
+  EXPECT_TRUE(MatchesGolden("effect_planet", frame, 640, 480));
+  D().Release(texture);
+  D().Release(glow);
+}
+
+// The flat layer scrolled by half a tile (u = 0.5 on the first layer's
+// texture matrix) over a grey picture: the first layer's red left half and
+// blue right half trade places across the square; the second layer, not
+// scrolled, lays a half-clear white band over the middle rows.
+TEST_F(GlSkyProgramsTest, TheFlatLayerScrolledToHalfATile) {
+  StageScale(1.0f);
+  Constant(168, 1, 0, 0, 0);
+  Constant(169, 0, 1, 0, 0);
+  Constant(170, 0, 0, 1, 0);
+  // Both layers: u = x / 10 + 0.5, v = 0.5 - y / 10 over the square's
+  // x and y of -5 to 5; the first scrolled by 0.5 in u.
+  const float scroll[2] = {0.5f, 0.0f};
+  for (uint32_t layer = 0; layer < 2; ++layer) {
+    Constant(106 + 4 * layer, 0.1f, 0, 0, 0.5f + scroll[layer]);
+    Constant(107 + 4 * layer, 0, -0.1f, 0, 0.5f);
+    Constant(108 + 4 * layer, 0, 0, 1, 0);
+    Constant(109 + 4 * layer, 0, 0, 0, 1);
+  }
+  Constant(96, 0, 0, 0, 0);
+  scene::Quad(D(), 0, 0, 640, 480, 0xFF303030u);
+  const ResourceHandle first = scene::MakeTexture(D(), f::kA8R8G8B8, 16, 16, [](uint32_t x, uint32_t) {
+    return x < 8 ? 0xFFE02020u : 0xFF2020E0u;
+  });
+  const ResourceHandle second = scene::MakeTexture(D(), f::kA8R8G8B8, 16, 16, [](uint32_t, uint32_t y) {
+    return y >= 6 && y < 10 ? 0x80FFFFFFu : 0x00FFFFFFu;
+  });
+  for (uint32_t s = 0; s < 2; ++s) {
+    D().SetTextureStageState(s, scene::ts::kAddressU, 1);
+    D().SetTextureStageState(s, scene::ts::kAddressV, 1);
+  }
+  scene::AlphaBlend(D(), true);
+  UsePrograms(ids::kFlatLayerVertexProgram, ids::kFlatLayerPixelProgram, WorldLayout());
+  Stages(first, second);
+  const std::vector<WorldVertex> square = Square(0xFFFFFFFFu);
+  D().DrawVerticesUp(Primitive::kTriangleStrip, 4, square.data(), sizeof(WorldVertex));
+  scene::AlphaBlend(D(), false);
+  Stages(ResourceHandle{});
+  const std::vector<uint32_t> frame = Frame();
+  // The square spans pixels 160 to 480 across and 120 to 360 down.
+  EXPECT_TRUE(Near(At(frame, 200, 150) | 0xFF000000u, 0xFF2020E0u, 2)) << std::hex << At(frame, 200, 150);
+  EXPECT_TRUE(Near(At(frame, 440, 150) | 0xFF000000u, 0xFFE02020u, 2)) << std::hex << At(frame, 440, 150);
+  // The band: half white over the first layer.
+  EXPECT_TRUE(Near(At(frame, 200, 240) | 0xFF000000u, 0xFF9090EFu, 2)) << std::hex << At(frame, 200, 240);
+  EXPECT_TRUE(Near(At(frame, 60, 60) | 0xFF000000u, 0xFF303030u, 0)) << "outside the layer";
+  EXPECT_TRUE(MatchesGolden("effect_flat_layer", frame, 640, 480));
+  D().Release(first);
+  D().Release(second);
+}
+
 // ---- The storm -------------------------------------------------------------------------
 
 struct StormVertex {
@@ -558,6 +742,10 @@ TEST_P(GlStormTest, TheHazeThickensWithDepthAndNoise) {
       EXPECT_NEAR(Channel(At(frame, x, 240), 16 - 8 * i), expected, 2)
           << c.name << (far ? " far" : " near") << " channel " << i << std::hex << " " << At(frame, x, 240);
     }
+  }
+  // The storm's default colours over the near and far halves.
+  if (c.noise == 0) {
+    EXPECT_TRUE(MatchesGolden("effect_storm", frame, 640, 480));
   }
   D().Release(back);
   D().Release(depth);
