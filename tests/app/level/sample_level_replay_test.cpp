@@ -426,14 +426,9 @@ TEST_F(SampleLevelReplayTest, AStormOverTheRecordedRangeChangesNoSynchronisation
       "range");
   EXPECT_GT(storm.draws, draws_on + 200) << "the storm was drawn over the recorded run";
   const uint32_t draws_recorded = storm.draws;
-  ASSERT_EQ(Replay("outpost_run", kRecordedFrames), kRecordedFrames) << "no synchronisation record took over";
-  EXPECT_TRUE(CGameStatus::Get().HasPlayback());
+  ReplayToTheEndAs(recorded, {});
   EXPECT_FALSE(storm.Enabled());
   EXPECT_EQ(storm.draws, draws_recorded) << "no storm in the replay";
-  const RunEnd replayed = CurrentRunEnd();
-  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
-  EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
-  EXPECT_EQ(replayed.logic, recorded.logic);
   ReturnToShell();
   Quit();
 }
