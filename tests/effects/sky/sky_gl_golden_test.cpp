@@ -1,12 +1,14 @@
 // The game program drawn by the OpenGL backend offscreen for 120 frames:
-// "outpost" under its dome, moon and two cloud layers as its "level.sky"
-// describes them, and "range" with the console's Sky.Storm blowing its dust
-// over the picture. Each picture is matched with its golden.
+// "outpost" under its dome and two cloud layers as its "level.sky" describes
+// them, from the player's view and from a fixed camera turned toward its
+// moon, and "range" with the console's Sky.Storm blowing its dust over the
+// picture. Each picture is matched with its golden.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/gl/golden_image.h"
 #include "shell/program_run_picture.h"
@@ -27,7 +29,7 @@ void ExpectEveryDrawTaken(const ProgramRun& run) {
   EXPECT_EQ(run.log.find("no OpenGL implementation"), std::string::npos) << run.log;
 }
 
-TEST(GlGoldenSkyProgramRun, TheOutpostShowsItsDomeMoonAndClouds) {
+TEST(GlGoldenSkyProgramRun, TheOutpostShowsItsDomeAndCloudsFromThePlayersView) {
   ProgramRun run;
   RunPicture picture;
   if (!RunToPicture("sky_golden_run", SkySetup("outpost"), "sky.png", &run, &picture))
@@ -47,6 +49,30 @@ TEST(GlGoldenSkyProgramRun, TheOutpostShowsItsDomeMoonAndClouds) {
   EXPECT_GT(colours.size(), 50u);
   EXPECT_GT(blue, 640 * 60 / 2) << blue;
   EXPECT_TRUE(platform::MatchesGolden("sky", picture.pixels, picture.width, picture.height));
+}
+
+// The fixed camera turned toward the moon (200 degrees round, 12 up): its
+// white disc stands out against the clouds about it.
+TEST(GlGoldenSkyProgramRun, TheOutpostsMoonStandsOverItsClouds) {
+  ProgramRunSetup setup = SkySetup("outpost");
+  setup.consoles = {"20:Camera.Fixed 0 3 0 180 10"};
+  ProgramRun run;
+  RunPicture picture;
+  if (!RunToPicture("sky_moon_golden_run", setup, "sky_moon.png", &run, &picture))
+    GTEST_SKIP() << "no offscreen OpenGL here";
+  ExpectEveryDrawTaken(run);
+  auto brightness = [&picture](uint32_t x, uint32_t y) {
+    const uint32_t c = picture.At(x, y);
+    return Channel(c, 0) + Channel(c, 8) + Channel(c, 16);
+  };
+  // White across the disc, the clouds' paler grey-blue just outside it.
+  for (const auto& [x, y] : {std::pair{455u, 220u}, std::pair{443u, 220u}, std::pair{467u, 220u},
+                             std::pair{455u, 205u}, std::pair{455u, 240u}})
+    EXPECT_EQ(brightness(x, y), 3 * 255) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{425u, 220u}, std::pair{488u, 220u}, std::pair{455u, 190u},
+                             std::pair{455u, 258u}})
+    EXPECT_LT(brightness(x, y), 3 * 255 - 5) << x << ", " << y;
+  EXPECT_TRUE(platform::MatchesGolden("sky_moon", picture.pixels, picture.width, picture.height));
 }
 
 TEST(GlGoldenSkyProgramRun, TheConsolesStormBlowsOverTheRange) {
