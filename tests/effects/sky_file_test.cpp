@@ -338,7 +338,7 @@ TEST_F(SkyFileTest, WaterInfoFillsTheRenderersWaterAndGivesThePhysicsItsLevel) {
 }
 
 // A value that cannot stand is clamped or refused, and the warning names the
-// file, the block, the key and the value read.
+// file, the line, the block, the key and the value read.
 TEST_F(SkyFileTest, BadValuesAreClampedOrRefusedWithAWarningNamingTheFile) {
   struct Case {
     const char* text;
@@ -346,15 +346,17 @@ TEST_F(SkyFileTest, BadValuesAreClampedOrRefusedWithAWarningNamingTheFile) {
     int32_t dome_size;  // the dome's size after the read (0: not checked)
   };
   const Case cases[] = {
-      {"DomeInfo() { DomeSize(100); }", "level.sky: DomeInfo DomeSize(100): clamped to 72", 72},
-      {"DomeInfo() { DomeSize(0); }", "level.sky: DomeInfo DomeSize(0): clamped to 1", 1},
-      {"DomeInfo() { DomeSize(-7); }", "level.sky: DomeInfo DomeSize(-7): clamped to 1", 1},
-      {"FlatInfo() { TileSize(-5); }", "level.sky: FlatInfo TileSize(-5): not above 0, the cloud layer is not drawn", 0},
-      {"FlatInfo() { TileSize(0); }", "level.sky: FlatInfo TileSize(0): not above 0", 0},
-      {"ParticleStormInfo() { depthBounds(0.6, 0.2); }",
-       "level.sky: ParticleStormInfo depthBounds(0.6, 0.2): an upper bound below the lower is refused", 0},
+      {"DomeInfo() { DomeSize(100); }", "level.sky: line 1: DomeInfo DomeSize(100): clamped to 72", 72},
+      {"DomeInfo() { DomeSize(0); }", "level.sky: line 1: DomeInfo DomeSize(0): clamped to 1", 1},
+      {"SkyInfo() { FogType(1); }\nDomeInfo()\n{\n\tDomeSize(-7);\n}\n",
+       "level.sky: line 4: DomeInfo DomeSize(-7): clamped to 1", 1},
+      {"FlatInfo() { TileSize(-5); }",
+       "level.sky: line 1: FlatInfo TileSize(-5): not above 0, the cloud layer is not drawn", 0},
+      {"FlatInfo() { TileSize(0); }", "level.sky: line 1: FlatInfo TileSize(0): not above 0", 0},
+      {"ParticleStormInfo()\n{\n\tenable(0);\n\tdepthBounds(0.6, 0.2);\n}\n",
+       "level.sky: line 4: ParticleStormInfo depthBounds(0.6, 0.2): an upper bound below the lower is refused", 0},
       {"ParticleStormInfo() { densityBounds(0.5, 0.1); }",
-       "level.sky: ParticleStormInfo densityBounds(0.5, 0.1): an upper bound below the lower is refused", 0},
+       "level.sky: line 1: ParticleStormInfo densityBounds(0.5, 0.1): an upper bound below the lower is refused", 0},
   };
   CParticleStorm& storm = CParticleStorm::Get();
   storm.RestoreDefaults();

@@ -472,8 +472,9 @@ void CParticleStorm::ReadSetting(CPTree&, CPTreeScope* entry) {
       std::copy(f, f + 2, out);
       return;
     }
-    LOG_WARN(logcat::kRender, "level.sky: ParticleStormInfo %s(%g, %g): an upper bound below the lower is refused",
-             entry->NameHash() == CrcStringConst("depthBounds") ? "depthBounds" : "densityBounds",
+    LOG_WARN(logcat::kRender,
+             "level.sky: line %u: ParticleStormInfo %s(%g, %g): an upper bound below the lower is refused",
+             entry->Line(), entry->NameHash() == CrcStringConst("depthBounds") ? "depthBounds" : "densityBounds",
              static_cast<double>(f[0]), static_cast<double>(f[1]));
   };
   switch (entry->NameHash()) {

@@ -253,10 +253,10 @@ const EntryRow<Sky> kFlatInfo[] = {
      }},
     {CrcStringConst("Modulate"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Integer(&s.flat.modulate); }},
     {CrcStringConst("TileSize"),
-     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope* entry) {
        if (v.Number(&s.flat.tile_size) && !(s.flat.tile_size > 0.0f))
-         LOG_WARN(logcat::kRender, "level.sky: FlatInfo TileSize(%g): not above 0, the cloud layer is not drawn",
-                  static_cast<double>(s.flat.tile_size));
+         LOG_WARN(logcat::kRender, "level.sky: line %u: FlatInfo TileSize(%g): not above 0, the cloud layer is not drawn",
+                  entry->Line(), static_cast<double>(s.flat.tile_size));
      }},
     {CrcStringConst("FadeEnable"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.flat.fade_enable); }},
     {CrcStringConst("FadeRange"),
@@ -316,13 +316,14 @@ const EntryRow<Sky> kDomeInfo[] = {
        if (v.Numbers(c, 3)) Colour255(c, s.dome.ambient);
      }},
     {CrcStringConst("DomeSize"),
-     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope* entry) {
        // The dome's vertices of 12 patches must stay within 16-bit indices.
        int32_t n;
        if (!v.Integer(&n)) return;
        s.dome.size = std::clamp(n, 1, 72);
        if (s.dome.size != n)
-         LOG_WARN(logcat::kRender, "level.sky: DomeInfo DomeSize(%d): clamped to %d", n, s.dome.size);
+         LOG_WARN(logcat::kRender, "level.sky: line %u: DomeInfo DomeSize(%d): clamped to %d", entry->Line(), n,
+                  s.dome.size);
      }},
     {CrcStringConst("IntensityScale"),
      [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.dome.intensity_scale); }},
