@@ -11,6 +11,7 @@
 #include "content/sky_file_builder.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "effects/captured_warnings.h"
 #include "effects/sky/particle_storm.h"
 #include "effects/sky/sky.h"
 #include "physics/physics_manager.h"
@@ -360,10 +361,8 @@ TEST_F(SkyFileTest, BadValuesAreClampedOrRefusedWithAWarningNamingTheFile) {
   };
   CParticleStorm& storm = CParticleStorm::Get();
   storm.RestoreDefaults();
-  std::vector<std::string> warnings;
-  SetLogSink([&warnings](LogLevel level, const char*, const std::string& text) {
-    if (level == LogLevel::Warning) warnings.push_back(text);
-  });
+  CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.lines;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     warnings.clear();
@@ -375,7 +374,6 @@ TEST_F(SkyFileTest, BadValuesAreClampedOrRefusedWithAWarningNamingTheFile) {
       EXPECT_EQ(Sky().dome.size, c.dome_size);
     }
   }
-  SetLogSink(nullptr);
   // The refused bounds left the storm's own.
   EXPECT_EQ(storm.depth_bounds[0], 0.1f);
   EXPECT_EQ(storm.depth_bounds[1], 0.65f);
@@ -383,12 +381,8 @@ TEST_F(SkyFileTest, BadValuesAreClampedOrRefusedWithAWarningNamingTheFile) {
   EXPECT_EQ(storm.density_bounds[1], 0.4f);
   // Good values give no warning.
   warnings.clear();
-  SetLogSink([&warnings](LogLevel level, const char*, const std::string& text) {
-    if (level == LogLevel::Warning) warnings.push_back(text);
-  });
   ASSERT_TRUE(Read("DomeInfo() { DomeSize(72); } FlatInfo() { TileSize(200); }"
                    " ParticleStormInfo() { depthBounds(0.2, 0.6); }"));
-  SetLogSink(nullptr);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
   EXPECT_EQ(storm.depth_bounds[1], 0.6f);
   storm.RestoreDefaults();

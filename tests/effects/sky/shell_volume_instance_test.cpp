@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/debug/log.h"
 #include "core/files/data_tree.h"
 #include "core/text/crc_string.h"
+#include "effects/captured_warnings.h"
 #include "effects/settings_slot_table.h"
 #include "effects/sky/shell_volume.h"
 #include "effects/sky/shell_volume_instance.h"
@@ -179,10 +179,8 @@ TEST_F(ShellVolumeInstanceTest, ARefusedOrClampedCountIsWarnedWithTheFileAndLine
        "level.sky: line 6: Voxel(\"grass_volume\") NumFins(99999): clamped to 16384"},
   };
   CVoxelEffect& voxels = CVoxelEffect::Get();
-  std::vector<std::string> warnings;
-  SetLogSink([&warnings](LogLevel level, const char*, const std::string& text) {
-    if (level == LogLevel::Warning) warnings.push_back(text);
-  });
+  CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.lines;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     warnings.clear();
@@ -192,7 +190,6 @@ TEST_F(ShellVolumeInstanceTest, ARefusedOrClampedCountIsWarnedWithTheFileAndLine
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], c.warning);
   }
-  SetLogSink(nullptr);
 }
 
 TEST_F(ShellVolumeInstanceTest, ALongNameIsKeptTo31CharactersAndItsTerminator) {
