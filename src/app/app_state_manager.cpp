@@ -48,6 +48,7 @@ bool CAppStateManager::Step() {
   if (quit_) {
     if (current_) current_->Exit();
     TeardownSubsystems();
+    RunQuitSubsystems();
     current_ = nullptr;
     pending_ = nullptr;
     LOG_INFO(logcat::kApp, "frame %u: quit", steps_);

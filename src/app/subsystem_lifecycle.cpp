@@ -68,7 +68,9 @@ void RunInitSubsystems() {
   Build("CCinematicManager::Get", CCinematicManager::Get);
   Build("CEffectsManager::Get", CEffectsManager::Get);
   Build("CScreenBloom::Get", CScreenBloom::Get);
-  Build("CParticleStorm::Get", CParticleStorm::Get);
+  // The storm's material and noise volume are made against this start's
+  // renderer (a singleton made by an earlier start keeps its noise bytes).
+  Build("CParticleStorm::Get", [] { CParticleStorm::Get().MakeRendererParts(); });
   Build("CVOManager::Get", CVOManager::Get);
   Build("CAIManager::Get", CAIManager::Get);
   Build("CNetSession::Get", CNetSession::Get);
@@ -316,6 +318,7 @@ void RunTeardownSubsystems() {
     renderer->SetSurfaceAllocationLevel(g_surface_mark);
   }
   LevelLightMapSet = nullptr;
+  CParticleStorm::Get().ReleaseLevelParts();
   CFontManager::Shutdown();
   CDebugDraw::Shutdown();
   VoxelEffectSurface = nullptr;
@@ -330,6 +333,8 @@ void RunTeardownSubsystems() {
   // 31. Last.
   ResetEngineHeap();
 }
+
+void RunQuitSubsystems() { CParticleStorm::Get().ReleaseRendererParts(); }
 
 uint32_t TeardownCount() { return g_teardowns; }
 

@@ -7,6 +7,9 @@
 
 void RunInitSubsystems();
 void RunTeardownSubsystems();
+// After the last teardown, as the program quits: the run-long parts made
+// against its renderer go back before the renderer and its device go.
+void RunQuitSubsystems();
 // Resets every game system that holds level state ("Game" state's Exit).
 void TeardownLevel();
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -19,6 +21,7 @@
 #include "render/render_surface.h"
 #include "render/render_target_pool.h"
 #include "render/scene_node.h"
+#include "render/renderer_serial.h"
 #include "render/shader_manager.h"
 
 CRenderer* g_Renderer = nullptr;
@@ -41,6 +44,7 @@ std::string GroupedNumber(uint32_t value) {
 // ---- The abstract renderer ------------------------------------------------------
 
 CRenderer::CRenderer() {
+  NoteRendererMade(this);
   view_state_.viewMatrix = *Mat4Identity();
   view_state_.projectionMatrix = *Mat4Identity();
   view_state_.combinedMatrix = *Mat4Identity();
@@ -74,6 +78,7 @@ CRenderer::~CRenderer() {
   cached_object_ = nullptr;
   if (render_camera_) render_camera_->Release();
   render_camera_ = nullptr;
+  NoteRendererGone(this);
   if (g_Renderer == this) {
     g_Renderer = previous_renderer_;
     // The shared blocks and sets the kinds keep belong to this renderer.
@@ -880,6 +885,38 @@ void CConsoleRenderer::SetViewMatrix(const Matrix44& view) {
   view_state_.viewMatrix = view;
   RecomputeCombinedMatrix();
   matrix_dirty_ |= 0x1;
+}
+
+// ---- Renderer serials ------------------------------------------------------------
+
+namespace {
+struct RendererSerials {
+  uint32_t last = 0;
+  std::vector<std::pair<const CRenderer*, uint32_t>> live;
+};
+RendererSerials& Serials() {
+  static RendererSerials serials;
+  return serials;
+}
+}  // namespace
+
+uint32_t RendererSerial(const CRenderer* renderer) {
+  if (renderer == nullptr) return 0;
+  for (const auto& [made, serial] : Serials().live)
+    if (made == renderer) return serial;
+  return 0;
+}
+
+void NoteRendererMade(const CRenderer* renderer) {
+  RendererSerials& serials = Serials();
+  NoteRendererGone(renderer);
+  serials.live.emplace_back(renderer, ++serials.last);
+}
+
+void NoteRendererGone(const CRenderer* renderer) {
+  auto& live = Serials().live;
+  live.erase(std::remove_if(live.begin(), live.end(), [renderer](const auto& e) { return e.first == renderer; }),
+             live.end());
 }
 
 // ---- The global renderer --------------------------------------------------------

@@ -100,6 +100,8 @@ TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurface
   renderer.SetSurfaceAllocationLevel(9000);
   RunTeardownSubsystems();
   EXPECT_EQ(renderer.SurfaceAllocationLevel(), 4096u);
+  // The program's quit gives back what start-up made against the renderer.
+  RunQuitSubsystems();
   SetRenderer(nullptr);
 }
 

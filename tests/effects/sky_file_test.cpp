@@ -3,11 +3,16 @@
 // fog setters' renderer values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "content/sky_file_builder.h"
+#include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "effects/captured_warnings.h"
+#include "effects/sky/particle_storm.h"
 #include "effects/sky/sky.h"
 #include "physics/physics_manager.h"
 #include "render/material.h"
@@ -331,6 +336,76 @@ TEST_F(SkyFileTest, WaterInfoFillsTheRenderersWaterAndGivesThePhysicsItsLevel) {
   EXPECT_TRUE(Sky().WriteWaterInfo().empty()) << "a level without the block writes none";
   CPhysicsManager::Get().RemoveWater();
   water.Reset();
+}
+
+// A value that cannot stand is clamped or refused, and the warning names the
+// file, the line, the block, the key and the value read.
+TEST_F(SkyFileTest, BadValuesAreClampedOrRefusedWithAWarningNamingTheFile) {
+  struct Case {
+    const char* text;
+    const char* warning;
+    int32_t dome_size;  // the dome's size after the read (0: not checked)
+  };
+  const Case cases[] = {
+      {"DomeInfo() { DomeSize(100); }", "level.sky: line 1: DomeInfo DomeSize(100): clamped to 72", 72},
+      {"DomeInfo() { DomeSize(0); }", "level.sky: line 1: DomeInfo DomeSize(0): clamped to 1", 1},
+      {"SkyInfo() { FogType(1); }\nDomeInfo()\n{\n\tDomeSize(-7);\n}\n",
+       "level.sky: line 4: DomeInfo DomeSize(-7): clamped to 1", 1},
+      {"FlatInfo() { TileSize(-5); }",
+       "level.sky: line 1: FlatInfo TileSize(-5): not above 0, the cloud layer is not drawn", 0},
+      {"FlatInfo() { TileSize(0); }", "level.sky: line 1: FlatInfo TileSize(0): not above 0", 0},
+      {"ParticleStormInfo()\n{\n\tenable(0);\n\tdepthBounds(0.6, 0.2);\n}\n",
+       "level.sky: line 4: ParticleStormInfo depthBounds(0.6, 0.2): an upper bound below the lower is refused", 0},
+      {"ParticleStormInfo() { densityBounds(0.5, 0.1); }",
+       "level.sky: line 1: ParticleStormInfo densityBounds(0.5, 0.1): an upper bound below the lower is refused", 0},
+  };
+  CParticleStorm& storm = CParticleStorm::Get();
+  storm.RestoreDefaults();
+  CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.lines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    warnings.clear();
+    Restore();
+    ASSERT_TRUE(Read(c.text));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
+    if (c.dome_size != 0) {
+      EXPECT_EQ(Sky().dome.size, c.dome_size);
+    }
+  }
+  // The refused bounds left the storm's own.
+  EXPECT_EQ(storm.depth_bounds[0], 0.1f);
+  EXPECT_EQ(storm.depth_bounds[1], 0.65f);
+  EXPECT_EQ(storm.density_bounds[0], 0.2f);
+  EXPECT_EQ(storm.density_bounds[1], 0.4f);
+  // Good values give no warning.
+  warnings.clear();
+  ASSERT_TRUE(Read("DomeInfo() { DomeSize(72); } FlatInfo() { TileSize(200); }"
+                   " ParticleStormInfo() { depthBounds(0.2, 0.6); }"));
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(storm.depth_bounds[1], 0.6f);
+  storm.RestoreDefaults();
+}
+
+// A level's sky that gives the storm no key (here: a file that is not there)
+// does not keep the storm of the level before.
+TEST_F(SkyFileTest, ASkyWithoutAStormBlockStopsTheStormOfTheLevelBefore) {
+  CParticleStorm& storm = CParticleStorm::Get();
+  storm.RestoreDefaults();
+  storm.SetEnabled(true);
+  ASSERT_TRUE(storm.Enabled());
+  std::vector<std::string> lines;
+  const LogLevel kept_level = GetLogLevel();
+  SetLogLevel(LogLevel::Info);
+  SetLogSink([&lines](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+  Sky().LoadSkyFile("no_such_level.sky");
+  SetLogSink(nullptr);
+  SetLogLevel(kept_level);
+  EXPECT_FALSE(storm.Enabled());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "no_such_level.sky: no ParticleStormInfo block: the storm stops"),
+            lines.end());
+  storm.RestoreDefaults();
 }
 
 }  // namespace

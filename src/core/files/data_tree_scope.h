@@ -46,6 +46,10 @@ class CPTreeScope {
   const char* GetName() const;
   const char* RawName() const { return name_; }
   uint32_t NameHash() const { return nameHash_; }
+  // The text line the scope's name stands on, for messages about what it
+  // holds; 0 for a scope read from a binary file or made in code.
+  uint32_t Line() const { return line_; }
+  void SetLine(uint32_t line) { line_ = line; }
   CPTreeScope* Parent() const { return parent_; }
   AtomList& Arguments() { return arguments_; }
   AtomList& Members() { return members_; }
@@ -75,6 +79,7 @@ class CPTreeScope {
   bool initialised_ = false;
   char* name_ = nullptr;
   uint32_t nameHash_ = 0;
+  uint32_t line_ = 0;
   CPTreeScope* parent_ = nullptr;
   AtomList arguments_;
   Cursor argumentCursor_;

@@ -195,6 +195,7 @@ void CPTree::ParseStatement(CPTreeScope* scope) {
 CPTreeScope* CPTree::ParseFunction(CPTreeScope* scope) {
   CPTreeTokenizer* t = tokenizers_;
   CPTreeScope* child = CreateChildScope(scope, t->Token(), 0);
+  if (child != nullptr) child->SetLine(t->Line());
   bool first = true;
   for (;;) {
     const int kind = t->NextToken();

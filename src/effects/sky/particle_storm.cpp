@@ -21,6 +21,7 @@
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "render/renderer_serial.h"
 #include "render/state_cache.h"
 #include "render/state_tables.h"
 #include "render/vorn_camera.h"
@@ -192,25 +193,74 @@ CParticleStorm::CParticleStorm() {
   SetVelocity(velocity[0], velocity[1], velocity[2]);
   shader_ = SkyProgramShader(shader_program::kStormVertexProgram, kStormInstructions, 0,
                              shader_program::kStormPixelProgram);
+  MakeRendererParts();
+}
+
+bool CParticleStorm::MakeRendererParts() {
   CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr) return;
-  if (auto* console = dynamic_cast<CConsoleRenderer*>(renderer)) depth_surface_ = console->CurrentDepth();
+  if (renderer == nullptr) return false;
+  const uint32_t serial = RendererSerial(renderer);
+  if (material_ != nullptr && volume_ != nullptr && parts_serial_ == serial) return true;
+  ReleaseRendererParts();
   DeviceCustomMaterial* material =
       renderer->CreateCustomMaterial(kStormRender, kScreenStage, kScreenStage, kNoiseStage, kNoiseStage);
   if (material != nullptr) {
     for (int column = 0; column < 5; ++column) material->SetShaderAt(0, column, shader_);
     material_ = material;
   }
-  // The volume lies over memory of the storm's own, made now and kept for
-  // the run (outside the engine heap and the render-target pool, which both
-  // start again with each level); its noise is drawn at the first enable.
+  // The volume lies over memory of the storm's own, kept for the run
+  // (outside the engine heap and the render-target pool, which both start
+  // again with each level); its noise is drawn at the first enable and
+  // copied again into a volume made for a later renderer.
   platform::TextureDesc desc;
   desc.kind = platform::TextureKind::kVolume;
   desc.width = desc.height = desc.depth = kStormNoiseEdge;
   desc.format = kLuminanceFormat;
-  volume_memory_.assign(platform::TextureByteSize(desc), 0);
+  if (volume_memory_.empty()) volume_memory_.assign(platform::TextureByteSize(desc), 0);
   volume_ = CRenderSurface::OverMemory(CrcString(0, "NoiseMap"), volume_memory_.data(),
                                        static_cast<uint32_t>(volume_memory_.size()), desc);
+  if (volume_ != nullptr && noise.size() == kStormNoiseBytes) FillVolume();
+  parts_renderer_ = renderer;
+  parts_serial_ = serial;
+  parts_resident_ = MaterialsResident();
+  if (material_ == nullptr || volume_ == nullptr) {
+    LOG_WARN(logcat::kRender, "the storm's material or noise volume could not be made");
+    return false;
+  }
+  return true;
+}
+
+void CParticleStorm::ReleaseRendererParts() {
+  // Parts whose renderer is gone went with it and its device: they are only
+  // forgotten.
+  const bool alive = parts_serial_ != 0 && RendererSerial(parts_renderer_) == parts_serial_;
+  if (alive) {
+    if (material_ != nullptr) material_->Release();
+    if (volume_ != nullptr) volume_->Release();
+  }
+  material_ = nullptr;
+  volume_ = nullptr;
+  parts_renderer_ = nullptr;
+  parts_serial_ = 0;
+  parts_resident_ = false;
+}
+
+void CParticleStorm::ReleaseLevelParts() {
+  if (parts_serial_ != 0 && !parts_resident_) ReleaseRendererParts();
+}
+
+bool CParticleStorm::HasNoiseVolume() const {
+  return volume_ != nullptr && parts_serial_ != 0 && parts_serial_ == RendererSerial(GetRenderer());
+}
+
+void CParticleStorm::FillVolume() {
+  if (uint8_t* bits = volume_->Lock(0)) {
+    const uint32_t row = volume_->LockedPitch(), slice = volume_->LockedSlicePitch();
+    for (uint32_t z = 0; z < kStormNoiseEdge; ++z)
+      for (uint32_t y = 0; y < kStormNoiseEdge; ++y)
+        std::memcpy(bits + z * slice + y * row, &noise[kStormNoiseEdge * (y + kStormNoiseEdge * z)], kStormNoiseEdge);
+    volume_->Unlock(0);
+  }
 }
 
 void CParticleStorm::SetVelocity(float x, float y, float z) {
@@ -271,20 +321,16 @@ bool CParticleStorm::BuildOrFindNoise() {
   }
   // With a renderer the volume must exist to be filled; without one (the
   // data tool) the noise is only built.
-  if (renderer != nullptr && volume_ == nullptr) {
+  if (renderer != nullptr && !MakeRendererParts()) {
     LOG_WARN(logcat::kRender, "the storm has no noise volume: it stays off");
     return false;
   }
-  BuildStormNoise(CGameRandom::Get().Generator(CGameRandom::kParticles), &noise);
-  ++noise_builds;
-  if (volume_ == nullptr) return true;
-  if (uint8_t* bits = volume_->Lock(0)) {
-    const uint32_t row = volume_->LockedPitch(), slice = volume_->LockedSlicePitch();
-    for (uint32_t z = 0; z < kStormNoiseEdge; ++z)
-      for (uint32_t y = 0; y < kStormNoiseEdge; ++y)
-        std::memcpy(bits + z * slice + y * row, &noise[kStormNoiseEdge * (y + kStormNoiseEdge * z)], kStormNoiseEdge);
-    volume_->Unlock(0);
+  // Built once a run: the generator's draws are not repeated.
+  if (noise.size() != kStormNoiseBytes) {
+    BuildStormNoise(CGameRandom::Get().Generator(CGameRandom::kParticles), &noise);
+    ++noise_builds;
   }
+  if (volume_ != nullptr) FillVolume();
   return true;
 }
 
@@ -296,6 +342,9 @@ void CParticleStorm::SetEnabled(bool on) {
     holds_defaults_ = false;
     return;
   }
+  // A renderer made since the noise was drawn gets a volume of its own,
+  // filled from the kept bytes.
+  if (noise_ready != 0 && renderer != nullptr && !HasNoiseVolume() && !MakeRendererParts()) noise_ready = 0;
   if (noise_ready == 0) noise_ready = BuildOrFindNoise() ? 1 : 0;
   if (renderer != nullptr && !holds_defaults_) {
     kept_depth_write_ = renderer->States().lastDepthWrite;
@@ -354,7 +403,7 @@ void CParticleStorm::DrawQuad(const float axis[3]) {
   last_noise_coordinates[2] = t;
   ++draws;
   CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr || material_ == nullptr) return;
+  if (renderer == nullptr || !MakeRendererParts()) return;
   const float sw = static_cast<float>(renderer->ScreenWidth()), sh = static_cast<float>(renderer->ScreenHeight());
   const float bw = static_cast<float>(renderer->BackBufferWidth());
   const float bh = static_cast<float>(renderer->BackBufferHeight());
@@ -363,9 +412,10 @@ void CParticleStorm::DrawQuad(const float axis[3]) {
   CTexture* noise_texture = volume_;
   auto* console = dynamic_cast<CConsoleRenderer*>(renderer);
   CTexture* scene = console != nullptr ? console->CurrentTarget() : nullptr;
-  const TextureSet* set = renderer->FindTextureSet3(depth_surface_, scene, noise_texture, noise_texture);
+  CRenderSurface* depth = console != nullptr ? console->CurrentDepth() : nullptr;
+  const TextureSet* set = renderer->FindTextureSet3(depth, scene, noise_texture, noise_texture);
   for (const TextureSet*& s : material_->textureSets) s = set;
-  if (depth_surface_ != nullptr) depth_surface_->targetViewIndex = 1;
+  if (depth != nullptr) depth->targetViewIndex = 1;
   auto* primitive = new CRenderPrimitive;
   primitive->formatWord = kStormFormat;
   primitive->type = CRenderPrimitive::kTriangleFan;
@@ -398,11 +448,12 @@ void CParticleStorm::DrawQuad(const float axis[3]) {
     device.SetPixelConstant(3, color1);
     renderer->DrawPrimitive(*primitive, material_);
   }
-  if (depth_surface_ != nullptr) depth_surface_->targetViewIndex = 0;
+  if (depth != nullptr) depth->targetViewIndex = 0;
   primitive->Release();
 }
 
 void CParticleStorm::ReadSetting(CPTree&, CPTreeScope* entry) {
+  ++keys_read;
   SkyValues v(entry);
   float f[4];
   int32_t n[4];
@@ -416,7 +467,15 @@ void CParticleStorm::ReadSetting(CPTree&, CPTreeScope* entry) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<float>(n[i]) * kByteScale;
   };
   auto bounds = [&](float out[2]) {
-    if (v.Numbers(f, 2) && f[1] >= f[0]) std::copy(f, f + 2, out);
+    if (!v.Numbers(f, 2)) return;
+    if (f[1] >= f[0]) {
+      std::copy(f, f + 2, out);
+      return;
+    }
+    LOG_WARN(logcat::kRender,
+             "level.sky: line %u: ParticleStormInfo %s(%g, %g): an upper bound below the lower is refused",
+             entry->Line(), entry->NameHash() == CrcStringConst("depthBounds") ? "depthBounds" : "densityBounds",
+             static_cast<double>(f[0]), static_cast<double>(f[1]));
   };
   switch (entry->NameHash()) {
     case CrcStringConst("enable"):

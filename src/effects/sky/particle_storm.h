@@ -15,6 +15,7 @@ class CMaterial;
 class CPTree;
 class CPTreeScope;
 class CRandom;
+class CRenderer;
 class CRenderSurface;
 class CShader;
 
@@ -68,6 +69,20 @@ class CParticleStorm : public CEnvironmentEffect {
   // tool, reading one level's file after another); the noise, the camera
   // history, the timers and the scroll values stay.
   void RestoreDefaults();
+  // The storm's material and noise volume, made against the renderer of the
+  // moment (at start-up, or at the first enable or draw after another
+  // renderer took over); false without a renderer or when they cannot be
+  // made. The noise bytes stay for the run and fill each new volume.
+  bool MakeRendererParts();
+  // Gives the material and volume back (those of a renderer that is gone are
+  // only forgotten); the next enable or draw makes them again.
+  void ReleaseRendererParts();
+  // The state's teardown, before the engine heap is reset: parts made while
+  // a level ran live in that heap and go now; those made at start-up stay.
+  void ReleaseLevelParts();
+  // A volume made for the current renderer exists.
+  bool HasNoiseVolume() const;
+  const CRenderSurface* NoiseVolume() const { return volume_; }
 
   // Fields, in the order of the settings table.
   float frame_time = 0.0f;
@@ -103,6 +118,8 @@ class CParticleStorm : public CEnvironmentEffect {
   // The noise volume's bytes as built (run-long, outside the engine heap).
   std::vector<uint8_t> noise;
   uint32_t noise_builds = 0;
+  // Keys of "ParticleStormInfo" blocks read so far in the run.
+  uint32_t keys_read = 0;
   uint32_t draws = 0;
   // What the last draw wrote: alphas and the noise coordinates of vertex 0.
   uint8_t last_alphas[2] = {0, 0};
@@ -111,13 +128,18 @@ class CParticleStorm : public CEnvironmentEffect {
  private:
   CParticleStorm();
   bool BuildOrFindNoise();
+  void FillVolume();
   void DrawQuad(const float axis[3]);
 
   CShader* shader_ = nullptr;
   CMaterial* material_ = nullptr;
   CRenderSurface* volume_ = nullptr;  // made at start-up, filled at the first enable
   std::vector<uint8_t> volume_memory_;
-  CRenderSurface* depth_surface_ = nullptr;
+  // The renderer the material and volume were made against, its serial, and
+  // whether they were made at start-up (outside the engine heap).
+  const CRenderer* parts_renderer_ = nullptr;
+  uint32_t parts_serial_ = 0;
+  bool parts_resident_ = false;
   // The renderer's stored depth-write and cull values while the storm holds
   // them at 0.
   bool holds_defaults_ = false;

@@ -252,7 +252,12 @@ const EntryRow<Sky> kFlatInfo[] = {
        s.settings.flat_colour = {Channel(c[2]), Channel(c[1]), Channel(c[0]), Channel(c[3])};
      }},
     {CrcStringConst("Modulate"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Integer(&s.flat.modulate); }},
-    {CrcStringConst("TileSize"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.flat.tile_size); }},
+    {CrcStringConst("TileSize"),
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope* entry) {
+       if (v.Number(&s.flat.tile_size) && !(s.flat.tile_size > 0.0f))
+         LOG_WARN(logcat::kRender, "level.sky: line %u: FlatInfo TileSize(%g): not above 0, the cloud layer is not drawn",
+                  entry->Line(), static_cast<double>(s.flat.tile_size));
+     }},
     {CrcStringConst("FadeEnable"), [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { ReadFlag(v, &s.flat.fade_enable); }},
     {CrcStringConst("FadeRange"),
      [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
@@ -311,10 +316,14 @@ const EntryRow<Sky> kDomeInfo[] = {
        if (v.Numbers(c, 3)) Colour255(c, s.dome.ambient);
      }},
     {CrcStringConst("DomeSize"),
-     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) {
+     [](Sky& s, SkyValues& v, CPTree&, CPTreeScope* entry) {
        // The dome's vertices of 12 patches must stay within 16-bit indices.
        int32_t n;
-       if (v.Integer(&n)) s.dome.size = std::clamp(n, 1, 72);
+       if (!v.Integer(&n)) return;
+       s.dome.size = std::clamp(n, 1, 72);
+       if (s.dome.size != n)
+         LOG_WARN(logcat::kRender, "level.sky: line %u: DomeInfo DomeSize(%d): clamped to %d", entry->Line(), n,
+                  s.dome.size);
      }},
     {CrcStringConst("IntensityScale"),
      [](Sky& s, SkyValues& v, CPTree&, CPTreeScope*) { v.Number(&s.dome.intensity_scale); }},
@@ -586,6 +595,20 @@ void CSky::ReadWaterSetting(CPTree& tree, CPTreeScope* block) {
 
 void CSky::LoadSkyFile(const char* file_name) {
   TraceCall("CSky::LoadSkyFile");
+  // A level whose sky gives the storm no key does not inherit the storm of
+  // the level before: it stops, and the renderer gets its stored depth-write
+  // and cull back.
+  CParticleStorm& storm = CParticleStorm::Get();
+  struct StormCheck {
+    CParticleStorm& storm;
+    const char* file_name;
+    uint32_t keys_before;
+    ~StormCheck() {
+      if (storm.keys_read != keys_before || !storm.Enabled()) return;
+      storm.SetEnabled(false);
+      LOG_INFO(logcat::kRender, "%s: no ParticleStormInfo block: the storm stops", file_name);
+    }
+  } storm_check{storm, file_name, storm.keys_read};
   RefreshScatterObjects();
   const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
   sky_bytes = entry != nullptr ? entry->size : 0;

@@ -36,14 +36,15 @@ const char* SubBlockName(CPTreeScope* entry) {
 
 // A shell or fin count as the file gives it: false (kept as it was, with a
 // warning) when negative; clamped to the layers 16-bit indices can reach.
-bool TakeCount(const char* material, const char* key, int32_t value, int32_t* out) {
+bool TakeCount(const CPTreeScope* entry, const char* material, const char* key, int32_t value, int32_t* out) {
   if (value < 0) {
-    LOG_WARN(logcat::kRender, "level.sky: Voxel(\"%s\") %s(%d): a negative count is refused", material, key, value);
+    LOG_WARN(logcat::kRender, "level.sky: line %u: Voxel(\"%s\") %s(%d): a negative count is refused", entry->Line(),
+             material, key, value);
     return false;
   }
   if (value > kMaxShellLayers) {
-    LOG_WARN(logcat::kRender, "level.sky: Voxel(\"%s\") %s(%d): clamped to %lld", material, key, value,
-             static_cast<long long>(kMaxShellLayers));
+    LOG_WARN(logcat::kRender, "level.sky: line %u: Voxel(\"%s\") %s(%d): clamped to %lld", entry->Line(), material,
+             key, value, static_cast<long long>(kMaxShellLayers));
     value = static_cast<int32_t>(kMaxShellLayers);
   }
   *out = value;
@@ -58,13 +59,13 @@ void ReadVoxelKeys(CPTree& tree, CPTreeScope* block, const char* material, Voxel
     switch (key->NameHash()) {
       case CrcStringConst("NumShells"):
         if (!v.Integer(&n) || n == 0) n = 1;
-        TakeCount(material, "NumShells", n, &e.shellCount);
+        TakeCount(key, material, "NumShells", n, &e.shellCount);
         break;
       case CrcStringConst("NumFins"):
         if (!v.Integer(&n)) n = 0;
         // One fin position is two, so the fins' spacing never divides by 0.
         if (n == 1) n = 2;
-        TakeCount(material, "NumFins", n, &e.finCount);
+        TakeCount(key, material, "NumFins", n, &e.finCount);
         break;
       case kVoxelHeightKey:
         if (v.Number(&f[0])) e.height = f[0];

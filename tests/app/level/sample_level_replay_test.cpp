@@ -27,6 +27,7 @@
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "effects/sky/particle_storm.h"
 #include "effects/impacts/gore.h"
 #include "world/world_services.h"
 #include "app/level/sample_level_driver.h"
@@ -132,14 +133,14 @@ using AfterFrame = std::function<void(uint32_t)>;
 
 class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
  protected:
-  // Plays the sample level live for kRecordedFrames frames with its
-  // recording running, stores the recording as "outpost_run" and returns to
-  // the front end.
-  RunEnd RecordRun(const AfterFrame& after_frame = {}) {
+  // Plays the sample level (the outpost unless named) live for
+  // kRecordedFrames frames with its recording running, stores the recording
+  // as "outpost_run" and returns to the front end.
+  RunEnd RecordRun(const AfterFrame& after_frame = {}, const char* level = "outpost") {
     RunEnd end;
     StartUp();
     CGameRandom::Get().SetSeed(0x5EED0001u);
-    EnterGame("outpost", RecordedRealMs(0));
+    EnterGame(level, RecordedRealMs(0));
     EXPECT_TRUE(CGameStatus::Get().HasRecord());
     EXPECT_FALSE(CGameStatus::Get().HasPlayback());
     DrawLogicNumber(0);
@@ -403,6 +404,31 @@ TEST_F(SampleLevelReplayTest, APanelsDrawnRecordingReplaysWithEverySynchronisati
   EXPECT_EQ(replayed.frame_counter, recorded.frame_counter);
   EXPECT_EQ(replayed.logic, recorded.logic);
   SetHUDElementsHidden(false, true);
+  ReturnToShell();
+  Quit();
+}
+
+// The storm is presentation only: "range" recorded with the console's storm
+// blowing over its drawn frames replays without it (the range's block says
+// enable(0)), every synchronisation record matching, to the recorded game
+// time and generators.
+TEST_F(SampleLevelReplayTest, AStormOverTheRecordedRangeChangesNoSynchronisationValue) {
+  CParticleStorm& storm = CParticleStorm::Get();
+  uint32_t draws_on = 0;
+  const RunEnd recorded = RecordRun(
+      [&storm, &draws_on](uint32_t frame) {
+        if (frame == 30) {
+          EXPECT_TRUE(ExecuteConsoleCommand("Sky.Storm on"));
+          EXPECT_TRUE(storm.Enabled());
+          draws_on = storm.draws;
+        }
+      },
+      "range");
+  EXPECT_GT(storm.draws, draws_on + 200) << "the storm was drawn over the recorded run";
+  const uint32_t draws_recorded = storm.draws;
+  ReplayToTheEndAs(recorded, {});
+  EXPECT_FALSE(storm.Enabled());
+  EXPECT_EQ(storm.draws, draws_recorded) << "no storm in the replay";
   ReturnToShell();
   Quit();
 }

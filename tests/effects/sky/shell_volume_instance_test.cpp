@@ -12,6 +12,7 @@
 
 #include "core/files/data_tree.h"
 #include "core/text/crc_string.h"
+#include "effects/captured_warnings.h"
 #include "effects/settings_slot_table.h"
 #include "effects/sky/shell_volume.h"
 #include "effects/sky/shell_volume_instance.h"
@@ -162,6 +163,32 @@ TEST_F(ShellVolumeInstanceTest, VoxelKeysFillTheMaterialsEntry) {
     EXPECT_EQ(e->mode, c.mode);
     EXPECT_FLOAT_EQ(e->baseAlpha, c.base_alpha);
     EXPECT_FLOAT_EQ(e->tipAlpha, c.tip_alpha);
+  }
+}
+
+TEST_F(ShellVolumeInstanceTest, ARefusedOrClampedCountIsWarnedWithTheFileAndLine) {
+  struct Case {
+    const char* keys;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"NumShells(-3);", "level.sky: line 5: Voxel(\"grass_volume\") NumShells(-3): a negative count is refused"},
+      {"NumFins(-1);", "level.sky: line 5: Voxel(\"grass_volume\") NumFins(-1): a negative count is refused"},
+      {"NumShells(20000);", "level.sky: line 5: Voxel(\"grass_volume\") NumShells(20000): clamped to 16384"},
+      {"NumShells(4);\n\t\tNumFins(99999);",
+       "level.sky: line 6: Voxel(\"grass_volume\") NumFins(99999): clamped to 16384"},
+  };
+  CVoxelEffect& voxels = CVoxelEffect::Get();
+  CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.lines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    warnings.clear();
+    voxels.Reset();
+    voxels.RegisterMaterial(grass_);
+    ASSERT_TRUE(Read(VoxelText(kGrass, c.keys)));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], c.warning);
   }
 }
 

@@ -64,6 +64,10 @@ TEST_F(SkyDomeProgramRunTest, TheOutpostDrawsItsDomePlanetAndCloudsEveryFrame) {
   EXPECT_NE(run.log.find("sky: dome of size 8: 972 vertices, 4608 indices, textured"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("sky: flat layer of "), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("\tenable(0);"), std::string::npos) << "Sky.Show prints the storm's block";
+  // Sky.Show prints every block of the file.
+  for (const char* block : {"SkyInfo()", "SunInfo()", "PlanetInfo()", "FlatInfo()", "DomeInfo()", "ScatterInfo()",
+                            "ParticleStormInfo()", "VoxelInfo()", "\tVoxel(\"grass_volume\")"})
+    EXPECT_NE(run.log.find(block), std::string::npos) << block;
   const std::string calls = ReadRunFile(home_ / "calls.txt");
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.find("\n! "), std::string::npos) << "the run broke a device rule";
