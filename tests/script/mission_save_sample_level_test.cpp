@@ -26,8 +26,10 @@
 #include "cinematics/timed_cinematic.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
+#include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "foundation/class_table.h"
+#include "hud/contact_tracker.h"
 #include "hud/hud_controller.h"
 #include "input/radial_menu_controller.h"
 #include "rules/rules_services.h"
@@ -43,6 +45,7 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/world/explosion_effect.h"
+#include "world/core.h"
 #include "world/world_services.h"
 
 namespace {
@@ -441,6 +444,76 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
   EXPECT_EQ(flying_loaded, 0u);
   ASSERT_EQ(loaded.size(), unsaved.size());
   for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
+  ReturnToShell();
+  Quit();
+}
+
+// The contact tracker's marks travel with the world: a save taken once
+// Alpha's sightings have filled the tracker, with a mark on the enemy seen,
+// loads into a fresh level with the same marks on the same units, and goes
+// on frame for frame with the same synchronisation values and marks; the
+// sightings of the loaded level fill the tracker again from the first frame.
+TEST_F(MissionSaveSampleLevelTest, ASaveWithContactsKnownKeepsTheMarksAndGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  CContactTracker& tracker = CContactTracker::Get();
+  const auto seen_enemy = [&tracker]() -> CCore* {
+    for (CContactRecord* record = tracker.FirstHostileContact(); record != nullptr;
+         record = tracker.NextHostileContact(record))
+      if (record->GetLatestObserver() >= 2) return record->Unit();
+    return nullptr;
+  };
+  CCore* enemy = nullptr;
+  for (int i = 0; i < 200 && enemy == nullptr; ++i) {
+    Frame(33);
+    enemy = seen_enemy();
+  }
+  ASSERT_NE(enemy, nullptr) << "no team saw an enemy";
+  const uint32_t enemy_id = enemy->entity_id;
+  tracker.UpdateMark(enemy);
+  ASSERT_EQ(tracker.mark_count, 1u);
+  const Vector3 marked = tracker.marks[0].position;
+  std::vector<uint8_t> saved = SaveWorld();
+  struct Step {
+    uint32_t sync;
+    uint32_t marks;
+    uint32_t mark_unit;
+  };
+  auto run = [&](uint32_t* frames_known) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 90; ++i) {
+      Frame(33);
+      *frames_known += seen_enemy() != nullptr;
+      const CCore* unit = tracker.mark_count > 0
+                              ? dynamic_cast<const CCore*>(CSerializable::FindById(tracker.marks[0].unit_id))
+                              : nullptr;
+      steps.push_back({ComputeRecordingSyncValue(), tracker.mark_count, unit != nullptr ? unit->entity_id : 0u});
+    }
+    return steps;
+  };
+  uint32_t known_unsaved = 0, known_loaded = 0;
+  const std::vector<Step> unsaved = run(&known_unsaved);
+  EXPECT_GT(known_unsaved, 0u);
+  // Marks set between the save and the load do not survive it.
+  tracker.Clear();
+  tracker.UpdateMark(CHUDController::Get().ControlledUnit());
+  LoadWorldIntoFreshLevel(saved, "outpost");
+  ASSERT_EQ(tracker.mark_count, 1u);
+  EXPECT_EQ(tracker.marks[0].position.x, marked.x);
+  EXPECT_EQ(tracker.marks[0].position.y, marked.y);
+  EXPECT_EQ(tracker.marks[0].position.z, marked.z);
+  const CCore* loaded_unit = dynamic_cast<const CCore*>(CSerializable::FindById(tracker.marks[0].unit_id));
+  ASSERT_NE(loaded_unit, nullptr);
+  EXPECT_EQ(loaded_unit->entity_id, enemy_id);
+  const std::vector<Step> loaded = run(&known_loaded);
+  EXPECT_GT(known_loaded, 0u);
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded[i].sync, unsaved[i].sync);
+    EXPECT_EQ(loaded[i].marks, unsaved[i].marks);
+    EXPECT_EQ(loaded[i].mark_unit, unsaved[i].mark_unit);
+  }
   ReturnToShell();
   Quit();
 }
