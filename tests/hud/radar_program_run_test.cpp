@@ -3,7 +3,8 @@
 // Alpha sees (slot 2); the radar opened from the console's HUD.Radar through
 // the HUD's radar state is displayed half a second later; a flick of the
 // left stick moves the selection to Bravo and A takes control of Bravo's
-// leader. The run is drawn offscreen and ends in a picture. Opened from the
+// leader, a change every console applies (game message kind 32). The run is
+// drawn offscreen and ends in a picture. Opened from the
 // console alone, the radar screen's picture is kept as a golden.
 #include <filesystem>
 #include <random>
@@ -42,7 +43,9 @@ TEST(RadarProgramRun, SightingsFillTheTrackerAndAFlickOnTheRadarSelectsBravo) {
   ExpectStepsInOrder(run.log, {"controlled unit Sam", "HUD state: HUDStateTeamInactive -> HUDStateTeamRadar",
                                "radar map opened", "radar displayed (unit mode)",
                                "HUD state: HUDStateTeamRadar -> HUDStateTeamInactive", "controlled unit Marc",
-                               "selected team"});
+                               "selected team",
+                               // The change of control goes to every console as game message kind 32.
+                               "records applied (first: controlled unit change)"});
   EXPECT_EQ(run.log.find("stand-in: CRadar"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("stand-in: CContactTracker::Serialize"), std::string::npos) << run.log;
   EXPECT_TRUE(written);

@@ -46,6 +46,7 @@
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/world/explosion_effect.h"
 #include "world/core.h"
+#include "world/spawn_encounter.h"
 #include "world/world_services.h"
 
 namespace {
@@ -514,6 +515,48 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWithContactsKnownKeepsTheMarksAndGoesOnF
     EXPECT_EQ(loaded[i].marks, unsaved[i].marks);
     EXPECT_EQ(loaded[i].mark_unit, unsaved[i].mark_unit);
   }
+  ReturnToShell();
+  Quit();
+}
+
+// A reserve brought in by a spawn request (game message kind 33) is saved
+// with the world: the snapshot loads into a fresh level with him in play at
+// the south field, the slot a ticket down and the encounter's pool one
+// less, and goes on frame for frame.
+TEST_F(MissionSaveSampleLevelTest, ASaveWithAReserveBroughtInByASpawnRequestGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CSpawnManager& spawns = CSpawnManager::Get();
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 33 allies_reserves spare_1 south_field -1"));
+  CCore* spare = spawns.FindCore(CrcStringConst("spare_1"));
+  ASSERT_NE(spare, nullptr);
+  for (int i = 0; i < 90 && spare->spawn_state != kCoreInWorld; ++i) Frame(33);
+  ASSERT_EQ(spare->spawn_state, kCoreInWorld) << LogText();
+  const CSpawnEncounter* reserves = spawns.FindEncounter(CrcStringConst("allies_reserves"));
+  ASSERT_NE(reserves, nullptr);
+  EXPECT_EQ(reserves->pool, 1);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  std::vector<uint8_t> saved = SaveWorld();
+  auto run = [&]() {
+    std::vector<uint32_t> syncs;
+    for (int i = 0; i < 60; ++i) {
+      Frame(33);
+      syncs.push_back(ComputeRecordingSyncValue());
+    }
+    return syncs;
+  };
+  const std::vector<uint32_t> unsaved = run();
+  LoadWorldIntoFreshLevel(saved, "outpost");
+  spare = spawns.FindCore(CrcStringConst("spare_1"));
+  ASSERT_NE(spare, nullptr);
+  EXPECT_EQ(spare->spawn_state, kCoreInWorld);
+  reserves = spawns.FindEncounter(CrcStringConst("allies_reserves"));
+  ASSERT_NE(reserves, nullptr);
+  EXPECT_EQ(reserves->pool, 1);
+  const std::vector<uint32_t> loaded = run();
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
   ReturnToShell();
   Quit();
 }
