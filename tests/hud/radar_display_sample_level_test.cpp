@@ -18,6 +18,7 @@
 #include "core/text/crc_string.h"
 #include "hud/contact_tracker.h"
 #include "hud/fire_team_services.h"
+#include "hud/hostile_soldier.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
@@ -76,15 +77,6 @@ class RadarDisplaySampleLevelTest : public SampleLevelLogTest {
     const CRadar& radar = CRadar::Get();
     for (int32_t i = 0; i < radar.widgets_used; ++i)
       if (radar.widgets[i].element.x == x && radar.widgets[i].element.y == y) return &radar.widgets[i];
-    return nullptr;
-  }
-  // The first soldier of the level hostile to the controlled one.
-  static CCore* HostileSoldier() {
-    const CCore* controlled = CHUDController::Get().ControlledUnit();
-    for (CCore* core : CSpawnManager::Get().cores) {
-      CAISoldier* soldier = AISoldierOf(core);
-      if (soldier != nullptr && soldier->IsHostileToSide(controlled->GetSide())) return core;
-    }
     return nullptr;
   }
   Vector3 AlphaAt() const { return alpha_->GetLeaderSoldier()->GetPosition(); }
@@ -185,7 +177,7 @@ TEST_F(RadarDisplaySampleLevelTest, InSpawnModeTheUnitIconsAreGreyAndCannotBePic
 
 TEST_F(RadarDisplaySampleLevelTest, AContactIsDrawnWhereItsLatestSightingWas) {
   Start();
-  CCore* enemy = HostileSoldier();
+  CCore* enemy = FirstSoldierHostileToTheControlledUnit();
   ASSERT_NE(enemy, nullptr);
   const Vector3 slot2{4.0f, 0.0f, -3.0f}, slot6{-6.0f, 0.0f, 2.0f};
   const struct {

@@ -10,12 +10,11 @@
 #include <random>
 #include <regex>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "game_test_paths.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
+#include "shell/program_run_picture.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -57,31 +56,16 @@ TEST(RadarProgramRun, SightingsFillTheTrackerAndAFlickOnTheRadarSelectsBravo) {
 // pulsing, "FT B"), the spawn point and the legends.
 TEST(RadarProgramRun, TheRadarScreenOpenedFromTheConsoleMatchesItsGolden) {
   platform::ForceSoftwareGl();
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("radar_golden_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.script = "1 0 insert\n";
   setup.frames = 260;
   setup.launch_command = "outpost";
   setup.consoles = {"200:HUD.Radar", "250:Screen.Shot radar"};
-  setup.screen_shots = true;
-  setup.arguments = "--video offscreen";
-  setup.home = home;
-  const ProgramRun run = RunGame("radar_golden_run", setup);
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-  std::string error;
-  const bool read = platform::ReadPngFile((home / "shots" / "radar.png").string(), &pixels, &width, &height, &error);
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
-  ASSERT_TRUE(run.exited_cleanly) << run.log;
-  if (run.log.find("video: offscreen") == std::string::npos) {
-    if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
-    GTEST_SKIP() << "no offscreen OpenGL here";
-  }
-  ASSERT_TRUE(read) << error;
-  ASSERT_EQ(width, 640u);
-  ASSERT_EQ(height, 480u);
+  ProgramRun run;
+  RunPicture picture;
+  const bool pictured = RunToScreenShot("radar_golden_run", setup, "radar", &run, &picture);
+  if (run.log.find("video: offscreen") == std::string::npos) GTEST_SKIP() << "no offscreen OpenGL here";
+  ASSERT_TRUE(pictured);
   ExpectStepsInOrder(run.log, {"HUD state: HUDStateTeamInactive -> HUDStateTeamRadar", "radar map opened",
                                "screen 85 RadarMapUI", "radar displayed (unit mode)", "frame pictured in shots/radar.png"});
   EXPECT_EQ(run.log.find("HUD state: HUDStateTeamRadar -> "), std::string::npos) << "the radar stayed open";
@@ -89,11 +73,11 @@ TEST(RadarProgramRun, TheRadarScreenOpenedFromTheConsoleMatchesItsGolden) {
   int white = 0;
   for (uint32_t y = 38; y < 60; ++y)
     for (uint32_t x = 250; x < 390; ++x) {
-      const uint32_t c = pixels[y * width + x];
+      const uint32_t c = picture.At(x, y);
       white += ((c >> 16) & 0xFF) > 0xD0 && ((c >> 8) & 0xFF) > 0xD0 && (c & 0xFF) > 0xD0;
     }
   EXPECT_GT(white, 30);
-  EXPECT_TRUE(platform::MatchesGolden("radar", pixels, width, height));
+  EXPECT_TRUE(platform::MatchesGolden("radar", picture.pixels, picture.width, picture.height));
 }
 
 }  // namespace
