@@ -19,6 +19,7 @@
 #include "hud/fire_team_services.h"
 #include "hud/gps_map.h"
 #include "hud/gps_map_contents.h"
+#include "hud/hostile_soldier.h"
 #include "characters/human.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_message_list.h"
@@ -60,15 +61,6 @@ class GPSMapContentsSampleLevelTest : public SampleLevelLogTest {
     GPSStaticItems().Clear();
     GPSDynamicItems().Clear();
     SampleLevelLogTest::TearDown();
-  }
-  // The first soldier of the level that is hostile to the controlled one.
-  static CCore* HostileSoldier() {
-    const CCore* controlled = CHUDController::Get().ControlledUnit();
-    for (CCore* core : CSpawnManager::Get().cores) {
-      CAISoldier* soldier = AISoldierOf(core);
-      if (soldier != nullptr && soldier->IsHostileToSide(controlled->GetSide())) return core;
-    }
-    return nullptr;
   }
   CGPSMapView view_;
 };
@@ -120,7 +112,7 @@ TEST_F(GPSMapContentsSampleLevelTest, TeamsFollowTheLocalFactionModeAndATeamAllD
 
 TEST_F(GPSMapContentsSampleLevelTest, AContactShowsWhereItWasLastSeenLessThanThirtySecondsAgo) {
   Start();
-  CCore* enemy = HostileSoldier();
+  CCore* enemy = FirstSoldierHostileToTheControlledUnit();
   ASSERT_NE(enemy, nullptr);
   const struct {
     float seconds;

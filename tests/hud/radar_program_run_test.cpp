@@ -3,13 +3,18 @@
 // Alpha sees (slot 2); the radar opened from the console's HUD.Radar through
 // the HUD's radar state is displayed half a second later; a flick of the
 // left stick moves the selection to Bravo and A takes control of Bravo's
-// leader. The run is drawn offscreen and ends in a picture.
+// leader, a change every console applies (game message kind 32). The run is
+// drawn offscreen and ends in a picture. Opened from the
+// console alone, the radar screen's picture is kept as a golden.
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <string>
 
 #include "game_test_paths.h"
+#include "platform/graphics/gl/golden_image.h"
+#include "platform/graphics/gl/software_gl.h"
+#include "shell/program_run_picture.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -37,10 +42,42 @@ TEST(RadarProgramRun, SightingsFillTheTrackerAndAFlickOnTheRadarSelectsBravo) {
   ExpectStepsInOrder(run.log, {"controlled unit Sam", "HUD state: HUDStateTeamInactive -> HUDStateTeamRadar",
                                "radar map opened", "radar displayed (unit mode)",
                                "HUD state: HUDStateTeamRadar -> HUDStateTeamInactive", "controlled unit Marc",
-                               "selected team"});
+                               "selected team",
+                               // The change of control goes to every console as game message kind 32.
+                               "records applied (first: controlled unit change)"});
   EXPECT_EQ(run.log.find("stand-in: CRadar"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("stand-in: CContactTracker::Serialize"), std::string::npos) << run.log;
   EXPECT_TRUE(written);
+}
+
+// game --video offscreen --launch-command outpost --console "200:HUD.Radar"
+// --console "250:Screen.Shot radar" --screen-shots shots: the radar screen
+// over the level, its title, both teams' labels ("FT A" selected and
+// pulsing, "FT B"), the spawn point and the legends.
+TEST(RadarProgramRun, TheRadarScreenOpenedFromTheConsoleMatchesItsGolden) {
+  platform::ForceSoftwareGl();
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n";
+  setup.frames = 260;
+  setup.launch_command = "outpost";
+  setup.consoles = {"200:HUD.Radar", "250:Screen.Shot radar"};
+  ProgramRun run;
+  RunPicture picture;
+  const bool pictured = RunToScreenShot("radar_golden_run", setup, "radar", &run, &picture);
+  if (run.log.find("video: offscreen") == std::string::npos) GTEST_SKIP() << "no offscreen OpenGL here";
+  ASSERT_TRUE(pictured);
+  ExpectStepsInOrder(run.log, {"HUD state: HUDStateTeamInactive -> HUDStateTeamRadar", "radar map opened",
+                               "screen 85 RadarMapUI", "radar displayed (unit mode)", "frame pictured in shots/radar.png"});
+  EXPECT_EQ(run.log.find("HUD state: HUDStateTeamRadar -> "), std::string::npos) << "the radar stayed open";
+  // The title's white letters at the top centre.
+  int white = 0;
+  for (uint32_t y = 38; y < 60; ++y)
+    for (uint32_t x = 250; x < 390; ++x) {
+      const uint32_t c = picture.At(x, y);
+      white += ((c >> 16) & 0xFF) > 0xD0 && ((c >> 8) & 0xFF) > 0xD0 && (c & 0xFF) > 0xD0;
+    }
+  EXPECT_GT(white, 30);
+  EXPECT_TRUE(platform::MatchesGolden("radar", picture.pixels, picture.width, picture.height));
 }
 
 }  // namespace

@@ -14,17 +14,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console_runs.h"
+#include "core/text/crc_string.h"
 #include "game_test_paths.h"
 #include "net/control_packets.h"
 #include "net/slot_table.h"
@@ -883,6 +887,72 @@ std::vector<std::string> TriggerWrites(const std::string& log) {
   for (auto it = std::sregex_iterator(log.begin(), log.end(), write); it != std::sregex_iterator(); ++it)
     writes.push_back((*it)[1].str());
   return writes;
+}
+
+// Each spawn request (game message kind 33) a console applied: the turn of
+// its block and the apply path's verdict, in order.
+std::vector<std::pair<long, std::string>> SpawnRequestVerdicts(const std::string& log) {
+  std::vector<std::pair<long, std::string>> verdicts;
+  const std::regex block(R"(turn (\d+): block of \d+ records applied \(first: respawn request\))");
+  const std::regex verdict(R"(spawn request \(kind 33\) of sender \d+ (applied|refused)[^\n]*)");
+  long turn = -1;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, block)) {
+      turn = std::stol(match[1].str());
+    } else if (std::regex_search(line, match, verdict)) {
+      verdicts.emplace_back(turn, match[0].str());
+    }
+  }
+  return verdicts;
+}
+
+// "outpost" as a two-console match: the host's pad confirms the spawn map
+// (spawn.txt) and its console sends the spawn request for the Allies'
+// reserve; the joiner sends a forged one (Net.Send) for the other reserve at
+// the same node. Each is checked and judged on both consoles at the same
+// turn with the same verdict, the forged one refused naming its kind and
+// sender, and the world checksums stay equal. (Started without the lobby,
+// the players hold no faction slot, so the host's own request is refused as
+// well: the spawn itself is shown by SpawnMapProgramRun.)
+TEST(TwoConsolesProgramRun, SpawnRequestsAreJudgedAlikeAtTheSameTurnOnBothConsoles) {
+  const std::string spawn = SampleScriptWithMoves("spawn.txt", {});
+  ASSERT_FALSE(spawn.empty());
+  const std::string host_address = Address(61);
+  const std::string join_address = Address(62);
+  const std::vector<ConsoleRun> runs = RunConsoles({
+      {"host", spawn, 400, "--net-address " + host_address + " --net-host --console '100:HUD.Radar spawn'", "outpost"},
+      {"join", "1 0 insert\n", 400,
+       "--net-address " + join_address + " --net-join " + host_address +
+           " --console '250:Net.Send 33 allies_reserves spare_2 south_field -1'",
+       "outpost"},
+  });
+  const ConsoleRun& host = runs[0];
+  const ConsoleRun& joiner = runs[1];
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  char names[4][12];
+  const char* const keys[4] = {"allies_reserves", "spare_1", "spare_2", "south_field"};
+  for (int i = 0; i < 4; ++i) std::snprintf(names[i], sizeof names[i], "%08X", CrcString(0, keys[i]));
+  ExpectStepsInOrder(host.log, {"radar displayed (spawn mode)",
+                                (std::string("spawn request (kind 33) sent: character ") + names[1] + " of group " +
+                                 names[0] + " at node " + names[3])
+                                    .c_str()});
+  EXPECT_EQ(CountInLog(joiner.log, "spawn request (kind 33) sent"), 0u);
+  const auto host_verdicts = SpawnRequestVerdicts(host.log);
+  const auto join_verdicts = SpawnRequestVerdicts(joiner.log);
+  ASSERT_EQ(host_verdicts.size(), 2u) << host.log;
+  EXPECT_EQ(join_verdicts, host_verdicts);
+  EXPECT_GT(host_verdicts[0].first, 0);
+  EXPECT_LT(host_verdicts[0].first, host_verdicts[1].first);
+  EXPECT_NE(host_verdicts[0].second.find(std::string("of sender 1 ")), std::string::npos);
+  EXPECT_EQ(host_verdicts[1].second, std::string("spawn request (kind 33) of sender 2 refused: group ") + names[0] +
+                                         ", character " + names[2] + ", node " + names[3] +
+                                         ": the character is not the sender's to spawn there");
+  ExpectEqualChecksumsFromTheFirstTurn(host, joiner, static_cast<uint32_t>(host_verdicts[1].first) + 10);
+  EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
 }
 
 // "outpost" as a two-console match, the host's pad giving the fire order of

@@ -43,8 +43,9 @@ TEST(FactionProgramRun, GroupRecordsGiveTheSoldiersTheirFireTeamAndFaction) {
   const ProgramRun run = RunGame("faction_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
-                                  // Squad1 (2), Alpha (5), Bravo (2), AxisGroup (3), Garrison (2), Villagers (2).
-                                  "group members: 16 units joined 6 groups",
+                                  // Squad1 (2), Alpha (5), Bravo (2), AxisGroup (3), Garrison (2), Villagers (2),
+                                  // Reserves (2).
+                                  "group members: 18 units joined 7 groups",
                                   "fire team 1 (13C04204)",
                                   "4 factions, 2 slots; default E531A8FF, local player's E531A8FF",
                               });

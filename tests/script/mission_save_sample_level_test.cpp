@@ -26,8 +26,10 @@
 #include "cinematics/timed_cinematic.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
+#include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "foundation/class_table.h"
+#include "hud/contact_tracker.h"
 #include "hud/hud_controller.h"
 #include "input/radial_menu_controller.h"
 #include "rules/rules_services.h"
@@ -43,6 +45,8 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/world/explosion_effect.h"
+#include "world/core.h"
+#include "world/spawn_encounter.h"
 #include "world/world_services.h"
 
 namespace {
@@ -439,6 +443,118 @@ TEST_F(MissionSaveSampleLevelTest, ASaveWhileTheViewFliesGoesOnFrameForFrame) {
   EXPECT_FALSE(cameras.fly_to.IsRunning());
   const std::vector<uint32_t> loaded = run(&flying_loaded);
   EXPECT_EQ(flying_loaded, 0u);
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
+  ReturnToShell();
+  Quit();
+}
+
+// The contact tracker's marks travel with the world: a save taken once
+// Alpha's sightings have filled the tracker, with a mark on the enemy seen,
+// loads into a fresh level with the same marks on the same units, and goes
+// on frame for frame with the same synchronisation values and marks; the
+// sightings of the loaded level fill the tracker again from the first frame.
+TEST_F(MissionSaveSampleLevelTest, ASaveWithContactsKnownKeepsTheMarksAndGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  CContactTracker& tracker = CContactTracker::Get();
+  const auto seen_enemy = [&tracker]() -> CCore* {
+    for (CContactRecord* record = tracker.FirstHostileContact(); record != nullptr;
+         record = tracker.NextHostileContact(record))
+      if (record->GetLatestObserver() >= 2) return record->Unit();
+    return nullptr;
+  };
+  CCore* enemy = nullptr;
+  for (int i = 0; i < 200 && enemy == nullptr; ++i) {
+    Frame(33);
+    enemy = seen_enemy();
+  }
+  ASSERT_NE(enemy, nullptr) << "no team saw an enemy";
+  const uint32_t enemy_id = enemy->entity_id;
+  tracker.UpdateMark(enemy);
+  ASSERT_EQ(tracker.mark_count, 1u);
+  const Vector3 marked = tracker.marks[0].position;
+  std::vector<uint8_t> saved = SaveWorld();
+  struct Step {
+    uint32_t sync;
+    uint32_t marks;
+    uint32_t mark_unit;
+  };
+  auto run = [&](uint32_t* frames_known) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 90; ++i) {
+      Frame(33);
+      *frames_known += seen_enemy() != nullptr;
+      const CCore* unit = tracker.mark_count > 0
+                              ? dynamic_cast<const CCore*>(CSerializable::FindById(tracker.marks[0].unit_id))
+                              : nullptr;
+      steps.push_back({ComputeRecordingSyncValue(), tracker.mark_count, unit != nullptr ? unit->entity_id : 0u});
+    }
+    return steps;
+  };
+  uint32_t known_unsaved = 0, known_loaded = 0;
+  const std::vector<Step> unsaved = run(&known_unsaved);
+  EXPECT_GT(known_unsaved, 0u);
+  // Marks set between the save and the load do not survive it.
+  tracker.Clear();
+  tracker.UpdateMark(CHUDController::Get().ControlledUnit());
+  LoadWorldIntoFreshLevel(saved, "outpost");
+  ASSERT_EQ(tracker.mark_count, 1u);
+  EXPECT_EQ(tracker.marks[0].position.x, marked.x);
+  EXPECT_EQ(tracker.marks[0].position.y, marked.y);
+  EXPECT_EQ(tracker.marks[0].position.z, marked.z);
+  const CCore* loaded_unit = dynamic_cast<const CCore*>(CSerializable::FindById(tracker.marks[0].unit_id));
+  ASSERT_NE(loaded_unit, nullptr);
+  EXPECT_EQ(loaded_unit->entity_id, enemy_id);
+  const std::vector<Step> loaded = run(&known_loaded);
+  EXPECT_GT(known_loaded, 0u);
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded[i].sync, unsaved[i].sync);
+    EXPECT_EQ(loaded[i].marks, unsaved[i].marks);
+    EXPECT_EQ(loaded[i].mark_unit, unsaved[i].mark_unit);
+  }
+  ReturnToShell();
+  Quit();
+}
+
+// A reserve brought in by a spawn request (game message kind 33) is saved
+// with the world: the snapshot loads into a fresh level with him in play at
+// the south field, the slot a ticket down and the encounter's pool one
+// less, and goes on frame for frame.
+TEST_F(MissionSaveSampleLevelTest, ASaveWithAReserveBroughtInByASpawnRequestGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CSpawnManager& spawns = CSpawnManager::Get();
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 33 allies_reserves spare_1 south_field -1"));
+  CCore* spare = spawns.FindCore(CrcStringConst("spare_1"));
+  ASSERT_NE(spare, nullptr);
+  for (int i = 0; i < 90 && spare->spawn_state != kCoreInWorld; ++i) Frame(33);
+  ASSERT_EQ(spare->spawn_state, kCoreInWorld) << LogText();
+  const CSpawnEncounter* reserves = spawns.FindEncounter(CrcStringConst("allies_reserves"));
+  ASSERT_NE(reserves, nullptr);
+  EXPECT_EQ(reserves->pool, 1);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  std::vector<uint8_t> saved = SaveWorld();
+  auto run = [&]() {
+    std::vector<uint32_t> syncs;
+    for (int i = 0; i < 60; ++i) {
+      Frame(33);
+      syncs.push_back(ComputeRecordingSyncValue());
+    }
+    return syncs;
+  };
+  const std::vector<uint32_t> unsaved = run();
+  LoadWorldIntoFreshLevel(saved, "outpost");
+  spare = spawns.FindCore(CrcStringConst("spare_1"));
+  ASSERT_NE(spare, nullptr);
+  EXPECT_EQ(spare->spawn_state, kCoreInWorld);
+  reserves = spawns.FindEncounter(CrcStringConst("allies_reserves"));
+  ASSERT_NE(reserves, nullptr);
+  EXPECT_EQ(reserves->pool, 1);
+  const std::vector<uint32_t> loaded = run();
   ASSERT_EQ(loaded.size(), unsaved.size());
   for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], unsaved[i]) << i;
   ReturnToShell();

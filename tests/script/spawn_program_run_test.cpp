@@ -31,7 +31,8 @@ TEST(SpawnProgramRunTest, TheGateAlarmBringsTheAxisInAndTheirGroupHolds) {
                                   "spawned: core 0FBC65A3 at node 5F568DD5",
                                   "spawned: core 0B7D7814 at node 5F568DD5",
                                   "post 0xF085837B manned by 0x0B7D7814",
-                                  "1 behaviours",
+                                  // The gate's encounter and the Allies' reserves.
+                                  "2 behaviours",
                                   "encounter 0xD632E8B8 pool 0 weight 1-5 activated, on, 2 alive",
                                   "state Shell entered",
                               });

@@ -199,10 +199,12 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
     ASSERT_TRUE(ExecuteConsoleCommand(command));
   // One for each of the level's path records with waypoints: the road, the
   // north gate, the path through the building's rooms, the squad's line,
-  // the guard's beat and the garrison's beat.
-  EXPECT_TRUE(Logged("6 spawn nodes"));
-  // The mission's own at the gate and the console's.
-  EXPECT_TRUE(Logged("2 encounters"));
+  // the south field (the reserves' node), the guard's beat and the
+  // garrison's beat.
+  EXPECT_TRUE(Logged("7 spawn nodes"));
+  // The mission's own at the gate and for the Allies' reserves, and the
+  // console's.
+  EXPECT_TRUE(Logged("3 encounters"));
   EXPECT_TRUE(Logged("0 queued, 0 despawning, 0 despawning later"));
   // The twelve start units and the patrol, at the limit of 13 set above.
   EXPECT_TRUE(Logged("13 live units, 13 scripted of a limit of 13"));
@@ -491,9 +493,10 @@ TEST_F(SpawnSampleLevelTest, ALevelLeftWithUnitsQueuedAndLiveLeavesNothingBehind
   ASSERT_EQ(spawns.spawn_queue.size(), 1u);
   ReturnToShell();
   EnterGame("outpost");
-  // Only the mission's own encounter, made again from its record.
-  ASSERT_EQ(spawns.encounters.size(), 1u);
+  // Only the mission's own encounters, made again from their records.
+  ASSERT_EQ(spawns.encounters.size(), 2u);
   EXPECT_EQ(spawns.encounters[0]->name, CrcStringConst("axis_gate"));
+  EXPECT_EQ(spawns.encounters[1]->name, CrcStringConst("allies_reserves"));
   EXPECT_TRUE(spawns.spawn_queue.empty());
   // The twelve start units (Alpha's five, Bravo's two, the guard, the
   // garrison's two, two civilians).

@@ -19,7 +19,9 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "audio/vo_report_manager.h"
+#include "hud/contact_tracker.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_cursor_records.h"
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
 #include "hud/unit_roster.h"
@@ -371,6 +373,46 @@ TEST_F(SampleLevelReplayTest, AMapOpenAReportLitAndAMessageInTheRecordingLeaveEv
   EXPECT_NE(CVOReportManager::Get().CurrentReportName(), 0u);
   CVOReportManager::Get().ClearCurrent();
   ReplayToTheEndAs(recorded, {});
+  ReturnToShell();
+  Quit();
+}
+
+// The radar and the contact tracker hold no game state of their own: a
+// recording made with the radar open from frame 20 to frame 200 replays to
+// its end with every synchronisation record met without it, and the
+// tracker knows the same hostile contacts, seen by the same latest
+// observers, at every frame of the replay as at the recorded one.
+TEST_F(SampleLevelReplayTest, ARadarOpenWithContactsKnownInTheRecordingLeavesEverySynchronisationRecordMet) {
+  // Per frame: the hostile records and their latest observer slots.
+  const auto contacts = [](std::vector<uint32_t>* out) {
+    CContactTracker& tracker = CContactTracker::Get();
+    uint32_t count = 0, slots = 0;
+    for (CContactRecord* record = tracker.FirstHostileContact(); record != nullptr;
+         record = tracker.NextHostileContact(record)) {
+      ++count;
+      slots = slots * 16u + static_cast<uint32_t>(record->GetLatestObserver());
+    }
+    out->push_back(count);
+    out->push_back(slots);
+  };
+  std::vector<uint32_t> recorded_contacts, replayed_contacts;
+  uint32_t frames_displayed = 0;
+  const RunEnd recorded = RecordRun([&](uint32_t frame) {
+    const char* command = frame == 20 ? "HUD.Radar" : frame == 200 ? "HUD.Radar close" : nullptr;
+    if (command != nullptr) {
+      EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
+    }
+    frames_displayed += CRadar::Get().displayed != 0;
+    contacts(&recorded_contacts);
+  });
+  EXPECT_GT(frames_displayed, 150u);
+  uint32_t frames_known = 0;
+  for (size_t i = 0; i < recorded_contacts.size(); i += 2) frames_known += recorded_contacts[i] > 0;
+  EXPECT_GT(frames_known, 0u) << "no hostile contact was known while recording";
+  ReplayToTheEndAs(recorded, [&](uint32_t) { contacts(&replayed_contacts); });
+  EXPECT_EQ(CRadar::Get().displayed, 0);
+  ASSERT_EQ(replayed_contacts.size(), recorded_contacts.size());
+  for (size_t i = 0; i < recorded_contacts.size(); ++i) EXPECT_EQ(replayed_contacts[i], recorded_contacts[i]) << i;
   ReturnToShell();
   Quit();
 }

@@ -31,7 +31,7 @@ std::string Hex(uint32_t value) {
 
 // The patrol's script id in this run: the console asks for it by number
 // (after the ids of the mission's records, which the level gives first).
-constexpr int kPatrolScriptId = 83;
+constexpr int kPatrolScriptId = 85;
 
 // The point written as "(x, y, z)" first after the marker that follows the
 // first place the anchor stands in the log; the far corner when either is
@@ -93,7 +93,7 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
       "group member " + Hex(CrcString(0, "enemy_2")) + ": leaves play in spawn node ";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "group members: 16 units joined 6 groups",
+                                  "group members: 18 units joined 7 groups",
                                   building_zone.c_str(),
                                   "control-zone census 1: ",
                                   "manual trigger gate_alarm",
@@ -144,7 +144,7 @@ TEST(GroupsProgramRunTest, TheGatesAlarmMakesTheAxisLiveGroupAndTheZonesAreCount
   const std::string garrison = Hex(CrcString(0, "Garrison"));
   const std::string patrol_order = "takes order 0x" + Hex(CrcString(0, "garrison_patrol"));
   const std::string garrison_group = "new live group 0x" + garrison + ", 2 members, team found, area yes";
-  ExpectStepsInOrder(run.log, {"group members: 16 units joined 6 groups", patrol_order.c_str(),
+  ExpectStepsInOrder(run.log, {"group members: 18 units joined 7 groups", patrol_order.c_str(),
                                garrison_group.c_str(), "manual trigger gate_alarm"});
   EXPECT_EQ(Count(run.log, "new live group 0x" + garrison), 1u);
   // The member a reserve encounter's direct request brings in comes through
@@ -182,7 +182,7 @@ TEST(GroupsProgramRunTest, TheGateRunLogsTheLiveGroupsCreationAndEachCensus) {
       "group 0x" + garrison + " takes order 0x" + Hex(CrcString(0, "garrison_patrol")) + ": kind 0";
   const std::string live = "new live group 0x" + garrison + ", 2 members, team found, area yes";
   ExpectStepsInOrder(
-      run.log, {"state Game entered", "group members: 16 units joined 6 groups",
+      run.log, {"state Game entered", "group members: 18 units joined 7 groups",
                 "control-zone census 1: ", created.c_str(), live.c_str(),
                 "control-zone census 2: ", ("console: live group " + garrison + ": fire team yes").c_str(),
                 "2 zones, census timer", "state Shell entered"});
