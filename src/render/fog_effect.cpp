@@ -72,10 +72,13 @@ void DeviceFogEffect::FadeTo(float to_alpha, float seconds) {
 }
 
 void DeviceFogEffect::FillTable() {
-  table_.assign(size_t{kTableEdge} * kTableEdge, 0);
-  for (uint32_t y = 0; y < static_cast<uint32_t>(kTableEdge); ++y)
-    for (uint32_t x = 0; x < static_cast<uint32_t>(kTableEdge); ++x)
-      table_[size_t{y} * kTableEdge + x] = FogDensityTexel(x, y);
+  // The table is worked out once for the run.
+  if (table_.empty()) {
+    table_.assign(size_t{kTableEdge} * kTableEdge, 0);
+    for (uint32_t y = 0; y < static_cast<uint32_t>(kTableEdge); ++y)
+      for (uint32_t x = 0; x < static_cast<uint32_t>(kTableEdge); ++x)
+        table_[size_t{y} * kTableEdge + x] = FogDensityTexel(x, y);
+  }
   // The device texture lies over memory of the fog's own, kept for the run
   // (the render-target pool and the engine heap start again with each
   // level); its rows are written through a lock, which lays them out in the
@@ -84,7 +87,8 @@ void DeviceFogEffect::FillTable() {
     platform::TextureDesc desc;
     desc.width = desc.height = static_cast<uint32_t>(kTableEdge);
     desc.format = platform::device_format::kA8;
-    surface_memory_.assign(platform::TextureByteSize(desc), 0);
+    const size_t bytes = platform::TextureByteSize(desc);
+    if (surface_memory_.size() != bytes) surface_memory_.assign(bytes, 0);
     table_surface_ = CRenderSurface::OverMemory(CrcString(0, "XBFogEffect"), surface_memory_.data(),
                                                 static_cast<uint32_t>(surface_memory_.size()), desc);
   }
@@ -119,6 +123,12 @@ bool DeviceFogEffect::MakeMaterial() {
 void DeviceFogEffect::Release() {
   if (material_ != nullptr) material_->Release();
   material_ = nullptr;
+  // The surface over the table is an object of the level's heap, which the
+  // change of state throws away: it goes with the level and is made again
+  // over the fog's own memory at the next draw.
+  if (table_surface_ != nullptr) table_surface_->Release();
+  table_surface_ = nullptr;
+  table_dirty = 1;
 }
 
 void DeviceFogEffect::Draw(float dt) {

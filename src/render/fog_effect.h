@@ -36,7 +36,8 @@ class DeviceFogEffect {
   void FadeTo(float to_alpha, float duration);
   void FadeOut(float duration) { FadeTo(0.0f, duration); }
   void FadeIn(float duration) { FadeTo(255.0f, duration); }
-  // The level's material goes (made again by the next draw).
+  // The level's material and the surface over the table go (made again by
+  // the next draw); the table itself is kept for the run.
   void Release();
 
   // The table as it stands (kTableEdge rows of kTableEdge bytes, row-major

@@ -304,6 +304,13 @@ class CLevelRender {
   VornObject* FindNodeByName(VornObject* root, uint32_t name_hash) const;
   static VornObject* FindNodeInSubtree(VornObject* node, uint32_t name_hash);
   static VornObject* FindNodeWithFlags(VornObject* node, uint32_t mask);
+  // The nearest triangle of the level's meshes that the segment p to q
+  // meets: the world node's subtree walked in post-order (the world node
+  // last, nothing beyond it), hidden nodes left out, each primitive's
+  // triangles as its kind makes them, positions as stored. The primitive
+  // hit, with its node and material written; null (outputs untouched) when
+  // nothing is met or there is no world.
+  CRenderPrimitive* PickLevelGeometry(const Vector3& p, const Vector3& q, VornObject** node, CMaterial** material);
   // Keeps the object (the caller hands over one reference) for three more
   // level frames.
   void DeferRelease(VornObject* object);

@@ -12,6 +12,7 @@
 #include "effects/impacts/impact_manager.h"
 #include "render/geometry_buffer.h"
 #include "render/material.h"
+#include "render/primitive_triangles.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -99,40 +100,7 @@ bool CutShardTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2, C
 void CollectPaneTriangles(VornObject* pane, std::vector<Vector3>* corners) {
   VornMesh* mesh = pane != nullptr ? pane->Renderable() : nullptr;
   if (mesh == nullptr) return;
-  for (int i = 0; i < mesh->PrimitiveCount(); ++i) {
-    CRenderPrimitive* primitive = mesh->GetPrimitive(i);
-    if (primitive == nullptr) continue;
-    const uint32_t type = primitive->type;
-    if (type != CRenderPrimitive::kTriangleList && type != CRenderPrimitive::kTriangleStrip) continue;
-    RenderItem item;
-    if (!primitive->Lock(0, &item)) continue;
-    const uint32_t vertices = primitive->VertexCount();
-    const uint32_t indices = item.indexBlock != nullptr ? primitive->indexCount : 0;
-    auto corner = [&](uint32_t index) {
-      float p[3] = {0, 0, 0};
-      if (index < vertices && item.cursors[RenderItem::kPosition].address != nullptr)
-        ReadVertexPosition(item, index, p);
-      return Vector3{p[0], p[1], p[2]};
-    };
-    if (type == CRenderPrimitive::kTriangleList) {
-      for (uint32_t n = 0; 3 * n + 2 < indices; ++n) {
-        for (uint32_t k = 0; k < 3; ++k) corners->push_back(corner(item.indexBlock[3 * n + k]));
-      }
-    } else if (indices > 2) {
-      uint16_t a = item.indexBlock[0], b = item.indexBlock[1];
-      for (uint32_t n = 2; n < indices; ++n) {
-        const uint16_t c = item.indexBlock[n];
-        if (a != b && b != c && a != c) {
-          corners->push_back(corner(a));
-          corners->push_back(corner(b));
-          corners->push_back(corner(c));
-        }
-        a = b;
-        b = c;
-      }
-    }
-    primitive->Unlock();
-  }
+  for (int i = 0; i < mesh->PrimitiveCount(); ++i) CollectPrimitiveTriangles(mesh->GetPrimitive(i), corners);
 }
 
 // ---- The simulation -------------------------------------------------------------

@@ -101,8 +101,8 @@ class CGlassShatter : public CEnvironmentEffect {
 Vector3 PointIntoFrame(const Matrix44& m, const Vector3& p);
 
 // The pane's triangles (corner positions in the pane's frame), from its
-// mesh: triangle lists by index triples, strips by their moving window with
-// degenerate triangles left out.
+// mesh (CollectPrimitiveTriangles): triangle lists by index triples, strips
+// and fans by their moving window with degenerate triangles left out.
 void CollectPaneTriangles(VornObject* pane, std::vector<Vector3>* corners);
 
 // Cuts triangle (p0, p1, p2) until no edge is longer than 0.4, appending

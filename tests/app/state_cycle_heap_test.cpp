@@ -12,6 +12,7 @@
 #include "core/memory/block_pool.h"
 #include "core/memory/memory_manager.h"
 #include "platform/audio/audio_device.h"
+#include "render/fog_effect.h"
 #include "render/index_heap.h"
 #include "render/renderer.h"
 #include "ui/menu_pages.h"
@@ -96,7 +97,11 @@ class StateCycleHeapTest : public SampleLevelDriverTest {
     CycleUse use;
     EnterGame("outpost");
     use.first_game_frame = CurrentEngineUse();
+    // The depth fog faded in: its density table is the run's, its surface
+    // and material the level's.
+    EXPECT_TRUE(ExecuteConsoleCommand("Render.Fog 0.6 1"));
     for (uint32_t i = 1; i < kGameFrames; ++i) Frame(33);
+    fog_tables_.push_back(DeviceFogEffect::Get().Table().data());
     use.last_game_frame = CurrentEngineUse();
     EXPECT_EQ(CGameState::Get().FramesSinceEnter(), kGameFrames);
     ReturnToShell();
@@ -108,6 +113,7 @@ class StateCycleHeapTest : public SampleLevelDriverTest {
     RuntimeHeapBytes(&use.runtime_bytes);
     return use;
   }
+  std::vector<const uint8_t*> fog_tables_;
 };
 
 // The engine heap is thrown away whole at every change of state, so the front
@@ -127,6 +133,7 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
 
   std::vector<CycleUse> cycles;
   cycles.reserve(3);  // no allocation of the test's own between two measurements
+  fog_tables_.reserve(3);
   for (int i = 0; i < 3; ++i) {
     cycles.push_back(Cycle());
     ASSERT_FALSE(HasFatalFailure());
@@ -159,6 +166,16 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
     EXPECT_EQ(cycles[i].first_game_frame, cycles[1].first_game_frame);
     EXPECT_EQ(cycles[i].last_game_frame, cycles[1].last_game_frame);
   }
+
+  // The fog's density table was made once, outside the engine heap, and
+  // every level drew with the same one.
+  ASSERT_EQ(fog_tables_.size(), 3u);
+  EXPECT_NE(fog_tables_[0], nullptr);
+  EXPECT_EQ(fog_tables_[1], fog_tables_[0]);
+  EXPECT_EQ(fog_tables_[2], fog_tables_[0]);
+  EXPECT_EQ(DeviceFogEffect::Get().Table().size(),
+            static_cast<size_t>(DeviceFogEffect::kTableEdge * DeviceFogEffect::kTableEdge));
+  DeviceFogEffect::Get().active = 0;  // no fog for the tests after this one
 
   Quit();
   EXPECT_EQ(CurrentEngineUse(), EngineUse{});

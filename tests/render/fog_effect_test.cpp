@@ -106,4 +106,25 @@ TEST_F(FogEffectTest, TheFogFadesToItsLevelAndOutAgain) {
   EXPECT_EQ(fog.alpha, 0);
 }
 
+// A level's end lets go of the surface over the table (an object of the
+// level's heap) and keeps the table: the next level's first draw lays a new
+// surface over the same table.
+TEST_F(FogEffectTest, ALevelsEndKeepsTheTableAndTheNextDrawMakesItsSurfaceAgain) {
+  DeviceFogEffect& fog = DeviceFogEffect::Get();
+  fog.FadeTo(255.0f, 1.0f);
+  fog.Draw(0.0f);
+  ASSERT_EQ(fog.table_dirty, 0);
+  const uint8_t* table = fog.Table().data();
+  ASSERT_NE(table, nullptr);
+  fog.Release();
+  EXPECT_EQ(fog.Material(), nullptr);
+  EXPECT_EQ(fog.table_dirty, 1) << "the surface is made again at the next draw";
+  EXPECT_EQ(fog.Table().data(), table);
+  fog.Draw(0.1f);
+  EXPECT_EQ(fog.table_dirty, 0);
+  EXPECT_EQ(fog.active, 1);
+  EXPECT_EQ(fog.Table().data(), table) << "the run's table, not worked out again";
+  EXPECT_EQ(fog.Table()[0 * 256 + 128], 44);
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/geometry_buffer.h"
+#include "render/material.h"
 #include "render/headless_renderer_fixture.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -116,6 +118,59 @@ TEST_F(SimpleShadowRendererTest, TheQuadIsWrittenAgainAfterItsMemoryWasTakenOver
     for (int k = 0; k < 3; ++k) EXPECT_EQ(position[k], corners[v][k]) << "vertex " << v;
   }
   other->Release();
+}
+
+// A material that notes, at each draw, the renderer's tint and the object
+// matrix staged for it (three registers of x, y, z and translation).
+class NotingMaterial : public CMaterial {
+ public:
+  bool FixedFunction() const override { return true; }
+  void Draw(CRenderPrimitive&) override {
+    tints.push_back(GetRenderer()->TintColour());
+    std::vector<float> rows;
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 4; ++k) rows.push_back(GetRenderer()->StagedRegister(r)[k]);
+    matrices.push_back(rows);
+  }
+  std::vector<uint32_t> tints;
+  std::vector<std::vector<float>> matrices;
+};
+
+// A disc of size 2 and opacity 0.5 draws with tint alpha 127 (the fraction
+// dropped); its matrix is the identity with 2 on the x and z scales, so the
+// unit quad covers 4 x 4 world units, placed at its centre moved 0.05
+// toward the viewer along the camera's first row; the tint comes back.
+TEST_F(SimpleShadowRendererTest, ADiscIsScaledPlacedAndFadedByItsRecord) {
+  shadow_.Init();
+  VornUnknown* quad = shadow_.Primitive();
+  ASSERT_NE(quad, nullptr);
+  quad->AddRef();
+  shadow_.Release();
+  auto* material = new NotingMaterial;
+  shadow_.SetResources(material, quad);
+  CRenderCamera camera{640, 480, 1.5f, 1.0f, 100.0f, 1.0f};
+  for (int i = 0; i < 16; ++i) camera.world.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  renderer_->SetTintColour(0xFF102030u);
+  struct Case {
+    float opacity;
+    uint32_t alpha;
+  };
+  const Case cases[] = {{0.5f, 127u}, {1.0f, 255u}, {0.0f, 0u}, {0.999f, 254u}};
+  for (const Case& c : cases) shadow_.AddRequest(Vector3{3.0f, 0.25f, -4.0f}, 2.0f, c.opacity);
+  shadow_.Draw(&camera);
+  EXPECT_EQ(renderer_->TintColour(), 0xFF102030u) << "the tint is restored";
+  ASSERT_EQ(material->tints.size(), 4u);
+  const float expected[12] = {2, 0, 0, 3.0f - 0.05f, 0, 1, 0, 0.25f, 0, 0, 2, -4.0f};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(material->tints[i], cases[i].alpha << 24 | 0x102030u) << "opacity " << cases[i].opacity;
+    const std::vector<float>& rows = material->matrices[i];
+    for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(rows[k], expected[k]) << k;
+    // The quad's corners at -1 and +1 land 2 units either side of the centre.
+    for (const float corner : {-1.0f, 1.0f}) {
+      EXPECT_FLOAT_EQ(rows[0] * corner + rows[3] + 0.05f, 3.0f + 2.0f * corner);
+      EXPECT_FLOAT_EQ(rows[10] * corner + rows[11], -4.0f + 2.0f * corner);
+    }
+  }
 }
 
 }  // namespace

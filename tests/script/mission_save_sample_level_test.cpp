@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <functional>
@@ -32,6 +33,8 @@
 #include "hud/contact_tracker.h"
 #include "hud/hud_controller.h"
 #include "input/radial_menu_controller.h"
+#include "render/dynamic_light.h"
+#include "render/level_render.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
 #include "script/actions/objective_behaviours.h"
@@ -614,16 +617,37 @@ TEST_F(MissionSaveSampleLevelTest, ASaveTwoFramesAfterAGrenadeGoesOnFrameForFram
     float strength;
     size_t sources;
     int explosions;
-    bool operator==(const Step&) const = default;
+    // The blast's lights and their radii: the light is lit again from the
+    // loaded explosion, as old as it (to the rounding of a drawn frame's
+    // 33 ms against the update's thirtieth).
+    size_t timed_lights;
+    float timed_radius;  // compared within a hundredth of a metre a light
+    bool operator==(const Step& other) const {
+      return sync == other.sync && direction == other.direction && strength == other.strength &&
+             sources == other.sources && explosions == other.explosions && timed_lights == other.timed_lights &&
+             std::fabs(timed_radius - other.timed_radius) <= 0.015f * static_cast<float>(timed_lights);
+    }
+  };
+  const auto timed_lights = [] {
+    std::pair<size_t, float> lights{0, 0.0f};
+    for (const DynamicLight* light : CLevelRender::Get().DynamicLights()) {
+      // The blast's: a second long, of radius 5 (the sky's strikes light
+      // the level too).
+      if (light->lifetime != 1.0f || light->base_radius != 5.0f) continue;
+      ++lights.first;
+      lights.second += light->Radius();
+    }
+    return lights;
   };
   const auto run = [&] {
     std::vector<Step> steps;
     for (int i = 0; i < 40; ++i) {
       Frame(33);
       const CAmbientWind* wind = CParticleEffectManager::Get().LevelWind();
+      const std::pair<size_t, float> lights = timed_lights();
       steps.push_back({ComputeRecordingSyncValue(), wind != nullptr ? wind->direction : -1.0f,
                        wind != nullptr ? wind->strength : -1.0f, CParticleEffectManager::Get().Forces().size(),
-                       explosions()});
+                       explosions(), lights.first, lights.second});
     }
     return steps;
   };
@@ -647,11 +671,16 @@ TEST_F(MissionSaveSampleLevelTest, ASaveTwoFramesAfterAGrenadeGoesOnFrameForFram
     std::vector<uint8_t> after = SaveWorld();
     const std::vector<Step> unsaved = run();
     EXPECT_EQ(unsaved.back().explosions, 0);
+    EXPECT_EQ(unsaved.front().timed_lights, 1u) << "the blast's light";
+    EXPECT_EQ(unsaved.back().timed_lights, 0u) << "over within its second";
     LoadWorldIntoFreshLevel(after, "outpost");
     EXPECT_EQ(explosions(), 1);
     const std::vector<Step> loaded = run();
     ASSERT_EQ(loaded.size(), unsaved.size());
-    for (size_t i = 0; i < loaded.size(); ++i) EXPECT_TRUE(loaded[i] == unsaved[i]) << i;
+    for (size_t i = 0; i < loaded.size(); ++i)
+      EXPECT_TRUE(loaded[i] == unsaved[i]) << i << ": sync " << loaded[i].sync << "/" << unsaved[i].sync << ", lights "
+                                           << loaded[i].timed_lights << "/" << unsaved[i].timed_lights << ", radii "
+                                           << loaded[i].timed_radius << "/" << unsaved[i].timed_radius;
     // With gore on the blast threw the dead soldier's body parts, with it
     // off none.
     if (gore != 0) {

@@ -39,6 +39,13 @@ TEST(VisibilityProgramRun, TheOutpostsRecordsAreTestedAndPrinted) {
   EXPECT_GT(NumberAfter(run.log, "culled, "), 0) << run.log.substr(table, 400);
   EXPECT_NE(run.log.find("test  flags     pixels  node      radius", table), std::string::npos);
   EXPECT_EQ(run.log.find("taken as visible"), std::string::npos) << "no read waited without end";
+  // The verbose log gives the culled count once a second: 90 frames of a
+  // thirtieth make at least two.
+  size_t seconds = 0;
+  for (size_t at = run.log.find("records culled in the last second"); at != std::string::npos;
+       at = run.log.find("records culled in the last second", at + 1))
+    ++seconds;
+  EXPECT_GE(seconds, 2u) << run.log;
 }
 
 }  // namespace

@@ -46,6 +46,9 @@
 
 namespace {
 
+// The level frame's fixed step, which each of an explosion's updates takes.
+constexpr float kExplosionUpdateStep = 1.0f / 30.0f;
+
 // The voice-over event an explosion raises for each soldier in its radius.
 constexpr uint32_t kVOExplosionNear = 0xFEA41B2Cu;
 // The scorch: buffer 1 (scorch and blood), half width 2.5, depth 0.3.
@@ -504,6 +507,11 @@ bool CExplosionEffect::ReadLive(CBitStream& stream) {
     e->close_blast_skips_sight = skips;
     e->instigator_id = instigator != nullptr ? CSerializable::GetId(instigator) : 0;
     list.PushBack(e);
+    // The blast's light is no part of the game: it is lit again from the
+    // explosion, as old as the explosion is (its first two updates play its
+    // parts without ageing it; each is one fixed step of the level frame).
+    const float since_spawn = e->age + static_cast<float>(std::min(e->update_count, 2)) * kExplosionUpdateStep;
+    AddExplosionLight(kind, e->position, since_spawn);
   }
   return true;
 }

@@ -71,6 +71,11 @@ ExplosionSoldierHit ExplosionSoldierVerdict(float ground_distance_squared, float
 // from the explosion, within the reach R: (1 - o / R) x scale x 100, clamped
 // to 1 .. scale x 100, truncated.
 int32_t ExplosionObjectDamage(float outside, float reach, float object_damage_scale);
+
+// The blast's light of a second at `at` (none for the plain push kind), for
+// a new explosion (age 0) and for one read from a snapshot (its age); none
+// once the age has reached the light's second.
+void AddExplosionLight(int32_t kind, const Vector3& at, float age);
 // The outside distance of a point given in a volume's axes: the largest
 // amount by which an axis component leaves the half extents; 0 inside.
 float ExplosionOutsideDistance(const Vector3& local, const Vector3& half_extents);

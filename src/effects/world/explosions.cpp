@@ -56,6 +56,15 @@ uint32_t NameHash(const char* name) { return name != nullptr ? CrcString(0, name
 
 }  // namespace
 
+void AddExplosionLight(int32_t kind, const Vector3& at, float age) {
+  if (kind == kPlainPushKind || !(age < kExplosionLightSeconds)) return;
+  const float offset[3] = {at.x, at.y, at.z};
+  DynamicLight* light = CLevelRender::Get().AddLight(kExplosionLightColour, nullptr, offset, kExplosionLightRadius,
+                                                     kExplosionLightSeconds);
+  light->flags |= DynamicLight::kLightsEntries | DynamicLight::kLightsGeometry;
+  light->age = age;
+}
+
 const ExplosionKind* FindExplosionKind(int32_t kind) {
   const auto index = static_cast<uint32_t>(kind);
   if (index >= kExplosionKindCount || kind == kNotAKind) return nullptr;
@@ -127,12 +136,7 @@ bool CEffectsManager::SpawnExplosion(uint32_t part_mask, const Vector3& position
   CImpactManager::Get().AddEnvironmentEffect(effect);
   ++explosions_spawned;
   // 6.
-  if (kind != kPlainPushKind) {
-    const float offset[3] = {at.x, at.y, at.z};
-    DynamicLight* light = CLevelRender::Get().AddLight(kExplosionLightColour, nullptr, offset, kExplosionLightRadius,
-                                                       kExplosionLightSeconds);
-    light->flags |= DynamicLight::kLightsEntries | DynamicLight::kLightsGeometry;
-  }
+  AddExplosionLight(kind, at, 0.0f);
   // 7.
   ScareBirdsAtExplosion(at);
   // 8.
