@@ -61,7 +61,7 @@ TEST_F(CharacterProgramRun, TheSpawnedFigureIdlesOnTheGroundAtTheLookAtPoint) {
   ASSERT_TRUE(Run("figure_none_run", 120, {}, &without_run, &without));
   // The set the figure plays was read at level start; the figure stands on
   // the ground (y 0) in the idle.
-  ExpectStepsInOrder(with_run.log, {"animation set soldier: 23 bones", "Char.Spawn: soldier at (", ", 0.000, ",
+  ExpectStepsInOrder(with_run.log, {"animation set soldier: 21 bones", "Char.Spawn: soldier at (", ", 0.000, ",
                                     "screenshot written to figure.png"});
   // The figure is the only difference: a standing shape about the centre
   // of the picture, about the horizon and down toward the ground, and

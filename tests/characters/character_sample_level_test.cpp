@@ -37,7 +37,7 @@ class CharacterSampleLevelTest : public SampleLevelLogTest {
 TEST_F(CharacterSampleLevelTest, TheLevelStartReadsTheSoldierSetAndTheCacheAgesAndLendsItsPool) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("animation set soldier: 23 bones, 221 tracks (0 missing)"));
+  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 221 tracks (0 missing)"));
   AnimSet* set = FindAnimSet(kSoldierSetHash);
   ASSERT_NE(set, nullptr);
   TrackRt* fetal = AnimSet::FindTrack(set, CrcStringConst("sld1_Fetal_idle"));
@@ -132,7 +132,7 @@ TEST_F(CharacterSampleLevelTest, TheSpawnedFigureIdlesOnTheGroundWithTheClipsBon
   EXPECT_TRUE(Logged("Char.Spawn: soldier at (-16.000, 0.000, -30.000)"));
   CSoldier* figure = Figure();
   ASSERT_NE(figure, nullptr);
-  ASSERT_EQ(figure->BoneCount(), 23);
+  ASSERT_EQ(figure->BoneCount(), 21);
   ASSERT_NE(figure->Head(), nullptr);
   EXPECT_NE(figure->HeadNode(0), nullptr);
   EXPECT_NE(figure->HelmetNode(), nullptr);

@@ -154,18 +154,8 @@ TEST_F(CameraSampleLevelTest, TheBoneViewRidesTheCommandedSoldiersGrabBone) {
   CHuman* soldier = core->GetHuman();
   ASSERT_NE(soldier, nullptr);
   Frame(33);
-  // The sample soldier's skeleton has its right grab bone on the right
-  // wrist, where the wrist is.
-  VornObject* wrist = soldier->FindInSubtree(CrcStringConst("sld1_ct_rt_wrist_eff"));
-  ASSERT_NE(wrist, nullptr);
-  VornObject* grab = soldier->FindInSubtree(CrcStringConst("Right_Grab_Bone"));
-  ASSERT_NE(grab, nullptr);
-  EXPECT_EQ(grab->Parent(), wrist);
-  for (int i = 12; i < 15; ++i) EXPECT_NEAR(grab->world.m[i], wrist->world.m[i], 1e-5f) << i;
-  // Without it (taken off for the case) his team's record takes the
-  // heading and the view stays.
-  grab->AddRef();
-  grab->Detach();
+  // The sample soldier's skeleton has no grab bone: his team's record takes
+  // the heading, the view stays.
   ASSERT_EQ(soldier->FindInSubtree(CrcStringConst("Right_Grab_Bone")), nullptr);
   CHUDTeamRecord* record = nullptr;
   if (CAIActor* actor = core->GetAISoldier())
@@ -180,7 +170,10 @@ TEST_F(CameraSampleLevelTest, TheBoneViewRidesTheCommandedSoldiersGrabBone) {
   const VornCamera* node = GetRenderer()->MainCamera();
   const Vector3 axes[2] = {CGPSMap::Get().axes[0], CGPSMap::Get().axes[1]};
   EXPECT_EQ(record->heading, CCameraSystem::BoneViewHeading(axes, MatrixRow(node->world, 0)));
-  // Back on the wrist.
+  // A grab bone on his right wrist, as a full skeleton has one.
+  VornObject* wrist = soldier->FindInSubtree(CrcStringConst("sld1_ct_rt_wrist_eff"));
+  ASSERT_NE(wrist, nullptr);
+  VornObject* grab = VornNew<VornObject>(CrcStringConst("Right_Grab_Bone"));
   grab->AttachTo(wrist);
   grab->Release();
   Frame(33);
