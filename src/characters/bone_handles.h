@@ -23,9 +23,9 @@ inline constexpr uint32_t kRightGrab = CrcStringConst("Right_Grab_Bone");
 // stand in for the hands, and the neck slots take the neck bones in the
 // order the soldier's aim and the mover read them.
 inline constexpr uint32_t kSoldierBoneHandles[kBoneNodeCount] = {
-    bone_names::kCog,        bone_names::kGround,   bone_names::kCervA,     bone_names::kRightWrist,
-    bone_names::kLeftWrist,  bone_names::kCervB,    bone_names::kRightToes, bone_names::kLeftToes,
-    bone_names::kRightWrist, bone_names::kLeftWrist};
+    bone_names::kCog,       bone_names::kGround,   bone_names::kCervA,     bone_names::kRightWrist,
+    bone_names::kLeftWrist, bone_names::kCervB,    bone_names::kRightToes, bone_names::kLeftToes,
+    bone_names::kLeftWrist, bone_names::kRightWrist};
 
 // The civilian's handles: centre of gravity, ground, neck, right wrist, the
 // left wrist as its left hand, upper neck, the feet, the left grab bone as

@@ -96,8 +96,8 @@ enum HumanBoneNode {
   kBoneNodeUpperNeck,
   kBoneNodeRightFoot,
   kBoneNodeLeftFoot,
+  kBoneNodeLeftHandProp,  // the hand that holds a prop
   kBoneNodeRightHand,
-  kBoneNodeLeftHandProp,
   kBoneNodeCount
 };
 

@@ -183,4 +183,23 @@ TEST_F(SkinnedBodiesTest, ADisabledBodyIsNeitherSkinnedNorQueued) {
   Quit();
 }
 
+// The hands' handles by name: each hand slot names a bone of its own hand
+// (the soldier's the wrists, the civilian's the grab bones, the prop hand
+// being the left one).
+TEST(BoneHandlesTest, EachHandSlotNamesItsOwnHandsBone) {
+  struct Case {
+    const uint32_t* handles;
+    const char* who;
+    uint32_t right_hand, prop_hand;
+  };
+  for (const Case& c : {Case{kSoldierBoneHandles, "soldier", bone_names::kRightWrist, bone_names::kLeftWrist},
+                        Case{kCivilianBoneHandles, "civilian", bone_names::kRightGrab, bone_names::kLeftGrab}}) {
+    SCOPED_TRACE(c.who);
+    EXPECT_EQ(c.handles[kBoneNodeRightHand], c.right_hand);
+    EXPECT_EQ(c.handles[kBoneNodeLeftHandProp], c.prop_hand);
+    EXPECT_EQ(c.handles[kBoneNodeLeftHand], bone_names::kLeftWrist);
+    EXPECT_EQ(c.handles[kBoneNodeRightWrist], bone_names::kRightWrist);
+  }
+}
+
 }  // namespace
