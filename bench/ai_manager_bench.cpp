@@ -1,6 +1,7 @@
 // The AI manager's frame and look-ups: the frame step over 8 fire teams of
 // 5 soldiers (with their buddy teams) in two squads, the resolution of a
-// team handle, and the collection of every soldier unit.
+// team handle, the collection of every soldier unit, and one frame of the
+// 40 soldiers' scanners.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
@@ -64,6 +66,10 @@ class Population {
     CFactionManager::Get().Reset();
   }
   const std::vector<uint32_t>& Handles() const { return handles_; }
+  template <class F>
+  void ForEachSoldier(F f) {
+    for (const std::unique_ptr<Placed>& p : placed_) f(p->soldier);
+  }
 
  private:
   std::vector<std::unique_ptr<Placed>> placed_;
@@ -101,5 +107,26 @@ void BM_AIGetSoldierUnits(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTeams * kMembers);
 }
 BENCHMARK(BM_AIGetSoldierUnits);
+
+// One frame of the scanners of the 40 soldiers, each among its four
+// team-mates a metre apart (their pauses, sweeps and the team-mate limits),
+// with the default scanning tuning and no variation of the phases.
+void BM_AIScannerUpdate40Soldiers(benchmark::State& state) {
+  CAITuning& tuning = CAITuning::Get();
+  tuning.SetDefaults();
+  tuning.PostProcess();
+  tuning.SetFloat(kAITuningScanningIdleTimeVariation, 0.0f);
+  tuning.SetFloat(kAITuningScanningScanTimeVariation, 0.0f);
+  Population population;
+  population.ForEachSoldier([](CAISoldier& soldier) { soldier.scanner.Init(); });
+  for (auto _ : state) {
+    population.ForEachSoldier([](CAISoldier& soldier) { soldier.scanner.Update(0.033f); });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kTeams * kMembers);
+  tuning.SetDefaults();
+  tuning.PostProcess();
+}
+BENCHMARK(BM_AIScannerUpdate40Soldiers);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The navigation's most frequent queries on the sample level "outpost": which
 // region holds a point (through the grid, and by the full scan the grid
-// saves), the nearest wall with its class, and a segment walk. The level's
-// "level.cell" is compiled from data/levels/outpost/navigation.txt as the
+// saves), the nearest wall with its class, a segment walk, a character's
+// wall contact in a corner. The level's "level.cell" is compiled from data/levels/outpost/navigation.txt as the
 // data tool does; the points lie on a fixed lattice over the level.
 #include <benchmark/benchmark.h>
 
@@ -112,5 +112,32 @@ void BM_NavTestSegment(benchmark::State& state) {
   CNavWorld::Reset(world);
 }
 BENCHMARK(BM_NavTestSegment);
+
+// A character of radius 0.5 pressed into the south-west corner of the
+// outpost's south yard (the sandbags and the west wall meet there), with
+// the regions it stands in and next to, as the mover asks each step: both
+// walls push, the second clear of the first.
+void BM_NavResolveWallContactInACorner(benchmark::State& state) {
+  if (!LoadSample(state, true)) return;
+  CNavWorld* world = CNavWorld::Get();
+  constexpr float kRadius = 0.5f;
+  const Vector4 at{-19.7f, 0.0f, -7.8f, 1.0f};
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
+  if (region == nullptr) {
+    state.SkipWithError("no region holds the corner");
+    return;
+  }
+  CList<CNavRegion*> regions;
+  CNavWorld::CollectContactRegions(region, &at, kRadius, regions);
+  CList<Vector3> used;
+  for (auto _ : state) {
+    used.Clear();
+    Vector4 out{at};
+    benchmark::DoNotOptimize(world->ResolveWallContact(nullptr, &at, kRadius, &out, regions, used));
+    benchmark::DoNotOptimize(out);
+  }
+  CNavWorld::Reset(world);
+}
+BENCHMARK(BM_NavResolveWallContactInACorner);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "ai/free_positions.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/threat_actor_queries.h"
 #include "ai/threat_list.h"
@@ -17,6 +18,7 @@
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/math/angles.h"
+#include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
@@ -63,21 +65,12 @@ bool IsCivilian(const CAISoldier& soldier) {
   return human != nullptr && human->AsCivilianHuman() != nullptr;
 }
 
-// The gun scan is vetoed for a soldier standing in one of these poses while
-// its front command is not a movement command.
+// The gun scan is vetoed for a soldier in a basic pose (idle standing or
+// kneeling, or a pass pose) while its front command is not a movement
+// command.
 bool GunScanVetoed(const CAISoldier& soldier) {
   if (FrontIsMovement(soldier)) return false;
-  switch (soldier.CharacterPose()) {
-    case 0:
-    case 2:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return true;
-    default:
-      return false;
-  }
+  return AIIsBasicPose(soldier.CharacterPose());
 }
 
 // The readiness rank the team-mate rule compares: 1 for a soldier ready to
@@ -511,39 +504,66 @@ bool CAIScanner::Serialize(CBitStream& stream, int pass) {
     }
     case 5: {
       // The least share: 9 + 2 floats, the marker bit, the presence bit, the
-      // marker, 5 floats and the flags.
+      // marker, 5 floats and the flags. Read whole before any of it is kept,
+      // so a refused share leaves the scanner as it was.
       const auto refuse = [this](const char* what) {
         LOG_WARN("ai", "saved scanner of soldier %08X refused: %s", soldier_ != nullptr ? soldier_->name_hash : 0u,
                  what);
         return false;
       };
       if (StreamBitsLeft(stream) < 11u * 32u + 1u) return refuse("short before its look-at node");
-      Vector3* vectors[] = {&scan_direction, &applied_direction, &spare};
-      for (Vector3* v : vectors) {
-        v->x = stream.ReadFloat();
-        v->y = stream.ReadFloat();
-        v->z = stream.ReadFloat();
+      Vector3 directions[3];
+      for (Vector3& v : directions) {
+        v.x = stream.ReadFloat();
+        v.y = stream.ReadFloat();
+        v.z = stream.ReadFloat();
       }
-      scan_time_left = stream.ReadFloat();
-      idle_time_left = stream.ReadFloat();
-      look_at_ = AIScanLookAt::kNone;
-      look_node_hash_ = 0;
+      const float scan_time = stream.ReadFloat();
+      const float idle_time = stream.ReadFloat();
+      AIScanLookAt look_at = AIScanLookAt::kNone;
+      uint32_t node_hash = 0;
       if (stream.ReadBool()) {
-        look_at_ = AIScanLookAt::kMarker;
+        look_at = AIScanLookAt::kMarker;
       } else {
         if (StreamBitsLeft(stream) < 1u) return refuse("short in its look-at node");
         if (stream.ReadBool()) {
           if (StreamBitsLeft(stream) < 32u) return refuse("short in its look-at node");
-          look_node_hash_ = stream.ReadBits(32);
-          look_at_ = look_node_hash_ != 0 ? AIScanLookAt::kNode : AIScanLookAt::kNone;
+          node_hash = stream.ReadBits(32);
+          look_at = node_hash != 0 ? AIScanLookAt::kNode : AIScanLookAt::kNone;
         }
       }
       if (StreamBitsLeft(stream) < 9u * 32u) return refuse("short after its look-at node");
-      marker_.x = stream.ReadFloat();
-      marker_.y = stream.ReadFloat();
-      marker_.z = stream.ReadFloat();
-      for (float* value : {&left_limit, &right_limit, &arc_left, &arc_right, &fov_distance}) *value = stream.ReadFloat();
-      flags = stream.ReadBits(32);
+      Vector3 marker;
+      marker.x = stream.ReadFloat();
+      marker.y = stream.ReadFloat();
+      marker.z = stream.ReadFloat();
+      float values[5];
+      for (float& value : values) value = stream.ReadFloat();
+      const uint32_t read_flags = stream.ReadBits(32);
+      for (const Vector3& v : directions)
+        if (!vec3::IsFinite(v)) return refuse("a direction is not a number");
+      if (!std::isfinite(scan_time) || !std::isfinite(idle_time)) return refuse("a timer is not a number");
+      if (!vec3::IsFinite(marker)) return refuse("its marker is not a number");
+      for (float value : values)
+        if (!std::isfinite(value)) return refuse("a limit, arc or range is not a number");
+      if (values[4] < 0.0f) return refuse("a negative sensing range");
+      constexpr uint32_t kKnownFlags =
+          kSweeping | kGunScan | kNextSideLeft | kSuspended | kNodeTurnOutside | kNodeAlwaysTurn | kNodeWithGun;
+      if ((read_flags & ~kKnownFlags) != 0) return refuse("unknown flag bits");
+      scan_direction = directions[0];
+      applied_direction = directions[1];
+      spare = directions[2];
+      scan_time_left = scan_time;
+      idle_time_left = idle_time;
+      look_at_ = look_at;
+      look_node_hash_ = node_hash;
+      marker_ = marker;
+      left_limit = values[0];
+      right_limit = values[1];
+      arc_left = values[2];
+      arc_right = values[3];
+      fov_distance = values[4];
+      flags = read_flags;
       // A node that is not in the level any more is dropped at its next use.
       return true;
     }

@@ -1,10 +1,14 @@
 // Rooms across doorways and open walls: two indoor rooms joined by a
 // doorway stay two rooms, each finding the other through it; joined by an
 // open wall they fill into one, unless the portal has no twin on the far
-// side; the entry place nearest a point, and a window of no width.
+// side; the entry place nearest a point, the places laid out at a doorway,
+// and a window of no width.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/ai_rooms.h"
+#include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_test_level.h"
@@ -52,6 +56,29 @@ region East flags 0x2
   corner 16 0 flags 0x40 height 12
   corner 16 8 flags 0x40 height 12
   corner 8 8
+end
+)";
+
+// A room with two doorways 1.0 wide in its south wall onto a yard: one in
+// the middle (3 to 4), one at the south-east corner (7 to 8).
+constexpr const char* kTwoDoorsSouth = R"(
+region Room flags 0x2
+  corner 0 0 flags 0x40 height 12 wall
+  corner 3 0 flags 0x1
+  corner 4 0 flags 0x40 height 12 wall
+  corner 7 0 flags 0x1
+  corner 8 0 flags 0x40 height 12
+  corner 8 8 flags 0x40 height 12
+  corner 0 8 flags 0x40 height 12
+end
+region Yard
+  corner 0 -4
+  corner 8 -4
+  corner 8 0 flags 0x1
+  corner 7 0 flags 0x40 height 12 wall
+  corner 4 0 flags 0x1
+  corner 3 0 flags 0x40 height 12 wall
+  corner 0 0
 end
 )";
 
@@ -158,6 +185,42 @@ TEST_F(RoomsTest, AnOpenWallFillsOneRoomUnlessItsPortalHasNoTwin) {
   }
   west_side->SetTwinIndex(west_twin);
   east_side->SetTwinIndex(east_twin);
+}
+
+TEST_F(RoomsTest, ADoorwaysPlacesLieHalfASpacingBeyondEachEndAndThoseOutsideTheRoomAreDropped) {
+  // The line spacing 1.0 and the snap 0.5: the places lie 0.5 beyond each
+  // end and 0.5 in, and the same two 1.0 further in.
+  CAITuning::Get().SetFloat(kAITuningFormationLineFormationSpacing, 1.0f);
+  CAITuning::Get().SetFloat(kAITuningFormationEdgeSelectionSnapDistance, 0.5f);
+  Load(kTwoDoorsSouth);
+  CAIRoomManager::Get().BuildRooms();
+  CAIRoom* room = RoomAt(4.0f, 4.0f);
+  ASSERT_NE(room, nullptr);
+  ASSERT_EQ(room->doorways.size(), 2u);
+  struct Case {
+    const char* what;
+    float from_x;  // the doorway's first end (z 0)
+    std::vector<Vector3> places;
+  };
+  const Case cases[] = {
+      {"the middle doorway keeps all four", 3.0f,
+       {{2.5f, 0.0f, 0.5f}, {4.5f, 0.0f, 0.5f}, {2.5f, 0.0f, 1.5f}, {4.5f, 0.0f, 1.5f}}},
+      {"the corner doorway drops the two past the east wall", 7.0f, {{6.5f, 0.0f, 0.5f}, {6.5f, 0.0f, 1.5f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CNavCell* door = CellFrom("Room", c.from_x, 0.0f);
+    ASSERT_NE(door, nullptr);
+    const CAIRoomEntrySet* set = room->FindEntrySet(door);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->positions.size(), c.places.size());
+    for (size_t i = 0; i < c.places.size(); ++i) {
+      EXPECT_NEAR(set->positions[i].x, c.places[i].x, 1e-5f) << "place " << i;
+      EXPECT_NEAR(set->positions[i].z, c.places[i].z, 1e-5f) << "place " << i;
+    }
+  }
+  CAITuning::Get().SetDefaults();
+  CAITuning::Get().PostProcess();
 }
 
 TEST_F(RoomsTest, AWindowOfNoWidthGetsNoEntryPlace) {

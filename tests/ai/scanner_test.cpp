@@ -3,7 +3,9 @@
 // a tall wall, the gun scan's frequency, suspending, and its saved share.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ai/ai_scanner.h"
@@ -13,6 +15,7 @@
 #include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 
@@ -250,6 +253,88 @@ TEST_F(ScannerTest, TheSavedShareComesBackWithTheSameChecksumAndAShortOneIsRefus
     CAISoldier& other = Lone(Vector3{7.0f, 0.0f, 0.0f});
     EXPECT_FALSE(other.scanner.Serialize(cut, 5)) << keep;
   }
+}
+
+TEST_F(ScannerTest, ASavedShareHoldingABadValueIsRefusedAndLeavesTheScannerAsItWas) {
+  CAISoldier& soldier = Lone(Vector3{0.0f, 0.0f, 0.0f});
+  soldier.scanner.Update(kStep);
+  ASSERT_GE(UntilSweep(soldier.scanner), 0);
+  CBitBuffer stream(256);
+  ASSERT_TRUE(soldier.scanner.Serialize(stream, 4));
+  ASSERT_EQ(stream.GetPosition(), 642u);  // no look-at node
+  const uint32_t written = stream.GetPosition();
+  // The share with the 32 bits at `at` replaced.
+  const auto patch = [&](CBitBuffer& out, uint32_t at, uint32_t bits) {
+    stream.SetPosition(0);
+    for (uint32_t i = 0; i < written;) {
+      if (i == at) {
+        out.WriteBits(bits, 32);
+        (void)stream.ReadBits(32);
+        i += 32;
+      } else {
+        out.WriteBits(stream.ReadBits(1), 1);
+        ++i;
+      }
+    }
+    out.SetPosition(0);
+  };
+  const uint32_t nan = std::bit_cast<uint32_t>(std::nanf(""));
+  const uint32_t infinity = std::bit_cast<uint32_t>(INFINITY);
+  struct Case {
+    const char* what;
+    uint32_t at;
+    uint32_t bits;
+    const char* logged;
+  };
+  // Bits: 9 direction floats, the two timers (288), the marker and node
+  // bits (352, 353), the marker (354), the limits and arcs (450), the
+  // sensing range (578), the flags (610).
+  const Case cases[] = {
+      {"scan direction x", 0, nan, "a direction is not a number"},
+      {"applied direction z", 5 * 32, infinity, "a direction is not a number"},
+      {"scan time", 288, nan, "a timer is not a number"},
+      {"idle time", 320, infinity, "a timer is not a number"},
+      {"marker y", 386, nan, "its marker is not a number"},
+      {"left limit", 450, nan, "a limit, arc or range is not a number"},
+      {"sensing range", 578, std::bit_cast<uint32_t>(-1.0f), "a negative sensing range"},
+      {"flags", 610, 0x80u | CAIScanner::kSweeping, "unknown flag bits"},
+  };
+  // Every saved field, bit for bit.
+  const auto fields = [](const CAIScanner& scanner) {
+    std::vector<uint32_t> out;
+    for (const Vector3* v : {&scanner.scan_direction, &scanner.applied_direction, &scanner.spare,
+                             &scanner.MarkerPosition()})
+      for (float f : {v->x, v->y, v->z}) out.push_back(std::bit_cast<uint32_t>(f));
+    for (float f : {scanner.scan_time_left, scanner.idle_time_left, scanner.left_limit, scanner.right_limit,
+                    scanner.arc_left, scanner.arc_right, scanner.fov_distance})
+      out.push_back(std::bit_cast<uint32_t>(f));
+    out.push_back(scanner.flags);
+    out.push_back(static_cast<uint32_t>(scanner.LookAtKind()));
+    out.push_back(scanner.LookAtNodeHash());
+    return out;
+  };
+  for (const Case& c : cases) {
+    CAISoldier& other = Lone(Vector3{7.0f, 0.0f, 0.0f});
+    other.scanner.Init();
+    other.scanner.LookAtPoint(Vector3{1.0f, 2.0f, 3.0f}, CAIScanner::kNodeWithGun);
+    const std::vector<uint32_t> before = fields(other.scanner);
+    CBitBuffer bad(256);
+    patch(bad, c.at, c.bits);
+    std::vector<std::string> warnings;
+    SetLogSink([&](LogLevel, const char*, const std::string& text) { warnings.push_back(text); });
+    EXPECT_FALSE(other.scanner.Serialize(bad, 5)) << c.what;
+    SetLogSink(nullptr);
+    ASSERT_EQ(warnings.size(), 1u) << c.what;
+    EXPECT_NE(warnings[0].find("saved scanner of soldier"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(c.logged), std::string::npos) << c.what << ": " << warnings[0];
+    EXPECT_EQ(fields(other.scanner), before) << c.what << ": the refused share changed the scanner";
+  }
+  // Unpatched, the same share is taken.
+  CAISoldier& copy = Lone(Vector3{9.0f, 0.0f, 0.0f});
+  CBitBuffer good(256);
+  patch(good, written, 0);
+  EXPECT_TRUE(copy.scanner.Serialize(good, 5));
+  EXPECT_EQ(fields(copy.scanner), fields(soldier.scanner));
 }
 
 TEST_F(ScannerTest, ALookAtANodeThatIsGoneIsDropped) {

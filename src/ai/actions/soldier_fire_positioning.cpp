@@ -140,20 +140,9 @@ bool CAISoldierFireAction::CheckInPosition() {
 void CAISoldierFireAction::ResetLean() {
   CAISoldier* soldier = Soldier();
   if (soldier == nullptr) return;
+  // From a basic pose the lean sets up kneeling at the sight.
   const int32_t pose = soldier->CharacterPose();
-  switch (pose) {
-    case 0:
-    case 2:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      setup_pose = 3;
-      break;
-    default:
-      setup_pose = pose;
-      break;
-  }
+  setup_pose = AIIsBasicPose(pose) ? 3 : pose;
   setup_look = soldier->GetFacing();
   soldier->action_vector = Vector3{0.0f, 0.0f, 0.0f};
 }
