@@ -86,14 +86,15 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_2"))->fire_team_index, 1);
   EXPECT_EQ(spawns.FindCore(CrcStringConst("soldier_d"))->fire_team_index, 0);
 
-  // About a second of frames: one status pass. No ready spawn group serves
-  // the slots (the gate's encounter waits for the squad), but the squad and
-  // the Axis guard placed at the start live, so neither faction is
-  // eliminated; the slots still have tickets.
+  // About a second of frames: one status pass. The Allies' reserves are
+  // ready to be brought in on request; no ready spawn group serves the Axis
+  // (the gate's encounter waits for the squad), but the squad and the Axis
+  // guard placed at the start live, so neither faction is eliminated; the
+  // slots still have tickets.
   EXPECT_EQ(factions.StatusPasses(), 0u);
   for (int frame = 0; frame < 40; ++frame) Frame(33);
   EXPECT_GE(factions.StatusPasses(), 1u);
-  EXPECT_TRUE(Trigger("allies_cannot_spawn"));
+  EXPECT_FALSE(Trigger("allies_cannot_spawn"));
   EXPECT_FALSE(Trigger("allies_out_of_tickets"));
   EXPECT_FALSE(Trigger("allies_eliminated"));
   EXPECT_FALSE(Trigger("axis_eliminated"));

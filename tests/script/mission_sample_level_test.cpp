@@ -142,8 +142,8 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // two and the second soldier's carried and evacuated); three more that
   // keep what the garrison saw, heard and found at the door; and ten for the
   // bridge scene (its seven manual triggers and the bridge, space and no-go
-  // boxes); two more that the AI-action and HUD-state records write (the
-  // first fire team's leader firing, the radar held open).
+  // boxes); one that the AI-action record writes (the first fire team's
+  // leader firing); and the one that opens the reserves' encounter.
   EXPECT_EQ(scripts.Triggers().size(), 76u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);

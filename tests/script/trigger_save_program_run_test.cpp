@@ -40,9 +40,8 @@ TEST(TriggerSaveProgramRunTest, TheMissionsTriggersFireAndTheSaveIsWrittenAndRes
   // The fallen-guard counter and the status trigger begin false.
   EXPECT_NE(run.log.find("counter trigger 0x8800D82D writes false to tGuardsFallen"), std::string::npos);
   EXPECT_NE(run.log.find("status trigger 0x03320179 writes false to tGuardOut"), std::string::npos);
-  // The AI-action and HUD-state records take their triggers.
+  // The AI-action record takes its trigger.
   EXPECT_NE(run.log.find("drives tTeamFiring"), std::string::npos);
-  EXPECT_NE(run.log.find("drives tRadarLong"), std::string::npos);
   EXPECT_EQ(run.log.find("a kind not built here"), std::string::npos);
   EXPECT_EQ(run.log.find("no-write"), std::string::npos);
 

@@ -270,7 +270,7 @@ TEST_F(GroupsSnapshotTest, ALevelLeftWithLiveGroupsAndAMemberOnHisWayOutLeavesNo
     EXPECT_TRUE(groups.groupAIs.empty());
     EXPECT_EQ(groups.proxGroupCounter, 0u);
     EXPECT_EQ(groups.zones.zoneList.size(), 2u);
-    EXPECT_EQ(groups.groups.size(), 6u) << "the five fire teams and groups, and the villagers";
+    EXPECT_EQ(groups.groups.size(), 7u) << "the five fire teams and groups, the villagers and the reserves";
     ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("gate_alarm"), true, 0));
     CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
     ASSERT_NE(patrol, nullptr);
