@@ -6,6 +6,7 @@
 #include "core/text/crc_string.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_camera.h"
@@ -63,6 +64,7 @@ void CSimpleShadow::Init() {
   CTexture* textures[1] = {texture};
   MakeDescriptor8(texture != nullptr ? 1 : 0, &desc, CrcStringConst("SimpleShadowMat"), kMaterialFlags, 0, textures);
   CMaterial* material = renderer->CreateMaterial(desc);
+  if (texture != nullptr) texture->Release();  // the material's sets hold it
   // 3.
   auto* quad = new CRenderPrimitive;
   quad->formatWord = kQuadFormat;

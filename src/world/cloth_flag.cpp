@@ -13,6 +13,7 @@
 #include "effects/particles/particle_pool.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_manager.h"
+#include "render/render_surface.h"
 #include "render/level_render.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
@@ -174,6 +175,7 @@ CClothFlag::CClothFlag(const Build& build, const CFlagManager& manager)
     MaterialDesc desc;
     MakeDescriptor8(texture != nullptr ? 1 : 0, &desc, kClothMaterialName, kClothMaterialFlags, 0, textures);
     material_ = renderer->CreateMaterial(desc);
+    if (texture != nullptr) texture->Release();  // the material's sets hold it
   }
   // 3.-5. The particles, row by row, and the pins.
   const size_t count = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);

@@ -10,6 +10,7 @@
 #include "core/time/game_random.h"
 #include "effects/float_to_int.h"
 #include "effects/impacts/impact_manager.h"
+#include "render/render_surface.h"
 #include "render/geometry_buffer.h"
 #include "render/material.h"
 #include "render/primitive_triangles.h"
@@ -242,6 +243,7 @@ CGlassShatter::CGlassShatter(VornObject* pane, float groundHeight, const Vector3
     MaterialDesc desc;
     MakeDescriptor8(texture != nullptr ? 1 : 0, &desc, CrcStringConst("mtl"), kMaterialFlags, 0, textures);
     material_ = renderer->CreateMaterial(desc);
+    if (texture != nullptr) texture->Release();  // the material's sets hold it
   }
   auto* mesh = new VornMesh;
   mesh->AddSubset(primitive_, material_);

@@ -86,6 +86,7 @@ struct CycleUse {
   size_t frame_index_pages = 0;
   size_t page_stack = 0;
   size_t runtime_bytes = 0;
+  uint32_t device_resources = 0;
 };
 
 class StateCycleHeapTest : public SampleLevelDriverTest {
@@ -111,6 +112,7 @@ class StateCycleHeapTest : public SampleLevelDriverTest {
     use.frame_index_pages = FrameIndexPages();
     use.page_stack = MenuPageStackEntries();
     RuntimeHeapBytes(&use.runtime_bytes);
+    use.device_resources = device_.LiveResourceCount();
     return use;
   }
   std::vector<const uint8_t*> fog_tables_;
@@ -162,6 +164,9 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
     EXPECT_EQ(cycle.shell.blocks - cycle.frame_index_pages, after_start_up.blocks - 1);
     EXPECT_EQ(cycle.shell.pool_blocks - cycle.page_stack, after_start_up.pool_blocks - after_start_up_page_stack);
   }
+  // Every texture of the level's package gives its device texture back with
+  // the level: the front end holds as many device resources after each run.
+  for (const CycleUse& cycle : cycles) EXPECT_EQ(cycle.device_resources, cycles[0].device_resources);
   for (size_t i = 2; i < cycles.size(); ++i) {
     EXPECT_EQ(cycles[i].first_game_frame, cycles[1].first_game_frame);
     EXPECT_EQ(cycles[i].last_game_frame, cycles[1].last_game_frame);

@@ -182,6 +182,7 @@ void CDecalManager::Release() {
   }
   if (material_ != nullptr) material_->Release();
   material_ = nullptr;
+  if (atlas_ != nullptr) atlas_->Release();
   atlas_ = nullptr;
 }
 

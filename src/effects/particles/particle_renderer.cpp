@@ -211,8 +211,8 @@ void CParticleRenderer::CreateResources() {
       break;
     case kQuad:
       if (renderer == nullptr) break;
+      // The look-up's reference is the renderer's own, given back when it goes.
       texture_ = renderer->FindTexture(hash_);
-      if (texture_ != nullptr) texture_->AddRef();
       if (blend_ == 0)
         material_ = MakeMaterial(*renderer, "ParticleNormal", kNormalFlags, texture_, kNormalStates,
                                  shader_program::PixelTableProgram(15));
