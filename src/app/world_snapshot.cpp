@@ -427,7 +427,9 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   if (stream.ReadBits(32) != kWorldSnapshotEndTag) return Refuse("no end tag: the stream is damaged or cut short");
   CGameRandom::Get().SetSnapshotWords(words);
   stream.AlignToByte();
-  // The whole snapshot is read: the scripts rebuild what they did not save.
+  // The whole snapshot is read: the scripts rebuild what they did not save;
+  // then the loaded level's expressions the saved game no longer had go.
   CScriptManager::Get().RunPostLoadList();
+  CScriptManager::Get().ReleaseUnsavedAfterLoad();
   return true;
 }

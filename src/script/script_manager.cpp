@@ -207,6 +207,8 @@ void CScriptManager::ResetLevelData() {
   active_.shrink_to_fit();
   release_queue_.clear();
   release_queue_.shrink_to_fit();
+  unsaved_after_load_.clear();
+  unsaved_after_load_.shrink_to_fit();
   // 9.
   ResetTriggerModuleState();
   ResetBehaviourModuleState();
@@ -314,6 +316,26 @@ void CScriptManager::RunReleaseCheck() {
   release_queue_.clear();
 }
 
+void CScriptManager::ReleaseUnsavedAfterLoad() {
+  // The loaded level's callbacks gave way to the saved ones, which name only
+  // saved expressions: what these still count as watchers is stale, and only
+  // holders keep them. Releasing one may leave an operand it held to the
+  // manager alone: that goes too, on the next round (a destroyed entry is
+  // cleared as it goes).
+  bool released = true;
+  while (released) {
+    released = false;
+    for (size_t i = 0; i < unsaved_after_load_.size(); ++i) {
+      CExpression* expression = unsaved_after_load_[i];
+      if (expression == nullptr || expression->GetRefCount() != 1) continue;
+      unsaved_after_load_[i] = nullptr;
+      expression->Release();
+      released = true;
+    }
+  }
+  unsaved_after_load_.clear();
+}
+
 // --- containers -----------------------------------------------------------------
 
 void CScriptManager::OnExpressionCreated(CExpression* expression) {
@@ -327,6 +349,8 @@ void CScriptManager::OnExpressionDestroyed(CExpression* expression) {
   if (expression->IsRegistered()) SwapRemove(active_, expression);
   SwapRemove(expressions_, expression);
   for (CExpression*& entry : release_queue_)
+    if (entry == expression) entry = nullptr;
+  for (CExpression*& entry : unsaved_after_load_)
     if (entry == expression) entry = nullptr;
   if (current_expression_ == expression) current_expression_ = nullptr;
 }

@@ -281,6 +281,10 @@ class CScriptManager {
   void RemoveFromScriptList(CScript* script);
   // Destroys the queued expressions nobody holds or watches any more.
   void RunReleaseCheck();
+  // Once a snapshot's scripts hold what they saved and rebuilt the rest:
+  // destroys the loaded level's expressions the snapshot did not name that
+  // nobody holds any more (and what only they held).
+  void ReleaseUnsavedAfterLoad();
 
   // Flags other subsystems read: the cheat gate of behaviours, the mission's
   // end (set by its endings), and the lock of the interface and input.
@@ -348,6 +352,9 @@ class CScriptManager {
   std::map<uint32_t, std::string> trigger_names_;
   std::vector<CExpression*> expressions_;
   std::vector<CExpression*> release_queue_;
+  // Between a snapshot's expression table and its actions: the loaded
+  // level's own expressions that the snapshot does not name.
+  std::vector<CExpression*> unsaved_after_load_;
   std::vector<CExpression*> active_;
   std::vector<CEventExpression*> events_;
   std::list<CPendingCallback*> pending_;

@@ -173,12 +173,20 @@ bool CScriptManager::SerializeExpressionTable(CBitStream& stream, int pass) {
     return Refuse(fault);
   }
 
+  // The level's own callbacks go before anything reads its operands again
+  // (pass 3): each gives back the watchers it put on its condition through
+  // the operands the condition has now, not those the save gives it.
+  DestroyPendingCallbacks();
   // The expression array in the saved order, then what the level made that
   // the save does not name.
   std::vector<CExpression*> order = table;
   const std::set<CExpression*> named(table.begin(), table.end());
-  for (CExpression* expression : expressions_)
-    if (named.count(expression) == 0) order.push_back(expression);
+  unsaved_after_load_.clear();
+  for (CExpression* expression : expressions_) {
+    if (named.count(expression) != 0) continue;
+    order.push_back(expression);
+    unsaved_after_load_.push_back(expression);
+  }
   expressions_ = std::move(order);
   // The active array exactly as long as read: each registered expression
   // once, in the saved order; unresolved entries drop out.

@@ -28,6 +28,7 @@
 #include "script/manual_trigger.h"
 #include "script/script_registries.h"
 #include "script/script_test_support.h"
+#include "script/timer_trigger.h"
 #include "world/game_object.h"
 
 namespace {
@@ -550,6 +551,58 @@ TEST_F(ScriptSnapshotTest, APendingCallbackFiresAtTheSameRemainingTimeAfterASave
   EXPECT_EQ(script->fired, 0);
   Step();
   EXPECT_EQ(script->fired, 1);
+}
+
+TEST_F(ScriptSnapshotTest, TheFreshLevelsStartCallbacksAndWhatOnlyTheyHeldGiveWayToTheSavedOnes) {
+  constexpr uint32_t kWindow = CrcStringConst("window");
+  // The level's start: a callback waits on the door and the window together,
+  // another on a timer; the always-true trigger is made on the way.
+  const auto start = [&](TestScript* script) {
+    AddManualRecord(kWindow);
+    const CTrigger door = Manager().GetTrigger(kScriptManagerDoor);
+    const CTrigger window = Manager().GetTrigger(kWindow);
+    CManualTrigger::GetAlwaysTrue();
+    script->ScheduleCallback(TestScript::kOnFireCallback, CTrigger(MakeAndExpression(door, window)), 5.0f);
+    script->ScheduleCallback(TestScript::kOnFireCallback, CTimerTrigger::Create(9.0f, false, true, false), 0.0f);
+  };
+  TestScript* script = LoadLevel();
+  start(script);
+  // The saved game dropped both waits and waits on the door alone (an AND of
+  // other operands now takes the dropped one's place in the saved ids), and
+  // on the window's falling edge (where the timer was).
+  ASSERT_TRUE(Manager().CancelCallback(script, TestScript::kOnFireCallback, true));
+  Step();
+  script->ScheduleCallback(TestScript::kOnFireCallback,
+                           CTrigger(MakeAndExpression(Manager().GetTrigger(kScriptManagerDoor),
+                                                      CManualTrigger::GetAlwaysTrue())),
+                           5.0f);
+  script->ScheduleCallback(TestScript::kOnFireCallback,
+                           CTrigger(MakeNotExpression(Manager().GetTrigger(kWindow))), 5.0f);
+  Step();
+  const uint32_t checksum = Manager().ComputeSyncChecksum();
+  const size_t expressions = ExpressionCount();
+  const int window_watchers = Manager().GetTrigger(kWindow).Get()->GetWatcherCount();
+  const int always_watchers = CManualTrigger::AlwaysTrue()->GetWatcherCount();
+  EXPECT_EQ(window_watchers, 1);
+  EXPECT_EQ(always_watchers, 1);
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  Step();
+  const uint32_t next_checksum = Manager().ComputeSyncChecksum();
+
+  ChangeLevel();
+  script = LoadLevel();
+  start(script);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  // Nothing of the fresh start's waits is left: no stray timer, and the
+  // watchers its callback put on the window are given back there.
+  EXPECT_EQ(ExpressionCount(), expressions);
+  EXPECT_EQ(Manager().GetTrigger(kWindow).Get()->GetWatcherCount(), window_watchers);
+  EXPECT_EQ(CManualTrigger::AlwaysTrue()->GetWatcherCount(), always_watchers);
+  EXPECT_EQ(Manager().ComputeSyncChecksum(), checksum);
+  Step();
+  EXPECT_EQ(Manager().ComputeSyncChecksum(), next_checksum);
 }
 
 }  // namespace
