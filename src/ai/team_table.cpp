@@ -150,8 +150,11 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
         const uint32_t id = stream.ReadBits(32);
         if (slots_[slot].team != nullptr) return Refuse("two teams in one slot");
         // The largest id with the flag set would read as an object outside the
-        // scheme, so it is no team's.
-        if (id < 2 || id >= CSerializable::kMaxId || CSerializable::FindById(id) != nullptr) {
+        // scheme, so it is no team's. Above the loaded level's own ids, what
+        // the fresh level made since gives way: the save does not name it.
+        const CSerializable* taken = id >= 2 && id < CSerializable::kMaxId ? CSerializable::FindById(id) : nullptr;
+        if (id < 2 || id >= CSerializable::kMaxId ||
+            (taken != nullptr && (id <= CSerializable::MarkedHighestId() || dynamic_cast<const CAITeam*>(taken) != nullptr))) {
           const CSerializable* holder = id >= 2 && id < CSerializable::kMaxId ? CSerializable::FindById(id) : nullptr;
           LOG_ERROR("ai", "saved team %08X in slot %d: object id %u is %s", name_hash, slot, id,
                     holder != nullptr ? holder->GetClassName() : "out of range");
