@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ai/actor_handle.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
@@ -99,16 +101,39 @@ TEST_F(TeamTableTest, TheTableReadsBackItsTeamsWithTheirSlotsNamesAndIds) {
 
 TEST_F(TeamTableTest, ASavedTableWithATakenOrLargestIdOrTwoTeamsInOneSlotIsRefused) {
   const bool ids = CSerializable::SetIdsOn(true);
-  TestSoldier bystander;  // holds an id the saved team claims
-  CBitBuffer taken(64);
-  taken.WriteBool(true);
-  taken.WriteBits(0, 8);
-  taken.WriteBool(false);
-  taken.WriteBits(1, 32);
-  taken.WriteBits(CSerializable::GetId(&bystander.soldier), 32);
-  ASSERT_TRUE(taken.SetPosition(0));
-  EXPECT_FALSE(Teams().Serialize(taken, 1));
+  const auto claiming = [](uint32_t id) {
+    auto buffer = std::make_unique<CBitBuffer>(64);
+    buffer->WriteBool(true);
+    buffer->WriteBits(0, 8);
+    buffer->WriteBool(false);
+    buffer->WriteBits(1, 32);
+    buffer->WriteBits(id, 32);
+    buffer->SetPosition(0);
+    return buffer;
+  };
+  TestSoldier bystander;  // the level's own: holds an id the saved team claims
+  CSerializable::MarkAllObjects();
+  EXPECT_FALSE(Teams().Serialize(*claiming(CSerializable::GetId(&bystander.soldier)), 1));
   EXPECT_EQ(Teams().TeamCount(), 0);
+  // What the level made since its load is not in the save: its id gives way.
+  TestSoldier newcomer;
+  const uint32_t since = CSerializable::GetId(&newcomer.soldier);
+  ASSERT_GT(since, CSerializable::MarkedHighestId());
+  ASSERT_TRUE(Teams().Serialize(*claiming(since), 1));
+  ASSERT_EQ(Teams().TeamCount(), 1);
+  EXPECT_EQ(CSerializable::GetId(Teams().TeamAt(0)), since);
+  // Not so a saved team's: two teams never share an id.
+  CBitBuffer shared(128);
+  for (uint32_t slot : {0u, 1u}) {
+    shared.WriteBool(true);
+    shared.WriteBits(slot, 8);
+    shared.WriteBool(false);
+    shared.WriteBits(1 + slot, 32);
+    shared.WriteBits(since, 32);
+  }
+  ASSERT_TRUE(shared.SetPosition(0));
+  EXPECT_FALSE(Teams().Serialize(shared, 1));
+  EXPECT_EQ(Teams().TeamCount(), 1);
 
   // The largest id, flagged as every team is, would read as no id at all.
   CBitBuffer largest(64);

@@ -172,8 +172,13 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_GT(static_cast<CTimerTrigger*>(timer.Get())->Elapsed(), 2.0f);
   EXPECT_TRUE(ready.IsTrue());
   EXPECT_FALSE(waits.IsTrue());  // the timer is due, the alarm is not raised
+  // The alarm's rising edge restarts the timer (the reset-trigger record):
+  // the list holds two seconds after the alarm, not at once.
   ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
   Frame(33);
+  EXPECT_LT(static_cast<CTimerTrigger*>(timer.Get())->Elapsed(), 0.1f);
+  EXPECT_FALSE(waits.IsTrue());
+  for (int i = 0; i < 70; ++i) Frame(33);
   EXPECT_TRUE(waits.IsTrue());
   // The console lists the triggers with their values.
   ASSERT_TRUE(ExecuteConsoleCommand("Script.Triggers"));

@@ -288,6 +288,7 @@ void CSerializable::ResetIds() {
   state.head = nullptr;
   state.tail_link = &state.head;
   state.highest_id = 1;
+  state.marked_highest_id = 0;
   state.id_width = kDefaultIdWidth;
   FreeIdTable();
   state.generation += 1;
