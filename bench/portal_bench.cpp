@@ -2,18 +2,32 @@
 // the field's stair opening held by one cover-portal action, whose portal
 // search (the nearest wall, the staircase beyond, the tower's edge across it
 // and the stack side) and stack-point choice (both corners moved to a usable
-// spot, their regions and nearest walls) run again each iteration.
+// spot, their regions and nearest walls) run again each iteration. The same
+// two on a doorway: a hall that opens through a one-metre doorway region
+// into an indoor room, a team of three in the hall.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/team_cover_portal_action.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_outlines.h"
+#include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "physics/physics_manager.h"
+#include "world/game_object.h"
 #include "sample_level_entry.h"
 
 namespace {
@@ -84,5 +98,137 @@ void BM_PortalChooseStackPointSampleLevel(benchmark::State& state) {
   action->Finish(1);
 }
 BENCHMARK(BM_PortalChooseStackPointSampleLevel);
+
+// Hall (x 0..10, z 0..10) opens at x = 10, z 4..6 into Door (x 10..11),
+// which opens into Room (indoor, x 11..21).
+constexpr const char* kDoorway = R"(
+region Hall height 0
+  corner 0 0
+  corner 10 0
+  corner 10 4 flags 0x100
+  corner 10 6
+  corner 10 10
+  corner 0 10
+end
+region Door height 0
+  corner 10 4
+  corner 11 4
+  corner 11 6 flags 0x1
+  corner 10 6
+end
+region Room height 0 flags 0x2
+  corner 11 0
+  corner 21 0
+  corner 21 10
+  corner 11 10
+  corner 11 6 flags 0x1
+  corner 11 4
+end
+)";
+
+struct DoorwayMember {
+  CGameObject unit;
+  CAISoldier soldier;
+};
+
+// The doorway level with a team of three in the hall, west of the doorway,
+// and the team's cover of the doorway queued and not started.
+class TeamAtADoorway {
+ public:
+  TeamAtADoorway() {
+    SetLogLevel(LogLevel::Off);
+    CAITuning::Get().SetDefaults();
+    CAITuning::Get().PostProcess();
+    CPhysicsManager::Get().ShutdownLevel();
+    CPhysicsManager::Get().InitLevel();
+    CNavWorld::Reset(CNavWorld::Get());
+    std::vector<uint8_t> bytes;
+    std::vector<NavOutlineSource> outlines;
+    std::string error;
+    CompileNavSource(kDoorway, "bench", &bytes, &outlines, &error);
+    CNavWorld::Get()->LoadCellFileFromMemory(bytes.data(), bytes.size());
+    CNavWorld::BuildLevelData(CNavWorld::Get());
+    CAIActionManager::Get().ResetForLevel();
+    squad_ = std::make_unique<CAISquad>(CrcString(0, "Allies"));
+    team_ = CAIManager::Get().CreateTeam(0, kAlpha, CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"), squad_.get());
+    for (int m = 0; m < 3; ++m) {
+      members_.push_back(std::make_unique<DoorwayMember>());
+      DoorwayMember& member = *members_.back();
+      member.unit.SetPosition(Vector3{5.0f, 0.0f, 2.0f + static_cast<float>(m)});
+      member.soldier.SetUnit(&member.unit);
+      member.soldier.Init(0);
+      member.soldier.fire_team_slot = 4 - m;
+      team_->AddMember(&member.soldier, m == 0);
+    }
+    CNavRegion* hall = CNavWorld::FindRegionById(CNavWorld::Get(), CrcString(0, "Hall"));
+    for (int i = 0; hall != nullptr && i < hall->GetCellCount(); ++i)
+      if ((hall->GetCell(i)->CellFlags() & 0x100) != 0) door_ = hall->GetCell(i);
+    if (door_ == nullptr) return;
+    goal_.Reset();
+    goal_.point = Vector3{9.8f, 0.0f, 5.0f};
+    goal_.cell = door_;
+    goal_.kind = 5;
+    CAITeamCoverPortalActionRequest request(team_, goal_, false);
+    action_ = static_cast<CAITeamCoverPortalAction*>(
+        CAIActionManager::Get().Find(CAITeamCoverPortalAction::Queue(request)));
+  }
+  ~TeamAtADoorway() {
+    if (action_ != nullptr) action_->Finish(1);
+    squad_->team_handles.Clear();
+    CAIManager::Get().TeardownLevel();
+    members_.clear();
+    squad_.reset();
+    CAIActionManager::Get().Teardown();
+    CAIActionManager::Get().ResetForLevel();
+    CNavWorld::Reset(CNavWorld::Get());
+    CPhysicsManager::Get().ShutdownLevel();
+  }
+  CAITeamCoverPortalAction* Action() const { return action_; }
+  const CAITarget& Goal() const { return goal_; }
+
+ private:
+  std::unique_ptr<CAISquad> squad_;
+  CAITeam* team_ = nullptr;
+  std::vector<std::unique_ptr<DoorwayMember>> members_;
+  CNavCell* door_ = nullptr;
+  CAITarget goal_;
+  CAITeamCoverPortalAction* action_ = nullptr;
+};
+
+void BM_PortalFindPortalDoorway(benchmark::State& state) {
+  TeamAtADoorway doorway;
+  CAITeamCoverPortalAction* action = doorway.Action();
+  if (action == nullptr) {
+    state.SkipWithError("the cover of the doorway was not queued");
+    return;
+  }
+  action->GetRequest().goal = doorway.Goal();
+  if (!action->FindPortal() || action->portal_object == nullptr) {
+    state.SkipWithError("no doorway region found beyond the hall's door");
+    return;
+  }
+  for (auto _ : state) {
+    action->GetRequest().goal = doorway.Goal();
+    benchmark::DoNotOptimize(action->FindPortal());
+  }
+}
+BENCHMARK(BM_PortalFindPortalDoorway);
+
+void BM_PortalChooseStackPointDoorway(benchmark::State& state) {
+  TeamAtADoorway doorway;
+  CAITeamCoverPortalAction* action = doorway.Action();
+  if (action == nullptr) {
+    state.SkipWithError("the cover of the doorway was not queued");
+    return;
+  }
+  const CNavCell* far_edge = action->portal_cell;
+  const CNavCell* beside = action->GetRequest().goal.cell;
+  for (auto _ : state) {
+    CAITeamCoverPortalAction::StackChoice choice;
+    benchmark::DoNotOptimize(action->ChooseStackPoint(far_edge, beside, false, choice));
+    benchmark::DoNotOptimize(choice);
+  }
+}
+BENCHMARK(BM_PortalChooseStackPointDoorway);
 
 }  // namespace
