@@ -7,28 +7,18 @@
 // into an indoor room, a team of three in the hall.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/team_cover_portal_action.h"
 #include "ai/ai_manager.h"
-#include "ai/ai_soldier.h"
-#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
-#include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell.h"
-#include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
-#include "content/nav_source.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
-#include "physics/physics_manager.h"
-#include "world/game_object.h"
 #include "sample_level_entry.h"
+#include "team_on_nav_source.h"
 
 namespace {
 
@@ -69,16 +59,32 @@ CAITeamCoverPortalAction* QueueStairCover(benchmark::State& state, SampleProgram
   return action;
 }
 
+// The portal search of the queued cover, each run from the order's own
+// goal (the search re-aims it).
+void FindPortalEachRun(benchmark::State& state, CAITeamCoverPortalAction* action, const CAITarget& goal) {
+  for (auto _ : state) {
+    action->GetRequest().goal = goal;
+    benchmark::DoNotOptimize(action->FindPortal());
+  }
+}
+
+// The stack-point choice of the queued cover beside the edge it found.
+void ChooseStackPointEachRun(benchmark::State& state, CAITeamCoverPortalAction* action) {
+  const CNavCell* far_edge = action->portal_cell;
+  const CNavCell* beside = action->GetRequest().goal.cell;
+  for (auto _ : state) {
+    CAITeamCoverPortalAction::StackChoice choice;
+    benchmark::DoNotOptimize(action->ChooseStackPoint(far_edge, beside, false, choice));
+    benchmark::DoNotOptimize(choice);
+  }
+}
+
 void BM_PortalFindPortalSampleLevel(benchmark::State& state) {
   SampleProgram program;
   CAITarget goal;
   CAITeamCoverPortalAction* action = QueueStairCover(state, program, goal);
   if (action == nullptr) return;
-  for (auto _ : state) {
-    // The search re-aims the goal: each run starts from the order's own.
-    action->GetRequest().goal = goal;
-    benchmark::DoNotOptimize(action->FindPortal());
-  }
+  FindPortalEachRun(state, action, goal);
   action->Finish(1);
 }
 BENCHMARK(BM_PortalFindPortalSampleLevel);
@@ -88,13 +94,7 @@ void BM_PortalChooseStackPointSampleLevel(benchmark::State& state) {
   CAITarget goal;
   CAITeamCoverPortalAction* action = QueueStairCover(state, program, goal);
   if (action == nullptr) return;
-  const CNavCell* far_edge = action->portal_cell;
-  const CNavCell* beside = action->GetRequest().goal.cell;
-  for (auto _ : state) {
-    CAITeamCoverPortalAction::StackChoice choice;
-    benchmark::DoNotOptimize(action->ChooseStackPoint(far_edge, beside, false, choice));
-    benchmark::DoNotOptimize(choice);
-  }
+  ChooseStackPointEachRun(state, action);
   action->Finish(1);
 }
 BENCHMARK(BM_PortalChooseStackPointSampleLevel);
@@ -126,108 +126,58 @@ region Room height 0 flags 0x2
 end
 )";
 
-struct DoorwayMember {
-  CGameObject unit;
-  CAISoldier soldier;
-};
-
 // The doorway level with a team of three in the hall, west of the doorway,
 // and the team's cover of the doorway queued and not started.
-class TeamAtADoorway {
+class TeamAtADoorway : public TeamOnNavSource {
  public:
-  TeamAtADoorway() {
-    SetLogLevel(LogLevel::Off);
-    CAITuning::Get().SetDefaults();
-    CAITuning::Get().PostProcess();
-    CPhysicsManager::Get().ShutdownLevel();
-    CPhysicsManager::Get().InitLevel();
-    CNavWorld::Reset(CNavWorld::Get());
-    std::vector<uint8_t> bytes;
-    std::vector<NavOutlineSource> outlines;
-    std::string error;
-    CompileNavSource(kDoorway, "bench", &bytes, &outlines, &error);
-    CNavWorld::Get()->LoadCellFileFromMemory(bytes.data(), bytes.size());
-    CNavWorld::BuildLevelData(CNavWorld::Get());
-    CAIActionManager::Get().ResetForLevel();
-    squad_ = std::make_unique<CAISquad>(CrcString(0, "Allies"));
-    team_ = CAIManager::Get().CreateTeam(0, kAlpha, CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"), squad_.get());
-    for (int m = 0; m < 3; ++m) {
-      members_.push_back(std::make_unique<DoorwayMember>());
-      DoorwayMember& member = *members_.back();
-      member.unit.SetPosition(Vector3{5.0f, 0.0f, 2.0f + static_cast<float>(m)});
-      member.soldier.SetUnit(&member.unit);
-      member.soldier.Init(0);
-      member.soldier.fire_team_slot = 4 - m;
-      team_->AddMember(&member.soldier, m == 0);
-    }
+  TeamAtADoorway()
+      : TeamOnNavSource(kDoorway, {{Vector3{5, 0, 2}, 4}, {Vector3{5, 0, 3}, 3}, {Vector3{5, 0, 4}, 2}}) {
     CNavRegion* hall = CNavWorld::FindRegionById(CNavWorld::Get(), CrcString(0, "Hall"));
+    CNavCell* door = nullptr;
     for (int i = 0; hall != nullptr && i < hall->GetCellCount(); ++i)
-      if ((hall->GetCell(i)->CellFlags() & 0x100) != 0) door_ = hall->GetCell(i);
-    if (door_ == nullptr) return;
+      if ((hall->GetCell(i)->CellFlags() & 0x100) != 0) door = hall->GetCell(i);
+    if (door == nullptr) return;
     goal_.Reset();
     goal_.point = Vector3{9.8f, 0.0f, 5.0f};
-    goal_.cell = door_;
+    goal_.cell = door;
     goal_.kind = 5;
-    CAITeamCoverPortalActionRequest request(team_, goal_, false);
+    CAITeamCoverPortalActionRequest request(Team(), goal_, false);
     action_ = static_cast<CAITeamCoverPortalAction*>(
         CAIActionManager::Get().Find(CAITeamCoverPortalAction::Queue(request)));
   }
   ~TeamAtADoorway() {
     if (action_ != nullptr) action_->Finish(1);
-    squad_->team_handles.Clear();
-    CAIManager::Get().TeardownLevel();
-    members_.clear();
-    squad_.reset();
-    CAIActionManager::Get().Teardown();
-    CAIActionManager::Get().ResetForLevel();
-    CNavWorld::Reset(CNavWorld::Get());
-    CPhysicsManager::Get().ShutdownLevel();
   }
-  CAITeamCoverPortalAction* Action() const { return action_; }
+  // The cover, or null with the benchmark skipped when it was not queued.
+  CAITeamCoverPortalAction* Action(benchmark::State& state) const {
+    if (action_ == nullptr) state.SkipWithError("the cover of the doorway was not queued");
+    return action_;
+  }
   const CAITarget& Goal() const { return goal_; }
 
  private:
-  std::unique_ptr<CAISquad> squad_;
-  CAITeam* team_ = nullptr;
-  std::vector<std::unique_ptr<DoorwayMember>> members_;
-  CNavCell* door_ = nullptr;
   CAITarget goal_;
   CAITeamCoverPortalAction* action_ = nullptr;
 };
 
 void BM_PortalFindPortalDoorway(benchmark::State& state) {
   TeamAtADoorway doorway;
-  CAITeamCoverPortalAction* action = doorway.Action();
-  if (action == nullptr) {
-    state.SkipWithError("the cover of the doorway was not queued");
-    return;
-  }
+  CAITeamCoverPortalAction* action = doorway.Action(state);
+  if (action == nullptr) return;
   action->GetRequest().goal = doorway.Goal();
   if (!action->FindPortal() || action->portal_object == nullptr) {
     state.SkipWithError("no doorway region found beyond the hall's door");
     return;
   }
-  for (auto _ : state) {
-    action->GetRequest().goal = doorway.Goal();
-    benchmark::DoNotOptimize(action->FindPortal());
-  }
+  FindPortalEachRun(state, action, doorway.Goal());
 }
 BENCHMARK(BM_PortalFindPortalDoorway);
 
 void BM_PortalChooseStackPointDoorway(benchmark::State& state) {
   TeamAtADoorway doorway;
-  CAITeamCoverPortalAction* action = doorway.Action();
-  if (action == nullptr) {
-    state.SkipWithError("the cover of the doorway was not queued");
-    return;
-  }
-  const CNavCell* far_edge = action->portal_cell;
-  const CNavCell* beside = action->GetRequest().goal.cell;
-  for (auto _ : state) {
-    CAITeamCoverPortalAction::StackChoice choice;
-    benchmark::DoNotOptimize(action->ChooseStackPoint(far_edge, beside, false, choice));
-    benchmark::DoNotOptimize(choice);
-  }
+  CAITeamCoverPortalAction* action = doorway.Action(state);
+  if (action == nullptr) return;
+  ChooseStackPointEachRun(state, action);
 }
 BENCHMARK(BM_PortalChooseStackPointDoorway);
 
