@@ -96,6 +96,11 @@ TEST(PortalProgramRun, ThePadsMoveOrderOntoTheStairOpeningCoversItAndClimbs) {
   // The portal it found is the stair opening.
   EXPECT_TRUE(std::regex_search(run.log, std::regex("portal: team " + team + R"( finds portal \d+ \(stairs\))")))
       << run.log;
+  // Nothing on the way stands in for the drill's own code.
+  for (const char* name : {"stand-in: CAIManager::OrderCoverPortal", "stand-in: CAITeamCoverPortalAction",
+                           "stand-in: CAITeamClimbStairsAction", "stand-in: CAITeamStackAction",
+                           "stand-in: AIGroundIsStairs", "stand-in: AIStrikeFromAnimationEvent"})
+    EXPECT_EQ(run.log.find(name), std::string::npos) << name;
 }
 
 }  // namespace
