@@ -420,3 +420,41 @@ TEST_F(TeamCoverPortalTest, AStacksEndRecordsTheStackAndLowersThePortalCountUnle
 }
 
 }  // namespace
+
+namespace {
+
+// The doorway crossed into the indoor room: the team's leader hands over to
+// a cover window of the opening from the cell he stands by, and the whole
+// team stays until that cover has settled; a leader with no cell of his own
+// hands over nothing, and the cover then ends at once.
+TEST_F(TeamCoverPortalTest, TheCrossingHandsOverToACoverWindowFromTheLeadersCell) {
+  struct Case {
+    bool leader_has_cell;
+    bool handed_over;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.leader_has_cell);
+    CAITeam* team = TeamWithLeaderAt(Vector3{12, 0, 5});
+    CAITeamCoverPortalAction* cover = Cover(team, HallDoor(), Vector3{10, 0, 5});
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(cover->Start());
+    ASSERT_TRUE(cover->portal_cell->IsIndoor());
+    CAISoldier* leader = team->GetLeaderSoldier();
+    ASSERT_NE(leader, nullptr);
+    leader->nav_cell = c.leader_has_cell ? RoomDoor() : nullptr;
+    // The first finish hands over and keeps the whole team waiting.
+    EXPECT_FALSE(cover->Finish(kFinishNormal));
+    EXPECT_NE(cover->state & CAITeamCoverPortalAction::kHandOverQueued, 0u);
+    EXPECT_EQ(team->portal_count, 0);
+    CAIAction* window = Table().Find(cover->cover_actions[0]);
+    EXPECT_EQ(window != nullptr && window->AsTeamCoverWindow() != nullptr, c.handed_over);
+    EXPECT_EQ(cover->slot_done[leader->order_word < 4 ? leader->order_word : 0], c.handed_over);
+    if (!c.handed_over) {
+      // Nothing to wait for: the next finish ends the cover.
+      EXPECT_TRUE(cover->Finish(kFinishNormal));
+      EXPECT_TRUE(cover->IsFinished());
+    }
+  }
+}
+
+}  // namespace
