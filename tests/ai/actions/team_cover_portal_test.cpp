@@ -426,14 +426,24 @@ namespace {
 // The doorway crossed into the indoor room: the team's leader hands over to
 // a cover window of the opening from the cell he stands by, and the whole
 // team stays until that cover has settled; a leader with no cell of his own
-// hands over nothing, and the cover then ends at once.
+// hands over nothing, and the cover then ends at once; nor does a leader
+// whose slot keeps its own watch.
 TEST_F(TeamCoverPortalTest, TheCrossingHandsOverToACoverWindowFromTheLeadersCell) {
   struct Case {
     bool leader_has_cell;
+    int32_t kind;
+    uint32_t formation_flags;
+    int32_t order_word;
     bool handed_over;
+    bool slot_done;
   };
-  for (const Case& c : {Case{true, true}, Case{false, false}}) {
-    SCOPED_TRACE(c.leader_has_cell);
+  // A formation whose slots were already moved into, and an outer slot (not
+  // 2 or 3) of a kind-6 formation: the slot is marked, nothing queued.
+  for (const Case& c : {Case{true, -1, 0, -1, true, true}, Case{false, -1, 0, -1, false, false},
+                        Case{true, -1, CAIFormation::kSlotMoveTried, -1, false, true}, Case{true, 6, 0, 1, false, true},
+                        Case{true, 6, 0, 3, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.leader_has_cell << " " << c.kind << " " << c.formation_flags << " "
+                                    << c.order_word);
     CAITeam* team = TeamWithLeaderAt(Vector3{12, 0, 5});
     CAITeamCoverPortalAction* cover = Cover(team, HallDoor(), Vector3{10, 0, 5});
     ASSERT_NE(cover, nullptr);
@@ -442,13 +452,17 @@ TEST_F(TeamCoverPortalTest, TheCrossingHandsOverToACoverWindowFromTheLeadersCell
     CAISoldier* leader = team->GetLeaderSoldier();
     ASSERT_NE(leader, nullptr);
     leader->nav_cell = c.leader_has_cell ? RoomDoor() : nullptr;
+    if (c.kind >= 0) cover->formation.kind = c.kind;
+    cover->formation.flags |= c.formation_flags;
+    if (c.order_word >= 0) leader->order_word = static_cast<uint16_t>(c.order_word);
+    const int slot = leader->order_word < 4 ? leader->order_word : 0;
     // The first finish hands over and keeps the whole team waiting.
     EXPECT_FALSE(cover->Finish(kFinishNormal));
     EXPECT_NE(cover->state & CAITeamCoverPortalAction::kHandOverQueued, 0u);
     EXPECT_EQ(team->portal_count, 0);
     CAIAction* window = Table().Find(cover->cover_actions[0]);
     EXPECT_EQ(window != nullptr && window->AsTeamCoverWindow() != nullptr, c.handed_over);
-    EXPECT_EQ(cover->slot_done[leader->order_word < 4 ? leader->order_word : 0], c.handed_over);
+    EXPECT_EQ(cover->slot_done[slot], c.slot_done);
     if (!c.handed_over) {
       // Nothing to wait for: the next finish ends the cover.
       EXPECT_TRUE(cover->Finish(kFinishNormal));
