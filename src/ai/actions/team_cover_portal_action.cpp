@@ -386,6 +386,8 @@ bool CAITeamCoverPortalAction::FinishOnce(int interrupted) {
 
 void CAITeamCoverPortalAction::HandOver(CAISoldier* soldier, int index) {
   CNavCell* cell = soldier->nav_cell;
+  // Against a full wall the nearest wall where he stands is asked instead.
+  if (cell != nullptr && cell->IsFullWall()) cell = NearestEdgeAt(soldier->GetPosition());
   if (cell == nullptr) return;
   const int slot = soldier->order_word < 4 ? soldier->order_word : 0;
   slot_done[slot] = true;
