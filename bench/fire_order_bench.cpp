@@ -3,26 +3,16 @@
 // message to the queued automatic fire (the action cleared again each time).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
-#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
-#include "ai/ai_tuning.h"
-#include "ai/nav/nav_cell_file.h"
-#include "ai/nav/nav_outlines.h"
-#include "ai/nav/nav_world.h"
-#include "content/nav_source.h"
-#include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
-#include "physics/physics_manager.h"
-#include "world/game_object.h"
+#include "team_on_nav_source.h"
 
 namespace {
 
@@ -36,56 +26,18 @@ end
 )";
 constexpr int kMembers = 6;
 
-struct Placed {
-  CGameObject unit;
-  CAISoldier soldier;
-};
+// The six soldiers along the room's south side, the first one leading;
+// slots 4 to 0, then 5.
+std::vector<TeamOnNavSource::Member> SixMembers() {
+  std::vector<TeamOnNavSource::Member> members;
+  for (int m = 0; m < kMembers; ++m)
+    members.push_back({Vector3{4.0f + static_cast<float>(m), 0.0f, 5.0f + static_cast<float>(m % 2)}, m < 5 ? 4 - m : 5});
+  return members;
+}
 
-class SixInARoom {
+class SixInARoom : public TeamOnNavSource {
  public:
-  SixInARoom() {
-    SetLogLevel(LogLevel::Off);
-    CAITuning::Get().SetDefaults();
-    CAITuning::Get().PostProcess();
-    CPhysicsManager::Get().ShutdownLevel();
-    CPhysicsManager::Get().InitLevel();
-    CNavWorld::Reset(CNavWorld::Get());
-    std::vector<uint8_t> bytes;
-    std::vector<NavOutlineSource> outlines;
-    std::string error;
-    CompileNavSource(kRoom, "bench", &bytes, &outlines, &error);
-    CNavWorld::Get()->LoadCellFileFromMemory(bytes.data(), bytes.size());
-    CNavWorld::BuildLevelData(CNavWorld::Get());
-    CAIActionManager::Get().ResetForLevel();
-    squad_ = std::make_unique<CAISquad>(CrcString(0, "Allies"));
-    const uint32_t name = CrcString(0, "Alpha");
-    team_ = CAIManager::Get().CreateTeam(0, name, CrcString(name, "_BT0"), CrcString(name, "_BT1"), squad_.get());
-    for (int m = 0; m < kMembers; ++m) {
-      placed_.push_back(std::make_unique<Placed>());
-      Placed& p = *placed_.back();
-      p.unit.SetPosition(Vector3{4.0f + static_cast<float>(m), 0.0f, 5.0f + static_cast<float>(m % 2)});
-      p.soldier.SetUnit(&p.unit);
-      p.soldier.Init(0);
-      p.soldier.fire_team_slot = m < 5 ? 4 - m : 5;
-      team_->AddMember(&p.soldier, m == 0);
-    }
-  }
-  ~SixInARoom() {
-    squad_->team_handles.Clear();
-    CAIManager::Get().TeardownLevel();
-    placed_.clear();
-    squad_.reset();
-    CAIActionManager::Get().Teardown();
-    CAIActionManager::Get().ResetForLevel();
-    CNavWorld::Reset(CNavWorld::Get());
-    CPhysicsManager::Get().ShutdownLevel();
-  }
-  CAITeam* Team() const { return team_; }
-
- private:
-  std::unique_ptr<CAISquad> squad_;
-  CAITeam* team_ = nullptr;
-  std::vector<std::unique_ptr<Placed>> placed_;
+  SixInARoom() : TeamOnNavSource(kRoom, SixMembers()) {}
 };
 
 void BM_CanFireAtSixMembers(benchmark::State& state) {

@@ -545,6 +545,21 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       portal_action->slot_done[3] = true;
       portal_action->state = CAITeamCoverPortalAction::kWholeTeam | CAITeamCoverPortalAction::kStarted;
       made(portal_action, portal);
+      // A team stack as a saved game brings it back: stacked, its facing
+      // and side given.
+      CAITeamStackActionRequest stack(&soldier);
+      stack.stack_point = Vector3{9.8f, 0, 3.8f};
+      stack.facing = Vector3{1, 0, 0};
+      stack.options = CAITeamStackActionRequest::kFacingGiven | CAITeamStackActionRequest::kSideGiven;
+      auto* stack_action = static_cast<CAITeamStackAction*>(CAITeamStackAction::Create());
+      stack_action->GetRequest() = stack;
+      made(stack_action, stack);
+      stack_action->state = CAITeamStackAction::kStacked;
+      stack_action->stack_facing = Vector3{1, 0, 0};
+      stack_action->side = 1;
+      stack_action->edge_distance = 0.5f;
+      stack_action->formation.kind = 9;
+      stack_action->plan.elapsed = 0.25f;
     }
     table.Step();
     soldier.Update(0.033f);

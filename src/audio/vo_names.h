@@ -27,6 +27,8 @@ inline constexpr VOName kVONameFireAck{"fire_ack_bpbbxhw", 0x97F38BC7u};
 inline constexpr VOName kVONameUnderFire{"under_fire_fy1m6tz", kVOUnderFire};
 inline constexpr VOName kVONameCoverOverlooked{"cover_overlooked_apfcf50", kVOCoverOverlooked};
 inline constexpr VOName kVONameStackBroken{"stack_broken", kVOStackBroken};
+// A peek that found nobody.
+inline constexpr VOName kVONameNothingSeen{"nothing_seen_cbu36cu", 0xA6E2CC2Au};
 // A soldier looking after itself: firing back, ducking; a team leader's
 // fragmentation grenade.
 inline constexpr VOName kVONameFiringBack{"firing_back_bvtnnhu", 0xD5F59B03u};
@@ -76,7 +78,8 @@ constexpr bool VONamesHold(const VOName* names, int count) {
 static_assert(VONameHolds(kVONameTakeCover) && VONameHolds(kVONameOrderTaken) && VONameHolds(kVONameGrenadeOut) &&
               VONameHolds(kVONameSmokeOut) && VONameHolds(kVONameFireAck) && VONameHolds(kVONameUnderFire) &&
               VONameHolds(kVONameCoverOverlooked) && VONameHolds(kVONameStackBroken) && VONamesHold(kVONameThreats, 10) &&
-              VONameHolds(kVONameFiringBack) && VONameHolds(kVONameDucking) && VONameHolds(kVONameFragOutLeader));
+              VONameHolds(kVONameFiringBack) && VONameHolds(kVONameDucking) && VONameHolds(kVONameFragOutLeader) &&
+              VONameHolds(kVONameNothingSeen));
 static_assert(VONameHolds(kVORoleLeader) && VONameHolds(kVORoleSoldier) && VONameHolds(kVORoleRifleman) &&
               VONameHolds(kVORoleGrenadier) && VONameHolds(kVORoleAutorifleman) && VONameHolds(kVORoleAlphaTeam) &&
               VONameHolds(kVORoleBravoTeam));

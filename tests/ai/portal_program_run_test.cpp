@@ -1,7 +1,7 @@
 // The game program on the sample "outpost": Alpha ordered (through the
-// console's doorway order, the move order's own step) onto the field's
-// stair opening finds the stair portal and the tower's edge beyond
-// it, stacks beside the opening, climbs the staircase and reserves the
+// console's doorway order, sent as a move order the way the pad's goes, and
+// the move order's own doorway step) onto the field's stair opening finds
+// the stair portal and the tower's edge beyond it, stacks beside the opening, climbs the staircase and reserves the
 // stair region; the team's portal count is back at 0 when the cover ends.
 #include <gtest/gtest.h>
 
@@ -24,13 +24,21 @@ TEST(PortalProgramRun, AlphaOrderedOntoTheStairOpeningStacksAndClimbsTheTower) {
                     "1190:AI.Team Alpha"};
   const ProgramRun run = RunGame("portal_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  // The order became the cover of the stair portal.
-  const size_t sent = run.log.find("AI.Portal: team");
-  ASSERT_NE(sent, std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("queued CAITeamCoverPortalAction", sent), std::string::npos) << run.log;
+  // The console sent a move order onto the portal; the AI manager took it
+  // as the game's message and the move order's doorway step made it the
+  // cover of the stair portal.
+  std::smatch sent;
+  ASSERT_TRUE(std::regex_search(run.log, sent,
+                                std::regex(R"(AI\.Portal: order for team [0-9A-F]{8} onto portal \d+ at \(19\.80, 0\.00, -16\.00\) sent)")))
+      << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  sent[0].str().c_str(),
+                                  "AI manager received TeamMoveOrderMessage",
+                                  "move order: team ",
+                                  "queued CAITeamCoverPortalAction",
+                              });
   std::smatch found;
-  // The search is logged as the order queues the action, before the
-  // command's own line.
+  // The search is logged as the order queues the action.
   const std::string& after = run.log;
   ASSERT_TRUE(std::regex_search(after, found, std::regex(R"(portal: team ([0-9A-F]{8}) finds portal \d+ \(stairs\))")))
       << run.log;
@@ -88,6 +96,11 @@ TEST(PortalProgramRun, ThePadsMoveOrderOntoTheStairOpeningCoversItAndClimbs) {
   // The portal it found is the stair opening.
   EXPECT_TRUE(std::regex_search(run.log, std::regex("portal: team " + team + R"( finds portal \d+ \(stairs\))")))
       << run.log;
+  // Nothing on the way stands in for the drill's own code.
+  for (const char* name : {"stand-in: CAIManager::OrderCoverPortal", "stand-in: CAITeamCoverPortalAction",
+                           "stand-in: CAITeamClimbStairsAction", "stand-in: CAITeamStackAction",
+                           "stand-in: AIGroundIsStairs", "stand-in: AIStrikeFromAnimationEvent"})
+    EXPECT_EQ(run.log.find(name), std::string::npos) << name;
 }
 
 }  // namespace

@@ -126,20 +126,40 @@ TEST_F(SoldierPlacedMovesTest, AStairsBreachNeedsTheStairsAndItsClipAndPlaysAtTh
   // Off the stairs: nothing.
   ASSERT_EQ(s->StairsState(), 0);
   EXPECT_FALSE(s->PlayStairsBreach(point, facing, true));
-  const Vector3 before = s->Position();
-  s->SetStairsState(1);
-  // The set has the left breach up only.
-  EXPECT_FALSE(s->PlayStairsBreach(point, facing, false));
-  EXPECT_EQ(s->Position().x, before.x);
-  ASSERT_TRUE(s->PlayStairsBreach(point, facing, true));
-  EXPECT_EQ(s->QueueHead()->kind, anim_kind::kAction);
-  EXPECT_EQ(s->QueueHead()->clip, Clip(s, "sld1_stairs_breachUPLeft"));
-  EXPECT_FLOAT_EQ(s->Position().x, point.x);
-  EXPECT_NEAR(std::fabs(s->Heading()), 3.1415927f, 1e-5f);
-  EXPECT_TRUE(s->Pose() == 3 || s->PendingPose() == 3);
-  EXPECT_GE(Logged("breaches the stairs up (left)"), 1u);
-  s->SetStairsState(2);
-  EXPECT_FALSE(s->PlayStairsBreach(point, facing, true));
+  // The way the stairs go and the side pick the clip.
+  struct Case {
+    int stairs;
+    bool left;
+    const char* clip;
+    const char* logged;
+  };
+  for (const Case& c : {Case{1, true, "sld1_stairs_breachUPLeft", "breaches the stairs up (left)"},
+                        Case{1, false, "sld1_stairs_breachUPRight", "breaches the stairs up (right)"},
+                        Case{2, true, "sld1_stairs_breachDOWNLeft", "breaches the stairs down (left)"},
+                        Case{2, false, "sld1_stairs_breachDOWNRight", "breaches the stairs down (right)"}}) {
+    SCOPED_TRACE(c.clip);
+    s->SetStairsState(c.stairs);
+    ASSERT_TRUE(s->PlayStairsBreach(point, facing, c.left));
+    EXPECT_EQ(s->QueueHead()->kind, anim_kind::kAction);
+    EXPECT_EQ(s->QueueHead()->clip, Clip(s, c.clip));
+    EXPECT_FLOAT_EQ(s->Position().x, point.x);
+    EXPECT_NEAR(std::fabs(s->Heading()), 3.1415927f, 1e-5f);
+    EXPECT_TRUE(s->Pose() == 3 || s->PendingPose() == 3);
+    EXPECT_GE(Logged(c.logged), 1u);
+  }
+  ReturnToShell();
+  // The range's soldiers have no breach clips: nothing plays and the
+  // soldier stays where he stands.
+  EnterGame("range");
+  CSoldier* r = nullptr;
+  for (CHuman* human : CWorldRegistry::Get().characters)
+    if (r == nullptr && human->IsType(kTypeCSoldier)) r = static_cast<CSoldier*>(human);
+  ASSERT_NE(r, nullptr);
+  r->SetStairsState(1);
+  const Vector3 before = r->Position();
+  EXPECT_FALSE(r->PlayStairsBreach(Beside(r, 1.0f), facing, true));
+  EXPECT_EQ(r->Position().x, before.x);
+  EXPECT_EQ(r->Position().z, before.z);
 }
 
 TEST_F(SoldierPlacedMovesTest, TheHoldClipByNameComesFromTheSoldiersSetOrTheFallbackSet) {

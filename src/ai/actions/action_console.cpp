@@ -6,8 +6,10 @@
 //   AI.BuddyMove NAME X Y Z     the fire team moves to the point behind its
 //                               point man, firing round a corner there
 //   AI.Portal NAME X Y Z        the fire team covers the doorway or stair
-//                               opening nearest the point (within 2): the
-//                               move order's doorway step onto that portal
+//                               opening nearest the point (within 2): a
+//                               move order onto that portal, sent as the
+//                               pad's order goes, whose doorway step queues
+//                               the cover
 //   AI.TakeCover NAME [X Y Z]   the team takes cover (round the point)
 //   AI.Halt NAME                the team halts
 //   AI.TeamReload NAME          the fire team reloads, member by member
@@ -36,6 +38,7 @@
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/ray_probe.h"
+#include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/ai_manager.h"
@@ -48,6 +51,8 @@
 #include "ai/nav/nav_world.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/math/segment_tests.h"
+#include "net/game_messages.h"
 #include "net/net_session.h"
 #include "world/console_name_hash.h"
 #include "world/game_object.h"
@@ -173,22 +178,26 @@ void Portal(CConsole& console, uint32_t) {
     console.Print("AI.Portal: no doorway or stair opening near (%.2f, %.2f, %.2f)", point.x, point.y, point.z);
     return;
   }
-  CAITarget target;
-  target.Reset();
-  target.point = point;
-  target.cell = cell;
-  target.kind = 5;
-  target.index = -1;
-  CAIManager& ai = CAIManager::Get();
-  const bool ordered = ai.OrderCoverPortal(target, CActorHandle::FromActor(team));
-  const CAIAction* action = ordered ? CAIActionManager::Get().Find(ai.last_move_order.action) : nullptr;
-  if (action == nullptr) {
-    console.Print("AI.Portal: team %08X refused the order onto portal %u", team->name_hash, cell->Id());
-    LOG_INFO("ai", "AI.Portal: team %08X refused the order onto portal %u", team->name_hash, cell->Id());
-    return;
-  }
-  console.Print("AI.Portal: team %08X queued %s onto portal %u", team->name_hash, action->GetClassName(), cell->Id());
-  LOG_INFO("ai", "AI.Portal: team %08X queued %s onto portal %u", team->name_hash, action->GetClassName(), cell->Id());
+  // The order goes to the point of the portal nearest the given one, a
+  // little way back into the region, so that the move order's wall snap
+  // lands on that portal.
+  constexpr float kIntoRegion = 0.2f;
+  const Vector4 at{point.x, point.y, point.z, 1.0f};
+  const Vector4 a{cell->A().x, cell->A().y, cell->A().z, 1.0f};
+  const Vector4 b{cell->B().x, cell->B().y, cell->B().z, 1.0f};
+  Vector4 on{};
+  ClosestPointOnSegment(&on, &a, &at, &b);
+  const Vector3 side = SegmentSideDirection(cell);
+  const Vector3 destination{on.x + kIntoRegion * side.x, point.y, on.z + kIntoRegion * side.z};
+  const Vector3 none{0.0f, 0.0f, 0.0f};
+  constexpr uint32_t kPlainMove = 0;
+  constexpr uint32_t kNoCursorZone = 0xFFFFFFFFu;
+  const bool sent = SendGameMessage1(none, none, nullptr, team->name_hash, kPlainMove, -1, destination, false, false,
+                                     nullptr, kNoCursorZone);
+  console.Print("AI.Portal: order for team %08X onto portal %u at (%.2f, %.2f, %.2f) %s", team->name_hash, cell->Id(),
+                destination.x, destination.y, destination.z, sent ? "sent" : "not sent");
+  LOG_INFO("ai", "AI.Portal: order for team %08X onto portal %u at (%.2f, %.2f, %.2f) %s", team->name_hash,
+           cell->Id(), destination.x, destination.y, destination.z, sent ? "sent" : "not sent");
 }
 
 void TakeCover(CConsole& console, uint32_t) {

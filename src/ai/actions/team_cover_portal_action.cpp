@@ -386,9 +386,18 @@ bool CAITeamCoverPortalAction::FinishOnce(int interrupted) {
 
 void CAITeamCoverPortalAction::HandOver(CAISoldier* soldier, int index) {
   CNavCell* cell = soldier->nav_cell;
+  // Against a full wall the nearest wall where he stands is asked instead.
+  if (cell != nullptr && cell->IsFullWall()) cell = NearestEdgeAt(soldier->GetPosition());
   if (cell == nullptr) return;
   const int slot = soldier->order_word < 4 ? soldier->order_word : 0;
   slot_done[slot] = true;
+  // The outer slots of a kind-6 formation that did not cross, and every slot
+  // of a formation whose members have already been moved into their slots,
+  // keep their own watch: nothing is queued for them.
+  constexpr int32_t kKindWedge = 6;
+  if ((formation.kind == kKindWedge && slot != 2 && slot != 3 && (state & kCrossing) == 0) ||
+      (formation.flags & CAIFormation::kSlotMoveTried) != 0)
+    return;
   CAITarget target;
   target.Reset();
   target.point = soldier->GetPosition();

@@ -46,7 +46,7 @@ region Door height 0
 end
 region Room height 0 flags 0x2
   corner 11 0
-  corner 21 0
+  corner 21 0 flags 0x40 height 12
   corner 21 10
   corner 11 10
   corner 11 6 flags 0x1
@@ -103,6 +103,7 @@ class TeamCoverPortalTest : public AITest {
   static CNavCell* HallDoor() { return CellFrom("Hall", 10, 4, 10, 6); }
   static CNavCell* RoomDoor() { return CellFrom("Room", 11, 6, 11, 4); }
   static CNavCell* HallStairs() { return CellFrom("Hall", 6, 10, 4, 10); }
+  static CNavCell* RoomEastWall() { return CellFrom("Room", 21, 0, 21, 10); }
 
   // A fire team (a new name each time) of three standing at the point.
   CAITeam* TeamWithLeaderAt(const Vector3& at) {
@@ -416,6 +417,75 @@ TEST_F(TeamCoverPortalTest, AStacksEndRecordsTheStackAndLowersThePortalCountUnle
     EXPECT_EQ(team->portal_count, c.recorded ? 0 : 1) << c.options << c.interrupted;
     EXPECT_EQ(team->stored_mode, c.recorded ? CAITeamCoverPortalAction::kKindIndoor : 0u) << c.options;
     EXPECT_FLOAT_EQ(team->stored_point.z, c.recorded ? 3.8f : 0.0f) << c.options;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The doorway crossed into the indoor room: the team's leader hands over to
+// a cover window of the opening from the cell he stands by, and the whole
+// team stays until that cover has settled; a leader with no cell of his own
+// hands over nothing, and the cover then ends at once; nor does a leader
+// whose slot keeps its own watch. A leader whose cell is a full wall watches
+// from the wall nearest where he stands.
+TEST_F(TeamCoverPortalTest, TheCrossingHandsOverToACoverWindowFromTheLeadersCell) {
+  struct Case {
+    bool leader_has_cell;
+    int32_t kind;
+    uint32_t formation_flags;
+    int32_t order_word;
+    bool handed_over;
+    bool slot_done;
+    bool against_full_wall = false;
+  };
+  // A formation whose slots were already moved into, and an outer slot (not
+  // 2 or 3) of a kind-6 formation: the slot is marked, nothing queued.
+  for (const Case& c : {Case{true, -1, 0, -1, true, true}, Case{false, -1, 0, -1, false, false},
+                        Case{true, -1, CAIFormation::kSlotMoveTried, -1, false, true}, Case{true, 6, 0, 1, false, true},
+                        Case{true, 6, 0, 3, true, true}, Case{true, -1, 0, -1, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.leader_has_cell << " " << c.kind << " " << c.formation_flags << " "
+                                    << c.order_word << " " << c.against_full_wall);
+    CAITeam* team = TeamWithLeaderAt(Vector3{12, 0, 5});
+    CAITeamCoverPortalAction* cover = Cover(team, HallDoor(), Vector3{10, 0, 5});
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(cover->Start());
+    ASSERT_TRUE(cover->portal_cell->IsIndoor());
+    CAISoldier* leader = team->GetLeaderSoldier();
+    ASSERT_NE(leader, nullptr);
+    leader->nav_cell = c.leader_has_cell ? (c.against_full_wall ? RoomEastWall() : RoomDoor()) : nullptr;
+    if (c.kind >= 0) cover->formation.kind = c.kind;
+    cover->formation.flags |= c.formation_flags;
+    if (c.order_word >= 0) leader->order_word = static_cast<uint16_t>(c.order_word);
+    const int slot = leader->order_word < 4 ? leader->order_word : 0;
+    // The first finish hands over and keeps the whole team waiting.
+    EXPECT_FALSE(cover->Finish(kFinishNormal));
+    EXPECT_NE(cover->state & CAITeamCoverPortalAction::kHandOverQueued, 0u);
+    EXPECT_EQ(team->portal_count, 0);
+    CAIAction* window = Table().Find(cover->cover_actions[0]);
+    EXPECT_EQ(window != nullptr && window->AsTeamCoverWindow() != nullptr, c.handed_over);
+    // The cover watches from the leader's cell; against the room's full east
+    // wall ten metres off, from the wall nearest where he stands: one of the
+    // room's west walls beside the doorway, a metre from him.
+    if (c.handed_over && window != nullptr && window->AsTeamCoverWindow() != nullptr) {
+      const CNavCell* from = static_cast<CAITeamCoverWindowAction*>(window)->GetRequest().goal.cell;
+      ASSERT_NE(from, nullptr);
+      if (c.against_full_wall) {
+        EXPECT_NE(from, RoomEastWall());
+        EXPECT_EQ(from->Region(), Region("Room"));
+        EXPECT_EQ(from->A().x, 11.0f);
+        EXPECT_EQ(from->B().x, 11.0f);
+      } else {
+        EXPECT_EQ(from, RoomDoor());
+      }
+    }
+    EXPECT_EQ(cover->slot_done[slot], c.slot_done);
+    if (!c.handed_over) {
+      // Nothing to wait for: the next finish ends the cover.
+      EXPECT_TRUE(cover->Finish(kFinishNormal));
+      EXPECT_TRUE(cover->IsFinished());
+    }
   }
 }
 
