@@ -14,13 +14,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "game_test_paths.h"
-#include "platform/graphics/gl/golden_image.h"
-#include "platform/graphics/gl/software_gl.h"
 #include "script/posted_text_line.h"
 #include "shell/program_run_support.h"
+#include "shell/run_picture.h"
 
 namespace {
 
@@ -73,10 +71,7 @@ TEST(TrainingProgramRun, TheExitOpensTheClosingObjectiveThatTheCursorInformation
   setup.arguments = "--video offscreen --screenshot training.png";
   setup.home = home;
   const ProgramRun run = RunGame("training_objective_run", setup);
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-  std::string error;
-  const bool read = platform::ReadPngFile((home / "training.png").string(), &pixels, &width, &height, &error);
+  const RunPicture picture = ReadRunPicture(home / "training.png");
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
@@ -90,15 +85,7 @@ TEST(TrainingProgramRun, TheExitOpensTheClosingObjectiveThatTheCursorInformation
   EXPECT_EQ(run.log.rfind(opened, exit), std::string::npos) << run.log;
   ExpectStepsInOrder(run.log.substr(exit), {opened.c_str(), shown.c_str()});
   EXPECT_EQ(run.log.rfind(shown, exit), std::string::npos) << run.log;
-  if (run.log.find("video: offscreen") == std::string::npos) {
-    if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
-    GTEST_SKIP() << "no offscreen OpenGL here";
-  }
-  ASSERT_TRUE(read) << error;
-  ASSERT_EQ(width, 640u);
-  size_t differing = 0;
-  for (uint32_t p : pixels) differing += (p & 0xFFFFFFu) != (pixels[0] & 0xFFFFFFu);
-  EXPECT_GT(differing, pixels.size() / 4);
+  ExpectDrawnRunPicture(run, picture);
 }
 
 TEST(TrainingProgramRun, WithoutThePadOnlyTheGPSStepHappens) {
