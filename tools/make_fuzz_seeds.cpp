@@ -1000,7 +1000,11 @@ void ScriptShareSeeds() {
     manager.Update(0.033f);
     ClearRecentExplosions();
   }
-  Save("script_manager_share", "event_and_presentation_triggers.bin", WriteScriptShare());
+  const Bytes presentation = WriteScriptShare();
+  Save("script_manager_share", "event_and_presentation_triggers.bin", presentation);
+  // The same share ending inside the triggers' last pass.
+  Save("script_manager_share", "event_and_presentation_triggers_cut.bin",
+       Bytes(presentation.begin(), presentation.begin() + static_cast<std::ptrdiff_t>(presentation.size() * 3 / 4)));
 
   // The unit and combat triggers, every one watched by the default script
   // and stepped three times (the line-of-sight countdown mid-way), over
