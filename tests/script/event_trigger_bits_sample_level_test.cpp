@@ -12,9 +12,7 @@
 #include "app/level/sample_level_log_test.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
-#include "script/action_trigger.h"
 #include "script/event_trigger_waits.h"
-#include "script/level_state_triggers.h"
 #include "script/move_done_triggers.h"
 #include "script/script_registries.h"
 
@@ -67,13 +65,6 @@ TEST_F(EventTriggerBitsSampleLevelTest, EachClassWritesItsPinnedBitsAndReadsThem
   EnterGame("outpost");
   for (int frame = 0; frame < 3; ++frame) Frame(33);
   std::vector<CTrigger> triggers = event_trigger_waits::EachClass();
-  triggers.push_back(CAnimationTrigger::Create(CrcString(0, "fan")));
-  triggers.push_back(CCinematicTrigger::Create(0x12345));
-  triggers.push_back(CCinematicKilledTrigger::Create(7));
-  triggers.push_back(CCinematicPausedTrigger::Create(0xFFFF));
-  triggers.push_back(COngoingDialogTrigger::Create(2));
-  triggers.push_back(CSpecialAssetTrigger::Create());
-  triggers.push_back(CActionTrigger::Create(CAIActionHandle{}));
   triggers.push_back(CAIMoveActionDoneTrigger::Create(CrcString(0, "soldier_a"), Vector3{1.0f, 0.0f, 2.0f},
                                                       Vector3{0.0f, 0.0f, 1.0f}, 1.5f, 0.5f, 3));
   triggers.push_back(CAIMoveFormationDoneTrigger::Create(Vector3{-4.0f, 0.0f, -7.5f}, CrcString(0, "Alpha"), 4.0f));

@@ -1,7 +1,8 @@
 // A whole-world snapshot taken while the level script waits on a trigger of
-// each event, player and unit-state class reads into a fresh load of
-// "outpost" and runs on with the same script checksum, frame for frame, as
-// the unsaved run, the triggers keeping their values and fields.
+// each event, player, interface, presentation and action class reads into a
+// fresh load of "outpost" and runs on with the same script checksum, frame
+// for frame, as the unsaved run, the triggers keeping their values and
+// fields.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// A trigger of each event, player, interface and unit-state class, made on
+// A trigger of each event, player, interface, presentation and action class, made on
 // the sample level "outpost" as its level script would wait on it, for the
 // tests that save, load and leave the level with all of them waiting.
 #include <vector>
@@ -7,12 +7,14 @@
 #include "ai/ai_actor.h"
 #include "characters/soldier.h"
 #include "core/text/crc_string.h"
+#include "script/action_trigger.h"
 #include "script/boarding_triggers.h"
 #include "script/casevac_point_triggers.h"
 #include "script/cinematic_triggers.h"
 #include "script/cursor_direction_triggers.h"
 #include "script/explosion_trigger.h"
 #include "script/grenade_thrown_trigger.h"
+#include "script/level_state_triggers.h"
 #include "script/player_interface_triggers.h"
 #include "script/player_team_triggers.h"
 #include "script/spawning_done_trigger.h"
@@ -69,6 +71,14 @@ inline std::vector<CTrigger> EachClass() {
       CAIGrenadeThrownTrigger::Create(2, nullptr, CAIGrenadeThrownTrigger::kNoPlane),
       CCASEVACFreeTrigger::Create(0),
       CCASEVACWoundedTrigger::Create(0),
+      // The presentation and action classes the behaviours make in play.
+      CAnimationTrigger::Create(CrcString(0, "fan")),
+      CCinematicTrigger::Create(0x12345),
+      CCinematicKilledTrigger::Create(7),
+      CCinematicPausedTrigger::Create(0xFFFF),
+      COngoingDialogTrigger::Create(2),
+      CSpecialAssetTrigger::Create(),
+      CActionTrigger::Create(CAIActionHandle{}),
   };
 }
 
