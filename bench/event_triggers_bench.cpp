@@ -1,7 +1,8 @@
 // One script-manager step over 200 watched explosion and cursor triggers:
 // explosion triggers at points of a 40 m square, of every kind filter, over
 // twenty recent explosions, and grenade-destination, cursor, view and
-// cursor-locator triggers that read this console's cursors and view.
+// cursor-locator, unsafe-grenade and training-exit triggers that read this
+// console's cursors, view and fire teams.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -15,6 +16,8 @@
 #include "script/player_team_triggers.h"
 #include "script/recent_explosions.h"
 #include "script/script_manager.h"
+#include "script/training_exit_trigger.h"
+#include "script/unsafe_grenade_trigger.h"
 
 namespace {
 
@@ -37,11 +40,16 @@ void BM_ExplosionAndCursorTriggersFrame(benchmark::State& state) {
       case 2: triggers.push_back(CGrenadeDestinationTrigger::Create(CrcString(i, "bench_box"))); break;
       default:
         // The cursor triggers in turn: the fire-sector cursor open, the view
-        // towards a point, the command cursor over a named point.
-        if (i % 12 == 3) {
+        // towards a point, an aim near a fire team's leader, the command
+        // cursor in the exit area, the command cursor over a named point.
+        if (i % 20 == 3) {
           triggers.push_back(CFireSectorCursorTrigger::Create());
-        } else if (i % 12 == 7) {
+        } else if (i % 20 == 7) {
           triggers.push_back(CCameraDirectionTrigger::Create(at, 0.5f));
+        } else if (i % 20 == 11) {
+          triggers.push_back(CUnsafeGrenadeTrigger::Create());
+        } else if (i % 20 == 15) {
+          triggers.push_back(CTrainingExitTrigger::Create());
         } else {
           triggers.push_back(CCursorLocatorTrigger::CreateByName(CrcString(i, "bench_point"), 6, 1.5f));
         }

@@ -100,7 +100,17 @@
 #include "platform/physics/kit_mesh.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/action_trigger.h"
+#include "script/boarding_triggers.h"
 #include "script/casevac_point_triggers.h"
+#include "script/cinematic_triggers.h"
+#include "script/explosion_trigger.h"
+#include "script/level_state_triggers.h"
+#include "script/player_interface_triggers.h"
+#include "script/player_team_triggers.h"
+#include "script/recent_explosions.h"
+#include "script/spawning_done_trigger.h"
+#include "script/unit_triggers.h"
 #include "script/casualties_trigger.h"
 #include "script/combat_state_triggers.h"
 #include "script/cursor_direction_triggers.h"
@@ -956,6 +966,60 @@ void ScriptShareSeeds() {
     manager.Update(0.033f);
   }
   Save("script_manager_share", "interface_exit_triggers.bin", WriteScriptShare());
+
+  // The explosion, player-team, boarding, casualty, cinematic, screen,
+  // interface, animation and action triggers waited on, the point explosion
+  // trigger having taken a record, over units and teams the level does not
+  // hold.
+  SetUpScriptLevel();
+  {
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    ClearRecentExplosions();
+    CRecentExplosion blast;
+    blast.position = Vector3{1.0f, 0.0f, 1.0f};
+    blast.radius_squared = 16.0f;
+    blast.kind = 9;
+    AddRecentExplosion(blast);
+    const CTrigger waits[] = {
+        CExplosionTrigger::CreateAtPoint(Vector3{1.5f, 0.0f, 1.0f}, 4.0f, 9),
+        CExplosionTrigger::CreateForGroupFrom(CrcStringConst("Alpha"), 5.0f, CExplosionTrigger::kAnyKind, nullptr),
+        CSpawningDoneTrigger::Create(0x12345),
+        CCurrentTeamTrigger::Create(CrcStringConst("Alpha")),
+        CCameraFocusTrigger::Create(CrcStringConst("Bravo")),
+        CIssueCommandTrigger::Create(7, 0, true),
+        CGrenadeDestinationTrigger::Create(CrcStringConst("yard_gps")),
+        CEquippedTrigger::Create(nullptr, CrcStringConst("M4")),
+        CCasevacTrigger::Create(nullptr),
+        CPickUpTrigger::Create(5),
+        CHumveeEnterTrigger::Create(nullptr, true),
+        CM923ExitTrigger::Create(nullptr),
+        CCinematicTrigger::Create(0x12345),
+        CCinematicKilledTrigger::Create(7),
+        CCinematicPausedTrigger::Create(0xFFFF),
+        COngoingDialogTrigger::Create(2),
+        CCinematicLoadedTrigger::Create(3),
+        CBordersActiveTrigger::Create(),
+        CFadingTrigger::Create(),
+        CEventCameraMovingTrigger::Create(),
+        CSpecialAssetTrigger::Create(),
+        CFireSectorCursorTrigger::Create(),
+        CM203CursorTrigger::Create(),
+        CGrenadeCursorTrigger::Create(),
+        CMovementCursorActiveTrigger::Create(),
+        CGPSTrigger::Create(),
+        CSoldierModeTrigger::Create(),
+        CAnimationTrigger::Create(CrcStringConst("fan")),
+        CActionTrigger::Create(CAIActionHandle{}),
+    };
+    for (const CTrigger& wait : waits) script->ScheduleCallback(callback, wait, 1.0f);
+    manager.Update(0.033f);
+    ClearRecentExplosions();
+  }
+  const Bytes presentation = WriteScriptShare();
+  Save("script_manager_share", "event_and_presentation_triggers.bin", presentation);
+  // The same share ending inside the triggers' last pass.
+  Save("script_manager_share", "event_and_presentation_triggers_cut.bin",
+       Bytes(presentation.begin(), presentation.begin() + static_cast<std::ptrdiff_t>(presentation.size() * 3 / 4)));
 
   // The unit and combat triggers, every one watched by the default script
   // and stepped three times (the line-of-sight countdown mid-way), over

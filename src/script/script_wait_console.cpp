@@ -212,6 +212,14 @@ CTrigger BuildForEvent(const WaitArguments& args) {
   return args.Int(0, id) ? Trigger::Create(id) : CTrigger();
 }
 
+// EVENT_ID: a cinematic event, 0 to 0xFFFF (the triggers keep and save 16
+// bits, so a larger id would come back from a save as another event).
+template <class Trigger>
+CTrigger BuildForCinematicEvent(const WaitArguments& args) {
+  int id = -1;
+  return args.Count() == 1 && args.Int(0, id) && id >= 0 && id <= 0xFFFF ? Trigger::Create(id) : CTrigger();
+}
+
 // --- the unit and combat triggers -------------------------------------------
 
 // UNIT [SWITCH]: a unit, and the class's flag (its default when absent).
@@ -372,8 +380,8 @@ constexpr WaitClass kWaitClasses[] = {
     {"CIssueCommandTrigger", "LOCK_INDEX [TEAM] [REFUSED]", BuildIssueCommand},
     {"CGrenadeDestinationTrigger", "BOX", BuildGrenadeDestination},
     {"CEquippedTrigger", "UNIT WEAPON", BuildEquipped},
-    {"CCinematicTrigger", "EVENT_ID", BuildForEvent<CCinematicTrigger>},
-    {"CCinematicLoadedTrigger", "EVENT_ID", BuildForEvent<CCinematicLoadedTrigger>},
+    {"CCinematicTrigger", "EVENT_ID (0 to 65535)", BuildForCinematicEvent<CCinematicTrigger>},
+    {"CCinematicLoadedTrigger", "EVENT_ID (0 to 65535)", BuildForCinematicEvent<CCinematicLoadedTrigger>},
     {"CBordersActiveTrigger", "", BuildPlain<CBordersActiveTrigger>},
     {"CFadingTrigger", "", BuildPlain<CFadingTrigger>},
     {"CEventCameraMovingTrigger", "", BuildPlain<CEventCameraMovingTrigger>},

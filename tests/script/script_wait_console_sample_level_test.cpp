@@ -104,6 +104,11 @@ TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
       {"Script.Wait tAlphaBlast CExplosionTrigger nobody 3", "usage: Script.Wait MANUAL CExplosionTrigger"},
       {"Script.Wait tAlphaBlast CIssueCommandTrigger 40", "usage: Script.Wait MANUAL CIssueCommandTrigger"},
       {"Script.Wait tAlphaBlast CFadingTrigger extra", "usage: Script.Wait MANUAL CFadingTrigger"},
+      // a cinematic event id is kept in 16 bits: a larger one, or none, is refused
+      {"Script.Wait tAlphaBlast CCinematicTrigger 65536", "usage: Script.Wait MANUAL CCinematicTrigger"},
+      {"Script.Wait tAlphaBlast CCinematicTrigger -1", "usage: Script.Wait MANUAL CCinematicTrigger"},
+      {"Script.Wait tAlphaBlast CCinematicLoadedTrigger 74565", "usage: Script.Wait MANUAL CCinematicLoadedTrigger"},
+      {"Script.Wait tAlphaBlast CCinematicLoadedTrigger 3 4", "usage: Script.Wait MANUAL CCinematicLoadedTrigger"},
       {"Script.Wait tAlphaBlast CUnsafeGrenadeTrigger 3", "usage: Script.Wait MANUAL CUnsafeGrenadeTrigger"},
       {"Script.Wait tAlphaBlast CCursorLocatorTrigger no_point", "usage: Script.Wait MANUAL CCursorLocatorTrigger"},
       {"Script.Wait tAlphaBlast CCursorLocatorTrigger yard_centre 6 -1", "usage: Script.Wait MANUAL CCursorLocatorTrigger"},
@@ -140,6 +145,10 @@ TEST_F(ScriptWaitConsoleTest, RefusalsNameWhatIsWrong) {
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tGateGunnerSpawned CSpawningDoneTrigger enemy_2"));
   EXPECT_EQ(Logged("waits on CSpawningDoneTrigger to set tGateGunnerSpawned"), 1u) << LogText();
+  // The largest cinematic event id a save keeps is taken.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Wait tAlphaBlast CCinematicTrigger 65535"));
+  EXPECT_EQ(Logged("waits on CCinematicTrigger to set tAlphaBlast"), 1u) << LogText();
   Quit();
 }
 

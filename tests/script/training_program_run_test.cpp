@@ -5,15 +5,20 @@
 // training.txt walks the cursor onto the spot, sends Alpha there and, with
 // Alpha on the spot, confirms the parked cursor over the exit area that the
 // placed cursor opened. Each trigger turns true in that order and sets its
-// manual trigger, whose message behaviour posts its text. Without the pad
-// only the GPS step happens.
+// manual trigger, whose message behaviour posts its text; the exit opens
+// the drill's closing objective, which the cursor information shows in the
+// run's last picture. Without the pad only the GPS step
+// happens.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 
 #include "game_test_paths.h"
 #include "script/posted_text_line.h"
 #include "shell/program_run_support.h"
+#include "shell/run_picture.h"
 
 namespace {
 
@@ -56,6 +61,31 @@ TEST(TrainingProgramRun, EachStepOfTheDrillTurnsItsTriggerTrueInTurn) {
                                // the parked cursor confirmed over the exit
                                "the CTrainingExitTrigger waited on is true",
                                "level trigger range_training_exit (Manual, CExpression) turned true", exit.c_str()});
+}
+
+TEST(TrainingProgramRun, TheExitOpensTheClosingObjectiveThatTheCursorInformationShows) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("training_objective_run_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup setup = TrainingSetup();
+  setup.script_path = std::string(GAME_TEST_BINARY_DIR "/data/") + "training.txt";
+  setup.arguments = "--video offscreen --screenshot training.png";
+  setup.home = home;
+  const ProgramRun run = RunGame("training_objective_run", setup);
+  const RunPicture picture = ReadRunPicture(home / "training.png");
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string opened = "objective " + NameHashInLog("range_training_done") + " opened (text " +
+                             NameHashInLog("range.training.done") + ")";
+  const std::string shown = "cursor information: objective " + NameHashInLog("range_training_done").substr(2) + " shown";
+  // Not open before the exit; opened by it, and shown by the cursor
+  // information.
+  const size_t exit = run.log.find("level trigger range_training_exit (Manual, CExpression) turned true");
+  ASSERT_NE(exit, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.rfind(opened, exit), std::string::npos) << run.log;
+  ExpectStepsInOrder(run.log.substr(exit), {opened.c_str(), shown.c_str()});
+  EXPECT_EQ(run.log.rfind(shown, exit), std::string::npos) << run.log;
+  ExpectDrawnRunPicture(run, picture);
 }
 
 TEST(TrainingProgramRun, WithoutThePadOnlyTheGPSStepHappens) {

@@ -21,9 +21,11 @@ TEST(SpawnCaptureProgramRun, TheRangesGateIsBlockedAndShowsItsScoreObjectiveOnce
   const ProgramRun run = RunGame("range_capture_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   // The log names the node by its hash; the steps are matched by wording.
+  // The training drill's closing objective is listed from the start, not
+  // active until the drill's exit.
   ExpectStepsInOrder(run.log, {
                                   "owner no faction",
-                                  "0 objectives, 0 active",
+                                  "1 objectives, 0 active",
                                   "spawn node",
                                   " blocked: 2 cells leading in",
                                   "score objective",
@@ -32,7 +34,7 @@ TEST(SpawnCaptureProgramRun, TheRangesGateIsBlockedAndShowsItsScoreObjectiveOnce
                                   "owner a faction",
                                   "in use, blocked, score objective shown",
                                   "Bring the flag to the gate.",
-                                  "1 objectives, 1 active",
+                                  "2 objectives, 1 active",
                               });
   // Before the trigger the gate is neither blocked nor a scoring place.
   const size_t set = run.log.find(" blocked: 2 cells leading in");
