@@ -1,5 +1,7 @@
 #include "ai/team_table.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "ai/ai_stream.h"
@@ -153,7 +155,10 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
         // scheme, so it is no team's. Above the loaded level's own ids, what
         // the fresh level made since gives way: the save does not name it.
         const CSerializable* taken = id >= 2 && id < CSerializable::kMaxId ? CSerializable::FindById(id) : nullptr;
-        if (id < 2 || id >= CSerializable::kMaxId ||
+        const bool read_already = std::any_of(std::begin(slots_), std::end(slots_), [id](const Slot& read) {
+          return read.team != nullptr && CSerializable::GetId(read.team) == id;
+        });
+        if (id < 2 || id >= CSerializable::kMaxId || read_already ||
             (taken != nullptr && (id <= CSerializable::MarkedHighestId() || dynamic_cast<const CAITeam*>(taken) != nullptr))) {
           const CSerializable* holder = id >= 2 && id < CSerializable::kMaxId ? CSerializable::FindById(id) : nullptr;
           LOG_ERROR("ai", "saved team %08X in slot %d: object id %u is %s", name_hash, slot, id,
