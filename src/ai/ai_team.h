@@ -148,6 +148,12 @@ class CAITeam : public CAIActor {
   // is 0 or more) whose soldier character carries a soldier (`wants_carrying`)
   // or does not; the leader's slot 0 is never chosen. Its unit, or null.
   CGameObject* FindCarrier(int32_t buddy_index, bool wants_carrying);
+  // The member who fetches supplies at an evacuation drop: the first in
+  // slots 1, 2, 3, 4 (4 to 1 `from_top`) that carries nobody (a member whose
+  // character is no soldier carries nobody). Its unit, or null.
+  CGameObject* FindRestockWorker(bool from_top);
+  // A member's soldier character carries a soldier.
+  bool HasCarrier() const;
   // The same by each member's effective slot (CAISoldier::GetTeamSlot).
   CAISoldier* FindMemberByEffectiveSlot(int32_t slot, bool include_buddy_teams);
   CAISoldier* FindMemberByOrderWord(uint16_t order) const;

@@ -175,3 +175,21 @@ CGameObject* CAITeam::FindCarrier(int32_t buddy_index, bool wants_carrying) {
   }
   return nullptr;
 }
+
+CGameObject* CAITeam::FindRestockWorker(bool from_top) {
+  for (int32_t step = 0; step < 4; ++step) {
+    const int32_t slot = from_top ? 4 - step : 1 + step;
+    CAISoldier* member = FindMemberBySlot(slot, false);
+    if (member == nullptr) continue;
+    if (!AICarriesSoldier(member)) return member->GetUnit();
+  }
+  return nullptr;
+}
+
+bool CAITeam::HasCarrier() const {
+  bool carrying = false;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    carrying = carrying || AICarriesSoldier(dynamic_cast<const CAISoldier*>(member));
+  });
+  return carrying;
+}

@@ -5,6 +5,7 @@
 // dead waits for the soldier's next update.
 #include <cmath>
 
+#include "ai/actions/team_casevac_action.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
@@ -125,6 +126,8 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     changed.side = side_index;
     CScriptManager::Get().BroadcastAIUnitEvent(changed);
   }
+  // A worker, supplier or carrier of a running evacuation leaves his step.
+  CAITeamCASEVACAction::NotifyHealthStateChanged(GetUnit());
   const uint32_t core_id = IdOf(core);
   // 10.
   if (state == 0) {

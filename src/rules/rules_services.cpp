@@ -118,8 +118,8 @@ bool CCasevacDrop::Serialize(CBitStream& stream, bool write) {
     f32(v.y);
     f32(v.z);
   };
-  // The fixed part: 13 words, 14 floats, 36 counts and 7 bytes.
-  constexpr uint32_t kFixedBits = 32 * (13 + 14 + 2 * kAmmoKinds) + 8 * 7;
+  // The fixed part: 17 words, 17 floats, 36 counts and 10 bytes.
+  constexpr uint32_t kFixedBits = 32 * (17 + 17 + 2 * kAmmoKinds) + 8 * 10;
   if (!write && StreamBitsLeft(stream) < kFixedBits) return false;
   u32(d.id);
   u32(d.faction);
@@ -148,6 +148,14 @@ bool CCasevacDrop::Serialize(CBitStream& stream, bool write) {
   u32(d.in_use_trigger);
   i32(d.uses);
   u8(d.busy);
+  u32(d.vehicle);
+  u32(d.vehicle_set);
+  u8(d.loading);
+  u8(d.heals);
+  u8(d.unlimited);
+  vec(d.spawn_facing);
+  u32(d.reinforcement_vehicle);
+  u32(d.reinforcement_set);
   uint32_t casualty_count = static_cast<uint32_t>(casualties.size());
   u32(casualty_count);
   if (!write) {

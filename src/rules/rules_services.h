@@ -65,6 +65,64 @@ struct CCasevacDrop {
   int32_t uses = 0;
   // A soldier restocks at the drop (one at a time).
   uint8_t busy = 0;
+  // The vehicle the wounded are loaded into (its object id, 0 for none) and
+  // the name hash of its driver animation set, which gives its kind; the
+  // loading byte is set while one carrier walks to it and loads it.
+  uint32_t vehicle = 0;
+  uint32_t vehicle_set = 0;
+  uint8_t loading = 0;
+  // The drop heals a team that reaches it and the casualties it carries in.
+  uint8_t heals = 0;
+  // The drop supplies whatever its stock, supplier and prop.
+  uint8_t unlimited = 0;
+  // A replacement spawned beside the drop faces this way; the truck
+  // replacements climb out of (object id and driver set hash, 0 for none).
+  Vector3 spawn_facing{0.0f, 0.0f, 0.0f};
+  uint32_t reinforcement_vehicle = 0;
+  uint32_t reinforcement_set = 0;
+
+  // The kinds of a vehicle by its driver set.
+  static bool IsTruckSet(uint32_t set);
+  static bool IsHumveeSet(uint32_t set);
+  static bool IsBusSet(uint32_t set);
+  bool IsTruck() const;
+  bool IsHumvee() const;
+  bool IsBus() const;
+  bool IsReinforcementTruck() const;
+  // The vehicle object (null when none is listed or it is gone).
+  class CGameObject* Vehicle() const;
+  // Where supplies come from: 1 a supplier soldier; else by the restock
+  // object's driver or model set: 2 a Humvee, 3 an M923 transport, 4 the
+  // cache model 0x241653DD, 5 the supply crate; 0 for anything else.
+  int32_t GetRestockKind() const;
+  // The supplier's and the medic's AI soldiers (null without one).
+  class CAISoldier* GetSupplierAI() const;
+  class CAISoldier* GetMedicAI() const;
+  bool IsMedicAlive() const;
+  // Unlimited, a live supplier, or a restock object with hit points left.
+  bool CanSupply() const;
+  // A live medic, the heal byte, or a vehicle.
+  bool TakesCasualties() const;
+  bool CanTakeTeamCasualties(const CAITeam* team) const;
+  // The drop can supply and the team needs it: a member carries a soldier,
+  // the team's pool has room the drop can fill, or a magazine is short.
+  bool TeamNeedsSupplies(const CAITeam* team) const;
+  // The lesser of the drop's count of the kind and the pool's room; 0 when
+  // the drop cannot supply or the kind is outside 0..17.
+  int32_t GetAmmoNeed(const class CAmmoPool& pool, int kind) const;
+  // Moves up to `amount` of the kind into the pool (limited by the drop's
+  // count and the pool's room); answers what moved.
+  int32_t TransferAmmo(class CAmmoPool& pool, int kind, int32_t amount);
+  // Every member's magazine reloaded, then every kind topped up from the
+  // drop as far as it allows (nothing when it cannot supply or the team has
+  // no pool); answers what moved.
+  int32_t ResupplyTeam(CAITeam* team);
+  // The casualty goes on the medic's list (only while the medic lives, and
+  // once); false otherwise.
+  bool QueueForMedic(const class CGameObject* casualty);
+  // One use less; the last use takes the drop off the list (this record is
+  // then gone).
+  void Release();
 
   // One more soldier uses the drop; the second use sets the in-use trigger.
   void AddUse();

@@ -18,7 +18,10 @@
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
 #include "rules/rules_services.h"
+#include "world/ammo_pool.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -33,7 +36,21 @@ CCasevacDrop MakeDrop(uint32_t faction, const Vector3& at, float radius, bool ac
   drop.radius = radius;
   drop.active = active ? 1 : 0;
   drop.resupplies = 1;
+  // It always supplies and holds rounds of every kind: a team short of
+  // some needs it.
+  drop.unlimited = 1;
+  for (int32_t& count : drop.ammo_counts) count = 100;
   return drop;
+}
+
+// Alpha's pool spends rounds of its leader's kind (as firing would), so the
+// team needs a drop's supplies.
+void SpendLeaderRounds(CAITeam* alpha, int32_t rounds) {
+  ASSERT_NE(alpha, nullptr);
+  const CWeapon* weapon = alpha->GetLeaderSoldier()->GetCurrentWeapon();
+  ASSERT_TRUE(weapon != nullptr && weapon->record != nullptr);
+  ASSERT_NE(alpha->GetAmmoPool(), nullptr);
+  ASSERT_TRUE(alpha->GetAmmoPool()->Consume(weapon->record->bulletAmmoKind, rounds));
 }
 
 // Alpha's move into the south yard; bit 0x2 of the record's flag byte asks
@@ -145,6 +162,7 @@ TEST_F(CasevacOrderSampleLevelTest, AMoveRecordAskingForEvacuationQueuesTheTeams
   CCasevacManager& casevac = CCasevacManager::Get();
   ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAxis, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 0);
   ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kCasevacOrderSampleLevelAllies, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 1);
+  ASSERT_NO_FATAL_FAILURE(SpendLeaderRounds(alpha, 20));
 
   const CAIAction* action = SendCasevacMove();
   ASSERT_NE(action, nullptr) << LogText();
@@ -186,11 +204,16 @@ TEST_F(CasevacOrderSampleLevelTest, WithoutADropThereTheEvacuationIsRefusedAndTh
   target.point = Vector3{20.0f, 0.0f, 20.0f};
   target.object = alpha->GetLeaderSoldier()->GetUnit();
   EXPECT_FALSE(ai.OrderCasevac(target, handle));
-  // The same target without the object queues a local evacuation.
+  // The same target without the object queues a local evacuation (once the
+  // team is short of rounds the drop gives).
+  // Its point lies in the drop, clear of the yard's corner so that every
+  // member finds a free place in the line.
   target.object = nullptr;
+  target.point = Vector3{17.5f, 0.0f, 17.5f};
+  ASSERT_NO_FATAL_FAILURE(SpendLeaderRounds(alpha, 20));
   CAIActionHandle slot = CAIActionHandle::None();
   target.handle_slot = &slot;
-  EXPECT_TRUE(ai.OrderCasevac(target, handle));
+  EXPECT_TRUE(ai.OrderCasevac(target, handle)) << LogText();
   const CAIAction* local = CAIActionManager::Get().Find(slot);
   ASSERT_NE(local, nullptr);
   EXPECT_STREQ(local->GetClassName(), "CAITeamCASEVACAction");

@@ -39,9 +39,9 @@ TEST(CinematicProgramRun, AnExclusiveCinematicClosesTheLetterboxOverTheOutpost) 
   setup.arguments = "--video offscreen --screenshot letterbox.png";
   const ProgramRun run = RunGame("cinematic_letterbox", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"cinematic file Z:\\common.CIN: 28 cinematics",
+  ExpectStepsInOrder(run.log, {"cinematic file Z:\\common.CIN: 36 cinematics",
                                "cinematic file Z:\\outpost.CIN: 12 cinematics, with sound", "level file: 12 cinematics",
-                               "common.CIN: 28 cinematics", "cinematic intro: event 1, exclusive",
+                               "common.CIN: 36 cinematics", "cinematic intro: event 1, exclusive",
                                "cinematic 0xA521E37B (event 1) begins, exclusive"});
   if (run.log.find("video: offscreen") == std::string::npos) {
     std::filesystem::remove_all(home);

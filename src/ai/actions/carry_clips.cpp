@@ -2,6 +2,8 @@
 
 #include "ai/ai_soldier.h"
 #include "characters/soldier.h"
+#include "cinematics/cinematic_definition.h"
+#include "cinematics/shared_event.h"
 #include "render/scene_node.h"
 
 bool AICasualtyLiesFaceDown(const CAISoldier* casualty) {
@@ -27,4 +29,15 @@ bool AIQueueCarryPutDownClips(CSoldier* carrier, uint32_t set, uint32_t stand_cl
   const bool queued = carrier->PlayActionClip(kCarryPutDownClip, set, kCarryPoseKneel, -1, false, false, nullptr);
   carrier->PlayActionClip(stand_clip, set, -1, kCarryPoseStand, false, false, nullptr);
   return queued;
+}
+
+bool AIClipEventLoaded(const CCinematicHandle& handle) {
+  const CCinematicEvent* event = CCinematicHandle::Resolve(handle);
+  return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
+}
+
+uint32_t AIClipEventSet(const CCinematicHandle& handle) {
+  const CCinematicEvent* event = CCinematicHandle::Resolve(handle);
+  const CCinematicDefinition* definition = event != nullptr ? event->definition : nullptr;
+  return definition != nullptr ? definition->GetAnimSetA()->name_hash : 0;
 }

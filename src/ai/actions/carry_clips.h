@@ -8,6 +8,7 @@
 
 class CAISoldier;
 class CSoldier;
+struct CCinematicHandle;
 
 // The first lift clip by the side the carrier comes from (N, E, S, W).
 inline constexpr uint32_t kCarryLiftClips[4] = {
@@ -46,3 +47,8 @@ bool AIQueueCarryLiftClips(CSoldier* carrier, uint32_t set, int32_t side, bool f
 // The put-down chain: off the shoulders from the kneeling carry, then up to
 // standing with `stand_clip`. True when the first clip was queued.
 bool AIQueueCarryPutDownClips(CSoldier* carrier, uint32_t set, uint32_t stand_clip);
+
+// A clip event's definition has finished loading (false for no event), and
+// the soldier clip set it holds (0 for none).
+bool AIClipEventLoaded(const CCinematicHandle& handle);
+uint32_t AIClipEventSet(const CCinematicHandle& handle);

@@ -35,12 +35,6 @@ constexpr uint32_t kPickupEvent = CrcStringConst("EVENT_Pickup");
 constexpr uint32_t kCarryDropEvent = CrcStringConst("EVENT_CarryDrop");
 const char* kPickupSideNames[4] = {"N", "E", "S", "W"};
 
-// The event's definition has finished loading.
-bool IsPickupEventLoaded(const CCinematicHandle& handle) {
-  const CCinematicEvent* event = CCinematicHandle::Resolve(handle);
-  return event != nullptr && event->definition != nullptr && event->definition->IsLoaded();
-}
-
 }  // namespace
 
 void SendUnitPickedUpMessage(CGameObject* unit) {
@@ -142,11 +136,7 @@ bool CAITeamPickupAction::Start() {
   return true;
 }
 
-uint32_t CAITeamPickupAction::ClipSet() const {
-  const CCinematicEvent* event = CCinematicHandle::Resolve(clip_event);
-  const CCinematicDefinition* definition = event != nullptr ? event->definition : nullptr;
-  return definition != nullptr ? definition->GetAnimSetA()->name_hash : 0;
-}
+uint32_t CAITeamPickupAction::ClipSet() const { return AIClipEventSet(clip_event); }
 
 void CAITeamPickupAction::StepApproach() {
   CAISoldier* carrier_soldier = Carrier();
@@ -162,7 +152,7 @@ void CAITeamPickupAction::StepApproach() {
   const Vector3 at = carrier_soldier->GetPosition();
   const int wait = !carrier_soldier->IsChannelFree(nullptr, kChannelKindCode) ? 1
                    : !AIIsWithinReach(at, goal, kApproachReach)               ? 2
-                   : !IsPickupEventLoaded(clip_event)                          ? 3
+                   : !AIClipEventLoaded(clip_event)                          ? 3
                                                                                : 0;
   if (wait != waiting_for) {
     static const char* const kWaits[4] = {"nothing", "the carrier to be free", "the carrier at his place",

@@ -114,7 +114,9 @@ void CActivateCasevac::ReadParam(const char* key, const char* value) {
       {"fRadius", ParamKind::kFloat, BEHAVIOUR_PARAM(CActivateCasevac, drop_.radius)},
       {"Heals", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CActivateCasevac, heals_)},
       {"Medic", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateCasevac, medic_)},
-      {"AutoHeal", ParamKind::kAccepted, nullptr},
+      {"AutoHeal", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CActivateCasevac, drop_.heals)},
+      {"Vehicle", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateCasevac, vehicle_)},
+      {"VehicleSet", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateCasevac, drop_.vehicle_set)},
       {"CasualtyDest", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateCasevac, casualty_dest_)},
       {"SpawnLocation", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateCasevac, spawn_location_)},
       {"GivesAmmo", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CActivateCasevac, gives_ammo_)},
@@ -157,6 +159,13 @@ bool CActivateCasevac::OnActivate() {
       drop_.replacement_spawn = object->GetPosition();
       drop_.replaces = 1;
     }
+  }
+  // The vehicle the wounded are loaded into: a vehicle or prop of the name.
+  if (CGameObject* vehicle = FindWorldThing(vehicle_)) {
+    drop_.vehicle = ObjectIdOf(vehicle);
+  } else {
+    drop_.vehicle = 0;
+    drop_.vehicle_set = 0;
   }
   if (gives_ammo_ != 0) {
     CGameObject* supply = FindWorldThing(ammo_box_);

@@ -72,6 +72,7 @@ class CActivateCasevac final : public CBehavior {
   uint32_t casualty_dest_ = 0;
   uint32_t spawn_location_ = 0;
   uint32_t ammo_box_ = 0;
+  uint32_t vehicle_ = 0;
   uint8_t heals_ = 0;
   uint8_t gives_ammo_ = 0;
   uint8_t supply_hidden_ = 0;
