@@ -21,10 +21,11 @@
 //   Char.Pose P                  every soldier changes to pose P (0..41 or
 //                                a name such as IDLE_KNL)
 //   Char.Walk [NAME] X Z [KIND [END]]
-//                                every soldier (or NAME alone) walks to the
-//                                point X, Z away from where it stands, with
-//                                movement kind KIND (0 walk), ending in pose
-//                                END
+//                                every soldier (or NAME alone, soldier or
+//                                civilian) walks to the point X, Z away
+//                                from where it stands, with movement kind
+//                                KIND (0 walk; a civilian's gait 0..3),
+//                                ending in pose END
 //   Char.Face DEGREES            every soldier turns to face the heading
 //   Char.Queue                   prints each soldier's queued commands by
 //                                clip name, kind and blends
@@ -54,6 +55,7 @@
 
 #include "ai/ai_soldier.h"
 #include "ai/ai_voice.h"
+#include "characters/civilian.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/math/angles.h"
@@ -204,14 +206,36 @@ void Walk(CConsole& console, uint32_t) {
     return;
   }
   int accepted = 0;
+  const float length = std::sqrt(x * x + z * z);
+  const Vector3 facing = length > 0.0f ? Vector3{x / length, 0.0f, z / length} : Vector3{0.0f, 0.0f, 1.0f};
   const int n = ForEachSoldier([&](CSoldier* s) {
     if (only != 0 && s->NameHash() != only) return;
     const Vector3& p = s->Position();
     const SoldierPathPoint point{p.x + x, p.y, p.z + z};
-    const float length = std::sqrt(x * x + z * z);
-    const Vector3 facing = length > 0.0f ? Vector3{x / length, 0.0f, z / length} : Vector3{0.0f, 0.0f, 1.0f};
     if (s->SetPath(&point, 1, static_cast<int32_t>(kind), endPose, facing, false)) ++accepted;
   });
+  // A named civilian walks too: KIND is its gait (0..3), END one of its
+  // five poses.
+  int civilians = 0;
+  if (only != 0) {
+    for (CHuman* h : CWorldRegistry::Get().characters) {
+      if (h->NameHash() != only || !h->IsType(kTypeCCivilian)) continue;
+      auto* civilian = static_cast<CCivilian*>(h);
+      ++civilians;
+      const Vector3& p = civilian->Position();
+      const Vector3 point{p.x + x, p.y, p.z + z};
+      const int32_t gait = static_cast<int32_t>(kind);
+      if (gait >= kCivilianGaitCount || endPose >= kCivilianPoseCount) {
+        console.Print("Char.Walk: a civilian walks in gait 0..3 and ends in pose 0..4");
+        return;
+      }
+      if (civilian->SetPath(&point, 1, gait, endPose, facing)) ++accepted;
+    }
+  }
+  if (civilians > 0) {
+    console.Print("Char.Walk: %d of %d civilians on their way", accepted, civilians);
+    return;
+  }
   console.Print("Char.Walk: %d of %d soldiers on their way", accepted, n);
 }
 
