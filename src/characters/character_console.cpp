@@ -29,7 +29,8 @@
 //   Char.Face DEGREES            every soldier turns to face the heading
 //   Char.Queue                   prints each soldier's queued commands by
 //                                clip name, kind and blends
-//   Char.Clip NAME CLIP [VEHICLE] the soldier NAME plays CLIP (a name or 0x
+//   Char.Clip NAME CLIP [VEHICLE] the character NAME (soldier or civilian)
+//                                plays CLIP (a name or 0x
 //                                and eight hex digits) as an action clip,
 //                                getting into or out of VEHICLE when given:
 //                                the clip's events swing the vehicle's
@@ -279,8 +280,8 @@ void Clip(CConsole& console, uint32_t) {
   const uint32_t who = ConsoleNameHash(name);
   const uint32_t clip = ConsoleNameHash(clipName);
   for (CHuman* h : CWorldRegistry::Get().characters) {
-    if (h->NameHash() != who || !h->IsType(kTypeCSoldier)) continue;
-    auto* s = static_cast<CSoldier*>(h);
+    if (h->NameHash() != who) continue;
+    CHuman* s = h;
     if (!vehicle.empty()) s->SetVehicleNameHash(ConsoleNameHash(vehicle));
     // A rider is still while it rides: getting off, it lets go first.
     if (s->IsAttachedToVehicle()) s->SetAttachedToVehicle(false);
@@ -288,7 +289,7 @@ void Clip(CConsole& console, uint32_t) {
     console.Print("Char.Clip: %s %s clip 0x%08X", name.c_str(), queued ? "plays" : "cannot play", clip);
     return;
   }
-  console.Print("Char.Clip: no soldier %s", name.c_str());
+  console.Print("Char.Clip: no character %s", name.c_str());
 }
 
 void Event(CConsole& console, uint32_t) {

@@ -2,7 +2,8 @@
 // walks where the debug console sends him (ahead, then off to one side
 // ending on his knees): he sets off with the start clip of the direction,
 // walks his travel cycles with a footstep at each foot, stops on the path's
-// end and takes his end pose, and the run ends cleanly.
+// end and takes his end pose, and the run ends cleanly; the bystander
+// smokes by his smoking clip.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,6 +41,27 @@ TEST(CivilianProgramRun, TheVillagerWalksAPathTurningWithItsStartClipAndStops) {
   EXPECT_EQ(CrcString(0, "civ_std_toWlkRt_N_turn5"), 0x327D1AC9u);
   EXPECT_EQ(CrcString(0, "civ_std_toWlkRt_E"), 0x4A3B5DE6u);
   EXPECT_EQ(run.log.find("stand-in: CCivilian"), std::string::npos) << run.log;
+}
+
+// The bystander smokes by his clip (played from the debug console): the
+// clip's own events bring the cigarette, light and put out the lighter,
+// take it to his lips, the smoke and a breath of it, and put it away.
+TEST(CivilianProgramRun, TheBystandersSmokingClipLightsAndSmokesByItsEvents) {
+  const ProgramRun run = RunOutpost("civilian_smoke_run", "1 0 insert\n", 300, {"60:Char.Clip bystander civ_std_smoke"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  char who[32];
+  std::snprintf(who, sizeof who, "character 0x%08X: ", CrcString(0, "bystander"));
+  const std::string me(who);
+  const std::string hand = me + "cigarette in the right hand";
+  const std::string lit = me + "lighter lit in the right hand (light added, radius 0.30)";
+  const std::string out = me + "lighter put out (light released)";
+  const std::string mouth = me + "cigarette in the mouth";
+  const std::string smoke = me + "smoke from the cigarette";
+  const std::string breath = me + "exhales";
+  const std::string away = me + "cigarette put away";
+  ExpectStepsInOrder(run.log, {"console: Char.Clip: bystander plays clip", hand.c_str(), lit.c_str(), out.c_str(),
+                               mouth.c_str(), smoke.c_str(), breath.c_str(), away.c_str()});
+  EXPECT_EQ(run.log.find("no smoking prop template"), std::string::npos) << run.log;
 }
 
 }  // namespace
