@@ -451,7 +451,7 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);
   CConsole::RegisterCommand("Char.Say", "a soldier speaks a line of his voice, with its face: Char.Say NAME LINE",
                             console, Say);
-  CConsole::RegisterCommand("Char.Clip", "a soldier plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
+  CConsole::RegisterCommand("Char.Clip", "a character plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
                             Clip);
   CConsole::RegisterCommand("Char.Event", "a character acts on a clip event: Char.Event NAME EVENT [ARG]", console,
                             Event);
