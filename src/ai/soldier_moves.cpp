@@ -9,6 +9,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
+#include "characters/civilian.h"
 #include "characters/soldier.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
@@ -64,7 +65,19 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     TurnToDirection(facing);
     return false;
   }
-  // The character walks the points with its locomotion.
+  // The character walks the points with its locomotion (a civilian in its
+  // gait: walk, run, run covering or sorrowful walk).
+  if (GetUnit()->IsType(kTypeCCivilian)) {
+    Vector3 path[CCivilian::kMaxPathPoints];
+    int32_t count = 0;
+    for (const AIPoint& point : points) {
+      if (count == CCivilian::kMaxPathPoints) break;
+      path[count++] = Vector3{point.x, point.y, point.z};
+    }
+    const int32_t gait = locomotion >= 0 && locomotion < kCivilianGaitCount ? locomotion : 0;
+    walking_path = static_cast<CCivilian*>(GetUnit())->SetPath(path, count, gait, -1, facing);
+    return walking_path;
+  }
   if (!GetUnit()->IsType(kTypeCSoldier)) {
     walking_path = true;
     return true;
@@ -86,6 +99,9 @@ bool CAISoldier::IsWalkingPath() const {
   const CGameObject* unit = GetUnit();
   if (walking_path && unit != nullptr && unit->IsType(kTypeCSoldier)) {
     return static_cast<const CSoldier*>(unit)->IsMoving();
+  }
+  if (walking_path && unit != nullptr && unit->IsType(kTypeCCivilian)) {
+    return static_cast<const CCivilian*>(unit)->IsMoving();
   }
   return walking_path;
 }

@@ -21,14 +21,16 @@
 //   Char.Pose P                  every soldier changes to pose P (0..41 or
 //                                a name such as IDLE_KNL)
 //   Char.Walk [NAME] X Z [KIND [END]]
-//                                every soldier (or NAME alone) walks to the
-//                                point X, Z away from where it stands, with
-//                                movement kind KIND (0 walk), ending in pose
-//                                END
+//                                every soldier (or NAME alone, soldier or
+//                                civilian) walks to the point X, Z away
+//                                from where it stands, with movement kind
+//                                KIND (0 walk; a civilian's gait 0..3),
+//                                ending in pose END
 //   Char.Face DEGREES            every soldier turns to face the heading
 //   Char.Queue                   prints each soldier's queued commands by
 //                                clip name, kind and blends
-//   Char.Clip NAME CLIP [VEHICLE] the soldier NAME plays CLIP (a name or 0x
+//   Char.Clip NAME CLIP [VEHICLE] the character NAME (soldier or civilian)
+//                                plays CLIP (a name or 0x
 //                                and eight hex digits) as an action clip,
 //                                getting into or out of VEHICLE when given:
 //                                the clip's events swing the vehicle's
@@ -54,6 +56,7 @@
 
 #include "ai/ai_soldier.h"
 #include "ai/ai_voice.h"
+#include "characters/civilian.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/math/angles.h"
@@ -204,14 +207,36 @@ void Walk(CConsole& console, uint32_t) {
     return;
   }
   int accepted = 0;
+  const float length = std::sqrt(x * x + z * z);
+  const Vector3 facing = length > 0.0f ? Vector3{x / length, 0.0f, z / length} : Vector3{0.0f, 0.0f, 1.0f};
   const int n = ForEachSoldier([&](CSoldier* s) {
     if (only != 0 && s->NameHash() != only) return;
     const Vector3& p = s->Position();
     const SoldierPathPoint point{p.x + x, p.y, p.z + z};
-    const float length = std::sqrt(x * x + z * z);
-    const Vector3 facing = length > 0.0f ? Vector3{x / length, 0.0f, z / length} : Vector3{0.0f, 0.0f, 1.0f};
     if (s->SetPath(&point, 1, static_cast<int32_t>(kind), endPose, facing, false)) ++accepted;
   });
+  // A named civilian walks too: KIND is its gait (0..3), END one of its
+  // five poses.
+  int civilians = 0;
+  if (only != 0) {
+    for (CHuman* h : CWorldRegistry::Get().characters) {
+      if (h->NameHash() != only || !h->IsType(kTypeCCivilian)) continue;
+      auto* civilian = static_cast<CCivilian*>(h);
+      ++civilians;
+      const Vector3& p = civilian->Position();
+      const Vector3 point{p.x + x, p.y, p.z + z};
+      const int32_t gait = static_cast<int32_t>(kind);
+      if (gait >= kCivilianGaitCount || endPose >= kCivilianPoseCount) {
+        console.Print("Char.Walk: a civilian walks in gait 0..3 and ends in pose 0..4");
+        return;
+      }
+      if (civilian->SetPath(&point, 1, gait, endPose, facing)) ++accepted;
+    }
+  }
+  if (civilians > 0) {
+    console.Print("Char.Walk: %d of %d civilians on their way", accepted, civilians);
+    return;
+  }
   console.Print("Char.Walk: %d of %d soldiers on their way", accepted, n);
 }
 
@@ -255,8 +280,8 @@ void Clip(CConsole& console, uint32_t) {
   const uint32_t who = ConsoleNameHash(name);
   const uint32_t clip = ConsoleNameHash(clipName);
   for (CHuman* h : CWorldRegistry::Get().characters) {
-    if (h->NameHash() != who || !h->IsType(kTypeCSoldier)) continue;
-    auto* s = static_cast<CSoldier*>(h);
+    if (h->NameHash() != who) continue;
+    CHuman* s = h;
     if (!vehicle.empty()) s->SetVehicleNameHash(ConsoleNameHash(vehicle));
     // A rider is still while it rides: getting off, it lets go first.
     if (s->IsAttachedToVehicle()) s->SetAttachedToVehicle(false);
@@ -264,7 +289,7 @@ void Clip(CConsole& console, uint32_t) {
     console.Print("Char.Clip: %s %s clip 0x%08X", name.c_str(), queued ? "plays" : "cannot play", clip);
     return;
   }
-  console.Print("Char.Clip: no soldier %s", name.c_str());
+  console.Print("Char.Clip: no character %s", name.c_str());
 }
 
 void Event(CConsole& console, uint32_t) {
@@ -426,7 +451,7 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);
   CConsole::RegisterCommand("Char.Say", "a soldier speaks a line of his voice, with its face: Char.Say NAME LINE",
                             console, Say);
-  CConsole::RegisterCommand("Char.Clip", "a soldier plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
+  CConsole::RegisterCommand("Char.Clip", "a character plays an action clip: Char.Clip NAME CLIP [VEHICLE]", console,
                             Clip);
   CConsole::RegisterCommand("Char.Event", "a character acts on a clip event: Char.Event NAME EVENT [ARG]", console,
                             Event);

@@ -1,5 +1,6 @@
 #include "characters/character_services.h"
 
+#include "characters/civilian.h"
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
@@ -12,6 +13,7 @@ void ReleaseAnimationTables() {
   // The soldier pose graph's tables (emptying the animation sets before has
   // already let them go when the level had sets).
   CSoldier::ReleaseAnimationTables();
+  CCivilian::ReleaseAnimationTables();
 }
 
 void ClearCharacterFlags() {

@@ -122,7 +122,7 @@ TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBo
       const CAnimCommand* front = human->QueueHead();
       ASSERT_NE(front, nullptr);
       ASSERT_NE(front->clip, nullptr);
-      EXPECT_EQ(front->clip->id, kCivilianStandingIdle);
+      EXPECT_EQ(front->clip->id, CrcStringConst("civ_std_idle0"));
       EXPECT_GT(front->time, 0.0f);
       const VornObject* arm = human->FindInSubtree(CrcStringConst("sld1_ct_lf_humerus_root"));
       ASSERT_NE(arm, nullptr);

@@ -75,7 +75,11 @@ bool CAICivilianSorrowAction::Update(float dt) {
       break;
     }
     case kWalking:
-      if (civilian->IsIdleExcept(this, kChannelKindCode)) PlaySorrowClip();
+      // The walk to the stand point runs on another list: the clip waits
+      // until the civilian has arrived.
+      if (civilian->IsIdleExcept(this, kChannelKindCode) && civilian->IsIdleExcept(this, kChannelAny) &&
+          !civilian->IsWalkingPath())
+        PlaySorrowClip();
       break;
     case kClip: {
       const int32_t kind = FrontKind(civilian);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/animation/anim_page_cache.h"
+#include "characters/civilian.h"
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -130,8 +131,10 @@ AnimSet* AnimSetAt(int32_t index) {
 }
 
 void ReleaseAnimSets() {
-  // The soldier pose graph points into the sets: it goes first.
+  // The soldier pose graph and the civilian's tables point into the sets:
+  // they go first.
   CSoldier::ReleaseAnimationTables();
+  CCivilian::ReleaseAnimationTables();
   for (AnimSet* set : Sets()) {
     AnimSet::Clear(set);
     set->~AnimSet();

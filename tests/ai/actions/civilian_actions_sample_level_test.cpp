@@ -75,9 +75,17 @@ TEST_F(CivilianActionsSampleLevelTest, TheVillagerMournsAndAFinishDuringAClipWai
       << LogText();
   const auto* character = static_cast<const CHuman*>(villager->GetUnit());
   ASSERT_NE(character->QueueHead(), nullptr);
+  // The clip is queued as an action, behind the change into its pose when
+  // the civilian stands in another, and comes to the front after it.
+  bool queued = false;
+  for (const CAnimCommand* c = character->QueueHead(); c != nullptr; c = c->next)
+    queued = queued || c->kind == anim_kind::kAction;
+  EXPECT_TRUE(queued);
+  for (int frame = 0; frame < 60 && character->QueueHead()->kind == anim_kind::kTransition; ++frame) Frame(33);
   EXPECT_EQ(character->QueueHead()->kind, anim_kind::kAction);
   EXPECT_TRUE(character->Pose() == CAICivilianSorrowAction::kKneelPose ||
-              character->Pose() == CAICivilianSorrowAction::kStandPose);
+              character->Pose() == CAICivilianSorrowAction::kStandPose)
+      << character->Pose();
   // Told to stop mid-clip: it goes on until the next pause starts.
   EXPECT_FALSE(sorrow->Finish(kFinishNormal));
   EXPECT_FALSE(sorrow->IsFinished());
