@@ -20,6 +20,7 @@
 #include "physics/physical_vehicle.h"
 #include "physics/vehicle.h"
 #include "platform/physics/kit.h"
+#include "platform/physics/kit_flat_ground.h"
 #include "platform/physics/kit_vehicle.h"
 #include "render/scene_node.h"
 
@@ -34,20 +35,9 @@ bool SameRunState(const kit::VehicleRunState& a, const kit::VehicleRunState& b) 
 }
 
 void FuzzRigShare(const uint8_t* data, size_t size) {
-  auto* world = new kit::World(kit::WorldCinfo{});
-  auto* plane = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-100.0f, -10.0f, -100.0f}, {100.0f, 0.0f, 100.0f}});
-  auto* box = new kit::BoxShape({2.0f, 0.5f, 1.0f}, 0.05f);
-  kit::RigidBodyCinfo info;
-  info.shape = plane;
-  info.motionType = kit::MotionType::Fixed;
-  auto* ground = new kit::RigidBody(info);
-  world->AddEntity(ground);
-  kit::RigidBodyCinfo chassis_info;
-  chassis_info.shape = box;
-  kit::ComputeShapeMassProperties(box, 1000.0f, chassis_info);
-  chassis_info.position = {0.0f, 0.8f, 0.0f};
-  auto* chassis = new kit::RigidBody(chassis_info);
-  world->AddEntity(chassis);
+  kit::FlatGroundScene scene(1000.0f, {0.0f, 0.8f, 0.0f}, 100.0f);
+  kit::World* world = scene.world;
+  kit::RigidBody* chassis = scene.chassis;
   {
     CPhysicalVehicle rig;
     std::string why;
@@ -65,11 +55,6 @@ void FuzzRigShare(const uint8_t* data, size_t size) {
     }
   }
   if (world->GetNumPhantoms() != 0) std::abort();
-  chassis->RemoveReference();
-  ground->RemoveReference();
-  world->RemoveReference();
-  box->RemoveReference();
-  plane->RemoveReference();
 }
 
 void FuzzTurretShare(const uint8_t* data, size_t size) {

@@ -295,31 +295,22 @@ bool VehicleAndRider(CConsole& console, const char* command, CVehicle** vehicle,
   return true;
 }
 
-void RunVehicleBoardCommand(CConsole& console, uint32_t) {
+// Vehicle.Board (`board`) or Vehicle.Leave.
+void RunVehicleRideCommand(CConsole& console, bool board) {
+  const char* command = board ? "Vehicle.Board" : "Vehicle.Leave";
   CVehicle* vehicle = nullptr;
   CHuman* rider = nullptr;
-  if (!VehicleAndRider(console, "Vehicle.Board", &vehicle, &rider)) return;
+  if (!VehicleAndRider(console, command, &vehicle, &rider)) return;
   std::string why;
-  if (!vehicle->Board(rider, &why)) {
-    console.Print("Vehicle.Board: refused: %s", why.c_str());
+  if (!(board ? vehicle->Board(rider, &why) : vehicle->Leave(rider, &why))) {
+    console.Print("%s: refused: %s", command, why.c_str());
     return;
   }
-  console.Print("Vehicle.Board: unit %08X rides vehicle %08X (%d passenger(s))", rider->NameHash(),
-                vehicle->NameHash(), vehicle->PassengerCount());
+  console.Print("%s: unit %08X %s vehicle %08X (%d passenger(s))", command, rider->NameHash(),
+                board ? "rides" : "is off", vehicle->NameHash(), vehicle->PassengerCount());
 }
-
-void RunVehicleLeaveCommand(CConsole& console, uint32_t) {
-  CVehicle* vehicle = nullptr;
-  CHuman* rider = nullptr;
-  if (!VehicleAndRider(console, "Vehicle.Leave", &vehicle, &rider)) return;
-  std::string why;
-  if (!vehicle->Leave(rider, &why)) {
-    console.Print("Vehicle.Leave: refused: %s", why.c_str());
-    return;
-  }
-  console.Print("Vehicle.Leave: unit %08X is off vehicle %08X (%d passenger(s))", rider->NameHash(),
-                vehicle->NameHash(), vehicle->PassengerCount());
-}
+void RunVehicleBoardCommand(CConsole& console, uint32_t) { RunVehicleRideCommand(console, true); }
+void RunVehicleLeaveCommand(CConsole& console, uint32_t) { RunVehicleRideCommand(console, false); }
 
 void RunVehiclePathCommand(CConsole& console, uint32_t) {
   if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {

@@ -1,6 +1,6 @@
 // The range's truck in the program's own path: rigged at the level start
 // from its 'VHCL' record over its own chassis, its wheels found by their
-// "ltwheel"/"rtwheel" names, its turret and seat dummies in the model; a
+// "ltwheel"/"rtwheel" names, its gun mount and seat dummies in the model; a
 // soldier seated from the console (Vehicle.Board) joins its crew, rides
 // with it as it is driven and gets off beside it (Vehicle.Leave); a downed
 // soldier, a soldier already aboard, a full truck and unknown names are
@@ -37,7 +37,7 @@ class VehicleBoardingSampleLevelTest : public SampleLevelLogTest {
   }
 };
 
-TEST_F(VehicleBoardingSampleLevelTest, TheTruckIsRiggedWithItsNamedWheelsTurretAndSeats) {
+TEST_F(VehicleBoardingSampleLevelTest, TheTruckIsRiggedWithItsNamedWheelsGunMountAndSeats) {
   StartUp();
   EnterGame("range");
   CVehicle* truck = Truck();
@@ -55,9 +55,11 @@ TEST_F(VehicleBoardingSampleLevelTest, TheTruckIsRiggedWithItsNamedWheelsTurretA
       ASSERT_NE(truck->WheelNode(axle, side), nullptr) << names[axle][side];
       EXPECT_EQ(truck->WheelNode(axle, side)->NameHash(), CrcString(0, names[axle][side]));
     }
-  ASSERT_NE(truck->turret_node, nullptr);
-  EXPECT_EQ(truck->turret_node->NameHash(), CrcStringConst("Turret"));
+  // Unarmed: a gun mount and no turret, so no turret weapons.
+  EXPECT_EQ(truck->turret_node, nullptr);
+  EXPECT_EQ(truck->TurretWeapon(1), nullptr);
   EXPECT_NE(truck->FindInSubtree(CrcStringConst("gun_position")), nullptr);
+  EXPECT_EQ(truck->GetTriggerMargin(), CVehicle::kTriggerMargin);
   for (const char* seat : {"Dummy1", "Dummy2", "Dummy3", "Dummy4"})
     EXPECT_NE(truck->FindInSubtree(CrcString(0, seat)), nullptr) << seat;
   // It settles on its four springs, its nose along +z.
