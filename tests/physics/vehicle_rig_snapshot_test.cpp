@@ -5,6 +5,7 @@
 // gear and engine, every wheel's spin and the wheel nodes).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -13,6 +14,8 @@
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/recording.h"
+#include "app/saved_game_resume.h"
+#include "characters/human.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
@@ -145,6 +148,71 @@ TEST_F(VehicleRigSnapshotTest, AConsoleDriveReplaysAndASnapshotWhileRollingGoesO
     Frame();
     ASSERT_EQ(Trace(), recorded[frame - 1]) << "frame " << frame << " after the snapshot";
   }
+  ReturnToShell();
+  Quit();
+}
+
+// The range saved as the player saves it with a soldier aboard the rolling
+// truck, started again from that saved game: the run goes on in step with
+// the run that was never saved, every compared value and the truck's and
+// its rider's places alike frame for frame.
+class VehicleRiderSavedGameTest : public SavedGameResumeTest<SampleLevelLogTest> {
+ protected:
+  static CVehicle* Truck() {
+    return dynamic_cast<CVehicle*>(CWorldRegistry::Get().FindVehicle(CrcStringConst("truck")));
+  }
+  static CHuman* Dan() {
+    for (CHuman* character : CWorldRegistry::Get().characters)
+      if (character->NameHash() == CrcStringConst("soldier_a")) return character;
+    return nullptr;
+  }
+  // The truck's chassis and its rider, bit for bit.
+  static std::vector<float> Places() {
+    const kit::Vec3 p = Truck()->Rig().Chassis()->GetPosition();
+    const CHuman* dan = Dan();
+    return {p.x, p.y, p.z, dan->world.m[12], dan->world.m[13], dan->world.m[14]};
+  }
+};
+
+TEST_F(VehicleRiderSavedGameTest, ASavedGameWithASoldierAboardTheRollingTruckGoesOnInStep) {
+  StartUp();
+  EnterGame("range");
+  ASSERT_NE(Truck(), nullptr);
+  ASSERT_TRUE(Truck()->HasRig());
+  for (int i = 0; i < 20; ++i) Frame(33);
+  Console("Vehicle.Board truck soldier_a");
+  ASSERT_TRUE(Truck()->HasPassenger(Dan())) << LogText();
+  Console("Vehicle.Drive truck 20 100 full");
+  for (int i = 0; i < 30; ++i) Frame(33);
+  ASSERT_GT(Truck()->Speed(), 2.0f);
+  ASSERT_NO_FATAL_FAILURE(SaveTheRunningGame());
+  std::vector<std::vector<float>> uninterrupted;
+  std::vector<Values> values;
+  for (int frame = 0; frame < 60; ++frame) {
+    Frame(33);
+    values.push_back(Now());
+    uninterrupted.push_back(Places());
+  }
+  ASSERT_NO_FATAL_FAILURE(StartFromTheSavedGame("range"));
+  // He is aboard again and rides.
+  ASSERT_NE(Truck(), nullptr);
+  EXPECT_TRUE(Truck()->HasPassenger(Dan()));
+  EXPECT_TRUE(Dan()->IsAttachedToVehicle());
+  std::vector<Values> resumed{Now()};
+  std::vector<std::vector<float>> places{Places()};
+  for (int frame = 1; frame < 60; ++frame) {
+    Frame(33);
+    resumed.push_back(Now());
+    places.push_back(Places());
+  }
+  ExpectSameRun(resumed, values);
+  for (size_t i = 0; i < places.size(); ++i) ASSERT_EQ(places[i], uninterrupted[i]) << "frame " << i + 1;
+  EXPECT_GT(places.back()[2] - places.front()[2], 2.0f) << "the truck rolled on with him";
+  // Turning, he keeps his place on it: as far from the chassis's centre.
+  auto apart = [](const std::vector<float>& p) {
+    return std::sqrt((p[3] - p[0]) * (p[3] - p[0]) + (p[5] - p[2]) * (p[5] - p[2]));
+  };
+  EXPECT_NEAR(apart(places.back()), apart(places.front()), 0.05f);
   ReturnToShell();
   Quit();
 }
