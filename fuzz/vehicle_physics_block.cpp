@@ -11,6 +11,7 @@
 #include "physics/physical_vehicle.h"
 #include "physics/vehicle_description.h"
 #include "platform/physics/kit.h"
+#include "platform/physics/kit_flat_ground.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return 0;
@@ -26,20 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteVehiclePhysicsBlock(again, twice);
   if (std::memcmp(once, twice, sizeof once) != 0) std::abort();
 
-  auto* world = new kit::World(kit::WorldCinfo{});
-  auto* plane = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-100.0f, -10.0f, -100.0f}, {100.0f, 0.0f, 100.0f}});
-  auto* box = new kit::BoxShape({2.0f, 0.5f, 1.0f}, 0.05f);
-  kit::RigidBodyCinfo info;
-  info.shape = plane;
-  info.motionType = kit::MotionType::Fixed;
-  auto* ground = new kit::RigidBody(info);
-  world->AddEntity(ground);
-  kit::RigidBodyCinfo chassis_info;
-  chassis_info.shape = box;
-  kit::ComputeShapeMassProperties(box, 1000.0f, chassis_info);
-  chassis_info.position = {0.0f, 1.0f, 0.0f};
-  auto* chassis = new kit::RigidBody(chassis_info);
-  world->AddEntity(chassis);
+  kit::FlatGroundScene scene(1000.0f, {0.0f, 1.0f, 0.0f}, 100.0f);
+  kit::World* world = scene.world;
+  kit::RigidBody* chassis = scene.chassis;
   {
     CPhysicalVehicle rig;
     const bool built = rig.Build(d, chassis, &why);
@@ -52,10 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (world->GetNumPhantoms() != 0) std::abort();
-  chassis->RemoveReference();
-  ground->RemoveReference();
-  world->RemoveReference();
-  box->RemoveReference();
-  plane->RemoveReference();
   return 0;
 }

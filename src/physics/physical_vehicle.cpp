@@ -318,13 +318,18 @@ void CPhysicalVehicle::Destroy() {
 void CPhysicalVehicle::ApplyDriveCommand(DriveCommand command) {
   last_command_ = command;
   if (instance_ == nullptr) return;
+  SetDriverInput(command);
+  if (std::fabs(instance_->input.throttleAxis) > 0.01f) chassis_->Activate();
+}
+
+void CPhysicalVehicle::SetDriverInput(DriveCommand command) {
+  if (instance_ == nullptr) return;
   kit::VehicleDriverInputStatus& status = instance_->input;
   status.steering = command.SteeringInput();
   // The kit's throttle axis presses the accelerator when at or below 0.
   status.throttleAxis = -command.ThrottleInput();
   status.handbrake = command.Handbrake();
   status.reverse = false;
-  if (std::fabs(status.throttleAxis) > 0.01f) chassis_->Activate();
 }
 
 kit::Transform CPhysicalVehicle::GetChassisTransform() const {

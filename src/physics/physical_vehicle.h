@@ -110,6 +110,9 @@ class CPhysicalVehicle {
   // 0.01 wakes the chassis.
   void ApplyDriveCommand(DriveCommand command);
   DriveCommand LastCommand() const { return last_command_; }
+  // The command's steering, throttle and handbrake as the kit's driver
+  // input, waking nothing (a load puts back the input a save left).
+  void SetDriverInput(DriveCommand command);
 
   // The frame's step: a chassis the world border fixed starts the vehicle's
   // destruction; the controller (if any) drives, else a chassis asleep for
@@ -137,9 +140,15 @@ class CPhysicalVehicle {
   float RestTime() const { return rest_time_; }
   static constexpr float kAnchorRestSeconds = 4.0f;
   // The driving state with the vehicle (passes 4 and 5): the last command,
-  // anchored, rest time and the controller with its kind. False when a read
-  // is refused (an unknown controller kind, a share cut short).
+  // anchored, rest time, the kit's run state (gear, engine, steering, the
+  // wheels' spin and suspension) and the controller with its kind. False
+  // when a read is refused (an unknown controller kind, a gear out of range
+  // or a value that is not finite, a share cut short).
   bool Serialize(CBitStream& stream, int pass);
+  // The fixed part of that share: the command (18), anchored (1), rest time
+  // (32), the run state (8 + 3 * 32 + 4 * (6 * 32 + 1)) and the controller
+  // flag (1).
+  static constexpr uint32_t kSavedDrivingStateBits = 18 + 1 + 32 + (8 + 3 * 32 + 4 * (6 * 32 + 1)) + 1;
   // A controller of a saved kind (1 stream player, 3 drive controller), or
   // null for any other.
   CVehicleController* ReadController(CBitStream& stream, int pass);

@@ -170,6 +170,47 @@ void CPhysicalVehicle::SetChassisTransform(const kit::Transform& transform) {
 
 // --- The snapshot -------------------------------------------------------------------
 
+namespace {
+
+// The gear in 8 bits (one above the gear, so reverse is 0), the engine's
+// speed and torque, the main steering angle, then per wheel its spin angle
+// and speed, steering angle, suspension length and force, skid and contact.
+void WriteRunState(CBitStream& stream, const kit::VehicleRunState& run) {
+  stream.WriteBits(static_cast<uint32_t>(run.gear + 1), 8);
+  stream.WriteFloat(run.rpm);
+  stream.WriteFloat(run.torque);
+  stream.WriteFloat(run.mainSteeringAngle);
+  for (int i = 0; i < kit::kVehicleWheels; ++i) {
+    stream.WriteFloat(run.spinAngle[i]);
+    stream.WriteFloat(run.spinVelocity[i]);
+    stream.WriteFloat(run.steeringAngle[i]);
+    stream.WriteFloat(run.currentLength[i]);
+    stream.WriteFloat(run.suspensionForce[i]);
+    stream.WriteFloat(run.skid[i]);
+    stream.WriteBool(run.inContact[i]);
+  }
+}
+
+kit::VehicleRunState ReadRunState(CBitStream& stream) {
+  kit::VehicleRunState run;
+  run.gear = static_cast<int>(stream.ReadBits(8)) - 1;
+  run.rpm = stream.ReadFloat();
+  run.torque = stream.ReadFloat();
+  run.mainSteeringAngle = stream.ReadFloat();
+  for (int i = 0; i < kit::kVehicleWheels; ++i) {
+    run.spinAngle[i] = stream.ReadFloat();
+    run.spinVelocity[i] = stream.ReadFloat();
+    run.steeringAngle[i] = stream.ReadFloat();
+    run.currentLength[i] = stream.ReadFloat();
+    run.suspensionForce[i] = stream.ReadFloat();
+    run.skid[i] = stream.ReadFloat();
+    run.inContact[i] = stream.ReadBool();
+  }
+  return run;
+}
+
+}  // namespace
+
 CVehicleController* CPhysicalVehicle::ReadController(CBitStream& stream, int pass) {
   const uint32_t kind = stream.ReadBits(8);
   CVehicleController* controller = nullptr;
@@ -203,6 +244,7 @@ bool CPhysicalVehicle::Serialize(CBitStream& stream, int pass) {
     last_command_.Serialize(stream, true);
     stream.WriteBool(anchored_);
     stream.WriteFloat(rest_time_);
+    WriteRunState(stream, instance_->GetRunState());
     stream.WriteBool(controller_ != nullptr);
     if (controller_ != nullptr) {
       controller_->WriteKind(stream);
@@ -211,13 +253,20 @@ bool CPhysicalVehicle::Serialize(CBitStream& stream, int pass) {
     return true;
   }
   if (pass != 5) return true;
-  if (BitsLeftIn(stream) < 52) return false;
+  if (BitsLeftIn(stream) < kSavedDrivingStateBits) return false;
   DriveCommand command;
   command.Serialize(stream, false);
   last_command_ = command;
   anchored_ = stream.ReadBool();
   rest_time_ = stream.ReadFloat();
   if (!std::isfinite(rest_time_) || rest_time_ < 0.0f) rest_time_ = 0.0f;
+  const kit::VehicleRunState run = ReadRunState(stream);
+  if (!instance_->SetRunState(run)) {
+    LOG_WARN(logcat::kPhysics, "vehicle snapshot refused: its rig's gear %d or a wheel's spin is out of range", run.gear);
+    return false;
+  }
+  // The driver's input goes on as the last command left it.
+  SetDriverInput(command);
   SetController(nullptr);
   if (!stream.ReadBool()) return true;
   CVehicleController* controller = ReadController(stream, pass);

@@ -25,6 +25,14 @@
 //                                 the right, throttle positive forward,
 //                                 negative brakes, then reverses); single
 //                                 player only
+//   Vehicle.Board VEHICLE UNIT    seats the soldier UNIT at once at the
+//                                 vehicle's first free seat dummy, riding
+//                                 with it (refused for a soldier out of
+//                                 action or already riding); single player
+//                                 only
+//   Vehicle.Leave VEHICLE UNIT    the riding soldier UNIT gets off at once,
+//                                 on the ground off the vehicle's left side;
+//                                 single player only
 //   Vehicle.Path NAME PATH|X Y Z  drives the named vehicle along the
 //                                 level's waypoint path PATH (its points in
 //                                 order, to its last) or straight at the
@@ -186,15 +194,6 @@ void RunBoxCommand(CConsole& console, uint32_t) {
                 count > 0 ? material : -1);
 }
 
-// The passengers riding a vehicle: the level's characters whose AI soldier
-// rides it.
-int CountPassengers(const CVehicle& vehicle) {
-  int count = 0;
-  for (const CHuman* character : CWorldRegistry::Get().characters)
-    if (vehicle.HasPassenger(character)) ++count;
-  return count;
-}
-
 void RunVehicleListCommand(CConsole& console, uint32_t) {
   int listed = 0;
   CWorldRegistry::Get().ForEachVehicle([&](CGameObject* object) {
@@ -204,7 +203,7 @@ void RunVehicleListCommand(CConsole& console, uint32_t) {
     const Vector3 p = vehicle->WorldPosition();
     if (!vehicle->HasRig()) {
       console.Print("vehicle %08X at (%.3f, %.3f, %.3f): no rig, passengers %d", vehicle->NameHash(), p.x, p.y, p.z,
-                    CountPassengers(*vehicle));
+                    vehicle->PassengerCount());
       return;
     }
     const kit::VehicleInstance& rig = *vehicle->Rig().Instance();
@@ -213,7 +212,10 @@ void RunVehicleListCommand(CConsole& console, uint32_t) {
     console.Print("vehicle %08X at (%.3f, %.3f, %.3f): speed %.2f m/s, gear %d, %.0f rpm, wheels on the ground %d of %d, "
                   "steering %.3f, passengers %d",
                   vehicle->NameHash(), p.x, p.y, p.z, vehicle->Speed(), rig.CurrentGear(), rig.EngineRpm(), contacts,
-                  kit::kVehicleWheels, rig.MainSteeringAngle(), CountPassengers(*vehicle));
+                  kit::kVehicleWheels, rig.MainSteeringAngle(), vehicle->PassengerCount());
+    for (const CHuman* character : CWorldRegistry::Get().characters)
+      if (vehicle->HasPassenger(character))
+        console.Print("  passenger %08X%s", character->NameHash(), character->IsAttachedToVehicle() ? ", riding" : "");
   });
   console.Print("%d vehicle(s)", listed);
 }
@@ -264,6 +266,51 @@ void RunVehicleDriveCommand(CConsole& console, uint32_t) {
            steering, throttle, full_power ? ", full power" : "", handbrake ? ", handbrake" : "", command.Raw());
   console.Print("vehicle '%s' drives: steering %d, throttle %d", name.c_str(), steering, throttle);
 }
+
+// VEHICLE and UNIT of Vehicle.Board / Vehicle.Leave, or false (printed).
+bool VehicleAndRider(CConsole& console, const char* command, CVehicle** vehicle, CHuman** rider) {
+  if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    console.Print("%s: refused in a network game", command);
+    return false;
+  }
+  std::string name;
+  std::string unit;
+  if (console.GetArgCount() != 3 || !console.GetArgString(1, name) || !console.GetArgString(2, unit)) {
+    console.Print("usage: %s VEHICLE UNIT", command);
+    return false;
+  }
+  *vehicle = dynamic_cast<CVehicle*>(CWorldRegistry::Get().FindVehicle(CrcString(0, name.c_str())));
+  if (*vehicle == nullptr) {
+    console.Print("%s: no vehicle '%s'", command, name.c_str());
+    return false;
+  }
+  const uint32_t who = CrcString(0, unit.c_str());
+  *rider = nullptr;
+  for (CHuman* character : CWorldRegistry::Get().characters)
+    if (character->NameHash() == who) *rider = character;
+  if (*rider == nullptr) {
+    console.Print("%s: no unit '%s'", command, unit.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Vehicle.Board (`board`) or Vehicle.Leave.
+void RunVehicleRideCommand(CConsole& console, bool board) {
+  const char* command = board ? "Vehicle.Board" : "Vehicle.Leave";
+  CVehicle* vehicle = nullptr;
+  CHuman* rider = nullptr;
+  if (!VehicleAndRider(console, command, &vehicle, &rider)) return;
+  std::string why;
+  if (!(board ? vehicle->Board(rider, &why) : vehicle->Leave(rider, &why))) {
+    console.Print("%s: refused: %s", command, why.c_str());
+    return;
+  }
+  console.Print("%s: unit %08X %s vehicle %08X (%d passenger(s))", command, rider->NameHash(),
+                board ? "rides" : "is off", vehicle->NameHash(), vehicle->PassengerCount());
+}
+void RunVehicleBoardCommand(CConsole& console, uint32_t) { RunVehicleRideCommand(console, true); }
+void RunVehicleLeaveCommand(CConsole& console, uint32_t) { RunVehicleRideCommand(console, false); }
 
 void RunVehiclePathCommand(CConsole& console, uint32_t) {
   if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
@@ -417,6 +464,10 @@ const bool g_registered = [] {
                             CConsole::Get(), &RunWaterCommand);
   CConsole::RegisterCommand("Physics.Box", "cuts the level's triangles to a box as a decal is cut",
                             CConsole::Get(), &RunBoxCommand);
+  CConsole::RegisterCommand("Vehicle.Board", "seats a soldier in a vehicle at once: VEHICLE UNIT", CConsole::Get(),
+                            &RunVehicleBoardCommand);
+  CConsole::RegisterCommand("Vehicle.Leave", "a soldier gets off a vehicle at once: VEHICLE UNIT", CConsole::Get(),
+                            &RunVehicleLeaveCommand);
   CConsole::RegisterCommand("Vehicle.List", "lists the level's vehicles and their rigs", CConsole::Get(),
                             &RunVehicleListCommand);
   CConsole::RegisterCommand("Vehicle.Drive", "drives a vehicle's rig: NAME STEER THROTTLE [full] [handbrake]",

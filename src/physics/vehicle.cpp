@@ -1,5 +1,6 @@
 #include "physics/vehicle.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,8 @@ void CVehicle::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(state_word, 8);
     stream.WriteBits(destruction_state, 8);
     for (int32_t tally : damage_tallies) stream.WriteBits(static_cast<uint32_t>(tally), 32);
-  } else if (pass == 5 && ReadDamageState(stream) && state_word == kStateDestroyed) {
+    WriteTurretState(stream);
+  } else if (pass == 5 && ReadDamageState(stream) && ReadTurretState(stream) && state_word == kStateDestroyed) {
     // A loaded wreck takes its look and silence again, without a sound.
     ShowAsWreck(false);
   }
@@ -97,6 +99,77 @@ bool CVehicle::ReadDamageState(CBitStream& stream) {
   destruction_state = destruction;
   for (int i = 0; i < 3; ++i) damage_tallies[i] = tallies[i];
   return true;
+}
+
+VornObject* CVehicle::SeatDummy(int index) const {
+  if (index < 0 || index >= kSeatDummies) return nullptr;
+  char name[16];
+  std::snprintf(name, sizeof name, "Dummy%d", index + 1);
+  VornObject* node = const_cast<CVehicle*>(this)->FindInSubtree(CrcString(0, name));
+  return node != this ? node : nullptr;
+}
+
+void CVehicle::WriteTurretState(CBitStream& stream) const {
+  for (int i = 0; i < kSeatDummies; ++i)
+    if (const VornObject* dummy = SeatDummy(i)) stream.WriteBool((dummy->flags & VornObject::kFlagHidden) != 0);
+  for (float value : {gun_elevation, target_elevation, turret_yaw, target_yaw, fire_cooldown, elevation_rate, yaw_rate})
+    stream.WriteFloat(value);
+  stream.WriteBool((vehicle_flags & kFlagDetected) != 0);
+  stream.WriteBool((vehicle_flags & kFlagInvulnerable) != 0);
+}
+
+bool CVehicle::ReadTurretState(CBitStream& stream) {
+  VornObject* dummies[kSeatDummies];
+  uint32_t needed = kTurretStateBits;
+  for (int i = 0; i < kSeatDummies; ++i) {
+    dummies[i] = SeatDummy(i);
+    needed += dummies[i] != nullptr ? 1u : 0u;
+  }
+  if (stream.GetPosition() >= stream.GetSize() || stream.GetSize() - stream.GetPosition() < needed) {
+    LOG_WARN(logcat::kPhysics, "vehicle %08X: its seats and turret are cut short", NameHash());
+    g_vehicle_load_fault = true;
+    return false;
+  }
+  bool hidden[kSeatDummies] = {};
+  for (int i = 0; i < kSeatDummies; ++i)
+    if (dummies[i] != nullptr) hidden[i] = stream.ReadBool();
+  float values[7];
+  for (float& value : values) value = stream.ReadFloat();
+  const bool detected = stream.ReadBool();
+  const bool invulnerable = stream.ReadBool();
+  for (float value : values) {
+    if (std::isfinite(value)) continue;
+    LOG_WARN(logcat::kPhysics, "vehicle %08X: a saved turret value that is not finite refused", NameHash());
+    g_vehicle_load_fault = true;
+    return false;
+  }
+  for (int i = 0; i < kSeatDummies; ++i)
+    if (dummies[i] != nullptr) dummies[i]->SetHidden(hidden[i]);
+  gun_elevation = values[0];
+  target_elevation = values[1];
+  turret_yaw = values[2];
+  target_yaw = values[3];
+  fire_cooldown = values[4];
+  elevation_rate = values[5];
+  yaw_rate = values[6];
+  vehicle_flags = (vehicle_flags & ~(kFlagDetected | kFlagInvulnerable)) | (detected ? kFlagDetected : 0u) |
+                  (invulnerable ? kFlagInvulnerable : 0u);
+  return true;
+}
+
+uint32_t CVehicle::GetChecksum() const {
+  uint32_t sum = 0;
+  for (float value : {turret_yaw, target_yaw, gun_elevation, target_elevation, fire_cooldown, elevation_rate, yaw_rate})
+    sum ^= std::bit_cast<uint32_t>(value);
+  sum ^= state_word;
+  sum ^= (vehicle_flags & kFlagFiring) != 0 ? 1u : 0u;
+  sum ^= ((vehicle_flags & kFlagInvulnerable) != 0) != ((vehicle_flags & kFlagDetected) != 0) ? 1u : 0u;
+  sum ^= turret_node != nullptr ? 1u : 0u;
+  sum ^= mounted_weapon_ != nullptr ? 1u : 0u;
+  bool slots = false;
+  for (const CMountedWeapon* weapon : weapons_) slots = slots != (weapon != nullptr);
+  sum ^= slots ? 1u : 0u;
+  return sum;
 }
 
 bool TakeVehicleLoadFault() {
@@ -167,15 +240,11 @@ float CVehicle::Speed() const {
   return kit::Length(rig_.Chassis()->GetLinearVelocity());
 }
 
-namespace {
-
 // The unit's AI actor as an AI soldier, or null.
 CAISoldier* PassengerSoldier(const CGameObject* unit) {
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   return dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
 }
-
-}  // namespace
 
 bool CVehicle::IsMoving() const { return IsDriving() || Speed() > kMovingSpeed; }
 

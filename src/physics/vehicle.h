@@ -8,6 +8,7 @@
 // block the rig cannot drive, or whose model has no chassis body, stands
 // without a rig.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "physics/physical_vehicle.h"
@@ -45,6 +46,23 @@ class CVehicle : public CProp {
   // negative tally) changes nothing, marks the load as failed and answers
   // false.
   bool ReadDamageState(CBitStream& stream);
+  // Behind it: one bit per seat dummy "Dummy1".."Dummy4" the model has (its
+  // hidden flag), the turret's seven values (gun elevation and its target,
+  // turret yaw and its target, fire cooldown, elevation and yaw rates, 32
+  // bits each), then the detected and invulnerable flags (a bit each). A
+  // read refuses a value that is not finite (marking the load as failed).
+  static constexpr uint32_t kTurretStateBits = 7 * 32 + 2;
+  void WriteTurretState(CBitStream& stream) const;
+  bool ReadTurretState(CBitStream& stream);
+  // The value the consoles compare: the raw bits of the turret's seven
+  // values and the state word XORed, with single bits for firing, for
+  // invulnerable XOR detected, a turret node, a mounted weapon, and the XOR
+  // of the five weapon slots' being filled.
+  uint32_t GetChecksum() const;
+  // How far a mission box reaches out round a vehicle tested inside it:
+  // kTriggerMargin with a rig, none without.
+  static constexpr float kTriggerMargin = 2.0f;
+  float GetTriggerMargin() const { return HasRig() ? kTriggerMargin : 0.0f; }
 
   // Builds the rig from the physics block over the vehicle's chassis body;
   // false (logged, the vehicle standing without a rig) when the block is
@@ -111,6 +129,26 @@ class CVehicle : public CProp {
   // The passengers are the soldiers that ride this vehicle: each soldier's
   // own vehicle link (saved with the soldier) is the list's entry.
   bool HasPassenger(const CGameObject* unit) const;
+  int PassengerCount() const;
+
+  // --- Boarding at once (vehicle_boarding.cpp) ---
+  // The seat dummies "Dummy1" to "Dummy4": a rider takes the first seat
+  // nobody holds.
+  static constexpr int kSeatDummies = 4;
+  // Seat dummy 0..3 of the model ("Dummy1".."Dummy4"), or null.
+  VornObject* SeatDummy(int index) const;
+  // Seats the soldier at once, as a finished get-in clip leaves him: his
+  // actions end, he is put at the free seat's dummy (the vehicle's own node
+  // when the model lacks it), joins the crew (AddPassenger) and rides with
+  // the vehicle through the get-in clip's ride event. Refused (false, `why`
+  // saying why) for a soldier already riding, one out of action, a
+  // destroyed vehicle or a full one.
+  bool Board(class CHuman* rider, std::string* why);
+  // The rider gets off at once: no longer riding, off the crew, on the
+  // ground 2.5 m off the vehicle's left side. False (with `why`) for a
+  // soldier who does not ride it.
+  bool Leave(class CHuman* rider, std::string* why);
+  static constexpr float kLeaveSideDistance = 2.5f;
 
   // On the move: the rig has a controller that drives (a drive controller
   // out of Idle, or a stream player), or its chassis rolls faster than
@@ -246,6 +284,9 @@ struct CVehicleType {
   uint32_t type_hash = 0;
   CVehicle* (*create)(const uint8_t* record, uint32_t length) = nullptr;
 };
+
+// The AI soldier of a unit that may ride (null for anything else).
+class CAISoldier* PassengerSoldier(const CGameObject* unit);
 
 // True once after a vehicle's saved state did not read (a snapshot's load
 // takes it and refuses the snapshot); clears it.

@@ -6,6 +6,7 @@
 #include "ai/ai_squad.h"
 #include "characters/human.h"
 #include "core/serial/bit_stream.h"
+#include "physics/vehicle.h"
 #include "rules/faction_team_names.h"
 #include "script/level_triggers.h"
 #include "script/npc/group_manager.h"
@@ -50,9 +51,12 @@ float SoldierRadius(const CAIActor* actor) {
   return character != nullptr ? character->GetCollisionRadius() : 0.0f;
 }
 
-// A vehicle of the "Vehicle" kind reaches this far round its position.
-constexpr float kVehicleRadius = 2.0f;
-float VehicleRadius(const CAIActor*) { return kVehicleRadius; }
+// A vehicle of the "Vehicle" kind reaches as far round its position as its
+// trigger margin (a rigged vehicle's, none without a rig).
+float VehicleRadius(const CGameObject* object) {
+  const auto* vehicle = dynamic_cast<const CVehicle*>(object);
+  return vehicle != nullptr ? vehicle->GetTriggerMargin() : 0.0f;
+}
 
 }  // namespace
 
@@ -138,7 +142,7 @@ bool CBoxTrigger::TestCore(const CLevelBoxRecord& box, CCore* core, bool soldier
   } else if (vehicles_only) {
     actor = core->GetAIVehicle();
     if (!IsUp(actor) || core->GetVehicle() == nullptr) return false;
-    radius = VehicleRadius(actor);
+    radius = VehicleRadius(core->GetVehicle());
   }
   if (!BoxOverlapsCircle(box, actor->GetPosition(), radius)) return false;
   inside_.PushBack(core);

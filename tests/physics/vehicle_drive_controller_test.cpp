@@ -82,12 +82,28 @@ TEST_F(VehicleRigRuntime, ARigAtRestIsAnchoredAfterFourSecondsAndAWakeResetsTheC
   EXPECT_TRUE(rig_.Anchored());
 }
 
-TEST_F(VehicleRigRuntime, TheSavedShareIs52BitsWithoutAControllerAndReadsBackADrive) {
+// What the kit's run state takes in a saved share: the gear (8 bits), the
+// engine's speed and torque and the main steering angle, and per wheel six
+// floats and the contact bit.
+constexpr uint32_t kRunStateBits = 8u + 3u * 32u + 4u * (6u * 32u + 1u);
+
+// A run state as a standing vehicle has it, written as the share holds it.
+void WriteRestingRunState(CBitStream& stream) {
+  stream.WriteBits(1, 8);  // first gear
+  for (int i = 0; i < 3; ++i) stream.WriteFloat(0.0f);
+  for (int wheel = 0; wheel < 4; ++wheel) {
+    for (int i = 0; i < 6; ++i) stream.WriteFloat(0.0f);
+    stream.WriteBool(true);
+  }
+}
+
+TEST_F(VehicleRigRuntime, TheSavedShareHoldsTheCommandAndTheRunStateWithoutAController) {
   {
-    CBitBuffer stream(64);
+    CBitBuffer stream(256);
     rig_.ApplyDriveCommand(DriveCommand::Make(-60, 30, false, true));
     ASSERT_TRUE(rig_.Serialize(stream, 4));
-    EXPECT_EQ(stream.GetPosition(), 18u + 1u + 32u + 1u);
+    EXPECT_EQ(stream.GetPosition(), 18u + 1u + 32u + kRunStateBits + 1u);
+    EXPECT_EQ(stream.GetPosition(), CPhysicalVehicle::kSavedDrivingStateBits);
     stream.SetPosition(0);
     rig_.ApplyDriveCommand(DriveCommand::Stop());
     ASSERT_TRUE(rig_.Serialize(stream, 5));
@@ -95,6 +111,10 @@ TEST_F(VehicleRigRuntime, TheSavedShareIs52BitsWithoutAControllerAndReadsBackADr
     EXPECT_EQ(rig_.LastCommand().Throttle(), 30);
     EXPECT_TRUE(rig_.LastCommand().Handbrake());
     EXPECT_EQ(rig_.Controller(), nullptr);
+    // The kit's driver input is the read command's again.
+    EXPECT_EQ(Input().steering, -1.0f);
+    EXPECT_EQ(Input().throttleAxis, -0.4f);
+    EXPECT_TRUE(Input().handbrake);
   }
   const std::vector<Vec3> path = {{0.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 20.0f}};
   rig_.DriveAlongPath({20.0f, 0.0f, 20.0f}, path);
@@ -102,7 +122,7 @@ TEST_F(VehicleRigRuntime, TheSavedShareIs52BitsWithoutAControllerAndReadsBackADr
   CBitBuffer stream(256);
   ASSERT_TRUE(rig_.Serialize(stream, 4));
   const uint32_t written = stream.GetPosition();
-  EXPECT_EQ(written, 52u + 8u + 96u + 8u + 3u * 96u + 8u + 8u + 2u + 8u + 96u);
+  EXPECT_EQ(written, CPhysicalVehicle::kSavedDrivingStateBits + 8u + 96u + 8u + 3u * 96u + 8u + 8u + 2u + 8u + 96u);
   rig_.Stop();
   stream.SetPosition(0);
   ASSERT_TRUE(rig_.Serialize(stream, 5));
@@ -139,6 +159,7 @@ TEST_F(VehicleRigRuntime, ABadSavedControllerIsRefused) {
     DriveCommand::Stop().Serialize(stream, true);
     stream.WriteBool(false);
     stream.WriteFloat(0.0f);
+    WriteRestingRunState(stream);
     stream.WriteBool(true);
     stream.WriteBits(c.kind, 8);
     for (int i = 0; i < 3; ++i) stream.WriteFloat(1.0f);
@@ -162,6 +183,81 @@ TEST_F(VehicleRigRuntime, ABadSavedControllerIsRefused) {
   // A share cut short is refused too.
   CBitBuffer empty(4);
   EXPECT_FALSE(rig_.Serialize(empty, 5));
+}
+
+// A rolling rig's run state goes through the share bit for bit: the gear,
+// the engine, the steering and every wheel's spin and suspension.
+TEST_F(VehicleRigRuntime, ARollingRigsRunStateReadsBackBitForBit) {
+  rig_.ApplyDriveCommand(DriveCommand::Make(30, 31, true, false));
+  for (int i = 0; i < 60; ++i) world_->StepSubsteps(1.0f / 30.0f, 4);
+  const kit::VehicleRunState rolling = rig_.Instance()->GetRunState();
+  ASSERT_GT(rolling.rpm, 0.0f);
+  ASSERT_NE(rolling.spinVelocity[0], 0.0f);
+  ASSERT_NE(rolling.mainSteeringAngle, 0.0f);
+  CBitBuffer stream(256);
+  ASSERT_TRUE(rig_.Serialize(stream, 4));
+  // On a while longer, then back to the saved moment.
+  for (int i = 0; i < 10; ++i) world_->StepSubsteps(1.0f / 30.0f, 4);
+  ASSERT_NE(rig_.Instance()->GetRunState().spinAngle[0], rolling.spinAngle[0]);
+  stream.SetPosition(0);
+  ASSERT_TRUE(rig_.Serialize(stream, 5));
+  const kit::VehicleRunState read = rig_.Instance()->GetRunState();
+  EXPECT_EQ(read.gear, rolling.gear);
+  EXPECT_EQ(read.rpm, rolling.rpm);
+  EXPECT_EQ(read.torque, rolling.torque);
+  EXPECT_EQ(read.mainSteeringAngle, rolling.mainSteeringAngle);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(read.spinAngle[i], rolling.spinAngle[i]) << i;
+    EXPECT_EQ(read.spinVelocity[i], rolling.spinVelocity[i]) << i;
+    EXPECT_EQ(read.steeringAngle[i], rolling.steeringAngle[i]) << i;
+    EXPECT_EQ(read.currentLength[i], rolling.currentLength[i]) << i;
+    EXPECT_EQ(read.suspensionForce[i], rolling.suspensionForce[i]) << i;
+    EXPECT_EQ(read.skid[i], rolling.skid[i]) << i;
+    EXPECT_EQ(read.inContact[i], rolling.inContact[i]) << i;
+  }
+}
+
+// A saved run state with a gear the rig does not have or a value that is not
+// finite refuses the share and leaves the rig's own state as it was.
+TEST_F(VehicleRigRuntime, ASavedRunStateOutOfRangeIsRefused) {
+  struct Case {
+    const char* what;
+    uint32_t gear_word;  // gear + 1
+    int wheel_field;     // -1: the engine's speed; else that float of wheel 0
+    float value;
+    bool refused;
+  } cases[] = {
+      {"reverse", 0, -1, 0.0f, false},
+      {"the last gear", 4, -1, 0.0f, false},
+      {"a gear beyond the last", 5, -1, 0.0f, true},
+      {"gear 254", 255, -1, 0.0f, true},
+      {"an engine speed that is not a number", 1, -1, std::nanf(""), true},
+      {"an infinite spin angle", 1, 0, INFINITY, true},
+      {"an infinite skid", 1, 5, -INFINITY, true},
+      {"a finite spin", 1, 1, 12.5f, false},
+  };
+  for (const Case& c : cases) {
+    CBitBuffer stream(256);
+    DriveCommand::Make(0, 10, false, false).Serialize(stream, true);
+    stream.WriteBool(false);
+    stream.WriteFloat(0.0f);
+    stream.WriteBits(c.gear_word, 8);
+    stream.WriteFloat(c.wheel_field < 0 ? c.value : 0.0f);
+    stream.WriteFloat(0.0f);
+    stream.WriteFloat(0.0f);
+    for (int wheel = 0; wheel < 4; ++wheel) {
+      for (int i = 0; i < 6; ++i) stream.WriteFloat(wheel == 0 && i == c.wheel_field ? c.value : 0.0f);
+      stream.WriteBool(true);
+    }
+    stream.WriteBool(false);
+    stream.SetPosition(0);
+    const int gear_before = rig_.Instance()->CurrentGear();
+    EXPECT_EQ(rig_.Serialize(stream, 5), !c.refused) << c.what;
+    if (c.refused)
+      EXPECT_EQ(rig_.Instance()->CurrentGear(), gear_before) << c.what;
+    else
+      EXPECT_EQ(rig_.Instance()->CurrentGear(), static_cast<int>(c.gear_word) - 1) << c.what;
+  }
 }
 
 // A straight drive at a point at the given bearing (radians from the nose,

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/text/crc_string.h"
 #include "game_test_paths.h"
+#include "platform/graphics/gl/golden_image.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -23,18 +27,19 @@ struct ListedVehicle {
   int passengers = -1;
 };
 
-// "vehicle " and the jeep's name hash.
-std::string Jeep() {
+// "vehicle " and the vehicle's name hash.
+std::string VehicleNamed(const char* name) {
   char text[32];
-  std::snprintf(text, sizeof text, "vehicle %08X", CrcStringConst("jeep"));
+  std::snprintf(text, sizeof text, "vehicle %08X", CrcString(0, name));
   return text;
 }
+std::string Jeep() { return VehicleNamed("jeep"); }
 
-// The jeep's "Vehicle.List" lines, in the order logged.
-std::vector<ListedVehicle> JeepListings(const std::string& log) {
+// The vehicle's "Vehicle.List" lines, in the order logged.
+std::vector<ListedVehicle> Listings(const std::string& log, const char* name) {
   std::vector<ListedVehicle> found;
   std::istringstream in(log);
-  const std::string prefix = Jeep() + " at (";
+  const std::string prefix = VehicleNamed(name) + " at (";
   for (std::string line; std::getline(in, line);) {
     const size_t at = line.find(prefix);
     if (at == std::string::npos || line.find("speed") == std::string::npos) continue;
@@ -49,6 +54,7 @@ std::vector<ListedVehicle> JeepListings(const std::string& log) {
   }
   return found;
 }
+std::vector<ListedVehicle> JeepListings(const std::string& log) { return Listings(log, "jeep"); }
 
 TEST(VehicleProgramRunTest, TheJeepIsRiggedAtTheStartAndAConsoleDriveRollsItForward) {
   ProgramRunSetup setup;
@@ -130,6 +136,106 @@ TEST(VehicleProgramRunTest, ADriveOfAVehicleThatIsNotThereIsRefused) {
   EXPECT_NE(run.log.find("Vehicle.Drive: no rigged vehicle 'truck'"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("usage: Vehicle.Drive NAME STEER -100..100 THROTTLE -100..100"), std::string::npos);
   EXPECT_EQ(run.log.find("drives: steering"), std::string::npos);
+}
+
+// The visible run: "outpost" drawn offscreen with a slow console
+// drive from frame 60, ending in a screenshot after 300 frames; beside it
+// the same run without the drive. The rig is logged as built; the two
+// pictures differ where the jeep stood and where it went (the runs step by
+// fixed steps, so nothing else tells them apart).
+struct JeepPicture {
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  bool read = false;
+  std::string error;
+};
+
+ProgramRun JeepPictureRun(const char* name, const std::vector<std::string>& consoles, JeepPicture* picture) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup setup;
+  setup.home = home;
+  setup.frames = 300;
+  setup.launch_command = "outpost";
+  setup.consoles = consoles;
+  setup.arguments = "--verbose --video offscreen --screenshot jeep.png";
+  const ProgramRun run = RunGame(name, setup);
+  picture->read = platform::ReadPngFile((home / "jeep.png").string(), &picture->pixels, &picture->width,
+                                        &picture->height, &picture->error);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return run;
+}
+
+TEST(VehicleProgramRunTest, TheDrivenJeepIsDrawnWhereItRolledInTheScreenshot) {
+  JeepPicture driven;
+  const ProgramRun run =
+      JeepPictureRun("vehicle_picture", {"60:Vehicle.Drive jeep 0 40", "299:Vehicle.List"}, &driven);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  EXPECT_NE(run.log.find(Jeep() + " rigged: 4 wheels (4 wheel nodes), mass 1500 kg, 4 gears"), std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.log.find("stand-in: CVehicle"), std::string::npos);
+  EXPECT_EQ(run.log.find("stand-in: CPhysicalVehicle"), std::string::npos);
+  const std::vector<ListedVehicle> listed = JeepListings(run.log);
+  ASSERT_EQ(listed.size(), 1u) << run.log;
+  EXPECT_LT(listed[0].x, -22.5f - 1.0f) << "rolled west along its nose";
+  EXPECT_EQ(listed[0].contacts, 4);
+  ASSERT_TRUE(driven.read) << driven.error;
+
+  JeepPicture parked;
+  const ProgramRun still = JeepPictureRun("vehicle_picture_parked", {"299:Vehicle.List"}, &parked);
+  ASSERT_TRUE(still.exited_cleanly) << still.log;
+  ASSERT_TRUE(parked.read) << parked.error;
+  ASSERT_EQ(driven.width, parked.width);
+  ASSERT_EQ(driven.height, parked.height);
+  size_t differing = 0;
+  for (size_t i = 0; i < driven.pixels.size(); ++i) differing += driven.pixels[i] != parked.pixels[i] ? 1 : 0;
+  EXPECT_GT(differing, 100u) << "the jeep is drawn elsewhere";
+  EXPECT_LT(differing, driven.pixels.size() / 4) << "nothing but the jeep moved";
+}
+
+// The range's truck from the program's console: a soldier boards it, rides
+// it as it is driven and gets off beside it; a downed soldier is refused.
+TEST(VehicleProgramRunTest, ASoldierBoardsTheRangeTruckRidesItAndGetsOff) {
+  ProgramRunSetup setup;
+  setup.frames = 300;
+  setup.launch_command = "range";
+  setup.consoles = {"30:Char.Wound 2 soldier_b",
+                    "40:Vehicle.Board truck soldier_b",
+                    "41:Vehicle.Board truck soldier_a",
+                    "42:Vehicle.List",
+                    "60:Vehicle.Drive truck 0 100 full",
+                    "150:Vehicle.Drive truck 0 -100 full handbrake",
+                    "290:Vehicle.List",
+                    "291:Vehicle.Leave truck soldier_a",
+                    "292:Vehicle.List"};
+  setup.arguments = "--video offscreen";
+  const ProgramRun run = RunGame("vehicle_board", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string truck = VehicleNamed("truck");
+  EXPECT_NE(run.log.find(truck + " rigged: 4 wheels (4 wheel nodes)"), std::string::npos) << run.log;
+  char boards[96];
+  std::snprintf(boards, sizeof boards, "%s: unit %08X boards at seat 1", truck.c_str(), CrcStringConst("soldier_a"));
+  char passenger[64];
+  std::snprintf(passenger, sizeof passenger, "passenger %08X, riding", CrcStringConst("soldier_a"));
+  char gets_off[96];
+  std::snprintf(gets_off, sizeof gets_off, "%s: unit %08X gets off at (", truck.c_str(), CrcStringConst("soldier_a"));
+  ExpectStepsInOrder(run.log, {"Vehicle.Board: refused: the soldier is out of action", boards, passenger,
+                               passenger, gets_off});
+  const std::vector<ListedVehicle> listed = Listings(run.log, "truck");
+  ASSERT_EQ(listed.size(), 3u) << run.log;
+  EXPECT_EQ(listed[0].passengers, 1);
+  EXPECT_EQ(listed[1].passengers, 1);
+  EXPECT_EQ(listed[2].passengers, 0);
+  EXPECT_GT(listed[1].z - listed[0].z, 3.0f) << "driven along its nose (+z)";
+  EXPECT_LT(listed[1].speed, 0.3f) << "braked to a stop";
+  // He got off beside the truck where it had gone, not where it started.
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  const size_t at = run.log.find(gets_off);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(run.log.c_str() + at + std::strlen(gets_off), "%f, %f, %f", &x, &y, &z), 3);
+  EXPECT_NEAR(z, listed[1].z, 0.3f);
+  EXPECT_NEAR(x, listed[1].x + 2.5f, 0.3f);
 }
 
 }  // namespace

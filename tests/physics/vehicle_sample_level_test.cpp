@@ -48,6 +48,10 @@ TEST_F(VehicleSampleLevelTest, TheJeepSettlesOnItsWheelsAtTheOutpostStartAndStay
   EXPECT_EQ(chassis->GetWorld(), CPhysicsManager::Get().GetWorld());
   EXPECT_EQ(jeep->Rig().Instance()->GetWorld(), CPhysicsManager::Get().GetWorld());
   EXPECT_EQ(jeep->WheelNodeCount(), 4);
+  // Its four seat dummies, and the margin a mission box gives a rigged
+  // vehicle.
+  for (int i = 0; i < CVehicle::kSeatDummies; ++i) EXPECT_NE(jeep->SeatDummy(i), nullptr) << "Dummy" << i + 1;
+  EXPECT_EQ(jeep->GetTriggerMargin(), 2.0f);
   // Within a second (30 frames) it rests on its four springs, each pressed
   // as its strength says: (9 + 5) m/s² over four springs of 40 per kg.
   Frames(30);

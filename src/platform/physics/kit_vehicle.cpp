@@ -403,6 +403,52 @@ void VehicleInstance::ApplyAction(const StepInfo& info) {
   SpinWheels(dt);
 }
 
+VehicleRunState VehicleInstance::GetRunState() const {
+  VehicleRunState state;
+  state.gear = gear_;
+  state.rpm = rpm_;
+  state.torque = torque_;
+  state.mainSteeringAngle = mainSteeringAngle_;
+  for (int i = 0; i < kVehicleWheels; ++i) {
+    const VehicleWheelState& w = wheels_[i];
+    state.spinAngle[i] = w.spinAngle;
+    state.spinVelocity[i] = w.spinVelocity;
+    state.steeringAngle[i] = w.steeringAngle;
+    state.currentLength[i] = w.currentLength;
+    state.suspensionForce[i] = w.suspensionForce;
+    state.skid[i] = w.skid;
+    state.inContact[i] = w.inContact;
+  }
+  return state;
+}
+
+bool VehicleInstance::SetRunState(const VehicleRunState& state) {
+  if (state.gear < -1 || state.gear >= kVehicleGears) return false;
+  bool finite = std::isfinite(state.rpm) && std::isfinite(state.torque) && std::isfinite(state.mainSteeringAngle);
+  for (int i = 0; i < kVehicleWheels; ++i)
+    finite = finite && std::isfinite(state.spinAngle[i]) && std::isfinite(state.spinVelocity[i]) &&
+             std::isfinite(state.steeringAngle[i]) && std::isfinite(state.currentLength[i]) &&
+             std::isfinite(state.suspensionForce[i]) && std::isfinite(state.skid[i]);
+  if (!finite) return false;
+  gear_ = state.gear;
+  rpm_ = state.rpm;
+  torque_ = state.torque;
+  mainSteeringAngle_ = state.mainSteeringAngle;
+  for (int i = 0; i < kVehicleWheels; ++i) {
+    VehicleWheelState& w = wheels_[i];
+    w.spinAngle = state.spinAngle[i];
+    w.spinVelocity = state.spinVelocity[i];
+    w.steeringAngle = state.steeringAngle[i];
+    w.currentLength = state.currentLength[i];
+    w.suspensionForce = state.suspensionForce[i];
+    w.skid = state.skid[i];
+    w.inContact = state.inContact[i];
+  }
+  // The rays follow the chassis where the load put it.
+  PlaceWheels();
+  return true;
+}
+
 Transform VehicleInstance::WheelTransform(int i) const {
   const VehicleWheelState& w = wheels_[i];
   const Transform chassis = chassis_->GetTransform();

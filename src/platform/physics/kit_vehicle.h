@@ -203,6 +203,24 @@ class VehicleWheelCollide : public ReferencedObject {
   virtual Phantom* GetPhantom() const = 0;
 };
 
+// What a running instance carries from one sub-step to the next besides its
+// chassis: the gear, the engine, the main steering angle and each wheel's
+// spin, steering, suspension length and force, skid and contact. A saved
+// game keeps it so that a rolling vehicle goes on as it went.
+struct VehicleRunState {
+  int gear = 0;
+  float rpm = 0.0f;
+  float torque = 0.0f;
+  float mainSteeringAngle = 0.0f;
+  float spinAngle[kVehicleWheels] = {};
+  float spinVelocity[kVehicleWheels] = {};
+  float steeringAngle[kVehicleWheels] = {};
+  float currentLength[kVehicleWheels] = {};
+  float suspensionForce[kVehicleWheels] = {};
+  float skid[kVehicleWheels] = {};
+  bool inContact[kVehicleWheels] = {};
+};
+
 class VehicleInstance : public Action {
  public:
   // Holds a reference to the chassis and to each component.
@@ -245,6 +263,10 @@ class VehicleInstance : public Action {
   Transform WheelTransform(int i) const;
   // Places the rays from the chassis as it stands (no contact is sought).
   void PlaceWheels();
+  VehicleRunState GetRunState() const;
+  // Takes a run state back; one with a gear outside -1.. the last gear or a
+  // value that is not finite is refused (false) and nothing changes.
+  bool SetRunState(const VehicleRunState& state);
 
  private:
   void FilterInput();
