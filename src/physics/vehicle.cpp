@@ -63,9 +63,12 @@ void CVehicle::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(state_word, 8);
     stream.WriteBits(destruction_state, 8);
     for (int32_t tally : damage_tallies) stream.WriteBits(static_cast<uint32_t>(tally), 32);
-  } else if (pass == 5 && ReadDamageState(stream) && state_word == kStateDestroyed) {
+    if (turret_node != nullptr) WriteTurretState(stream);
+  } else if (pass == 5) {
+    const bool read = ReadDamageState(stream);
     // A loaded wreck takes its look and silence again, without a sound.
-    ShowAsWreck(false);
+    if (read && state_word == kStateDestroyed) ShowAsWreck(false);
+    if (read && turret_node != nullptr && !ReadTurretState(stream)) g_vehicle_load_fault = true;
   }
   if (pass == 5) vehicle_flags |= kFlagSyncWheels;
 }

@@ -45,6 +45,15 @@ class CVehicle : public CProp {
   // negative tally) changes nothing, marks the load as failed and answers
   // false.
   bool ReadDamageState(CBitStream& stream);
+  // Then, for a vehicle with a turret: where the turret and its gun point
+  // and are turning to, the point aimed at, the fire cooldown and the last
+  // cannon and smoke shots (32-bit floats), the turret's returning and
+  // at-rest flags (8 bits), and for each turret weapon the tube of its
+  // salvo that fires next (8 bits) and its salvos fired (32 bits). A short
+  // read, a value that is no number, an unknown flag or a tube past the
+  // weapon's salvo changes nothing and answers false (logged).
+  void WriteTurretState(CBitStream& stream) const;
+  bool ReadTurretState(CBitStream& stream);
 
   // Builds the rig from the physics block over the vehicle's chassis body;
   // false (logged, the vehicle standing without a rig) when the block is
