@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/cursor_target_action_request.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
