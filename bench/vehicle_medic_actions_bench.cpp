@@ -23,6 +23,7 @@
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "platform/clock/clock.h"
 #include "sample_level_entry.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
@@ -48,11 +49,28 @@ CAISoldier* LevelSoldier(const char* name) {
   return nullptr;
 }
 
-void Frames(int count) {
-  for (int i = 0; i < count; ++i) CAppStateManager::Get().Step();
-}
+// Frames of 33 ms of a clock of the benchmark's own, so that the level
+// plays as many game seconds as frames make, however fast they run.
+class FrameClock {
+ public:
+  FrameClock() : previous_(platform::SetClock(&clock_)) {}
+  ~FrameClock() { platform::SetClock(previous_); }
+  FrameClock(const FrameClock&) = delete;
+  FrameClock& operator=(const FrameClock&) = delete;
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      clock_.AdvanceMs(33);
+      CAppStateManager::Get().Step();
+    }
+  }
+
+ private:
+  platform::ManualClock clock_{1000};
+  platform::IClock* previous_;
+};
 
 void BM_VehiclePathUpdateOfEightDrives(benchmark::State& state) {
+  FrameClock clock;
   SampleProgram program;
   if (!bench_support::EnterSampleLevel(state, program, "range")) return;
   CAIVehicle* vehicle = LevelVehicle("apc");
@@ -68,12 +86,17 @@ void BM_VehiclePathUpdateOfEightDrives(benchmark::State& state) {
     vehicle->AddAction(handle, kChannelKindCode, nullptr, false);
     handles.push_back(handle);
   }
-  // Two frames: the vehicle's own obstacle switched off, then every plan.
-  Frames(2);
+  // Only the first of a channel runs in play: each is started and updated
+  // here until it has planned (the vehicle's own obstacle is switched off
+  // first) and drives.
+  clock.Frames(1);
   std::vector<CAIVehiclePathAction*> drives;
   for (const CAIActionHandle& handle : handles) {
     auto* drive = dynamic_cast<CAIVehiclePathAction*>(CAIActionManager::Get().Find(handle));
-    if (drive != nullptr && drive->phase == CAIVehiclePathAction::kDriving) drives.push_back(drive);
+    if (drive == nullptr) continue;
+    if (!drive->HasFlag(kActionStarted)) drive->Start();
+    for (int update = 0; update < 3 && drive->phase != CAIVehiclePathAction::kDriving; ++update) drive->Update(kFrame);
+    if (drive->phase == CAIVehiclePathAction::kDriving) drives.push_back(drive);
   }
   if (static_cast<int>(drives.size()) != kDrives) {
     state.SkipWithError("not every path action planned and drives");
@@ -92,6 +115,7 @@ void BM_VehiclePathUpdateOfEightDrives(benchmark::State& state) {
 BENCHMARK(BM_VehiclePathUpdateOfEightDrives)->Unit(benchmark::kMicrosecond);
 
 void BM_MedicCarryFrame(benchmark::State& state) {
+  FrameClock clock;
   SampleProgram program;
   if (!bench_support::EnterSampleLevel(state, program)) return;
   CAISoldier* medic = LevelSoldier("soldier_b");
@@ -101,17 +125,17 @@ void BM_MedicCarryFrame(benchmark::State& state) {
     return;
   }
   casualty->SetHealthState(2, nullptr, false, 7);
-  for (int i = 0; i < 400 && !casualty->SoldierCharacter()->IsDownState(); ++i) Frames(1);
+  for (int i = 0; i < 400 && !casualty->SoldierCharacter()->IsDownState(); ++i) clock.Frames(1);
   const Vector3 lying = casualty->GetPosition();
   auto* body = static_cast<CHuman*>(medic->GetUnit());
   const Vector3 beside{lying.x + 4.0f, 0.0f, lying.z};
   body->SetPositionAndHeading(beside);
   body->SnapToGround(beside);
-  Frames(1);
+  clock.Frames(1);
   CConsole::Get().Execute("AI.MedicTreat soldier_b soldier_d");
   CAIMedicTreatAction* treat = nullptr;
   for (int frame = 0; frame < 900 && (treat == nullptr || treat->state != CAIMedicTreatAction::kStateCarry); ++frame) {
-    Frames(1);
+    clock.Frames(1);
     treat = nullptr;
     for (int list = 0; list < CAIActor::kListCount && treat == nullptr; ++list)
       for (const CAIActionHandle& handle : medic->List(list))
