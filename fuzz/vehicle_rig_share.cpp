@@ -67,14 +67,14 @@ void FuzzTurretShare(const uint8_t* data, size_t size) {
   vehicle->turret_yaw = 0.5f;
   TakeVehicleLoadFault();
   CBitBuffer share(const_cast<uint8_t*>(data), size, false);
-  const bool read = vehicle->ReadDamageState(share) && vehicle->ReadTurretState(share);
+  const bool read = vehicle->ReadDamageState(share) && vehicle->ReadSeatState(share);
   if (read == TakeVehicleLoadFault()) std::abort();
   if (read) {
     CBitBuffer once(256);
-    vehicle->WriteTurretState(once);
+    vehicle->WriteSeatState(once);
     CBitBuffer reading(once.Data(), 256, false);
     const uint32_t checksum = vehicle->GetChecksum();
-    if (!vehicle->ReadTurretState(reading) || vehicle->GetChecksum() != checksum) std::abort();
+    if (!vehicle->ReadSeatState(reading) || vehicle->GetChecksum() != checksum) std::abort();
   } else if (vehicle->turret_yaw != 0.5f) {
     std::abort();
   }

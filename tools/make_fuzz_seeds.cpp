@@ -30,6 +30,11 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/medic_casevac_action.h"
+#include "ai/actions/medic_treat_action.h"
+#include "ai/actions/soldier_casevac_action.h"
+#include "ai/actions/soldier_pickup_action.h"
+#include "ai/actions/unit_actions.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/actor_handle.h"
@@ -385,7 +390,8 @@ void ReferenceSeeds() {
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
 Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false,
-                        bool soldier_path = false, bool combat = false, bool sight_and_fire = false) {
+                        bool soldier_path = false, bool combat = false, bool sight_and_fire = false,
+                        bool vehicle_and_carry = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -573,6 +579,54 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
     }
     table.Step();
     soldier.Update(0.033f);
+    if (vehicle_and_carry) {
+      // The vehicle and carry actions with their own saved fields, made as
+      // a saved table makes them (after the frame, so none has ended): a
+      // drive part way with its progress watch, a point fire mid-salvo, a
+      // soldier's pick-up on its way, his casualty evacuation, a medic's
+      // treat carrying and a medic's evacuation walking home.
+      const auto made = [&](CAIAction* action, CAIActionRequest& request) {
+        table.Store(table.FindFreeSlot(false), action, table.TakeId(false));
+        action->InitFromRequest(request);
+        soldier.AddAction(table.MakeHandle(action), kChannelKindCode, nullptr, false);
+      };
+      CAIVehiclePathActionRequest drive(&soldier, Vector3{10, 0, 14});
+      auto* path = static_cast<CAIVehiclePathAction*>(CAIVehiclePathAction::Create());
+      path->GetRequest() = drive;
+      path->phase = CAIVehiclePathAction::kDriving;
+      path->stuck_time = 1.25f;
+      path->last_axis = Vector3{1, 0, 0};
+      path->progress_point = Vector3{0, 0, -5};
+      made(path, drive);
+      const float timing[4] = {1.0e36f, 0.3f, 0.0f, 0.0f};
+      const float cone = 0.5f;
+      CAIVehiclePointFireActionRequest fire(&soldier, Vector3{-5, 0.1f, 25}, 2, 4, timing, &cone, true, false);
+      auto* salvo = static_cast<CAIVehiclePointFireAction*>(CAIVehiclePointFireAction::Create());
+      salvo->GetRequest() = fire;
+      salvo->phase = CAIVehiclePointFireAction::kFiring;
+      salvo->pause_timer = 0.3f;
+      made(salvo, fire);
+      CAISoldierPickupActionRequest lift(&soldier);
+      lift.object = &unit;
+      auto* pickup = static_cast<CAISoldierPickupAction*>(CAISoldierPickupAction::Create());
+      pickup->GetRequest() = lift;
+      made(pickup, lift);
+      const Vector3 yard{4, 0, 2};
+      CAISoldierCASEVACActionRequest evacuate(&soldier, 1, &yard, 1);
+      auto* casevac = static_cast<CAISoldierCASEVACAction*>(CAISoldierCASEVACAction::Create());
+      casevac->GetRequest() = evacuate;
+      made(casevac, evacuate);
+      CAIMedicTreatActionRequest treat_request(&soldier, &unit, Vector3{2, 0, 3}, Vector3{0, 0, 0});
+      auto* treat = static_cast<CAIMedicTreatAction*>(CAIMedicTreatAction::Create());
+      treat->GetRequest() = treat_request;
+      treat->state = CAIMedicTreatAction::kStateCarry;
+      made(treat, treat_request);
+      CAIMedicCASEVACActionRequest home(&soldier);
+      home.value = 1;
+      auto* medic = static_cast<CAIMedicCASEVACAction*>(CAIMedicCASEVACAction::Create());
+      medic->GetRequest() = home;
+      made(medic, home);
+    }
     for (int pass : {0, 2}) table.Serialize(stream, pass);
     soldier.SerializeActor(stream, 2);
     table.Serialize(stream, 4);
@@ -594,6 +648,7 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "soldier_path.bin", AIActionTableSeed(1, false, false, true));
   Save("ai_action_table", "combat_actions.bin", AIActionTableSeed(0, false, false, false, true));
   Save("ai_action_table", "sight_and_fire.bin", AIActionTableSeed(0, false, false, false, false, true));
+  Save("ai_action_table", "vehicle_and_carry.bin", AIActionTableSeed(0, false, false, false, false, false, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);

@@ -64,10 +64,13 @@ void CVehicle::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(state_word, 8);
     stream.WriteBits(destruction_state, 8);
     for (int32_t tally : damage_tallies) stream.WriteBits(static_cast<uint32_t>(tally), 32);
-    WriteTurretState(stream);
-  } else if (pass == 5 && ReadDamageState(stream) && ReadTurretState(stream) && state_word == kStateDestroyed) {
+    WriteSeatState(stream);
+    if (turret_node != nullptr) WriteTurretState(stream);
+  } else if (pass == 5) {
+    const bool read = ReadDamageState(stream) && ReadSeatState(stream);
     // A loaded wreck takes its look and silence again, without a sound.
-    ShowAsWreck(false);
+    if (read && state_word == kStateDestroyed) ShowAsWreck(false);
+    if (read && turret_node != nullptr && !ReadTurretState(stream)) g_vehicle_load_fault = true;
   }
   if (pass == 5) vehicle_flags |= kFlagSyncWheels;
 }
@@ -109,7 +112,7 @@ VornObject* CVehicle::SeatDummy(int index) const {
   return node != this ? node : nullptr;
 }
 
-void CVehicle::WriteTurretState(CBitStream& stream) const {
+void CVehicle::WriteSeatState(CBitStream& stream) const {
   for (int i = 0; i < kSeatDummies; ++i)
     if (const VornObject* dummy = SeatDummy(i)) stream.WriteBool((dummy->flags & VornObject::kFlagHidden) != 0);
   for (float value : {gun_elevation, target_elevation, turret_yaw, target_yaw, fire_cooldown, elevation_rate, yaw_rate})
@@ -118,9 +121,9 @@ void CVehicle::WriteTurretState(CBitStream& stream) const {
   stream.WriteBool((vehicle_flags & kFlagInvulnerable) != 0);
 }
 
-bool CVehicle::ReadTurretState(CBitStream& stream) {
+bool CVehicle::ReadSeatState(CBitStream& stream) {
   VornObject* dummies[kSeatDummies];
-  uint32_t needed = kTurretStateBits;
+  uint32_t needed = kSeatStateBits;
   for (int i = 0; i < kSeatDummies; ++i) {
     dummies[i] = SeatDummy(i);
     needed += dummies[i] != nullptr ? 1u : 0u;

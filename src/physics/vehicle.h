@@ -51,9 +51,9 @@ class CVehicle : public CProp {
   // turret yaw and its target, fire cooldown, elevation and yaw rates, 32
   // bits each), then the detected and invulnerable flags (a bit each). A
   // read refuses a value that is not finite (marking the load as failed).
-  static constexpr uint32_t kTurretStateBits = 7 * 32 + 2;
-  void WriteTurretState(CBitStream& stream) const;
-  bool ReadTurretState(CBitStream& stream);
+  static constexpr uint32_t kSeatStateBits = 7 * 32 + 2;
+  void WriteSeatState(CBitStream& stream) const;
+  bool ReadSeatState(CBitStream& stream);
   // The value the consoles compare: the raw bits of the turret's seven
   // values and the state word XORed, with single bits for firing, for
   // invulnerable XOR detected, a turret node, a mounted weapon, and the XOR
@@ -63,6 +63,15 @@ class CVehicle : public CProp {
   // kTriggerMargin with a rig, none without.
   static constexpr float kTriggerMargin = 2.0f;
   float GetTriggerMargin() const { return HasRig() ? kTriggerMargin : 0.0f; }
+  // Then, for a vehicle with a turret node: where the turret and its gun point
+  // and are turning to, the point aimed at, the fire cooldown and the last
+  // cannon and smoke shots (32-bit floats), the turret's returning and
+  // at-rest flags (8 bits), and for each turret weapon the tube of its
+  // salvo that fires next (8 bits) and its salvos fired (32 bits). A short
+  // read, a value that is no number, an unknown flag or a tube past the
+  // weapon's salvo changes nothing and answers false (logged).
+  void WriteTurretState(CBitStream& stream) const;
+  bool ReadTurretState(CBitStream& stream);
 
   // Builds the rig from the physics block over the vehicle's chassis body;
   // false (logged, the vehicle standing without a rig) when the block is

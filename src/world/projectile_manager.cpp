@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/projectile.h"
@@ -104,7 +105,17 @@ void CProjectileManager::Serialize(CBitStream& stream, int pass) {
     }
   } else if (pass == 4) {
     stream.WriteBits(static_cast<uint32_t>(ProjectileEffectCounter), 32);
+    // The next projectile's id: the rounds fired after a load are numbered
+    // as in the saved game (the id is in each round's checksum).
+    stream.WriteBits(nextId, 32);
   } else if (pass == 5) {
     ProjectileEffectCounter = static_cast<int32_t>(stream.ReadBits(32));
+    const uint32_t next = stream.ReadBits(32);
+    if (next >= kFirstId) {
+      nextId = next;
+    } else {
+      LOG_WARN("world", "projectiles: a saved next id %u below the first (%u) refused; %u kept", next, kFirstId,
+               nextId);
+    }
   }
 }

@@ -290,8 +290,12 @@ Vector3 CWeapon::GetMuzzlePosition() const {
     const int n = salvoShot + 1 != 0 ? salvoShot + 1 : 1;
     char name[24];
     std::snprintf(name, sizeof name, "Smoke%d", n);
-    if (const VornObject* node = FindNodeInTree(const_cast<CWeapon*>(this), CrcString(0, name)))
-      return NodePosition(*node);
+    // The tubes are the weapon's own nodes, or those of the node it hangs
+    // on (a vehicle's dischargers).
+    const uint32_t tube = CrcString(0, name);
+    const VornObject* node = FindNodeInTree(const_cast<CWeapon*>(this), tube);
+    if (node == nullptr && Parent() != nullptr) node = FindNodeInTree(Parent(), tube);
+    if (node != nullptr) return NodePosition(*node);
   }
   // A model without a muzzle: the shot leaves from the weapon itself, which
   // sits in its holder's hand.

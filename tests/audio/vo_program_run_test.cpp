@@ -18,7 +18,7 @@ TEST(VOProgramRun, TheOutpostLoadsItsTableAndTheLeaderAnswersTheTakeCoverOrder) 
   const ProgramRun run = RunGame("vo_program_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
-                                  "voice-over table VOAI.csv loaded: 44 events, 10 lines, 0 relations, 0 lines dropped",
+                                  "voice-over table VOAI.csv loaded: 46 events, 10 lines, 0 relations, 0 lines dropped",
                                   "order take cover: kind 5 appended",
                                   "take-cover order: queued CAITeamTakeCoverAction",
                                   "voice-over: event 0F9700BD line \"0f9700bd\" given to soldier",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/actions/medic_carry.h"
 #include "audio/vo_names.h"
 #include "audio/vo_test_support.h"
 #include "game_test_paths.h"
@@ -287,6 +288,23 @@ TEST_F(VOTableReaderTest, TheSampleTablesHoldTheEventsTheCodePostsByTheirHashes)
     EXPECT_NE(Manager().FindEvent(kVONameMusicIntensity.hash), nullptr);
   }
   EXPECT_NE(Manager().FindEvent(kVONameFireAck.hash), nullptr);
+}
+
+// The outpost's table names the medic's four events (lifting, lifted,
+// carrying, home again), each row found by the hash the medic posts.
+TEST_F(VOTableReaderTest, TheOutpostsTableHoldsTheMedicsEvents) {
+  Manager().Reset();
+  std::ifstream in(GAME_TEST_SOURCE_DIR "/data/levels/outpost/loading/VOAI.csv", std::ios::binary);
+  ASSERT_TRUE(in.is_open());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(Load(text)) << Manager().LoadError();
+  const uint32_t hashes[4] = {kVOMedicLift, kVOMedicLifted, kVOMedicCarrying, kVOMedicHome};
+  for (int i = 0; i < 4; ++i) {
+    const CVOEvent* by_hash = Manager().FindEvent(hashes[i]);
+    ASSERT_NE(by_hash, nullptr) << kVOMedicEventNames[i];
+    EXPECT_EQ(Manager().FindEventByName(kVOMedicEventNames[i]), by_hash);
+  }
+  EXPECT_EQ(Manager().FindEvent(0x8CFE71A5u), nullptr);
 }
 
 }  // namespace

@@ -168,9 +168,9 @@ TEST_F(VehicleObject, TheSeatsAndTurretReadBackAndAValueThatIsNotFiniteRefusesTh
   vehicle_->yaw_rate = 1.5f;
   vehicle_->vehicle_flags |= CVehicle::kFlagDetected;
   CBitBuffer stream(64);
-  vehicle_->WriteTurretState(stream);
+  vehicle_->WriteSeatState(stream);
   // Two seat bits, seven values, two flags.
-  EXPECT_EQ(stream.GetPosition(), 2u + CVehicle::kTurretStateBits);
+  EXPECT_EQ(stream.GetPosition(), 2u + CVehicle::kSeatStateBits);
   const uint32_t checksum = vehicle_->GetChecksum();
   vehicle_->gun_elevation = vehicle_->target_elevation = vehicle_->turret_yaw = vehicle_->target_yaw = 0.0f;
   vehicle_->fire_cooldown = vehicle_->elevation_rate = vehicle_->yaw_rate = 0.0f;
@@ -178,7 +178,7 @@ TEST_F(VehicleObject, TheSeatsAndTurretReadBackAndAValueThatIsNotFiniteRefusesTh
   seat3->SetHidden(false);
   seat1->SetHidden(true);
   ASSERT_TRUE(stream.SetPosition(0));
-  ASSERT_TRUE(vehicle_->ReadTurretState(stream));
+  ASSERT_TRUE(vehicle_->ReadSeatState(stream));
   EXPECT_FALSE(TakeVehicleLoadFault());
   EXPECT_EQ(vehicle_->GetChecksum(), checksum);
   EXPECT_EQ(vehicle_->turret_yaw, -1.5f);
@@ -206,7 +206,7 @@ TEST_F(VehicleObject, TheSeatsAndTurretReadBackAndAValueThatIsNotFiniteRefusesTh
       share.WriteBool(false);
     }
     CBitBuffer reading(share.Data(), (share.GetPosition() + 7) / 8, false);
-    EXPECT_FALSE(vehicle_->ReadTurretState(reading));
+    EXPECT_FALSE(vehicle_->ReadSeatState(reading));
     EXPECT_TRUE(TakeVehicleLoadFault());
     EXPECT_EQ(vehicle_->turret_yaw, -1.5f) << "nothing changed";
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/math/matrix_ops.h"
+#include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "physics/vehicle.h"
@@ -170,6 +171,75 @@ TEST_F(VehicleTurret, ALaunchedRoundIsHeldByTheLiveListAloneAndGoesWithIt) {
   EXPECT_TRUE(projectiles.live.empty());
   // The muzzle flashes go with the level.
   CParticleEffectManager::Get().ReleaseLevelEffects();
+}
+
+// What a snapshot keeps of the turret: where it and its gun point and turn
+// to, the aim point, the cooldown and last shots, its rest flags and, for
+// each weapon, the salvo's next tube, so that a salvo saved between two
+// shells goes on from the same tube. Bad values are refused, the turret as
+// it was.
+TEST_F(VehicleTurret, ItsStateAndTheSalvosNextTubeGoThroughTheSnapshotAndBadValuesAreRefused) {
+  vehicle_->SetUpTurretWeapons();
+  CMountedWeapon* launcher = vehicle_->TurretWeapon(2);
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_EQ(launcher->TubeCount(), 4);
+  vehicle_->turret_yaw = 1.25f;
+  vehicle_->target_yaw = 2.5f;
+  vehicle_->gun_elevation = 0.125f;
+  vehicle_->target_elevation = 0.25f;
+  vehicle_->target_point = Vector3{-5.0f, 0.1f, 25.0f};
+  vehicle_->last_smoke_shot = 12.5f;
+  vehicle_->vehicle_flags &= ~CVehicle::kFlagTurretAtRest;
+  launcher->salvoShot = 2;
+  launcher->salvoCount = 3;
+  CBitBuffer written(4096);
+  vehicle_->WriteTurretState(written);
+  const uint32_t end = written.GetPosition();
+
+  CVehicle* read = new CVehicle;
+  auto* turret = new VornObject(CrcStringConst("Turret"));
+  turret->AttachTo(read);
+  turret->Release();
+  auto* gun = new VornObject(CrcStringConst("BMP_Cannon"));
+  gun->AttachTo(turret);
+  gun->Release();
+  read->turret_node = turret;
+  read->SetUpTurretWeapons();
+  read->vehicle_flags |= CVehicle::kFlagTurretAtRest;
+  CBitBuffer reader(written.Data(), (end + 7) / 8, false);
+  ASSERT_TRUE(read->ReadTurretState(reader));
+  EXPECT_EQ(reader.GetPosition(), end);
+  EXPECT_EQ(read->turret_yaw, 1.25f);
+  EXPECT_EQ(read->target_yaw, 2.5f);
+  EXPECT_EQ(read->gun_elevation, 0.125f);
+  EXPECT_EQ(read->target_elevation, 0.25f);
+  EXPECT_EQ(read->target_point.z, 25.0f);
+  EXPECT_EQ(read->last_smoke_shot, 12.5f);
+  EXPECT_EQ(read->vehicle_flags & CVehicle::kFlagTurretAtRest, 0u);
+  EXPECT_EQ(read->TurretWeapon(2)->salvoShot, 2);
+  EXPECT_EQ(read->TurretWeapon(2)->salvoCount, 3);
+
+  // A tube past the salvo, a value that is no number and a cut stream are
+  // each refused and leave the turret as it was.
+  const auto refused = [&](const char* what) {
+    CBitBuffer bad(4096);
+    vehicle_->WriteTurretState(bad);
+    CBitBuffer bad_reader(bad.Data(), (bad.GetPosition() + 7) / 8, false);
+    read->turret_yaw = -3.0f;
+    read->TurretWeapon(2)->salvoShot = 1;
+    EXPECT_FALSE(read->ReadTurretState(bad_reader)) << what;
+    EXPECT_EQ(read->turret_yaw, -3.0f) << what;
+    EXPECT_EQ(read->TurretWeapon(2)->salvoShot, 1) << what;
+  };
+  launcher->salvoShot = 4;
+  refused("tube 4 of 4");
+  launcher->salvoShot = 2;
+  vehicle_->turret_yaw = std::nanf("");
+  refused("a yaw that is no number");
+  vehicle_->turret_yaw = 1.25f;
+  CBitBuffer cut(written.Data(), (end + 7) / 8 - 2, false);
+  EXPECT_FALSE(read->ReadTurretState(cut));
+  read->Release();
 }
 
 TEST_F(VehicleTurret, HealthPercentAbandonsBelowHalfOnlyWithAGun) {

@@ -25,6 +25,8 @@
 #include "platform/physics/kit_world.h"
 #include "world/ammo_pool.h"
 #include "world/firing.h"
+#include "world/mounted_weapon.h"
+#include "render/scene_node.h"
 #include "world/fixed_box_body.h"
 #include "world/projectile.h"
 #include "world/weapon.h"
@@ -273,6 +275,35 @@ TEST_F(WeaponFiringTest, AWeaponWithoutAMuzzleFiresFromItsOwnPlace) {
   EXPECT_EQ(muzzle.y, 1.5f);
   EXPECT_EQ(muzzle.z, -2.0f);
   rifle->Release();
+}
+
+// A smoke launcher hung on a vehicle's dischargers fires each shell of a
+// salvo from its own tube, "Smoke1" to "Smoke4" under the node it hangs on;
+// past the tubes the node holds, from its own place.
+TEST_F(WeaponFiringTest, ASmokeLaunchersShellsLeaveFromTheTubesOfTheNodeItHangsOn) {
+  auto* dischargers = new VornObject(CrcStringConst("smoke_dischargers"));
+  for (int tube = 1; tube <= 4; ++tube) {
+    auto* node = new VornObject(CrcString(0, ("Smoke" + std::to_string(tube)).c_str()));
+    node->AttachTo(dischargers);
+    node->world.m[12] = 10.0f * static_cast<float>(tube);
+    node->world.m[13] = 2.0f;
+    node->Release();
+  }
+  CMountedWeapon* launcher = CMountedWeapon::Create(CrcStringConst("SMOKE_LAUNCHER"));
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_EQ(launcher->muzzleNode, nullptr);
+  launcher->AttachTo(dischargers);
+  launcher->world.m[12] = -1.0f;
+  for (int shot = 0; shot < 4; ++shot) {
+    launcher->salvoShot = shot;
+    const Vector3 muzzle = launcher->GetMuzzlePosition();
+    EXPECT_EQ(muzzle.x, 10.0f * static_cast<float>(shot + 1)) << shot;
+    EXPECT_EQ(muzzle.y, 2.0f) << shot;
+  }
+  launcher->salvoShot = 4;
+  EXPECT_EQ(launcher->GetMuzzlePosition().x, -1.0f);
+  launcher->Release();
+  dischargers->Release();
 }
 
 class SmokeLauncherSettingsTest : public ::testing::Test {

@@ -32,6 +32,14 @@ inline constexpr uint32_t kVOMedicLift = 0x8CFE71A4u;
 inline constexpr uint32_t kVOMedicLifted = 0xFD8D6A92u;
 inline constexpr uint32_t kVOMedicCarrying = 0x34713123u;
 inline constexpr uint32_t kVOMedicHome = 0x728B60AEu;
+// The names of those events' rows in the voice-over table ("VOAI.csv"):
+// ours, each ending in letters that make its hash the event's.
+inline constexpr const char* kVOMedicEventNames[4] = {"medic_lift_aqlek78", "medic_lifted_dppnmrm",
+                                                      "medic_carrying_aq8vye0", "medic_home_fig4pmv"};
+static_assert(CrcStringConst("medic_lift_aqlek78") == kVOMedicLift);
+static_assert(CrcStringConst("medic_lifted_dppnmrm") == kVOMedicLifted);
+static_assert(CrcStringConst("medic_carrying_aq8vye0") == kVOMedicCarrying);
+static_assert(CrcStringConst("medic_home_fig4pmv") == kVOMedicHome);
 
 // How many walk cycles a carry of horizontal length `length` plays: one
 // cycle a kMedicWalkCycle of it, counted by adding cycle lengths while the

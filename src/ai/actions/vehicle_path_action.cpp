@@ -100,13 +100,20 @@ void CAIVehiclePathAction::WatchProgress(float dt, const Vector3& position, cons
   }
   if (DistanceSquared(last_position, position) < t.stuck_dist && Dot(last_axis, axis) > t.stuck_dot) {
     // Neither moved nor turned.
+    const bool was_stuck = stuck_time > t.stuck_detect_time;
     stuck_time += dt;
+    if (!was_stuck && stuck_time > t.stuck_detect_time)
+      LOG_INFO(logcat::kAI, "vehicle path action %u: vehicle stuck for %.2f s, pushing free", id,
+               static_cast<double>(stuck_time));
     const float level = stuck_time > t.stuck_detect_time
                             ? command->extra_min_throttle + RecoveryStep(dt, t.stuck_rev_time)
                             : command->extra_min_throttle - RecoveryStep(dt, t.stuck_decel_time);
     command->extra_min_throttle = Clamp01(level);
     return;
   }
+  if (stuck_time > t.stuck_detect_time)
+    LOG_INFO(logcat::kAI, "vehicle path action %u: vehicle free again (recovery level %.2f)", id,
+             static_cast<double>(command->extra_min_throttle));
   stuck_time = 0.0f;
   command->extra_min_throttle = Clamp01(command->extra_min_throttle - RecoveryStep(dt, t.stuck_decel_time));
   const float distance = DistanceSquared(progress_point, position);

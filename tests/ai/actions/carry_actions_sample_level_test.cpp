@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/actions/action_geometry.h"
+#include "ai/actions/carry_clips.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/medic_casevac_action.h"
 #include "ai/actions/medic_treat_action.h"
@@ -116,6 +117,31 @@ TEST_F(CarryActionsSampleLevelTest, APickupCutShortOnTheWayLetsTheCasualtyGo) {
   EXPECT_EQ(casualty->flag_a & kSoldierCarried, 0u);
   EXPECT_FALSE(carrier->IsCarrying());
   EXPECT_EQ(carrier->flag_a & CAISoldierPickupAction::kCarrierEngaged, 0u);
+}
+
+// The turn-over or the aid clip: a casualty whose neck's first axis points
+// up at all (its y above 0) lies face down and is turned over first
+// ("sld1_carrySecure_flip"); at 0 or below he is lifted from the aid pose
+// ("sld1_carrySecure_toAid").
+TEST_F(CarryActionsSampleLevelTest, ACasualtyIsTurnedOverOnlyWhenHisNeckPointsUp) {
+  CAISoldier* casualty = EnterWithSoldierDown("soldier_d");
+  ASSERT_NE(casualty, nullptr);
+  VornObject* neck = casualty->SoldierCharacter()->BoneNodeSlot(kBoneNodeUpperNeck);
+  ASSERT_NE(neck, nullptr);
+  const struct {
+    float y;
+    bool face_down;
+  } cases[] = {{0.5f, true}, {1.0e-6f, true}, {0.0f, false}, {-0.0f, false}, {-0.5f, false}};
+  const float kept = neck->world.Row(0)[1];
+  for (const auto& c : cases) {
+    neck->world.Row(0)[1] = c.y;
+    EXPECT_EQ(AICasualtyLiesFaceDown(casualty), c.face_down) << c.y;
+  }
+  neck->world.Row(0)[1] = kept;
+  EXPECT_FALSE(AICasualtyLiesFaceDown(nullptr));
+  EXPECT_NE(kCarryFlipClip, kCarryToAidClip);
+  EXPECT_EQ(kCarryFlipClip, CrcStringConst("sld1_carrySecure_flip"));
+  EXPECT_EQ(kCarryToAidClip, CrcStringConst("sld1_carrySecure_toAid"));
 }
 
 TEST_F(CarryActionsSampleLevelTest, AMedicWalksToTheCasualtyLiftsHimAndCarriesHimBack) {

@@ -164,6 +164,26 @@ TEST_F(VehicleBehaviourTest, FireAtPointShotCountsFollowTheWeapon) {
     EXPECT_EQ(fire->GetRequest().value2, c.expected) << c.weapon;
     EXPECT_FALSE(fire->GetRequest().float5_given);
   }
+  // The cannon's count follows its weapon id: five rounds for the heavy
+  // cannon (34), one for the light one (35), the asked count for any other.
+  CMountedWeapon* cannon = vehicle_->TurretWeapon(CVehicleScript::kCannon);
+  ASSERT_NE(cannon, nullptr);
+  const int32_t own_id = cannon->weaponId;
+  const struct {
+    int32_t weapon_id;
+    int32_t asked;
+    uint32_t expected;
+  } cannons[] = {{34, 2, 5}, {34, 0, 5}, {35, 9, 1}, {36, 3, 3}};
+  for (const auto& c : cannons) {
+    cannon->weaponId = c.weapon_id;
+    CAIActionHandle handle;
+    EXPECT_TRUE(script_->FireAtPoint(Vector3{20.0f, 0.0f, 0.0f}, nullptr, c.asked, CVehicleScript::kCannon, false,
+                                     &handle, true));
+    const auto* fire = static_cast<CAIVehiclePointFireAction*>(CAIActionManager::Get().Find(handle));
+    ASSERT_NE(fire, nullptr) << c.weapon_id;
+    EXPECT_EQ(fire->GetRequest().value2, c.expected) << "weapon id " << c.weapon_id << ", asked " << c.asked;
+  }
+  cannon->weaponId = own_id;
   // A target beyond the ray's 100 m is aimed at 100 m along the line.
   CAIActionHandle handle;
   const float cone = 0.5f;
