@@ -1,9 +1,9 @@
 // Reads untrusted bytes as a vehicle's share of a snapshot: the first byte
-// chooses the part, the rest is the share. Part 0: a rig's driving state
+// chooses the kind, the rest is the share. Kind 0: a rig's driving state
 // (its command, anchor, rest time, the kit's run state and its controller)
 // on a rig built over a chassis on flat ground; an accepted read writes back
 // and reads again to the same run state, and the chassis steps a few frames
-// without a fault. Part 1: the vehicle's seats and turret behind its damage
+// without a fault. Kind 1: the vehicle's seats and turret behind its damage
 // state, on a vehicle with three seat dummies; an accepted read writes back
 // to the same bits and a refused one changes nothing. Everything is freed
 // again afterwards, so leaks show.

@@ -37,7 +37,7 @@ class CharacterSampleLevelTest : public SampleLevelLogTest {
 TEST_F(CharacterSampleLevelTest, TheLevelStartReadsTheSoldierSetAndTheCacheAgesAndLendsItsPool) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 224 tracks (0 missing)"));
+  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 228 tracks (0 missing)"));
   AnimSet* set = FindAnimSet(kSoldierSetHash);
   ASSERT_NE(set, nullptr);
   TrackRt* fetal = AnimSet::FindTrack(set, CrcStringConst("sld1_Fetal_idle"));

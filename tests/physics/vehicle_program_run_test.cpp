@@ -138,7 +138,7 @@ TEST(VehicleProgramRunTest, ADriveOfAVehicleThatIsNotThereIsRefused) {
   EXPECT_EQ(run.log.find("drives: steering"), std::string::npos);
 }
 
-// The visible run: "outpost" drawn offscreen with a slow console
+// The visible run: "outpost" drawn offscreen with a slow console
 // drive from frame 60, ending in a screenshot after 300 frames; beside it
 // the same run without the drive. The rig is logged as built; the two
 // pictures differ where the jeep stood and where it went (the runs step by

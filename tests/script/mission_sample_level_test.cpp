@@ -143,8 +143,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // keep what the garrison saw, heard and found at the door; and ten for the
   // bridge scene (its seven manual triggers and the bridge, space and no-go
   // boxes); one that the AI-action record writes (the first fire team's
-  // leader firing); and the one that opens the reserves' encounter.
-  EXPECT_EQ(scripts.Triggers().size(), 76u);
+  // leader firing); the one that opens the reserves' encounter; and the two
+  // that open the yard's and the field's evacuation points.
+  EXPECT_EQ(scripts.Triggers().size(), 78u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -447,7 +447,7 @@ TEST_F(TeamCasevacSampleLevelTest, TheLoadClockHandsTheCasualtyOverAfterNineSeco
   // Two restock clips of 5.6 s each behind the delivery clip.
   CSoldier* body = GetUnitAISoldier(evacuation->carriers[0])->SoldierCharacter();
   for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(body->PlayActionClip(CrcStringConst("sld1_casevac_restock"), 0, 0, 0, false, false, nullptr));
+    ASSERT_TRUE(body->PlayActionClip(CrcStringConst("sld1_humvee_restock_L"), 0, 0, 0, false, false, nullptr));
   int frames = 0;
   while (frames < 400 && evacuation->carrier_count == 1 && evacuation->carrier_states[0] == 3) {
     Frame(33);
