@@ -158,11 +158,11 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
         const bool read_already = std::any_of(std::begin(slots_), std::end(slots_), [id](const Slot& read) {
           return read.team != nullptr && CSerializable::GetId(read.team) == id;
         });
-        if (id < 2 || id >= CSerializable::kMaxId || read_already ||
-            (taken != nullptr && (id <= CSerializable::MarkedHighestId() || dynamic_cast<const CAITeam*>(taken) != nullptr))) {
-          const CSerializable* holder = id >= 2 && id < CSerializable::kMaxId ? CSerializable::FindById(id) : nullptr;
+        const bool keeps_its_id = taken != nullptr && (id <= CSerializable::MarkedHighestId() ||
+                                                       dynamic_cast<const CAITeam*>(taken) != nullptr);
+        if (id < 2 || id >= CSerializable::kMaxId || read_already || keeps_its_id) {
           LOG_ERROR("ai", "saved team %08X in slot %d: object id %u is %s", name_hash, slot, id,
-                    holder != nullptr ? holder->GetClassName() : "out of range");
+                    taken != nullptr ? taken->GetClassName() : read_already ? "a saved team's" : "out of range");
           return Refuse("a team's object id is out of range or taken");
         }
         CAITeam* team = ConstructWithId(id, [&]() -> CAITeam* {
