@@ -922,8 +922,8 @@ TEST(TwoConsolesProgramRun, SpawnRequestsAreJudgedAlikeAtTheSameTurnOnBothConsol
   const std::string host_address = Address(61);
   const std::string join_address = Address(62);
   const std::vector<ConsoleRun> runs = RunConsoles({
-      {"host", spawn, 400, "--net-address " + host_address + " --net-host --console '100:HUD.Radar spawn'", "outpost"},
-      {"join", "1 0 insert\n", 400,
+      {"host", spawn, 600, "--net-address " + host_address + " --net-host --console '100:HUD.Radar spawn'", "outpost"},
+      {"join", "1 0 insert\n", 600,
        "--net-address " + join_address + " --net-join " + host_address +
            " --console '250:Net.Send 33 allies_reserves spare_2 south_field -1'",
        "outpost"},
