@@ -12,6 +12,7 @@
 #include "ai/core_registry.h"
 #include "ai/threat_list.h"
 #include "hud/contact_tracker.h"
+#include "input/order_cursors.h"
 #include "rules/faction_manager.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
@@ -48,6 +49,10 @@ class HUDUnitsTest : public AITest {
     cores_.clear();
     CPlayerManager::Get().Reset();
     CFactionManager::Get().Reset();
+    // A change of controlled unit parks the command cursor; the level
+    // teardown a test has not run would put it back, so a level entered by
+    // a later test starts with the cursor off.
+    CCommandCursor::Get().ResetLevelState();
     AITest::TearDown();
   }
   // A soldier on a spawned core of its own, in the team when one is named
