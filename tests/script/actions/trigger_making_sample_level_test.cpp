@@ -21,6 +21,7 @@
 #include "hud/hud_state_machine.h"
 #include "rules/faction_team_names.h"
 #include "script/actions/ai_order_trigger.h"
+#include "script/npc/group_manager.h"
 #include "script/actions/trigger_making_behaviours.h"
 #include "script/manual_trigger.h"
 #include "world/ammo_pool.h"
@@ -229,6 +230,58 @@ TEST_F(TriggerMakingSampleLevelTest, TheNoAmmoTriggerIsNeverTrueUnderTheMatching
   SetUnlimitedAmmo(false);
   SetUnlimitedGrenades(false);
   *pool = kept;
+}
+
+// The will-be-replaced rule over the watched group: a downed soldier is
+// replaced while the group counts at most two downed members (with the
+// replacements it already had), never past three, and at three only when no
+// downed soldier is ahead of him in the replacement order.
+TEST_F(TriggerMakingSampleLevelTest, TheReplacementRuleCountsTheWatchedGroupsDownedAndTheirReplacements) {
+  const char* const names[] = {"soldier_a", "soldier_b", "soldier_c", "soldier_d", "soldier_e"};
+  CCore* cores[5] = {};
+  CAISoldier* soldiers[5] = {};
+  CGroupManager::Group& group = CGroupManager::Get().GetOrCreateGroup(CrcStringConst("tReplaceWatch"));
+  for (int i = 0; i < 5; ++i) {
+    cores[i] = CSpawnManager::Get().FindCore(CrcString(0, names[i]));
+    soldiers[i] = AISoldierOfCore(cores[i]);
+    ASSERT_NE(soldiers[i], nullptr) << names[i];
+    cores[i]->replacement_order = 0;
+    cores[i]->replacement_count = 0;
+    group.AddUnit(cores[i]);
+  }
+  auto* status = LoadTestBehaviourRecord<CCreateStatusTrigger>(
+      "[CCreateStatusTriggerDescriptor]", "replace_watch",
+      {"ManualTrigger = tAIWatch", "crcSoldier = soldier_a", "bWillBeReplaced = 1", "Watch = tReplaceWatch"});
+  ASSERT_NE(status, nullptr);
+  status->Activate(true);
+  struct Case {
+    const char* what;
+    int down;          // soldiers a, b, … downed so far
+    int32_t c_order;   // soldier_c's place in the replacement order (a's is 0)
+    int32_t e_count;   // replacements soldier_e's place already had
+    int written;
+  };
+  const Case cases[] = {
+      {"the subject alone up", 0, 0, 0, 1},
+      {"two down", 2, 0, 0, 1},
+      {"two down, one replaced already", 2, 0, 1, 1},
+      {"three down, none ahead of the subject", 3, 0, 0, 1},
+      {"three down, soldier_c ahead of the subject", 3, -1, 0, 0},
+      {"three down and one replaced already", 3, 0, 1, 0},
+      {"four down", 4, 0, 0, 0},
+  };
+  int downed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (; downed < c.down; ++downed) soldiers[downed]->SetHealthState(2, nullptr, false, 7);
+    ASSERT_EQ(soldiers[0]->IsIncapacitated(), c.down > 0);
+    cores[2]->replacement_order = c.c_order;
+    cores[4]->replacement_count = c.e_count;
+    Watch(2);
+    EXPECT_EQ(Value(), c.written);
+    EXPECT_EQ(status->Evaluate(), c.written == 1);
+  }
+  CScriptManager::Get().CancelEntriesFor(status);
 }
 
 }  // namespace
