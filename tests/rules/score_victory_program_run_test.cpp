@@ -62,12 +62,6 @@ TEST(ScoreVictoryProgramRun, ThePadsWinReachesTheLogStatisticsFeatsAndRatings) {
   const std::string& log = run.log;
   // The first fire team's leader firing is written to the mission's trigger.
   EXPECT_NE(run.log.find("writes true to tTeamFiring"), std::string::npos);
-  // The pad's grenade cursor, held up for the throw, is written to the
-  // mission's HUD-state trigger, and false again once it closes.
-  ExpectStepsInOrder(log, {"HUD state: HUDStateTeamInactive -> HUDStateGrenade",
-                           "multi trigger 0x15695155 writes true to tGrenadeCursorHeld",
-                           "HUD state: HUDStateGrenade -> HUDStateTeamInactive",
-                           "multi trigger 0x15695155 writes false to tGrenadeCursorHeld"});
   ExpectStepsInOrder(log, {
                               "score.ini: 16 score weights read, 10 weigh 0",
                               "feats.csv: 32 feat line(s)",

@@ -88,8 +88,8 @@ TEST_F(EventTriggerBitsSampleLevelTest, EachClassWritesItsPinnedBitsAndReadsThem
       "0: 33:8000001600 36:444ee79830",  // equipped: soldier_a, the M4's hash
       "0: 34:8000001680 5:40",  // casualty evacuation: soldier_b, none received; the received bit
       "0: 0: 36:4000000030",    // pick-up: script id 3 in 32 bits (not a name hash)
-      "0: 33:8000006b80 5:48",  // boarding (enter): soldier_d, mode true
-      "0: 33:8000006d00 4:40",  // boarding (exit): soldier_e
+      "0: 33:8000006a80 5:48",  // boarding (enter): soldier_d, mode true
+      "0: 33:8000006c00 4:40",  // boarding (exit): soldier_e
       "0: 0: 20:423450",        // cinematic loaded: 0x12345 kept as 0x2345
       "0: 0: 4:40",  // borders active
       "0: 0: 4:40",  // fading
@@ -104,7 +104,7 @@ TEST_F(EventTriggerBitsSampleLevelTest, EachClassWritesItsPinnedBitsAndReadsThem
       "0: 0: 4:40",  // training exit
       // cursor locator on yard_centre: the member scripts, the held slots,
       // the places, the cadence's accumulator, the region kind
-      "0: 200:8000006cc0000035a000001a1000000d38000007140000037c 521:412c525ef40100000408000000000000040000000405516e1000000003f413c443fc13c44000000004055d23e40304f1100000000402ae91f0000000000000003780",
+      "0: 200:8000006bc000003520000019d000000d180000070400000374 521:412c525ef40100000408000000000000040000000405516e1000000003f413c443fc13c44000000004055d23e40304f1100000000402ae91f0000000000000003780",
       "0: 33:8000001600 132:400000000000000003f8000003f0000000",  // facing direction: soldier_a, (0, 0, 1), 0.5
       "0: 0: 132:40000000000000000412000003f0000000",  // camera direction: (0, 0, 10), 0.5
       "0: 0: 132:440a000000000000040a000003f6666660",  // fire-sector target: (5, 0, 5), 0.9
@@ -122,7 +122,7 @@ TEST_F(EventTriggerBitsSampleLevelTest, EachClassWritesItsPinnedBitsAndReadsThem
       // move done: soldier_a's name, target, facing, radius, min-cos, kind 3
       "0: 0: 302:46f1e90e41fc0000000000000200000000180000000000000001fc000001f8000001fe000000",
       // formation done: Alpha to (-4, 0, -7.5) within r² 4, its member scripts
-      "0: 0: 677:42ceacc7e604000000000000060780000204000000000002a8000002a0000002900000029e040000000000000607800006020000000000000607800006060000000000000607800006050000000000000607800000",
+      "0: 0: 677:42ceacc7e604000000000000060780000204000000000002a0000002980000028800000296040000000000000607800006020000000000000607800006060000000000000607800006050000000000000607800000",
   };
   std::string report;
   for (size_t i = 0; i < triggers.size(); ++i) {

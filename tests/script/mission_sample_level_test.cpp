@@ -144,9 +144,8 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // bridge scene (its seven manual triggers and the bridge, space and no-go
   // boxes); one that the AI-action record writes (the first fire team's
   // leader firing); the one that opens the reserves' encounter; and the two
-  // that open the yard's and the field's evacuation points; and the one the
-  // grenade cursor held up writes.
-  EXPECT_EQ(scripts.Triggers().size(), 79u);
+  // that open the yard's and the field's evacuation points.
+  EXPECT_EQ(scripts.Triggers().size(), 78u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -31,7 +31,7 @@ std::string Hex(uint32_t value) {
 
 // The patrol's script id in this run: the console asks for it by number
 // (after the ids of the mission's records, which the level gives first).
-constexpr int kPatrolScriptId = 91;
+constexpr int kPatrolScriptId = 90;
 
 // The point written as "(x, y, z)" first after the marker that follows the
 // first place the anchor stands in the log; the far corner when either is
