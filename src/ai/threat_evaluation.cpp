@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kSightCacheSeconds = 2.0f;
 constexpr float kSightCacheTolerance = 0.001f;
 constexpr float kLostTolerance = 0.0001f;
 constexpr float kTechnicalTrackSeconds = 2.0f;
@@ -99,7 +98,7 @@ void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty, const ThreatCl
     sight_eye = fire;
     sight_target = position;
     sight_result = TestLineOfSight(fire, true, clear);
-    sight_time = kSightCacheSeconds;
+    sight_time = kThreatSightCacheSeconds;
     refilled = true;
   }
   // 6. The facts of the sighting.

@@ -86,7 +86,7 @@ void CAIThreatEntry::Init(const CCore* owner, const CCore* target, ThreatClearSi
   sight_eye = Vector3{kThreatLargestFloat, kThreatLargestFloat, kThreatLargestFloat};
   sight_target = sight_eye;
   sight_result = false;
-  sight_time = 2.0f;
+  sight_time = kThreatSightCacheSeconds;
   ref_count = 0;
 }
 
@@ -139,6 +139,7 @@ bool CAIThreatEntry::Serialize(CBitStream& stream, int pass) {
       for (float f : {first_value, lost_timer, value, secondary_key, spare}) stream.WriteFloat(f);
       stream.WriteBits(static_cast<uint32_t>(ref_count) & 0xFF, 8);
       stream.WriteBits(flags, 32);
+      stream.WriteFloat(sight_time);
       return true;
     case 5:
       if (StreamBitsLeft(stream) < kThreatEntryValueBits) return false;
@@ -147,6 +148,9 @@ bool CAIThreatEntry::Serialize(CBitStream& stream, int pass) {
       for (float* f : {&first_value, &lost_timer, &value, &secondary_key, &spare}) *f = stream.ReadFloat();
       ref_count = static_cast<int32_t>(stream.ReadBits(8));
       flags = stream.ReadBits(32);
+      sight_time = stream.ReadFloat();
+      // A damaged save holds no usable cache time: test the sight again.
+      if (!std::isfinite(sight_time) || sight_time < 0.0f || sight_time > kThreatSightCacheSeconds) sight_time = 0.0f;
       return true;
     default:
       return true;

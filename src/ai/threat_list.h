@@ -61,7 +61,7 @@ struct CAIThreatEntry {
   bool sight_result = false;
   float first_value = 0.0f;
   float lost_timer = 0.0f;
-  float sight_time = 2.0f;  // not saved
+  float sight_time = 2.0f;  // what is left of the sight result's cache
   uint32_t owner_id = 0;    // the owner's core, by entity id
   uint32_t target_id = 0;   // the target's core, by entity id
   float value = 0.0f;       // lower is better; 0 is no threat
@@ -100,12 +100,15 @@ struct CAIThreatEntry {
 
   uint32_t GetChecksum() const;
   // Pass 2 / 3 the two cores as object references; pass 4 / 5 the values
-  // (681 bits). False when a read is refused (short, or a reference that
+  // (713 bits: with the sight cache's time left, so that a loaded game tests
+  // the sight again when the running one does). False when a read is refused (short, or a reference that
   // names no core).
   bool Serialize(CBitStream& stream, int pass);
 };
 // The values of one record in passes 4 / 5.
-inline constexpr uint32_t kThreatEntryValueBits = 15 * 32 + 1 + 5 * 32 + 8 + 32;
+inline constexpr uint32_t kThreatEntryValueBits = 15 * 32 + 1 + 5 * 32 + 8 + 32 + 32;
+// How long a sight result stands before the sight is tested again.
+inline constexpr float kThreatSightCacheSeconds = 2.0f;
 
 // The node's key is greater than the record's (insert before it).
 bool CompareThreatValue(const CAIThreatEntry& node, const CAIThreatEntry& record);

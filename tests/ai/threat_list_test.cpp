@@ -3,6 +3,7 @@
 // units without a level (the sighting test then decides by reach alone).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/threat_list.h"
+
+#include <limits>
 #include "ai/threat_voice_events.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
@@ -245,7 +248,7 @@ TEST_F(ThreatListTest, TheValueIsTheFlooredDistanceAtLeastOneAndZeroForNoThreat)
   EXPECT_EQ(entry.value, 0.0f);
 }
 
-TEST_F(ThreatListTest, SavedRecordsReadBackIn681BitsAndAnUnknownCoreRefusesTheRecord) {
+TEST_F(ThreatListTest, SavedRecordsReadBackIn713BitsWithTheirSightCacheAndAnUnknownCoreRefusesTheRecord) {
   ThreatUnit& owner = Unit(0, 0, 0);
   ThreatUnit& enemy = Unit(1, 0, 5);
   CAIThreatEntry entry;
@@ -254,12 +257,13 @@ TEST_F(ThreatListTest, SavedRecordsReadBackIn681BitsAndAnUnknownCoreRefusesTheRe
   entry.lost_timer = 1.5f;
   entry.ref_count = 200;
   entry.flags = kThreatLost | kThreatShared;
-  EXPECT_EQ(kThreatEntryValueBits, 681u);
+  entry.sight_time = 0.25f;
+  EXPECT_EQ(kThreatEntryValueBits, 713u);
   CBitBuffer buffer(4096);
   ASSERT_TRUE(entry.Serialize(buffer, 2));
   const uint32_t refs = buffer.GetPosition();
   ASSERT_TRUE(entry.Serialize(buffer, 4));
-  EXPECT_EQ(buffer.GetPosition() - refs, 681u);
+  EXPECT_EQ(buffer.GetPosition() - refs, 713u);
   ASSERT_TRUE(buffer.SetPosition(0));
   CAIThreatEntry read;
   read.Init(nullptr, nullptr);
@@ -271,7 +275,19 @@ TEST_F(ThreatListTest, SavedRecordsReadBackIn681BitsAndAnUnknownCoreRefusesTheRe
   EXPECT_EQ(read.lost_timer, 1.5f);
   EXPECT_EQ(read.ref_count, 200);  // 8 bits without sign
   EXPECT_EQ(read.flags, entry.flags);
+  // The sight result stands exactly as long as in the game that was saved.
+  EXPECT_EQ(read.sight_time, 0.25f);
   EXPECT_EQ(read.GetChecksum(), entry.GetChecksum());
+  // A cache time no game keeps (not a number, past the cache's length) has
+  // the sight tested at once.
+  for (float damaged : {std::numeric_limits<float>::quiet_NaN(), 7.0f, -1.0f}) {
+    entry.sight_time = damaged;
+    CBitBuffer again(4096);
+    ASSERT_TRUE(entry.Serialize(again, 4));
+    ASSERT_TRUE(again.SetPosition(0));
+    ASSERT_TRUE(read.Serialize(again, 5));
+    EXPECT_EQ(read.sight_time, 0.0f) << damaged;
+  }
   // A reference to an object that is not a live core refuses the record.
   CBitBuffer bad(64);
   bad.WriteBool(true);
