@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "online/online_error.h"
@@ -18,6 +19,7 @@
 #include "platform/audio/loopback_test_support.h"
 #include "platform/online/account_store.h"
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
 
@@ -311,3 +313,49 @@ TEST(OnlineProgramRun, AliceSendsBobAVoiceMessageWhichBobsGamePlaysIntoItsSound)
   EXPECT_NE(service.Log().find("bob: voice of message 41 (" + std::to_string(recorded) + " bytes)"),
             std::string::npos);
 }
+
+namespace {
+
+// The winning outpost walk played with alice signed in (from the first
+// frames) writes the recording's sync values of the walk played without
+// the service, and its recording replays, signed in, to the same values.
+TEST(OnlineProgramRun, AnOutpostWalkSignedInRecordsAndReplaysTheSyncValuesOfTheWalkWithoutTheService) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  const std::string online = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  ProgramRunSetup alone;
+  alone.script_path = std::string(GAME_TEST_BINARY_DIR "/data/win.txt");
+  alone.frames = 1000;
+  alone.launch_command = "outpost";
+  const ProgramRun without = RunGame("online_walk_alone", alone);
+  ASSERT_TRUE(without.exited_cleanly) << without.log;
+
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("online_replay_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup signed_in = alone;
+  signed_in.home = home;
+  signed_in.consoles = {"5:Online.SignIn alice", "980:Net.SaveRecording walked"};
+  signed_in.arguments = online;
+  const ProgramRun with = RunGame("online_walk_signed_in", signed_in);
+  ASSERT_TRUE(with.exited_cleanly) << with.log;
+  ExpectStepsInOrder(with.log, {"online: alice signed in", "Net.SaveRecording: the recording is stored as \"walked\""});
+  const std::vector<std::string> alone_values = SyncValues(without.log, "sync record");
+  const std::vector<std::string> with_values = SyncValues(with.log, "sync record");
+  ASSERT_GT(alone_values.size(), 10u);
+  EXPECT_EQ(with_values, alone_values);
+
+  ProgramRunSetup watch;
+  watch.home = home;
+  watch.frames = 1100;
+  watch.launch_command = "Default.walked.replay";
+  watch.consoles = {"5:Online.SignIn alice"};
+  watch.arguments = online;
+  const ProgramRun replay = RunGame("online_walk_replay", watch);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(replay.exited_cleanly) << replay.log;
+  EXPECT_NE(replay.log.find("online: alice signed in"), std::string::npos);
+  ExpectRecordedSyncValuesMet(with.log, replay.log);
+}
+
+}  // namespace
