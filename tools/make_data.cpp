@@ -4,7 +4,10 @@
 //   make_data --compare-dumps FILE FILE
 //
 // Besides the title pictures it writes the campaigns, the level packages, the
-// front end's package and the texture pack (content/level_load_data_root.h).
+// front end's package and the texture pack (content/level_load_data_root.h),
+// and from the online service's fixture list (online/fixtures.txt) the
+// service's sample database and the console's account store
+// (<out>/online/service.db and accounts.bin, each the owner's alone).
 //
 // data/title/<name>.picture describes a 640x480 picture (background colours
 // and lines of text); each becomes the title-image section <out>/title/<name>.sec,
@@ -25,8 +28,10 @@
 #include "app/level/disk_error_screen.h"
 #include "content/level_load_data_root.h"
 #include "content/tga_writer.h"
+#include "fixtures.h"
 #include "net/sync_dump.h"
 #include "render/pixel_font.h"
+#include "service_db.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +160,32 @@ bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::str
   return true;
 }
 
+// The online service's sample database and account store from the source's
+// fixture list, made afresh (new secrets each time); false with `error` set.
+bool WriteOnlineFixtures(const fs::path& source, const fs::path& out, std::string& error) {
+  const fs::path list_path = source / "online" / "fixtures.txt";
+  std::ifstream in(list_path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + list_path.string();
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  online_service::FixtureList list;
+  if (!online_service::ReadFixtureList(text.str(), list, error)) {
+    error = list_path.string() + ": " + error;
+    return false;
+  }
+  const fs::path folder = out / "online";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const char* name : {"service.db", "service.db-wal", "service.db-shm", "accounts.bin"})
+    fs::remove(folder / name, ec);
+  online_service::Database db;
+  return db.Open((folder / "service.db").string(), error) &&
+         online_service::WriteFixtures(db, (folder / "accounts.bin").string(), list, error);
+}
+
 }  // namespace
 
 bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
@@ -241,6 +272,10 @@ int main(int argc, char** argv) {
   }
   DataRootReport report;
   if (!BuildLevelDataRoot(source, out, &report, &error)) {
+    std::fprintf(stderr, "make_data: %s\n", error.c_str());
+    return 1;
+  }
+  if (!WriteOnlineFixtures(source, out, error)) {
     std::fprintf(stderr, "make_data: %s\n", error.c_str());
     return 1;
   }

@@ -5,30 +5,25 @@
 //                  [--guest-of NAME] --accounts FILE --db FILE
 //   online_service --befriend NAME NAME --db FILE
 //   online_service --request FROM TO --db FILE
-//   online_service --fixtures --accounts FILE --db FILE
+//   online_service --fixtures LIST --accounts FILE --db FILE
 //   online_service --board-fixtures --db FILE   (after --fixtures)
 //
+// LIST is a fixture list (the sample one: data/online/fixtures.txt).
+//
 // See docs/online_service.md.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <vector>
 
-#include "platform/online/account_store.h"
-#include "platform/system/random_bytes.h"
-#include "platform/voice/tone_fixture.h"
-#include "platform/voice/voice_codec.h"
-#include "platform/voice/voice_library.h"
-#include "platform/voice/voice_message_format.h"
+#include "fixtures.h"
 #include "server.h"
 #include "service_db.h"
 
 namespace {
 
-using online_service::Account;
 using online_service::Database;
 
 int Fail(const std::string& message) {
@@ -36,214 +31,19 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-struct NewAccount {
-  std::string name;
-  std::string passcode;  // 4 button digits 1-8, or empty
-  bool voice_banned = false;
-  std::string guest_of;
-};
-
-// Adds an account to the database and appends it, with its secret, to the
-// client's account store.
-bool AddAccount(Database& db, const std::string& accounts_path, const NewAccount& wanted, std::string& error) {
-  if (wanted.name.empty() || wanted.name.size() > online_wire::kMaxNameBytes) {
-    error = "an account name has 1 to 15 characters";
+// The fixture list of `path`, read; false with `error` set.
+bool ReadFixtureFile(const std::string& path, online_service::FixtureList& list, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the fixture list " + path;
     return false;
   }
-  if (!wanted.passcode.empty() &&
-      (wanted.passcode.size() != 4 || wanted.passcode.find_first_not_of("12345678") != std::string::npos)) {
-    error = "a passcode is 4 buttons, 1 to 8";
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!online_service::ReadFixtureList(text.str(), list, error)) {
+    error = path + ": " + error;
     return false;
   }
-  Account account;
-  account.name = wanted.name;
-  if (!wanted.guest_of.empty()) {
-    const std::optional<Account> host = db.AccountByName(wanted.guest_of);
-    if (!host) {
-      error = "no account " + wanted.guest_of;
-      return false;
-    }
-    // A guest shares its host's user id; the low 2 flag bits number it.
-    uint32_t guest = 1;
-    while (guest < 4 && db.AccountByUser(host->user_id, guest)) ++guest;
-    if (guest == 4) {
-      error = wanted.guest_of + " has three guests already";
-      return false;
-    }
-    account.user_id = host->user_id;
-    account.user_flags = guest;
-  } else {
-    platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
-    account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
-  }
-  if (wanted.voice_banned) account.user_flags |= platform::kUserFlagVoiceBanned;
-  platform::RandomBytes(account.secret.data(), account.secret.size());
-
-  std::vector<platform::StoredAccount> stored;
-  std::string read_error;
-  if (::access(accounts_path.c_str(), F_OK) == 0 && !platform::ReadAccountStore(accounts_path, stored, read_error)) {
-    error = accounts_path + ": " + read_error;
-    return false;
-  }
-  if (stored.size() >= platform::kMaxStoredAccounts) {
-    error = accounts_path + " holds 16 accounts already";
-    return false;
-  }
-  if (!db.AddAccount(account, error)) return false;
-  platform::StoredAccount record;
-  record.user_id = account.user_id;
-  record.user_flags = account.user_flags;
-  std::memcpy(record.name, account.name.data(), account.name.size());
-  if (!wanted.passcode.empty()) {
-    record.options |= platform::kAccountOptionPasscode;
-    for (size_t i = 0; i < 4; ++i) record.passcode[i] = static_cast<uint8_t>(wanted.passcode[i] - '0');
-  }
-  record.secret = account.secret;
-  stored.push_back(record);
-  if (!platform::WriteAccountStore(accounts_path, stored, error)) return false;
-  std::fprintf(stderr, "online_service: account %s added (flags 0x%x)\n", account.name.c_str(), account.user_flags);
-  return true;
-}
-
-bool Befriend(Database& db, const std::string& a, const std::string& b, bool request_only, std::string& error) {
-  const std::optional<Account> first = db.AccountByName(a);
-  const std::optional<Account> second = db.AccountByName(b);
-  if (!first || !second || first->id == second->id) {
-    error = "no two accounts " + a + " and " + b;
-    return false;
-  }
-  db.SetRow(first->id, second->id, request_only ? online_service::kStateRequestSent : 0);
-  db.SetRow(second->id, first->id, request_only ? online_service::kStateRequestReceived : 0);
-  return true;
-}
-
-// A text as a message carries it: UTF-16LE with its terminator.
-std::vector<uint8_t> WideText(const std::string& text) {
-  std::vector<uint8_t> bytes;
-  for (char c : text) {
-    bytes.push_back(static_cast<uint8_t>(c));
-    bytes.push_back(0);
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
-  return bytes;
-}
-
-// A voice message in our format: `frames` Codec 2 frames of the tone
-// fixture from sample `first` on. Empty when the codec cannot be made.
-std::vector<uint8_t> ToneVoiceMessage(uint32_t frames, uint64_t first) {
-  platform::VoiceCodec codec;
-  if (!codec.Ok()) return {};
-  std::vector<uint8_t> bytes(platform::VoiceMessageLength(frames), 0);
-  platform::VoiceMessageHeader header;
-  header.frames = static_cast<uint16_t>(frames);
-  header.recorded_length = static_cast<uint32_t>(bytes.size());
-  platform::WriteVoiceMessageHeader(header, bytes.data());
-  int16_t samples[platform::kVoiceFrameSamples];
-  for (uint32_t f = 0; f < frames; ++f) {
-    platform::FillToneFixture(first + static_cast<uint64_t>(f) * platform::kVoiceFrameSamples, samples,
-                              platform::kVoiceFrameSamples);
-    if (!codec.Encode(samples, bytes.data() + platform::kVoiceMessageHeaderBytes + f * platform::kVoiceCodecBytes))
-      return {};
-  }
-  return bytes;
-}
-
-// Dave's messages: 40 of types 1 to 3 from alice, bob and carol, every
-// fourth with a voice attachment (149 Codec 2 frames of the tone fixture:
-// 1200 bytes) and one with an attachment over the cap (stored behind the
-// service's back: the service refuses such a send); and a full mute list of
-// 250 users.
-bool WriteMessageFixtures(Database& db, std::string& error) {
-  const std::optional<Account> dave = db.AccountByName("dave");
-  const char* senders[] = {"alice", "bob", "carol"};
-  if (!dave) {
-    error = "no account dave";
-    return false;
-  }
-  for (uint32_t i = 0; i < 40; ++i) {
-    const std::optional<Account> sender = db.AccountByName(senders[i % 3]);
-    if (!sender) continue;
-    online_service::StoredMessage m;
-    m.sender = sender->id;
-    m.recipient = dave->id;
-    m.type = static_cast<uint8_t>(1 + i % 3);
-    m.flags = m.type == online_wire::kMessagePlain ? 8u : m.type == online_wire::kMessageInvite ? 12u : 0u;
-    m.value = i;
-    m.text = WideText("fixture message " + std::to_string(i));
-    if (i == 39) {
-      for (uint32_t b = 0; b <= online_wire::kMaxVoiceBytes; ++b) m.voice.push_back(static_cast<uint8_t>(b * 31 + i));
-    } else if (i % 4 == 0) {
-      m.voice = ToneVoiceMessage(149, static_cast<uint64_t>(i) * 800u);
-      if (m.voice.empty()) {
-        error = "cannot encode the fixture voice messages";
-        return false;
-      }
-    }
-    if (!m.voice.empty()) m.flags |= online_wire::kMessageHasVoice;
-    // 2004-03-05 14:07:09 UTC plus i minutes.
-    m.time = (1078495629ull + i * 60ull) * 10000000ull + 116444736000000000ull;
-    if (db.StoreMessage(m) == 0) {
-      error = "cannot store the fixture messages";
-      return false;
-    }
-  }
-  for (uint32_t i = 0; i < online_wire::kMaxMutes; ++i) db.AddMute(dave->id, 0x0009AB0000000000ull + i, 0);
-  return true;
-}
-
-// The fixture list: alice; bob with a passcode; carol voice-banned; two
-// guests of dave; alice and bob friends; a friend request from carol to
-// alice; dave's messages and mute list.
-bool WriteFixtures(Database& db, const std::string& accounts_path, std::string& error) {
-  const NewAccount accounts[] = {
-      {"alice", "", false, ""}, {"bob", "1234", false, ""}, {"carol", "", true, ""},
-      {"dave", "", false, ""},  {"dave-1", "", false, "dave"}, {"dave-2", "", false, "dave"},
-  };
-  for (const NewAccount& account : accounts)
-    if (!AddAccount(db, accounts_path, account, error)) return false;
-  return Befriend(db, "alice", "bob", false, error) && Befriend(db, "carol", "alice", true, error) &&
-         WriteMessageFixtures(db, error);
-}
-
-// An account kept by the service alone (no console holds its secret).
-bool AddServiceAccount(Database& db, const std::string& name, std::string& error) {
-  Account account;
-  account.name = name;
-  platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
-  account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
-  platform::RandomBytes(account.secret.data(), account.secret.size());
-  return db.AddAccount(account, error);
-}
-
-// Leaderboards to page through: board 2 with 10 rows (ranked-01 to 10, the
-// best first), board 3 with 40 (ranked-01 to 40); alice with 120 friends
-// (pal-001 to pal-120), every third of whom has a row on board 4.
-bool WriteBoardFixtures(Database& db, std::string& error) {
-  char name[16];
-  for (int i = 1; i <= 40; ++i) {
-    std::snprintf(name, sizeof(name), "ranked-%02d", i);
-    if (!AddServiceAccount(db, name, error)) return false;
-    const std::optional<Account> account = db.AccountByName(name);
-    online_service::StatsRow row;
-    row.values[0] = static_cast<uint64_t>(i);
-    for (const char* c = name; *c != 0; ++c) row.name.push_back(static_cast<char16_t>(*c));
-    row.rating = 1000 - 10 * i;
-    if (i <= 10) db.WriteStats(account->id, 2, row);
-    db.WriteStats(account->id, 3, row);
-  }
-  for (int i = 1; i <= 120; ++i) {
-    std::snprintf(name, sizeof(name), "pal-%03d", i);
-    if (!AddServiceAccount(db, name, error) || !Befriend(db, "alice", name, false, error)) return false;
-    if (i % 3 != 0) continue;
-    const std::optional<Account> account = db.AccountByName(name);
-    online_service::StatsRow row;
-    row.values[0] = 1;
-    for (const char* c = name; *c != 0; ++c) row.name.push_back(static_cast<char16_t>(*c));
-    row.rating = 500 + i;
-    db.WriteStats(account->id, 4, row);
-  }
-  std::fprintf(stderr, "online_service: board fixtures written\n");
   return true;
 }
 
@@ -251,7 +51,8 @@ bool WriteBoardFixtures(Database& db, std::string& error) {
 
 int main(int argc, char** argv) {
   std::string listen, db_path, port_file, accounts_path, mode, first, second;
-  NewAccount account;
+  online_service::FixtureAccount account;
+  std::string fixture_list;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&](std::string& out) {
@@ -282,6 +83,7 @@ int main(int argc, char** argv) {
       ok = value(first) && value(second);
       mode = arg.substr(2);
     } else if (arg == "--fixtures") {
+      ok = value(fixture_list);
       mode = "fixtures";
     } else if (arg == "--board-fixtures") {
       mode = "boards";
@@ -294,15 +96,19 @@ int main(int argc, char** argv) {
   Database db;
   std::string error;
   if (!db.Open(db_path, error)) return Fail(error);
-  if (mode == "boards") return WriteBoardFixtures(db, error) ? 0 : Fail(error);
+  if (mode == "boards") return online_service::WriteBoardFixtures(db, error) ? 0 : Fail(error);
   if (mode == "add" || mode == "fixtures") {
     if (accounts_path.empty()) return Fail("--accounts FILE is needed");
-    const bool done = mode == "add" ? AddAccount(db, accounts_path, account, error)
-                                    : WriteFixtures(db, accounts_path, error);
-    return done ? 0 : Fail(error);
+    online_service::FixtureList list;
+    if (mode == "add") {
+      list.accounts.push_back(account);
+    } else if (!ReadFixtureFile(fixture_list, list, error)) {
+      return Fail(error);
+    }
+    return online_service::WriteFixtures(db, accounts_path, list, error) ? 0 : Fail(error);
   }
   if (mode == "befriend" || mode == "request")
-    return Befriend(db, first, second, mode == "request", error) ? 0 : Fail(error);
+    return online_service::Befriend(db, first, second, mode == "request", error) ? 0 : Fail(error);
 
   const size_t colon = listen.rfind(':');
   if (colon == std::string::npos) return Fail("--listen takes HOST:PORT");

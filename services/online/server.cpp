@@ -222,8 +222,14 @@ void Server::OnProof(Connection& c, const Frame& f) {
   Reader r(f.payload.data(), f.payload.size());
   online_wire::Key proof{};
   r.Bytes(proof.data(), proof.size());
+  // Anything but a proof of its size is dropped without an answer: the
+  // refusal below is longer than the shortest frame.
+  if (f.kind != online_wire::kProof || !r.AtEnd()) {
+    Drop(c, "not a logon proof");
+    return;
+  }
   const std::optional<Account> account = db_.AccountByName(c.name);
-  if (f.kind != online_wire::kProof || !r.AtEnd() || !account ||
+  if (!account ||
       !online_wire::SameKey(proof, online_wire::LogonProof(account->secret, c.client_nonce, c.service_nonce, c.name))) {
     Writer w;
     w.U32(static_cast<uint32_t>(online_wire::kCodeBadLogon));

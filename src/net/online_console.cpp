@@ -1,10 +1,14 @@
 // Debug console commands of the online service: the sign-in, presence and
 // the friend list with its requests and game invitations.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/locale/format_wide_string.h"
+#include "core/locale/localized_text.h"
+#include "online/online_error.h"
 #include "online/online_manager.h"
 
 namespace {
@@ -49,6 +53,22 @@ int32_t FriendArgument(CConsole& console, const char* command) {
   return index;
 }
 
+// The text table's words for `key`, "%1" standing for `argument`, as the
+// log shows them (characters beyond ASCII as '?'); the key when the table
+// has no such text.
+std::string OnlineWords(const char* key, const char* argument = "") {
+  const char16_t* format = GetLocalizedTextByName(key);
+  if (format == nullptr) return key;
+  char16_t wide[32] = {};
+  for (size_t i = 0; i + 1 < std::size(wide) && argument[i] != 0; ++i) wide[i] = static_cast<unsigned char>(argument[i]);
+  const char16_t* arguments[] = {wide};
+  char16_t text[160];
+  FormatWideString(text, static_cast<int32_t>(std::size(text)), format, arguments, 1);
+  std::string out;
+  for (const char16_t* c = text; *c != 0; ++c) out += *c < 0x80 ? static_cast<char>(*c) : '?';
+  return out;
+}
+
 void RunStatus(CConsole& console, uint32_t) {
   COnlineManager& online = COnlineManager::Get();
   const COnlineSignIn& sign_in = online.sign_in;
@@ -57,6 +77,12 @@ void RunStatus(CConsole& console, uint32_t) {
                 online.IsSignedIn() ? sign_in.account.name : "", online.PresenceFlags());
   LOG_INFO("online", "status: %s, presence 0x%x, %u friend(s)", states[sign_in.state & 3],
            online.PresenceFlags(), online.GetFriendCount());
+  if (IsOnlineErrorPending()) {
+    const uint32_t code = PendingOnlineError();
+    const std::string words = OnlineWords(OnlineErrorTextKey(code));
+    console.Print("online: %s", words.c_str());
+    LOG_INFO("online", "status: error %08X pending: %s", code, words.c_str());
+  }
 }
 
 void RunSignIn(CConsole& console, uint32_t) {
@@ -76,13 +102,17 @@ void RunSignIn(CConsole& console, uint32_t) {
       bool good = console.GetArgCount() >= 3 && console.GetArgString(2, passcode) && passcode.size() == 4;
       for (size_t b = 0; good && b < 4; ++b) good = passcode[b] - '0' == account.passcode[b];
       if (!good) {
-        LOG_INFO("online", "%s asks for its passcode: not signed in", account.name);
-        console.Print("Online.SignIn: '%s' needs its passcode", name.c_str());
+        const std::string words = OnlineWords("menu.online.signin.passcode");
+        LOG_INFO("online", "%s asks for its passcode: not signed in (%s)", account.name, words.c_str());
+        console.Print("Online.SignIn: %s", words.c_str());
         return;
       }
     }
     const bool started = online.SignInAccount(account);
-    console.Print("Online.SignIn: %s %s", name.c_str(), started ? "signing in" : "refused");
+    const std::string words = started ? OnlineWords("menu.online.signin.started", account.name)
+                                      : OnlineWords(OnlineErrorTextKey(PendingOnlineError()));
+    console.Print("Online.SignIn: %s", words.c_str());
+    LOG_INFO("online", "Online.SignIn: %s", words.c_str());
     return;
   }
   LOG_INFO("online", "no stored account '%s'", name.c_str());
@@ -91,7 +121,7 @@ void RunSignIn(CConsole& console, uint32_t) {
 
 void RunSignOut(CConsole& console, uint32_t) {
   COnlineManager::Get().SignOut();
-  console.Print("online: signed out");
+  console.Print("online: %s", OnlineWords("menu.online.signin.signed_out").c_str());
 }
 
 void RunFriends(CConsole& console, uint32_t) {

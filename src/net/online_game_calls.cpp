@@ -56,23 +56,30 @@ bool COnlineManager::ResumeDownloaderSignIn() {
   uint32_t user_flags = 0;
   std::memcpy(&user_id, launch.data + 12, sizeof(user_id));
   std::memcpy(&user_flags, launch.data + 20, sizeof(user_flags));
+  // The port comes from outside: only ports 0 to 3 exist, any other byte
+  // is a normal start (no sign-in).
+  const uint8_t port = launch.data[8];
+  if (port > 3) {
+    LOG_WARN("online", "the downloader's launch names port %u: no sign-in", port);
+    return true;
+  }
   RefreshStoredAccounts(true);
   for (uint32_t i = 0; i < stored_count; ++i) {
     if (!SameOnlineUser(stored[i].user_id, stored[i].user_flags, user_id, user_flags)) continue;
-    if (sign_in.StartLogon(stored[i])) {
-      // Only ports 0 to 3 exist; any other byte is a normal start at port 0.
-      const uint8_t port = launch.data[8] < 4 ? launch.data[8] : 0;
-      user_index = port;
-      SetActiveControllerPort(port);
-    }
-    break;
+    // The logon's account is read at the port it was made for.
+    user_index = port;
+    SetActiveControllerPort(port);
+    sign_in.StartLogon(stored[i]);
+    return true;
   }
+  LOG_INFO("online", "the downloader's launch names no stored account: no sign-in");
   return true;
 }
 
 bool COnlineManager::InviteFriendToGame(int32_t index) {
-  if (friend_list.started == 0 || index < 0 || static_cast<uint32_t>(index) >= friend_list.count) return false;
-  const FriendRecord& record = friend_list.At(index);
+  const int32_t listed = friend_list.ListedIndex(index);
+  if (listed < 0) return false;
+  const FriendRecord& record = friend_list.friends[listed];
   // A friend kicked from this session is let back in by the invitation.
   CNetSession& session = CNetSession::Get();
   for (CNetSession::KickedRecord& kicked : session.kicked_list) {
@@ -113,12 +120,14 @@ bool COnlineManager::JoinFriendSession(const FriendRecord& record) {
     LOG_INFO("online", "the session of %s was not found (%08X)", record.name, static_cast<uint32_t>(answer));
     return false;
   }
-  if (host.host_address == 0) return false;
+  if (host.host_address == 0) {
+    LOG_INFO("online", "the session of %s names no host", record.name);
+    return false;
+  }
   platform::NetAddress4 address;
   for (int i = 0; i < 4; ++i) address.bytes[i] = static_cast<uint8_t>(host.host_address >> (24 - 8 * i));
-  uint32_t crc = 0;
-  std::memcpy(&crc, session_id + 4, sizeof(crc));
-  LOG_INFO("online", "joining the session of %s at %u.%u.%u.%u", host.name.c_str(), address.bytes[0],
+  LOG_INFO("online", "the session of %s found: its host is at %u.%u.%u.%u", host.name.c_str(), address.bytes[0],
            address.bytes[1], address.bytes[2], address.bytes[3]);
-  return CNetSession::Get().JoinSession(address, crc, 30000);
+  // The host's session says which level it plays.
+  return JoinSession(session_id, address, 0);
 }

@@ -119,22 +119,26 @@ bool COnlineManager::JoinMatchResult(MatchResultRef ref) {
     return false;
   }
   const MatchResult result = *found;
-  // A session this console hosts ends before it joins another.
-  if (hosted.state != CHostedSession::kIdle) DeleteHostedSession();
-  quick_match.Cancel();
-  custom_match.Cancel();
-  std::memcpy(hosted.session_id, result.session_id, sizeof(hosted.session_id));
-  SetPresenceFlag(kPresenceOnline, (CUIManager::Get().option_bits & CUIManager::kOptionAppearOffline) == 0);
-  SetPresenceFlag(kPresencePlaying, true);
-  SetPresenceFlag(kPresenceJoinable, true);
   platform::NetAddress4 address;
   std::memcpy(address.bytes, result.host, 4);
   uint32_t crc = 0;
   std::memcpy(&crc, result.session_id + 4, sizeof(crc));
-  LOG_INFO("online", "joining the match at %u.%u.%u.%u", address.bytes[0], address.bytes[1], address.bytes[2],
-           address.bytes[3]);
+  return JoinSession(result.session_id, address, crc);
+}
+
+bool COnlineManager::JoinSession(const uint8_t session_id[8], const platform::NetAddress4& host,
+                                 uint32_t expected_level) {
+  // A session this console hosts ends before it joins another.
+  if (hosted.state != CHostedSession::kIdle) DeleteHostedSession();
+  quick_match.Cancel();
+  custom_match.Cancel();
+  std::memcpy(hosted.session_id, session_id, sizeof(hosted.session_id));
+  SetPresenceFlag(kPresenceOnline, (CUIManager::Get().option_bits & CUIManager::kOptionAppearOffline) == 0);
+  SetPresenceFlag(kPresencePlaying, true);
+  SetPresenceFlag(kPresenceJoinable, true);
+  LOG_INFO("online", "joining the match at %u.%u.%u.%u", host.bytes[0], host.bytes[1], host.bytes[2], host.bytes[3]);
   // The join goes on over the joining screen's frames (the session's Pump).
-  return CNetSession::Get().RequestJoin(address, crc);
+  return CNetSession::Get().RequestJoin(host, expected_level);
 }
 
 void COnlineManager::JoinChosenMatch() { JoinMatchResult(CUIManager::Get().chosen_match.result); }

@@ -2,12 +2,14 @@
 // Online.Host, Online.QuickMatch, Online.CustomMatch, Online.Results,
 // Online.Leaderboard, Online.Stats. The searches, the page request and the
 // upload they start run on in the online manager's frame step.
+#include <algorithm>
 #include <string>
 
 #include "app/profile/campaign_list.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "foundation/profile/profile_host.h"
+#include "net/net_session.h"
 #include "online/online_manager.h"
 #include "shell/match_options.h"
 
@@ -55,6 +57,14 @@ void RunHost(CConsole& console, uint32_t) {
   if (!LevelArgument(console, 1, level) || level == 0) {
     console.Print("Online.Host: LEVEL");
     LOG_INFO("online", "Online.Host: no such level");
+    return;
+  }
+  // As the match-creating screen does: the network session hosts, and the
+  // service lists the match.
+  CNetSession& session = CNetSession::Get();
+  if (!session.StartHosting(level, std::max(session.players_wanted, 2))) {
+    console.Print("Online.Host: the network session cannot host");
+    LOG_INFO("online", "Online.Host: the network session cannot host");
     return;
   }
   COnlineManager& online = COnlineManager::Get();

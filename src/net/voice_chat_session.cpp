@@ -14,6 +14,7 @@
 #include "online/online_manager.h"
 #include "online/voice_chat.h"
 #include "online/voice_packet.h"
+#include "platform/network/address_word.h"
 #include "platform/clock/clock.h"
 #include "platform/online/online_library.h"
 #include "platform/online/voice_relay_wire.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-uint32_t AddressWord(const platform::NetAddress4& address) {
-  return (static_cast<uint32_t>(address.bytes[0]) << 24) | (static_cast<uint32_t>(address.bytes[1]) << 16) |
-         (static_cast<uint32_t>(address.bytes[2]) << 8) | address.bytes[3];
-}
+using platform::AddressWord;
 
 platform::VoiceTalkerId TalkerOf(const NetPlayerSlot& slot) { return TalkerIdOfAddress(AddressWord(slot.address)); }
 

@@ -23,6 +23,13 @@ class CFriendList {
 
   // Friend `index`; an index of 100 or more addresses the last record.
   const FriendRecord& At(int32_t index) const { return friends[index >= 100 ? 99 : index]; }
+  // The record an index addresses (100 or more: the last), or -1 when it
+  // is below 0 or not below the count, or the list is not started: a
+  // friend action on it asks the library nothing.
+  int32_t ListedIndex(int32_t index) const {
+    const int32_t clamped = index >= static_cast<int32_t>(kCapacity) ? static_cast<int32_t>(kCapacity) - 1 : index;
+    return started != 0 && clamped >= 0 && static_cast<uint32_t>(clamped) < count ? clamped : -1;
+  }
 
   FriendRecord friends[kCapacity];
   platform::OnlineTask task = 0;

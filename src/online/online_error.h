@@ -14,3 +14,8 @@ void ClearOnlineError();
 // The game's own codes for a lost network link.
 inline constexpr uint32_t kOnlineErrorLinkLost = 0xF0000001u;
 inline constexpr uint32_t kOnlineErrorLinkLostInGame = 0xF0000002u;
+
+// The text-table key of the words shown for an online code: the sign-in's
+// and the service's codes each have their own, any other code
+// "menu.online.error.other".
+const char* OnlineErrorTextKey(uint32_t code);

@@ -5,6 +5,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "online/online_error.h"
+#include "platform/network/address_word.h"
 
 COnlineManager& COnlineManager::Get() {
   static COnlineManager manager;
@@ -23,7 +24,12 @@ void COnlineManager::Update() {
   if (!IsSignedIn()) return;
   // The hosted session's tasks, its key releases and its quality listener.
   const int32_t hosted_answer = hosted.Update();
-  if (publish_pending != 0 && (hosted_answer < 0 || hosted.IsReadyOrUpdating())) publish_pending = 0;
+  if (publish_pending != 0 && (hosted_answer < 0 || hosted.IsReadyOrUpdating())) {
+    publish_pending = 0;
+    // The created session is named in the presence, with this console as
+    // its host: a friend's game finds it there.
+    if (hosted.IsReadyOrUpdating()) PublishPresence();
+  }
   UpdateMatchmakingPumps();
   sign_in.Update();
   if (friend_list.started != 0) {
@@ -106,13 +112,15 @@ OnlineUser COnlineManager::SignedInUser() const {
 }
 
 bool COnlineManager::PublishPresence() {
-  // A hosted session names itself; otherwise the session voice is relayed
-  // for, with this console's game address in it.
+  // A hosted session names itself and this console's address, where a
+  // friend joining it finds the host; otherwise the session voice is
+  // relayed for, with this console's game address in it.
   bool hosting = false;
   for (uint8_t b : hosted.session_id) hosting = hosting || b != 0;
-  const int32_t code = hosting ? platform::OnlineLibrary::Get().SetPresence(presence_flags, hosted.session_id, 0, 0)
-                               : platform::OnlineLibrary::Get().SetPresence(presence_flags, voice_session_id,
-                                                                            voice_game_address, 0);
+  const int32_t code =
+      hosting ? platform::OnlineLibrary::Get().SetPresence(presence_flags, hosted.session_id,
+                                                           platform::AddressWord(platform::Network().OwnAddress()), 0)
+              : platform::OnlineLibrary::Get().SetPresence(presence_flags, voice_session_id, voice_game_address, 0);
   LOG_INFO("online", "presence %s%s%s%s(0x%x)%s", (presence_flags & kPresenceOnline) ? "online " : "",
            (presence_flags & kPresencePlaying) ? "playing " : "", (presence_flags & kPresenceVoice) ? "voice " : "",
            (presence_flags & kPresenceJoinable) ? "joinable " : "", presence_flags,
@@ -211,17 +219,9 @@ int32_t COnlineManager::FindFriendByName(const char* name) const {
 }
 
 bool COnlineManager::IsFriendOnline(int32_t index) const {
-  if (index < 0 || static_cast<uint32_t>(index) >= friend_list.count) return false;
-  return (friend_list.At(index).state & kFriendOnline) != 0;
+  const int32_t listed = friend_list.ListedIndex(index);
+  return listed >= 0 && (friend_list.friends[listed].state & kFriendOnline) != 0;
 }
-
-namespace {
-// A friend action on an index outside the list does nothing and asks the
-// library nothing.
-bool IndexInList(const CFriendList& list, int32_t index) {
-  return list.started != 0 && index >= 0 && static_cast<uint32_t>(index) < list.count;
-}
-}  // namespace
 
 bool COnlineManager::AfterFriendAction(int32_t code) {
   if (code != 0) {
@@ -238,8 +238,9 @@ bool COnlineManager::SendFriendRequest(const OnlineUser& user) {
 }
 
 bool COnlineManager::RemoveFriend(int32_t index) {
-  if (!IndexInList(friend_list, index)) return false;
-  const FriendRecord& f = friend_list.At(index);
+  const int32_t listed = friend_list.ListedIndex(index);
+  if (listed < 0) return false;
+  const FriendRecord& f = friend_list.friends[listed];
   return AfterFriendAction(platform::OnlineLibrary::Get().RemoveFriend(f.user_id, f.user_flags));
 }
 
@@ -252,21 +253,24 @@ bool COnlineManager::WithdrawFriendRequestByUser(const OnlineUser& user) {
 }
 
 bool COnlineManager::AcceptFriendRequest(int32_t index) {
-  if (!IndexInList(friend_list, index)) return false;
-  const FriendRecord& f = friend_list.At(index);
+  const int32_t listed = friend_list.ListedIndex(index);
+  if (listed < 0) return false;
+  const FriendRecord& f = friend_list.friends[listed];
   return AfterFriendAction(platform::OnlineLibrary::Get().AnswerFriendRequest(f.user_id, f.user_flags, 1));
 }
 
 bool COnlineManager::DeclineFriendRequest(int32_t index, bool block) {
-  if (!IndexInList(friend_list, index)) return false;
-  const FriendRecord& f = friend_list.At(index);
+  const int32_t listed = friend_list.ListedIndex(index);
+  if (listed < 0) return false;
+  const FriendRecord& f = friend_list.friends[listed];
   return AfterFriendAction(
       platform::OnlineLibrary::Get().AnswerFriendRequest(f.user_id, f.user_flags, block ? 2u : 0u));
 }
 
 bool COnlineManager::AnswerGameInvite(int32_t index, uint32_t answer) {
-  if (!IndexInList(friend_list, index)) return false;
-  return friend_list.AnswerGameInvite(friend_list.At(index), answer);
+  const int32_t listed = friend_list.ListedIndex(index);
+  if (listed < 0) return false;
+  return friend_list.AnswerGameInvite(friend_list.friends[listed], answer);
 }
 
 bool COnlineManager::RevokeGameInvites() {

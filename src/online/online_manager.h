@@ -18,6 +18,7 @@
 #include "online/online_types.h"
 #include "online/stats_board.h"
 #include "online/voice_chat.h"
+#include "platform/network/network.h"
 
 // The game invitation accepted before the title started: the inviting
 // friend's record, whose session id is the session to join.
@@ -127,6 +128,11 @@ class COnlineManager {
   bool JoinMatchResult(MatchResultRef ref);
   // The UI manager's chosen match (its search result), joined.
   void JoinChosenMatch();
+  // Joins the session `session_id` hosted at `host` (its level, when not
+  // 0, must be `expected_level`): the searches end, the presence says
+  // playing and joinable, and the network session asks the host; its answer
+  // comes over the joining screen's frames. False when it could not ask.
+  bool JoinSession(const uint8_t session_id[8], const platform::NetAddress4& host, uint32_t expected_level);
   // Statistics and leaderboards (stats_board.h; the upload's row is
   // composed from the score keeper in net/online_match_calls.cpp).
   void BeginStatsUpload();

@@ -1,6 +1,7 @@
 #include "online/online_sign_in.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/debug/log.h"
 #include "online/online_error.h"
@@ -166,14 +167,18 @@ bool COnlineSignIn::CompleteLogon(int32_t code) {
   }
   if (account_code == kAccountNoticeCode) Report(account_code);
   account = library.LoggedOnAccount();
+  std::string asked;
   for (uint32_t service : kServices) {
     const int32_t status = library.ServiceStatus(service);
     if (status != 0) {
+      LOG_INFO("online", "service %u cannot be used (%08X)", service, static_cast<uint32_t>(status));
       Report(status);
       SignOut();
       return false;
     }
+    asked += (asked.empty() ? "" : ", ") + std::to_string(service);
   }
+  LOG_INFO("online", "services %s ready", asked.c_str());
   return true;
 }
 

@@ -213,6 +213,10 @@ void CUIManager::UpdateSession(uint32_t event) {
   } else if (in_multiplayer != 0) {
     session.UpdateLobby();
     if (event == kUIEventRefresh && session.lobby_change != 0) session.SendLocalLobbyState();
+  } else if (type == CNetSession::kModeJoinRequested) {
+    // A join asked outside the multiplayer screens (a friend's session
+    // joined from the debug console) waits here for the host's answer.
+    session.Pump();
   } else if (type == CNetSession::kModeInSession || type == CNetSession::kModeHosting ||
              type == CNetSession::kModeJoining || !IsFrontEndActive()) {
     session.IdleStep();

@@ -10,12 +10,18 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "input/active_controller_port.h"
+#include "net/net_session.h"
 #include "online/online_error.h"
 #include "online/online_manager.h"
 #include "online/online_service_fixture.h"
 #include "online/signed_in_service_test.h"
+#include "platform/launch/launch_data.h"
 #include "platform/online/account_store.h"
 #include "platform/online/online_library.h"
 
@@ -295,6 +301,192 @@ TEST_F(OnlineManagerServiceTest, TheServiceKeepsItsFilesToItsOwner) {
   const std::string log = service_.Log();
   const std::string secret(reinterpret_cast<const char*>(stored[0].secret.data()), 8);
   EXPECT_EQ(log.find(secret), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The user-record rule: the same user id and the same low 2 flag bits; the
+// player id and the higher flag bits do not count.
+TEST(OnlineUserRecordTest, TheUserIdAndTheLowTwoFlagBitsMakeTheUser) {
+  struct Case {
+    OnlineUser a, b;
+    bool same;
+  };
+  const uint64_t u = 0x0009000000000123ull;
+  const Case cases[] = {
+      {{-1, u, 0x07}, {5, u, 0xFFFF0003}, true},  {{-1, u, 2}, {-1, u, 1}, false},
+      {{-1, u, 0x10000}, {-1, u, 0}, true},       {{-1, u, 0}, {-1, u + 1, 0}, false},
+      {{3, u, 0xFFFFFFFC}, {4, u, 0}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameOnlineUser(c.a, c.b), c.same) << c.a.user_flags << " " << c.b.user_flags;
+    EXPECT_EQ(SameOnlineUser(c.b, c.a), c.same);
+  }
+  // FindFriend with an empty list finds nobody.
+  COnlineManager& online = COnlineManager::Get();
+  ASSERT_EQ(online.GetFriendCount(), 0u);
+  EXPECT_EQ(online.FindFriend(cases[0].a), -1);
+  // A logon asks for the services 4, 6, 7, 8, 15 and 12, in that order.
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(COnlineSignIn::kServices), std::end(COnlineSignIn::kServices)),
+            (std::vector<uint32_t>{4, 6, 7, 8, 15, 12}));
+}
+
+// A friend-list index of 100 or more addresses the last record; below 0 or
+// not below the count addresses none.
+TEST(OnlineUserRecordTest, AnIndexAddressesAListedRecordOrNone) {
+  struct Case {
+    uint32_t count;
+    int32_t index;
+    int32_t listed;
+  };
+  const Case cases[] = {{100, 150, 99}, {100, 100, 99}, {100, 99, 99}, {100, 0, 0}, {100, -1, -1},
+                        {2, 150, -1},   {2, 2, -1},     {2, 1, 1},     {0, 0, -1},   {0, 150, -1}};
+  CFriendList list;
+  list.started = 1;
+  for (const Case& c : cases) {
+    list.count = c.count;
+    EXPECT_EQ(list.ListedIndex(c.index), c.listed) << c.count << " " << c.index;
+  }
+  list.count = 100;
+  list.started = 0;
+  EXPECT_EQ(list.ListedIndex(5), -1);
+}
+
+TEST_F(OnlineManagerServiceTest, TheLinkDownInALogonReportsItAndSignsOut) {
+  // State 1 (the automatic logon) and state 2 (a chosen account's logon).
+  for (const bool automatic : {true, false}) {
+    Connect(service_.Accounts());
+    COnlineManager& online = COnlineManager::Get();
+    if (automatic)
+      ASSERT_TRUE(online.StartAutoSignIn(0));
+    else
+      ASSERT_TRUE(online.SignInAccount(Stored("alice")));
+    const uint32_t state = automatic ? COnlineSignIn::kAutoLogon : COnlineSignIn::kLogon;
+    EXPECT_EQ(online.sign_in.state, state);
+    EXPECT_FALSE(online.IsSignedIn());
+    EXPECT_FALSE(online.IsSignedOut());
+    // The link goes down before the service answers.
+    platform::OnlineLibrary::Get().Configure({});
+    ClearOnlineError();
+    EXPECT_TRUE(online.sign_in.Update()) << automatic;
+    EXPECT_EQ(PendingOnlineError(), static_cast<uint32_t>(platform::kOnlineLinkDown)) << automatic;
+    EXPECT_TRUE(online.IsSignedOut());
+    EXPECT_EQ(online.sign_in.logon_task, 0u);
+  }
+}
+
+TEST_F(OnlineManagerServiceTest, CompleteLogonKeepsTheSignInOnTheTwoKeptCodesOnly) {
+  struct Case {
+    int32_t code;
+    bool answer;
+    bool still_signed_in;
+  };
+  const Case cases[] = {{COnlineSignIn::kLogonKeptCode, false, true},
+                        {platform::kTaskLogonHolds, true, true},
+                        {platform::kOnlineNoService, false, false},
+                        {platform::kTaskFinished, false, false}};
+  COnlineManager& online = COnlineManager::Get();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SignIn("alice"));
+    ClearOnlineError();
+    EXPECT_EQ(online.sign_in.CompleteLogon(c.code), c.answer) << std::hex << c.code;
+    EXPECT_EQ(online.IsSignedIn(), c.still_signed_in) << std::hex << c.code;
+    EXPECT_EQ(online.sign_in.logon_task != 0, c.still_signed_in) << std::hex << c.code;
+    online.SignOut();
+  }
+}
+
+TEST_F(OnlineManagerServiceTest, TheDownloadersLaunchSignsInItsUserAtItsPortOnly) {
+  std::vector<platform::StoredAccount> accounts;
+  std::string error;
+  ASSERT_TRUE(platform::ReadAccountStore(service_.Accounts(), accounts, error));
+  const platform::StoredAccount& alice = accounts[0];
+  struct Case {
+    const char* name;
+    uint32_t type;
+    const char* marker;
+    uint8_t port;
+    uint64_t user_id;
+    bool answer;
+    bool logon;
+  };
+  const Case cases[] = {
+      {"alice at port 2", platform::kLaunchFromTitle, "10ld", 2, alice.user_id, true, true},
+      {"alice at port 3", platform::kLaunchFromTitle, "10ld", 3, alice.user_id, true, true},
+      {"port 4: a normal start", platform::kLaunchFromTitle, "10ld", 4, alice.user_id, true, false},
+      {"port 255: a normal start", platform::kLaunchFromTitle, "10ld", 255, alice.user_id, true, false},
+      {"nobody stored", platform::kLaunchFromTitle, "10ld", 1, 0x42, true, false},
+      {"another marker", platform::kLaunchFromTitle, "10le", 1, alice.user_id, false, false},
+      {"a command line", platform::kLaunchWithCommandLine, "10ld", 1, alice.user_id, false, false},
+  };
+  COnlineManager& online = COnlineManager::Get();
+  const int chosen_port = ChosenControllerPort();
+  for (const Case& c : cases) {
+    std::string bytes(24, '\0');
+    std::memcpy(bytes.data(), c.marker, 4);
+    bytes[8] = static_cast<char>(c.port);
+    std::memcpy(bytes.data() + 12, &c.user_id, sizeof(c.user_id));
+    std::memcpy(bytes.data() + 20, &alice.user_flags, sizeof(alice.user_flags));
+    platform::FixedLaunchData launch = platform::FixedLaunchData::Raw(c.type, bytes);
+    platform::SetLaunchData(&launch);
+    online.user_index = 0;
+    EXPECT_EQ(online.ResumeDownloaderSignIn(), c.answer) << c.name;
+    EXPECT_EQ(online.sign_in.state == COnlineSignIn::kLogon, c.logon) << c.name;
+    if (c.logon) {
+      EXPECT_EQ(online.user_index, c.port) << c.name;
+      EXPECT_TRUE(PumpUntil([&] { return online.IsSignedIn(); })) << c.name;
+      EXPECT_STREQ(online.sign_in.account.name, "alice");
+    } else {
+      EXPECT_EQ(online.user_index, 0u) << c.name;
+    }
+    platform::SetLaunchData(nullptr);
+    online.SignOut();
+  }
+  SetActiveControllerPort(chosen_port);
+}
+
+TEST_F(OnlineManagerServiceTest, RemoveFriend150OnAFullListRemovesTheLastRecord) {
+  ASSERT_TRUE(service_.AddBoardFixtures());
+  Connect(service_.Accounts());
+  COnlineManager& online = COnlineManager::Get();
+  ASSERT_TRUE(SignIn("alice"));
+  CFriendList& list = online.GetFriendsList();
+  // 122 rows on the service: the list keeps 100.
+  ASSERT_TRUE(PumpUntil([&] { return list.count == CFriendList::kCapacity; }));
+  const std::string last = list.friends[99].name;
+  ASSERT_FALSE(last.empty());
+  ASSERT_TRUE(online.RemoveFriend(150));
+  EXPECT_TRUE(PumpUntil([&] { return service_.Log().find("alice: request 13 on " + last) != std::string::npos; }))
+      << service_.Log();
+  EXPECT_EQ(online.FindFriendByName(last.c_str()), -1);
+  EXPECT_EQ(list.count, CFriendList::kCapacity);
+  EXPECT_EQ(online.FindFriendByName("bob") >= 0, true);
+}
+
+TEST_F(OnlineManagerServiceTest, AnInvitationLetsAKickedFriendBackInAndNoOtherUser) {
+  COnlineManager& online = COnlineManager::Get();
+  ASSERT_TRUE(SignIn("alice"));
+  CFriendList& list = online.GetFriendsList();
+  ASSERT_TRUE(PumpUntil([&] { return list.count == 2; }));
+  const FriendRecord bob = list.friends[online.FindFriendByName("bob")];
+  CNetSession& session = CNetSession::Get();
+  const auto kick = [&](int slot, uint64_t user_id, uint32_t flags) {
+    session.kicked_list[slot] = {};
+    session.kicked_list[slot].player_id = static_cast<uint32_t>(slot + 1);
+    std::memcpy(session.kicked_list[slot].user_id, &user_id, sizeof(user_id));
+    session.kicked_list[slot].user_flags = flags;
+  };
+  // Bob (whatever his higher flag bits), his guest and somebody else.
+  kick(0, bob.user_id, bob.user_flags | 0x10000);
+  kick(1, bob.user_id, (bob.user_flags & ~3u) | ((bob.user_flags + 1) & 3u));
+  kick(2, bob.user_id + 1, bob.user_flags);
+  ASSERT_TRUE(online.InviteFriendToGame(online.FindFriendByName("bob")));
+  EXPECT_EQ(session.kicked_list[0].player_id, 0u);
+  EXPECT_EQ(session.kicked_list[1].player_id, 2u);
+  EXPECT_EQ(session.kicked_list[2].player_id, 3u);
+  for (int slot = 0; slot < 3; ++slot) session.kicked_list[slot] = {};
 }
 
 }  // namespace

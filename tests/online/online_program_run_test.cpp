@@ -2,18 +2,24 @@
 // the debug console, her presence reaching the service, her friend list,
 // an invitation to bob stored; then bob's game answers it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "online/online_error.h"
 #include "online/online_service_fixture.h"
 #include "platform/audio/loopback_test_support.h"
 #include "platform/online/account_store.h"
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
 
@@ -33,6 +39,7 @@ TEST(OnlineProgramRun, AliceSignsInSeesHerFriendsAndInvitesBobWhoAccepts) {
   ExpectStepsInOrder(run.log, {
                                   "online: service at 127.0.0.1:",
                                   "online: sign-in of alice started",
+                                  "online: services 4, 6, 7, 8, 15, 12 ready",
                                   "online: alice signed in (user ",
                                   "online: presence online (0x1)",
                                   "online: alice has 2 friend(s)",
@@ -106,6 +113,122 @@ TEST(OnlineProgramRun, AliceSendsBobAMessageBobReadsItMutesHerAndReportsHer) {
   ExpectStepsInOrder(service.Log(), {"alice: stored message 41 to bob (type 1, 44 text bytes, 0 voice bytes)",
                                      "bob: message list (1)", "bob: read message 41", "bob: mutes alice",
                                      "bob: feedback of kind 3 about alice"});
+}
+
+// Alice hosts a match on the service and invites bob; bob's game accepts
+// and joins her session through the service (JoinFriendSession finds her
+// console's address there), and her network session takes him in.
+TEST(OnlineProgramRun, BobAcceptsAlicesInvitationAndJoinsHerHostedMatchThroughTheService) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  const std::string subnet = "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 256) + ".";
+  const std::string online = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  ProgramRunSetup alice;
+  // Her pad waits for each answer the next command needs, and at last for
+  // bob's join.
+  alice.script =
+      "1 0 insert\n"
+      "20 0 wait online: alice signed in\n"
+      "40 0 wait online: hosted session created\n"
+      "50 0 wait online: alice has 2 friend(s)\n"
+      "70 0 wait join: " + subnet + "22:1001 takes slot of player\n";
+  alice.frames = 100;
+  alice.consoles = {"10:Online.SignIn alice", "30:Online.Host range", "45:Online.Friends", "60:Online.Invite bob"};
+  alice.arguments = online + " --net-address " + subnet + "21";
+  ProgramRun alice_run;
+  std::thread host([&] { alice_run = RunGame("online_join_alice", alice); });
+  bool invited = false;
+  for (int i = 0; i < 1200 && !invited; ++i) {
+    invited = service.Log().find("alice: request 15 on bob") != std::string::npos;
+    if (!invited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(invited) << service.Log();
+
+  ProgramRunSetup bob;
+  bob.script =
+      "1 0 insert\n"
+      "20 0 wait online: bob signed in\n"
+      "40 0 wait online: bob has 1 friend(s)\n"
+      "60 0 wait took this console into its lobby\n";
+  bob.frames = 100;
+  bob.consoles = {"10:Online.SignIn bob 1234", "30:Online.Friends", "50:Online.Answer alice accept",
+                  "55:Online.JoinFriend alice", "70:Net.Slots"};
+  bob.arguments = online + " --net-address " + subnet + "22";
+  const ProgramRun bob_run = RunGame("online_join_bob", bob);
+  host.join();
+  EXPECT_TRUE(alice_run.exited_cleanly) << alice_run.log;
+  EXPECT_TRUE(bob_run.exited_cleanly) << bob_run.log;
+  const std::string taken = "join: " + subnet + "22:1001 takes slot of player";
+  ExpectStepsInOrder(alice_run.log, {"online: alice signed in", "online: hosted session created",
+                                     "online: presence online playing joinable (0x13)",
+                                     "online: game invitation sent to bob", taken.c_str(),
+                                     "input script: frame 70 waited"});
+  const std::string found = "online: the session of alice found: its host is at " + subnet + "21";
+  const std::string joining = "online: joining the match at " + subnet + "21";
+  const std::string lobby = "join: " + subnet + "21:1001 took this console into its lobby";
+  ExpectStepsInOrder(bob_run.log, {"online: bob signed in", "online: friend 0: alice (state ",
+                                   "online: game invitation of alice accepted", found.c_str(), joining.c_str(),
+                                   lobby.c_str(), "net: session mode 6",
+                                   "Net.Slots: 2 player(s) of at most 2, host slot 0"});
+  // Bob's list showed alice playing a joinable match that invites him.
+  const std::string alice_row = LinesHolding(bob_run.log, {"online: friend 0: alice (state "});
+  for (const char* bit : {"online", "playing", "joinable", "invites-you"})
+    EXPECT_NE(alice_row.find(bit), std::string::npos) << alice_row;
+  ExpectStepsInOrder(service.Log(), {"alice: request 15 on bob", "bob: request 17 on alice",
+                                     "bob: found the session of alice"});
+}
+
+// With a stored account and the service's address but the service gone,
+// the sign-in cannot reach it and says so in the text table's words.
+TEST(OnlineProgramRun, WithTheServiceGoneASignInSaysSoInTheTextTablesWords) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  service.Stop();
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n20 0 wait online: sign-in failed\n";
+  setup.frames = 40;
+  setup.consoles = {"10:Online.SignIn bob", "15:Online.SignIn alice", "30:Online.Status"};
+  setup.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  const ProgramRun run = RunGame("online_service_gone", setup);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"online: bob asks for its passcode: not signed in (The account needs its passcode)",
+                               "online: Online.SignIn: Signing in alice", "online: sign-in failed (80151001)",
+                               "online: status: signed out, presence 0x0, 0 friend(s)",
+                               "online: status: error 80151001 pending: The online service cannot be reached"});
+}
+
+// Every online code the game shows has its words in both text tables.
+TEST(OnlineProgramRun, EveryOnlineCodesWordsAreInBothTextTables) {
+  const auto keys_of = [](const char* file) {
+    std::ifstream in(std::string(GAME_TEST_SOURCE_DIR "/data/shell/texts/") + file);
+    std::vector<std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      keys.push_back(line.substr(0, line.find_first_of(" \t")));
+    }
+    return keys;
+  };
+  const std::vector<std::string> english = keys_of("English.txt");
+  const std::vector<std::string> german = keys_of("German.txt");
+  struct Case {
+    uint32_t code;
+    const char* key;
+  };
+  const Case cases[] = {
+      {0x80151000u, "menu.online.error.link_down"},      {0x80151001u, "menu.online.error.no_service"},
+      {0x80151006u, "menu.online.error.bad_logon"},      {0x80151082u, "menu.online.signin.passcode"},
+      {0x80151202u, "menu.online.error.refused"},        {0x80151209u, "menu.online.error.signed_in_elsewhere"},
+      {0xF0000001u, "menu.online.error.no_answer"},      {0xF0000002u, "menu.online.error.link_lost_in_game"},
+      {0x12345678u, "menu.online.error.other"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(OnlineErrorTextKey(c.code), c.key) << std::hex << c.code;
+    for (const std::vector<std::string>* table : {&english, &german})
+      EXPECT_NE(std::find(table->begin(), table->end(), c.key), table->end()) << c.key;
+  }
+  for (const char* key : {"menu.online.signin.started", "menu.online.signin.signed_out"})
+    EXPECT_NE(std::find(english.begin(), english.end(), key), english.end()) << key;
 }
 
 TEST(OnlineProgramRun, WithoutTheServiceTheLinkIsDownAndSaidOnce) {
@@ -190,3 +313,49 @@ TEST(OnlineProgramRun, AliceSendsBobAVoiceMessageWhichBobsGamePlaysIntoItsSound)
   EXPECT_NE(service.Log().find("bob: voice of message 41 (" + std::to_string(recorded) + " bytes)"),
             std::string::npos);
 }
+
+namespace {
+
+// The winning outpost walk played with alice signed in (from the first
+// frames) writes the recording's sync values of the walk played without
+// the service, and its recording replays, signed in, to the same values.
+TEST(OnlineProgramRun, AnOutpostWalkSignedInRecordsAndReplaysTheSyncValuesOfTheWalkWithoutTheService) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  const std::string online = "--online " + service.Address() + " --online-accounts '" + service.Accounts() + "'";
+  ProgramRunSetup alone;
+  alone.script_path = std::string(GAME_TEST_BINARY_DIR "/data/win.txt");
+  alone.frames = 1000;
+  alone.launch_command = "outpost";
+  const ProgramRun without = RunGame("online_walk_alone", alone);
+  ASSERT_TRUE(without.exited_cleanly) << without.log;
+
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("online_replay_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup signed_in = alone;
+  signed_in.home = home;
+  signed_in.consoles = {"5:Online.SignIn alice", "980:Net.SaveRecording walked"};
+  signed_in.arguments = online;
+  const ProgramRun with = RunGame("online_walk_signed_in", signed_in);
+  ASSERT_TRUE(with.exited_cleanly) << with.log;
+  ExpectStepsInOrder(with.log, {"online: alice signed in", "Net.SaveRecording: the recording is stored as \"walked\""});
+  const std::vector<std::string> alone_values = SyncValues(without.log, "sync record");
+  const std::vector<std::string> with_values = SyncValues(with.log, "sync record");
+  ASSERT_GT(alone_values.size(), 10u);
+  EXPECT_EQ(with_values, alone_values);
+
+  ProgramRunSetup watch;
+  watch.home = home;
+  watch.frames = 1100;
+  watch.launch_command = "Default.walked.replay";
+  watch.consoles = {"5:Online.SignIn alice"};
+  watch.arguments = online;
+  const ProgramRun replay = RunGame("online_walk_replay", watch);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(replay.exited_cleanly) << replay.log;
+  EXPECT_NE(replay.log.find("online: alice signed in"), std::string::npos);
+  ExpectRecordedSyncValuesMet(with.log, replay.log);
+}
+
+}  // namespace

@@ -25,7 +25,8 @@ class OnlineServiceRun {
   OnlineServiceRun()
       : folder_(std::filesystem::temp_directory_path() / ("online_" + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(folder_);
-    const std::string fixtures = std::string("'" GAME_TEST_ONLINE_SERVICE "' --fixtures --db '") + Db() +
+    const std::string fixtures = std::string("'" GAME_TEST_ONLINE_SERVICE "' --fixtures '" GAME_TEST_SOURCE_DIR
+                                             "/data/online/fixtures.txt' --db '") + Db() +
                                  "' --accounts '" + Accounts() + "' 2> '" + (folder_ / "fixtures.log").string() + "'";
     ok_ = std::system(fixtures.c_str()) == 0;
     if (ok_) Start();
