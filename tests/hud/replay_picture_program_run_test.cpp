@@ -6,6 +6,7 @@
 // its labels and the progress bar with the indicator, and matches its
 // golden picture. A second playback with the title-safe frame on shows the
 // green frame 7.5 % in from the screen's edges.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,7 +21,9 @@ namespace {
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
 
 bool Bright(uint32_t c) { return Channel(c, 16) > 0xC0 && Channel(c, 8) > 0xC0 && Channel(c, 0) > 0xC0; }
-bool Green(uint32_t c) { return Channel(c, 8) > 0xC0 && Channel(c, 16) < 0x80 && Channel(c, 0) < 0x80; }
+// The frame's green (0x40FF40), also where the overlay's dark bars lie
+// over it.
+bool Green(uint32_t c) { return Channel(c, 8) - std::max(Channel(c, 16), Channel(c, 0)) > 0x50; }
 
 template <typename Test>
 int Count(const RunPicture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Test test) {
@@ -97,9 +100,9 @@ TEST_F(ReplayPictureProgramRun, ThePlaybacksLastFrameShowsTheTitleTheLabelsAndTh
   // cinematic runs).
   EXPECT_EQ(run.log.find("title shown, 0 labels"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("replay out of"), std::string::npos) << run.log;
-  // The title in the top bar (y up to 33.6 + 7.2 of 480), the labels in the
-  // panel below the bar's line (y from 336 of 480).
-  EXPECT_GT(Count(picture, 200, 0, 440, 40, Bright), 20);
+  // The title in the top bar, the labels in the panel below the progress
+  // bar.
+  EXPECT_GT(Count(picture, 200, 30, 440, 64, Bright), 20);
   EXPECT_GT(Count(picture, 0, 380, 640, 480, Bright), 200);
   EXPECT_TRUE(platform::MatchesGolden("hud_replay_overlay", picture.pixels, picture.width, picture.height));
 }
