@@ -5,7 +5,8 @@
 // last frame shows the title bar with its title, the control panel with
 // its labels and the progress bar with the indicator, and matches its
 // golden picture. A second playback with the title-safe frame on shows the
-// green frame 7.5 % in from the screen's edges.
+// green frame 7.5 % in from the screen's edges. A third, restarted from the
+// replay controls, plays the recording again from its start.
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -15,6 +16,7 @@
 #include "platform/graphics/gl/software_gl.h"
 #include "shell/program_run_picture.h"
 #include "shell/program_run_support.h"
+#include "shell/sync_values.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ class ReplayPictureProgramRun : public ::testing::Test {
     record.launch_command = "outpost";
     record.consoles = {"680:Net.SaveRecording pictured"};
     const ProgramRun live = RunGame("replay_picture_record", record);
+    live_log_ = live.log;
     recorded_ = live.exited_cleanly &&
                 live.log.find("Net.SaveRecording: the recording is stored as \"pictured\"") != std::string::npos;
     if (!recorded_) record_log_ = live.log;
@@ -57,11 +60,14 @@ class ReplayPictureProgramRun : public ::testing::Test {
   // Plays the stored recording for 300 frames with "replay.txt" and reads
   // its last frame; false without offscreen OpenGL (a failure where the
   // tests require it).
-  bool Watch(const char* name, const std::vector<std::string>& consoles, ProgramRun* run, RunPicture* picture) {
+  // `script`: the pad script's text instead of "replay.txt".
+  bool Watch(const char* name, const std::vector<std::string>& consoles, ProgramRun* run, RunPicture* picture,
+             const std::string& script = "") {
     EXPECT_TRUE(recorded_) << record_log_;
     ProgramRunSetup watch;
     watch.home = home_;
-    watch.script_path = std::string(GAME_TEST_BINARY_DIR "/data/replay.txt");
+    if (script.empty()) watch.script_path = std::string(GAME_TEST_BINARY_DIR "/data/replay.txt");
+    watch.script = script;
     watch.frames = 300;
     watch.launch_command = "Default.pictured.replay";
     watch.consoles = consoles;
@@ -83,6 +89,7 @@ class ReplayPictureProgramRun : public ::testing::Test {
   static inline std::filesystem::path home_;
   static inline bool recorded_ = false;
   static inline std::string record_log_;
+  static inline std::string live_log_;
 };
 
 TEST_F(ReplayPictureProgramRun, ThePlaybacksLastFrameShowsTheTitleTheLabelsAndTheProgress) {
@@ -121,6 +128,34 @@ TEST_F(ReplayPictureProgramRun, TheTitleSafeFrameIsDrawnOverThePlayback) {
   EXPECT_GT(Count(picture, 100, 35, 540, 38, Green), 300);
   EXPECT_GT(Count(picture, 100, 443, 540, 446, Green), 300);
   EXPECT_LT(Count(picture, 60, 100, 70, 380, Green), 20);
+}
+
+TEST_F(ReplayPictureProgramRun, TheRestartButtonPlaysTheRecordingAgainFromItsStart) {
+  ProgramRun run;
+  RunPicture picture;
+  // The restart button a little after the start, pressed again at once
+  // (the request is taken once).
+  const std::string pad = "1 0 insert\n120 0 down XTRA1\n122 0 up XTRA1\n";
+  Watch("replay_restart", {}, &run, &picture, pad);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"replay: controls up, input map REPLAY_DISPLAY", "replay: overlay drawn: title shown, ",
+                               "replay control: InputActionReplayRestart", "replay: restarted from its start",
+                               "state Game restarted", "replay: controls up, input map REPLAY_DISPLAY",
+                               "replay: overlay drawn: title shown, 8 labels, indicator ind_1, progress 0.00"});
+  EXPECT_EQ(CountInLog(run.log, "replay: restarted from its start"), 1u) << run.log;
+  EXPECT_EQ(run.log.find(" refused: wrong magic"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("replay out of"), std::string::npos) << run.log;
+  // Before and after the restart the playback meets the recording's values
+  // from its first one on.
+  const std::vector<std::string> written = SyncValues(live_log_, "sync record");
+  const size_t restart = run.log.find("state Game restarted");
+  ASSERT_NE(restart, std::string::npos);
+  for (const std::string& part : {run.log.substr(0, restart), run.log.substr(restart)}) {
+    const std::vector<std::string> met = SyncValues(part, "replay sync record");
+    ASSERT_GE(met.size(), 2u) << part;
+    ASSERT_LE(met.size(), written.size());
+    for (size_t i = 0; i < met.size(); ++i) EXPECT_EQ(met[i], written[i]) << "sync record " << i;
+  }
 }
 
 }  // namespace
