@@ -1,7 +1,7 @@
 // The HUD's overlay list and flood fill: 200 text entries inserted in text
 // order and paged through with the list's keys, and a flood without a
 // radius limit over the navigation regions of the sample level "outpost"
-// from the first of its regions.
+// from the first of its regions; the list drawn on that level.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +9,9 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/containers/list.h"
+#include "core/math/matrix_ops.h"
 #include "hud/overlay_window.h"
+#include "render/renderer.h"
 #include "hud/region_flood_fill.h"
 #include "sample_level_entry.h"
 
@@ -30,6 +32,36 @@ void BM_OverlayListSortAndPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OverlayListSortAndPage)->Unit(benchmark::kMicrosecond);
+
+// The same list of 200 drawn on the sample level (its renderer and fonts),
+// a page further at each draw.
+void BM_OverlayListOf200Drawn(benchmark::State& state) {
+  SampleProgram program;
+  if (!bench_support::EnterSampleLevel(state, program)) return;
+  COverlayListWindow list;
+  list.x = 320.0f;
+  list.y = 240.0f;
+  list.width = 400.0f;
+  list.height = 300.0f;
+  for (int i = 0; i < 200; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "core_%03d", (i * 97) % 200);
+    list.AddTextEntry(name);
+  }
+  list.Update(0.0f);
+  CRenderer* renderer = GetRenderer();
+  for (auto _ : state) {
+    // One frame each, as the game frame has it.
+    renderer->BeginFrame();
+    list.HandleInput(0, 0x22);
+    list.Render(true, *Mat4Identity());
+    benchmark::DoNotOptimize(list.rows_drawn);
+    renderer->EndFrame();
+    renderer->PresentFrame();
+  }
+  state.counters["rows drawn"] = static_cast<double>(list.rows_drawn);
+}
+BENCHMARK(BM_OverlayListOf200Drawn)->Unit(benchmark::kMicrosecond);
 
 void BM_RegionFloodFillSampleLevel(benchmark::State& state) {
   SampleProgram program;

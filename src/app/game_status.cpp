@@ -69,7 +69,11 @@ void CGameStatus::DeleteBuffers() {
 }
 
 bool CGameStatus::OpenPlayback(const char16_t* name) {
-  if (playback_buffer != nullptr) return false;
+  // A restart of the game state during a playback opens the recording
+  // again: it plays from its start, with its frame count, clocks, speed and
+  // pause as a first start has them (the buffer left open would be read
+  // from where the playback stood).
+  if (playback_buffer != nullptr) Reset();
   playback_buffer = new (MemAlloc(sizeof(CBitBuffer))) CBitBuffer(kReplayBufferBytes);
   const bool read = SaveStore().ReadReplay(name, *playback_buffer);
   if (!read) DestroyBuffer(playback_buffer);

@@ -19,6 +19,7 @@
 #include "hud/team_death_panel.h"
 #include "hud/unit_status_panel.h"
 #include "world/core.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -91,6 +92,31 @@ void SwitchState(CConsole& console, uint32_t) {
   }
   machine.SetStateByName(CrcStringConst(name), false);
   console.Print("HUD: state %s", machine.Current()->Name());
+}
+
+// Hands the HUD's control to a unit of the level by name (a soldier or a
+// vehicle with an AI actor) and puts the HUD in that unit's inactive state.
+void Control(CConsole& console, uint32_t) {
+  std::string name;
+  if (!console.GetArgString(1, name)) {
+    console.Print("usage: HUD.Control UNIT");
+    return;
+  }
+  CCore* unit = CSpawnManager::Get().FindCore(CrcString(0, name.c_str()));
+  if (unit == nullptr || unit->GetAIActor() == nullptr) {
+    console.Print("HUD.Control: no unit %s", name.c_str());
+    return;
+  }
+  CHUDController& hud = CHUDController::Get();
+  hud.SetControlledUnit(unit, 0, false, true, false);
+  if (hud.ControlledUnit() != unit) {
+    console.Print("HUD.Control: %s takes no control", name.c_str());
+    return;
+  }
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  machine.SetInactive();
+  console.Print("HUD.Control: controlling %s (%s), state %s", name.c_str(),
+                unit->GetAIVehicle() != nullptr ? "vehicle" : "soldier", machine.Current()->Name());
 }
 
 // A palette index, or the first palette entry of that texture name, or the
@@ -185,6 +211,7 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("HUD.CursorInfo", "logs the cursor information's icons, objective, timer and draws",
                             console, &CursorInfo);
   CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
+  CConsole::RegisterCommand("HUD.Control", "gives the HUD control of a unit: HUD.Control UNIT", console, &Control);
   CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);
   CConsole::RegisterCommand("HUD.Meter", "adds a HUD meter: HUD.Meter X Y FILL", console, &AddMeter);
   return true;

@@ -1,7 +1,7 @@
 // The in-game debug list: "HUD.DebugList [PAGE]" fills an overlay list
-// window with the level's cores, sorted by name, and logs the page of rows
-// it shows (five rows of the 16-pixel console font, paged as the list's
-// page-down key pages it).
+// window 100 high with the level's cores, sorted by name, and logs the page
+// of rows it shows (as many as the console font's lines fit, five for a
+// 16-pixel font), paged as the list's page-down key pages it.
 #include <algorithm>
 #include <memory>
 

@@ -46,14 +46,14 @@ float ScreenHeight() {
 }
 float ScreenAspect() { return ScreenWidth() / ScreenHeight(); }
 
-float AspectCorrectX(float v) {
-  const float aspect = ScreenAspect();
+float AspectCorrectX(float v, float aspect) {
   return aspect > kOverlayReferenceAspect ? v * kOverlayReferenceAspect / aspect : v;
 }
-float AspectCorrectY(float v) {
-  const float aspect = ScreenAspect();
+float AspectCorrectY(float v, float aspect) {
   return aspect < kOverlayReferenceAspect ? v * kOverlayReferenceAspect / aspect : v;
 }
+float AspectCorrectX(float v) { return AspectCorrectX(v, ScreenAspect()); }
+float AspectCorrectY(float v) { return AspectCorrectY(v, ScreenAspect()); }
 OverlayPoint AspectCorrectPoint(const OverlayPoint& p) { return OverlayPoint{AspectCorrectX(p.x), AspectCorrectY(p.y)}; }
 
 namespace {

@@ -35,6 +35,9 @@ float ScreenAspect();
 // v x 4/3 / aspect on a screen wider (X) or narrower (Y) than 4:3, else v.
 float AspectCorrectX(float v);
 float AspectCorrectY(float v);
+// The same rule for a screen of the given aspect (width over height).
+float AspectCorrectX(float v, float aspect);
+float AspectCorrectY(float v, float aspect);
 OverlayPoint AspectCorrectPoint(const OverlayPoint& p);
 // A screen fraction as reference units: f > 0 gives f x 640 (or 480), f < 0
 // gives 640 - f x 640, f = 0 gives 0.

@@ -7,6 +7,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "app/app_state.h"
 #include "app/game_status.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
@@ -234,6 +235,14 @@ void CReplayManager::ActivateInput() { CInputSystem::Get().Stacks().main.Push(&c
 void CReplayManager::Update(float step_seconds) {
   TraceCall("CReplayManager::Update");
   if (overlay_ != nullptr) overlay_->Update(step_seconds);
+  // The player's restart, while the replay has not ended and no radar is
+  // up: the game state starts again, and with it the recording from its
+  // start (the level's start builds these controls again).
+  if (restart_requested != 0 && ended() == 0 && radar_open == 0 && CGameStatus::Get().HasPlayback()) {
+    restart_requested = 0;
+    LOG_INFO(logcat::kHUD, "replay: restarted from its start");
+    CAppStateManager::Get().RequestRestart();
+  }
 }
 
 bool CReplayManager::SetPaused(bool pause) {

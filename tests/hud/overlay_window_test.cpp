@@ -34,6 +34,23 @@ TEST(OverlayWindowTest, ACornerWindowReportsItsCentreAndFractionsBecomeReference
   // On the reference screen the aspect rule changes nothing.
   EXPECT_EQ(AspectCorrectX(640.0f), 640.0f);
   EXPECT_EQ(AspectCorrectY(480.0f), 480.0f);
+  // A wider screen narrows x values, a narrower one stretches y values; the
+  // other axis stays as given.
+  struct AspectCase {
+    const char* screen;
+    float aspect, x_of_640, y_of_480;
+  };
+  const AspectCase aspects[] = {
+      {"4:3", 640.0f / 480.0f, 640.0f, 480.0f},
+      {"16:9", 1280.0f / 720.0f, 480.0f, 480.0f},
+      {"16:10", 1280.0f / 800.0f, 533.3333f, 480.0f},
+      {"5:4", 1280.0f / 1024.0f, 640.0f, 512.0f},
+      {"1:1", 1.0f, 640.0f, 640.0f},
+  };
+  for (const AspectCase& c : aspects) {
+    EXPECT_NEAR(AspectCorrectX(640.0f, c.aspect), c.x_of_640, 1e-3f) << c.screen;
+    EXPECT_NEAR(AspectCorrectY(480.0f, c.aspect), c.y_of_480, 1e-3f) << c.screen;
+  }
 }
 
 TEST(OverlayWindowTest, AGridMeasuresItsCellsAndEmptiesOnANonPositiveSize) {

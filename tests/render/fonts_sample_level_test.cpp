@@ -79,7 +79,8 @@ TEST_F(FontsSampleLevelTest, FontsFadeAndGammaAcrossShellGameShell) {
   EnterGame("outpost");
   const CFont* levelConsole = CFontManager::Find("CONSOLE");
   ASSERT_NE(levelConsole, nullptr);
-  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 9u);
+  // "CONSOLE", "Body", "Title", "MyriadWebBold14" and "BookAntiguaBold12".
+  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 10u);
   ASSERT_NE(CScreenFade::Get().material, nullptr);
   ShowDebugConsole();
   EXPECT_TRUE(CConsole::Get().Execute("Render.Fade 128 0.5"));
@@ -101,7 +102,7 @@ TEST_F(FontsSampleLevelTest, FontsFadeAndGammaAcrossShellGameShell) {
   ReturnToShell();
   EXPECT_EQ(CScreenFade::Get().material, nullptr);
   ASSERT_NE(CFontManager::Find("CONSOLE"), nullptr);
-  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 14u);
+  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 15u);
   device_.ClearCalls();
   GetFrameCanvas().DrawText(10, 10, "again", 0xFFFFFFFFu, 0, 0);
   EXPECT_EQ(Count().text, 1u);
