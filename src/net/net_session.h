@@ -439,6 +439,9 @@ class CNetSession {
   // Stops matchmaking (a host also ends its match), resets the session and
   // restarts its network.
   void LeaveMatch();
+  // Sends a line of chat text to the session's players (at most 255
+  // characters); true when it was taken.
+  bool SendChatText(const char16_t* text);
   // Checks the network link every 4000 ms while online; a lost link is
   // recorded as online error 0xF0000001.
   void CheckLink();

@@ -97,6 +97,18 @@ void CNetSession::LeaveMatch() {
   Leave();
 }
 
+bool CNetSession::SendChatText(const char16_t* text) {
+  NoteStandIn("CNetSession::SendChatText");
+  if (text == nullptr) return false;
+  char line[256];
+  size_t n = 0;
+  // The log shows the text's 7-bit characters; the rest as '?'.
+  for (; n + 1 < sizeof line && text[n] != u'\0'; ++n) line[n] = text[n] < 0x80 ? static_cast<char>(text[n]) : '?';
+  line[n] = '\0';
+  LOG_INFO("net", "chat text to the session: \"%s\"", line);
+  return true;
+}
+
 void CNetSession::CheckLink() {
   if (!link_timer.IsExpired()) return;
   link_timer.Restart();

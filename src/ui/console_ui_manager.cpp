@@ -14,6 +14,7 @@
 #include "net/net_session.h"
 #include "online/online_error.h"
 #include "online/online_manager.h"
+#include "online/voice_chat.h"
 #include "platform/launch/launch_data.h"
 #include "platform/system/system_library.h"
 #include "shell/menu_flow.h"
@@ -64,8 +65,13 @@ CConsoleUIManager::CConsoleUIManager() {
   SetCallbacks(92, AsEnter(&M::EnterChooseAccount), AsEvent(&M::EventChooseAccount));
   SetCallbacks(93, AsEnter(&M::EnterDone), AsEvent(&M::EventPasscode));
   SetCallbacks(118, AsEnter(&M::EnterLobbyFaction), AsEvent(&M::EventChoice));
-  for (uint32_t slot : {145u, 153u, 155u, 157u, 158u, 162u, 164u})
-    SetCallbacks(slot, AsEnter(&M::EnterNeedsService), AsEvent(&M::EventNeedsService));
+  SetCallbacks(145, AsEnter(&M::EnterDone), AsEvent(&M::EventLeaveForFriend));
+  SetCallbacks(153, AsEnter(&M::EnterMessageReceiving), AsEvent(&M::EventMessageReceiving));
+  for (uint32_t slot : {155u, 164u})
+    SetCallbacks(slot, AsEnter(&M::EnterVoicePlayback), AsEvent(&M::EventVoicePlayback));
+  SetCallbacks(157, AsEnter(&M::EnterVoiceRecording), AsEvent(&M::EventVoiceRecording));
+  SetCallbacks(158, AsEnter(&M::EnterMessageSending), AsEvent(&M::EventMessageSending));
+  SetCallbacks(162, AsEnter(&M::EnterSignedInDone), AsEvent(&M::EventRecordedChoice));
   for (uint32_t slot : {140u, 142u, 143u, 144u, 148u, 149u, 150u, 151u, 160u, 161u, 163u, 165u, 166u})
     SetCallbacks(slot, AsEnter(&M::EnterFriends), AsEvent(&M::EventFriends));
   SetCallbacks(141, AsEnter(&M::EnterFriendsClosed), AsEvent(&M::EventFriendsClosed));
@@ -77,10 +83,33 @@ CConsoleUIManager::CConsoleUIManager() {
 
 // ---- Platform queries -------------------------------------------------------
 
-// No voice talkers are registered while the online service is not signed in.
-bool CConsoleUIManager::IsTalkerRegistered(const OnlineUser&) { return false; }
+namespace {
+// The session's voice talkers; an empty table is built from the session's
+// players first while the voice engine runs.
+CVoiceEngine& PreparedTalkers() {
+  CVoiceChat& chat = CNetSession::Get().voice_chat;
+  if (chat.engine.Exists() && chat.engine.talker_count == 0) chat.SyncTalkers();
+  return chat.engine;
+}
+platform::VoiceTalkerId TalkerIdOf(const OnlineUser& user) {
+  platform::VoiceTalkerId id;
+  id.user_id = user.user_id;
+  id.user_flags = user.user_flags;
+  return id;
+}
+}  // namespace
 
-bool CConsoleUIManager::SetTalkerFlags(const OnlineUser&, uint32_t) { return true; }
+bool CConsoleUIManager::IsTalkerRegistered(const OnlineUser& user) {
+  return PreparedTalkers().FindTalker(TalkerIdOf(user)) != nullptr;
+}
+
+// A talker's record keeps one flag: muted (bit 0).
+bool CConsoleUIManager::SetTalkerFlags(const OnlineUser& user, uint32_t flags) {
+  CVoiceEngine& engine = PreparedTalkers();
+  const platform::VoiceTalkerId id = TalkerIdOf(user);
+  if (engine.FindTalker(id) != nullptr) engine.SetTalkerMuted(id, (flags & kTalkerFlagMuted) != 0);
+  return true;
+}
 
 bool CConsoleUIManager::IsPresenceFlagSet() { return (COnlineManager::Get().PresenceFlags() & kPresenceJoinable) != 0; }
 
@@ -91,6 +120,11 @@ bool CConsoleUIManager::IsFriendFlagSet(uint32_t friend_index) {
 }
 
 bool CConsoleUIManager::IsFriendFlagSetByUser(const OnlineUser& user) { return COnlineManager::Get().IsFriend(user); }
+
+void CConsoleUIManager::SetInvitationDetails(const OnlineUser& user, uint32_t attach_mode, uint32_t value,
+                                             const char16_t* text) {
+  COnlineManager::Get().PrepareMessage(user, attach_mode, text, value);
+}
 
 // ---- The console update ---------------------------------------------------
 
@@ -395,16 +429,177 @@ void CConsoleUIManager::EnterLobbyFaction() {
   if (online.IsSignedIn()) online.SetPresenceFlag(kPresencePlaying, true);
 }
 
-void CConsoleUIManager::EnterNeedsService() {
-  if (!COnlineManager::Get().IsSignedIn()) result = kUIResultBack;
+void CConsoleUIManager::EventLeaveForFriend(uint32_t event, uint32_t, uintptr_t) {
+  if (COnlineManager::Get().IsSignedIn() && event == kUIEventSelect) {
+    if (in_multiplayer != 0) CNetSession::Get().LeaveMatch();
+    lan_mode = 0;
+    lobby_state = 0;
+    status_flags |= kStatusLeaveConfirmed;
+    result = kUIResultDone;
+    return;
+  }
+  if (event == kUIEventBack || !COnlineManager::Get().IsSignedIn()) {
+    status_flags = static_cast<uint8_t>(status_flags & ~kStatusFriendChosen);
+    result = kUIResultBack;
+  }
 }
 
-void CConsoleUIManager::EventNeedsService(uint32_t event, uint32_t value, uintptr_t extra) {
+namespace {
+// The first listed message whose sender is the friend, or -1.
+int32_t MessageFrom(const CMessageList& list, const FriendRecord& friend_record) {
+  for (uint32_t i = 0; i < list.count && i < CMessageList::kCapacity; ++i) {
+    const MessageSummary& summary = list.summaries[i];
+    if (SameOnlineUser(summary.sender_id, summary.sender_flags, friend_record.user_id, friend_record.user_flags))
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+// The online manager's step pumps the message list while the friend list
+// runs; without it the screen pumps the list itself.
+CMessageList& PumpedMessages() {
+  COnlineManager& online = COnlineManager::Get();
+  if (online.friend_list.started == 0) online.GetMessageList().Update();
+  return online.GetMessageList();
+}
+}  // namespace
+
+void CConsoleUIManager::EnterMessageReceiving() {
+  COnlineManager& online = COnlineManager::Get();
+  if (!online.IsSignedIn()) {
+    result = kUIResultBack;
+    return;
+  }
+  CMessageList& list = online.GetMessageList();
+  chosen_message = MessageFrom(list, chosen_friend);
+  // An index outside the list fails the read at once.
+  list.OpenMessage(chosen_message);
+  LOG_INFO(logcat::kUI, "receiving message %d of \"%.16s\"", chosen_message, chosen_friend.name);
+  // Ready at once means there was nothing to read.
+  if (list.read_state == CMessageList::kReady || list.read_state == CMessageList::kReadFailed) result = kUIResultBack;
+}
+
+void CConsoleUIManager::EventMessageReceiving(uint32_t event, uint32_t, uintptr_t) {
+  COnlineManager& online = COnlineManager::Get();
+  if (!online.IsSignedIn()) {
+    result = kUIResultBack;
+    return;
+  }
+  CMessageList& list = online.GetMessageList();
+  if (event == kUIEventBack) {
+    list.CloseTasks();
+    list.read_state = CMessageList::kReadIdle;
+    result = kUIResultLinkLost;
+    return;
+  }
+  PumpedMessages();
+  if (list.read_state == CMessageList::kReady) result = kUIResultDone;
+  if (list.read_state == CMessageList::kReadFailed) result = kUIResultBack;
+}
+
+void CConsoleUIManager::EnterVoicePlayback() {
   if (!COnlineManager::Get().IsSignedIn()) {
     result = kUIResultBack;
     return;
   }
-  EventChoice(event, value, extra);
+  COnlineManager::Get().GetMessageList().PlayVoice();
+  wait_timer.Start(kVoiceMessageMs);
+}
+
+void CConsoleUIManager::EventVoicePlayback(uint32_t event, uint32_t value, uintptr_t) {
+  COnlineManager& online = COnlineManager::Get();
+  if (!online.IsSignedIn()) {
+    result = kUIResultBack;
+    return;
+  }
+  CMessageList& list = online.GetMessageList();
+  if (event == kUIEventSelect || event == kUIEventBack) {
+    list.StopVoice();
+    result = event == kUIEventSelect ? static_cast<int32_t>(value) + kUIResultDone : kUIResultBack;
+    return;
+  }
+  PumpedMessages();
+  // The playback has ended, or its longest time has passed.
+  if (CVoiceChat::Get().engine.playing == 0 || wait_timer.IsExpired()) {
+    list.StopVoice();
+    result = kUIResultDone;
+  }
+}
+
+void CConsoleUIManager::EnterVoiceRecording() {
+  if (!COnlineManager::Get().IsSignedIn() || !COnlineManager::Get().GetMessageList().RecordVoice(kVoiceMessageMs)) {
+    result = kUIResultBack;
+    return;
+  }
+  wait_timer.Start(kVoiceMessageMs);
+}
+
+void CConsoleUIManager::EventVoiceRecording(uint32_t event, uint32_t, uintptr_t) {
+  COnlineManager& online = COnlineManager::Get();
+  if (!online.IsSignedIn()) {
+    result = kUIResultBack;
+    return;
+  }
+  CMessageList& list = online.GetMessageList();
+  if (event == kUIEventSelect || event == kUIEventBack) {
+    list.StopVoice();
+    list.TakeRecordedLength();
+    result = event == kUIEventSelect ? kUIResultDone : kUIResultBack;
+    return;
+  }
+  PumpedMessages();
+  if (CVoiceChat::Get().engine.recording == 0 || wait_timer.IsExpired()) {
+    list.StopVoice();
+    list.TakeRecordedLength();
+    result = kUIResultDone;
+  }
+}
+
+void CConsoleUIManager::EnterMessageSending() {
+  COnlineManager& online = COnlineManager::Get();
+  if (!online.IsSignedIn()) {
+    result = kUIResultBack;
+    return;
+  }
+  // The message the screens prepared goes out.
+  CMessageList& list = online.GetMessageList();
+  if (list.send_task == 0) list.Send();
+}
+
+void CConsoleUIManager::EventMessageSending(uint32_t event, uint32_t, uintptr_t) {
+  COnlineManager& online = COnlineManager::Get();
+  if (!online.IsSignedIn()) {
+    result = kUIResultBack;
+    return;
+  }
+  CMessageList& list = online.GetMessageList();
+  if (event == kUIEventBack) {
+    list.CloseTasks();
+    list.send_state = CMessageList::kSendIdle;
+    result = kUIResultLinkLost;
+    return;
+  }
+  PumpedMessages();
+  if (list.send_task != 0) return;
+  if (list.send_state == CMessageList::kSent) {
+    list.send_state = CMessageList::kSendIdle;
+    result = kUIResultDone;
+  } else if (list.send_state == CMessageList::kSendFailed) {
+    result = kUIResultBack;
+  }
+}
+
+void CConsoleUIManager::EnterSignedInDone() {
+  result = COnlineManager::Get().IsSignedIn() ? kUIResultDone : kUIResultBack;
+}
+
+void CConsoleUIManager::EventRecordedChoice(uint32_t event, uint32_t value, uintptr_t extra) {
+  if (!COnlineManager::Get().IsSignedIn()) {
+    result = kUIResultBack;
+  } else {
+    EventChoice(event, value, extra);
+  }
+  // A recording the player turned down is thrown away.
+  if (result == kUIResultBack) COnlineManager::Get().GetMessageList().FreeVoiceBuffer();
 }
 
 void CConsoleUIManager::EnterFriends() {

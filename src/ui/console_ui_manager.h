@@ -53,6 +53,12 @@ class CConsoleUIManager final : public CUIManager {
   bool IsPresenceFlagSet() override;
   bool IsFriendFlagSet(uint32_t friend_index) override;
   bool IsFriendFlagSetByUser(const OnlineUser& user) override;
+  // The talker flag SetTalkerFlags stores.
+  static constexpr uint32_t kTalkerFlagMuted = 1u << 0;
+  // An invitation's addressee, its two words (the attach mode, 2 for a game
+  // invitation, and the value sent with it) and its text (at most 255
+  // characters kept) go to the online manager's message to send.
+  void SetInvitationDetails(const OnlineUser& user, uint32_t attach_mode, uint32_t value, const char16_t* text);
   // The console update (notices, progress), then the base update.
   void Update(uint32_t event, uint32_t value, uintptr_t extra) override;
   void RunScreenFlow(bool push, uint32_t value) override;
@@ -106,6 +112,10 @@ class CConsoleUIManager final : public CUIManager {
   FriendRecord chosen_friend;
   OnlineAccount chosen_account;
   uint8_t passcode_entry[4] = {};
+  // A voice message plays or records for at most this long.
+  static constexpr uint32_t kVoiceMessageMs = 15000;
+  // The message list's entry the receiving screen opened (-1 none).
+  int32_t chosen_message = -1;
 
  private:
   // Makes the screen current and moves to the state, logging the change.
@@ -126,13 +136,24 @@ class CConsoleUIManager final : public CUIManager {
   void EventDownloadableContent(uint32_t event, uint32_t value, uintptr_t extra);
   // The lobby's faction screen (118): the presence of a player in a match.
   void EnterLobbyFaction();
-  void EnterNeedsService();
-  void EventNeedsService(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterFriends();
   void EventFriends(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterFriendsClosed();
   void EventFriendsClosed(uint32_t event, uint32_t value, uintptr_t extra);
   void EventLeaveForFriend(uint32_t event, uint32_t value, uintptr_t extra);
+  // The message screens: receiving the chosen friend's message (153),
+  // playing (155, 164) and recording (157) a voice message, sending (158)
+  // and the choice after a recording (162).
+  void EnterMessageReceiving();
+  void EventMessageReceiving(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterVoicePlayback();
+  void EventVoicePlayback(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterVoiceRecording();
+  void EventVoiceRecording(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterMessageSending();
+  void EventMessageSending(uint32_t event, uint32_t value, uintptr_t extra);
+  void EnterSignedInDone();
+  void EventRecordedChoice(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterJoinFriend();
   void EnterSilentLogin();
   void EventSilentLogin(uint32_t event, uint32_t value, uintptr_t extra);

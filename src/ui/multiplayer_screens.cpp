@@ -1,11 +1,13 @@
 // The multiplayer screens' callbacks: the online sign-in (95), the level
 // check of the match settings (103), the match lists (104, 109), the join
 // (107), the quick and custom match searches (108, 110), the match creation
-// (112), the kick (124), the lobby (126) and the lobby's end (127).
+// (112), the kick (124), the lobby (126) and the lobby's end (127); the
+// session operations the screens and the front end share.
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/shell_bank.h"
 #include "core/debug/log.h"
+#include "hud/hud_services.h"
 #include "net/net_session.h"
 #include "online/online_manager.h"
 #include "shell/match_options.h"
@@ -439,4 +441,56 @@ void CUIManager::EventLobby(uint32_t event, uint32_t value, uintptr_t) {
     LOG_INFO(logcat::kUI, "lobby: the session ended");
     result = kUIResultBack;
   }
+}
+
+// ---- Session operations -----------------------------------------------------
+
+void CUIManager::HandleHostLeft() {
+  host_lost = lan_mode != 0 ? 1 : 2;
+  LOG_INFO(logcat::kUI, "the host left (%s): the match is left", lan_mode != 0 ? "LAN" : "online");
+  CNetSession::Get().LeaveMatch();
+  HUDStateMachineSetInactive();
+}
+
+bool CUIManager::CheckHostSlot() {
+  if (CNetSession::Get().HostSlotInUse()) return false;
+  HandleHostLost();
+  return true;
+}
+
+bool CUIManager::SendChatText(const char16_t* text) {
+  const uint32_t type = CNetSession::Get().GameType();
+  const bool in_menus = in_multiplayer != 0 && IsFrontEndActive();
+  if (!in_menus && type != CNetSession::kModeInSession && type != CNetSession::kModeHosting) return false;
+  return CNetSession::Get().SendChatText(text);
+}
+
+bool CUIManager::IsLocalPlayerTalking() {
+  // The local talker is the engine's talker of the user's port: registered
+  // while the engine runs with a communicator there, talking while its
+  // frames wait to be sent.
+  CVoiceChat& chat = CNetSession::Get().voice_chat;
+  CVoiceEngine& engine = chat.engine;
+  if (!engine.Exists() || engine.local_talker_count == 0 || !engine.PortHasCommunicator(engine.user_port)) return false;
+  return chat.notify.queued != 0;
+}
+
+bool CUIManager::CanUploadStatistics() const {
+  const uint32_t type = CNetSession::Get().GameType();
+  return in_multiplayer != 0 && lan_mode == 0 &&
+         (type == CNetSession::kModeHosting || type == CNetSession::kModeJoining ||
+          type == CNetSession::kModeInSession);
+}
+
+uint32_t CUIManager::SessionPlayerLimit() { return static_cast<uint32_t>(CNetSession::Get().slots.max_players) & 0x0Fu; }
+
+uint32_t CUIManager::SessionMatchMode() { return CNetSession::Get().slots.extra_bits & 0x03u; }
+
+bool CUIManager::SessionSettingsFlag(uint32_t flag) {
+  return flag < 8 && ((CNetSession::Get().slots.options >> flag) & 1u) != 0;
+}
+
+bool CUIManager::SessionHostMayStart() {
+  const CNetSession& session = CNetSession::Get();
+  return session.host_flag != 0 && session.slots.AreAllPlayersReady();
 }

@@ -9,7 +9,9 @@
 
 void CConsoleUIManager::Go(uint32_t screen, uint32_t state, uint32_t timeout_ms) {
   const char* page = ScreenPageName(screen);
-  LOG_INFO(logcat::kUI, "screen %u %s, state %u", screen, page != nullptr ? page : "(no page)", state);
+  // The result that moved the flow, as the screen left it.
+  LOG_INFO(logcat::kUI, "screen %u %s, state %u (result %d of screen %u)", screen, page != nullptr ? page : "(no page)",
+           state, result, current_screen);
   flow_state = state;
   SetScreen(screen, timeout_ms);
 }

@@ -223,11 +223,6 @@ void CUIManager::UpdateSession(uint32_t event) {
   }
 }
 
-void CUIManager::CheckHostSlot() {
-  if (CNetSession::Get().HostSlotInUse()) return;
-  HandleHostLost();
-}
-
 void CUIManager::HandleHostLost() {
   host_lost = lan_mode != 0 ? 1 : 2;
   const int command_state = HUDStateMachineUnitCommandState();

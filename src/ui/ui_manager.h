@@ -173,6 +173,33 @@ class CUIManager {
   // online) and the HUD's command states closed.
   void HandleHostLost();
 
+  // Session operations the screens and the front end share
+  // (multiplayer_screens.cpp).
+  // The host has left: the host-lost state (1 LAN, 2 online), the match
+  // left and the HUD inactive.
+  void HandleHostLeft();
+  // When the session's host slot is no longer in use: the host-lost state
+  // and the HUD's command states closed; true when that happened.
+  bool CheckHostSlot();
+  // Sends the text to the session in the multiplayer menus and in game
+  // types 3 and 6; false elsewhere (nothing sent).
+  bool SendChatText(const char16_t* text);
+  // Whether the local player's talker is registered and talking.
+  bool IsLocalPlayerTalking();
+  // The in-multiplayer flag, an online (not LAN) mode and game type 3, 4
+  // or 6.
+  bool CanUploadStatistics() const;
+  // The match lobby was entered more than once in this match.
+  bool IsLobbyRevisited() const { return lobby_counter > 1; }
+  // The session's settings word: the player limit (bits 8 to 11), the
+  // two-bit mode (bits 12 and 13), settings flags 1 (manual slots) and 2
+  // (spectators), and whether the host may start (this console hosts and
+  // every player is ready).
+  static uint32_t SessionPlayerLimit();
+  static uint32_t SessionMatchMode();
+  static bool SessionSettingsFlag(uint32_t flag);
+  static bool SessionHostMayStart();
+
   // The screen table.
   EnterCallback enter_callbacks[kUIScreenSlots];
   EventCallback event_callbacks[kUIScreenSlots];
@@ -250,8 +277,6 @@ class CUIManager {
 
   // The session's frame work of steps 3 to 5, once a frame.
   void RunSessionFrameWork(uint32_t event);
-  // The host-lost check of UpdateSession.
-  void CheckHostSlot();
   // The error handling after the screen's step.
   void HandleErrorAfterStep();
 

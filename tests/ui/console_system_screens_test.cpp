@@ -13,10 +13,13 @@
 #include "app/exit_status.h"
 #include "core/debug/log.h"
 #include "input/active_controller_port.h"
+#include "net/net_session.h"
+#include "online/voice_chat.h"
 #include "online/online_error.h"
 #include "online/online_manager.h"
 #include "platform/launch/launch_data.h"
 #include "platform/system/system_library.h"
+#include "platform/voice/headless_voice.h"
 #include "ui/console_records.h"
 #include "ui/online_error_ways.h"
 #include "ui/screen_flow_fixture.h"
@@ -223,6 +226,10 @@ TEST_F(ConsoleSystemScreensTest, AWrongPasscodeGivesFiveAndTheRightOneSignsIn) {
       EXPECT_EQ(ui_->State(), c.state);
     }
     EXPECT_EQ(Logged(c.logged), 1u) << LogText();
+    // The screen line names the result that led to it.
+    if (c.screen == 94) {
+      EXPECT_EQ(Logged("screen 94 ConsolePasscodeInvalidUI, state 543 (result 5 of screen 93)"), 1u) << LogText();
+    }
   }
   // Back returns to the chooser whatever was entered.
   Place(93, 542);
@@ -310,6 +317,80 @@ TEST_F(ConsoleSystemScreensTest, FriendIndicesAreBoundedAndNoActionGoesPastTheCo
   EXPECT_TRUE(ui_->ChooseFriend(-7));
   EXPECT_EQ(ui_->chosen_friend.user_id, 100u);
   list.count = kept;
+}
+
+TEST_F(ConsoleSystemScreensTest, TalkerQueriesAskTheSessionsVoiceTableAndBuildItFirstWhenEmpty) {
+  CNetSession& session = CNetSession::Get();
+  CVoiceChat& chat = session.voice_chat;
+  const OnlineUser peer{-1, static_cast<uint64_t>(0x0A000202u) << 32, 0};
+  const OnlineUser stranger{-1, static_cast<uint64_t>(0x0A000203u) << 32, 0};
+  // No voice engine: nobody is a talker, and storing flags changes nothing.
+  chat.Stop();
+  ASSERT_FALSE(chat.engine.Exists());
+  EXPECT_FALSE(ui_->IsTalkerRegistered(peer));
+  EXPECT_TRUE(ui_->SetTalkerFlags(peer, CConsoleUIManager::kTalkerFlagMuted));
+  EXPECT_FALSE(ui_->IsLocalPlayerTalking());
+
+  platform::HeadlessVoiceLibrary library;
+  const uint32_t block[9] = {CVoiceEngine::kTalkers, 1, 8, 0, 0, 3, 10, 0, 0};
+  ASSERT_GE(chat.engine.Create(library, block, &chat.notify, 0), 0);
+  chat.started = 1;
+  // The session holds the peer; the empty table is built from it first.
+  NetPlayerSlot record;
+  record.player_id = 2;
+  record.address = platform::MakeAddress(10, 0, 2, 2);
+  ASSERT_NE(session.slots.AddPlayer(record, false), nullptr);
+  ASSERT_EQ(chat.engine.talker_count, 0u);
+  EXPECT_TRUE(ui_->IsTalkerRegistered(peer));
+  EXPECT_EQ(chat.engine.talker_count, 1u);
+  EXPECT_FALSE(ui_->IsTalkerRegistered(stranger));
+
+  const platform::VoiceTalkerId id = TalkerIdOfAddress(0x0A000202u);
+  EXPECT_TRUE(ui_->SetTalkerFlags(peer, CConsoleUIManager::kTalkerFlagMuted));
+  EXPECT_TRUE(chat.engine.IsTalkerMuted(id));
+  EXPECT_TRUE(ui_->SetTalkerFlags(peer, 0));
+  EXPECT_FALSE(chat.engine.IsTalkerMuted(id));
+  EXPECT_TRUE(ui_->SetTalkerFlags(stranger, CConsoleUIManager::kTalkerFlagMuted)) << "no talker: nothing stored";
+  EXPECT_EQ(chat.engine.talker_count, 1u);
+
+  // The local talker talks while its frames wait to be sent, and only with a
+  // communicator at its port.
+  uint8_t cell[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  library.Device().SetCommunicator(chat.engine.user_port, true);
+  EXPECT_FALSE(ui_->IsLocalPlayerTalking());
+  chat.notify.OnLocalVoiceData(chat.engine.user_port, 10, cell);
+  EXPECT_TRUE(ui_->IsLocalPlayerTalking());
+  library.Device().SetCommunicator(chat.engine.user_port, false);
+  EXPECT_FALSE(ui_->IsLocalPlayerTalking());
+
+  chat.notify.queued = 0;
+  chat.started = 0;
+  chat.engine.Release();
+  session.Reset();
+}
+
+TEST_F(ConsoleSystemScreensTest, InvitationDetailsBecomeTheOnlineManagersMessageToSend) {
+  const OnlineUser bob{-1, 0x0009000000000B0Bull, 1};
+  std::u16string long_text(300, u'x');
+  struct Case {
+    uint32_t attach_mode, value;
+    const char16_t* text;
+    uint32_t kind;
+    size_t length;
+  };
+  const Case cases[] = {
+      {2, 7, u"come and play", CMessageList::kKindInvite, 13},
+      {0, 1, u"hello", CMessageList::kKindPlain, 5},
+      {2, 3, long_text.c_str(), CMessageList::kKindInvite, 255},  // 255 characters kept
+  };
+  CMessageList& message = COnlineManager::Get().GetMessageList();
+  for (const Case& c : cases) {
+    ui_->SetInvitationDetails(bob, c.attach_mode, c.value, c.text);
+    EXPECT_EQ(message.recipient.user_id, bob.user_id);
+    EXPECT_EQ(message.kind, c.kind) << c.attach_mode;
+    EXPECT_EQ(message.value, c.value);
+    EXPECT_EQ(std::u16string(message.text).size(), c.length);
+  }
 }
 
 TEST(ConsoleRecordsTest, FriendAndAccountCopiesRoundTripFieldByFieldAndShortOnesAreRefused) {

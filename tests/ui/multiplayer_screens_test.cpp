@@ -505,4 +505,134 @@ TEST_F(MultiplayerScreensTest, AJoinerThatLosesItsHostInTheLobbyShowsTheLostHost
   PutNetworksBack();
 }
 
+TEST_F(MultiplayerScreensTest, TheEndOfMatchConfirmationEndsItForEveryoneOnTheHostAndLeavesElsewhere) {
+  struct Case {
+    uint8_t host;
+    uint32_t event;
+    uint32_t screen, state;
+    bool ends_for_everyone;
+  };
+  const Case cases[] = {
+      {1, kUIEventSelect, 106, 511, true},   // result 5: a kind-31 record with value 6
+      {0, kUIEventSelect, 84, 528, false},   // a client leaves (result 4)
+      {1, kUIEventBack, 135, 516, false},    // result 0 on either
+      {0, kUIEventBack, 135, 516, false},
+  };
+  CNetSession& session = CNetSession::Get();
+  for (const Case& c : cases) {
+    session.outgoing.Init(0);
+    session.host_flag = c.host;
+    ui_->lan_mode = 1;
+    ui_->lobby_state = 3;
+    Place(134, 527);
+    ui_->Update(c.event, 0, 0);
+    Expect(c.screen, c.state);
+    const bool queued = session.outgoing.record_count == 1 && session.outgoing.payload[0] == 31 &&
+                        session.outgoing.payload[1] == 6;
+    EXPECT_EQ(queued, c.ends_for_everyone) << int{c.host} << " " << c.event;
+    if (!c.ends_for_everyone) {
+      EXPECT_EQ(session.outgoing.record_count, 0u) << int{c.host} << " " << c.event;
+    }
+    // Leaving clears LAN mode and the lobby state; the host's end and a
+    // back keep them.
+    const bool left = c.host == 0 && c.event == kUIEventSelect;
+    EXPECT_EQ(ui_->lan_mode, left ? 0 : 1) << int{c.host} << " " << c.event;
+    EXPECT_EQ(ui_->lobby_state, left ? 0u : 3u) << int{c.host} << " " << c.event;
+  }
+  session.host_flag = 0;
+  session.outgoing.Init(0);
+}
+
+TEST_F(MultiplayerScreensTest, StatisticsGoUpOnlyOnlineInAMatchAndTheLobbyCountsItsVisits) {
+  struct Case {
+    uint8_t in_multiplayer, lan;
+    uint32_t type;
+    bool upload;
+  };
+  const Case cases[] = {
+      {1, 0, CNetSession::kModeHosting, true},   {1, 0, CNetSession::kModeJoining, true},
+      {1, 0, CNetSession::kModeInSession, true}, {1, 0, CNetSession::kModeIdle, false},
+      {1, 0, CNetSession::kModeMeshPending, false}, {1, 1, CNetSession::kModeInSession, false},
+      {0, 0, CNetSession::kModeInSession, false},
+  };
+  CNetSession& session = CNetSession::Get();
+  for (const Case& c : cases) {
+    ui_->in_multiplayer = c.in_multiplayer;
+    ui_->lan_mode = c.lan;
+    session.mode = c.type;
+    EXPECT_EQ(ui_->CanUploadStatistics(), c.upload) << int{c.in_multiplayer} << int{c.lan} << " type " << c.type;
+  }
+  session.mode = CNetSession::kModeIdle;
+  for (const auto& [counter, revisited] : {std::pair{0u, false}, std::pair{1u, false}, std::pair{2u, true}}) {
+    ui_->lobby_counter = counter;
+    EXPECT_EQ(ui_->IsLobbyRevisited(), revisited) << counter;
+  }
+  ui_->lobby_counter = 0;
+}
+
+TEST_F(MultiplayerScreensTest, TheSettingsWordQueriesReadTheSessionsTable) {
+  CNetSession& session = CNetSession::Get();
+  CUIManager::ApplyMatchSettings(session.slots, 6, false, true, true, 2);
+  EXPECT_EQ(CUIManager::SessionPlayerLimit(), 6u);
+  EXPECT_EQ(CUIManager::SessionMatchMode(), 2u);
+  EXPECT_TRUE(CUIManager::SessionSettingsFlag(1)) << "manual slots: the second toggle";
+  EXPECT_FALSE(CUIManager::SessionSettingsFlag(2)) << "spectators: the first toggle, off";
+  EXPECT_TRUE(CUIManager::SessionSettingsFlag(3)) << "recycle: the third toggle";
+  EXPECT_FALSE(CUIManager::SessionSettingsFlag(8)) << "no ninth flag";
+  // The host may start only when it hosts and every player is ready.
+  session.host_flag = 0;
+  EXPECT_FALSE(CUIManager::SessionHostMayStart());
+  session.host_flag = 1;
+  EXPECT_EQ(CUIManager::SessionHostMayStart(), session.slots.AreAllPlayersReady());
+  session.host_flag = 0;
+  session.Reset();
+}
+
+TEST_F(MultiplayerScreensTest, ChatTextGoesToTheSessionOnlyInAMatchOrTheMultiplayerMenus) {
+  struct Case {
+    uint8_t in_multiplayer;
+    uint32_t type;
+    bool sent;
+  };
+  // Outside the front end only game types 3 and 6 send.
+  const Case cases[] = {
+      {1, CNetSession::kModeInSession, true}, {0, CNetSession::kModeHosting, true},
+      {1, CNetSession::kModeIdle, false},     {1, CNetSession::kModeJoining, false},
+      {0, CNetSession::kModeIdle, false},
+  };
+  CNetSession& session = CNetSession::Get();
+  ASSERT_FALSE(ui_->IsFrontEndActive());
+  for (const Case& c : cases) {
+    ui_->in_multiplayer = c.in_multiplayer;
+    session.mode = c.type;
+    EXPECT_EQ(ui_->SendChatText(u"ready?"), c.sent) << int{c.in_multiplayer} << " type " << c.type;
+  }
+  session.mode = CNetSession::kModeInSession;
+  EXPECT_FALSE(ui_->SendChatText(nullptr)) << "no text, nothing sent";
+  session.mode = CNetSession::kModeIdle;
+}
+
+TEST_F(MultiplayerScreensTest, AHostThatLeftLeavesTheMatchAndAMissingHostSlotIsFound) {
+  UseNetworks();
+  const std::vector<uint32_t> levels = ListCampaign({{1, 1}});
+  CNetSession& session = CNetSession::Get();
+  for (const auto& [lan, lost] : {std::pair{uint8_t{1}, 1u}, std::pair{uint8_t{0}, 2u}}) {
+    ASSERT_TRUE(session.StartHosting(levels[0], 2));
+    ui_->lan_mode = lan;
+    ui_->host_lost = 0;
+    // Hosting, the host slot is in use: nothing found.
+    EXPECT_FALSE(ui_->CheckHostSlot());
+    EXPECT_EQ(ui_->host_lost, 0u);
+    ui_->HandleHostLeft();
+    EXPECT_EQ(ui_->host_lost, lost) << int{lan};
+    EXPECT_EQ(session.GameType(), CNetSession::kModeIdle) << "the match is left";
+    // The table is empty now: its host slot is missing.
+    ui_->host_lost = 0;
+    EXPECT_TRUE(ui_->CheckHostSlot());
+    EXPECT_EQ(ui_->host_lost, lost) << int{lan};
+  }
+  ui_->host_lost = 0;
+  PutNetworksBack();
+}
+
 }  // namespace
