@@ -149,20 +149,35 @@ std::vector<uint8_t> ToneVoiceMessage(uint32_t frames, uint64_t first) {
   return bytes;
 }
 
+// An account kept by the service alone (no console holds its secret).
+bool AddServiceAccount(Database& db, const std::string& name, std::string& error) {
+  Account account;
+  account.name = name;
+  platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
+  account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
+  platform::RandomBytes(account.secret.data(), account.secret.size());
+  return db.AddAccount(account, error);
+}
+
 // Dave's messages: 40 of types 1 to 3 from alice, bob and carol, every
 // fourth with a voice attachment (149 Codec 2 frames of the tone fixture:
 // 1200 bytes) and one with an attachment over the cap (stored behind the
-// service's back: the service refuses such a send); and a full mute list of
-// 250 users.
+// service's back: the service refuses such a send); fixture 38 comes from
+// an account whose name fills all 16 bytes of a summary's sender name, so
+// that name reaches the console unterminated (such a name is also put in
+// behind the service's back: the service takes at most 15); and a full
+// mute list of 250 users.
 bool WriteMessageFixtures(Database& db, std::string& error) {
   const std::optional<Account> dave = db.AccountByName("dave");
   const char* senders[] = {"alice", "bob", "carol"};
+  const char* long_name = "quartermaster-01";
   if (!dave) {
     error = "no account dave";
     return false;
   }
+  if (!AddServiceAccount(db, long_name, error)) return false;
   for (uint32_t i = 0; i < 40; ++i) {
-    const std::optional<Account> sender = db.AccountByName(senders[i % 3]);
+    const std::optional<Account> sender = db.AccountByName(i == 38 ? long_name : senders[i % 3]);
     if (!sender) continue;
     online_service::StoredMessage m;
     m.sender = sender->id;
@@ -204,16 +219,6 @@ bool WriteFixtures(Database& db, const std::string& accounts_path, std::string& 
     if (!AddAccount(db, accounts_path, account, error)) return false;
   return Befriend(db, "alice", "bob", false, error) && Befriend(db, "carol", "alice", true, error) &&
          WriteMessageFixtures(db, error);
-}
-
-// An account kept by the service alone (no console holds its secret).
-bool AddServiceAccount(Database& db, const std::string& name, std::string& error) {
-  Account account;
-  account.name = name;
-  platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
-  account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
-  platform::RandomBytes(account.secret.data(), account.secret.size());
-  return db.AddAccount(account, error);
 }
 
 // Leaderboards to page through: board 2 with 10 rows (ranked-01 to 10, the
