@@ -52,20 +52,35 @@ std::vector<uint8_t> ToneVoiceMessage(uint32_t frames, uint64_t first) {
   return bytes;
 }
 
+// An account kept by the service alone (no console holds its secret).
+bool AddServiceAccount(Database& db, const std::string& name, std::string& error) {
+  Account account;
+  account.name = name;
+  platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
+  account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
+  platform::RandomBytes(account.secret.data(), account.secret.size());
+  return db.AddAccount(account, error);
+}
+
 // `owner`'s messages: 40 of types 1 to 3 from alice, bob and carol, every
 // fourth with a voice attachment (149 Codec 2 frames of the tone fixture:
 // 1200 bytes) and one with an attachment over the cap (stored behind the
-// service's back: the service refuses such a send); and a full mute list of
-// 250 users.
+// service's back: the service refuses such a send); fixture 38 comes from
+// an account whose name fills all 16 bytes of a summary's sender name, so
+// that name reaches the console unterminated (such a name is also put in
+// behind the service's back: the service takes at most 15); and a full
+// mute list of 250 users.
 bool WriteMessageFixtures(Database& db, const std::string& owner, std::string& error) {
   const std::optional<Account> dave = db.AccountByName(owner);
   const char* senders[] = {"alice", "bob", "carol"};
+  const char* long_name = "quartermaster-01";
   if (!dave) {
     error = "no account " + owner;
     return false;
   }
+  if (!AddServiceAccount(db, long_name, error)) return false;
   for (uint32_t i = 0; i < 40; ++i) {
-    const std::optional<Account> sender = db.AccountByName(senders[i % 3]);
+    const std::optional<Account> sender = db.AccountByName(i == 38 ? long_name : senders[i % 3]);
     if (!sender) continue;
     online_service::StoredMessage m;
     m.sender = sender->id;
@@ -93,16 +108,6 @@ bool WriteMessageFixtures(Database& db, const std::string& owner, std::string& e
   }
   for (uint32_t i = 0; i < online_wire::kMaxMutes; ++i) db.AddMute(dave->id, 0x0009AB0000000000ull + i, 0);
   return true;
-}
-
-// An account kept by the service alone (no console holds its secret).
-bool AddServiceAccount(Database& db, const std::string& name, std::string& error) {
-  Account account;
-  account.name = name;
-  platform::RandomBytes(reinterpret_cast<uint8_t*>(&account.user_id), sizeof(account.user_id));
-  account.user_id = (account.user_id & 0x00FFFFFFFFFFFFFFull) | 0x0009000000000000ull;
-  platform::RandomBytes(account.secret.data(), account.secret.size());
-  return db.AddAccount(account, error);
 }
 
 }  // namespace

@@ -256,6 +256,7 @@ void Server::OnProof(Connection& c, const Frame& f) {
   w.Text(account->name);
   Send(c, online_wire::kWelcome, w.bytes, true);
   relay_.Join(c.fd, account->user_id, account->user_flags, c.key, c.name);
+  relay_.SetMutes(c.fd, db_.Mutes(c.account));
   std::fprintf(stderr, "online_service: logon %s from %s\n", c.name.c_str(), c.peer.c_str());
 }
 
@@ -548,6 +549,7 @@ bool Server::OnMessageRequest(Connection& c, const Frame& f) {
         if (db_.Mutes(c.account).size() >= online_wire::kMaxMutes) db_.DropOldestMutes(c.account, 25);
         db_.AddMute(c.account, user_id, user_flags);
       }
+      relay_.SetMutes(c.fd, db_.Mutes(c.account));
       std::fprintf(stderr, "online_service: %s: %s %s\n", c.name.c_str(), on == 1 ? "mutes" : "unmutes",
                    other->name.c_str());
       Reply(c, f, 0, nullptr);

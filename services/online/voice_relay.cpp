@@ -47,6 +47,13 @@ void VoiceRelay::SetPresence(int id, const std::array<uint8_t, 8>& session, uint
   it->second.game_address = game_address;
 }
 
+void VoiceRelay::SetMutes(int id, const std::vector<online_wire::MuteEntry>& list) {
+  auto it = members_.find(id);
+  if (it == members_.end()) return;
+  it->second.mutes.clear();
+  for (const online_wire::MuteEntry& entry : list) it->second.mutes.emplace(entry.user_id, entry.user_flags & 3u);
+}
+
 void VoiceRelay::Leave(int id) { members_.erase(id); }
 
 const VoiceRelay::Member* VoiceRelay::Find(int id) const {
@@ -103,6 +110,10 @@ VoiceRelay::Outcome VoiceRelay::Take(const uint8_t* data, size_t size, const Udp
   if (recipient == nullptr || !recipient->have_peer)
     return Drop(from, "the recipient is no member of the session the relay can reach", sender->name);
   if (recipient->peer == from) return Drop(from, "the recipient sends from the sender's address", sender->name);
+  // A mute holds both ways: nobody hears a player he muted, nor is heard
+  // by him.
+  if (recipient->Mutes(*sender)) return Drop(from, "the recipient muted the sender", sender->name);
+  if (sender->Mutes(*recipient)) return Drop(from, "the sender muted the recipient", sender->name);
   online_wire::RelayDown down;
   down.from_address = sender->game_address;
   down.sequence = recipient->next_out++;

@@ -9,7 +9,8 @@
 // carries that logon's tag with a rising sequence, its sender is not
 // voice-banned, its sender's presence
 // names the session it relays to, and its recipient is another member of
-// that session whose address the relay knows; never back to its sender.
+// that session whose address the relay knows, who has not muted the sender
+// and whom the sender has not muted; never back to its sender.
 // Every other datagram is dropped; each reason is logged once per source.
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/online/online_wire.h"
 #include "platform/online/voice_relay_wire.h"
 
 namespace online_service {
@@ -45,6 +47,10 @@ class VoiceRelay {
     UdpPeer peer;
     uint32_t last_in = 0;
     uint32_t next_out = 1;
+    // The users this member's account muted: user id and the low two bits
+    // of the user flags.
+    std::set<std::pair<uint64_t, uint32_t>> mutes;
+    bool Mutes(const Member& other) const { return mutes.count({other.user_id, other.user_flags & 3u}) != 0; }
   };
 
   struct Outcome {
@@ -59,6 +65,8 @@ class VoiceRelay {
   void Join(int id, uint64_t user_id, uint32_t user_flags, const online_wire::Key& key, const std::string& name);
   // The logon's published presence.
   void SetPresence(int id, const std::array<uint8_t, 8>& session, uint32_t game_address);
+  // The logon's mute list as its account holds it now.
+  void SetMutes(int id, const std::vector<online_wire::MuteEntry>& list);
   void Leave(int id);
   const Member* Find(int id) const;
 

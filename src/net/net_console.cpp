@@ -22,6 +22,11 @@
 //   Net.Kick ID                the host kicks the player of that id.
 //   Net.Leave                  leaves the session (packet 9 to every other
 //                              player) and returns to the front end.
+//   Net.SyncDump               writes this console's snapshot as a
+//                              divergence does (U:\syncsave.local.bin) and,
+//                              on a joiner, offers it to the host over the
+//                              transfer channel; it is the session's one
+//                              dump, so a later divergence writes none.
 //   Net.SaveRecording NAME     stores this console's recording of the level
 //                              so far (its header keeps the session's slot
 //                              table) as the current profile's replay NAME,
@@ -167,6 +172,20 @@ void RunLeaveCommand(CConsole& console, uint32_t) {
   if (CGameSetup* setup = CGameSetup::Get()) setup->RequestPackage("shell.pak");
 }
 
+void RunSyncDumpCommand(CConsole& console, uint32_t) {
+  CNetSession& session = CNetSession::Get();
+  if (session.IsIdleMode() || session.slots.GetLocalSlot() == nullptr) {
+    console.Print("Net.SyncDump: no session runs");
+    return;
+  }
+  if (session.sync_dump_turn != 0) {
+    console.Print("Net.SyncDump: this session's dump of turn %u was written already", session.sync_dump_turn);
+    return;
+  }
+  session.WriteSyncDump(CNetSession::CurrentTurn());
+  console.Print("Net.SyncDump: %zu bytes of turn %u", session.sync_dump.size(), session.sync_dump_turn);
+}
+
 void RunSaveRecordingCommand(CConsole& console, uint32_t) {
   std::string name;
   bool printable = console.GetArgString(1, name) && !name.empty() && name.size() <= kMaxRecordingNameLength;
@@ -197,6 +216,8 @@ const bool g_registered = [] {
                             &RunKickCommand);
   CConsole::RegisterCommand("Net.Leave", "Net.Leave: leaves the session and returns to the front end",
                             CConsole::Get(), &RunLeaveCommand);
+  CConsole::RegisterCommand("Net.SyncDump", "Net.SyncDump: writes this console's snapshot and offers it to the host",
+                            CConsole::Get(), &RunSyncDumpCommand);
   CConsole::RegisterCommand("Net.SaveRecording", "Net.SaveRecording NAME: stores this console's recording as a replay",
                             CConsole::Get(), &RunSaveRecordingCommand);
   return true;

@@ -465,8 +465,11 @@ class CNetSession {
   // Sends a voice packet to every player who may hear the local one and is
   // not muted; false on a send error or without a local slot.
   bool SendVoicePacket(const uint8_t* packet, size_t length);
-  // Reads one voice datagram (false when none waits).
+  // Reads one voice datagram (false when none waits); one from a player
+  // who may not be heard, or who is muted, comes back with length 0.
   bool ReceiveVoiceDatagram(VoiceDatagram* datagram);
+  // Empties a read datagram whose sender's slot is muted, and counts it.
+  void DropMutedVoice(VoiceDatagram* datagram);
   platform::INetwork& VoiceNetwork() const { return Network(); }
   // Voice through the online service's relay (--online-voice relay) in
   // place of the socket: while signed in, the presence names this

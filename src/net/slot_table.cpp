@@ -7,6 +7,7 @@
 #include "core/text/wide_text.h"
 #include "foundation/profile/profile_manager.h"
 #include "online/online_error.h"
+#include "online/online_manager.h"
 #include "net/wire_bytes.h"
 #include "platform/network/session_keys.h"
 #include "ui/ui_manager.h"
@@ -235,13 +236,25 @@ const NetPlayerSlot* CNetSlotTable::FindByUser(const uint8_t* user_id, uint32_t 
 
 void NetPlayerSlot::FillIdentity(const char* given_name) {
   std::memset(name, 0, sizeof name);
+  const COnlineManager& online = COnlineManager::Get();
+  const OnlineAccount& account = online.sign_in.account;
+  const bool signed_in = online.IsSignedIn();
   if (given_name != nullptr && given_name[0] != '\0') {
     std::strncpy(name, given_name, kNameBytes - 1);
+  } else if (signed_in) {
+    // The account's name is a fixed 16-byte field: up to its end or 15
+    // characters, whatever it holds.
+    std::memcpy(name, account.name, strnlen(account.name, kNameBytes - 1));
   } else if (const CProfileManager* profiles = CProfileManager::Get()) {
     WideToNarrow(name, kNameBytes, profiles->CurrentProfileName().Text());
   }
-  // The online service never signs in here, so the user id and flags stay
-  // those of the record.
+  name[kNameBytes - 1] = '\0';
+  // The signed-in player is known to the others by the service's user, so
+  // that a mute or a kick finds the slot; otherwise the record's stay.
+  if (!signed_in) return;
+  std::memcpy(user_id, &account.user_id, sizeof user_id);
+  user_flags = account.user_flags;
+  flags = static_cast<uint8_t>(flags & ~kSlotFree);
 }
 
 NetPlayerSlot* CNetSlotTable::AddHostPlayer(const NetPlayerSlot& record, bool local) {

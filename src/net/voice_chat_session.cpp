@@ -241,7 +241,16 @@ bool CVoiceChat::IsSlotTalkerMuted(int used_index) const {
   if (engine.created == 0 || session_ == nullptr || session_->slots.PlayerCount() <= 1) return false;
   const NetPlayerSlot* slot = session_->slots.GetNthUsed(used_index);
   if (slot == nullptr || slot->IsLocal()) return false;
-  return engine.IsTalkerMuted(TalkerOf(*slot)) || (slot->user_flags & platform::kUserFlagVoiceBanned) != 0;
+  if (engine.IsTalkerMuted(TalkerOf(*slot)) || (slot->user_flags & platform::kUserFlagVoiceBanned) != 0) return true;
+  // A signed-in player's mute list holds users, whichever slot or session
+  // they come in by, so a player muted before this session is muted here.
+  // The list is read at the sign-in; this test, asked for every packet,
+  // never starts a read of its own.
+  const COnlineManager& online = COnlineManager::Get();
+  OnlineUser user;
+  std::memcpy(&user.user_id, slot->user_id, sizeof user.user_id);
+  user.user_flags = slot->user_flags;
+  return user.user_id != 0 && online.IsSignedIn() && online.mute_list.IsMuted(user);
 }
 
 void CVoiceChat::MuteTalkersOf(const OnlineUser& user, bool muted) {
@@ -287,9 +296,11 @@ void CVoiceChat::LogStatus() {
            started != 0 ? "started" : "stopped", engine.Exists() ? "created" : "none", Library().Name(),
            engine.talker_count, engine.speakers != 0 ? "speakers" : "headset",
            communicator_present != 0 ? "present" : "absent", IsLocalVoiceBlocked() ? "voice banned" : "voice allowed");
-  LOG_INFO("voice", "packets sent %" PRIu64 ", received %" PRIu64 ", dropped %" PRIu64 "; message %s", packets_sent,
-           packets_received, packets_dropped,
-           engine.recording != 0 ? "recording" : (engine.playing != 0 ? "playing" : "idle"));
+  LOG_INFO("voice",
+           "packets sent %" PRIu64 ", received %" PRIu64 ", dropped %" PRIu64 ", muted %" PRIu64 "; message %s%s",
+           packets_sent, packets_received, packets_dropped, packets_muted,
+           engine.recording != 0 ? "recording" : (engine.playing != 0 ? "playing" : "idle"),
+           IsVoiceBusy() ? ", voice busy" : "");
   for (uint32_t i = 0; i < engine.talker_count && engine.talkers != nullptr; ++i) {
     const TalkerRecord& record = engine.talkers[i];
     platform::VoiceTalkerStats stats;
@@ -343,7 +354,10 @@ bool CNetSession::SendVoicePacket(const uint8_t* packet, size_t length) {
 }
 
 bool CNetSession::ReceiveVoiceDatagram(VoiceDatagram* datagram) {
-  if (ReceiveVoice(voice_socket, slots, datagram)) return true;
+  if (ReceiveVoice(voice_socket, slots, datagram)) {
+    DropMutedVoice(datagram);
+    return true;
+  }
   if (!voice_relay || datagram == nullptr || !COnlineManager::Get().IsSignedIn()) return false;
   size_t size = 0;
   uint32_t from = 0;
@@ -356,7 +370,19 @@ bool CNetSession::ReceiveVoiceDatagram(VoiceDatagram* datagram) {
   // player may hear: the relay vouches for who sent, the session for who
   // may talk here.
   CheckVoiceSource(slots, static_cast<int>(size), datagram);
+  DropMutedVoice(datagram);
   return true;
+}
+
+void CNetSession::DropMutedVoice(VoiceDatagram* datagram) {
+  if (datagram->length == 0) return;
+  const NetPlayerSlot* talker = slots.FindByAddress(datagram->from);
+  for (int k = 0; talker != nullptr && k < slots.PlayerCount(); ++k) {
+    if (slots.GetNthUsed(k) != talker || !IsSlotVoiceMuted(k)) continue;
+    ++voice_chat.packets_muted;
+    datagram->length = 0;
+    return;
+  }
 }
 
 void CNetSession::KeepVoiceRelay() {

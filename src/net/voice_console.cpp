@@ -9,6 +9,7 @@
 #include "online/online_manager.h"
 #include "platform/voice/audio_voice.h"
 #include "platform/voice/headless_voice.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -29,6 +30,15 @@ platform::HeadlessVoiceDevice* HeadlessDevice(CConsole& console, const char* com
 
 void RunStatus(CConsole& console, uint32_t) {
   Chat().LogStatus();
+  // The front end's talking flags, one per used slot, as the lobby and the
+  // HUD show them.
+  const CUIManager& ui = CUIManager::Get();
+  char flags[2 * CUIManager::kTalkingSlots + 1] = {};
+  for (int slot = 0; slot < CUIManager::kTalkingSlots; ++slot) {
+    flags[2 * slot] = ui.IsTalking(slot) ? '1' : '0';
+    flags[2 * slot + 1] = slot + 1 < CUIManager::kTalkingSlots ? ' ' : '\0';
+  }
+  LOG_INFO("voice", "talking flags of the used slots: %s%s", flags, ui.IsAnyoneTalking() ? " (someone talks)" : "");
   platform::AudioVoiceLibrary& audio = platform::ProgramAudioVoice();
   if (&platform::VoiceLibrary() == &audio) {
     const platform::AudioVoiceDevice& device = audio.Device();

@@ -6,6 +6,7 @@
 #include "core/debug/log.h"
 #include "online/online_error.h"
 #include "online/online_manager.h"
+#include "online/voice_chat.h"
 
 namespace {
 bool KeptError() {
@@ -185,6 +186,15 @@ bool COnlineSignIn::CompleteLogon(int32_t code) {
 bool COnlineSignIn::SignOut() {
   COnlineManager& manager = COnlineManager::Get();
   platform::OnlineLibrary& library = platform::OnlineLibrary::Get();
+  // A voice message being recorded or played is the leaving player's: it
+  // ends here (the microphone closes, the busy flag clears), or its flags
+  // would stay set with nobody to finish it.
+  const CVoiceEngine& engine = CVoiceChat::Get().engine;
+  if (engine.recording != 0 || engine.playing != 0) {
+    LOG_INFO("online", "the voice message being %s ends with the sign-out",
+             engine.recording != 0 ? "recorded" : "played");
+    manager.messages.StopVoice();
+  }
   manager.StopMessagesAndFriends();
   manager.SetPresenceFlag(kPresenceOnline, false);
   if (state == kSignedIn) manager.SetPresenceFlag(kPresencePlaying, false);

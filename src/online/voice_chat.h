@@ -179,6 +179,8 @@ class CVoiceChat {
   uint64_t packets_sent = 0;
   uint64_t packets_received = 0;
   uint64_t packets_dropped = 0;
+  // Datagrams of muted players, dropped unread.
+  uint64_t packets_muted = 0;
 
  private:
   platform::IVoiceLibrary& Library() { return library != nullptr ? *library : platform::VoiceLibrary(); }

@@ -202,7 +202,10 @@ void CUIManager::UpdateSession(uint32_t event) {
   const uint32_t type = session.GameType();
   if (in_multiplayer != 0 && (type == CNetSession::kModeInSession || type == CNetSession::kModeHosting)) {
     for (int slot = 0; slot < kTalkingSlots; ++slot) {
-      talking[slot] = session.IsPlayerTalking(slot) ? 1 : 0;
+      const uint8_t now = session.IsPlayerTalking(slot) ? 1 : 0;
+      if (now != talking[slot])
+        LOG_INFO(logcat::kUI, "talking flag of used slot %d %s", slot, now != 0 ? "set" : "cleared");
+      talking[slot] = now;
       anyone_talking |= talking[slot];
     }
   }

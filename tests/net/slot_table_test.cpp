@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "net/wire_bytes.h"
+#include "online/online_manager.h"
 #include "platform/network/session_keys.h"
 #include "ui/ui_manager.h"
 
@@ -285,6 +287,51 @@ TEST(SlotTable, TheHostPlayerTakesItsIdentityAndTheSessionTheGameName) {
   table.AddHostPlayer(Record(1), true);
   EXPECT_EQ(std::u16string(table.session_name).size(), 31u);
   std::memcpy(ui.name_text, saved, sizeof saved);
+}
+
+// A signed-in console describes its player by the service's account: the
+// account's name unless one is given, and its user id and flags, which the
+// mute list and the kicked ring look players up by. Signed out, the
+// record's user stays.
+TEST(SlotTable, ASignedInPlayerIsDescribedByItsAccount) {
+  COnlineManager& online = COnlineManager::Get();
+  const COnlineSignIn saved = online.sign_in;
+  struct Case {
+    const char* name;
+    bool signed_in;
+    const char* account_name;
+    const char* given;
+    const char* expected_name;
+    uint64_t expected_id;
+    uint32_t expected_flags;
+  };
+  const uint64_t account_id = 0x0009000000000A11ull;
+  const Case cases[] = {
+      {"signed in", true, "alice", "", "alice", account_id, 0x10001u},
+      {"signed in with a given name", true, "alice", "Rook", "Rook", account_id, 0x10001u},
+      {"an account name filling its field", true, "ABCDEFGHIJKLMNOP", "", "ABCDEFGHIJKLMNO", account_id, 0x10001u},
+      {"signed out", false, "alice", "Rook", "Rook", 0x42, 3u},
+  };
+  for (const Case& c : cases) {
+    online.sign_in.state = c.signed_in ? COnlineSignIn::kSignedIn : 0;
+    online.sign_in.account = {};
+    std::memcpy(online.sign_in.account.name, c.account_name,
+                std::min(std::strlen(c.account_name), sizeof online.sign_in.account.name));
+    online.sign_in.account.user_id = account_id;
+    online.sign_in.account.user_flags = 0x10001u;
+    NetPlayerSlot record = Record(2);
+    record.user_id[0] = 0x42;
+    record.user_flags = 3;
+    record.flags = kSlotFree;
+    record.FillIdentity(c.given);
+    uint64_t id = 0;
+    std::memcpy(&id, record.user_id, sizeof id);
+    EXPECT_STREQ(record.name, c.expected_name) << c.name;
+    EXPECT_EQ(id, c.expected_id) << c.name;
+    EXPECT_EQ(record.user_flags, c.expected_flags) << c.name;
+    EXPECT_EQ((record.flags & kSlotFree) == 0, c.signed_in) << c.name;
+  }
+  online.sign_in = saved;
 }
 
 }  // namespace

@@ -241,19 +241,25 @@ TEST(TwoConsolesProgramRun, EachConsolesRecordingReplaysAloneToTheSameSyncValues
 }
 
 // Voice chat runs through the live match (the host talks, the joiner decodes
-// it): voice is no part of the turns, so the checksums stay equal and each
-// recording, replayed without voice, meets the same sync values.
-TEST(TwoConsolesProgramRun, WithVoiceChatRunningEachRecordingStillReplaysToTheSameSyncValues) {
+// it) while the joiner's snapshot goes to the host over the transfer
+// channel: neither is part of the turns, so the checksums stay equal and
+// each recording, replayed without voice or transfer, meets the same sync
+// values.
+TEST(TwoConsolesProgramRun, WithVoiceChatAndATransferRunningEachRecordingStillReplaysToTheSameSyncValues) {
   const std::string voice = " --console '20:Voice.Start' --console '990:Voice.Status'";
   std::vector<ConsoleRun> runs;
   ExpectEachRecordingReplaysAlone(
-      41, voice + " --console '25:Voice.Headset on' --console '40:Voice.Talk 4' --console '500:Voice.Talk 6'", voice,
-      &runs);
+      41, voice + " --console '25:Voice.Headset on' --console '40:Voice.Talk 4' --console '500:Voice.Talk 6'",
+      voice + " --console '450:Net.SyncDump'", &runs);
   ASSERT_EQ(runs.size(), 2u);
   const std::string talker = "talker " + Address(41);
   ExpectStepsInOrder(runs[1].log, {(talker + " is talking").c_str(), (talker + " stopped talking").c_str(),
                                    (talker + " is talking").c_str()});
   EXPECT_GT(CountInLog(runs[0].log, "speaks the tone fixture"), 1u) << runs[0].log;
+  // The transfer ran beside the talk, and the host took the whole block.
+  ExpectStepsInOrder(runs[1].log, {"sync dump of turn", "bytes offered to player", "(sending): 50% of"});
+  ExpectStepsInOrder(runs[0].log, {"sync dump of slot", "(receiving): 50% of", "bytes written to U:\\syncsave.bin"});
+  EXPECT_EQ(CountInLog(runs[0].log, "world checksums differ") + CountInLog(runs[1].log, "world checksums differ"), 0u);
 }
 
 // A UDP socket of a third machine at `address`, bound to the physical port
@@ -704,20 +710,6 @@ TEST(TwoConsolesProgramRun, TheHostTalksAndTheJoinerDecodesItsVoiceAndSeesItTalk
 
 namespace {
 
-// A console's account store holding the fixture account `name` alone, in
-// the service's folder; empty when it cannot be written.
-std::string OneAccountStore(const OnlineServiceRun& service, const std::string& name) {
-  std::vector<platform::StoredAccount> stored;
-  std::string error;
-  if (!platform::ReadAccountStore(service.Accounts(), stored, error)) return "";
-  for (const platform::StoredAccount& account : stored) {
-    if (std::string(account.name) != name) continue;
-    const std::string path = (service.folder() / (name + "_console.bin")).string();
-    return platform::WriteAccountStore(path, {account}, error) ? path : "";
-  }
-  return "";
-}
-
 // Signs carol in from this process and relays a voice packet, as if she
 // spoke, to `to` in the session `session` (16 hex digits) she is no
 // member of; false when she could not sign in.
@@ -725,7 +717,7 @@ bool CarolRelaysIntoTheSession(const OnlineServiceRun& service, const std::strin
   platform::OnlineConfig config;
   config.host = "127.0.0.1";
   config.port = service.port();
-  config.accounts_path = OneAccountStore(service, "carol");
+  config.accounts_path = service.OneAccountStore("carol");
   platform::OnlineLibrary::Get().Configure(config);
   COnlineManager& online = COnlineManager::Get();
   bool signed_in = online.RefreshStoredAccounts(true) == 1 && online.SignInAccount(online.stored[0]);
@@ -771,8 +763,8 @@ uint32_t AddressWordOf(const std::string& dotted) {
 TEST(TwoConsolesProgramRun, VoiceThroughTheServicesRelayReachesTheJoinerAndAnOutsidersPacketIsDropped) {
   OnlineServiceRun service;
   ASSERT_TRUE(service.ok());
-  const std::string alice_store = OneAccountStore(service, "alice");
-  const std::string dave_store = OneAccountStore(service, "dave");
+  const std::string alice_store = service.OneAccountStore("alice");
+  const std::string dave_store = service.OneAccountStore("dave");
   ASSERT_FALSE(alice_store.empty());
   ASSERT_FALSE(dave_store.empty());
   const std::string host_address = Address(51);

@@ -2,6 +2,7 @@
 // its own headless voice library, on a manual clock.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -190,15 +191,58 @@ TEST_F(VoiceChatTest, AMutedPlayerIsNeitherSentToNorPlayed) {
   EXPECT_EQ(stats.frames_submitted, 0u);
   ASSERT_TRUE(libraries_[2].Engine()->TalkerStats(TalkerOf(1), &stats));
   EXPECT_GT(stats.frames_submitted, 15u);
-  // Console 0's voice reaches console 1 but is played nowhere.
+  // Console 0's voice comes to console 1, which drops it unread: nothing
+  // is decoded or played.
   Device(0).Talk(0, 20);
   Run(25);
   ASSERT_TRUE(libraries_[1].Engine()->TalkerStats(TalkerOf(0), &stats));
+  EXPECT_EQ(stats.frames_submitted, 0u);
+  EXPECT_GT(Chat(1).packets_muted, 3u);
+  EXPECT_EQ(Chat(1).packets_received, 0u);
   EXPECT_EQ(Device(1).Output(0).frames + Device(1).Output(4).frames, 0u);
   Chat(1).SetTalkerMuted(0, false);
   Device(0).Talk(0, 20);
   Run(25);
   EXPECT_GT(Device(1).Output(0).frames, 15u) << "unmuted, on console 1's headset";
+}
+
+// A signed-in player's mute list holds users: a player muted there, in this
+// session or before it, is neither sent to nor heard, though no talker was
+// muted; an unknown user (id 0) is never taken for a muted one.
+TEST_F(VoiceChatTest, APlayerOnTheSignedInMuteListIsNeitherSentToNorHeard) {
+  COnlineManager& online = COnlineManager::Get();
+  const uint32_t state = online.sign_in.state;
+  const uint32_t count = online.mute_list.count;
+  online.sign_in.state = COnlineSignIn::kSignedIn;
+  // The list as the sign-in read it from the service.
+  online.mute_list.count = 1;
+  online.mute_list.entries[0] = {0x0009000000000A11ull, 0x1u};
+  NetPlayerSlot* alice = Session(1).slots.GetNthUsed(0);
+  ASSERT_NE(alice, nullptr);
+  ASSERT_FALSE(alice->IsLocal());
+  EXPECT_FALSE(Session(1).IsSlotVoiceMuted(0)) << "no user in the slot";
+  const uint64_t id = 0x0009000000000A11ull;
+  std::memcpy(alice->user_id, &id, sizeof id);
+  alice->user_flags = 0x5u;  // the same low two bits
+  EXPECT_TRUE(Session(1).IsSlotVoiceMuted(0));
+  EXPECT_FALSE(Session(1).IsSlotVoiceMuted(2)) << "another player";
+  Device(0).SetCommunicator(0, true);
+  Device(1).SetCommunicator(0, true);
+  Run(1);
+  Device(0).Talk(0, 20);
+  Device(1).Talk(0, 20);
+  Run(25);
+  platform::VoiceTalkerStats stats;
+  ASSERT_TRUE(libraries_[1].Engine()->TalkerStats(TalkerOf(0), &stats));
+  EXPECT_EQ(stats.frames_submitted, 0u) << "console 0's voice is dropped on arrival";
+  EXPECT_GT(Chat(1).packets_muted, 3u);
+  ASSERT_TRUE(libraries_[0].Engine()->TalkerStats(TalkerOf(1), &stats));
+  EXPECT_EQ(stats.frames_submitted, 0u) << "console 1 sends console 0 nothing";
+  ASSERT_TRUE(libraries_[2].Engine()->TalkerStats(TalkerOf(1), &stats));
+  EXPECT_GT(stats.frames_submitted, 15u) << "console 2 hears console 1";
+  std::memset(alice->user_id, 0, sizeof alice->user_id);
+  online.mute_list.count = count;
+  online.sign_in.state = state;
 }
 
 TEST_F(VoiceChatTest, RoutingFollowsTheHeadsetAndTheOption) {

@@ -220,6 +220,11 @@ TEST_F(MessageServiceTest, DavesFixtureMessagesAndTheAttachmentOverTheCap) {
   char16_t line[96];
   CMessageList::FormatSummary(39, list.summaries, list.count, line, 96);
   EXPECT_EQ(Narrow(line), "Message ID 1 from alice on 3-5-2004 (M-D-Y) at 14:07:09");
+  // Fixture 38's sender name fills its 16 bytes, no terminator among them;
+  // the line still ends after the name.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.summaries[1].sender_name.data()), 16), "quartermaster-01");
+  EXPECT_EQ(CMessageList::FormatSummary(1, list.summaries, list.count, line, 96), 39u);
+  EXPECT_EQ(Narrow(line), "Message ID 39 from quartermaster-01 on 3-5-2004 (M-D-Y) at 14:45:09");
   list.OpenMessage(0);
   ASSERT_TRUE(ReadOpened(list));
   EXPECT_EQ(list.read_state, CMessageList::kReadFailed);

@@ -92,6 +92,19 @@ class OnlineServiceRun {
     const std::string path = (folder_ / "bob_console.bin").string();
     return platform::WriteAccountStore(path, stored, error) ? path : "";
   }
+  // A console's account store holding the fixture account `name` alone, in
+  // the service's folder; empty when it cannot be read or written.
+  std::string OneAccountStore(const std::string& name) const {
+    std::vector<platform::StoredAccount> stored;
+    std::string error;
+    if (!platform::ReadAccountStore(Accounts(), stored, error)) return "";
+    for (const platform::StoredAccount& account : stored) {
+      if (std::string(account.name) != name) continue;
+      const std::string path = (folder_ / (name + "_console.bin")).string();
+      return platform::WriteAccountStore(path, {account}, error) ? path : "";
+    }
+    return "";
+  }
   std::string Log() const {
     std::ifstream in(folder_ / "service.log");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

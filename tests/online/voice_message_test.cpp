@@ -142,6 +142,33 @@ TEST_F(VoiceMessageTest, AStopWhileNothingRunsAnswers0AndAChatStopEndsAMessage) 
   EXPECT_EQ(voice.Engine().playing, 0u);
 }
 
+// A sign-out while a message is recorded or played ends it: no flag stays
+// set, the microphone closes, and what was recorded stays measured.
+TEST_F(VoiceMessageTest, ASignOutEndsTheRecordingOrPlaybackAndLeavesNoFlagSet) {
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "recording");
+    VoiceEngineOf voice;
+    ASSERT_TRUE(voice.created());
+    voice.Device().SetCommunicator(0, true);
+    voice.Device().Talk(0, 100);
+    ASSERT_TRUE(list_.RecordVoice(2000));
+    voice.Run(clock_, 10);
+    if (playing) {
+      list_.StopVoice();
+      list_.PlayVoice();
+      ASSERT_EQ(voice.Engine().playing, 1u);
+    }
+    ASSERT_TRUE(IsVoiceBusy());
+    COnlineManager::Get().sign_in.SignOut();
+    EXPECT_EQ(voice.Engine().recording, 0u);
+    EXPECT_EQ(voice.Engine().playing, 0u);
+    EXPECT_FALSE(IsVoiceBusy());
+    EXPECT_FALSE(voice.Device().MicrophoneOpen(0));
+    EXPECT_EQ(list_.voice_size, platform::VoiceMessageLength(10));
+    list_.FreeVoiceBuffer();
+  }
+}
+
 TEST_F(VoiceMessageTest, ARefusedPlaybackPutsThePortsModeBackAndIsNotBusy) {
   VoiceEngineOf voice;
   ASSERT_TRUE(voice.created());

@@ -185,3 +185,51 @@ TEST(VoiceRelayWire, TheReadersRefuseWhatIsNotASoundDatagram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mute holds both ways: once bob's account mutes alice, neither's voice
+// reaches the other through the relay (each drop said once per source),
+// while carol, in the session too, still hears both; an unmute lets them
+// through again. The mute is by user: flags beyond the low two bits do
+// not matter.
+TEST_F(VoiceRelayTest, AMuteHoldsBothWaysUntilItIsLifted) {
+  relay_.SetPresence(3, kSession, 0x7F00000Du);
+  relay_.SetMutes(2, {{100, 0x4u}});
+  struct Case {
+    const char* what;
+    uint64_t user;
+    uint8_t key;
+    uint32_t to;
+    UdpPeer from;
+    bool forward;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"alice to bob, who muted her", 100, 1, kBobGame, kAlicePeer, false, "(alice): the recipient muted the sender"},
+      {"bob to alice, whom he muted", 200, 2, kAliceGame, kBobPeer, false, "(bob): the sender muted the recipient"},
+      {"alice to carol", 100, 1, 0x7F00000Du, kAlicePeer, true, "forwards alice's voice to carol"},
+      {"bob to carol", 200, 2, 0x7F00000Du, kBobPeer, true, "forwards bob's voice to carol"},
+  };
+  uint32_t sequence = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VoiceRelay::Outcome outcome =
+        Take(Up(online_wire::kRelayVoice, c.user, sequence++, kSession, c.to, KeyOf(c.key), kVoice), c.from);
+    EXPECT_EQ(outcome.forward, c.forward);
+    EXPECT_NE(outcome.log.find(c.reason), std::string::npos) << outcome.log;
+  }
+  // Again: still dropped, not logged again.
+  const VoiceRelay::Outcome again =
+      Take(Up(online_wire::kRelayVoice, 100, sequence++, kSession, kBobGame, KeyOf(1), kVoice), kAlicePeer);
+  EXPECT_FALSE(again.forward);
+  EXPECT_TRUE(again.log.empty()) << again.log;
+  relay_.SetMutes(2, {});
+  EXPECT_TRUE(Take(Up(online_wire::kRelayVoice, 100, sequence++, kSession, kBobGame, KeyOf(1), kVoice), kAlicePeer)
+                  .forward);
+  EXPECT_TRUE(Take(Up(online_wire::kRelayVoice, 200, sequence++, kSession, kAliceGame, KeyOf(2), kVoice), kBobPeer)
+                  .forward);
+  EXPECT_EQ(relay_.dropped, 3u);
+}
+
+}  // namespace
