@@ -1,6 +1,7 @@
 #include "content/level_load_data_root.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -447,6 +448,38 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   return WriteBytes(target, writer.Build(false), error);
 }
 
+// The folder a level's package is built from: its own, or, when it holds a
+// "copy.txt" naming another level folder beside it ("from NAME"), that
+// level's sources under this level's name (a match copy of a level).
+bool LevelSourceFolder(const fs::path& level, fs::path* sources, std::string* error) {
+  *sources = level;
+  std::error_code ec;
+  const fs::path copy = level / "copy.txt";
+  if (!fs::is_regular_file(copy, ec)) return true;
+  std::vector<uint8_t> text;
+  if (!ReadBytes(copy, &text, error)) return false;
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::string line;
+  std::string from;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
+    if (words.size() != 2 || words[0] != "from" || !from.empty()) {
+      *error = copy.string() + ": expected one line \"from LEVEL\"";
+      return false;
+    }
+    from = words[1];
+  }
+  const bool plain = !from.empty() && from.find_first_of("/\\.:") == std::string::npos;
+  if (!plain || from == level.filename().string() || !fs::is_directory(level.parent_path() / from, ec) ||
+      fs::is_regular_file(level.parent_path() / from / "copy.txt", ec)) {
+    *error = copy.string() + ": '" + from + "' is not another level folder beside it";
+    return false;
+  }
+  *sources = level.parent_path() / from;
+  return true;
+}
+
 }  // namespace
 
 bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* layout,
@@ -497,6 +530,13 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
       level.chapterNumber = static_cast<uint32_t>(layout->chapters.size());
       for (size_t i = 2; i + 1 < words.size() + 1; i += 2) {
         if (i + 1 >= words.size()) return fail("'" + words[i] + "' has no value");
+        if (words[i] == "id") {
+          // The level's own key, when another campaign lists the same
+          // package: the id is the key's name hash (the package name's
+          // otherwise).
+          level.id = CrcString(0, words[i + 1].c_str());
+          continue;
+        }
         uint32_t value = 0;
         if (!ParseUnsigned(words[i + 1], &value)) return fail("bad number '" + words[i + 1] + "'");
         if (words[i] == "chapter")
@@ -512,10 +552,30 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
       if (words[1].size() > LevelRecord::kMovieNameSize) return fail("movie name '" + words[1] + "' too long");
       CampaignLevelSpec& level = layout->chapters.back().levels.back();
       (verb == "intro" ? level.introMovie : level.endingMovie) = words[1];
-    } else if (verb == "faction" && words.size() == 2) {
+    } else if (verb == "faction" && words.size() >= 2) {
+      // faction NAME [name KEY] [colour AARRGGBB] [briefing KEY]: the name
+      // and briefing keys are stored as their hashes, the colour as it
+      // stands (the lobby's rows and briefing show them).
       if (layout->chapters.empty() || layout->chapters.back().levels.empty()) return fail("a faction before any level");
       CampaignFactionSpec faction;
       faction.hash = CrcString(0, words[1].c_str());
+      if (words.size() % 2 != 0) return fail("faction " + words[1] + ": a word without its value");
+      for (size_t i = 2; i + 1 < words.size(); i += 2) {
+        const std::string& value = words[i + 1];
+        if (words[i] == "name") {
+          faction.word1 = CrcString(0, value.c_str());
+        } else if (words[i] == "briefing") {
+          faction.briefingKey = CrcString(0, value.c_str());
+        } else if (words[i] == "colour") {
+          if (value.size() != 8 || !std::all_of(value.begin(), value.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+              }))
+            return fail("faction colour '" + value + "' is not eight hex digits");
+          faction.colour = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
+        } else {
+          return fail("unknown faction word '" + words[i] + "'");
+        }
+      }
       CampaignLevelSpec& level = layout->chapters.back().levels.back();
       if (level.defaultFaction == 0) level.defaultFaction = faction.hash;
       level.factions.push_back(faction);
@@ -532,6 +592,30 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
         slot.closed = true;
       }
       layout->chapters.back().levels.back().factions.back().slots.push_back(slot);
+    } else if (verb == "option" && words.size() >= 5) {
+      // option COUNT NAME VALUE TEXT [VALUE TEXT]...: a versus campaign's
+      // option in the chapter: COUNT -1 (never allowed) or 1 (on/off) with
+      // one value, or 2 to 6 values to choose from; NAME, each VALUE and
+      // each TEXT are keys, stored as their hashes.
+      if (layout->chapters.empty()) return fail("an option before any chapter");
+      char* end = nullptr;
+      const long parsed = std::strtol(words[1].c_str(), &end, 10);
+      if (end == words[1].c_str() || *end != 0 || (parsed != -1 && (parsed < 1 || parsed > 6)))
+        return fail("option count '" + words[1] + "' is not -1 or 1 to 6");
+      const int32_t count = static_cast<int32_t>(parsed);
+      const size_t pairs = count >= 2 ? static_cast<size_t>(count) : 1;
+      if (words.size() != 3 + 2 * pairs)
+        return fail("option " + words[2] + " needs " + std::to_string(pairs) + " value and text pair(s)");
+      CampaignChapterExtraSpec option;
+      option.kind = count;
+      option.value = CrcString(0, words[3].c_str());
+      option.words.assign(12, 0u);
+      option.words[0] = CrcString(0, words[2].c_str());
+      for (size_t v = 0; v < pairs; ++v) {
+        if (v > 0) option.words[v] = CrcString(0, words[3 + 2 * v].c_str());
+        option.words[6 + v] = CrcString(0, words[4 + 2 * v].c_str());
+      }
+      layout->chapters.back().extras.push_back(option);
     } else if (verb == "text" && words.size() >= 3) {
       const std::string joined = JoinWords(words, 2);
       texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
@@ -579,6 +663,8 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   if (!ReadSampleTextures(source / "textures", &textures, error)) return false;
 
   std::error_code ec;
+  // The match copies of levels: (the level copied, the copy's name).
+  std::vector<std::pair<std::string, std::string>> copies;
   if (fs::is_directory(source / "levels", ec)) {
     std::vector<fs::path> levels;
     for (const auto& entry : fs::directory_iterator(source / "levels", ec))
@@ -601,7 +687,10 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     }
     for (const fs::path& level : levels) {
       const std::string name = level.filename().string();
-      if (!BuildPackage(level, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;
+      fs::path sources;
+      if (!LevelSourceFolder(level, &sources, error)) return false;
+      if (!BuildPackage(sources, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;
+      if (sources != level) copies.emplace_back(sources.filename().string(), name);
       ++counts.packages;
     }
   }
@@ -625,6 +714,14 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (!WriteSampleAudioFiles(source / "audio", out, error)) return false;
   if (!WriteSampleCinematicFiles(source / "cinematics", out, error)) return false;
+  // A copy plays the cinematics of the level it copies.
+  for (const auto& [from, name] : copies) {
+    const fs::path original = out / "Cinematics" / (from + ".CIN");
+    if (!fs::is_regular_file(original, ec)) continue;
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(original, &bytes, error) || !WriteBytes(out / "Cinematics" / (name + ".CIN"), bytes, error))
+      return false;
+  }
   if (!WriteSampleDiscMovies(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;

@@ -514,16 +514,31 @@ bool SenderCommands(uint32_t sender, const uint8_t* record) {
       return players.PlayerCommandsUnit(sender, r.Unit(1));
     case kMsgPrecisionShot:
       return players.PlayerCommandsUnit(sender, r.Unit(25));
-    case kMsgControlledUnitChange:
+    case kMsgFireOrder: {
+      // The ordered team (an actor id) and the ordering unit, each where named.
+      CAIActor* actor = r.Actor(9);
+      CAITeam* team = actor != nullptr ? actor->AsTeam() : nullptr;
+      const CGameObject* unit = r.Unit(13);
+      if (team != nullptr && !players.PlayerCommandsTeam(sender, team->GetFireTeam()->GetNameHash())) return false;
+      return unit == nullptr ? players.PlayerTakesPart(sender) : players.PlayerCommandsUnit(sender, unit);
+    }
+    case kMsgControlledUnitChange: {
+      // The unit given up and the unit taken: each one named must be the
+      // sender's.
+      const CCore* given_up = r.Core(1);
+      const CCore* taken = r.Core(5);
+      if (given_up == nullptr && taken == nullptr) return players.PlayerTakesPart(sender);
+      return (given_up == nullptr || players.PlayerCommandsCore(sender, given_up)) &&
+             (taken == nullptr || players.PlayerCommandsCore(sender, taken));
+    }
     case kMsgVehicleMove:
     case kMsgVehicleFire:
     case kMsgVehicleStop:
-    case kMsgRespawnRequest: {
-      const size_t offset = record[0] == kMsgRespawnRequest ? 5 : 1;
-      CCore* core = r.Core(offset);
-      return players.PlayerCommandsUnit(
-          sender, core != nullptr && core->GetAIActor() != nullptr ? core->GetAIActor()->GetUnit() : nullptr);
-    }
+      return players.PlayerCommandsCore(sender, r.Core(1));
+    case kMsgRespawnRequest:
+      // The request names a spawn group and a character, not a unit: the
+      // spawn manager checks it against the sender's slots.
+      return players.PlayerTakesPart(sender);
     default:
       return true;
   }

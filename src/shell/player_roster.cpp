@@ -189,12 +189,13 @@ void CPlayerManager::Reset() {
 void CPlayerManager::BuildFromSession(const uint8_t* slot_table) {
   TraceCall("CPlayerManager::BuildFromSession");
   DeleteAllPlayers();
-  // The manual slot selection bit is not carried by the slot table: a
-  // leaving player ends the match as without automatic assignment.
-  automatic_slots = 0;
   if (const CGameSetup* setup = CGameSetup::Get()) CLevelSlotList::Get().Build(setup->LevelId());
   const CNetSlotTable table = slot_table != nullptr ? CNetSlotTable(slot_table) : CNetSlotTable();
   const int count = NetworkGame() ? table.PlayerCount() : 0;
+  // The host's settings travel in the table's options byte: without manual
+  // slot selection the slots were assigned automatically, and a leaver's
+  // slots are handed to the others. Outside a session nobody leaves.
+  automatic_slots = count > 0 && (table.options & kSettingsManualSlots) == 0 ? 1 : 0;
   if (count <= 0) {
     records.push_back(new CPlayerRecord());
   } else {
@@ -205,9 +206,10 @@ void CPlayerManager::BuildFromSession(const uint8_t* slot_table) {
   }
   players = static_cast<uint32_t>(records.size());
   RefreshAll();
-  LOG_INFO("shell", "roster: %zu player(s), local faction %08X with %zu slot(s)", records.size(),
+  LOG_INFO("shell", "roster: %zu player(s), local faction %08X with %zu slot(s), %s", records.size(),
            GetLocalPlayer() != nullptr ? GetLocalPlayer()->faction : kInvalidHash,
-           GetLocalPlayer() != nullptr ? GetLocalPlayer()->slots.size() : size_t{0});
+           GetLocalPlayer() != nullptr ? GetLocalPlayer()->slots.size() : size_t{0},
+           automatic_slots != 0 ? "slots assigned automatically" : count > 0 ? "slots chosen by hand" : "no session");
 }
 
 CPlayerRecord* CPlayerManager::GetLocalPlayer() const {
@@ -370,16 +372,4 @@ bool CPlayerManager::SerializeRoster(CBitStream& stream, int pass) {
 void CPlayerManager::RemovePlayer(uint32_t player_id) {
   removed_players.push_back(player_id);
   OnPlayerLeft(player_id);
-}
-
-// Teams and units are not yet handed out per player; every player commands
-// every team and unit.
-bool CPlayerManager::PlayerCommandsTeam(uint32_t, uint32_t) const {
-  NoteStandIn("CPlayerManager::PlayerCommandsTeam");
-  return true;
-}
-
-bool CPlayerManager::PlayerCommandsUnit(uint32_t, const CGameObject*) const {
-  NoteStandIn("CPlayerManager::PlayerCommandsUnit");
-  return true;
 }

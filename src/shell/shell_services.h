@@ -147,10 +147,19 @@ class CPlayerManager {
   // handed out again; the HUD shows "code.mp.leftgame"; and when the rules
   // say so (ShouldEndMatchOnLeave) the match is aborted.
   void OnPlayerLeft(uint32_t player_id);
-  // Whether the player commands the fire team of that name hash, and the
-  // unit, by the roster at the turn being applied.
+  // Whether the player commands the fire team of that name hash, the unit
+  // and the core, by the roster at the turn being applied: an active,
+  // non-spectating record whose slots' groups hold the team or the unit.
+  // A session whose roster gives nobody a slot (started without the lobby)
+  // shares every unit among its active players; a player with no record,
+  // a spectator or a leaver commands nothing. A null unit is commanded by
+  // nobody.
   bool PlayerCommandsTeam(uint32_t player_id, uint32_t team_hash) const;
   bool PlayerCommandsUnit(uint32_t player_id, const class CGameObject* unit) const;
+  bool PlayerCommandsCore(uint32_t player_id, const class CCore* core) const;
+  // Whether the player takes part in the match: an active, non-spectating
+  // record.
+  bool PlayerTakesPart(uint32_t player_id) const;
   std::vector<uint32_t> removed_players;
   uint8_t slots[880] = {};
   uint32_t merges = 0;

@@ -704,6 +704,11 @@ TEST_F(GameMessageKindsTest, TheApplyGateOfANetworkGameKeepsWhatEveryConsoleKeep
   EXPECT_EQ(removed, (std::vector<uint32_t>{4}));
   removed.clear();
 
+  // The member takes part; nobody holds a slot, so it commands every team.
+  CPlayerManager::Get().Reset();
+  auto* member = new CPlayerRecord(CPlayerRecord::Blank{});
+  member->player_id = 2;
+  CPlayerManager::Get().records.push_back(member);
   std::vector<uint8_t> cover = Record(kMsgTeamTakeCover);
   std::vector<uint8_t> face = Record(kMsgTeamFace);
   PutF(face, 9, std::numeric_limits<float>::quiet_NaN());
@@ -718,6 +723,55 @@ TEST_F(GameMessageKindsTest, TheApplyGateOfANetworkGameKeepsWhatEveryConsoleKeep
   EXPECT_EQ(gated.payload[0], kMsgTeamTakeCover);
   // A local game keeps them all.
   EXPECT_EQ(GateGameMessageBlock(block, GameMessageApplyContext{}).record_count, 3);
+  CPlayerManager::Get().Reset();
+}
+
+TEST_F(GameMessageKindsTest, TheApplyGateKeepsATeamOrderOnlyFromThePlayerWhoseSlotHoldsTheTeam) {
+  constexpr uint32_t kAlpha = CrcStringConst("Alpha"), kGarrison = CrcStringConst("Garrison");
+  CFactionManager::Get().Reset();
+  CPlayerManager::Get().Reset();
+  auto groups = [](uint32_t group) {
+    CList<uint32_t> list;
+    list.PushBack(group);
+    return list;
+  };
+  CFactionSlot* allies = CFactionManager::Get().CreateSlot(0x51, groups(kAlpha), true, false, 0, 0, 2);
+  CFactionSlot* axis = CFactionManager::Get().CreateSlot(0x52, groups(kGarrison), true, false, 0, 0, 2);
+  auto player = [](int32_t id, CFactionSlot* slot, uint8_t spectator, uint8_t active) {
+    auto* record = new CPlayerRecord(CPlayerRecord::Blank{});
+    record->player_id = id;
+    if (slot != nullptr) record->slots.push_back(slot);
+    record->spectator = spectator;
+    record->active = active;
+    CPlayerManager::Get().records.push_back(record);
+  };
+  player(1, allies, 0, 1);
+  player(2, axis, 0, 1);
+  player(3, nullptr, 1, 1);  // watching
+  player(4, allies, 0, 0);   // left the match
+  GameMessageApplyContext network;
+  network.network_game = true;
+  network.host_id = 1;
+  struct Case {
+    uint32_t sender;
+    uint32_t team;
+    int kept;
+  } cases[] = {{1, kAlpha, 1}, {2, kAlpha, 0}, {2, kGarrison, 1}, {1, kGarrison, 0},
+               {3, kAlpha, 0}, {4, kAlpha, 0}, {9, kAlpha, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "player " << c.sender << " orders " << std::hex << c.team);
+    std::vector<uint8_t> cover = Record(kMsgTeamTakeCover);
+    Put32(cover, 1, c.team);
+    CGameMessageBlock block;
+    block.Init(0);
+    block.sender_id = c.sender;
+    block.AppendRecordBytes(cover.size(), cover.data());
+    EXPECT_EQ(GateGameMessageBlock(block, network).record_count, c.kept);
+    // Outside a session nothing is gated.
+    EXPECT_EQ(GateGameMessageBlock(block, GameMessageApplyContext{}).record_count, 1);
+  }
+  CPlayerManager::Get().Reset();
+  CFactionManager::Get().Reset();
 }
 
 TEST_F(GameMessageKindsTest, TheSmallSendersWriteTheirKindSizeAndFields) {

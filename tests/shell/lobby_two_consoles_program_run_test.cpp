@@ -297,4 +297,73 @@ TEST(LobbyTwoConsolesProgramRun, TheHostAimingAGrenadeKeepsBothConsolesChecksums
   EXPECT_EQ(CountInLog(join_run.log, "world checksums differ"), 0u);
 }
 
+// The same two consoles in the match the lobby started: the host holds the
+// level's slot, the joiner watches. The host's debug console orders Alpha
+// into cover and the watcher's orders Bravo: every console applies the
+// host's order at the same turn and drops the watcher's (a spectator
+// commands no team), and the checksums stay equal. Then the watcher leaves
+// the session: the host hears it go, the players-left record takes it out
+// of the roster at one turn, the host's log names the player who left, and
+// the match goes on (a watcher's leaving ends nothing).
+TEST(LobbyTwoConsolesProgramRun, AWatchersOrderIsDroppedOnBothConsolesAndTheHostLogsItsLeaving) {
+  ProgramRunSetup host;
+  host.script_path = GAME_TEST_BINARY_DIR "/data/lobby_host.txt";
+  host.frames = 1500;
+  host.paced = true;
+  host.arguments = "--net-address " + LinkAddress(5);
+  host.consoles = {"1100:Net.Send 5 Alpha -1"};
+  ProgramRunSetup joiner;
+  joiner.script_path = GAME_TEST_BINARY_DIR "/data/lobby_join.txt";
+  joiner.frames = 1400;
+  joiner.paced = true;
+  joiner.arguments = "--net-address " + LinkAddress(6);
+  joiner.consoles = {"820:Lobby.Ready", "1100:Net.Send 5 Bravo -1", "1250:Net.Leave"};
+  ProgramRun host_run, join_run;
+  std::thread host_thread([&] { host_run = RunGame("watcher_lobby_host", host); });
+  std::thread join_thread([&] { join_run = RunGame("watcher_lobby_join", joiner); });
+  host_thread.join();
+  join_thread.join();
+  ASSERT_TRUE(host_run.exited_cleanly) << host_run.log;
+  ASSERT_TRUE(join_run.exited_cleanly) << join_run.log;
+  ASSERT_NE(host_run.log.find("state Game entered"), std::string::npos) << host_run.log;
+  ASSERT_NE(join_run.log.find("state Game entered"), std::string::npos) << join_run.log;
+
+  // The watcher's block loses its order on both consoles; the host's order
+  // is applied on both at the same turn.
+  const std::regex dropped(R"(turn (\d+): 1 of the 1 records of player 2's block are not applied)");
+  const std::regex applied(R"(turn (\d+): block of 1 records applied \(first: team take cover\))");
+  auto turns = [](const std::string& log, const std::regex& line) {
+    std::vector<uint32_t> found;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+      found.push_back(static_cast<uint32_t>(std::stoul((*it)[1].str())));
+    return found;
+  };
+  const std::vector<uint32_t> host_dropped = turns(host_run.log, dropped);
+  ASSERT_EQ(host_dropped.size(), 1u) << host_run.log;
+  EXPECT_EQ(turns(join_run.log, dropped), host_dropped);
+  const std::vector<uint32_t> host_applied = turns(host_run.log, applied);
+  ASSERT_EQ(host_applied.size(), 1u) << host_run.log;
+  EXPECT_EQ(turns(join_run.log, applied), host_applied);
+  EXPECT_EQ(CountInLog(host_run.log, "records of player 1's block are not applied"), 0u);
+
+  // The watcher leaves; the host takes it out of the roster and goes on.
+  ExpectStepsInOrder(join_run.log, {"leaving the session", "Net.Leave: left the session; back to the front end"});
+  ExpectStepsInOrder(host_run.log, {"player 2 leaves (control packet 9)", "records applied (first: players removed)",
+                                    "player 2 left the game (KVL): 0 unit(s) handed back"});
+  EXPECT_EQ(CountInLog(host_run.log, "the match ends: player 2 left"), 0u) << host_run.log;
+  const size_t gone = host_run.log.find("player 2 left the game");
+  ASSERT_NE(gone, std::string::npos);
+  EXPECT_GT(ConfirmedChecksums(host_run.log.substr(gone)).size(), 10u) << "the match goes on";
+
+  // Every turn both confirmed carries the same world checksum.
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host_run.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(join_run.log);
+  uint32_t common = 0;
+  while (host_sums.count(common + 1) != 0 && join_sums.count(common + 1) != 0) ++common;
+  EXPECT_GT(common, host_dropped.front()) << join_run.log;
+  for (uint32_t turn = 1; turn <= common; ++turn) EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  EXPECT_EQ(CountInLog(host_run.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(join_run.log, "world checksums differ"), 0u);
+}
+
 }  // namespace

@@ -11,11 +11,13 @@
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "content/campaign_writer.h"
+#include "content/level_load_data_root.h"
 #include "core/text/crc_string.h"
 #include "foundation/profile/campaign_file.h"
 #include "net/net_session.h"
 #include "script/manual_trigger.h"
 #include "shell/campaign_options.h"
+#include "shell/lobby_faction_look.h"
 #include "ui/ui_manager.h"
 #include "world/spawn_roster.h"
 #include "world/world_services.h"
@@ -197,6 +199,84 @@ TEST_F(CampaignOptionsTest, TheOptionTableComesFromTheCampaignsChapterRecords) {
   EXPECT_EQ(table[1].IndexOfValue(kChoice3), 2);
   EXPECT_EQ(table[1].texts[1], 12u);
   EXPECT_EQ(table[2].count, -1);
+}
+
+// The campaign description's "option" lines become the same table: an
+// on/off option, a 3-value choice and one never allowed; bad lines are
+// refused with their line number.
+TEST(CampaignDescriptionOptionsTest, OptionLinesBecomeTheChaptersOptionTable) {
+  const std::string text =
+      "separate 1\nchapter\nlevel range\n"
+      "option 1 name.switch opt_switch text.on\n"
+      "option 3 name.choice opt_choice_1 text.1 opt_choice_2 text.2 opt_choice_3 text.3\n"
+      "option -1 name.never opt_never text.never\n";
+  CampaignFileSpec layout;
+  std::string error;
+  ASSERT_TRUE(ParseCampaignDescription(text, "versus.cam", &layout, &error)) << error;
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  CampaignData* data = CampaignData::Create();
+  ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "versus.cam"));
+  CampaignEntry entry;
+  entry.Fill(data, kCampaign, data->LevelCount(), 1, 0, 0, true, nullptr);
+  data->Release();
+  const std::vector<CampaignOptionRecord> table = CampaignOptionTable(&entry);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].count, 1);
+  EXPECT_EQ(table[0].values[0], kSwitch);
+  EXPECT_EQ(table[0].name_key, CrcStringConst("name.switch"));
+  EXPECT_EQ(table[0].texts[0], CrcStringConst("text.on"));
+  EXPECT_EQ(table[1].ValueCount(), 3);
+  EXPECT_EQ(table[1].values[0], kChoice1);
+  EXPECT_EQ(table[1].IndexOfValue(kChoice3), 2);
+  EXPECT_EQ(table[1].texts[2], CrcStringConst("text.3"));
+  EXPECT_EQ(table[1].values[3], 0u);
+  EXPECT_EQ(table[2].count, -1);
+  EXPECT_EQ(table[2].values[0], kNever);
+
+  for (const char* bad : {"option 1 n v t\n", "chapter\noption 0 n v t\n", "chapter\noption 7 n v t\n",
+                          "chapter\noption x n v t\n", "chapter\noption 2 n v t\n", "chapter\noption 1 n v t w u\n"}) {
+    EXPECT_FALSE(ParseCampaignDescription(bad, "bad.cam", &layout, &error)) << bad;
+    EXPECT_NE(error.find("bad.cam: line "), std::string::npos) << error;
+  }
+}
+
+// A faction line's name, colour and briefing words reach the faction's
+// description, which the lobby's rows and briefing read; a word without a
+// value, an unknown word or a colour that is not eight hex digits is
+// refused with its line number.
+TEST(CampaignDescriptionFactionsTest, FactionWordsBecomeTheLobbysLookOfTheFaction) {
+  const std::string text =
+      "chapter\nlevel range\nfaction Allies name faction.allies colour FF5A8CDC briefing briefing.allies\n"
+      "slot AlliesSlot 10 20\nfaction Axis\nslot AxisSlot 12 22 closed\n";
+  CampaignFileSpec layout;
+  std::string error;
+  ASSERT_TRUE(ParseCampaignDescription(text, "factions.cam", &layout, &error)) << error;
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  CampaignData* data = CampaignData::Create();
+  ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "factions.cam"));
+  const std::vector<LobbyFactionLook> looks = LobbyFactionLooks(data->Level(0));
+  data->Release();
+  ASSERT_EQ(looks.size(), 2u);
+  EXPECT_EQ(looks[0].hash, CrcStringConst("Allies"));
+  EXPECT_EQ(looks[0].name_key, CrcStringConst("faction.allies"));
+  EXPECT_EQ(looks[0].colour, 0xFF5A8CDCu);
+  EXPECT_EQ(looks[0].briefing_key, CrcStringConst("briefing.allies"));
+  ASSERT_EQ(looks[0].slots.size(), 1u);
+  // A faction without the words keeps none.
+  EXPECT_EQ(looks[1].name_key, 0u);
+  EXPECT_EQ(looks[1].colour, 0u);
+  EXPECT_EQ(looks[1].briefing_key, 0u);
+
+  for (const char* bad : {"chapter\nlevel range\nfaction Allies name\n",
+                          "chapter\nlevel range\nfaction Allies flag x\n",
+                          "chapter\nlevel range\nfaction Allies colour 5A8CDC\n",
+                          "chapter\nlevel range\nfaction Allies colour +F5A8CDC\n",
+                          "chapter\nlevel range\nfaction Allies colour FF5A8CDG\n"}) {
+    EXPECT_FALSE(ParseCampaignDescription(bad, "bad.cam", &layout, &error)) << bad;
+    EXPECT_NE(error.find("bad.cam: line 3"), std::string::npos) << error;
+  }
 }
 
 TEST_F(CampaignOptionsTest, AnOptionIsAllowedOnceItLeavesItsFirstState) {

@@ -227,6 +227,24 @@ TEST_F(MatchSetupLevelsTest, TheCampaignSelectorTakesTheVersusCampaignAndItsFirs
   EXPECT_EQ(CCampaignList::Get().GetFlagA(), 1);
 }
 
+// With one versus campaign the selector stays hidden and a press without
+// its widget still takes that campaign; a second one shows the selector.
+TEST_F(MatchSetupLevelsTest, OneVersusCampaignHidesTheSelectorAndIsTheOneUsed) {
+  UIVisibleCallback shown = CUIRegistry::Get().FindVisible(CrcString(0, "MPCampaignSelectorVisible"));
+  UIUpdateCallback choose = Update("ConsoleCampaignSelectorUpdate");
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(choose, nullptr);
+  EXPECT_FALSE(shown(0, nullptr));
+  setup_->SelectCampaign(kVersusId);
+  latches_->Reset();
+  latches_->RecordPress(kMenuAction);
+  choose(0, nullptr, false, 1);
+  EXPECT_EQ(CUIManager::Get().selected_level, kVersusId);
+  EXPECT_EQ(CCampaignList::Get().GetFlagA(), 1);
+  Add("versus2", 0x5703u, {{"w1"}}, true, "");
+  EXPECT_TRUE(shown(0, nullptr));
+}
+
 TEST_F(MatchSetupLevelsTest, TheGameNameKeyboardEditsTheOptionsAndTheAcceptFlagsIt) {
   UIUpdateCallback open = Update("MPGameNameSelectorUpdate");
   UITextEntryAction save = CUIRegistry::Get().FindTextEntryAction(CrcStringConst("SaveGameName"));

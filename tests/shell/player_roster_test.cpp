@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "content/campaign_writer.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/profile/campaign_file.h"
+#include "net/net_session.h"
+#include "net/slot_table.h"
 #include "rules/score_keeper.h"
 #include "rules/faction_manager.h"
 #include "shell/shell_services.h"
@@ -114,6 +117,37 @@ TEST_F(PlayerRosterTest, ALeavingPlayerEndsTheMatchWithoutAutomaticAssignment) {
   EXPECT_FALSE(roster.ShouldEndMatchOnLeave(watcher));
   roster.automatic_slots = 0;
   EXPECT_TRUE(roster.ShouldEndMatchOnLeave(a));
+}
+
+// The roster built at a session's level start takes the host's slot
+// setting from the table's options byte; outside a session (no players in
+// the table or no network game) there is no automatic assignment.
+TEST_F(PlayerRosterTest, TheRosterTakesAutomaticAssignmentFromTheHostsSettingsByte) {
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    uint8_t options;
+    uint8_t automatic;
+  } cases[] = {{"a session, manual slots off", CNetSession::kModeInSession, kSettingsSpectators, 1},
+               {"a session, manual slots on", CNetSession::kModeInSession, kSettingsManualSlots, 0},
+               {"no session", CNetSession::kModeIdle, 0, 0}};
+  for (const Case& c : cases) {
+    CNetSlotTable table;
+    table.max_players = 8;
+    NetPlayerSlot host;
+    std::strncpy(host.name, "Ann", sizeof host.name - 1);
+    ASSERT_NE(table.AddHostPlayer(host, false), nullptr);
+    table.options = c.options;
+    uint8_t image[CNetSlotTable::kBytes];
+    table.WriteImage(image);
+    ASSERT_EQ(SlotTableImageFault(image, sizeof image), nullptr) << SlotTableImageFault(image, sizeof image);
+    CNetSession::Get().Reset();
+    CNetSession::Get().mode = c.mode;
+    CPlayerManager::Get().automatic_slots = 1 - c.automatic;
+    CPlayerManager::Get().BuildFromSession(image);
+    EXPECT_EQ(CPlayerManager::Get().automatic_slots, c.automatic) << c.what;
+  }
+  CNetSession::Get().Reset();
 }
 
 // A player leaves a running versus match: with automatic assignment, while

@@ -165,4 +165,53 @@ TEST_F(PlayerUnitsTest, TheSingleSurvivorOfAWonMissionEarnsItsFeat) {
   }
 }
 
+// The order gate's answers: what each player commands by the groups of its
+// slots, a fire team inside a slot's larger group, and the session whose
+// roster gives nobody a slot (every unit shared among those taking part).
+TEST_F(PlayerUnitsTest, APlayerCommandsTheTeamsAndUnitsOfItsSlotsGroupsOnly) {
+  constexpr uint32_t kWholeSquadGroup = 0xD1;
+  Group(kWholeSquadGroup, {0, 1, 2});
+  CFactionSlot* squad_slot = CFactionManager::Get().CreateSlot(0x53, Names({kWholeSquadGroup}), true, false, 0, 0, 0);
+  CPlayerManager& roster = CPlayerManager::Get();
+  Player(7);                                  // the own slot: Alpha, Bravo, the loose group
+  Player(8)->slots = {enemy_slot_};           // the enemy's slot
+  Player(9)->spectator = 1;                   // watching
+  Player(10)->active = 0;                     // left the match
+  Player(12)->slots = {squad_slot};           // one group holding Alpha's and Bravo's men
+  struct TeamCase {
+    uint32_t player;
+    uint32_t team;
+    bool commands;
+  } teams[] = {{7, kAlphaGroup, true}, {7, kLooseGroup, true}, {7, kEnemyGroup, false}, {8, kEnemyGroup, true},
+               {8, kAlphaGroup, false}, {9, kAlphaGroup, false}, {10, kAlphaGroup, false}, {11, kAlphaGroup, false},
+               {7, 0xDEAD, false}, {12, kAlphaGroup, true}, {12, kBravoGroup, true}, {12, kLooseGroup, false}};
+  for (const TeamCase& c : teams)
+    EXPECT_EQ(roster.PlayerCommandsTeam(c.player, c.team), c.commands) << c.player << " " << std::hex << c.team;
+  struct CoreCase {
+    uint32_t player;
+    int core;  // -1: none
+    bool commands;
+  } cores[] = {{7, 0, true}, {7, 3, true}, {7, 4, false}, {8, 4, true}, {8, 0, false}, {9, 0, false},
+               {10, 0, false}, {11, 0, false}, {12, 2, true}, {12, 3, false}, {7, -1, false}};
+  for (const CoreCase& c : cores) {
+    const CCore* core = c.core < 0 ? nullptr : cores_[static_cast<size_t>(c.core)];
+    EXPECT_EQ(roster.PlayerCommandsCore(c.player, core), c.commands) << c.player << " " << c.core;
+  }
+  EXPECT_FALSE(roster.PlayerCommandsUnit(7, nullptr));
+  EXPECT_TRUE(roster.PlayerTakesPart(7));
+  EXPECT_FALSE(roster.PlayerTakesPart(9));
+  EXPECT_FALSE(roster.PlayerTakesPart(10));
+  EXPECT_FALSE(roster.PlayerTakesPart(11));
+
+  // Nobody holds a slot: those taking part share every unit; the watcher,
+  // the leaver and a stranger still command nothing.
+  for (CPlayerRecord* record : roster.records) record->slots.clear();
+  EXPECT_TRUE(roster.PlayerCommandsTeam(7, kEnemyGroup));
+  EXPECT_TRUE(roster.PlayerCommandsCore(8, cores_[0]));
+  EXPECT_FALSE(roster.PlayerCommandsTeam(9, kAlphaGroup));
+  EXPECT_FALSE(roster.PlayerCommandsCore(10, cores_[0]));
+  EXPECT_FALSE(roster.PlayerCommandsTeam(11, kAlphaGroup));
+  EXPECT_FALSE(roster.PlayerCommandsCore(7, nullptr));
+}
+
 }  // namespace

@@ -32,6 +32,9 @@
 #include "content/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
 #include "sample_level_driver.h"
+#include "shell/campaign_options.h"
+#include "shell/lobby_slots.h"
+#include "shell/mp_level_selection.h"
 
 namespace {
 
@@ -127,8 +130,9 @@ class SampleLevelTest : public SampleLevelDriverTest {
 };
 
 TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFrames) {
-  EXPECT_EQ(report_.campaigns, 2);
-  EXPECT_EQ(report_.packages, 4);  // the front end, "glsynth", "outpost" and "range"
+  EXPECT_EQ(report_.campaigns, 3);
+  // The front end, "glsynth", "outpost", "outpost_match" and "range".
+  EXPECT_EQ(report_.packages, 5);
   Play("outpost", 12);
   const Names loading = LoadingTrace();
   ASSERT_FALSE(loading.empty()) << "the level initialisation did not finish";
@@ -186,6 +190,51 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   // drill, the one of the ammunition drill, the drill's gunner and the one
   // of the path drill.
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 24);
+}
+
+// The sample's versus campaign: listed as a flagged campaign of its own
+// with "outpost_match", the data tool's copy of the outpost, and the range
+// (under its own key), each with a required and an optional slot, and its
+// three options; the multiplayer level list offers the copy under its
+// versus heading.
+TEST_F(SampleLevelTest, TheVersusCampaignListsTheOutpostsMatchCopyAndTheRange) {
+  StartUp();
+  BuildCampaignList(0);
+  const uint32_t match_level = CrcString(0, "outpost_match");
+  const CampaignEntry* versus = CCampaignList::Get().FindCampaign(match_level);
+  ASSERT_NE(versus, nullptr);
+  EXPECT_TRUE(versus->IsSeparate());
+  EXPECT_EQ(CCampaignList::Get().CountFlagged(), 1u);
+  ASSERT_EQ(versus->LevelCount(), 2u);
+  EXPECT_STREQ(versus->Level(0)->name, "outpost_match");
+  EXPECT_STREQ(versus->Level(1)->name, "range");
+  EXPECT_EQ(versus->Level(1)->id, CrcString(0, "versus.range"));
+  const std::vector<MPLevelRow> rows = MPLevelListRows(false, 1);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1].kind, MPLevelRow::kVersusLevel);
+  EXPECT_EQ(rows[1].id, match_level);
+  EXPECT_EQ(rows[2].kind, MPLevelRow::kHeading);
+  const LobbyLevelSlots slots = LobbyLevelSlots::From(versus->Level(0));
+  ASSERT_EQ(slots.factions.size(), 2u);
+  EXPECT_TRUE(slots.IsRequired(CrcString(0, "AlliesSlot")));
+  EXPECT_FALSE(slots.IsRequired(CrcString(0, "AxisSlot")));
+  const std::vector<CampaignOptionRecord> options = CampaignOptionTable(versus);
+  ASSERT_EQ(options.size(), 3u);
+  EXPECT_EQ(options[0].count, 1);
+  EXPECT_EQ(options[1].ValueCount(), 3);
+  EXPECT_EQ(options[2].count, -1);
+  // The training campaign still answers for the range's own id.
+  EXPECT_NE(CCampaignList::Get().FindCampaignOfLevel(CrcString(0, "range")), versus->CampaignId());
+  Quit();
+}
+
+TEST_F(SampleLevelTest, TheOutpostsMatchCopyPlaysFromTheStartCommandWithTheOutpostsSoldiers) {
+  Play("outpost_match", 6);
+  EXPECT_FALSE(LoadingTrace().empty());
+  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 3u);
+  // The outpost's fourteen soldier cores, its two spares among them.
+  const Names& trace = CallTrace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 14);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {
