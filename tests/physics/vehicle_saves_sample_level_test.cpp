@@ -4,17 +4,23 @@
 // while its recorded run plays. The resumed run gives the uninterrupted
 // run's synchronisation values and AI checksums frame for frame, and the
 // vehicle (its chassis and its turret's turn) goes on through the same
-// places bit for bit.
+// places bit for bit; the outpost's lake crate saved while it rises through
+// its lake floats on through the same places at the same speeds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ai/actions/vehicle_medic_sample_fixture.h"
 #include "physics/physical_vehicle.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
 #include "physics/vehicle.h"
 #include "physics/vehicle_stream_player.h"
+#include "platform/physics/kit_queries.h"
+#include "world/game_object.h"
 
 namespace {
 
@@ -37,6 +43,21 @@ class VehicleSavesSampleLevelTest : public VehicleMedicSampleTest {
     return {at.x, at.y, at.z, vehicle->turret_yaw};
   }
   // The frames' sync values and the place of what is watched.
+  // The body in the level's water owned by the named object: its place
+  // and, as its turn, its rising speed; nothing when it is not in the water.
+  static Place InTheWater(const char* name) {
+    const kit::AabbPhantom* volume = CPhysicsManager::Get().WaterVolume();
+    if (volume == nullptr) return {};
+    for (int i = 0; i < volume->GetOverlapCount(); ++i) {
+      const kit::RigidBody* body = volume->GetOverlap(i);
+      if (!CPhysicsBody::IsPhysicsBody(body)) continue;
+      const CGameObject* owner = static_cast<const CPhysicsBody*>(body)->GetOwner();
+      if (owner == nullptr || owner->NameHash() != CrcString(0, name)) continue;
+      const kit::Vec3 p = body->GetPosition();
+      return {p.x, p.y, p.z, body->GetLinearVelocity().y};
+    }
+    return {};
+  }
   template <typename Watch>
   void RunWatched(int frames, Watch watch, std::vector<SyncTrace>* traces, std::vector<Place>* places) {
     for (int frame = 0; frame < frames; ++frame) {
@@ -99,6 +120,21 @@ TEST_F(VehicleSavesSampleLevelTest, TheTruckSavedWhileItsRecordedRunPlaysGoesOnA
   Snapshot playing;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(playing));
   ExpectTheSameRunAfterTheLoad(playing, "range", [] { return VehiclePlace("truck"); });
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(VehicleSavesSampleLevelTest, TheLakeCrateSavedWhileItRisesFloatsOnAsItWent) {
+  StartUp();
+  EnterGame("outpost");
+  for (int frame = 0; frame < 20; ++frame) Frame(33);
+  ASSERT_TRUE(CPhysicsManager::Get().HasWater());
+  const Place rising = InTheWater("lake_crate");
+  ASSERT_NEAR(rising.z, 115.0f, 0.5f) << "the crate is in the lake\n" << LogText();
+  ASSERT_GT(std::abs(rising.turn), 0.05f) << "under way through the water";
+  Snapshot floating;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(floating));
+  ExpectTheSameRunAfterTheLoad(floating, "outpost", [] { return InTheWater("lake_crate"); });
   ReturnToShell();
   Quit();
 }
