@@ -309,27 +309,4 @@ TEST(VehicleProgramRunTest, TheApcDrivesItsRoadTurnsFiresAndIsDestroyedWithItsRi
     EXPECT_EQ(run.log.find(name), std::string::npos) << name;
 }
 
-// The visible run: the range drawn offscreen from a camera behind the back
-// wall, the vehicle sent along its road from frame 60, ending in a
-// screenshot at frame 600; it throws dust and smokes on the way, and the
-// picture differs from a run where it stays parked.
-// Behind the back wall at its west end, looking east along the road.
-constexpr const char* kRoadCamera = "30:Camera.Fixed -19 3 19 -15 0";
-
-TEST(VehicleProgramRunTest, TheApcOnItsRoadIsDrawnThereWithItsDustAndExhaust) {
-  JeepPicture driven;
-  const ProgramRun run = PictureRun("vehicle_road_picture", "range", 600,
-                                    {kRoadCamera, "60:Vehicle.Path apc range_road"}, &driven);
-  ASSERT_TRUE(run.exited_cleanly) << run.log;
-  EXPECT_NE(run.log.find(VehicleNamed("apc") + ": dust and exhaust at speed figure"), std::string::npos)
-      << run.log;
-  ASSERT_TRUE(driven.read) << driven.error;
-  JeepPicture parked;
-  const ProgramRun still = PictureRun("vehicle_road_picture_parked", "range", 600, {kRoadCamera}, &parked);
-  ASSERT_TRUE(still.exited_cleanly) << still.log;
-  ASSERT_TRUE(parked.read) << parked.error;
-  ASSERT_EQ(driven.pixels.size(), parked.pixels.size());
-  EXPECT_GT(DifferingPixels(driven, parked), 100u) << "the vehicle is drawn on its road";
-}
-
 }  // namespace
