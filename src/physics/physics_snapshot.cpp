@@ -11,6 +11,7 @@
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_contact_cache.h"
+#include "platform/physics/kit_queries.h"
 #include "platform/physics/kit_world.h"
 #include "world/game_object.h"
 
@@ -191,5 +192,11 @@ bool CPhysicsManager::Serialize(CBitStream& stream, int pass) {
   }
   kit::RestoreContactCache(world_, cache);
   SyncActiveBodies();
+  // The bodies read back were taken out of the world's broad phase and put
+  // in again, which drops them from the water volume until the next
+  // sub-step: the volume looks again now, so that the first step after the
+  // load floats what was floating when the snapshot was taken.
+  if (water_volume_ != nullptr && water_volume_->GetWorld() == world_)
+    water_volume_->SetAabb(water_volume_->GetAabb());
   return true;
 }

@@ -1,26 +1,70 @@
 // A vehicle hurt and destroyed: an invulnerable vehicle refuses damage, the
-// points it loses are tallied by the kind of damage, a vehicle with a gun whose health falls below half is abandoned by its crew,
+// points it loses are tallied by the kind of damage, a vehicle with a gun
+// whose health falls below half is abandoned by its crew (who call it out),
 // and one at 0 hit points leaves the physics world, ceases fire, loses its
-// wheels, explodes, kills whoever rides it and burns out as a wreck.
+// wheels, explodes, kills the downed under it, throws out its gunner, kills
+// whoever still rides it and burns out as a wreck.
 #include <cmath>
 
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_vehicle.h"
+#include "audio/vo_manager.h"
+#include "audio/voice_over_events.h"
 #include "characters/human.h"
+#include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "physics/human_ragdoll.h"
 #include "physics/vehicle.h"
+#include "rules/side_relations.h"
 #include "rules/score_keeper.h"
 #include "script/npc/kill_feed.h"
 #include "world/core.h"
+#include "world/mounted_weapon.h"
 #include "world/world_services.h"
 
 namespace {
 
 // Why a rider died: inside a vehicle that was destroyed.
 constexpr uint32_t kCauseVehicleDestroyed = 5;
+// The voice-over event of a crew leaving its vehicle.
+constexpr uint32_t kVOVehicleAbandoned = 0xC2479CF6u;
+// The cause the soldier already holds is kept.
+constexpr uint32_t kCauseKept = 7;
+// A thrown-out gunner is set down this much higher and, limp, flung up at
+// this speed.
+constexpr float kEjectRaise = 2.0f;
+constexpr float kEjectSpeed = 20.0f;
+
+// The gunner of the vehicle's gun (slot 0, else the gun of its record) is
+// thrown out of the wreck: off the vehicle, set down 2 m higher, downed when
+// his side dies slowly and he is a soldier, else dead, and a limp body flung
+// upwards. Nothing without a manned gun.
+void EjectGunner(CVehicle& vehicle) {
+  auto* gun = dynamic_cast<CMountedWeapon*>(vehicle.MountedWeapon(0));
+  if (gun == nullptr) gun = vehicle.GetMountedWeapon();
+  if (gun == nullptr) return;
+  auto* core = dynamic_cast<CCore*>(gun->Gunner());
+  auto* soldier = core != nullptr ? dynamic_cast<CAISoldier*>(core->GetAISoldier()) : nullptr;
+  CHuman* character = core != nullptr ? core->GetHuman() : nullptr;
+  if (soldier == nullptr || character == nullptr) return;
+  // Off the vehicle: no longer seated on it nor riding it.
+  if (character->IsAttachedToVehicle()) character->SetAttachedToVehicle(false);
+  vehicle.RemovePassenger(character);
+  character->SetVehicleNameHash(0);
+  Vector3 at = character->GetPosition();
+  at.y += kEjectRaise;
+  character->SnapToGround(at);
+  const bool downed =
+      CSideRelations::Get().HasSlowDeath(soldier->side) && dynamic_cast<CSoldier*>(character) != nullptr;
+  soldier->SetHealthState(downed ? kHealthDown : kHealthDead, nullptr, false, kCauseKept);
+  if (character->IsRagdollActive()) CHumanRagdoll::SetBlast({0.0f, kEjectSpeed, 0.0f}, character->Ragdoll(), at);
+  LOG_INFO(logcat::kPhysics, "vehicle %08X: its gunner %08X is thrown out %s", vehicle.NameHash(),
+           character->NameHash(), downed ? "downed" : "dead");
+}
 
 }  // namespace
 
@@ -73,6 +117,12 @@ void CVehicle::Abandon() {
   if (gun_node == nullptr || state_word != kStateActive) return;
   state_word = kStateAbandoned;
   LOG_INFO(logcat::kPhysics, "vehicle %08X abandoned by its crew at %d%% health", NameHash(), HealthPercent());
+  // The crew's call, heard from nowhere in particular.
+  VOEventPayload payload;
+  InitVOEventPayload(payload);
+  payload.event = kVOVehicleAbandoned;
+  PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
+  KillDownedSoldiersInside();
 }
 
 void CVehicle::KillRiders() {
@@ -126,7 +176,10 @@ bool CVehicle::ActivateBody() {
     blast->StopEmitting();
   // 7. The turret falls silent.
   StopTurretSound();
-  // 8.-9. Whoever rides it dies.
+  // 8. The downed under it die, its gunner is thrown out; 9. whoever
+  // still rides it dies with it.
+  KillDownedSoldiersInside();
+  EjectGunner(*this);
   KillRiders();
   LOG_INFO(logcat::kPhysics, "vehicle %08X destroyed at (%.1f, %.1f, %.1f)", NameHash(), static_cast<double>(at.x),
            static_cast<double>(at.y), static_cast<double>(at.z));

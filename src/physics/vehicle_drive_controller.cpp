@@ -30,6 +30,11 @@ kit::Vec3 Unit(kit::Vec3 v) {
 }
 float LengthSquared(kit::Vec3 v) { return kit::Dot(v, v); }
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A drive command's field from a share of full steering or throttle; a
+// share that is no number (as a tuning of extremes can make one) is none.
+int CommandField(float share, float full) {
+  return std::isnan(share) ? 0 : static_cast<int>(Clamp(share, -1.0f, 1.0f) * full);
+}
 kit::Vec3 OnPlane(kit::Vec3 v) { return {v.x, CVehicleDriveController::kPlaneHeight, v.z}; }
 
 void WritePoint(CBitStream& stream, kit::Vec3 p) {
@@ -305,8 +310,8 @@ void CVehicleDriveController::Update(float) {
       handbrake = true;
     }
   }
-  const int steering_field = static_cast<int>(Clamp(steer_, -1.0f, 1.0f) * 60.0f);
-  const int throttle_field = static_cast<int>(Clamp(throttle_, -1.0f, 1.0f) * 30.0f);
+  const int steering_field = CommandField(steer_, 60.0f);
+  const int throttle_field = CommandField(throttle_, 30.0f);
   rig->ApplyDriveCommand(DriveCommand::Make(steering_field, throttle_field, false, handbrake));
 }
 

@@ -1,6 +1,7 @@
 #include "rules/casevac_point.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
@@ -309,6 +310,15 @@ bool CCasevacPoint::Serialize(CBitStream& stream, bool write) {
   read.always_stocked = stream.ReadByte();
   read.flag = stream.ReadByte();
   read.trigger = stream.ReadBits(32);
+  // A place, radius or fade that is no number (or a fade outside 0..1, a
+  // negative radius) would make every look-up and the HUD's marker wrong.
+  const bool finite = std::isfinite(read.position.x) && std::isfinite(read.position.y) &&
+                      std::isfinite(read.position.z) && std::isfinite(read.radius) && read.radius >= 0.0f &&
+                      read.fade >= 0.0f && read.fade <= 1.0f;
+  if (!finite) {
+    stream.SetPosition(start);
+    return false;
+  }
   *this = read;
   return true;
 }

@@ -410,7 +410,9 @@ bool CCasevacManager::Serialize(CBitStream& stream, int pass) {
   std::vector<CCasevacPoint> read(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (!read[i].Serialize(stream, false)) {
-      LOG_ERROR(logcat::kApp, "casualty-evacuation snapshot: point %d of %d runs short or queues too many wounded",
+      LOG_ERROR(logcat::kApp,
+                "casualty-evacuation snapshot: point %d of %d runs short, queues too many wounded or is placed "
+                "where no number is",
                 i, count);
       return false;
     }

@@ -56,6 +56,13 @@ std::vector<ListedVehicle> Listings(const std::string& log, const char* name) {
 }
 std::vector<ListedVehicle> JeepListings(const std::string& log) { return Listings(log, "jeep"); }
 
+// Each text found in the log after the one before it.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& steps) {
+  std::vector<const char*> texts;
+  for (const std::string& step : steps) texts.push_back(step.c_str());
+  ExpectStepsInOrder(log, texts);
+}
+
 TEST(VehicleProgramRunTest, TheJeepIsRiggedAtTheStartAndAConsoleDriveRollsItForward) {
   ProgramRunSetup setup;
   setup.frames = 300;
@@ -150,13 +157,14 @@ struct JeepPicture {
   std::string error;
 };
 
-ProgramRun JeepPictureRun(const char* name, const std::vector<std::string>& consoles, JeepPicture* picture) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(std::random_device{}()));
+ProgramRun PictureRun(const char* name, const char* level, int frames,
+                      const std::vector<std::string>& consoles, JeepPicture* picture) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                     (std::string(name) + "_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.home = home;
-  setup.frames = 300;
-  setup.launch_command = "outpost";
+  setup.frames = frames;
+  setup.launch_command = level;
   setup.consoles = consoles;
   setup.arguments = "--verbose --video offscreen --screenshot jeep.png";
   const ProgramRun run = RunGame(name, setup);
@@ -165,6 +173,16 @@ ProgramRun JeepPictureRun(const char* name, const std::vector<std::string>& cons
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   return run;
+}
+
+ProgramRun JeepPictureRun(const char* name, const std::vector<std::string>& consoles, JeepPicture* picture) {
+  return PictureRun(name, "outpost", 300, consoles, picture);
+}
+
+size_t DifferingPixels(const JeepPicture& a, const JeepPicture& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) differing += a.pixels[i] != b.pixels[i] ? 1 : 0;
+  return differing;
 }
 
 TEST(VehicleProgramRunTest, TheDrivenJeepIsDrawnWhereItRolledInTheScreenshot) {
@@ -188,8 +206,7 @@ TEST(VehicleProgramRunTest, TheDrivenJeepIsDrawnWhereItRolledInTheScreenshot) {
   ASSERT_TRUE(parked.read) << parked.error;
   ASSERT_EQ(driven.width, parked.width);
   ASSERT_EQ(driven.height, parked.height);
-  size_t differing = 0;
-  for (size_t i = 0; i < driven.pixels.size(); ++i) differing += driven.pixels[i] != parked.pixels[i] ? 1 : 0;
+  const size_t differing = DifferingPixels(driven, parked);
   EXPECT_GT(differing, 100u) << "the jeep is drawn elsewhere";
   EXPECT_LT(differing, driven.pixels.size() / 4) << "nothing but the jeep moved";
 }
@@ -236,6 +253,60 @@ TEST(VehicleProgramRunTest, ASoldierBoardsTheRangeTruckRidesItAndGetsOff) {
   ASSERT_EQ(std::sscanf(run.log.c_str() + at + std::strlen(gets_off), "%f, %f, %f", &x, &y, &z), 3);
   EXPECT_NEAR(z, listed[1].z, 0.3f);
   EXPECT_NEAR(x, listed[1].x + 2.5f, 0.3f);
+}
+
+// The range's armoured vehicle in the program's own run: sent along its
+// road "range_road", its drive controller takes it through every state to
+// the road's end; its turret turns onto a point and the cannon fires there,
+// then, ordered through the vehicle messages, its smoke launcher; a soldier
+// boards it, and after enough damage it explodes, its rider dies in the
+// wreck and it stays where it burnt out, no longer driving.
+TEST(VehicleProgramRunTest, TheApcDrivesItsRoadTurnsFiresAndIsDestroyedWithItsRider) {
+  ProgramRunSetup setup;
+  setup.frames = 620;
+  setup.launch_command = "range";
+  // It aims and fires north over the low wall behind it: a shell that
+  // struck a wall a few metres off would blast the vehicle itself.
+  setup.consoles = {"60:Vehicle.Path apc range_road",
+                    "330:Vehicle.List",
+                    "340:Vehicle.Aim apc -12 2 60",
+                    "420:Vehicle.Fire apc 0 -12 2 60",
+                    "440:AI.VehicleFire apc -12 2 60 2",
+                    "480:Vehicle.Board apc soldier_a",
+                    "500:Object.Damage apc 60",
+                    "520:Object.Damage apc 60",
+                    "600:Vehicle.List"};
+  setup.arguments = "--verbose";
+  const ProgramRun run = RunGame("vehicle_road", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string apc = VehicleNamed("apc");
+  char rider[64];
+  std::snprintf(rider, sizeof rider, ": its rider %08X dies in the wreck", CrcStringConst("soldier_a"));
+  ExpectInOrder(
+      run.log,
+      {"tanks.ini: [Tanks] 20 of 20 keys read (cruise 6.0 m/s", apc + " drive controller: Idle -> Driving",
+       apc + " drives to (-3.00, 0.00, 15.50) along 3 path points",
+       apc + " drive controller: Driving -> Braking", apc + " drive controller: Stopping -> Idle",
+       apc + " aims at (-12.0, 2.0, 60.0)", apc + " turret sound starts", apc + " turret sound stops after",
+       apc + " fires slot 0 at (-12.0, 2.0, 60.0)", "vehicle script 0xD42FBE6F fires weapon 2",
+       apc + " fires slot 2", "Vehicle.Board: unit", apc + " abandoned by its crew at 39% health",
+       apc + rider, apc + " destroyed at"});
+  // Nothing but the console's damage destroys it.
+  EXPECT_EQ(run.log.find("explosion damages object D42FBE6F"), std::string::npos) << run.log;
+  // At the road's end, within the drive's stopping distance.
+  const std::vector<ListedVehicle> listed = Listings(run.log, "apc");
+  ASSERT_EQ(listed.size(), 2u) << run.log;
+  EXPECT_NEAR(listed[0].x, -3.0f, 1.5f) << run.log;
+  EXPECT_NEAR(listed[0].z, 15.5f, 1.5f) << run.log;
+  // The wreck: no rider left, standing where it was destroyed.
+  EXPECT_EQ(listed[1].passengers, 0);
+  EXPECT_NEAR(listed[1].x, listed[0].x, 0.5f);
+  EXPECT_NEAR(listed[1].z, listed[0].z, 0.5f);
+  // No stand-in of the vehicle is left on the way.
+  for (const char* name :
+       {"stand-in: CVehicle", "stand-in: CPhysicalVehicle", "stand-in: CVehicleDriveController",
+        "stand-in: CVehicleEffects", "stand-in: StartVehiclePlayback"})
+    EXPECT_EQ(run.log.find(name), std::string::npos) << name;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/level/level_start.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
@@ -243,6 +245,39 @@ TEST_F(CasevacManagerPoints, PointsSurviveASaveAndAShortShareIsRefused) {
   too_many.SetPosition(0);
   EXPECT_FALSE(manager_.Serialize(too_many, 5));
   EXPECT_EQ(manager_.PointCount(), 2);
+}
+
+TEST_F(CasevacManagerPoints, ASavedPointPlacedWhereNoNumberIsRefusesTheShare) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    Vector3 position;
+    float radius;
+    float fade;
+  } cases[] = {{"a position that is no number", {nan, 0.0f, 0.0f}, 3.0f, 0.0f},
+               {"an endless position", {0.0f, 0.0f, -inf}, 3.0f, 0.0f},
+               {"an endless radius", {0.0f, 0.0f, 0.0f}, inf, 0.0f},
+               {"a negative radius", {0.0f, 0.0f, 0.0f}, -1.0f, 0.0f},
+               {"a fade above 1", {0.0f, 0.0f, 0.0f}, 3.0f, 1.5f},
+               {"a fade that is no number", {0.0f, 0.0f, 0.0f}, 3.0f, nan}};
+  for (const Case& c : cases) {
+    manager_.ResetLevel();
+    manager_.SetUpLevel();
+    CCasevacPoint* bad = Add(7, 1, c.position, c.radius, true);
+    ASSERT_NE(bad, nullptr);
+    bad->fade = c.fade;
+    CBitBuffer buffer(2048);
+    ASSERT_TRUE(manager_.Serialize(buffer, 4));
+    manager_.ResetLevel();
+    manager_.SetUpLevel();
+    Add(8, 1, {1.0f, 0.0f, 1.0f}, 2.0f, true);
+    ASSERT_TRUE(buffer.SetPosition(0));
+    EXPECT_FALSE(manager_.Serialize(buffer, 5)) << c.what;
+    // The point held before the load stays.
+    ASSERT_EQ(manager_.PointCount(), 1) << c.what;
+    EXPECT_EQ(manager_.PointAt(0)->id, 8) << c.what;
+  }
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ TEST(WaypointPathsProgramRun, TheRangesPathsAreDrawnOnRequest) {
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   EXPECT_EQ(run.log.find("waypoint path record"), std::string::npos) << run.log;
-  // Seven paths: the gate node's one link, the lane's two and the crossing
+  // Eight paths: the gate node's one link, the lane's two and the crossing
   // path's four; the idle drill's circuit (four links, closed), its way out
   // (one) and its one-point spot (none); the path drill's way along the low
-  // wall (two).
-  ExpectStepsInOrder(run.log, {"Script.DrawPaths: waypoint paths drawn", "waypoint paths: 7 paths drawn in 14 lines"});
+  // wall (two); the armoured vehicle's road (two).
+  ExpectStepsInOrder(run.log, {"Script.DrawPaths: waypoint paths drawn", "waypoint paths: 8 paths drawn in 16 lines"});
   if (run.log.find("video: offscreen") == std::string::npos) {
     if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
     GTEST_SKIP() << "no offscreen OpenGL here";
