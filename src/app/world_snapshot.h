@@ -3,11 +3,12 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPQ": the body's length
-//   and checksum follow the tag, the AI soldiers carry the unit that last
-//   fired on them and the use-cover requests their shot count; the score keeper
-//   its targets with the players' keys, its action log, the factions'
-//   statistics, the objectives' achieved bytes, the mission clock, end time
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPR": the body's length
+//   and checksum follow the tag, the threat records their sight cache's
+//   time left, the AI soldiers carry the unit that last fired on them and
+//   the use-cover requests their shot count; the score keeper its targets
+//   with the players' keys, its action log, the factions' statistics, the
+//   objectives' achieved bytes, the mission clock, end time
 //   and move orders, the cores their precision kills and rating times; the default
 //   script its ending, the lose behaviours their kept defeat settings; the roster its
 //   records, slots and units, the spawn
@@ -57,7 +58,7 @@
 //   condition they hold, and every other script the conditions it holds
 //   between its callbacks (written by the script part);
 //   the ambient cinematic groups their ids, times and running and waiting members;
-//   the earlier "SBPP", "SBPO", "SBPN", "SBPM", "SBPL", "SBPK", "SBPJ", "SBPI", "SBPH", "SBPG", "SBPF", "SBPE", "SBPD", "SBPC",
+//   the earlier "SBPQ", "SBPP", "SBPO", "SBPN", "SBPM", "SBPL", "SBPK", "SBPJ", "SBPI", "SBPH", "SBPG", "SBPF", "SBPE", "SBPD", "SBPC",
 //   "SBPB", "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
@@ -92,7 +93,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53425051u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53425052u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

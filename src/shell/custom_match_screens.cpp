@@ -117,15 +117,15 @@ void BindGameCell(CUIWidget* row, int32_t child, const char* pattern, uint32_t n
 void PublishCustomMatchRow(uint32_t i, const GameListRecord& game, const char16_t* level, const char16_t* quality) {
   CShellData& data = CShellData::Get();
   const int n = static_cast<int>(i + 1);
-  CopyRowText(data.name_table.optimatch.names[i], kShellRowCapacity, game.name, kShellRowChars - 1);
-  PublishShellTextNumbered("CustomMatch%d", n, data.name_table.optimatch.names[i], kShellRowCapacity);
-  data.name_table.optimatch.player_counts[i] = game.players;
-  data.name_table.optimatch.slot_counts[i] = game.slots;
+  CopyRowText(data.name_table.custom_match.names[i], kShellRowCapacity, game.name, kShellRowChars - 1);
+  PublishShellTextNumbered("CustomMatch%d", n, data.name_table.custom_match.names[i], kShellRowCapacity);
+  data.name_table.custom_match.player_counts[i] = game.players;
+  data.name_table.custom_match.slot_counts[i] = game.slots;
   char name[48];
   std::snprintf(name, sizeof name, "OPPlayerCount%d", n);
-  PublishShellInteger(name, &data.name_table.optimatch.player_counts[i]);
+  PublishShellInteger(name, &data.name_table.custom_match.player_counts[i]);
   std::snprintf(name, sizeof name, "OPSlotCount%d", n);
-  PublishShellInteger(name, &data.name_table.optimatch.slot_counts[i]);
+  PublishShellInteger(name, &data.name_table.custom_match.slot_counts[i]);
   CopyGameText(g_quality_texts[i], quality);
   PublishShellTextNumbered("OPQuality%d", n, g_quality_texts[i], kGameTextChars + 1);
   CopyGameText(g_level_texts[i], level);
@@ -325,7 +325,7 @@ void MPCustomMatchSettingsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t cou
   CProfileManager* profiles = CProfileManager::Get();
   const bool signed_in = profiles != nullptr && profiles->GetProfileCount() != 0 && profiles->GetCurrentIndex() < profiles->GetProfileCount();
   if (profiles != nullptr && profiles->IsProfileLoaded()) options.TakeProfileCopy(*profiles->GetMatchSettings());
-  const uint32_t level = signed_in ? profiles->GetMatchSettings()->optimatchLevel : 0;
+  const uint32_t level = signed_in ? profiles->GetMatchSettings()->customMatchLevel : 0;
   if (level == options.any_level_id) {
     CopyGameText(g_level_text, GetLocalizedTextByName("UI.Shell.Console.CustomMatchSettings.Any"));
   } else {

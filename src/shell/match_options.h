@@ -106,9 +106,9 @@ class MatchOptions {
   void SetRecycleGame(bool on) { settings.recycleGame = on ? 1 : 0; }
   bool PrivateFlag() const { return settings.privateMatch != 0; }
   void SetPrivateFlag(bool on) { settings.privateMatch = on ? 1 : 0; }
-  uint32_t SearchChoice(int index) const { return index >= 0 && index < 7 ? settings.optimatchOptions[index] : 0; }
+  uint32_t SearchChoice(int index) const { return index >= 0 && index < 7 ? settings.customMatchOptions[index] : 0; }
   void SetSearchChoice(int index, uint32_t value) {
-    if (index >= 0 && index < 7) settings.optimatchOptions[index] = value;
+    if (index >= 0 && index < 7) settings.customMatchOptions[index] = value;
   }
   uint32_t MatchCampaign() const { return settings.lastMatchCampaign; }
   uint32_t MatchLevel() const { return settings.lastMatchLevel; }
@@ -116,10 +116,10 @@ class MatchOptions {
     settings.lastMatchCampaign = campaign;
     settings.lastMatchLevel = level;
   }
-  uint32_t SearchCampaign() const { return settings.optimatchCampaign; }
-  void SetSearchCampaign(uint32_t campaign) { settings.optimatchCampaign = campaign; }
-  uint32_t SearchLevel() const { return settings.optimatchLevel; }
-  void SetSearchLevel(uint32_t level) { settings.optimatchLevel = level; }
+  uint32_t SearchCampaign() const { return settings.customMatchCampaign; }
+  void SetSearchCampaign(uint32_t campaign) { settings.customMatchCampaign = campaign; }
+  uint32_t SearchLevel() const { return settings.customMatchLevel; }
+  void SetSearchLevel(uint32_t level) { settings.customMatchLevel = level; }
   uint32_t LastPlayedCampaign() const { return settings.lastCampaign; }
   uint32_t LastPlayedLevel() const { return settings.lastLevel; }
   // 0, 1 or 2; other values read from a profile count as 0.

@@ -96,7 +96,7 @@ bool RegisterMPLevelSelectionNames() {
 
 }  // namespace
 
-std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked) {
+std::vector<MPLevelRow> MPLevelListRows(bool custom_match, uint32_t unlocked) {
   std::vector<MPLevelRow> rows;
   CCampaignList& campaigns = CCampaignList::Get();
   auto add = [&rows](MPLevelRow::Kind kind, float indent, uint32_t id, uint32_t key, uint32_t campaign) {
@@ -108,7 +108,7 @@ std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked) {
     row.campaign_id = campaign;
     rows.push_back(row);
   };
-  if (optimatch)
+  if (custom_match)
     add(MPLevelRow::kAny, 0.0f, ShellMatchOptions().any_level_id,
         CrcStringConst("UI.Shell.Console.CustomMatchSettings.Any"), 0);
   add(MPLevelRow::kHeading, 0.0f, 0, CrcStringConst("UI.Shell.MPLevelSelection.Versus"), 0);
@@ -122,7 +122,7 @@ std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked) {
     const CampaignEntry* campaign = campaigns.GetEntry(i);
     if (campaign == nullptr || campaign->IsSeparate() || campaign->Data() == nullptr) continue;
     const bool main = campaign->CampaignId() == MainCampaignId();
-    if (main && !optimatch && unlocked <= 1) continue;
+    if (main && !custom_match && unlocked <= 1) continue;
     add(MPLevelRow::kCampaign, 20.0f, campaign->CampaignId(), 0, campaign->CampaignId());
     uint32_t index_in_campaign = 0;
     bool stopped = false;
@@ -131,7 +131,7 @@ std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked) {
       if (chapter == nullptr) continue;
       add(MPLevelRow::kChapter, 40.0f, chapter->id, 0, campaign->CampaignId());
       for (uint32_t l = 0; l < chapter->levelCount; ++l, ++index_in_campaign) {
-        if (main && !optimatch && index_in_campaign >= unlocked) {
+        if (main && !custom_match && index_in_campaign >= unlocked) {
           stopped = true;
           break;
         }
@@ -144,10 +144,10 @@ std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked) {
   return rows;
 }
 
-void BuildMPLevelList(CUIWidget* widget, bool optimatch) {
+void BuildMPLevelList(CUIWidget* widget, bool custom_match) {
   CUIList* list = ListOf(widget);
   if (list == nullptr) return;
-  const std::vector<MPLevelRow> rows = MPLevelListRows(optimatch, GetUnlockedLevelCount());
+  const std::vector<MPLevelRow> rows = MPLevelListRows(custom_match, GetUnlockedLevelCount());
   // The list's first row is the pattern of all rows.
   CUIWidget* pattern = CopyRowTemplate(CUIWidget::GetChild(list, 0));
   list->DeleteChildren();
@@ -184,7 +184,7 @@ void BuildMPLevelList(CUIWidget* widget, bool optimatch) {
   ListLengths().levels = built;
   // The row of the stored level (the search's any-level row by its id).
   const MatchSettings* stored = StoredMatchSettings();
-  const uint32_t wanted = stored == nullptr ? 0 : optimatch ? stored->optimatchLevel : stored->lastMatchLevel;
+  const uint32_t wanted = stored == nullptr ? 0 : custom_match ? stored->customMatchLevel : stored->lastMatchLevel;
   int32_t focus = -1;
   for (uint32_t i = 0; i < built; ++i)
     if (rows[i].Selectable() && rows[i].id == wanted) {
@@ -194,7 +194,7 @@ void BuildMPLevelList(CUIWidget* widget, bool optimatch) {
   if (focus >= 0) CUIWidget::FocusChild(list, focus);
   CCampaignList::Get().SetFlagA(0);
   LOG_INFO("shell", "multiplayer level list: %u row(s)%s, row %d focused", static_cast<unsigned>(built),
-           optimatch ? " with any level" : "", static_cast<int>(focus));
+           custom_match ? " with any level" : "", static_cast<int>(focus));
 }
 
 bool PickMPLevel(uint32_t level_id) {

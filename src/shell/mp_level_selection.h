@@ -24,13 +24,13 @@ struct MPLevelRow {
 
 // The rows in their order, from the campaign list and `unlocked` levels of
 // the main campaign.
-std::vector<MPLevelRow> MPLevelListRows(bool optimatch, uint32_t unlocked);
+std::vector<MPLevelRow> MPLevelListRows(bool custom_match, uint32_t unlocked);
 
 // Fills the list under `widget` with the rows (copies of its first row,
 // each bound to "MPLevel%d"), focuses the row of the stored level (the
-// stored search level with `optimatch`) and clears the campaign-chosen
+// stored search level with `custom_match`) and clears the campaign-chosen
 // byte. Rows past the list's capacity are left out, logged.
-void BuildMPLevelList(CUIWidget* widget, bool optimatch);
+void BuildMPLevelList(CUIWidget* widget, bool custom_match);
 
 // The level screen's choice of `level_id`: the setup record's campaign and
 // level, the shell's picked flag and level, the match options (a versus

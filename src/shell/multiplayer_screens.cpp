@@ -31,13 +31,13 @@ constexpr uint32_t kSignOutConfirm = 98;
 constexpr uint32_t kMainMenu = 99;
 constexpr uint32_t kOptions = 100;
 constexpr uint32_t kGameNameCreate = 101;
-constexpr uint32_t kOptimatchSettings = 102;
+constexpr uint32_t kCustomMatchSettings = 102;
 constexpr uint32_t kCreateMatchSettings = 103;
 constexpr uint32_t kLanGameList = 104;
-constexpr uint32_t kOptimatchList = 109;
+constexpr uint32_t kCustomMatchList = 109;
 constexpr uint32_t kLevelSelection = 115;
 constexpr uint32_t kCoopDifficulty = 116;
-constexpr uint32_t kOptimatchLevelSelection = 117;
+constexpr uint32_t kCustomMatchLevelSelection = 117;
 constexpr uint32_t kMatchExit1 = 133;
 constexpr uint32_t kMatchExit2 = 134;
 constexpr uint32_t kMatchExit3 = 145;
@@ -51,7 +51,7 @@ constexpr uint32_t kReplaySpaceBlocks = 32;
 constexpr uint32_t kPageRows = 16;
 
 // The found games a list screen shows: the local-link search's sessions, or
-// the OptiMatch search's results.
+// the CustomMatch search's results.
 uint32_t FoundGameCount(uint32_t screen) {
   if (screen == kLanGameList) return CNetSession::Get().session_list.count;
   return COnlineManager::Get().GetCustomMatchResults().result_count;
@@ -155,7 +155,7 @@ void CShellFlowBase::HandleMultiplayerScreen() {
         result = kShellResultBack;
       }
       return;
-    case kOptimatchSettings:
+    case kCustomMatchSettings:
       if (TakeEither(kMenuAction, kMenuStart)) {
         const int32_t item = FocusedMenuItem(page);
         const CUIList* list = static_cast<const CUIList*>(CUIWidget::FindListChild(page));
@@ -197,7 +197,7 @@ void CShellFlowBase::HandleMultiplayerScreen() {
       }
       return;
     case kLanGameList:
-    case kOptimatchList: {
+    case kCustomMatchList: {
       if (page == nullptr) return;
       const uint32_t count = FoundGameCount(screen);
       const int32_t row = FocusedMenuItem(page);
@@ -222,7 +222,7 @@ void CShellFlowBase::HandleMultiplayerScreen() {
       return;
     }
     case kLevelSelection:
-    case kOptimatchLevelSelection:
+    case kCustomMatchLevelSelection:
       if (CCampaignList::Get().GetFlagA() != 0) {
         choice = screen == kLevelSelection && !CCampaignList::Get().IsCurrentCampaignFlagged() ? 1 : 0;
         result = kShellResultProceed;

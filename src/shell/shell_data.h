@@ -20,7 +20,7 @@ inline constexpr uint32_t kShellSelectionRows = 16;
 // Rows of the level list (campaign, chapter and level rows together): each
 // chapter and level row of a long list keeps its own name.
 inline constexpr uint32_t kShellLevelListRows = 64;
-inline constexpr uint32_t kShellOptiMatchRows = 16;
+inline constexpr uint32_t kShellCustomMatchRows = 16;
 
 using ShellMessageText = char16_t[kShellMessageChars + 1];
 using ShellRowText = char16_t[kShellRowChars + 1];
@@ -32,10 +32,10 @@ union ShellNameTable {
   ShellRowText rows[kShellListRows];
   ShellNameRowText name_rows[kShellNameRows];
   struct {
-    ShellRowText names[kShellOptiMatchRows];
-    int32_t player_counts[kShellOptiMatchRows];
-    int32_t slot_counts[kShellOptiMatchRows];
-  } optimatch;
+    ShellRowText names[kShellCustomMatchRows];
+    int32_t player_counts[kShellCustomMatchRows];
+    int32_t slot_counts[kShellCustomMatchRows];
+  } custom_match;
 };
 
 // The flow flags, by index.

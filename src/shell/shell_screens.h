@@ -144,22 +144,22 @@ inline constexpr std::array<ShellScreen, kShellScreenCount> kShellScreens = {{
     {ShellHandler::kMultiplayer, 9, false, "MPMainMenuUI"},  // 99
     {ShellHandler::kMultiplayer, 9, false, "MPOptionsUI"},  // 100
     {ShellHandler::kMultiplayer, 2, true, "MPGameNameCreateUI"},  // 101
-    {ShellHandler::kMultiplayer, 9, false, "MPOptimatchSettingsUI"},  // 102
+    {ShellHandler::kMultiplayer, 9, false, "MPCustomMatchSettingsUI"},  // 102
     {ShellHandler::kMultiplayer, 9, false, "MPCreateMatchSettingsUI"},  // 103
     {ShellHandler::kMultiplayer, 29, false, "MPLANGameUI"},  // 104
     {ShellHandler::kUnassigned, 0, false, nullptr},  // 105
     {ShellHandler::kLevel, 0, false, nullptr},  // 106
     {ShellHandler::kNoInput, 0, false, "MPMatchJoiningUI"},  // 107
     {ShellHandler::kBackOnly, 7, false, "MPQuickMatchSearchingUI"},  // 108
-    {ShellHandler::kMultiplayer, 29, false, "MPOptimatchSelectionUI"},  // 109
-    {ShellHandler::kBackOnly, 7, false, "MPOptiMatchSearchingUI"},  // 110
+    {ShellHandler::kMultiplayer, 29, false, "MPCustomMatchSelectionUI"},  // 109
+    {ShellHandler::kBackOnly, 7, false, "MPCustomMatchSearchingUI"},  // 110
     {ShellHandler::kAnyButton, 6, false, "MPJoinDeniedUI"},  // 111
     {ShellHandler::kNoInput, 0, false, "MPCreatingMatchUI"},  // 112
     {ShellHandler::kBackOnly, 7, false, nullptr},  // 113
     {ShellHandler::kYesNo, 6, false, "MPQuickMatchSearchFailedUI"},  // 114
     {ShellHandler::kMultiplayer, 9, false, "MPLevelSelectionUI"},  // 115
     {ShellHandler::kMultiplayer, 9, false, "DifficultyUI"},  // 116
-    {ShellHandler::kMultiplayer, 9, false, "MPOptimatchLevelSelectionUI"},  // 117
+    {ShellHandler::kMultiplayer, 9, false, "MPCustomMatchLevelSelectionUI"},  // 117
     {ShellHandler::kLobbySetup, 16, false, "MPGameLobbyFactionUI"},  // 118
     {ShellHandler::kLobbySetup, 18, false, "MPGameLobbySlotUI"},  // 119
     {ShellHandler::kLobbyPlayers, 30, false, "MPGameLobbyBriefingUI"},  // 120

@@ -110,22 +110,22 @@ constexpr const char* kPages[kUIScreenSlots] = {
     "MPMainMenuUI",  // 99
     "MPOptionsUI",  // 100
     "MPGameNameCreateUI",  // 101
-    "MPOptimatchSettingsUI",  // 102
+    "MPCustomMatchSettingsUI",  // 102
     "MPCreateMatchSettingsUI",  // 103
     "MPLANGameUI",  // 104
     nullptr,  // 105
     nullptr,  // 106
     "MPMatchJoiningUI",  // 107
     "MPQuickMatchSearchingUI",  // 108
-    "MPOptimatchSelectionUI",  // 109
-    "MPOptiMatchSearchingUI",  // 110
+    "MPCustomMatchSelectionUI",  // 109
+    "MPCustomMatchSearchingUI",  // 110
     "MPJoinDeniedUI",  // 111
     "MPCreatingMatchUI",  // 112
     kFree,  // 113
     "MPQuickMatchSearchFailedUI",  // 114
     "MPLevelSelectionUI",  // 115
     "DifficultyUI",  // 116
-    "MPOptimatchLevelSelectionUI",  // 117
+    "MPCustomMatchLevelSelectionUI",  // 117
     "MPGameLobbyFactionUI",  // 118 (console)
     "MPGameLobbySlotUI",  // 119
     "MPGameLobbyBriefingUI",  // 120

@@ -76,9 +76,9 @@ const MpCase kMpCases[] = {
     {"options item 1", 100, 4, 1, {kMenuAction}, false, 0, false, false, kShellResultProceed, 1},
     {"options item 3 no result", 100, 4, 3, {kMenuAction}, false, 0, false, false, kShellResultNothing, 0},
     {"game name: back", 101, 0, 0, {kMenuBack}, false, 0, false, false, kShellResultBack, 0},
-    {"optimatch settings item 0", 102, 5, 0, {kMenuAction}, false, 0, false, false, kShellResultProceed, 1},
-    {"optimatch settings last item", 102, 5, 4, {kMenuAction}, false, 0, false, false, kShellResultProceed, 0},
-    {"optimatch settings middle", 102, 5, 2, {kMenuAction}, false, 0, false, false, kShellResultNothing, 0},
+    {"custom match settings item 0", 102, 5, 0, {kMenuAction}, false, 0, false, false, kShellResultProceed, 1},
+    {"custom match settings last item", 102, 5, 4, {kMenuAction}, false, 0, false, false, kShellResultProceed, 0},
+    {"custom match settings middle", 102, 5, 2, {kMenuAction}, false, 0, false, false, kShellResultNothing, 0},
     {"create settings row 4", 103, 7, 4, {}, false, 0, true, false, kShellResultProceed, 1},
     {"create settings row 5", 103, 7, 5, {}, false, 0, true, false, kShellResultProceed, 2},
     {"create settings row 6", 103, 7, 6, {}, false, 0, true, false, kShellResultProceed, 0},
@@ -89,10 +89,10 @@ const MpCase kMpCases[] = {
     {"lan list empty", 104, 5, 0, {kMenuAction}, false, 0, false, false, kShellResultNothing, 0},
     {"lan list delete first", 104, 5, 1, {kMenuDelete, kMenuAction}, false, 4, false, false, kShellResultProceed, 0},
     {"lan list refresh", 104, 5, 1, {kMenuRefresh}, false, 4, false, false, kShellResultProceed, 1},
-    {"optimatch list row 0", 109, 5, 0, {kMenuStart}, false, 2, false, false, kShellResultProceed, 65536},
-    {"optimatch list no delete", 109, 5, 0, {kMenuDelete}, false, 2, false, false, kShellResultNothing, 0},
+    {"custom match list row 0", 109, 5, 0, {kMenuStart}, false, 2, false, false, kShellResultProceed, 65536},
+    {"custom match list no delete", 109, 5, 0, {kMenuDelete}, false, 2, false, false, kShellResultNothing, 0},
     {"mp level: not versus", 115, 3, 0, {}, false, 0, false, true, kShellResultProceed, 1},
-    {"optimatch level", 117, 3, 0, {}, false, 0, false, true, kShellResultProceed, 0},
+    {"custom match level", 117, 3, 0, {}, false, 0, false, true, kShellResultProceed, 0},
     {"mp level: back", 115, 3, 0, {kMenuBack}, false, 0, false, false, kShellResultBack, 0},
     {"co-op difficulty chosen goes back", 116, 3, 2, {kMenuAction}, false, 0, false, false, kShellResultBack, 0},
     {"in-match menu without page", 135, 0, 0, {}, false, 0, false, false, kShellResultProceed, 0},
@@ -177,7 +177,7 @@ TEST_F(MpScreenInputTest, TheGameListsRememberTheFocusedRow) {
   CNetSession::Get().session_list.count = 0;
   RunWith(104, 5, 3, {});
   EXPECT_EQ(CShellData::Get().remembered_list_position, 3u);
-  // The OptiMatch list only with results.
+  // The CustomMatch list only with results.
   RunWith(109, 5, 2, {});
   EXPECT_EQ(CShellData::Get().remembered_list_position, 3u);
   COnlineManager::Get().custom_match.result_count = 3;

@@ -137,13 +137,13 @@ void CProfileManager::SetLastMatchLevel(uint32_t id, bool save) {
   if (save) Save();
 }
 
-void CProfileManager::SetOptimatchCampaign(uint32_t id, bool save) {
-  if (HasCurrentProfile()) current_.Match().optimatchCampaign = id;
+void CProfileManager::SetCustomMatchCampaign(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().customMatchCampaign = id;
   if (save) Save();
 }
 
-void CProfileManager::SetOptimatchLevel(uint32_t id, bool save) {
-  if (HasCurrentProfile()) current_.Match().optimatchLevel = id;
+void CProfileManager::SetCustomMatchLevel(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().customMatchLevel = id;
   if (save) Save();
 }
 
@@ -157,8 +157,8 @@ uint32_t CProfileManager::GetLastLevel() const {
 uint32_t CProfileManager::GetLastMatchLevel() const {
   return HasCurrentProfile() ? current_.GetMatchSettings().lastMatchLevel : 0;
 }
-uint32_t CProfileManager::GetOptimatchLevel() const {
-  return HasCurrentProfile() ? current_.GetMatchSettings().optimatchLevel : 0;
+uint32_t CProfileManager::GetCustomMatchLevel() const {
+  return HasCurrentProfile() ? current_.GetMatchSettings().customMatchLevel : 0;
 }
 uint32_t CProfileManager::GetMatchExtra() const {
   return HasCurrentProfile() ? current_.GetMatchSettings().matchExtra : 0;
@@ -184,15 +184,15 @@ uint32_t CProfileManager::GetLastMatchCampaign() {
   return current_.Match().lastMatchCampaign;
 }
 
-uint32_t CProfileManager::GetOptimatchCampaign() {
+uint32_t CProfileManager::GetCustomMatchCampaign() {
   if (!HasCurrentProfile()) return 0;
-  const uint32_t id = current_.Match().optimatchCampaign;
+  const uint32_t id = current_.Match().customMatchCampaign;
   if (id != 0 && !ProfileHost().ContainsCampaign(id)) {
-    SetOptimatchCampaign(DefaultMatchCampaignId(), true);
-    SetOptimatchLevel(DefaultMatchCampaignId(), true);
+    SetCustomMatchCampaign(DefaultMatchCampaignId(), true);
+    SetCustomMatchLevel(DefaultMatchCampaignId(), true);
     Save();
   }
-  return current_.Match().optimatchCampaign;
+  return current_.Match().customMatchCampaign;
 }
 
 void CProfileManager::RecordProgress(uint32_t campaignId, uint32_t levelId, bool save) {

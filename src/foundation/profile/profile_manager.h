@@ -90,17 +90,17 @@ class CProfileManager : public SaveFlags {
   void SetLastLevel(uint32_t id, bool save);
   void SetLastMatchCampaign(uint32_t id, bool save);
   void SetLastMatchLevel(uint32_t id, bool save);
-  void SetOptimatchCampaign(uint32_t id, bool save);
-  void SetOptimatchLevel(uint32_t id, bool save);
+  void SetCustomMatchCampaign(uint32_t id, bool save);
+  void SetCustomMatchLevel(uint32_t id, bool save);
   void SetMatchExtra(uint32_t value);
   uint32_t GetLastLevel() const;
   uint32_t GetLastMatchLevel() const;
-  uint32_t GetOptimatchLevel() const;
+  uint32_t GetCustomMatchLevel() const;
   uint32_t GetMatchExtra() const;
   // These replace an id that the campaign list no longer holds (and save).
   uint32_t GetLastCampaign();
   uint32_t GetLastMatchCampaign();
-  uint32_t GetOptimatchCampaign();
+  uint32_t GetCustomMatchCampaign();
   void RecordProgress(uint32_t campaignId, uint32_t levelId, bool save);
 
   // --- difficulty -------------------------------------------------------------

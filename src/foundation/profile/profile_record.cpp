@@ -163,12 +163,12 @@ void MatchSettings::SetDefaults() {
   manualSlotSelection = 0;
   recycleGame = 1;
   privateMatch = 0;
-  for (uint32_t& option : optimatchOptions) option = 0;
+  for (uint32_t& option : customMatchOptions) option = 0;
   reserved = 0;
   lastMatchCampaign = DefaultMatchCampaignId();
   lastMatchLevel = DefaultMatchCampaignId();
-  optimatchCampaign = 0;
-  optimatchLevel = 0;
+  customMatchCampaign = 0;
+  customMatchLevel = 0;
   lastCampaign = MainCampaignId();
   lastLevel = DefaultLevelId();
 }
@@ -179,12 +179,12 @@ void MatchSettings::Write(uint8_t* out) const {
   out[65] = manualSlotSelection;
   out[66] = recycleGame;
   out[67] = privateMatch;
-  for (int i = 0; i < 7; ++i) le::Put32(out + 68 + 4 * i, optimatchOptions[i]);
+  for (int i = 0; i < 7; ++i) le::Put32(out + 68 + 4 * i, customMatchOptions[i]);
   le::Put32(out + 96, reserved);
   le::Put32(out + 100, lastMatchCampaign);
   le::Put32(out + 104, lastMatchLevel);
-  le::Put32(out + 108, optimatchCampaign);
-  le::Put32(out + 112, optimatchLevel);
+  le::Put32(out + 108, customMatchCampaign);
+  le::Put32(out + 112, customMatchLevel);
   le::Put32(out + 116, lastCampaign);
   le::Put32(out + 120, lastLevel);
   le::Put32(out + 124, matchExtra);
@@ -197,12 +197,12 @@ void MatchSettings::Read(const uint8_t* in) {
   manualSlotSelection = in[65];
   recycleGame = in[66];
   privateMatch = in[67];
-  for (int i = 0; i < 7; ++i) optimatchOptions[i] = le::Get32(in + 68 + 4 * i);
+  for (int i = 0; i < 7; ++i) customMatchOptions[i] = le::Get32(in + 68 + 4 * i);
   reserved = le::Get32(in + 96);
   lastMatchCampaign = le::Get32(in + 100);
   lastMatchLevel = le::Get32(in + 104);
-  optimatchCampaign = le::Get32(in + 108);
-  optimatchLevel = le::Get32(in + 112);
+  customMatchCampaign = le::Get32(in + 108);
+  customMatchLevel = le::Get32(in + 112);
   lastCampaign = le::Get32(in + 116);
   lastLevel = le::Get32(in + 120);
   matchExtra = le::Get32(in + 124);

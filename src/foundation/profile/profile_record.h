@@ -95,12 +95,12 @@ struct MatchSettings {
   uint8_t manualSlotSelection;
   uint8_t recycleGame;
   uint8_t privateMatch;
-  uint32_t optimatchOptions[7];
+  uint32_t customMatchOptions[7];
   uint32_t reserved;
   uint32_t lastMatchCampaign;
   uint32_t lastMatchLevel;
-  uint32_t optimatchCampaign;  // 0: any campaign
-  uint32_t optimatchLevel;
+  uint32_t customMatchCampaign;  // 0: any campaign
+  uint32_t customMatchLevel;
   uint32_t lastCampaign;  // single player
   uint32_t lastLevel;
   uint32_t matchExtra = 0;

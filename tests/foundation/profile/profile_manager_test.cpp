@@ -202,20 +202,20 @@ TEST_F(ProfileManagerTest, ProgressSettersWriteTheirFieldAndSaveWhenAsked) {
   ASSERT_TRUE(manager_->InitProfiles(false));
   manager_->SetLastMatchCampaign(11, false);
   manager_->SetLastMatchLevel(12, false);
-  manager_->SetOptimatchCampaign(13, false);
-  manager_->SetOptimatchLevel(14, false);
+  manager_->SetCustomMatchCampaign(13, false);
+  manager_->SetCustomMatchLevel(14, false);
   const MatchSettings& current = manager_->GetCurrentRecord()->GetMatchSettings();
   EXPECT_EQ(current.lastMatchCampaign, 11u);
   EXPECT_EQ(current.lastMatchLevel, 12u);
-  EXPECT_EQ(current.optimatchCampaign, 13u);
-  EXPECT_EQ(current.optimatchLevel, 14u);
+  EXPECT_EQ(current.customMatchCampaign, 13u);
+  EXPECT_EQ(current.customMatchLevel, 14u);
   ProfileRecord stored;
   ASSERT_TRUE(manager_->Load(u"Default", &stored, nullptr));
-  EXPECT_EQ(stored.GetMatchSettings().optimatchLevel, 0u);  // not saved yet
-  manager_->SetOptimatchLevel(15, true);
+  EXPECT_EQ(stored.GetMatchSettings().customMatchLevel, 0u);  // not saved yet
+  manager_->SetCustomMatchLevel(15, true);
   ASSERT_TRUE(manager_->Load(u"Default", &stored, nullptr));
   EXPECT_EQ(stored.GetMatchSettings().lastMatchCampaign, 11u);
-  EXPECT_EQ(stored.GetMatchSettings().optimatchLevel, 15u);
+  EXPECT_EQ(stored.GetMatchSettings().customMatchLevel, 15u);
 }
 
 TEST_F(ProfileManagerTest, OptionSettersKeepTheOtherGroups) {

@@ -67,7 +67,7 @@ TEST(ProfileRecordTest, ImageRoundTripsEveryField) {
   a.Options().audio.musicVolume = 0.25f;
   a.Options().controller.SetWord(0x01000203u);
   a.Match().matchExtra = 99;
-  a.Match().optimatchOptions[6] = 5;
+  a.Match().customMatchOptions[6] = 5;
   ASSERT_TRUE(a.AddSavedGame("camp1"));
   ASSERT_TRUE(a.AddCarryOverFile("camp1_R"));
   ASSERT_TRUE(a.AddReplay(u"Night", 11, 2));
