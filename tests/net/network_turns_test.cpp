@@ -21,6 +21,8 @@
 #include "net/wire_bytes.h"
 #include "platform/clock/clock.h"
 #include "platform/network/loopback_network.h"
+#include "shell/player_records.h"
+#include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -104,6 +106,7 @@ class NetworkTurnsTest : public ::testing::Test {
   }
   void TearDown() override {
     consoles_.clear();
+    CPlayerManager::Get().DeleteAllPlayers();
     CUIManager::Get().in_multiplayer = 0;
     CGameStatus::Get().record_buffer = nullptr;
     CClock::GetGameClock().Init(0);
@@ -112,6 +115,13 @@ class NetworkTurnsTest : public ::testing::Test {
   void Build(int players, const LoopbackConditions& conditions) {
     fabric_ = std::make_unique<LoopbackFabric>(conditions);
     for (int i = 0; i < players; ++i) consoles_.push_back(std::make_unique<Console>(*fabric_, i, players));
+    // The roster a level start makes from the session: one record a
+    // player, no faction slot held, so every player commands every unit.
+    CPlayerManager& roster = CPlayerManager::Get();
+    roster.DeleteAllPlayers();
+    for (int n = 0; n < players; ++n)
+      if (const NetPlayerSlot* slot = consoles_[0]->session.slots.GetNthUsed(n))
+        roster.records.push_back(new CPlayerRecord(*slot));
   }
   // One frame on every console, then 33 ms of real time. `orders` runs
   // before each console's step.

@@ -461,7 +461,9 @@ TEST_F(OnlineManagerServiceTest, RemoveFriend150OnAFullListRemovesTheLastRecord)
   EXPECT_TRUE(PumpUntil([&] { return service_.Log().find("alice: request 13 on " + last) != std::string::npos; }))
       << service_.Log();
   EXPECT_EQ(online.FindFriendByName(last.c_str()), -1);
-  EXPECT_EQ(list.count, CFriendList::kCapacity);
+  // The service's next row fills the place the removal left.
+  EXPECT_TRUE(PumpUntil([&] { return list.count == CFriendList::kCapacity; })) << list.count;
+  EXPECT_EQ(online.FindFriendByName(last.c_str()), -1);
   EXPECT_EQ(online.FindFriendByName("bob") >= 0, true);
 }
 

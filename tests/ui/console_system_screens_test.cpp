@@ -333,6 +333,8 @@ TEST_F(ConsoleSystemScreensTest, TalkerQueriesAskTheSessionsVoiceTableAndBuildIt
 
   platform::HeadlessVoiceLibrary library;
   const uint32_t block[9] = {CVoiceEngine::kTalkers, 1, 8, 0, 0, 3, 10, 0, 0};
+  // Made as the session's start makes it: the notifications take frames.
+  chat.notify.accepting = 1;
   ASSERT_GE(chat.engine.Create(library, block, &chat.notify, 0), 0);
   chat.started = 1;
   // The session holds the peer; the empty table is built from it first.
