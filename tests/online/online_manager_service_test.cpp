@@ -460,10 +460,12 @@ TEST_F(OnlineManagerServiceTest, RemoveFriend150OnAFullListRemovesTheLastRecord)
   ASSERT_TRUE(online.RemoveFriend(150));
   EXPECT_TRUE(PumpUntil([&] { return service_.Log().find("alice: request 13 on " + last) != std::string::npos; }))
       << service_.Log();
-  EXPECT_EQ(online.FindFriendByName(last.c_str()), -1);
-  // The service's next row fills the place the removal left.
-  EXPECT_TRUE(PumpUntil([&] { return list.count == CFriendList::kCapacity; })) << list.count;
-  EXPECT_EQ(online.FindFriendByName(last.c_str()), -1);
+  // The list the service sends after the removal holds the next row in the
+  // place the removed friend left (a list asked for before the removal may
+  // come first and still name it).
+  EXPECT_TRUE(PumpUntil([&] {
+    return online.FindFriendByName(last.c_str()) == -1 && list.count == CFriendList::kCapacity;
+  })) << list.count << " friends, " << last << " at " << online.FindFriendByName(last.c_str());
   EXPECT_EQ(online.FindFriendByName("bob") >= 0, true);
 }
 
