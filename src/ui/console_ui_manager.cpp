@@ -461,15 +461,20 @@ CMessageList& PumpedMessages() {
   if (online.friend_list.started == 0) online.GetMessageList().Update();
   return online.GetMessageList();
 }
+// The online manager's message list while the player is signed in; null,
+// with the screen's result set to go back, once signed out.
+CMessageList* SignedInMessages(int32_t& result) {
+  COnlineManager& online = COnlineManager::Get();
+  if (online.IsSignedIn()) return &online.GetMessageList();
+  result = kUIResultBack;
+  return nullptr;
+}
 }  // namespace
 
 void CConsoleUIManager::EnterMessageReceiving() {
-  COnlineManager& online = COnlineManager::Get();
-  if (!online.IsSignedIn()) {
-    result = kUIResultBack;
-    return;
-  }
-  CMessageList& list = online.GetMessageList();
+  CMessageList* messages = SignedInMessages(result);
+  if (messages == nullptr) return;
+  CMessageList& list = *messages;
   chosen_message = MessageFrom(list, chosen_friend);
   // An index outside the list fails the read at once.
   list.OpenMessage(chosen_message);
@@ -479,12 +484,9 @@ void CConsoleUIManager::EnterMessageReceiving() {
 }
 
 void CConsoleUIManager::EventMessageReceiving(uint32_t event, uint32_t, uintptr_t) {
-  COnlineManager& online = COnlineManager::Get();
-  if (!online.IsSignedIn()) {
-    result = kUIResultBack;
-    return;
-  }
-  CMessageList& list = online.GetMessageList();
+  CMessageList* messages = SignedInMessages(result);
+  if (messages == nullptr) return;
+  CMessageList& list = *messages;
   if (event == kUIEventBack) {
     list.CloseTasks();
     list.read_state = CMessageList::kReadIdle;
@@ -506,12 +508,9 @@ void CConsoleUIManager::EnterVoicePlayback() {
 }
 
 void CConsoleUIManager::EventVoicePlayback(uint32_t event, uint32_t value, uintptr_t) {
-  COnlineManager& online = COnlineManager::Get();
-  if (!online.IsSignedIn()) {
-    result = kUIResultBack;
-    return;
-  }
-  CMessageList& list = online.GetMessageList();
+  CMessageList* messages = SignedInMessages(result);
+  if (messages == nullptr) return;
+  CMessageList& list = *messages;
   if (event == kUIEventSelect || event == kUIEventBack) {
     list.StopVoice();
     result = event == kUIEventSelect ? static_cast<int32_t>(value) + kUIResultDone : kUIResultBack;
@@ -534,12 +533,9 @@ void CConsoleUIManager::EnterVoiceRecording() {
 }
 
 void CConsoleUIManager::EventVoiceRecording(uint32_t event, uint32_t, uintptr_t) {
-  COnlineManager& online = COnlineManager::Get();
-  if (!online.IsSignedIn()) {
-    result = kUIResultBack;
-    return;
-  }
-  CMessageList& list = online.GetMessageList();
+  CMessageList* messages = SignedInMessages(result);
+  if (messages == nullptr) return;
+  CMessageList& list = *messages;
   if (event == kUIEventSelect || event == kUIEventBack) {
     list.StopVoice();
     list.TakeRecordedLength();
@@ -555,23 +551,15 @@ void CConsoleUIManager::EventVoiceRecording(uint32_t event, uint32_t, uintptr_t)
 }
 
 void CConsoleUIManager::EnterMessageSending() {
-  COnlineManager& online = COnlineManager::Get();
-  if (!online.IsSignedIn()) {
-    result = kUIResultBack;
-    return;
-  }
   // The message the screens prepared goes out.
-  CMessageList& list = online.GetMessageList();
-  if (list.send_task == 0) list.Send();
+  CMessageList* list = SignedInMessages(result);
+  if (list != nullptr && list->send_task == 0) list->Send();
 }
 
 void CConsoleUIManager::EventMessageSending(uint32_t event, uint32_t, uintptr_t) {
-  COnlineManager& online = COnlineManager::Get();
-  if (!online.IsSignedIn()) {
-    result = kUIResultBack;
-    return;
-  }
-  CMessageList& list = online.GetMessageList();
+  CMessageList* messages = SignedInMessages(result);
+  if (messages == nullptr) return;
+  CMessageList& list = *messages;
   if (event == kUIEventBack) {
     list.CloseTasks();
     list.send_state = CMessageList::kSendIdle;
