@@ -190,8 +190,8 @@ bool VehicleEventNameForLocator(uint32_t locator, uint32_t* name_hash, bool* ent
 }
 
 bool GunnerLocators(uint32_t kind, bool enter, bool gun_seat, uint32_t (&seats)[4]) {
-  // The sample levels' "jeep" is of the humvee's kind.
-  if (kind == CrcStringConst("humvee") || kind == CrcStringConst("jeep")) {
+  // The sample levels' "jeep" and "truck" are of the humvee's kind.
+  if (kind == CrcStringConst("humvee") || kind == CrcStringConst("jeep") || kind == CrcStringConst("truck")) {
     CAISoldierEnterExitVehicleAction::TeamSeats(enter, gun_seat, seats);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/actions/ai_action_manager.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_anim_action.h"
 #include "ai/actions/soldier_fire_action.h"
@@ -48,9 +49,24 @@ CAITeam* SeatFireTeam(const CAISoldier* soldier) {
   return team != nullptr ? team->GetFireTeam() : nullptr;
 }
 
-bool SeatIsGettingInOrOut(const CAIActor* actor) {
+// A member still getting in or out: its character's entering or exiting
+// flag, or a seat action of its own not over yet (a get-in clip's ride event
+// clears the entering flag before the action ends, so members who climb in
+// together would otherwise each find the others done).
+bool SeatIsGettingInOrOut(const CAIActor* actor, const CAIAction* self) {
   const auto* character = actor != nullptr ? dynamic_cast<const CHuman*>(actor->GetUnit()) : nullptr;
-  return character != nullptr && (character->IsEnteringVehicle() || character->IsExitingVehicle());
+  if (character == nullptr) return false;
+  if (character->IsEnteringVehicle() || character->IsExitingVehicle()) return true;
+  const CAIActionManager& table = CAIActionManager::Get();
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : actor->List(list)) {
+      const CAIAction* action = table.Find(handle);
+      if (action != nullptr && action != self && !action->IsFinished() &&
+          dynamic_cast<const CAISoldierEnterExitVehicleAction*>(action) != nullptr)
+        return true;
+    }
+  }
+  return false;
 }
 
 // The soldier mans a mounted gun of the vehicle it rides.
@@ -285,7 +301,7 @@ bool CAISoldierEnterExitVehicleAction::IsGroupBusy() const {
         units.PushBack(core->GetAISoldier()->GetUnit());
   }
   for (CGameObject* unit : units)
-    if (SeatIsGettingInOrOut(unit != nullptr ? unit->GetAIActor() : nullptr)) return true;
+    if (SeatIsGettingInOrOut(unit != nullptr ? unit->GetAIActor() : nullptr, this)) return true;
   return false;
 }
 

@@ -191,6 +191,34 @@ TEST_F(SoldierEnterExitVehicleActionTest, TheLastOfTheFireTeamSetsTheTriggerAndT
   EXPECT_TRUE(jeep->HasPassenger(second->GetUnit())) << LogText();
 }
 
+// Two members that climb in together: each clip's ride clears the entering
+// flag before either action ends, yet the team's trigger and doors still
+// turn once, on the last finish.
+TEST_F(SoldierEnterExitVehicleActionTest, MembersWhoSitInTheSameFrameSetTheTriggerAndTurnTheDoorsOnce) {
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  CTrigger trigger = CManualTrigger::Create(false, true, kSeatTrigger);
+  Action* a = Queue(first, kSeatEnter, true, true, Action::kFireTeamGroup);
+  Action* b = Queue(second, kSeatEnter, true, true, Action::kFireTeamGroup);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  int frames = 0;
+  while (frames < 300 && (Logged("done (0) in state 5") < 2u)) {
+    Frame(33);
+    ++frames;
+  }
+  ASSERT_LT(frames, 300) << LogText();
+  EXPECT_FALSE(Body(first)->IsEnteringVehicle());
+  EXPECT_FALSE(Body(second)->IsEnteringVehicle());
+  bool value = false;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kSeatTrigger, value));
+  EXPECT_TRUE(value) << LogText();
+  EXPECT_EQ(Logged("vehicle seat: trigger 0x"), 1u) << LogText();
+  EXPECT_EQ(Logged("the doors of 0x"), 1u) << LogText();
+  EXPECT_TRUE(jeep->HasPassenger(first->GetUnit()));
+  EXPECT_TRUE(jeep->HasPassenger(second->GetUnit()));
+}
+
 TEST_F(SoldierEnterExitVehicleActionTest, TheCinematicQueuesTheActionForTheWholeTeam) {
   ASSERT_NE(team, nullptr);
   const std::vector<CVehicleEnterExitCinematic::Started> started =

@@ -73,3 +73,62 @@ TEST(VehicleSeatProgramRun, ASeatedSoldierLeavesNothingBehindWhenTheLevelEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The range's fire team and its truck: "range_truck_board" sends Alpha to the
+// truck's four team seats, one soldier a seat; the last one in turns the
+// doors and sets "range_truck_boarded", once for the team. On
+// "range_truck_leave" they climb out by the four exits and the last one out
+// sets "range_truck_left".
+TEST(VehicleSeatProgramRun, TheRangeTeamBoardsTheTruckBySeatAndGetsOutAtTheTrigger) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  setup.frames = 1300;
+  setup.launch_command = "range";
+  setup.consoles = {"60:Trigger.Set range_truck_board", "700:Trigger.Set range_truck_leave"};
+  const ProgramRun run = RunGame("vehicle_seat_range_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string truck = SeatHex("truck");
+  const std::string boarded = "trigger " + SeatHex("range_truck_boarded") + " set true";
+  const std::string left = "trigger " + SeatHex("range_truck_left") + " set true";
+  const std::string doors = "the doors of " + truck + " turn";
+  const char* const entries[4] = {"LB_enter", "LB2_enter", "RF_enter", "RB_enter"};
+  const char* const exits[4] = {"LB_exit", "LB2_exit", "RF_exit", "RB_exit"};
+  for (int seat = 0; seat < 4; ++seat) {
+    EXPECT_EQ(CountInLog(run.log, "gets into vehicle " + truck + " by seat " + SeatHex(entries[seat])), 1u)
+        << entries[seat];
+    EXPECT_EQ(CountInLog(run.log, "gets out of vehicle " + truck + " by seat " + SeatHex(exits[seat])), 1u)
+        << exits[seat];
+  }
+  EXPECT_EQ(CountInLog(run.log, "joins the crew of " + truck), 4u) << run.log;
+  EXPECT_EQ(CountInLog(run.log, "leaves the crew of " + truck), 4u);
+  EXPECT_EQ(CountInLog(run.log, boarded), 1u) << "the group's trigger is set once";
+  EXPECT_EQ(CountInLog(run.log, left), 1u);
+  EXPECT_EQ(CountInLog(run.log, doors), 2u) << "once in, once out";
+  EXPECT_GE(CountInLog(run.log, "opens door"), 3u) << "the clips swing the seats' doors";
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "manual trigger range_truck_board",
+                                  ("vehicle cinematic: group " + SeatHex("Alpha") + " enters vehicle " + truck +
+                                   ", 4 units")
+                                      .c_str(),
+                                  "state 1 -> 4",
+                                  "state 4 -> 5",
+                                  "done (0) in state 5, seated",
+                                  doors.c_str(),
+                                  boarded.c_str(),
+                                  "level trigger range_truck_boarded (Manual, CExpression) turned true",
+                                  "manual trigger range_truck_leave",
+                                  ("vehicle cinematic: group " + SeatHex("Alpha") + " leaves vehicle " + truck).c_str(),
+                                  "state 1 -> 2",
+                                  "state 2 -> 3",
+                                  "state 3 -> 6",
+                                  "done (0) in state 6, on foot",
+                                  doors.c_str(),
+                                  left.c_str(),
+                                  "level trigger range_truck_left (Manual, CExpression) turned true",
+                              });
+}
+
+}  // namespace
