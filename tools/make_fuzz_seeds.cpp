@@ -2,7 +2,8 @@
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, physics_records,
 // physics_temp, physics_snapshot, nav_cell_file,
-// nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
+// nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, body_moving_actions,
+// script_manager_share,
 // formation_records,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
@@ -30,6 +31,9 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/buddy_team_drag_action.h"
+#include "ai/actions/civilian_follow_action.h"
+#include "ai/actions/soldier_enter_exit_vehicle_action.h"
 #include "ai/actions/medic_casevac_action.h"
 #include "ai/actions/medic_treat_action.h"
 #include "ai/actions/soldier_casevac_action.h"
@@ -654,6 +658,67 @@ void AIActionTableSeeds() {
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);
   Save("ai_action_table", "unknown_class.bin", unknown);
   Save("ai_action_table", "truncated.bin", Bytes(four.begin(), four.begin() + four.size() / 2));
+}
+
+// --- body_moving_actions: a drag's, a seat action's and a follow's passes ---
+
+// The class byte, then passes 0, 2 and 4 of the factory-made action after
+// `fill` set its fields.
+template <class Action, class Fill>
+Bytes BodyMovingActionSeed(uint8_t class_byte, Fill fill) {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CAIActionManager& table = CAIActionManager::Get();
+  table.ResetForLevel();
+  Bytes bytes{class_byte};
+  auto* action = static_cast<Action*>(table.CreateByHash(Action::ClassHash()));
+  if (action == nullptr) {
+    std::fprintf(stderr, "make_fuzz_seeds: no factory for %s\n", Action::kClassName);
+    ++g_failures;
+    return bytes;
+  }
+  fill(*action);
+  CBitBuffer buffer(1u << 16);
+  bool written = true;
+  for (int pass = 0; pass <= 4 && written; pass += 2) written = action->Serialize(buffer, pass);
+  if (!written) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s does not write\n", Action::kClassName);
+    ++g_failures;
+  }
+  bytes.insert(bytes.end(), buffer.Data(), buffer.Data() + (buffer.GetPosition() + 7) / 8);
+  CAIActionManager::DestroyAction(action);
+  table.ResetForLevel();
+  CSerializable::ResetIds();
+  return bytes;
+}
+
+void BodyMovingActionSeeds() {
+  const Bytes drag = BodyMovingActionSeed<CAIBuddyTeamDragAction>(0, [](CAIBuddyTeamDragAction& a) {
+    a.state = CAIBuddyTeamDragAction::kStateApproach;
+    a.approach_side = 2;
+    a.drag_flags = CAIBuddyTeamDragAction::kDragStraight | CAIBuddyTeamDragAction::kDragMarksHeld;
+  });
+  Save("body_moving_actions", "drag.bin", drag);
+  Save("body_moving_actions", "drag_truncated.bin", Bytes(drag.begin(), drag.begin() + drag.size() / 2));
+  const Bytes seat = BodyMovingActionSeed<CAISoldierEnterExitVehicleAction>(
+      1, [](CAISoldierEnterExitVehicleAction& a) {
+        a.state = CAISoldierEnterExitVehicleAction::kExitDelay;
+        a.timer = 0.25f;
+        a.saved_script_state = 1;
+      });
+  Save("body_moving_actions", "seat.bin", seat);
+  Save("body_moving_actions", "seat_truncated.bin", Bytes(seat.begin(), seat.begin() + seat.size() - 3));
+  const Bytes follow = BodyMovingActionSeed<CAICivilianFollowAction>(2, [](CAICivilianFollowAction& a) {
+    a.state = CAICivilianFollowAction::kWatching;
+    a.state_timer = 0.75f;
+    a.look_timer = 3.5f;
+    a.last_destination = Vector3{1.0f, 0.0f, 2.0f};
+    a.leader_facing = Vector3{0.0f, 0.0f, 1.0f};
+    const Vector3 hold{4.0f, 0.0f, 6.0f};
+    a.SetHoldPoint(&hold);
+  });
+  Save("body_moving_actions", "follow.bin", follow);
+  Save("body_moving_actions", "follow_truncated.bin", Bytes(follow.begin(), follow.begin() + follow.size() - 6));
 }
 
 // --- ai_snapshot_share: the AI manager's, the teams' and a soldier's passes --
@@ -2541,6 +2606,7 @@ int main(int argc, char** argv) {
   NavSeeds();
   NavPathRecordSeeds();
   AIActionTableSeeds();
+  BodyMovingActionSeeds();
   AISnapshotShareSeeds();
   WorldSnapshotSeeds();
   FactionSeeds();
