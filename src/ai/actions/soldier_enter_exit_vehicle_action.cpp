@@ -232,11 +232,13 @@ bool CAISoldierEnterExitVehicleAction::Update(float dt) {
     case kGetIn: {
       if (!path_child.IsNone() && CAIActionManager::Get().Find(path_child) != nullptr) break;
       // A turret swings back along the hull before the soldier climbs in;
-      // a vehicle without one has nothing to wait for.
+      // a vehicle without one has nothing to wait for. Nothing marks the
+      // swing done on the vehicle, so the get-in goes on once the turret
+      // lies along the hull.
       auto* riding = dynamic_cast<CVehicle*>(soldier->linked_object);
       if (riding != nullptr && riding->HasTurretNode() && (riding->vehicle_flags & CVehicle::kFlagSnapDone) == 0) {
         riding->CentreTurret();
-        break;
+        if (!riding->IsTurretOnTarget()) break;
       }
       SeatEnableAI(soldier);
       const char* clip = SeatClip();

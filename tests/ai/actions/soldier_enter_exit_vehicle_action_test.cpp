@@ -297,3 +297,50 @@ TEST_F(SoldierEnterExitVehicleActionTest, TheSavedShareReadsBackAndBadValuesAreR
 }
 
 }  // namespace
+
+namespace {
+
+// A change of seat inside the range's armoured vehicle, whose turret is
+// turned away: the get-in swings the turret back along the hull and then
+// goes on to its clip, though nothing marks the swing done on the vehicle.
+class SeatChangeInTurretVehicleTest : public SampleDeltaTeamTest {};
+
+TEST_F(SeatChangeInTurretVehicleTest, TheGetInGoesOnOnceTheTurretLiesAlongTheHull) {
+  StartUp();
+  EnterGame("range");
+  CAISoldier* soldier = AlphaMember(1);
+  ASSERT_NE(soldier, nullptr);
+  CGameObject* object = CWorldRegistry::Get().FindVehicle(CrcStringConst("apc"));
+  ASSERT_TRUE(object != nullptr && object->IsType(kTypeCVehicle));
+  auto* apc = static_cast<CVehicle*>(object);
+  ASSERT_TRUE(apc->HasTurretNode());
+  // The turret turned off the hull's axis.
+  const Vector3 side{apc->world.m[8], 0.0f, apc->world.m[10]};
+  apc->AimTurret(side);
+  for (int frame = 0; frame < 60 && apc->IsTurretTurning(); ++frame) Frame(33);
+  ASSERT_FALSE(apc->IsTurretTurning());
+  soldier->linked_object = apc;
+  constexpr uint32_t kDriverToGunner = 0x393F2CD2u;
+  ASSERT_EQ(Action::GetLocatorHash(kDriverToGunner), 0u);
+  CAISoldierEnterExitVehicleActionRequest request(soldier, CrcStringConst("apc"), kDriverToGunner, 0, 0, true, 0,
+                                                  0, false);
+  soldier->CancelActions(false, nullptr, false, 0, kFinishInterrupted);
+  const CAIActionHandle handle = Action::Queue(request);
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  auto* seat = static_cast<Action*>(CAIActionManager::Get().Find(handle));
+  ASSERT_NE(seat, nullptr);
+  bool waited_for_turret = false;
+  int frames = 0;
+  for (; frames < 300 && !seat->IsFinished() && seat->state != Action::kWaitToSit; ++frames) {
+    Frame(33);
+    if (seat->state == Action::kGetIn && apc->IsTurretTurning()) waited_for_turret = true;
+  }
+  EXPECT_TRUE(waited_for_turret) << LogText();
+  EXPECT_LT(frames, 300) << "the get-in stayed in state " << seat->state;
+  EXPECT_TRUE(apc->IsTurretOnTarget());
+  EXPECT_EQ(apc->vehicle_flags & CVehicle::kFlagSnapDone, 0u) << "nobody marks the swing done";
+  EXPECT_GE(Logged("state 4 -> 5"), 1u) << LogText();
+  soldier->linked_object = nullptr;
+}
+
+}  // namespace
