@@ -344,3 +344,42 @@ TEST_F(SeatChangeInTurretVehicleTest, TheGetInGoesOnOnceTheTurretLiesAlongTheHul
 }
 
 }  // namespace
+
+namespace {
+
+// The range's truck with its driver's seat taken: a soldier who drives it
+// gives the seat up as he gets out (the bed's gun body shown, the seat's
+// flag cleared); one who does not drive it leaves both as they are.
+class DriverSeatReleaseTest : public SampleDeltaTeamTest {};
+
+TEST_F(DriverSeatReleaseTest, OnlyTheDriverGivesUpTheSeatAsHeGetsOut) {
+  StartUp();
+  EnterGame("range");
+  CGameObject* object = CWorldRegistry::Get().FindVehicle(CrcStringConst("truck"));
+  ASSERT_TRUE(object != nullptr && object->IsType(kTypeCVehicle));
+  auto* truck = static_cast<CVehicle*>(object);
+  VornObject* gun = truck->FindPart(CrcStringConst("Gun_body"));
+  ASSERT_NE(gun, nullptr);
+  for (const bool drives : {false, true}) {
+    CAISoldier* soldier = AlphaMember(drives ? 2 : 1);
+    ASSERT_NE(soldier, nullptr);
+    gun->SetHidden(true);
+    truck->vehicle_flags |= CVehicle::kFlagDriverSeated;
+    soldier->linked_object = drives ? truck : nullptr;
+    CAISoldierEnterExitVehicleActionRequest request(soldier, CrcStringConst("truck"), CrcStringConst("LB_exit"), 0,
+                                                    0, false, 0, 0, false);
+    soldier->CancelActions(false, nullptr, false, 0, kFinishInterrupted);
+    const CAIActionHandle handle = Action::Queue(request);
+    soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+    auto* seat = static_cast<Action*>(CAIActionManager::Get().Find(handle));
+    ASSERT_NE(seat, nullptr);
+    for (int frame = 0; frame < 60 && !seat->IsFinished() && seat->state != Action::kWaitToStand; ++frame) Frame(33);
+    ASSERT_EQ(seat->state, Action::kWaitToStand) << drives << LogText();
+    EXPECT_EQ((truck->vehicle_flags & CVehicle::kFlagDriverSeated) == 0, drives) << drives;
+    EXPECT_EQ((gun->flags & VornObject::kFlagHidden) == 0, drives) << drives;
+    soldier->linked_object = nullptr;
+  }
+  EXPECT_EQ(Logged("gives up the driver's seat of"), 1u) << LogText();
+}
+
+}  // namespace
