@@ -5,7 +5,9 @@
 // the target to the step that queues the action.
 #include <cmath>
 
+#include "ai/actions/ai_action_manager.h"
 #include "ai/actions/ai_action_request.h"
+#include "ai/actions/soldier_activate_object_action.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
@@ -96,6 +98,25 @@ void CAIManager::PostOrderVoice(uint32_t event, const Vector3& point, uint32_t t
   LOG_DEBUG("ai", "move order: voice event %08X for team handle 0x%08X", event, team_handle);
 }
 
+namespace {
+
+// Whether the soldier runs an activate-object action (a special-action
+// target of the command cursor has just sent him to it).
+bool IsGoingToActivate(const CAISoldier* soldier) {
+  if (soldier == nullptr) return false;
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : soldier->List(list)) {
+      const CAIAction* action = CAIActionManager::Get().Find(handle);
+      uint32_t hash = 0;
+      if (action != nullptr && !action->IsFinished() && action->GetTypeHash(hash) == CAISoldierActivateObject::ClassHash())
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
   CAITeam* team = FindTeamByName(order.team);
   if (team == nullptr || team->IsIncapacitated()) return 3;
@@ -156,6 +177,13 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
                   scripted ? "takes the order over" : "takes nothing over");
       }
     }
+  }
+  // A target that sent the leading soldier to it keeps him on his way: the
+  // team's own move would cancel his walk before it began.
+  if (scripted && IsGoingToActivate(leading)) {
+    LOG_DEBUG("ai", "move order of team %08X: soldier %u goes to target %d, the team holds", team->name_hash,
+              leading->unique_id, cursor_zone);
+    return 3;
   }
   // A scripted zone whose mission entry is of kind 11 leaves the members'
   // fire-on-move flags alone.

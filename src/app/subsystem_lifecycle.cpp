@@ -44,6 +44,7 @@
 #include "ui/ui_manager.h"
 #include "world/cloth_flag_manager.h"
 #include "world/render_services.h"
+#include "world/switchable_light.h"
 #include "world/world_services.h"
 
 namespace {
@@ -188,6 +189,7 @@ void TeardownLevel() {
   CTuningOverlay::Get().ForgetVisible();
   // 12.-13.
   CWorldRegistry::Get().Clear();
+  CSwitchableLight::ResetList();
   EmptyNearShotList();
   CAirstrike::Get().ResetForLevel();
   CImpactManager::Get().Teardown();

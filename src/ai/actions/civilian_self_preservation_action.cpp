@@ -265,6 +265,9 @@ bool CAICivilianSelfPreservationAction::Update(float dt) {
           facing = AIHorizontalUnit(vec3::Sub(d, p));
           have_destination = true;
         }
+        LOG_DEBUG("ai", "civilian self-preservation: unit %u sees a projectile at (%.2f, %.2f, %.2f)%s",
+                  CSerializable::GetId(owner_unit), projectile_position.x, projectile_position.y,
+                  projectile_position.z, have_destination ? "" : ", no free place to run to");
       } else if (Draws().NextFloat() < 0.5f) {
         // 4.
         have_destination = FindEscapeSpot(threat_position, threat_direction, destination, facing);

@@ -29,7 +29,13 @@ void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTar
   soldier->ClearActions(true, nullptr, true, 0, kFinishInterrupted);
   CAISoldierActivateObjectRequest request(soldier, point.x, point.y, point.z, object->TargetId());
   const CAIActionHandle handle = CAISoldierActivateObject::Queue(request);
+  if (handle.IsNone()) {
+    LOG_WARN(logcat::kAI, "actor %u: no activate-object action for target %d", actor->unique_id, object->TargetId());
+    return;
+  }
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  LOG_DEBUG(logcat::kAI, "actor %u: queued CAISoldierActivateObject for target %d", actor->unique_id,
+            object->TargetId());
 }
 
 void PostSpecialActionVoiceEvent(CAIActor* soldier) {

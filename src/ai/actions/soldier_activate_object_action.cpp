@@ -29,7 +29,11 @@ bool CAISoldierActivateObject::Start() {
 }
 
 void CAISoldierActivateObject::OnFinish(int interrupted) {
-  if (interrupted != kFinishNormal) return;
+  if (interrupted != kFinishNormal) {
+    LOG_DEBUG("ai", "activate object: unit %u stops short of target %d (result %d)", CSerializable::GetId(owner_unit),
+              request_.script_id, interrupted);
+    return;
+  }
   CAIActor* soldier = GetOwnerSoldier();
   CCursorTargetOwner* object = FindObject(request_.script_id);
   if (soldier == nullptr || soldier->core == nullptr || object == nullptr) return;
