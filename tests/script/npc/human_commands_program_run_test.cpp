@@ -108,4 +108,19 @@ TEST(HumanCommandsProgramRunTest, HitsAndTheSweepOfThePlayersHostilesKillFromThe
   EXPECT_EQ(CountInLog(run.log, "script: kill feed:"), 0u);
 }
 
+// The mission's own waypoint moves on the program's path: the guard's path
+// walker sends him along his path and a gunner of the gate's encounter walks
+// to his post; each queued move is logged with the routine that built it.
+TEST(HumanCommandsProgramRunTest, TheMissionsWaypointMovesAreLoggedWithTheRoutineThatBuiltThem) {
+  const ProgramRun run = RunOutpostScript("mission_moves", "lose.txt", 1500);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "walks path",
+                                  "NPCMoveAlongPathPoints queues a path move for actor",
+                                  "move kind 0, 3 points",
+                                  "path walker",
+                                  "NPCMoveToPathPoint queues a path move for actor",
+                              });
+}
+
 }  // namespace
