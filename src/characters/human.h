@@ -452,6 +452,8 @@ class CHuman : public CAnimObject {
   // The name hash of the set the last scene or action clip came from.
   uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;
+  // The first record of the path list (null when empty).
+  const HumanPathRecord* PathHead() const { return path_head_; }
   // Appends a record of seven floats to the path list.
   void AppendPathRecord(const float values[7]);
   void ClearPathList();

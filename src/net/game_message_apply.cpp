@@ -439,6 +439,8 @@ void ApplyRecord(const uint8_t* record, uint32_t sender_id) {
       });
       break;
     case kMsgGameCommand:
+      // Only the host's blocks carry it here (the gate drops the others).
+      LOG_INFO("net", "game command %u from player %u", r.U32(1), sender_id);
       RunGameCommand(r.U32(1));
       break;
     case kMsgControlledUnitChange:
@@ -569,7 +571,10 @@ CGameMessageBlock GateGameMessageBlock(const CGameMessageBlock& block,
     position += size;
     if (kind == kMsgPlayersRemoved && wire::GetU32(record + 33) > kMaxPlayersRemoved) continue;
     if (context.network_game) {
-      if (IsHostOnlyKind(kind) && block.sender_id != context.host_id) continue;
+      if (IsHostOnlyKind(kind) && block.sender_id != context.host_id) {
+        LOG_WARN("net", "record of kind %d from player %u dropped: only the host sends it", kind, block.sender_id);
+        continue;
+      }
       if (IsKindNoConsoleSends(kind)) continue;
       if (RecordHasNonFiniteFloat(record, size)) continue;
       if (!SenderCommands(block.sender_id, record)) continue;

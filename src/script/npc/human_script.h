@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/containers/list.h"
 #include "script/npc/entity_script.h"
 
+class CCore;
 class CHuman;
 class CMountedWeapon;
 struct CWaypoint;
@@ -31,6 +33,13 @@ struct CPlacementRecord {
 };
 struct CShortPlacementRecord : CPlacementRecord {};
 struct CLongPlacementRecord : CPlacementRecord {};
+
+// A copy of one of a character's point records: two points and a word.
+struct CCharacterPoint {
+  Vector3 first{0.0f, 0.0f, 0.0f};
+  Vector3 second{0.0f, 0.0f, 0.0f};
+  uint32_t word = 0;
+};
 
 class CHumanScript : public CEntityScript {
  public:
@@ -249,6 +258,30 @@ class CHumanScript : public CEntityScript {
   // Hides the "dummy1" to "dummy4" children of the named world object; the
   // number hidden.
   static int HideDummies(uint32_t object_name);
+  // The primary target of this unit's threat list while it is current
+  // (timer 0.0, bit 0 clear) and its unit's actor has a script: true, with
+  // the target's position and that script's id; false, the outputs as they
+  // were, otherwise.
+  bool GetPrimaryTarget(Vector3& position, int32_t& script_id) const;
+  static bool GetPrimaryTargetById(int32_t id, Vector3& position, int32_t& script_id);
+  // A lethal hit on this unit's soldier from the attacking core with that
+  // core's current weapon; a null core, or one without an AI soldier, hits
+  // with no attacker or no weapon. `flag` is the hit's flag word.
+  void HitBy(const CCore* attacker, bool flag);
+  // The same from the unit of the attacker's script (no attacker and no
+  // weapon when the id names no script); the second form with the flag set.
+  void HitByScript(int32_t attacker_id, bool flag);
+  void HitByScriptAlways(int32_t attacker_id) { HitByScript(attacker_id, true); }
+  static void HitByScriptById(int32_t id, int32_t attacker_id, bool flag);
+  static void HitByScriptAlwaysById(int32_t id, int32_t attacker_id);
+  // Empties the list, then appends a copy of each of the script's
+  // character's point records (the word 0); true when the list then holds
+  // any.
+  static bool CopyCharacterPoints(const CHumanScript* script, CList<CCharacterPoint>& list);
+  // The debug sweep: every spawned AI soldier that is active, not out of
+  // action and hostile to the actor of the unit under the HUD's control
+  // dies. The number sent to their death.
+  static int KillHostilesOfPlayer();
 
   // --- By script id (an id that names no entity script: the value given). ---
   static void SetPositionById(int32_t id, const Vector3& point);

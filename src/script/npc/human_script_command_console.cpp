@@ -7,6 +7,7 @@
 // the level's named points; a unit argument is a script id or a unit name; a
 // team or object argument is a name. It prints the command's answer, then the
 // unit's actions and AI team.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -195,6 +196,42 @@ bool RunCommand(CHumanScript& script, const std::string& name, CommandArgs& args
   } else if (name == "LeaveTeam") {
     script.LeaveTeam();
     answer = "done";
+  } else if (name == "IsThreatFlag1Set") {
+    if (!args.Unit(other)) return false;
+    yes_no(script.IsThreatFlag1Set(other));
+  } else if (name == "GetPrimaryTarget") {
+    Vector3 at{0.0f, 0.0f, 0.0f};
+    int32_t target = -1;
+    yes_no(script.GetPrimaryTarget(at, target));
+    char line[96];
+    std::snprintf(line, sizeof line, " (unit script %d at %.2f, %.2f, %.2f)", target, static_cast<double>(at.x),
+                  static_cast<double>(at.y), static_cast<double>(at.z));
+    answer += line;
+  } else if (name == "HitByScript" || name == "HitByScriptAlways") {
+    int flag = 0;
+    if (!args.Unit(other) || !args.OptionalInt(flag)) return false;
+    if (name == "HitByScript")
+      script.HitByScript(other, flag != 0);
+    else
+      script.HitByScriptAlways(other);
+    answer = "done";
+  } else if (name == "ScriptIdOfTeamSlot") {
+    if (!args.Text(text) || !args.Int(value)) return false;
+    answer = std::to_string(CHumanScript::ScriptIdOfTeamSlot(CrcString(0, text.c_str()), value));
+  } else if (name == "AnySoldierInCone") {
+    Vector3 to{0.0f, 0.0f, 0.0f};
+    float cosine = 0.0f;
+    float radius = 0.0f;
+    if (!args.Point(to) || !args.Float(cosine) || !args.Float(radius)) return false;
+    yes_no(CHumanScript::AnySoldierInCone(script.GetPosition(), to, cosine, radius));
+  } else if (name == "CopyCharacterPoints") {
+    CList<CCharacterPoint> points;
+    yes_no(CHumanScript::CopyCharacterPoints(&script, points));
+    answer += " (" + std::to_string(points.Count()) + " points)";
+  } else if (name == "MoveToFacingAngle") {
+    float angle = 0.0f;
+    if (!args.Point(point) || !args.Float(angle)) return false;
+    yes_no(script.MoveToFacingAngle(point, angle, 0, 0));
   } else if (name == "HideDummies") {
     if (!args.Text(text)) return false;
     answer = std::to_string(CHumanScript::HideDummies(CrcString(0, text.c_str()))) + " hidden";
@@ -253,7 +290,16 @@ void RunScriptCommand(CConsole& console, uint32_t) {
   PrintUnit(console, *script);
 }
 
+// The debug sweep: every active hostile of the player's unit dies. Only
+// here: in a network game it would not travel to the other consoles.
+void RunKillHostiles(CConsole& console, uint32_t) {
+  console.Print("Script.KillHostilesOfPlayer: %d hostile soldiers killed", CHumanScript::KillHostilesOfPlayer());
+}
+
 [[maybe_unused]] const bool g_human_script_command_console_registered = [] {
+  CConsole::RegisterCommand("Script.KillHostilesOfPlayer",
+                            "kills every active soldier hostile to the unit under the HUD's control",
+                            CConsole::Get(), &RunKillHostiles);
   CConsole::RegisterCommand("Script.Command",
                             "runs a command of a unit's human script: Script.Command UNIT NAME [ARGS]",
                             CConsole::Get(), &RunScriptCommand);

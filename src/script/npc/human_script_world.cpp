@@ -1,7 +1,9 @@
 // The threat, team and world operations of the human script: threat-list
-// queries and edits between two units, AI team moves, the soldiers near a
-// line and the dummy parts of a world object.
+// queries and edits between two units, AI team moves, hits from one unit on
+// another, the soldiers near a line, the dummy parts of a world object, the
+// character's point records and the debug sweep of the player's enemies.
 #include <cmath>
+#include <vector>
 
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
@@ -9,11 +11,14 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "characters/human.h"
+#include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
 #include "render/scene_node.h"
 #include "script/npc/human_script.h"
 #include "world/core.h"
+#include "world/firing.h"
 #include "world/prop.h"
 #include "world/world_services.h"
 
@@ -183,4 +188,84 @@ int CHumanScript::HideDummies(uint32_t object_name) {
     }
   }
   return hidden;
+}
+
+bool CHumanScript::GetPrimaryTarget(Vector3& position, int32_t& script_id) const {
+  CAIActor* actor = GetActor();
+  const CAIThreatEntry* entry = actor != nullptr ? actor->threat_list.GetPrimaryTarget() : nullptr;
+  if (entry == nullptr || !TimerZero(*entry) || Bit0(*entry)) return false;
+  const CAIActor* target = entry->TargetActor();
+  const int32_t id = target != nullptr ? SendScriptUnitQueryEvent(target) : -1;
+  if (id < 0) return false;
+  position = entry->position;
+  script_id = id;
+  return true;
+}
+
+bool CHumanScript::GetPrimaryTargetById(int32_t id, Vector3& position, int32_t& script_id) {
+  const CHumanScript* script = HumanOf(id);
+  return script != nullptr && script->GetPrimaryTarget(position, script_id);
+}
+
+void CHumanScript::HitBy(const CCore* attacker, bool flag) {
+  CAISoldier* victim = SoldierOfScript(this);
+  if (victim == nullptr) return;
+  // No core: no attacker and no weapon. A core without an AI soldier hits
+  // with its unit and no weapon.
+  CAIActor* attacker_soldier = attacker != nullptr ? attacker->GetAISoldier() : nullptr;
+  CGameObject* attacker_unit = attacker_soldier != nullptr ? attacker_soldier->GetUnit() : nullptr;
+  if (attacker_unit == nullptr && attacker != nullptr) attacker_unit = attacker->GetHuman();
+  const auto* soldier = attacker_soldier != nullptr ? static_cast<const CAISoldier*>(attacker_soldier->AsSoldier())
+                                                    : nullptr;
+  const CSoldier* character = soldier != nullptr ? soldier->SoldierCharacter() : nullptr;
+  CWeapon* weapon = character != nullptr ? character->Weapon() : nullptr;
+  LOG_DEBUG(logcat::kScript, "HitBy: unit script %d hit by %08X%s", ScriptId(),
+            attacker != nullptr ? attacker->entity_id : 0u, weapon != nullptr ? " with its weapon" : "");
+  ApplyImpactDamage(victim, attacker_unit, weapon, flag ? 1u : 0u, nullptr, 0);
+}
+
+void CHumanScript::HitByScript(int32_t attacker_id, bool flag) {
+  const CEntityScript* attacker = SendUnitQueryEvent(attacker_id);
+  const CAIActor* actor = attacker != nullptr ? attacker->GetActor() : nullptr;
+  HitBy(actor != nullptr ? CCoreRegistry::FindByActor(actor) : nullptr, flag);
+}
+
+void CHumanScript::HitByScriptById(int32_t id, int32_t attacker_id, bool flag) {
+  if (CHumanScript* script = HumanOf(id)) script->HitByScript(attacker_id, flag);
+}
+
+void CHumanScript::HitByScriptAlwaysById(int32_t id, int32_t attacker_id) {
+  if (CHumanScript* script = HumanOf(id)) script->HitByScriptAlways(attacker_id);
+}
+
+bool CHumanScript::CopyCharacterPoints(const CHumanScript* script, CList<CCharacterPoint>& list) {
+  list.Clear();
+  const CHuman* character = script != nullptr ? script->Character() : nullptr;
+  if (character == nullptr) return false;
+  for (const HumanPathRecord* record = character->PathHead(); record != nullptr; record = record->next) {
+    CCharacterPoint point;
+    point.first = Vector3{record->values[0], record->values[1], record->values[2]};
+    point.second = Vector3{record->values[3], record->values[4], record->values[5]};
+    point.word = 0;
+    list.PushBack(point);
+  }
+  return !list.IsEmpty();
+}
+
+int CHumanScript::KillHostilesOfPlayer() {
+  const CCore* player = CHUDController::Get().ControlledUnit();
+  const CAIActor* player_actor = player != nullptr ? player->GetAIActor() : nullptr;
+  if (player_actor == nullptr) return 0;
+  // The list changes while the soldiers die: a copy is walked.
+  const std::vector<CAIActor*> units = CSpawnManager::Get().live_actors;
+  int killed = 0;
+  for (CAIActor* actor : units) {
+    auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+    if (soldier == nullptr || soldier->IsIncapacitated() || !soldier->IsActive()) continue;
+    if (!player_actor->IsHostileTo(soldier)) continue;
+    soldier->SetHealthState(4, nullptr, true, 7);
+    ++killed;
+  }
+  LOG_INFO(logcat::kScript, "KillHostilesOfPlayer: %d hostile soldiers sent to their death", killed);
+  return killed;
 }

@@ -24,9 +24,10 @@ Vector3 Facing(const Vector3& own_direction, float facing) {
   return DirectionOfAngle(facing);
 }
 
-// Queues the path action on the soldier's own channel.
+// Queues the path action on the soldier's own channel, logged with the
+// routine that built it.
 bool QueuePath(CAIActor* soldier, const Vector3& destination, const Vector3& facing, int32_t run_type,
-               const CList<Vector3>* waypoints) {
+               const CList<Vector3>* waypoints, const char* command) {
   CAISoldierPathActionRequest request(soldier, destination, facing, run_type, -1, 0, nullptr, waypoints, 0, 0, 0,
                                       waypoints != nullptr ? 1 : 0, 0, 0, nullptr, 0.0f);
   const CAIActionHandle handle = CAISoldierPathAction::Queue(request);
@@ -35,6 +36,9 @@ bool QueuePath(CAIActor* soldier, const Vector3& destination, const Vector3& fac
     return false;
   }
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  LOG_DEBUG(logcat::kScript, "%s queues a path move for actor %u to (%.2f, %.2f, %.2f), move kind %d, %d points",
+            command, soldier->unique_id, static_cast<double>(destination.x), static_cast<double>(destination.y),
+            static_cast<double>(destination.z), run_type, waypoints != nullptr ? waypoints->Count() : 1);
   return true;
 }
 
@@ -44,9 +48,12 @@ bool NPCMoveToPathPoint(const NPCMovePoint& point, CEntityScript* script, float 
                         int32_t option) {
   CAIActor* soldier = SoldierOf(script);
   if (soldier == nullptr) return false;
-  if (!QueuePath(soldier, point.position, Facing(point.direction, facing), run_type, nullptr)) return false;
+  if (!QueuePath(soldier, point.position, Facing(point.direction, facing), run_type, nullptr, "NPCMoveToPathPoint"))
+    return false;
   // The rush with the weapon up fires at what it meets on the way.
-  if (option == 1) QueueScriptFire(soldier, soldier->GetPosition(), point.position, ScriptFireForm::kPoint, -1);
+  if (option == 1)
+    QueueScriptFire(soldier, soldier->GetPosition(), point.position, ScriptFireForm::kPoint, -1, false, false,
+                    "NPCMoveToPathPoint");
   return true;
 }
 
@@ -57,9 +64,11 @@ bool NPCMoveAlongPathPoints(const CWaypointPath& path, int32_t first, CEntityScr
   CList<Vector3> points;
   for (int32_t i = first; i < path.WaypointCount(); ++i) points.PushBack(path.waypoints[static_cast<size_t>(i)].position);
   const CWaypoint& last = path.waypoints.back();
-  if (!QueuePath(soldier, last.position, Facing(last.direction, facing), run_type, &points)) return false;
+  if (!QueuePath(soldier, last.position, Facing(last.direction, facing), run_type, &points, "NPCMoveAlongPathPoints"))
+    return false;
   if (option == 1 && run_type == 12)
-    QueueScriptFire(soldier, soldier->GetPosition(), last.position, ScriptFireForm::kPoint, -1);
+    QueueScriptFire(soldier, soldier->GetPosition(), last.position, ScriptFireForm::kPoint, -1, false, false,
+                    "NPCMoveAlongPathPoints");
   return true;
 }
 
@@ -70,26 +79,26 @@ bool NPCFireFindCover(CEntityScript* script, const Vector3& at, int32_t shot_lim
 
 bool NPCFireCorner(CEntityScript* script, const Vector3& at, int32_t shot_limit) {
   CAIActor* soldier = SoldierOf(script);
-  return soldier != nullptr &&
-         QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kCorner, shot_limit);
+  return soldier != nullptr && QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kCorner, shot_limit,
+                                               false, false, "NPCFireCorner");
 }
 
 bool NPCFireLowCover(CEntityScript* script, const Vector3& at, int32_t shot_limit) {
   CAIActor* soldier = SoldierOf(script);
-  return soldier != nullptr &&
-         QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kLowCover, shot_limit);
+  return soldier != nullptr && QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kLowCover, shot_limit,
+                                               false, false, "NPCFireLowCover");
 }
 
 bool NPCFireSuppress(CEntityScript* script, const Vector3& at, int32_t shot_limit) {
   CAIActor* soldier = SoldierOf(script);
-  return soldier != nullptr &&
-         QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kSuppress, shot_limit);
+  return soldier != nullptr && QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kSuppress, shot_limit,
+                                               false, false, "NPCFireSuppress");
 }
 
 bool NPCFirePoint(CEntityScript* script, const Vector3& at, int32_t shot_limit) {
   CAIActor* soldier = SoldierOf(script);
-  return soldier != nullptr &&
-         QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kPoint, shot_limit);
+  return soldier != nullptr && QueueScriptFire(soldier, soldier->GetPosition(), at, ScriptFireForm::kPoint, shot_limit,
+                                               false, false, "NPCFirePoint");
 }
 
 bool NPCPlayAnimation(CEntityScript* script, const char* clip, int32_t pose, bool stop_first) {

@@ -10,11 +10,13 @@
 #include "core/serial/bit_stream.h"
 #include "effects/impacts/impact_manager.h"
 #include "hud/hud_controller.h"
+#include "rules/faction_manager.h"
 #include "script/box_trigger.h"
 #include "script/level_triggers.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "script/trigger.h"
+#include "world/core.h"
 
 namespace {
 
@@ -162,8 +164,9 @@ void CSavePointManager::Draw() {
     pulse_time = 0.0f;
     return;
   }
-  // Only while the HUD has a unit of the player's side to show them to.
-  if (CHUDController::Get().ControlledUnit() == nullptr) return;
+  // Only while the HUD shows a unit of the local player's faction.
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  if (unit == nullptr || unit->GetFaction() != GetLocalPlayerFactionHash()) return;
   for (const SavePoint& point : save_points_) {
     if (point.active == 0) continue;
     const CLevelBoxRecord* area = AreaOf(point);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
@@ -214,7 +215,105 @@ TEST_F(HumanActionsTest, TheDummyChildrenAreNamedByTheseHashes) {
   EXPECT_EQ(CHumanScript::HideDummies(CrcStringConst("no_object")), 0);
 }
 
+TEST_F(HumanActionsTest, TheCharacterPointsAreCopiedWithTheirWordCleared) {
+  CList<CCharacterPoint> points;
+  // The list is emptied first, and a character without records gives none.
+  points.PushBack(CCharacterPoint{{9.0f, 9.0f, 9.0f}, {9.0f, 9.0f, 9.0f}, 7});
+  EXPECT_FALSE(CHumanScript::CopyCharacterPoints(script_, points));
+  EXPECT_EQ(points.Count(), 0);
+  const float first[7] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 77.0f};
+  const float second[7] = {-1.0f, 0.5f, 8.0f, 0.0f, 0.0f, 1.0f, 3.0f};
+  character_->AppendPathRecord(first);
+  character_->AppendPathRecord(second);
+  points.PushBack(CCharacterPoint{});
+  EXPECT_TRUE(CHumanScript::CopyCharacterPoints(script_, points));
+  ASSERT_EQ(points.Count(), 2);
+  const float* sources[] = {first, second};
+  int i = 0;
+  for (const CCharacterPoint& point : points) {
+    const float* values = sources[i++];
+    EXPECT_EQ(point.first.x, values[0]);
+    EXPECT_EQ(point.first.y, values[1]);
+    EXPECT_EQ(point.first.z, values[2]);
+    EXPECT_EQ(point.second.x, values[3]);
+    EXPECT_EQ(point.second.y, values[4]);
+    EXPECT_EQ(point.second.z, values[5]);
+    EXPECT_EQ(point.word, 0u);
+  }
+  EXPECT_FALSE(CHumanScript::CopyCharacterPoints(nullptr, points));
+  EXPECT_EQ(points.Count(), 0);
+  character_->ClearPathList();
+}
+
 class HumanThreatsTest : public UnitScriptTest {};
+
+TEST_F(HumanThreatsTest, ThePrimaryTargetIsAnsweredOnlyWhileItIsCurrent) {
+  CCore* a = AddUnit("unit_a");
+  CCore* b = AddUnit("unit_b");
+  auto* script_a = dynamic_cast<CHumanScript*>(a->GetScript());
+  ASSERT_NE(script_a, nullptr);
+  const int32_t id_a = script_a->ScriptId();
+  const int32_t id_b = b->GetScript()->ScriptId();
+  Vector3 at{-7.0f, -7.0f, -7.0f};
+  int32_t target = -7;
+  // No threat yet: the outputs stay.
+  EXPECT_FALSE(script_a->GetPrimaryTarget(at, target));
+  EXPECT_EQ(target, -7);
+  ASSERT_TRUE(script_a->AddThreat(id_b));
+  CAIThreatEntry* entry = a->GetAIActor()->threat_list.FindEntryForActor(b->GetAIActor());
+  ASSERT_NE(entry, nullptr);
+  entry->position = Vector3{3.0f, 0.0f, 4.0f};
+  struct Case {
+    float timer;
+    uint32_t bits;
+    bool answered;
+  };
+  for (const Case& c : {Case{0.0f, 0u, true}, Case{1.5f, 0u, false}, Case{0.0f, 1u, false}}) {
+    entry->lost_timer = c.timer;
+    entry->flags = (entry->flags & ~1u) | c.bits;
+    at = Vector3{-7.0f, -7.0f, -7.0f};
+    target = -7;
+    EXPECT_EQ(CHumanScript::GetPrimaryTargetById(id_a, at, target), c.answered) << c.timer << " " << c.bits;
+    EXPECT_EQ(target, c.answered ? id_b : -7);
+    EXPECT_EQ(at.x, c.answered ? 3.0f : -7.0f);
+    EXPECT_EQ(at.z, c.answered ? 4.0f : -7.0f);
+  }
+  EXPECT_FALSE(CHumanScript::GetPrimaryTargetById(9999, at, target));
+}
+
+TEST_F(HumanThreatsTest, AHitNamesItsAttackerAndANullAttackerHitsAsNobody) {
+  CCore* victim_core = AddUnit("victim");
+  CCore* attacker_core = AddUnit("attacker");
+  auto* victim = dynamic_cast<CHumanScript*>(victim_core->GetScript());
+  ASSERT_NE(victim, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(victim_core->GetAIActor()->AsSoldier());
+  ASSERT_NE(soldier, nullptr);
+  // The victim takes lethal hits.
+  soldier->flag_b |= 0x2u;
+  const uint32_t attacker_unit = CSerializable::GetId(attacker_core->GetAIActor()->GetUnit());
+  struct Case {
+    const char* form;
+    uint32_t attacker;
+  };
+  for (const Case& c : {Case{"HitBy (no core)", 0u}, Case{"HitByScript", attacker_unit},
+                        Case{"HitByScriptAlwaysById", attacker_unit}, Case{"HitByScript (no script)", 0u}}) {
+    soldier->pending_health_timer = 0.0f;
+    soldier->pending_attacker_id = 0xFFFFu;
+    const std::string form = c.form;
+    if (form == "HitBy (no core)") victim->HitBy(nullptr, false);
+    if (form == "HitByScript") victim->HitByScript(attacker_core->GetScript()->ScriptId(), false);
+    if (form == "HitByScriptAlwaysById")
+      CHumanScript::HitByScriptAlwaysById(victim->ScriptId(), attacker_core->GetScript()->ScriptId());
+    if (form == "HitByScript (no script)") victim->HitByScript(9999, true);
+    EXPECT_TRUE(soldier->HasPendingHealthChange()) << c.form;
+    EXPECT_EQ(soldier->pending_attacker_id, c.attacker) << c.form;
+  }
+  // An id that names no unit script hits nobody.
+  soldier->pending_health_timer = 0.0f;
+  CHumanScript::HitByScriptById(9999, attacker_core->GetScript()->ScriptId(), false);
+  EXPECT_FALSE(soldier->HasPendingHealthChange());
+  soldier->pending_health_timer = 0.0f;
+}
 
 TEST_F(HumanThreatsTest, AThreatIsAddedOnceAndItsFlagsAnswerTheQueries) {
   CCore* a = AddUnit("unit_a");

@@ -3,7 +3,8 @@
 // from the gun emplacement once he is placed on it, and a garrison soldier
 // joins Bravo's AI team and leaves it again; each command's request shows
 // in the log with the command that built it, and the save points are listed
-// and cycled.
+// and cycled. A second run hits a unit from another's script and sweeps the
+// player's hostiles.
 #include <cstdio>
 #include <string>
 
@@ -62,6 +63,64 @@ TEST(HumanCommandsProgramRunTest, ConsoleCommandsQueueTheUnitsActionsAndMoveThem
   ASSERT_NE(left, std::string::npos);
   const size_t line_end = run.log.find('\n', run.log.find("holds", left));
   EXPECT_EQ(run.log.substr(left, line_end - left).find(bravo), std::string::npos);
+}
+
+// The hits, the target query, the point copies and the debug sweep from the
+// console: the garrison soldier hit by the guard dies with the guard as his
+// killer (the kill feed is asked, but a game of one console shows no kill
+// line); the sweep then kills every hostile of the player's unit still
+// standing, and a second sweep finds none.
+TEST(HumanCommandsProgramRunTest, HitsAndTheSweepOfThePlayersHostilesKillFromTheConsole) {
+  ProgramRunSetup setup;
+  setup.frames = 360;
+  setup.launch_command = "outpost";
+  setup.consoles = {"100:Script.Command enemy_1 GetPrimaryTarget",
+                    "120:Script.Command garrison_1 HitByScript enemy_1",
+                    "200:Script.Command enemy_1 CopyCharacterPoints",
+                    "220:Script.Command enemy_1 IsThreatFlag1Set garrison_1",
+                    "300:Script.KillHostilesOfPlayer",
+                    "330:Script.KillHostilesOfPlayer",
+                    "340:SavePoint.List"};
+  const ProgramRun run = RunGame("human_hits", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "Script.Command enemy_1 GetPrimaryTarget: false (unit script -1",
+                                  "HitBy: unit script",
+                                  "with its weapon",
+                                  "Script.Command garrison_1 HitByScript: done",
+                                  "health 0 -> 4 (cause 0)",
+                                  "health: kill feed",
+                                  "Script.Command enemy_1 CopyCharacterPoints: false (0 points)",
+                                  "Script.Command enemy_1 IsThreatFlag1Set: false",
+                                  "Script.KillHostilesOfPlayer",
+                                  "health 0 -> 4 (cause 7)",
+                                  "Script.KillHostilesOfPlayer: 0 hostile soldiers killed",
+                                  // The unit under the HUD is of the local
+                                  // player's faction: the yard's ring shows.
+                                  "1 rings drawn in the last frame",
+                              });
+  // The first sweep found the guard and the others standing.
+  const size_t sweep = run.log.find("Script.KillHostilesOfPlayer: ");
+  ASSERT_NE(sweep, std::string::npos);
+  EXPECT_NE(run.log.compare(sweep, 30, "Script.KillHostilesOfPlayer: 0"), 0) << run.log.substr(sweep, 60);
+  EXPECT_GE(CountInLog(run.log, "health 0 -> 4 (cause 7)"), 1u);
+  // One console: the kill lines stay off the screen.
+  EXPECT_EQ(CountInLog(run.log, "script: kill feed:"), 0u);
+}
+
+// The mission's own waypoint moves on the program's path: the guard's path
+// walker sends him along his path and a gunner of the gate's encounter walks
+// to his post; each queued move is logged with the routine that built it.
+TEST(HumanCommandsProgramRunTest, TheMissionsWaypointMovesAreLoggedWithTheRoutineThatBuiltThem) {
+  const ProgramRun run = RunOutpostScript("mission_moves", "lose.txt", 1500);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "walks path",
+                                  "NPCMoveAlongPathPoints queues a path move for actor",
+                                  "move kind 0, 3 points",
+                                  "path walker",
+                                  "NPCMoveToPathPoint queues a path move for actor",
+                              });
 }
 
 }  // namespace
