@@ -12,7 +12,6 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
-#include "ai/free_positions.h"
 #include "characters/animation/anim_command.h"
 #include "characters/civilian.h"
 #include "characters/human.h"
@@ -127,9 +126,10 @@ void CCivilianScript::Wander(CCivIdle& group) {
     if (soldier != nullptr) {
       if (const CAISquad* squad = soldier->GetReservingSquad()) CAITeam::CollectReservedPositions(squad, reserved);
     }
-    const bool free = soldier != nullptr && AIIsPositionFree(soldier->GetPosition(), soldier, m_state.point, false,
-                                                             nullptr, &reserved, clearance, true, true, false, spacing,
-                                                             false);
+    // A free place within the line spacing of the candidate (on rings of
+    // the snap distance), clear of the team's reserved places.
+    const bool free = soldier != nullptr &&
+                      CAISoldier::FindFreePositionOnRings(m_state.point, spacing, clearance, &reserved, soldier);
     if (free) {
       GiveAction(QueuePath(m_state.point, facing, run ? 1 : 0, 0));
       break;
