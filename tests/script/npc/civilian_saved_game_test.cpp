@@ -1,6 +1,6 @@
 // The villagers' day on "outpost" saved as the player saves the game and
-// started again from that saved game: saved while two villagers talk, and
-// saved while they run from a burst, the resumed run gives the same values
+// started again from that saved game: saved while the villager runs from a
+// burst, away from his idle group, the resumed run gives the same values
 // the consoles compare, frame for frame, as the run that went on.
 #include <gtest/gtest.h>
 
@@ -37,19 +37,10 @@ class CivilianSavedGameTest : public SavedGameResumeTest<SampleLevelLogTest> {
   }
 };
 
-TEST_F(CivilianSavedGameTest, ATalkSavedAndResumedGoesOnAsTheUnsavedRun) {
-  ASSERT_TRUE(EnterTheVillagersDay()) << LogText();
-  ASSERT_TRUE(RunUntil(kCivConverse, 300)) << LogText();
-  for (int frame = 0; frame < 30; ++frame) Frame(33);
-  ASSERT_EQ(VillagerState(), kCivConverse);
-  SaveAndResumeInStep("outpost", 90, [] { EXPECT_EQ(VillagerState(), kCivConverse); });
-  ReturnToShell();
-  Quit();
-}
-
 TEST_F(CivilianSavedGameTest, AFlightSavedAndResumedGoesOnAsTheUnsavedRun) {
   ASSERT_TRUE(EnterTheVillagersDay()) << LogText();
-  ASSERT_TRUE(RunUntil(kCivConverse, 300)) << LogText();
+  ASSERT_TRUE(RunUntil(kCivGroupIdle, 300)) << LogText();
+  for (int frame = 0; frame < 60; ++frame) Frame(33);
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire garrison_2 enemy_1"));
   ASSERT_TRUE(RunUntil(kCivFlee, 60)) << LogText();
   for (int frame = 0; frame < 10; ++frame) Frame(33);

@@ -1,7 +1,7 @@
 // The program's own run of "outpost" with a pad that nobody touches: the
-// scripted villagers spawn where the level placed them and idle (the
+// scripted villager spawns where the level placed him and idles (the
 // script-less bystander gets none); a burst that a garrison soldier fires
-// from the console within earshot makes the villager take the self-preservation
+// from the console within earshot makes him take the self-preservation
 // action; the console lists the civilians and puts him back to idle.
 #include <cstdio>
 #include <string>
@@ -37,7 +37,7 @@ TEST(CiviliansProgramRunTest, TheVillagerIdlesReactsToABurstNearbyAndIsListedAnd
                                   "state Game entered",
                                   idle.c_str(),
                                   listed_idle.c_str(),
-                                  "3 civilian scripts",
+                                  "1 civilian scripts",
                                   heard.c_str(),
                                   reacts.c_str(),
                                   listed_reacting.c_str(),
