@@ -265,6 +265,11 @@ const CGroupManager::Group* CCivIdle::FindUnitGroup() const {
   return encounter != nullptr ? CGroupManager::Get().FindGroup(encounter->Group()) : nullptr;
 }
 
+const CGroupManager::Group* CCivIdle::FindConversationPartner() const {
+  if (const CGroupManager::Group* group = FindUnitGroup()) return group;
+  return CGroupManager::Get().FindGroup(UnitName());
+}
+
 bool CCivIdle::PickEncounterPathStart(Vector3& point, Vector3& direction) const {
   const auto* encounter = dynamic_cast<const CCreateSpawnEncounter*>(CScriptManager::Get().FindScriptByName(UnitName()));
   if (encounter == nullptr || encounter->Nodes().IsEmpty()) return false;

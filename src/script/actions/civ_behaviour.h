@@ -125,6 +125,9 @@ struct CCivConversationGroup {
   CCinematicHandle event;
 };
 
+// The civilian script's name for a conversation group.
+using CCivConversationRecord = CCivConversationGroup;
+
 // A civilian waiting to come back where it was taken out.
 struct CCivRespawnRecord {
   CCore* unit = nullptr;
@@ -171,6 +174,8 @@ class CCivIdle : public CCivBehavior {
   // A random point of the idle path (run drawn against "RunWalk"), else the
   // single idle point; false without either.
   bool PickIdlePoint(Vector3& point, Vector3& direction, bool& run);
+  // The civilian script's name for the same pick.
+  bool PickWanderPoint(Vector3& point, Vector3& direction, bool& run) { return PickIdlePoint(point, direction, run); }
   // The first hide point with a free standing spot near it (the spot goes
   // to `free_spot`); false when none has one.
   bool PickHidePoint(CCivilianScript* civilian, Vector3& point, Vector3& direction, Vector3& free_spot);
@@ -184,6 +189,10 @@ class CCivIdle : public CCivBehavior {
   CCivConversationGroup* StartConversation(CCore* civilian);
   CCivConversationGroup* FindConversationGroup(const CCore* civilian);
   void LeaveConversation(CCore* civilian);
+  CCivConversationRecord* FindConversation(const CCore* civilian) { return FindConversationGroup(civilian); }
+  // The script group whose members a civilian of this group may talk to:
+  // the unit name's spawn-encounter group, else the group of that name.
+  const CGroupManager::Group* FindConversationPartner() const;
   const std::vector<CCivConversationGroup*>& ConversationGroups() const { return groups_; }
 
   // Respawn records (only with "Respawn").

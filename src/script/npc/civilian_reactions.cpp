@@ -259,6 +259,7 @@ void CCivilianScript::LeaveArea(const Vector3* point, const Vector3& direction) 
 }
 
 void CCivilianScript::WaitForCalm() {
+  LOG_INFO(logcat::kScript, "civilian %08X waits until nobody is within %.1f", NameHash(), kCalmRadius);
   Cancel(kOnIdleBehaviorCallback);
   ScheduleCallback(kOnCalmDownCallback,
                    CTrigger(MakeNotExpression(CProximityTrigger::CreateForCore(Core(), kCalmRadius,

@@ -189,16 +189,24 @@ void CCivilianScript::LeaveState() {
       Cancel(kOnHidingCallback);
       Cancel(kOnIdleBehaviorCallback);
       break;
-    case kCivConverse:
+    case kCivConverse: {
       Cancel(kOnSpeakCallback);
       Cancel(kOnIdleBehaviorCallback);
+      CCivIdle* group = m_state.behavior != nullptr ? m_state.behavior->AsCivIdle() : nullptr;
+      if (group != nullptr && group->FindConversation(Core()) != nullptr) {
+        PlayStandingIdle();
+        group->LeaveConversation(Core());
+        LOG_INFO(logcat::kScript, "civilian %08X leaves the conversation", NameHash());
+      }
       break;
+    }
     case kCivCellPhone:
       Cancel(kOnStartCellCallback);
       Cancel(kOnStartCell2Callback);
       Cancel(kOnIdleCellCallback);
       Cancel(kOnIdleCell2Callback);
       Cancel(kOnIdleBehaviorCallback);
+      PlayStandingIdle();
       if (CCinematicHandle::IsValid(m_sharedEvent)) CCinematicHandle::Release(m_sharedEvent);
       m_sharedEvent.id = -1;
       break;
@@ -520,38 +528,6 @@ bool CCivilianScript::OnMoveDone() {
 bool CCivilianScript::OnDown() {
   EnterDown(m_state);
   return false;
-}
-
-bool CCivilianScript::OnIdleBehavior() {
-  // The idle group's step: back to group idle when a reaction left it.
-  if (m_state.state != kCivGroupIdle && IsBehaviourHeldState(m_state.state) && m_state.behavior != nullptr) {
-    CCivilianStateRecord record = RecordOf(kCivGroupIdle);
-    record.behavior = m_state.behavior;
-    EnterGroupIdle(record);
-    return false;
-  }
-  ArmEmotionWatch();
-  if (CCivIdle* group = IdleGroup(); group != nullptr && m_state.state == kCivGroupIdle) TakeUpIdleActivity(*group);
-  return false;
-}
-
-void CCivilianScript::TakeUpIdleActivity(CCivIdle& group) {
-  CCore* core = Core();
-  group.LeaveConversation(core);
-  const int32_t activity = group.ChooseIdleActivity();
-  LOG_INFO(logcat::kScript, "civilian %08X: idle activity %d", NameHash(), activity);
-  if (activity == CCivIdle::kWalk) {
-    Vector3 point;
-    Vector3 direction;
-    bool run = false;
-    if (group.PickIdlePoint(point, direction, run)) {
-      const CAIActionHandle handle = QueuePath(point, direction, run ? 1 : 0, 0);
-      if (HandOver(handle, kOnIdleBehaviorCallback, 0.0f)) return;
-    }
-  } else if (activity == CCivIdle::kConverse) {
-    group.StartConversation(core);
-  }
-  ScheduleCallback(kOnIdleBehaviorCallback, CTimerTrigger::Create(kIdleActivitySeconds, false, false, false), 0.0f);
 }
 
 // --- Saved state ---

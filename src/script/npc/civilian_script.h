@@ -74,8 +74,19 @@ class CCivilianScript : public CGroupMemberScript {
   static constexpr float kNearDownedRadius = 15.0f;
   static constexpr float kMoveAwayReturnSeconds = 8.0f;
   static constexpr int kOwnChannel = 99;
-  // Between two activities chosen in an idle group.
-  static constexpr float kIdleActivitySeconds = 6.0f;
+  // The idle group's step: wander tries, the stand and conversation waits,
+  // the phone call's first loop.
+  static constexpr int kWanderTries = 5;
+  static constexpr float kStandSeconds = 3.0f;
+  static constexpr float kConversationRadius = 4.0f;
+  static constexpr float kConversationSeconds = 30.0f;
+  static constexpr float kSpeakSeconds = 1.8f;
+  static constexpr float kConversationGap = 2.0f;
+  static constexpr float kFirstCellLoopSeconds = 2.0f;
+  static constexpr float kCallSeconds = 15.0f;
+  // The seven conversation gestures, drawn from in this order.
+  static constexpr int kGestureCount = 7;
+  static const char* const kGestures[kGestureCount];
 
   CCivilianScript();
   // The triggers go (last declared first), the shared event loses this
@@ -126,6 +137,9 @@ class CCivilianScript : public CGroupMemberScript {
   // Hands the civilian to a behaviour (null gives it back); false when
   // nothing was done.
   bool HandleReaction(CCivBehavior* behavior);
+  // Another civilian of an idle group in group idle (or one of its
+  // activities) turns to the partner's new conversation.
+  static void PullIntoConversation(CCivilianScript* other, CCore* partner);
   // What a behaviour does for each civilian when it lets them go.
   void ReleaseBehavior(CCivBehavior* behavior);
   virtual void SetAttitude(int32_t attitude);
@@ -140,6 +154,12 @@ class CCivilianScript : public CGroupMemberScript {
   // point without one) and leaves the world.
   void LeaveArea(const Vector3* point, const Vector3& direction);
 
+  // The idle step's wander (up to five free-place tries of the group's
+  // point, the next one drawn around the first) and its stand (a partner
+  // looked for, the next step after 3 s).
+  void Wander(CCivIdle& group);
+  void Stand(CCivIdle& group);
+
   // --- Entry operations ---
   virtual void EnterNone(const CCivilianStateRecord& record);
   virtual void EnterInactive(const CCivilianStateRecord& record);
@@ -150,6 +170,11 @@ class CCivilianScript : public CGroupMemberScript {
   virtual void EnterFlee(const CCivilianStateRecord& record);
   virtual void EnterDown(const CCivilianStateRecord& record);
   virtual void EnterGrenadeWait(const CCivilianStateRecord& record);
+  // State 7: joins or starts the conversation with the record's partner
+  // (its core), under the record's behaviour.
+  virtual void EnterConverse(const CCivilianStateRecord& record);
+  // State 8: a phone call on one of the two call events.
+  virtual void EnterCellPhone(const CCivilianStateRecord& record);
   virtual void EnterSelfPreservation(const CCivilianStateRecord& record);
   virtual void EnterMoveAway(const CCivilianStateRecord& record);
   virtual void EnterMove(const CCivilianStateRecord& record);
@@ -180,14 +205,14 @@ class CCivilianScript : public CGroupMemberScript {
   virtual bool OnMove();
   virtual bool OnFace();
   virtual bool OnAnim();
-  // Registered for the idle group's conversations and phone calls; each
-  // ends at once until the idle group's step leads there.
-  virtual bool OnConverse() { return false; }
-  virtual bool OnSpeak() { return false; }
-  virtual bool OnStartCell() { return false; }
-  virtual bool OnStartCell2() { return false; }
-  virtual bool OnIdleCell() { return false; }
-  virtual bool OnIdleCell2() { return false; }
+  // The idle group's conversations (Civilian idle-group file).
+  virtual bool OnConverse();
+  virtual bool OnSpeak();
+  // The phone call: the start sequences and the call's loops.
+  virtual bool OnStartCell();
+  virtual bool OnStartCell2();
+  virtual bool OnIdleCell();
+  virtual bool OnIdleCell2();
 
   // --- The watches ---
   void SetEmotions(bool on);
@@ -233,9 +258,15 @@ class CCivilianScript : public CGroupMemberScript {
   void JoinBehavior(CCivBehavior* behavior);
   // The calm-down wait of states 5 and 6.
   void WaitForCalm();
-  // In group idle: the activity the idle group chooses (a walk to one of its
-  // points, a conversation, a call, or standing), then the next choice.
-  void TakeUpIdleActivity(CCivIdle& group);
+  // Only hands a queued action to the actor on its own channel.
+  void GiveAction(const CAIActionHandle& handle);
+  // Plays the clip on the character for the shared event (the anchor);
+  // `hold` (a loop, null: the pose's idle) takes over when it ends. The
+  // clip's length goes to `duration` (0.0 without a clip). False when the
+  // character or the clip is missing.
+  bool PlaySceneClip(const char* clip, const char* hold, float* duration);
+  // Back to the standing idle ("IDLE_STD").
+  void PlayStandingIdle();
 
   CAIActionHandle m_action;
   uint8_t m_bSuspended = 1;
