@@ -19,11 +19,14 @@
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
 #include "sample_program.h"
+#include "script/manual_trigger.h"
+#include "script/script_manager.h"
 #include "world/world_services.h"
 
 namespace {
 
 using bench_support::EnterOutpost;
+using bench_support::SampleDrives;
 using bench_support::SampleProgram;
 
 constexpr uint32_t kCasevacBenchAlpha = CrcStringConst("Alpha");
@@ -103,5 +106,36 @@ void BM_AITeamCasevacPlanFormation(benchmark::State& state) {
   benchmark::DoNotOptimize(planned);
 }
 BENCHMARK(BM_AITeamCasevacPlanFormation);
+
+// The HUD's draw of the casualty-evacuation markers on "range" once its
+// supply drop is out and the markers have risen: the drop's icon placed,
+// advanced and drawn into the level's (headless) renderer.
+void BM_CasevacMarkerDraw(benchmark::State& state) {
+  SetLogLevel(LogLevel::Off);
+  SampleProgram program;
+  if (!SampleDrives::Get().Ok() || !program.Ok()) {
+    state.SkipWithError("no sample data");
+    return;
+  }
+  SampleProgram::Enter("range", "Game");
+  if (CGameState::Get().FramesSinceEnter() != 1) {
+    state.SkipWithError("the level did not load");
+    return;
+  }
+  // The level's manual trigger is made when first asked for.
+  constexpr uint32_t kDropOn = CrcStringConst("range_casevac_on");
+  CScriptManager::Get().GetTrigger(kDropOn);
+  CManualTrigger::SetByName(kDropOn, true, 0);
+  for (int frame = 0; frame < 60; ++frame) CAppStateManager::Get().Step();
+  CCasevacManager& manager = CCasevacManager::Get();
+  if (manager.DropCount() != 1 || manager.DrawMarkers(0.033f) != 1) {
+    state.SkipWithError("the range's drop is not out or its marker not drawn");
+    return;
+  }
+  int drawn = 0;
+  for (auto _ : state) drawn += manager.DrawMarkers(0.033f);
+  benchmark::DoNotOptimize(drawn);
+}
+BENCHMARK(BM_CasevacMarkerDraw);
 
 }  // namespace

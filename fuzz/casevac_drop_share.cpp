@@ -2,7 +2,8 @@
 // is refused, leaving the drop as it was, or gives a drop whose share,
 // written again and read back, is the same bits. The team evacuation's
 // kinds and amounts are asked of what was read (with no world objects every
-// object id names nothing).
+// object id names nothing), and the manager lists what was read as a loaded
+// drop: once, however often it is loaded, and never one without a use.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (copy.IsHumvee() || copy.IsTruck() || copy.IsBus() || copy.IsMedicAlive() || copy.GetSupplierAI() != nullptr)
     __builtin_trap();
   if (copy.GetRestockKind() != 0) __builtin_trap();
+  CCasevacManager& manager = CCasevacManager::Get();
+  manager.SetUpLevel();
+  const bool listed = manager.RestoreDrop(copy);
+  if (listed != (copy.uses >= 1) || manager.DropCount() != (listed ? 1 : 0)) __builtin_trap();
+  if (listed && (!manager.RestoreDrop(copy) || manager.DropCount() != 1)) __builtin_trap();
+  // Its uses end, each once (a few hundred at most are ended here); then it
+  // is no longer listed.
+  const int32_t releases = listed && copy.uses <= 256 ? copy.uses : 0;
+  for (int32_t use = 0; use < releases; ++use)
+    if (!manager.ReleaseDrop(copy.id)) __builtin_trap();
+  if (releases == copy.uses && (manager.DropCount() != 0 || manager.ReleaseDrop(copy.id))) __builtin_trap();
+  manager.ResetLevel();
   CAmmoPool pool;
   pool.Clear();
   for (int kind = -1; kind <= CCasevacDrop::kAmmoKinds; ++kind) {

@@ -269,6 +269,7 @@ void CHUDController::Update(float seconds) {
   busy = SelectedTeamHasOrderFlag(kTeamRecordBusy);
   blink_counter = NextBlinkCounter(blink_counter, busy, seconds);
   CCasevacManager::Get().UpdatePoints(seconds);
+  CCasevacManager::Get().UpdateMarkers(seconds);
   float width = 0.0f, height = 0.0f;
   HUDScreenSize(&width, &height);
   float sx = 1.0f, sy = 1.0f;

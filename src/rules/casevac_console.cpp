@@ -12,6 +12,8 @@
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/serializable.h"
+#include "hud/world_marker.h"
+#include "rules/casevac_markers.h"
 #include "rules/rules_services.h"
 #include "world/console_name_hash.h"
 
@@ -47,12 +49,22 @@ void Drops(CConsole& console, uint32_t) {
       std::snprintf(entry, sizeof entry, "%s%d:%d", ammo.empty() ? "" : " ", kind, drop.ammo_counts[kind]);
       ammo += entry;
     }
+    static constexpr const char* kIcons[3] = {"UI_casevac", "UI_Casevac_Ammo", "UI_Casevac_Health"};
+    const int icon = CasevacMarkerKind(drop);
     console.Print("casevac drop %u: faction %08X at (%g, %g, %g) radius %g, %s, uses %d, medic %u, supply %u, "
-                  "%zu casualt%s, ammo %s",
+                  "%zu casualt%s, ammo %s, icon %s, decal %d",
                   drop.id, drop.faction, D(drop.position.x), D(drop.position.y), D(drop.position.z), D(drop.radius),
                   drop.active != 0 ? "active" : "inactive", drop.uses, drop.medic_unit, drop.supply_prop,
-                  drop.casualties.size(), drop.casualties.size() == 1 ? "y" : "ies", ammo.empty() ? "none" : ammo.c_str());
+                  drop.casualties.size(), drop.casualties.size() == 1 ? "y" : "ies", ammo.empty() ? "none" : ammo.c_str(),
+                  icon >= 0 ? kIcons[icon] : "none", drop.decal_id);
   }
+  // The markers: the icons the level has, how far they have risen and
+  // turned, and how many the last draw drew.
+  int icons = 0;
+  for (int i = 0; i < 3; ++i) icons += CasevacMarkerModel(i) != nullptr ? 1 : 0;
+  console.Print("casevac markers: %d of 3 icons, risen %g, spin %g, %d drawn, spin angle %g", icons,
+                D(manager.marker_phase), D(manager.marker_spin), manager.markers_drawn,
+                D(CasevacMarker(1).spin_angle));
 }
 
 void Points(CConsole& console, uint32_t) {

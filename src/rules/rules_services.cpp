@@ -41,7 +41,18 @@ void CCasevacManager::SetUpLevel() {
   evacuating = 0;
   drop_count = 0;
   next_drop_id = 0;
+  // The icons rise over the level's first second.
+  marker_phase = 0.0f;
+  marker_spin = 0.0f;
+  LoadCasevacMarkerModels();
   ClearPoints();
+}
+
+void CCasevacManager::UpdateMarkers(float dt) {
+  if (level_active == 0) return;
+  marker_phase = std::min(1.0f, marker_phase + dt);
+  marker_spin += 2.0f * dt;
+  AdvanceCasevacMarkers(dt);
 }
 
 void CCasevacManager::ResetLevel() {
@@ -49,6 +60,8 @@ void CCasevacManager::ResetLevel() {
   level_active = 0;
   evacuating = 0;
   level_point_present = 0;
+  // The decals go with the level's decal rings.
+  for (int i = 0; i < drop_count; ++i) drops[i] = CCasevacDrop{};
   drop_count = 0;
   next_drop_id = 0;
   medic_points_.clear();
@@ -65,8 +78,16 @@ bool CCasevacDrop::AcceptCasualty(const CGameObject* unit) { return CCasevacMana
 bool CCasevacManager::ReleaseDrop(uint32_t id) {
   for (int i = 0; i < drop_count; ++i) {
     if (drops[i].id != id) continue;
-    if (--drops[i].uses > 0) return true;
+    // A release with no use to end does nothing.
+    if (drops[i].uses <= 0) return false;
+    if (--drops[i].uses > 0) {
+      // Back to its registration alone: no longer in use.
+      if (drops[i].uses == 1 && drops[i].in_use_trigger != 0)
+        CManualTrigger::SetByName(drops[i].in_use_trigger, false, 0);
+      return true;
+    }
     LOG_INFO(logcat::kApp, "casualty-evacuation drop %u released", id);
+    RemoveCasevacDropDecal(drops[i]);
     for (int j = i; j + 1 < drop_count; ++j) drops[j] = drops[j + 1];
     drops[--drop_count] = CCasevacDrop{};
     return true;
@@ -75,12 +96,26 @@ bool CCasevacManager::ReleaseDrop(uint32_t id) {
 }
 
 bool CCasevacManager::RestoreDrop(const CCasevacDrop& drop) {
-  if (CCasevacDrop* listed = FindDrop(drop.id)) {
-    *listed = drop;
-    return true;
+  // A listed drop is in use (its registration at least): a saved one that
+  // is not is refused, not listed.
+  if (drop.uses < 1) {
+    LOG_ERROR(logcat::kApp, "casualty-evacuation drop %u: saved as listed with %d uses", drop.id, drop.uses);
+    return false;
   }
-  if (drop_count >= kMaxDrops) return false;
-  drops[drop_count++] = drop;
+  CCasevacDrop* entry = FindDrop(drop.id);
+  if (entry != nullptr) {
+    // Listed already (under that id): its decal is kept.
+    const int32_t decal = entry->decal_id;
+    *entry = drop;
+    entry->decal_id = decal;
+  } else {
+    if (drop_count >= kMaxDrops) return false;
+    entry = &drops[drop_count++];
+    *entry = drop;
+    entry->decal_id = -1;
+  }
+  if (entry->decal_id < 0 && entry->location_unit == 0 && entry->active != 0)
+    entry->decal_id = PutCasevacDropDecal(*entry);
   return true;
 }
 
@@ -301,6 +336,8 @@ int32_t CCasevacManager::RegisterDrop(const CCasevacDrop& drop) {
   entry = drop;
   entry.id = next_drop_id++;
   entry.uses = 1;
+  // A drop that stands by no unit marks its ground.
+  entry.decal_id = entry.location_unit == 0 ? PutCasevacDropDecal(entry) : -1;
   return static_cast<int32_t>(entry.id);
 }
 

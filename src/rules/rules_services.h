@@ -80,6 +80,9 @@ struct CCasevacDrop {
   Vector3 spawn_facing{0.0f, 0.0f, 0.0f};
   uint32_t reinforcement_vehicle = 0;
   uint32_t reinforcement_set = 0;
+  // The ground decal of a drop that stands by no unit (-1 for none); not
+  // saved: a loaded drop puts its decal again.
+  int32_t decal_id = -1;
 
   // The kinds of a vehicle by its driver set.
   static bool IsTruckSet(uint32_t set);
@@ -166,7 +169,9 @@ class CCasevacManager {
   // (false when no drop has the id).
   bool ReleaseDrop(uint32_t id);
   // A loaded drop back in the list under its own id (in place of a drop
-  // with that id); false when every entry is taken.
+  // with that id, whose decal it keeps; a drop that stands by no unit puts
+  // its decal again); false when every entry is taken or the drop has no
+  // use (a listed drop has its registration's).
   bool RestoreDrop(const CCasevacDrop& drop);
   // The places that send a medic to a casualty, each listed once for the
   // level; the casualty is offered to them in list order until one takes
@@ -225,8 +230,15 @@ class CCasevacManager {
   // The HUD draw of the bobbing markers over the drops of the controlled
   // unit's faction (casevac_markers.cpp); answers how many were drawn.
   int DrawMarkers(float elapsed);
-  // How far the markers have risen (0 to 1).
+  // Once a frame from the HUD: the markers' clock (their rise over the
+  // level's first second) and spin.
+  void UpdateMarkers(float dt);
+  // How far the markers have risen (0 to 1): 0 at the level's start.
   float marker_phase = 1.0f;
+  // The markers' turn, twice the level's time.
+  float marker_spin = 0.0f;
+  // How many markers the last HUD draw drew.
+  int markers_drawn = 0;
   uint8_t level_active = 0;
   uint8_t evacuating = 0;
   // A level evacuation-point behaviour was built.

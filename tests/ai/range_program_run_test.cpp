@@ -212,7 +212,7 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"11 meshes (skin 10", "handled by CAIManager::OnFireOrder",
+  ExpectStepsInOrder(run.log, {"15 meshes (skin 10", "handled by CAIManager::OnFireOrder",
                                "fire order: queued CAITeamAutoFireAction", "queued CAITeamFireAction",
                                " shot 1 at "});
   if (run.log.find("video: offscreen") == std::string::npos) {
