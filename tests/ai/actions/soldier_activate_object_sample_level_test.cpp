@@ -5,6 +5,7 @@
 // refused, and a saved action whose target is gone reads back without one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ai/actions/action_geometry.h"
@@ -13,6 +14,7 @@
 #include "ai/actions/soldier_actions.h"
 #include "core/serial/bit_buffer.h"
 #include "input/order_cursors.h"
+#include "world/switchable_light.h"
 
 namespace {
 
@@ -105,6 +107,44 @@ TEST_F(SoldierActivateObjectTest, ACancelActivatesNothingAndAnUnknownTargetIsRef
   action->Finish(kFinishInterrupted);
   for (int i = 0; i < 30; ++i) Frame(33);
   EXPECT_EQ(target_.activations, 0);
+}
+
+TEST_F(SoldierActivateObjectTest, ASwitchableLightComesOnOnceForTheSoldierSentToItAndGoesWithTheLevel) {
+  CAITeam* team = EnterOutpostWithTeamInYard();
+  ASSERT_NE(team, nullptr);
+  QuietenSenses(team);
+  CAISoldier* soldier = team->FindMemberBySlot(1, false);
+  ASSERT_NE(soldier, nullptr);
+  const Vector3 point{soldier->GetPosition().x + 3.0f, 0.0f, soldier->GetPosition().z};
+  EXPECT_NE(Console("Light.Place 1 2").find("usage: Light.Place X Y Z"), std::string::npos);
+  EXPECT_EQ(CSwitchableLight::Create(Vector3{1.0f, std::nanf(""), 2.0f}), nullptr);
+  EXPECT_EQ(CSwitchableLight::Count(), 0u);
+  CSwitchableLight* light = CSwitchableLight::Create(point);
+  ASSERT_NE(light, nullptr);
+  const int32_t id = light->TargetId();
+  EXPECT_EQ(CCommandCursor::Get().FindTargetObject(id), light);
+  EXPECT_FALSE(light->IsOn());
+  // The cursor's special action sends the soldier; the light comes on when
+  // he is there, and is then no target any more.
+  QueueSpecialActionRequest(soldier, point, light);
+  int frames = 0;
+  while (!light->IsOn() && frames < 400) {
+    Frame(33);
+    ++frames;
+  }
+  ASSERT_TRUE(light->IsOn()) << LogText();
+  EXPECT_GT(frames, 5);
+  EXPECT_LT(AIHorizontalDistance(soldier->GetPosition(), point), 1.0f);
+  EXPECT_EQ(CCommandCursor::Get().FindTargetObject(id), nullptr);
+  light->ActivateTarget(soldier->core);
+  EXPECT_EQ(light->SwitchCount(), 1u);
+  EXPECT_EQ(Logged("switched on by"), 1u);
+  // The front end takes the level's lights, and a new level starts without.
+  ReturnToShell();
+  EXPECT_EQ(CSwitchableLight::Count(), 0u);
+  EnterGame("outpost");
+  EXPECT_EQ(CSwitchableLight::FindById(id), nullptr);
+  EXPECT_EQ(CCommandCursor::Get().FindTargetObject(id), nullptr);
 }
 
 }  // namespace
