@@ -35,7 +35,7 @@ TEST(CivilianIdleGroupProgramRunTest, TheVillagerIdlesInTheGroupFleesABurstAndIs
   const std::string villager = IdleGroupHex(CrcString(0, "villager"));
   const std::string joins = "civilian " + villager + ": state 0 (none) -> 4 (group idle)";
   const std::string step = "civilian " + villager + ": idle activity";
-  const std::string flees = "-> 6 (flee)";
+  const std::string flees = "civilian " + villager + ": state";
   const std::string back = "civilian " + villager + ": state 6 (flee) -> 4 (group idle)";
   const std::string listed_back = "civilian 0x" + villager + " unit 0x" + villager + " state 4 (group idle)";
   ExpectStepsInOrder(run.log, {
@@ -43,7 +43,10 @@ TEST(CivilianIdleGroupProgramRunTest, TheVillagerIdlesInTheGroupFleesABurstAndIs
                                   joins.c_str(),
                                   step.c_str(),
                                   "(idle group)",
+                                  "1 civilian scripts",
+                                  "Char.Fire:",
                                   flees.c_str(),
+                                  "-> 6 (flee)",
                                   "waits until nobody is within 20.0",
                                   back.c_str(),
                                   listed_back.c_str(),
