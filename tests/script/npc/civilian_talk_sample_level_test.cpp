@@ -2,7 +2,9 @@
 // day, talking to the script-less bystander, who cannot join: the
 // villager's conversation has him alone. Standing idle he takes up the
 // listeners' loop; once that loop plays, he finds nobody left and goes
-// back to the group, without a gesture and without a draw.
+// back to the group, without a gesture and without a draw. Standing in the
+// group, he waits for a partner of the villagers' group to come within
+// 4 m, but not in the stand that follows a conversation.
 #include <gtest/gtest.h>
 
 #include "app/level/sample_level_log_test.h"
@@ -13,6 +15,7 @@
 #include "core/time/game_random.h"
 #include "script/actions/civ_behaviour.h"
 #include "script/npc/civilian_script.h"
+#include "script/script_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -21,6 +24,9 @@ namespace {
 class CivilianTalkSampleLevelTest : public SampleLevelLogTest {
  protected:
   static CCore* Unit(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
+  static bool Pending(const CCivilianScript* script, uint32_t hash) {
+    return CScriptManager::Get().FindPendingCallback(script, CScriptManager::FindCallback(hash), false) != nullptr;
+  }
   static int32_t HeadKind(const CCivilianScript* script) {
     const CHuman* character = script->Character();
     const CAnimCommand* head = character != nullptr ? character->QueueHead() : nullptr;
@@ -28,7 +34,7 @@ class CivilianTalkSampleLevelTest : public SampleLevelLogTest {
   }
 };
 
-TEST_F(CivilianTalkSampleLevelTest, ATalkWithNobodyElseTakesUpTheListenersLoopThenEndsWithoutAGesture) {
+TEST_F(CivilianTalkSampleLevelTest, AStandWaitsForAPartnerAndATalkWithNobodyElseEndsWithoutAGesture) {
   StartUp();
   EnterGame("outpost");
   ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set civ_day"));
@@ -38,6 +44,13 @@ TEST_F(CivilianTalkSampleLevelTest, ATalkWithNobodyElseTakesUpTheListenersLoopTh
   ASSERT_EQ(villager->State().state, kCivGroupIdle) << LogText();
   CCivIdle* group = villager->IdleGroup();
   ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->HaveConversation());
+  ASSERT_NE(group->FindConversationPartner(), nullptr) << "the villagers' group";
+  // A stand after anything but a conversation waits for a partner.
+  ASSERT_NE(villager->PrevState(), kCivConverse);
+  villager->Stand(*group);
+  EXPECT_TRUE(Pending(villager, CCivilianScript::kOnConverseCallback));
+  EXPECT_TRUE(Pending(villager, CCivilianScript::kOnIdleBehaviorCallback));
   CCivilianStateRecord talk;
   talk.state = kCivConverse;
   talk.core = Unit("bystander");
@@ -63,6 +76,10 @@ TEST_F(CivilianTalkSampleLevelTest, ATalkWithNobodyElseTakesUpTheListenersLoopTh
   for (const char* gesture : CCivilianScript::kGestures)
     EXPECT_EQ(Logged(std::string("plays ") + gesture), 0u) << gesture;
   EXPECT_EQ(Logged("nobody left to talk to"), 1u);
+  // The stand after the conversation looks for no partner.
+  villager->Stand(*group);
+  EXPECT_FALSE(Pending(villager, CCivilianScript::kOnConverseCallback));
+  EXPECT_TRUE(Pending(villager, CCivilianScript::kOnIdleBehaviorCallback));
   ReturnToShell();
   Quit();
 }
