@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/actions/ai_action.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_tuning.h"
