@@ -248,6 +248,13 @@ class CSavePointManager {
   std::vector<SavePoint>& SavePoints() { return save_points_; }
   // Switches a point on (its ring fades in again) or off.
   static void SetActive(SavePoint& point, bool on);
+  // The save point under a position, walking the list from its head: the
+  // first whose area holds the position or, `with_ring`, the first active
+  // one whose trigger has been evaluated and is true and whose shrinking
+  // ring (fade above 1) reaches past the position's horizontal distance
+  // from the area's centre. Null when none; a point without an area is
+  // never found.
+  SavePoint* FindAt(const Vector3& position, bool with_ring);
   // The key of the save point that asked for the last save (0: none).
   uint32_t current_save_point = 0;
   // The last save request: who raised it, and why it writes nothing (empty:

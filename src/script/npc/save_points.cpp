@@ -92,6 +92,22 @@ void CSavePointManager::SetActive(SavePoint& point, bool on) {
   point.active = on ? 1 : 0;
 }
 
+CSavePointManager::SavePoint* CSavePointManager::FindAt(const Vector3& position, bool with_ring) {
+  for (SavePoint& point : save_points_) {
+    const CLevelBoxRecord* area = AreaOf(point);
+    if (area == nullptr) continue;
+    if (BoxContainsPoint(*area, position)) return &point;
+    if (!with_ring || point.active == 0 || point.fade <= 1.0f || !TriggerEvaluated(point)) continue;
+    if (!CScriptManager::Get().GetTrigger(point.key).IsTrue()) continue;
+    const Vector3 half{area->HalfSize(0), area->HalfSize(1), area->HalfSize(2)};
+    const float reach = RingOf(half, point.fade, pulse_time).base_radius;
+    const float dx = position.x - area->Centre().x;
+    const float dz = position.z - area->Centre().z;
+    if (reach > std::sqrt(dx * dx + dz * dz)) return &point;
+  }
+  return nullptr;
+}
+
 CSavePointManager::SavePoint* CSavePointManager::AtPosition(int32_t n) {
   if (n < 0 || static_cast<size_t>(n) >= save_points_.size()) return nullptr;
   return &save_points_[static_cast<size_t>(n)];

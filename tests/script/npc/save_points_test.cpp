@@ -2,11 +2,16 @@
 // cycling, and its share of the world snapshot.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "content/mission_source.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
 #include "script/npc/group_manager.h"
+#include "script/script_manager.h"
+#include "script/script_test_support.h"
 
 namespace {
 
@@ -134,6 +139,75 @@ TEST_F(SavePointsTest, TheSnapshotHoldsAtMost255RecordsWithAMatchingCountAndRefu
   CBitBuffer cut(bytes.data(), 7, false);
   EXPECT_FALSE(manager.Serialize(cut, 5));
   EXPECT_TRUE(manager.SavePoints().empty());
+}
+
+// Save points whose areas are level boxes.
+class SavePointAreasTest : public ScriptCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptCoreTest::SetUp();
+    manager.Begin();
+    std::vector<MissionChunk> chunks;
+    std::string error;
+    ASSERT_TRUE(CompileMissionSource("box GPS yard centre 0 0 0 half 3 4\nbox GPS gate centre 40 0 0 half 3 4\n",
+                                     "boxes", &chunks, &error))
+        << error;
+    for (const MissionChunk& chunk : chunks) {
+      if (chunk.tag != kMissionBoxTag) continue;
+      ASSERT_TRUE(CScriptManager::Get().LoadLevelBox(chunk.payload.data(), uint32_t(chunk.payload.size())));
+    }
+  }
+  void TearDown() override {
+    manager.End();
+    ScriptCoreTest::TearDown();
+  }
+  // The save point's trigger evaluated with the value.
+  static void SetTrigger(uint32_t key, bool value) {
+    CTrigger trigger = CScriptManager::Get().GetTrigger(key);
+    ASSERT_NE(trigger.Get(), nullptr);
+    trigger.Get()->SetActive(true);
+    trigger.Get()->SetValue(value);
+    trigger.Get()->SetEvaluated(true);
+  }
+  CSavePointManager& manager = CSavePointManager::Get();
+};
+
+TEST_F(SavePointAreasTest, TheCursorFindsAPointInItsAreaOrWithinItsShrinkingRing) {
+  const uint32_t yard = CrcString(0, "yard");
+  const uint32_t gate = CrcString(0, "gate");
+  const uint32_t nowhere = CrcString(0, "no_area");
+  ASSERT_TRUE(manager.RegisterSavePoint(nowhere, true, 0));
+  ASSERT_TRUE(manager.RegisterSavePoint(yard, true, 0));
+  ASSERT_TRUE(manager.RegisterSavePoint(gate, true, 0));
+  CSavePointManager::SetActive(*manager.FindSavePoint(yard), true);
+  SetTrigger(yard, true);
+  // Half sizes (3, 0, 4): the area's radius 3.535; at fade 1.5 the ring
+  // reaches 9.2675 from the centre.
+  struct Case {
+    Vector3 at;
+    bool with_ring;
+    float fade;
+    bool active;
+    uint32_t found;
+  };
+  const Case cases[] = {
+      {{1.0f, 5.0f, 1.0f}, false, 0.0f, true, yard},  // inside the box, whatever the height
+      {{41.0f, 0.0f, -1.0f}, false, 0.0f, true, gate},
+      {{8.0f, 0.0f, 0.0f}, false, 1.5f, true, 0},  // outside, no ring asked
+      {{8.0f, 0.0f, 0.0f}, true, 1.5f, true, yard},
+      {{0.0f, 0.0f, 9.2f}, true, 1.5f, true, yard},
+      {{10.0f, 0.0f, 0.0f}, true, 1.5f, true, 0},  // past the ring
+      {{8.0f, 0.0f, 0.0f}, true, 1.0f, true, 0},   // fading in: no ring to find
+      {{8.0f, 0.0f, 0.0f}, true, 1.5f, false, 0},  // switched off
+      {{100.0f, 0.0f, 0.0f}, true, 2.0f, true, 0},
+  };
+  for (const Case& c : cases) {
+    CSavePointManager::SavePoint& point = *manager.FindSavePoint(yard);
+    point.fade = c.fade;
+    point.active = c.active ? 1 : 0;
+    const CSavePointManager::SavePoint* found = manager.FindAt(c.at, c.with_ring);
+    EXPECT_EQ(found != nullptr ? found->key : 0u, c.found) << c.at.x << " " << c.at.z << " " << c.fade;
+  }
 }
 
 }  // namespace
