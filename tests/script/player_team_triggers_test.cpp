@@ -121,6 +121,7 @@ TEST_F(PlayerTeamTriggersTest, TheInterfaceTriggersReadTheCursorsOfThisConsoleOn
   const uint8_t kept_target = target.active;
   const uint32_t kept_mode = target.mode;
   const uint8_t kept_grenade = grenade.active;
+  const auto kept_session_mode = CNetSession::Get().mode;
   CTrigger sector = CFireSectorCursorTrigger::Create();
   CTrigger m203 = CM203CursorTrigger::Create();
   CTrigger aiming = CGrenadeCursorTrigger::Create();
@@ -156,6 +157,7 @@ TEST_F(PlayerTeamTriggersTest, TheInterfaceTriggersReadTheCursorsOfThisConsoleOn
   target.active = kept_target;
   target.mode = kept_mode;
   grenade.active = kept_grenade;
+  CNetSession::Get().mode = kept_session_mode;
 }
 
 }  // namespace
