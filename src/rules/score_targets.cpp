@@ -16,17 +16,6 @@ namespace {
 constexpr const char* kWeaponWords[] = {"bullet", "precision shot", "grenade", "RPG",
                                         "tank shot", "crushing", "airstrike", "unknown"};
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  const float xyz[3] = {v.x, v.y, v.z};
-  stream.WriteVector3(xyz);
-}
-
-Vector3 ReadVector(CBitStream& stream) {
-  float xyz[3];
-  stream.ReadVector3(xyz);
-  return Vector3{xyz[0], xyz[1], xyz[2]};
-}
-
 }  // namespace
 
 const char* ScoreWeaponWord(int32_t weapon) {
@@ -193,11 +182,11 @@ bool CLocatedScoreAction::Serialize(CBitStream& stream, int mode, CScoreKeeper& 
   if (mode == 1 && StreamBitsLeft(stream) < kValueBits) return false;
   if (!CScoreAction::Serialize(stream, mode, keeper)) return false;
   if (mode == 0) {
-    WriteVector(stream, acting_position);
-    WriteVector(stream, affected_position);
+    stream.WriteVector3(acting_position);
+    stream.WriteVector3(affected_position);
   } else if (mode == 1) {
-    acting_position = ReadVector(stream);
-    affected_position = ReadVector(stream);
+    acting_position = stream.ReadVector3();
+    affected_position = stream.ReadVector3();
   }
   return true;
 }

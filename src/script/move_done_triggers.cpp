@@ -40,17 +40,6 @@ bool CancelledActorIs(const AIActionsCancelledMessage& message, uint32_t name) {
   return actor != nullptr && actor->unique_id == message.actor;
 }
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  const float xyz[3] = {v.x, v.y, v.z};
-  stream.WriteVector3(xyz);
-}
-
-Vector3 ReadVector(CBitStream& stream) {
-  float xyz[3] = {0.0f, 0.0f, 0.0f};
-  stream.ReadVector3(xyz);
-  return Vector3{xyz[0], xyz[1], xyz[2]};
-}
-
 // The script of the fire team's member in the slot (its buddy teams
 // searched too): its id, -1 when the slot is empty or the soldier has no
 // script.
@@ -136,14 +125,14 @@ void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
   if (pass == 4) {
     stream.WriteBool(received_);
     if (received_) {
-      WriteVector(stream, last_.position);
+      stream.WriteVector3(last_.position);
       stream.WriteBits(last_.kind & 0xFFu, 8);
-      WriteVector(stream, last_.facing);
+      stream.WriteVector3(last_.facing);
     }
     stream.WriteBits(actor_name_, 32);
-    WriteVector(stream, target_);
+    stream.WriteVector3(target_);
     stream.WriteBits(kind_ & 0xFFu, 8);
-    WriteVector(stream, facing_);
+    stream.WriteVector3(facing_);
     stream.WriteFloat(min_cos_);
     stream.WriteFloat(radius_);
     stream.WriteBool(exact_kind_);
@@ -151,14 +140,14 @@ void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
     received_ = stream.ReadBool();
     last_ = CMoveDoneRecord{};
     if (received_) {
-      last_.position = ReadVector(stream);
+      last_.position = stream.ReadVector3();
       last_.kind = stream.ReadBits(8);
-      last_.facing = ReadVector(stream);
+      last_.facing = stream.ReadVector3();
     }
     actor_name_ = stream.ReadBits(32);
-    target_ = ReadVector(stream);
+    target_ = stream.ReadVector3();
     kind_ = stream.ReadBits(8);
-    facing_ = ReadVector(stream);
+    facing_ = stream.ReadVector3();
     min_cos_ = stream.ReadFloat();
     radius_ = stream.ReadFloat();
     exact_kind_ = stream.ReadBool();
@@ -222,7 +211,7 @@ void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
   if (pass == 4) {
     stream.WriteBool(received_);
     stream.WriteBits(actor_name_, 32);
-    WriteVector(stream, destination_);
+    stream.WriteVector3(destination_);
     stream.WriteFloat(radius_squared_);
     // The members' script ids themselves: a name could stand for another
     // script of the same name, or (hash 0) for any unnamed one.
@@ -230,16 +219,16 @@ void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
       const CScript* script = id >= 0 ? CScript::FromId(id) : nullptr;
       stream.WriteBits(static_cast<uint32_t>(script != nullptr ? id : -1), 32);
     }
-    for (const Vector3& point : points_) WriteVector(stream, point);
+    for (const Vector3& point : points_) stream.WriteVector3(point);
   } else if (pass == 5) {
     received_ = stream.ReadBool();
     actor_name_ = stream.ReadBits(32);
-    destination_ = ReadVector(stream);
+    destination_ = stream.ReadVector3();
     radius_squared_ = stream.ReadFloat();
     for (int32_t& id : script_ids_) {
       id = static_cast<int32_t>(stream.ReadBits(32));
       if (id < 0) id = -1;
     }
-    for (Vector3& point : points_) point = ReadVector(stream);
+    for (Vector3& point : points_) point = stream.ReadVector3();
   }
 }
