@@ -357,6 +357,12 @@ class CNetSession {
   // handling; a host drops for all every player silent that long, and every
   // player not fully connected when its join timer runs out.
   void AnnounceLocalSlot();
+  // The leaderboard ranks of the players (session_slot_ranks.cpp): in an
+  // online match (the UI is not on the local link) while signed in, each filled slot's rank on the session
+  // campaign's board is asked of the online manager, one slot at a time and
+  // without waiting: the slot's rank is written when the answer comes (-1
+  // for a player without a row). Each service step.
+  void StepSlotRanks();
   // Handles what arrives until every queued control packet is acknowledged
   // or `max_ms` of real time have passed.
   void FlushControlPackets(uint32_t max_ms);
@@ -490,6 +496,10 @@ class CNetSession {
   // Set when the host of the match has left; the UI manager reacts.
   uint8_t host_has_left = 0;
   uint8_t lobby_change = 0;
+  // By slot index, the player (id + 1, 0 none) whose rank was asked, and
+  // the player whose look-up runs (-1 none).
+  uint32_t rank_asked_for[CNetSlotTable::kSlots] = {};
+  int32_t rank_player = -1;
   uint8_t end_of_match = 0;
   uint32_t selected_level = 0;
   CPerfTimer link_timer{4000};

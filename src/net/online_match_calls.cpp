@@ -121,9 +121,8 @@ bool COnlineManager::JoinMatchResult(MatchResultRef ref) {
   const MatchResult result = *found;
   platform::NetAddress4 address;
   std::memcpy(address.bytes, result.host, 4);
-  uint32_t crc = 0;
-  std::memcpy(&crc, result.session_id + 4, sizeof(crc));
-  return JoinSession(result.session_id, address, crc);
+  // The match is joined on the level it advertised (its attribute 1).
+  return JoinSession(result.session_id, address, static_cast<uint32_t>(result.level));
 }
 
 bool COnlineManager::JoinSession(const uint8_t session_id[8], const platform::NetAddress4& host,

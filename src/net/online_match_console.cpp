@@ -2,9 +2,12 @@
 // Online.Host, Online.QuickMatch, Online.CustomMatch, Online.Results,
 // Online.Leaderboard, Online.Stats. The searches, the page request and the
 // upload they start run on in the online manager's frame step.
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 
+#include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -12,6 +15,7 @@
 #include "net/net_session.h"
 #include "online/online_manager.h"
 #include "shell/match_options.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -35,8 +39,22 @@ bool LevelArgument(CConsole& console, int arg, uint32_t& level) {
   if (console.GetArgCount() <= arg || !console.GetArgString(arg, text)) return false;
   level = 0;
   if (text == "any") return true;
+  // A match is played on a multiplayer level: the versus campaigns' level of
+  // that name first, then any campaign's.
+  const CCampaignList& list = CCampaignList::Get();
+  for (uint32_t i = 0; i < list.GetCount(); ++i) {
+    const CampaignEntry* entry = list.GetEntry(i);
+    if (entry == nullptr || !entry->IsSeparate()) continue;
+    for (uint32_t l = 0; l < entry->LevelCount(); ++l) {
+      const LevelRecord* record = entry->Level(l);
+      if (record != nullptr && record->id != 0 && strcasecmp(record->name, text.c_str()) == 0) {
+        level = record->id;
+        return true;
+      }
+    }
+  }
   uint32_t campaign = 0;
-  if (CCampaignList::Get().FindLevelByName(text.c_str(), &level, &campaign) && level != 0) return true;
+  if (list.FindLevelByName(text.c_str(), &level, &campaign) && level != 0) return true;
   int number = 0;
   if (console.GetArgInt(arg, number) && number > 0) {
     level = static_cast<uint32_t>(number);
@@ -59,8 +77,15 @@ void RunHost(CConsole& console, uint32_t) {
     LOG_INFO("online", "Online.Host: no such level");
     return;
   }
-  // As the match-creating screen does: the network session hosts, and the
-  // service lists the match.
+  // As the multiplayer set-up and the match-creating screens do: the level
+  // and its campaign are chosen, the network session hosts, and the service
+  // lists the match.
+  const uint32_t campaign = CCampaignList::Get().FindCampaignOfLevel(level);
+  if (CGameSetup* setup = CGameSetup::Get()) {
+    setup->SelectCampaign(campaign);
+    setup->SetLevelId(level);
+  }
+  CUIManager::Get().SetSelectedCampaign(level);
   CNetSession& session = CNetSession::Get();
   if (!session.StartHosting(level, std::max(session.players_wanted, 2))) {
     console.Print("Online.Host: the network session cannot host");
@@ -79,6 +104,8 @@ void RunHost(CConsole& console, uint32_t) {
 
 void RunQuickMatch(CConsole& console, uint32_t) {
   if (!MatchSignedIn(console, "Online.QuickMatch")) return;
+  // As the multiplayer main menu's QuickMatch item: versus matches.
+  CUIManager::Get().match_byte |= CUIManager::kMatchByteQuickMatch;
   const bool started = COnlineManager::Get().StartQuickMatch();
   console.Print("Online.QuickMatch: %s", started ? "searching" : "refused");
 }

@@ -69,6 +69,8 @@ void CNetSession::Reset() {
   host_has_left = 0;
   lobby_change = 0;
   roster_changed = 0;
+  for (uint32_t& asked : rank_asked_for) asked = 0;
+  rank_player = -1;
   end_of_match = 0;
   selected_level = 0;
   accepting_joins = 0;
@@ -136,6 +138,7 @@ void CNetSession::Pump() {
     }
     transfers.Update();
     AnnounceLocalSlot();
+    StepSlotRanks();
   } else if (mode == kModeJoining) {
     broadcast_socket.Close();
   } else if (mode == kModeJoinRequested && awaiting_answer != 0) {

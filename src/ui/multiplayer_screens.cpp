@@ -277,9 +277,11 @@ void CUIManager::EventQuickMatchSearch(uint32_t event, uint32_t, uintptr_t) {
       wait_timer.Start(kWaitMs);
     }
   } else {
-    online.UpdateQuickMatch();
+    // The search is over once its update answers false: its results stay
+    // listed while their hosts are measured again.
+    const bool searching = online.UpdateQuickMatch();
     const CMatchSearch& search = online.GetQuickMatchResults();
-    if (search.state == CMatchSearch::kDone && search.result_count > 0) {
+    if (!searching && search.result_count > 0) {
       online_found = RecordOfResult(search.results[0]);
       ref = {CMatchSearch::kQuickMatch, 0};
       found = &online_found;
@@ -320,9 +322,8 @@ void CUIManager::EventCustomMatchSearch(uint32_t event, uint32_t, uintptr_t) {
       if (!session.ListenForHosts()) break;
     found = session.session_list.count;
   } else {
-    online.UpdateCustomMatch();
-    const CMatchSearch& search = online.GetCustomMatchResults();
-    if (search.state == CMatchSearch::kDone) found = search.result_count;
+    const bool searching = online.UpdateCustomMatch();
+    if (!searching) found = online.GetCustomMatchResults().result_count;
   }
   screen_context = &session.session_list;
   if (found > 0) {

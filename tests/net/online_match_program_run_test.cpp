@@ -2,8 +2,10 @@
 // "range" from the debug console, bob finds it with QuickMatch and
 // CustomMatch, its host measured, and reads the leaderboard; a third player
 // trying to delete alice's session or write bob's row is refused and
-// logged by the service.
+// logged by the service. Then bob's pad walks the online menu to QuickMatch,
+// which finds alice's match and joins it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -70,13 +72,14 @@ TEST(OnlineMatchProgramRun, BobFindsAlicesHostedMatchMeasuresItAndReadsTheLeader
   }
   EXPECT_TRUE(hosted) << service.Log();
 
-  // Carol finds the session but can neither delete it nor write bob's row.
+  // Carol finds the session (a versus match: its campaign is flagged) but
+  // can neither delete it nor write bob's row.
   online_wire::Writer search;
   search.U32(online_wire::kQueryQuickMatch);
   search.U32(8);
   search.U8(4);
   for (const auto& [kind, value] : std::vector<std::pair<uint32_t, uint64_t>>{
-           {static_cast<uint32_t>(online_wire::kAnyValue), 0}, {0, 1}, {0, online_wire::kBuildTag}, {0, 0}}) {
+           {static_cast<uint32_t>(online_wire::kAnyValue), 0}, {0, 1}, {0, online_wire::kBuildTag}, {0, 1}}) {
     search.U32(kind);
     search.U64(value);
   }
@@ -120,6 +123,62 @@ TEST(OnlineMatchProgramRun, BobFindsAlicesHostedMatchMeasuresItAndReadsTheLeader
   EXPECT_NE(log.find("(carol): a delete of a session not its own"), std::string::npos) << log;
   EXPECT_NE(log.find("(carol): a statistics write of another's row"), std::string::npos);
   EXPECT_NE(log.find(" deleted\n"), std::string::npos);
+}
+
+// An address of this test process on the loopback (the two games need
+// their own).
+std::string LoopbackAddress(int last) {
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 256) + "." +
+         std::to_string(last);
+}
+
+TEST(OnlineMatchProgramRun, BobsQuickMatchFromTheOnlineMenuFindsAlicesMatchAndJoinsIt) {
+  OnlineServiceRun service;
+  ASSERT_TRUE(service.ok());
+  // Bob's console keeps his account first: he signs in with his passcode
+  // on the online screens.
+  const std::string bob_accounts = service.BobFirstAccounts();
+  ASSERT_FALSE(bob_accounts.empty());
+  ProgramRunSetup alice;
+  // Alice hosts for about 50 s, longer than bob's walk to her lobby.
+  alice.frames = 1500;
+  alice.paced = true;
+  alice.consoles = {"10:Online.SignIn alice", "20:Online.Host range"};
+  alice.arguments = "--online " + service.Address() + " --online-accounts '" + service.Accounts() +
+                    "' --net-address " + LoopbackAddress(11);
+  ProgramRun alice_run;
+  std::thread host([&] { alice_run = RunGame("online_quick_match_alice", alice); });
+  ProgramRunSetup bob;
+  bob.script_path = GAME_TEST_BINARY_DIR "/data/online_quick_match.txt";
+  bob.frames = 800;
+  bob.paced = true;
+  bob.consoles = {"790:Online.Results"};
+  bob.arguments = "--online " + service.Address() + " --online-accounts '" + bob_accounts + "' --net-address " +
+                  LoopbackAddress(12);
+  const ProgramRun bob_run = RunGame("online_quick_match_bob", bob);
+  host.join();
+  ASSERT_TRUE(bob_run.exited_cleanly) << bob_run.log;
+  ASSERT_TRUE(alice_run.exited_cleanly) << alice_run.log;
+  // Bob: signed in on the screens, the online menu's QuickMatch searches,
+  // the host answers with its reply, is measured, and is joined on the
+  // level it advertised; the joining screen takes bob into the lobby,
+  // where the players' ranks are asked without waiting.
+  ExpectStepsInOrder(bob_run.log, {"screen 93 ConsolePasscodeEntryUI", "online: bob signed in",
+                                   "screen 99 MPMainMenuUI", "screen 108 MPQuickMatchSearchingUI",
+                                   "online: QuickMatch started", "online: 1 of 1 match host(s) answered",
+                                   "online: joining the match at", "net: join: asking",
+                                   "quick match: match found", "screen 107 MPMatchJoiningUI",
+                                   "took this console into its lobby", "row 1: bob",
+                                   "lobby: player 1's rank asked on leaderboard", "screen 118 MPGameLobbyFactionUI",
+                                   "lobby: player 1's rank is -1"});
+  EXPECT_EQ(bob_run.log.find("starts another level"), std::string::npos) << bob_run.log;
+  // Alice: her session takes bob, publishes one public slot fewer and asks
+  // his rank; neither has a row yet.
+  ExpectStepsInOrder(alice_run.log, {"online: hosted session created, answering quality probes", "net: join: ",
+                                     "lobby: player 2's rank is -1"});
+  ExpectStepsInOrder(service.Log(), {"alice: session ", " created (public 0/", "bob: searched (query 2): 1 session(s) found",
+                                     "alice: session ", " updated (public 1/"});
 }
 
 }  // namespace

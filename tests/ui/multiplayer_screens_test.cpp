@@ -418,7 +418,7 @@ TEST_F(MultiplayerScreensTest, TheSearchesBackOutAndTheLobbyEndsWithItsSession) 
 
 // The online match's join asks the result's host and returns at once: the
 // join goes on over the frames, in the session's Pump. It names the match's
-// level (bytes 4 to 7 of the result's session id), so the host's lobby is
+// level (the level attribute it advertised), so the host's lobby is
 // taken only when its table starts that level; another level's host is left
 // on its answer, the session back to idle with its network open again, and
 // the host drops the joiner. A result that is not listed asks nobody.
@@ -443,7 +443,10 @@ TEST_F(MultiplayerScreensTest, AnOnlineJoinAsksTheHostAtOnceAndLeavesAHostOfAnot
     result = MatchResult{};
     const platform::NetAddress4 address = peer_host_.OwnAddress();
     for (int i = 0; i < 4; ++i) result.host[i] = address.bytes[i];
-    for (int i = 0; i < 4; ++i) result.session_id[4 + i] = static_cast<uint8_t>(c.named >> (8 * i));
+    // The level the match advertised (its attribute 1; the service's
+    // session ids are random and name nothing).
+    result.level = c.named;
+    for (int i = 0; i < 8; ++i) result.session_id[i] = static_cast<uint8_t>(0xA5 ^ i);
     online.quick_match.result_count = 1;
     ASSERT_TRUE(online.JoinMatchResult(first));
     EXPECT_EQ(session.GameType(), CNetSession::kModeJoinRequested) << "the join returns at once";
