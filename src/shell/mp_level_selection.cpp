@@ -191,6 +191,10 @@ void BuildMPLevelList(CUIWidget* widget, bool custom_match) {
       focus = static_cast<int32_t>(i);
       break;
     }
+  // A stored level the list does not show (none yet, or a level that is not
+  // offered) leaves the first level focused, so that the pad can move on.
+  for (uint32_t i = 0; focus < 0 && i < built; ++i)
+    if (rows[i].Selectable()) focus = static_cast<int32_t>(i);
   if (focus >= 0) CUIWidget::FocusChild(list, focus);
   CCampaignList::Get().SetFlagA(0);
   LOG_INFO("shell", "multiplayer level list: %u row(s)%s, row %d focused", static_cast<unsigned>(built),

@@ -229,6 +229,7 @@ void VibrateUpdate(uint32_t, CUIWidget*, bool focused, uint32_t) {
   controller.vibration = controller.vibration != 0 ? 0 : 1;
   CurrentControllerSettings() = controller.Word();
   VibrationFlag = controller.vibration;
+  LOG_INFO(logcat::kUI, "controller vibration %s", controller.vibration != 0 ? "on" : "off");
   CControllerRumble& rumble = CControllerRumble::Get();
   rumble.SetVibrationEnabled(controller.vibration != 0);
   if (controller.vibration == 1) {
@@ -247,4 +248,5 @@ void ToggleABUpdate(uint32_t, CUIWidget*, bool focused, uint32_t) {
   CControllerRumble::Get().SetVibrationEnabled(controller.vibration != 0);
   controller.abToggle = controller.abToggle != 0 ? 0 : 1;
   CurrentControllerSettings() = controller.Word();
+  LOG_INFO(logcat::kUI, "controller A and B %s", controller.abToggle != 0 ? "swapped" : "as printed");
 }

@@ -6,6 +6,7 @@
 #include "app/foundation_hooks.h"
 #include "core/debug/log.h"
 #include "foundation/profile/profile_manager.h"
+#include "foundation/profile/save_name_rules.h"
 #include "foundation/profile/save_storage.h"
 #include "input/input_map_table.h"
 #include "online/online_manager.h"
@@ -73,7 +74,9 @@ bool IsUsableProfileName(const char16_t* name) {
   if (name == nullptr || *name == 0) return false;
   for (const char16_t* c = name; *c != 0; ++c)
     if (*c < 0x20 || *c == 0x7F) return false;
-  return !IsReservedProfileName(name);
+  // The name becomes the profile's save container: the save storage's own
+  // name rules apply, within the profile name's 16 characters.
+  return IsSaveStorageName(name, kProfileNameCapacity) && !IsReservedProfileName(name);
 }
 
 void CShellFlowBase::HandleProfileOptionsScreen() {

@@ -17,5 +17,6 @@ ProfileName& PendingProfileName();
 // without their case.
 bool IsProfileNameListed(const CProfileManager& profiles, const char16_t* name);
 // Whether a typed name may name a profile's save container: not empty, no
-// control character, not a reserved name.
+// control character, a save-storage name of at most 16 characters, not a
+// reserved name.
 bool IsUsableProfileName(const char16_t* name);

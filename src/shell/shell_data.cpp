@@ -11,6 +11,7 @@
 #include "foundation/profile/profile_manager.h"
 #include "foundation/profile/replay_ui_state.h"
 #include "platform/region/console_settings.h"
+#include "shell/match_options.h"
 #include "shell/shell_services.h"
 #include "ui/ui_registry.h"
 
@@ -196,6 +197,8 @@ void PublishEntryTexts() {
   PublishShellText("CurrentProfile", GetProfileNameText(), kProfileNameTextCapacity);
   PublishShellText("CurrentCheat", CCheatCodeManager::Get().GetEntryText(), kCheatEntryCapacity);
   PublishShellText("CurrentReplayName", ReplayNameTextBuffer(), kReplayNameTextCapacity);
+  // The match's name, typed on the game-name keyboard in place.
+  PublishShellText("CreateMatchGameName", ShellMatchOptions().settings.gameName, MatchSettings::kGameNameUnits);
 }
 
 void PublishAllTextVariables() {

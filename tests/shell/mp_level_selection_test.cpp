@@ -202,6 +202,25 @@ TEST_F(MatchSetupLevelsTest, TheBuiltListBindsEachRowAndAPressChoosesTheFocusedL
   EXPECT_EQ(options.MatchLevel(), Id("v1"));
 }
 
+TEST_F(MatchSetupLevelsTest, WithoutAListedStoredLevelTheFirstLevelIsFocusedSoThatAPressPicksIt) {
+  // No profile: no stored level, and no row of the list carries its id.
+  CUIList* list = LevelScreen();
+  BuildMPLevelList(page_.get(), false);
+  ASSERT_EQ(list->ChildCount(), 6);
+  // Row 0 is the versus heading; row 1 the versus level, the first a press
+  // can take.
+  EXPECT_EQ(list->GetSelection(), 1);
+  for (int32_t i = 0; i < list->ChildCount(); ++i)
+    EXPECT_EQ(CUIWidget::GetChild(list, i)->IsFocused(), i == 1) << "row " << i;
+  UIUpdateCallback update = Update("MPLevelSelectionUpdate");
+  ASSERT_NE(update, nullptr);
+  latches_->Reset();
+  latches_->RecordPress(kMenuAction);
+  update(0, page_.get(), false, 1);
+  EXPECT_EQ(setup_->LevelId(), Id("v1"));
+  EXPECT_EQ(CCampaignList::Get().GetFlagA(), 1);
+}
+
 TEST_F(MatchSetupLevelsTest, TheCampaignSelectorTakesTheVersusCampaignAndItsFirstLevel) {
   Add("versus2", 0x5703u, {{"w1"}}, true, "");
   UIUpdateCallback names = Update("ConsoleCampaignSelectionUpdate");

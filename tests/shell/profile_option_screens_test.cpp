@@ -146,6 +146,10 @@ TEST_F(ProfileOptionScreensTest, CreationRefusesANameListedInAnotherCaseAndMakes
       {u"pa", 0, 1},   // "PA" is listed: the case of A to Z does not count
       {u"", 0, 1},     // no name
       {u"a\tb", 0, 1}, // a control character cannot name a container
+      {u"a/b", 0, 1},  // nor a path part
+      {u"..", 0, 1},   // nor a leading dot
+      {u" x", 0, 1},   // nor a leading space
+      {u"a?", 0, 1},   // nor a character the save storage refuses
       {u"abc", 1, 2},
       {u"ABC", 0, 2},
   };

@@ -4,7 +4,8 @@
 // KVL's music and brightness; the second, after a restart, picks KVL again
 // (its options come back), deletes "9" through the confirmation and backs
 // out to the main menu. "UI.Walk" then lists the screens with their
-// handlers and pages.
+// handlers and pages: none on the least handler, and the option,
+// multiplayer and online pages in the sample menus.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,6 +87,17 @@ TEST(ProfileOptionsProgramRun, ProfilesMadePickedAndDeletedKeepTheirOptionsOverA
                                "UI.Walk: screen 99 MPMainMenuUI: multiplayer",
                            });
   EXPECT_EQ(again.log.find("UI.Walk: screen 21 AudioOptionsUI: profile/options (least handler)"), std::string::npos);
+  EXPECT_NE(again.log.find(" screen(s), 0 on the least handler, "), std::string::npos) << again.log;
+  // The option, multiplayer and online pages of the sample menus.
+  for (const char* walked : {"screen 25 ControllerOptionsUI: profile/options", "screen 26 ControllerSetUpUI: back only",
+                             "screen 98 MPSignOutConfirmUI: multiplayer", "screen 100 MPOptionsUI: multiplayer",
+                             "screen 101 MPGameNameCreateUI: multiplayer", "screen 115 MPLevelSelectionUI: multiplayer",
+                             "screen 133 MPMatchExitConfirmationUI: multiplayer",
+                             "screen 143 FriendsRemoveConfirmUI: online", "screen 144 FriendsBlockConfirmUI: online",
+                             "screen 150 RecentPlayersFeedbackUI: online", "screen 151 RPFeedbackConfirmationUI: online",
+                             "screen 160 FRPAttachMsgUI: online", "screen 162 FRPVoiceMessagePostRecordingUI: online",
+                             "screen 165 MessageFeedback: online"})
+    EXPECT_NE(again.log.find(std::string("UI.Walk: ") + walked + ", page in menu.ui"), std::string::npos) << walked;
   EXPECT_FALSE(nine_left) << "the deleted profile's container is still there";
 }
 

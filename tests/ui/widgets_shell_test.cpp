@@ -144,7 +144,7 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   ASSERT_TRUE(ReadTextVariableManifest(std::string(std::istreambuf_iterator<char>(in), {}),
                                        "text_variables.txt", &variables, &error))
       << error;
-  EXPECT_EQ(variables.size(), 4u);
+  EXPECT_EQ(variables.size(), 5u);
   // The widget gallery publishes its typed text when it is shown.
   ASSERT_TRUE(CConsole::Get().Execute("UI.Gallery"));
   EXPECT_EQ(Logged("UI.Gallery: the widget gallery is shown"), 1u) << LogText();
