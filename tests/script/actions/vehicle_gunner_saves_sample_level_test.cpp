@@ -43,7 +43,7 @@ class VehicleGunnerSavesSampleLevelTest : public VehicleMedicSampleTest {
   // bailed and was out by the end.
   bool RunWatched(std::vector<SyncTrace>* traces, std::vector<Place>* places) {
     for (int frame = 0; frame < kTracedFrames; ++frame) {
-      if (frame == kGrenadeFrame) Console("Weapon.Throw frag -2 1.5 15 -2 0 17");
+      if (frame == kGrenadeFrame) Console("Weapon.Throw frag -2 1.5 15 -2.5 0 17.5");
       Frame(33);
       traces->push_back({ComputeRecordingSyncValue(), CAIManager::Get().ComputeChecksum()});
       places->push_back(GunnerPlace());
