@@ -357,7 +357,7 @@ TEST(RangeProgramRun, AIDotLOSSendsASoldierToASpotThatSeesTheEnemyBehindTheWall)
 TEST(RangeProgramRun, ASoldierFireOrderReachesTheSmartFireAndItsFire) {
   const ProgramRun run = RunGame(
       "range_smart_fire_run",
-      HeldPadRangeRun(400, {"150:Net.Send 19 10 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"}));
+      HeldPadRangeRun(400, {"150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"}));
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "handled by CAIManager::OnSoldierFire",
@@ -375,7 +375,7 @@ TEST(RangeProgramRun, ASoldierFireOrderReachesTheSmartFireAndItsFire) {
 // picture shows the team in the yard.
 TEST(RangeProgramRun, TheSmartFireRunLogsItsDecisionAndEndsInAPictureOfTheTeam) {
   ProgramRunSetup setup =
-      HeldPadRangeRun(600, {"150:Net.Send 19 10 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"});
+      HeldPadRangeRun(600, {"150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0"});
   ProgramRun run;
   RunPicture picture;
   const bool pictured = RunToPicture("range_smart_picture_run", setup, "smartfire.png", &run, &picture);

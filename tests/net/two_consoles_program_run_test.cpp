@@ -152,7 +152,7 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
 TEST(TwoConsolesProgramRun, TheHostsSmartFireOrderDecidesAlikeOnBothAndTheChecksumsStayEqual) {
   const std::string host_address = Address(41);
   const std::string join_address = Address(42);
-  const std::string order = " --console '150:Net.Send 19 10 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0'";
+  const std::string order = " --console '150:Net.Send 19 9 -5.0 1.5 -10.0 0.3625 0.0 0.932 0.0 0.0 0.0 1.0'";
   const std::vector<ConsoleRun> runs = RunConsoles({
       {"host", "1 0 insert\n", 700, "--net-address " + host_address + " --net-host" + order},
       {"join", "1 0 insert\n", 700, "--net-address " + join_address + " --net-join " + host_address},
