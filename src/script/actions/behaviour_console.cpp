@@ -5,13 +5,15 @@
 //                       score keeper's scored objectives and par records
 //   Script.RecordedOrders  the player orders the AI triggers see: kind, age
 //   Script.Vehicles     every vehicle script: mode, auto-fire, the behaviour
-//                       that controls it and that behaviour's state
+//                       that controls it and that behaviour's state, and the
+//                       gunner behaviours that man its gun
 //   SavePoint.List      the registered save points, the active one, the last
 //                       save request and why it writes nothing
 #include "script/actions/behaviour_console.h"
 
 #include "core/debug/console.h"
 #include "rules/rules_services.h"
+#include "script/actions/vehicle_gunner.h"
 #include "script/actions/vehicle_script.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/npc/default_script.h"
@@ -53,6 +55,11 @@ void ListVehicles(CConsole& console, uint32_t) {
                     controller->DescribeState().c_str());
     else
       console.Print("  no controller");
+    for (CScript* other : CScriptManager::Get().Scripts()) {
+      const auto* gunner = dynamic_cast<const CVehicleGunner*>(other);
+      if (gunner != nullptr && gunner->VehicleName() == vehicle->NameHash())
+        console.Print("  gunner 0x%08X: %s", gunner->NameHash(), gunner->DescribeState().c_str());
+    }
   }
   console.Print("%zu vehicle scripts", count);
 }
