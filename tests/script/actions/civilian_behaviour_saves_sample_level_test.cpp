@@ -1,8 +1,8 @@
 // Saved as the player saves the game and started again from that saved
-// game on "outpost" while the first squad's posse holds the villager and
-// the hostile villager's rock throwers watch the squad: the resumed run
-// gives the same values the consoles compare, frame for frame, as the run
-// that went on.
+// game on "outpost", while the first squad's posse holds the villager and
+// while the hostile villager's rock is in the air: the resumed run gives
+// the same values the consoles compare, frame for frame, as the run that
+// went on.
 #include <gtest/gtest.h>
 
 #include "ai/ai_soldier.h"
@@ -18,12 +18,12 @@
 
 namespace {
 
-class PosseSavesSampleLevelTest : public SavedGameResumeTest<SampleLevelLogTest> {
+class CivilianBehaviourSavesSampleLevelTest : public SavedGameResumeTest<SampleLevelLogTest> {
  protected:
   static CCore* Unit(const char* name) { return CSpawnManager::Get().FindCore(CrcString(0, name)); }
 };
 
-TEST_F(PosseSavesSampleLevelTest, APosseFollowingItsRecruiterSavedAndResumedGoesOnAsTheUnsavedRun) {
+TEST_F(CivilianBehaviourSavesSampleLevelTest, APosseFollowingItsRecruiterSavedAndResumedGoesOnAsTheUnsavedRun) {
   StartUp();
   EnterGame("outpost");
   ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set civ_day"));
@@ -47,6 +47,30 @@ TEST_F(PosseSavesSampleLevelTest, APosseFollowingItsRecruiterSavedAndResumedGoes
     ASSERT_EQ(CRecruitment::All().size(), 1u);
     ASSERT_FALSE(CRecruitment::All().front()->Records().empty());
   });
+  ReturnToShell();
+  Quit();
+}
+
+// The hostile villager brought before the squad throws at it; saved while
+// his rock is in the air, the resumed run goes on as the one that did not
+// stop, his thrower's chain of callbacks with it.
+TEST_F(CivilianBehaviourSavesSampleLevelTest, ARockInFlightFromTheHostileVillagerSavedAndResumedGoesOnAsTheUnsavedRun) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set civ_rocks"));
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  CCore* villager = Unit("villager");
+  CCore* target = Unit("soldier_a");
+  ASSERT_NE(villager, nullptr);
+  ASSERT_NE(target, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(villager->GetAISoldier());
+  ASSERT_TRUE(soldier != nullptr && soldier->Character() != nullptr && target->ai_actor != nullptr);
+  const Vector3 at = target->ai_actor->GetPosition();
+  soldier->Character()->SetPositionAndHeading(Vector3{at.x + 6.0f, at.y, at.z});
+  for (int frame = 0; frame < 300 && Logged("lets the rock") == 0; ++frame) Frame(33);
+  ASSERT_GT(Logged("lets the rock"), 0u) << LogText();
+  Frame(33);
+  SaveAndResumeInStep("outpost", 60, [] {});
   ReturnToShell();
   Quit();
 }
