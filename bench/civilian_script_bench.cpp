@@ -1,7 +1,10 @@
 // The civilian script in an idle group: one idle step for each of 32
 // civilians (each re-enters group idle, so that the callbacks of the step
 // before go), and 32 wanders whose five free-place tries all fail (no
-// navigation data: every candidate is refused) with their two draws each.
+// navigation data: every candidate is refused) with their two draws each;
+// and the idle group's own choices for 32 civilians: an activity, an idle
+// point of its 16-point path and a hiding point of its 8-point path (no
+// navigation data: every hiding point is tried and refused).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include "foundation/class_table.h"
 #include "script/actions/civ_behaviour.h"
 #include "script/npc/civilian_script.h"
+#include "script/waypoint_path.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -126,5 +130,52 @@ void BM_CivilianFailedWanders(benchmark::State& state) {
   state.counters["tries"] = static_cast<double>(CCivilianScript::kWanderTries);
 }
 BENCHMARK(BM_CivilianFailedWanders)->Unit(benchmark::kMicrosecond);
+
+void AddBenchPath(const char* name, int points, float z) {
+  CWaypointPath path;
+  path.name_hash = CrcString(0, name);
+  for (int i = 0; i < points; ++i)
+    path.waypoints.push_back(CWaypoint{{static_cast<float>(i) * 1.5f, 0.0f, z}, {0.0f, 0.0f, 1.0f}, 0});
+  CScriptManager::Get().AddPath(std::move(path));
+}
+
+void BM_CivIdleChoosesActivitiesAndPoints(benchmark::State& state) {
+  CivilianCrowd crowd;
+  AddBenchPath("bench_walk", 16, 4.0f);
+  AddBenchPath("bench_hide", 8, -6.0f);
+  CCivIdle& idle = crowd.Idle();
+  idle.ReadParam("IdlePath", "bench_walk");
+  idle.ReadParam("HidePath", "bench_hide");
+  idle.ReadParam("HaveConversation", "1");
+  idle.ReadParam("UseCellphones", "1");
+  idle.ReadParam("RunWalk", "0.3");
+  if (!idle.OnActivate() || idle.IdlePoints().size() != 16 || idle.HidePoints().size() != 8) {
+    state.SkipWithError("the idle group has no paths");
+    return;
+  }
+  int64_t activities[4] = {};
+  int64_t runs = 0;
+  int64_t hides = 0;
+  for (auto _ : state) {
+    for (CCivilianScript* civilian : crowd.Civilians()) {
+      const int32_t activity = idle.ChooseIdleActivity();
+      if (activity >= 0 && activity < 4) ++activities[activity];
+      Vector3 point;
+      Vector3 direction;
+      bool run = false;
+      benchmark::DoNotOptimize(idle.PickIdlePoint(point, direction, run));
+      runs += run ? 1 : 0;
+      Vector3 spot;
+      hides += idle.PickHidePoint(civilian, point, direction, spot) ? 1 : 0;
+      benchmark::DoNotOptimize(point);
+    }
+  }
+  state.counters["civilians"] = static_cast<double>(crowd.Civilians().size());
+  state.counters["walks"] = static_cast<double>(activities[CCivIdle::kWalk]);
+  state.counters["converses"] = static_cast<double>(activities[CCivIdle::kConverse]);
+  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["hides"] = static_cast<double>(hides);
+}
+BENCHMARK(BM_CivIdleChoosesActivitiesAndPoints)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -78,6 +78,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"[CActivateCasevacDescriptor]", "Location"},
     {"[CActivateCasevacDescriptor]", "AmmoBox"},
     {"[CCASEVACedDescriptor]", "Aided"},
+    {"[CCASEVACHereDescriptor]", "Medic"},
     {"[CGroupOrderScriptDescriptor]", "Group"},
     {"[CGroupOrderScriptDescriptor]", "AreaOfControl"},
     {"[CGroupOrderScriptExDescriptor]", "Group"},

@@ -480,42 +480,75 @@ void CCivIdle::Serialize(CBitStream& stream, int pass) {
       CCinematicHandle::Write(group->event, stream);
     }
   } else if (pass == 5) {
-    // Each count is checked against the bits left before anything is made.
-    const uint32_t respawns = stream.ReadBits(32);
+    // Each count and field is checked against the bits left before it is
+    // read, and the records and groups read replace the behaviour's own only
+    // once the whole share has read: a refused share leaves them as they were.
+    const auto fits = [&stream](uint64_t bits) { return object_ref_detail::CountFits(stream, bits, 1); };
+    // A reference: its presence bit and, when set, a whole id.
+    const auto read_unit = [&stream, &fits](CCore*& unit) {
+      if (!fits(1)) return false;
+      const uint32_t start = stream.GetPosition();
+      const bool present = stream.ReadBits(1) != 0;
+      const bool whole = !present || fits(CSerializable::IdWidth());
+      stream.SetPosition(start);
+      if (!whole) return false;
+      unit = ReadObjectRefAs<CCore>(stream);
+      return true;
+    };
+    const uint32_t respawns = fits(32) ? stream.ReadBits(32) : 0xFFFFFFFFu;
     if (!object_ref_detail::CountFits(stream, respawns, 98)) {
       NoteScriptLoadFault("CCivIdle respawn records");
       return;
     }
-    respawns_.clear();
+    std::vector<CCivRespawnRecord> loaded_respawns;
+    loaded_respawns.reserve(respawns);
     for (uint32_t i = 0; i < respawns; ++i) {
       CCivRespawnRecord record;
-      record.unit = ReadObjectRefAs<CCore>(stream);
+      if (!read_unit(record.unit) || !fits(97)) {
+        NoteScriptLoadFault("CCivIdle respawn records");
+        return;
+      }
       record.position.x = stream.ReadFloat();
       record.position.y = stream.ReadFloat();
       record.position.z = stream.ReadFloat();
       record.flag = stream.ReadBool() ? 1 : 0;
-      respawns_.push_back(record);
+      loaded_respawns.push_back(record);
     }
-    const uint32_t groups = stream.ReadBits(32);
+    const uint32_t groups = fits(32) ? stream.ReadBits(32) : 0xFFFFFFFFu;
     if (!object_ref_detail::CountFits(stream, groups, 105)) {
       NoteScriptLoadFault("CCivIdle conversation groups");
       return;
     }
-    ClearGroups();
-    for (uint32_t i = 0; i < groups; ++i) {
-      auto* group = new CCivConversationGroup();
-      groups_.push_back(group);
-      const uint32_t members = stream.ReadBits(8);
-      if (!object_ref_detail::CountFits(stream, uint64_t{members} + 97u, 1)) {
-        NoteScriptLoadFault("CCivIdle conversation groups");
-        return;
+    std::vector<CCivConversationGroup*> loaded_groups;
+    loaded_groups.reserve(groups);
+    const auto refuse_groups = [&loaded_groups] {
+      for (CCivConversationGroup* group : loaded_groups) {
+        CCinematicHandle::Release(group->event);
+        delete group;
       }
-      for (uint32_t m = 0; m < members; ++m) group->members.push_back(ReadObjectRefAs<CCore>(stream));
+      NoteScriptLoadFault("CCivIdle conversation groups");
+    };
+    for (uint32_t i = 0; i < groups; ++i) {
+      if (!fits(8)) return refuse_groups();
+      const uint32_t members = stream.ReadBits(8);
+      auto* group = new CCivConversationGroup();
+      loaded_groups.push_back(group);
+      group->members.resize(members, nullptr);
+      for (uint32_t m = 0; m < members; ++m)
+        if (!read_unit(group->members[m])) return refuse_groups();
+      if (!fits(97)) return refuse_groups();
       group->position.x = stream.ReadFloat();
       group->position.y = stream.ReadFloat();
       group->position.z = stream.ReadFloat();
+      const uint32_t handle_at = stream.GetPosition();
+      const bool has_event = stream.ReadBool();
+      stream.SetPosition(handle_at);
+      if (has_event && !fits(33)) return refuse_groups();
       CCinematicHandle::Read(group->event, stream);
     }
+    respawns_ = std::move(loaded_respawns);
+    ClearGroups();
+    groups_ = std::move(loaded_groups);
   }
 }
 

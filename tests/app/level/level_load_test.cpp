@@ -187,9 +187,9 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   const Names& trace = CallTrace();
   // The range's nine soldiers, the campaign's two spares, the one it
   // refuses, the two of the Axis drill of orders, the seven of the idle
-  // drill, the one of the ammunition drill, the drill's gunner and the one
-  // of the path drill.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 24);
+  // drill, the one of the ammunition drill, the drill's gunner, the one
+  // of the path drill and the squad's medic.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 25);
 }
 
 // The sample's versus campaign: listed as a flagged campaign of its own

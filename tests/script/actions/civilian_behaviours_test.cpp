@@ -360,3 +360,56 @@ TEST_F(CivilianBehavioursTest, ConversationGroupsAndTheRespawnChainLiveAndSaveWi
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut of a written idle-group share is refused, names the behaviour
+// and leaves the loading behaviour's own respawn records and conversation
+// groups as they were; the whole share replaces them.
+TEST_F(CivilianBehavioursTest, ACutIdleGroupShareIsRefusedAndKeepsTheRecordsAndGroupsItHad) {
+  CCore* one = AddUnit("one", nullptr, 1);
+  CCore* two = AddUnit("two", nullptr, 1);
+  CCore* three = AddUnit("three", nullptr, 1);
+  auto* idle = Record<CCivIdle>("[CCivIdleDescriptor]", "crowd", {"Respawn = 1"});
+  auto* loader = Record<CCivIdle>("[CCivIdleDescriptor]", "loader", {"Respawn = 1"});
+  ASSERT_NE(idle, nullptr);
+  ASSERT_NE(loader, nullptr);
+  idle->AddRespawnRecord(Vector3{1.0f, 2.0f, 3.0f}, one, 1);
+  idle->AddRespawnRecord(Vector3{-4.0f, 0.5f, 6.0f}, two, 0);
+  idle->StartConversation(one)->members.push_back(two);
+  idle->StartConversation(three);
+  loader->AddRespawnRecord(Vector3{9.0f, 9.0f, 9.0f}, three, 1);
+  loader->StartConversation(two);
+
+  CBitBuffer written(256);
+  idle->Serialize(written, 4);
+  const uint32_t bits = written.GetPosition();
+  const size_t whole = (bits + 7) / 8;
+  ASSERT_GT(whole, 2u);
+  for (size_t bytes = 1; bytes < whole; ++bytes) {
+    SCOPED_TRACE(bytes);
+    std::vector<uint8_t> cut(written.Data(), written.Data() + bytes);
+    CBitBuffer stream(cut.data(), cut.size(), false);
+    loader->Serialize(stream, 5);
+    EXPECT_TRUE(TakeScriptLoadFault());
+    ASSERT_EQ(loader->RespawnRecords().size(), 1u);
+    EXPECT_EQ(loader->RespawnRecords()[0].unit, three);
+    EXPECT_FLOAT_EQ(loader->RespawnRecords()[0].position.x, 9.0f);
+    ASSERT_EQ(loader->ConversationGroups().size(), 1u);
+    EXPECT_EQ(loader->ConversationGroups()[0]->members, std::vector<CCore*>{two});
+  }
+
+  std::vector<uint8_t> full(written.Data(), written.Data() + whole);
+  CBitBuffer stream(full.data(), full.size(), false);
+  loader->Serialize(stream, 5);
+  EXPECT_FALSE(TakeScriptLoadFault());
+  EXPECT_EQ(stream.GetPosition(), bits);
+  ASSERT_EQ(loader->RespawnRecords().size(), 2u);
+  EXPECT_EQ(loader->RespawnRecords()[1].unit, two);
+  EXPECT_FLOAT_EQ(loader->RespawnRecords()[1].position.x, -4.0f);
+  ASSERT_EQ(loader->ConversationGroups().size(), 2u);
+  EXPECT_EQ(loader->ConversationGroups()[0]->members, (std::vector<CCore*>{one, two}));
+  EXPECT_EQ(loader->ConversationGroups()[1]->members, std::vector<CCore*>{three});
+}
+
+}  // namespace

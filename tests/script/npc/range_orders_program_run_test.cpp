@@ -63,7 +63,7 @@ TEST(RangeOrdersProgramRunTest, TheDrillsOrdersBuildTheSniperHoldFireSequentialA
       "character 0x" + RangeOrdersHex(CrcString(0, "range_holder")) + " lands at (3.00, -0.00, 1.50)";
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",
-                                  "cores: 0 civilians, 23 soldiers, 2 vehicles (3 records refused)",
+                                  "cores: 0 civilians, 24 soldiers, 2 vehicles (3 records refused)",
                                   "manual trigger range_goals_go",
                                   sniper_lands.c_str(),
                                   holder_lands.c_str(),
