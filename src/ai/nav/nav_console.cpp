@@ -5,6 +5,8 @@
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -83,26 +85,37 @@ void Segment(CConsole& console, uint32_t) {
     console.Print("Nav.Segment: clear");
 }
 
-// "Nav.Path X Y Z X Y Z [road] [zone X Y Z R]": the path between two points
-// through the region graph (or the road graph), optionally bent round a
-// sphere zone: the result, then each point with its pin.
+// "Nav.Path X Y Z X Y Z [road] [zone X Y Z R] [for UNIT]": the path between
+// two points through the region graph (or the road graph), optionally bent
+// round a sphere zone, and as the named unit would take it (the passages
+// closed to its script group refused): the result, then each point with its
+// pin.
 void Path(CConsole& console, uint32_t) {
   Vector4 a, b;
   if (!ReadPoint(console, 1, &a) || !ReadPoint(console, 4, &b)) {
-    console.Print("usage: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS]");
+    console.Print("usage: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS] [for UNIT]");
     return;
   }
   bool road = false;
+  const CCore* requester = nullptr;
   CList<CNavAvoidZone> zones;
   for (int arg = 7; arg < console.GetArgCount(); ++arg) {
     const char* word = console.GetArg(arg);
     if (word != nullptr && std::strcmp(word, "road") == 0) {
       road = true;
+    } else if (word != nullptr && std::strcmp(word, "for") == 0) {
+      const char* name = console.GetArg(arg + 1);
+      requester = name != nullptr ? CSpawnManager::Get().FindCore(CrcString(0, name)) : nullptr;
+      if (requester == nullptr) {
+        console.Print("Nav.Path: no unit %s", name != nullptr ? name : "");
+        return;
+      }
+      ++arg;
     } else if (word != nullptr && std::strcmp(word, "zone") == 0) {
       Vector4 centre;
       float radius = 0.0f;
       if (!ReadPoint(console, arg + 1, &centre) || !console.GetArgFloat(arg + 4, radius)) {
-        console.Print("usage: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS]");
+        console.Print("usage: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS] [for UNIT]");
         return;
       }
       CNavAvoidZone zone;
@@ -114,7 +127,7 @@ void Path(CConsole& console, uint32_t) {
   }
   CNavSearchParams& query = CNavSearchParams::Get();
   CNavPath path;
-  const uint32_t result = CNavWorld::FindPath(&query, &a, &path, nullptr, true, true, nullptr, nullptr,
+  const uint32_t result = CNavWorld::FindPath(&query, &a, &path, requester, true, true, nullptr, nullptr,
                                               road ? 5.0f : 0.0f, road ? 1 : 0, true, nullptr, nullptr, &b);
   if (result != 0 && !zones.IsEmpty()) CNavWorld::AvoidZones(&query, &path, zones);
   console.Print("Nav.Path: result %u (%s), %d points", result,
@@ -136,6 +149,6 @@ void RegisterNavConsoleCommands() {
   CConsole::RegisterCommand("Nav.Segment", "first wall a segment hits: Nav.Segment X Y Z X Y Z", console,
                             Segment);
   CConsole::RegisterCommand("Nav.Path",
-                            "path between two points: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS]", console,
+                            "path between two points: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS] [for UNIT]", console,
                             Path);
 }
