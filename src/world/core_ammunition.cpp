@@ -5,6 +5,7 @@
 #include "characters/soldier.h"
 #include "world/ammo_pool.h"
 #include "world/core.h"
+#include "world/core_ammunition.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 
@@ -34,6 +35,18 @@ UnitAmmunition FindUnitAmmunition(const CCore& core) {
 }
 
 }  // namespace
+
+CoreAmmunitionSource FindCoreAmmunitionSource(const CCore& core) {
+  CoreAmmunitionSource source;
+  const UnitAmmunition ammunition = FindUnitAmmunition(core);
+  if (ammunition.pool == nullptr) return source;
+  source.pool = ammunition.pool;
+  source.kinds[CCore::kAmmoPrimaryWord] = ammunition.primary_kind;
+  source.kinds[CCore::kAmmoSecondaryWord] = ammunition.secondary_kind;
+  source.kinds[CCore::kAmmoFragWord] = CAmmoPool::kFragGrenades;
+  source.kinds[CCore::kAmmoSmokeWord] = CAmmoPool::kSmokeGrenades;
+  return source;
+}
 
 void CCore::GetAmmunition(int32_t (&record)[kAmmunitionWords]) const {
   for (int32_t& word : record) word = 0;

@@ -20,6 +20,7 @@
 #include "script/script_records.h"
 #include "script/script_utilities.h"
 #include "world/core.h"
+#include "world/core_ammunition.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
 
@@ -167,14 +168,25 @@ int32_t CSetAmmoLevel::Changed(int32_t count, float factor, bool multiply) {
   return static_cast<int32_t>(value);
 }
 
-bool CSetAmmoLevel::ChangeMember(CCore& core) const {
+bool CSetAmmoLevel::ChangeMember(CCore& core, std::vector<ChangedCount>* done) const {
   if (core.control_kind != kCoreControlSoldier) return false;
   int32_t record[CCore::kAmmunitionWords];
   core.GetAmmunition(record);
+  const CoreAmmunitionSource source = FindCoreAmmunitionSource(core);
   static constexpr int kWords[4] = {CCore::kAmmoPrimaryWord, CCore::kAmmoSecondaryWord, CCore::kAmmoFragWord,
                                     CCore::kAmmoSmokeWord};
-  for (int which = 0; which < 4; ++which)
-    if (change_[which] != 0) record[kWords[which]] = Changed(record[kWords[which]], factor_[which], multiply_ != 0);
+  for (int which = 0; which < 4; ++which) {
+    if (change_[which] == 0) continue;
+    const int word = kWords[which];
+    if (done != nullptr && source.pool != nullptr) {
+      const ChangedCount count{source.pool, source.kinds[word]};
+      bool already = false;
+      for (const ChangedCount& made : *done) already = already || (made.pool == count.pool && made.kind == count.kind);
+      if (already) continue;
+      done->push_back(count);
+    }
+    record[word] = Changed(record[word], factor_[which], multiply_ != 0);
+  }
   core.SetAmmunition(record);
   return true;
 }
@@ -188,9 +200,10 @@ void CSetAmmoLevel::Activate(bool on) {
     return;
   }
   int changed = 0;
+  std::vector<ChangedCount> done;
   for (const CCore* unit : group->units) {
     CCore* core = unit != nullptr ? CSpawnManager::Get().FindCore(unit->entity_id) : nullptr;
-    if (core != nullptr && ChangeMember(*core)) ++changed;
+    if (core != nullptr && ChangeMember(*core, &done)) ++changed;
   }
   LOG_INFO(logcat::kScript, "ammunition behaviour 0x%08X: %d soldier(s) of group 0x%08X changed", NameHash(), changed,
            group_);

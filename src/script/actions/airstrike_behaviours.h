@@ -1,4 +1,5 @@
 #pragma once
+
 // Support the mission script hands out or uses:
 //   CAddAirstrikes ("[CAddAirstrikesDescriptor]") grants a faction strikes,
 //     or sets how many it has;
@@ -7,10 +8,12 @@
 //     call a strike on a locator, granting its faction one first when it has
 //     none;
 //   CSetAmmoLevel ("[CSetAmmoLevelDescriptor]") adds to or multiplies the
-//     rounds and grenades of every soldier of a script group.
+//     rounds and grenades of every soldier of a script group (a count the
+//     group's soldiers share through their team's pool changes once).
 // None of them re-arms.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/text/crc_string.h"
 #include "script/npc/behaviour/behavior.h"
@@ -68,9 +71,16 @@ class CSetAmmoLevel final : public CBehavior {
   // One count after the change: times the factor with Multiply, else plus
   // it, truncated towards 0 (clamped to the 32-bit range first).
   static int32_t Changed(int32_t count, float factor, bool multiply);
+  // The counts one activation has changed: a team's soldiers share its
+  // pool, so each of its counts is changed once, not once a member.
+  struct ChangedCount {
+    const void* pool;
+    int kind;
+  };
   // Changes one member's record; false (nothing changed) for a core that is
-  // not a soldier's (control kind 2).
-  bool ChangeMember(CCore& core) const;
+  // not a soldier's (control kind 2). With `done`, a count another member of
+  // the same pool has changed in this activation is left as it is.
+  bool ChangeMember(CCore& core, std::vector<ChangedCount>* done = nullptr) const;
 
   bool Multiplies() const { return multiply_ != 0; }
   // The four counts in the order primary, secondary, frag, smoke.

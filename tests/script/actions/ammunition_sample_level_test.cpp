@@ -1,6 +1,6 @@
 // The ammunition behaviour on the sample level "range": its support step
 // halves Bravo's grenades (the fraction dropped) and gives a smoke grenade
-// more, for each of Bravo's soldiers; amounts that would leave the grenade counts outside 0..99
+// more, once for the pool Bravo's soldiers share; amounts that would leave the grenade counts outside 0..99
 // end at those bounds; and a unit of another control kind than a soldier's
 // is left as it is.
 #include <gtest/gtest.h>
@@ -45,16 +45,16 @@ TEST_F(AmmunitionSampleLevelTest, TheRangesSupportStepHalvesBravosFragsAndAddsAS
   }
   Console("Trigger.Set range_support");
   for (int i = 0; i < 3; ++i) Frame(33);
-  // Bravo's two draw their grenades from their team's one pool, so each
-  // record's change reaches it once for each of them: halved twice, the
-  // fraction dropped each time, and two smoke grenades more.
+  // Bravo's two draw their grenades from their team's one pool: each
+  // record changes that pool once, not once for each of them (halved, the
+  // fraction dropped, and one smoke grenade more).
   ASSERT_EQ(before[0].frag, before[1].frag);
   ASSERT_EQ(before[0].smoke, before[1].smoke);
   const char* names[] = {"bravo_1", "bravo_2"};
   for (size_t i = 0; i < 2; ++i) {
     const Grenades now = Of(*Core(names[i]));
-    EXPECT_EQ(now.frag, before[i].frag / 2 / 2) << names[i];
-    EXPECT_EQ(now.smoke, std::min(before[i].smoke + 2, 99)) << names[i];
+    EXPECT_EQ(now.frag, before[i].frag / 2) << names[i];
+    EXPECT_EQ(now.smoke, std::min(before[i].smoke + 1, 99)) << names[i];
   }
   EXPECT_GT(before[0].frag, 0) << "the halving shows on a count above 0";
   ReturnToShell();
