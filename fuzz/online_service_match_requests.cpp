@@ -56,7 +56,7 @@ bool AddFuzzAccount(Database& db, const char* name, uint64_t user, int64_t* id) 
   return true;
 }
 
-Connection LiveConnection(int64_t account, const char* name, int fd) {
+Connection SignedInConnection(int64_t account, const char* name, int fd) {
   Connection c;
   c.fd = fd;
   c.stage = Connection::Stage::kLive;
@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !AddFuzzAccount(db, "bob", kFuzzBobUser, &bob))
       std::abort();
     Server server(db);
-    Connection bob_link = LiveConnection(bob, "bob", 101);
+    Connection bob_link = SignedInConnection(bob, "bob", 101);
     uint32_t bob_sequence = 1;
     int32_t status = -1;
     std::vector<uint8_t> answer;
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         status != 0)
       std::abort();
 
-    Connection c = LiveConnection(alice, "alice", 102);
+    Connection c = SignedInConnection(alice, "alice", 102);
     uint32_t sequence = 1;
     size_t at = 0;
     while (at + 3 <= size && sequence < 64) {
