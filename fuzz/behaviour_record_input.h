@@ -3,12 +3,15 @@
 // byte picks a kind among the headers; the bytes up to the first 0xFF are
 // the record's parameter lines (split at line feeds), behind the kind's
 // header, name and enable lines; the rest is the saved share, read into the
-// script (pass 5) and handed to `read_share` for the target's own readers.
-// The level then runs its post-load list and a few steps, and its end frees
-// it all.
+// script (by default pass 5; a target may name its passes, in the order a
+// snapshot reads them) and handed to `read_share` for the target's own
+// readers. `prepare` puts in the level what the record's names are to meet
+// before it loads. The level then runs its post-load list and a few steps,
+// and its end frees it all.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,12 @@
 #include "script/script_manager.h"
 #include "script_level_input.h"
 
-template <size_t N, class ReadShare>
-void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* data, size_t size, ReadShare read_share) {
+template <size_t N, class Prepare, class ReadShare>
+void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* data, size_t size, Prepare prepare,
+                             std::initializer_list<int> passes, ReadShare read_share) {
   if (size == 0) return;
   CScriptManager& manager = StartScriptFuzzLevel();
+  prepare(manager);
   const char* header = headers[data[0] % N];
   size_t split = 1;
   while (split < size && data[split] != 0xFF) ++split;
@@ -36,8 +41,10 @@ void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* dat
 
   std::vector<uint8_t> share(data + std::min(split + 1, size), data + size);
   if (script != nullptr) {
-    CBitBuffer stream(share.data(), share.size(), false);
-    script->Serialize(stream, 5);
+    for (int pass : passes) {
+      CBitBuffer stream(share.data(), share.size(), false);
+      script->Serialize(stream, pass);
+    }
   }
   read_share(share);
   (void)TakeScriptLoadFault();
@@ -45,4 +52,9 @@ void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* dat
   manager.Update(0.5f);
   manager.Update(0.5f);
   manager.ResetLevelData();
+}
+
+template <size_t N, class ReadShare>
+void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* data, size_t size, ReadShare read_share) {
+  RunBehaviourRecordInput(headers, data, size, [](CScriptManager&) {}, {5}, read_share);
 }

@@ -15,13 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/serial/bit_buffer.h"
+#include "behaviour_record_input.h"
 #include "core/text/crc_string.h"
-#include "script/npc/entity_script.h"
-#include "script/script.h"
 #include "script/script_manager.h"
-#include "script/script_records.h"
-#include "script_level_input.h"
 
 namespace {
 
@@ -44,44 +40,16 @@ void AddManual(CScriptManager& manager, const char* name) {
   manager.LoadLevelTrigger(bytes, sizeof bytes);
 }
 
-CScript* LoadRecord(CScriptManager& manager, const std::string& record) {
-  return manager.LoadScriptRecord(reinterpret_cast<const uint8_t*>(record.data()),
-                                  static_cast<uint32_t>(record.size()));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  CScriptManager& manager = StartScriptFuzzLevel();
-  for (const char* name : {"cond", "other"}) AddManual(manager, name);
-  // A music state that is pushed at once, under whatever the input makes.
-  const std::string below = std::string("[CSetMusicStateDescriptor]") + '\0' + "Name = below" + '\0' +
-                            "Enabled = 1" + '\0' + "SetMinMax = 1" + '\0' + "MaxIntensity = 80" + '\0' + '\0';
-  LoadRecord(manager, below);
-
-  const char* header = kHeaders[data[0] % std::size(kHeaders)];
-  size_t split = 1;
-  while (split < size && data[split] != 0xFF) ++split;
-  std::string record = std::string(header) + '\0' + "Name = fuzzed" + '\0' + "Enabled = 1" + '\0';
-  for (size_t i = 1; i < split; ++i) record.push_back(data[i] == '\n' ? '\0' : static_cast<char>(data[i]));
-  record.push_back('\0');
-  CScript* script = LoadRecord(manager, record);
-  manager.RestartDisabledScripts();
-  manager.Update(0.5f);
-  manager.Update(0.5f);
-
-  std::vector<uint8_t> share(data + std::min(split + 1, size), data + size);
-  if (script != nullptr) {
-    for (int pass : {3, 5}) {
-      CBitBuffer stream(share.data(), share.size(), false);
-      script->Serialize(stream, pass);
-    }
-  }
-  (void)TakeScriptLoadFault();
-  manager.RunPostLoadList();
-  manager.Update(0.5f);
-  manager.Update(0.5f);
-  manager.ResetLevelData();
+  const auto prepare = [](CScriptManager& manager) {
+    for (const char* name : {"cond", "other"}) AddManual(manager, name);
+    // A music state that is pushed at once, under whatever the input makes.
+    const std::string below = std::string("[CSetMusicStateDescriptor]") + '\0' + "Name = below" + '\0' +
+                              "Enabled = 1" + '\0' + "SetMinMax = 1" + '\0' + "MaxIntensity = 80" + '\0' + '\0';
+    manager.LoadScriptRecord(reinterpret_cast<const uint8_t*>(below.data()), static_cast<uint32_t>(below.size()));
+  };
+  RunBehaviourRecordInput(kHeaders, data, size, prepare, {3, 5}, [](std::vector<uint8_t>&) {});
   return 0;
 }

@@ -20,50 +20,22 @@
 #include "platform/online/match_wire.h"
 #include "server.h"
 #include "service_db.h"
+#include "service_request_input.h"
 
 // Named apart: the replay program builds the targets together.
 namespace match_requests_fuzz {
 
-using online_service::Account;
 using online_service::Connection;
 using online_service::Database;
 using online_service::Server;
 using online_service::StatsRow;
 
-constexpr uint64_t kFuzzAliceUser = 0x0009000000000A11ull;
-constexpr uint64_t kFuzzBobUser = 0x0009000000000B0Bull;
+using namespace service_request_input;
 // Bob's session's slot counts and his row's rating.
 constexpr uint32_t kBobCounts[4] = {0, 3, 1, 0};
 constexpr int64_t kBobRating = 77;
 // The boards whose rows are checked (the seeds write on 1 and 2).
 constexpr uint32_t kCheckedBoards = 8;
-
-std::string FuzzDatabasePath() { return "/tmp/online_service_match_fuzz_" + std::to_string(::getpid()) + ".db"; }
-
-void RemoveFuzzDatabase() {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((FuzzDatabasePath() + suffix).c_str());
-}
-
-bool AddFuzzAccount(Database& db, const char* name, uint64_t user, int64_t* id) {
-  Account account;
-  account.name = name;
-  account.user_id = user;
-  std::string error;
-  if (!db.AddAccount(account, error)) return false;
-  const std::optional<Account> stored = db.AccountByName(name);
-  if (!stored) return false;
-  *id = stored->id;
-  return true;
-}
-
-Connection SignedInConnection(int64_t account, const char* name, int fd) {
-  Connection c;
-  c.fd = fd;
-  c.stage = Connection::Stage::kLive;
-  c.account = account;
-  c.name = name;
-  return c;
-}
 
 // Sends one request on `c` and answers the reply's status and data; false
 // when no whole reply came.
@@ -168,13 +140,13 @@ void CheckRow(const StatsRow& row) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace match_requests_fuzz;
-  RemoveFuzzDatabase();
+  RemoveFuzzDatabase("match");
   int64_t alice = 0;
   int64_t bob = 0;
   {
     Database db;
     std::string error;
-    if (!db.Open(FuzzDatabasePath(), error) || !AddFuzzAccount(db, "alice", kFuzzAliceUser, &alice) ||
+    if (!db.Open(FuzzDatabasePath("match"), error) || !AddFuzzAccount(db, "alice", kFuzzAliceUser, &alice) ||
         !AddFuzzAccount(db, "bob", kFuzzBobUser, &bob))
       std::abort();
     Server server(db);
@@ -191,25 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
 
     Connection c = SignedInConnection(alice, "alice", 102);
-    uint32_t sequence = 1;
-    size_t at = 0;
-    while (at + 3 <= size && sequence < 64) {
-      online_wire::Frame frame;
-      frame.kind = static_cast<uint16_t>(online_wire::kCreateSession + data[at] % 7);
-      const size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-      at += 3;
-      const size_t taken = length < size - at ? length : size - at;
-      frame.payload.assign(data + at, data + at + taken);
-      at += taken;
-      frame.sequence = sequence++;
-      online_wire::AppendFrame(c.in, frame, &c.key);
-    }
+    AppendFuzzedRequests(c, data, size, online_wire::kCreateSession, 7);
     server.TakeBytes(c);
-    // Every answer is a whole frame under the connection's key.
-    while (!c.out.empty()) {
-      online_wire::Frame reply;
-      if (online_wire::TakeFrame(c.out, &c.key, reply) != online_wire::ReadResult::kFrame) std::abort();
-    }
+    CheckWholeAnswers(c);
     CheckBobsSessionStands(server, bob_link, bob_sequence);
     const std::optional<StatsRow> bobs = db.Stats(bob, 1);
     if (!bobs || bobs->values[0] != 1 || bobs->rating != kBobRating || bobs->name != u"bob") std::abort();
@@ -223,6 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  RemoveFuzzDatabase();
+  RemoveFuzzDatabase("match");
   return 0;
 }

@@ -17,34 +17,15 @@
 
 #include "server.h"
 #include "service_db.h"
+#include "service_request_input.h"
 
 namespace {
 
-using online_service::Account;
 using online_service::Connection;
 using online_service::Database;
 using online_service::Server;
 
-constexpr uint64_t kFuzzAliceUser = 0x0009000000000A11ull;
-constexpr uint64_t kFuzzBobUser = 0x0009000000000B0Bull;
-
-std::string FuzzDatabasePath() { return "/tmp/online_service_messages_fuzz_" + std::to_string(::getpid()) + ".db"; }
-
-void RemoveFuzzDatabase() {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((FuzzDatabasePath() + suffix).c_str());
-}
-
-bool AddFuzzAccount(Database& db, const char* name, uint64_t user, int64_t* id) {
-  Account account;
-  account.name = name;
-  account.user_id = user;
-  std::string error;
-  if (!db.AddAccount(account, error)) return false;
-  const std::optional<Account> stored = db.AccountByName(name);
-  if (!stored) return false;
-  *id = stored->id;
-  return true;
-}
+using namespace service_request_input;
 
 // The stored message's text ends in its 16-bit terminator within 256
 // characters; its attachment is within the cap.
@@ -62,44 +43,25 @@ void CheckStoredMessages(Database& db, int64_t recipient) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RemoveFuzzDatabase();
+  RemoveFuzzDatabase("messages");
   int64_t alice = 0;
   int64_t bob = 0;
   {
     Database db;
     std::string error;
-    if (!db.Open(FuzzDatabasePath(), error) || !AddFuzzAccount(db, "alice", kFuzzAliceUser, &alice) ||
+    if (!db.Open(FuzzDatabasePath("messages"), error) || !AddFuzzAccount(db, "alice", kFuzzAliceUser, &alice) ||
         !AddFuzzAccount(db, "bob", kFuzzBobUser, &bob))
       std::abort();
     Server server(db);
-    Connection c;
-    c.stage = Connection::Stage::kLive;
-    c.account = alice;
-    c.name = "alice";
-    uint32_t sequence = 1;
-    size_t at = 0;
-    while (at + 3 <= size && sequence < 64) {
-      online_wire::Frame frame;
-      frame.kind = static_cast<uint16_t>(online_wire::kGetMessages + data[at] % 7);
-      const size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
-      at += 3;
-      const size_t taken = length < size - at ? length : size - at;
-      frame.payload.assign(data + at, data + at + taken);
-      at += taken;
-      frame.sequence = sequence++;
-      online_wire::AppendFrame(c.in, frame, &c.key);
-    }
+    Connection c = SignedInConnection(alice, "alice", -1);
+    AppendFuzzedRequests(c, data, size, online_wire::kGetMessages, 7);
     server.TakeBytes(c);
-    // Every answer is a whole frame under the connection's key.
-    while (!c.out.empty()) {
-      online_wire::Frame answer;
-      if (online_wire::TakeFrame(c.out, &c.key, answer) != online_wire::ReadResult::kFrame) std::abort();
-    }
+    CheckWholeAnswers(c);
     CheckStoredMessages(db, bob);
     CheckStoredMessages(db, alice);
     if (db.Mutes(alice).size() > online_wire::kMaxMutes) std::abort();
     if (!db.Mutes(bob).empty()) std::abort();
   }
-  RemoveFuzzDatabase();
+  RemoveFuzzDatabase("messages");
   return 0;
 }

@@ -74,4 +74,24 @@ TEST_F(MoodBehavioursSavedGameTest, ARangeSavedWithItsEastPassageClosedGoesOnInS
   Quit();
 }
 
+// A mortar series saved just after its first blast comes back with its next
+// blast pending, fires the rest of it on time and goes on in step.
+TEST_F(MoodBehavioursSavedGameTest, ARangeSavedBetweenTwoBlastsOfItsMortarSeriesFiresTheRestOfIt) {
+  StartUp();
+  EnterGame("range");
+  for (int i = 0; i < kFramesBeforeSave; ++i) Frame(33);
+  Console("Trigger.Set range_drill");
+  for (int i = 0; i < 5 && Logged(": blast 1 of kind") == 0; ++i) Frame(33);
+  ASSERT_EQ(Logged(": blast 1 of kind"), 1u) << LogText();
+  ASSERT_EQ(Logged(": blast 2 of kind"), 0u) << LogText();
+  // A second between blasts: 31 frames for each of the two left, and a few
+  // more.
+  SaveAndResumeInStep("range", 70, [] {});
+  EXPECT_EQ(Logged(": blast 1 of kind"), 0u) << LogText();
+  EXPECT_EQ(Logged(": blast 2 of kind"), 1u) << LogText();
+  EXPECT_EQ(Logged(": blast 3 of kind"), 1u) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace
