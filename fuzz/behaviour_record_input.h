@@ -12,14 +12,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
 #include "script/npc/entity_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script_level_input.h"
+
+// A level "Manual" trigger record of the name, initially false, for the
+// record's names to meet.
+inline void AddFuzzManualTrigger(CScriptManager& manager, const char* name) {
+  // The record's 44 bytes: its kind and name words, then zeros.
+  uint8_t bytes[44] = {};
+  const uint32_t words[] = {CrcStringConst("Manual"), CrcString(0, name)};
+  for (size_t w = 0; w < std::size(words); ++w)
+    for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  manager.LoadLevelTrigger(bytes, sizeof bytes);
+}
 
 template <size_t N, class Prepare, class ReadShare>
 void RunBehaviourRecordInput(const char* const (&headers)[N], const uint8_t* data, size_t size, Prepare prepare,

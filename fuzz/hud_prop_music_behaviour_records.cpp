@@ -30,21 +30,11 @@ constexpr const char* kHeaders[] = {
     "[CSetMusicStateDescriptor]",         "[CAmbientSoundDescriptor]",      "[CToggleFOWDescriptor]",
 };
 
-// A level "Manual" trigger record of the name, initially false.
-void AddManual(CScriptManager& manager, const char* name) {
-  // The record's 44 bytes: its kind and name words, then zeros.
-  uint8_t bytes[44] = {};
-  const uint32_t words[] = {CrcStringConst("Manual"), CrcString(0, name)};
-  for (size_t w = 0; w < std::size(words); ++w)
-    for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-  manager.LoadLevelTrigger(bytes, sizeof bytes);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto prepare = [](CScriptManager& manager) {
-    for (const char* name : {"cond", "other"}) AddManual(manager, name);
+    for (const char* name : {"cond", "other"}) AddFuzzManualTrigger(manager, name);
     // A music state that is pushed at once, under whatever the input makes.
     const std::string below = std::string("[CSetMusicStateDescriptor]") + '\0' + "Name = below" + '\0' +
                               "Enabled = 1" + '\0' + "SetMinMax = 1" + '\0' + "MaxIntensity = 80" + '\0' + '\0';

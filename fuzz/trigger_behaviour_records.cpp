@@ -20,7 +20,7 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
-#include "script_level_input.h"
+#include "behaviour_record_input.h"
 
 namespace {
 
@@ -32,22 +32,12 @@ constexpr const char* kHeaders[] = {
     "[CLoseToAttackerDescriptor]",     "[CActivateSaveDescriptor]",         "[CAutoSaveDescriptor]",
 };
 
-// A level "Manual" trigger record of the name, initially false.
-void AddManual(CScriptManager& manager, const char* name) {
-  // The record's 44 bytes: its kind and name words, then zeros.
-  uint8_t bytes[44] = {};
-  const uint32_t words[] = {CrcStringConst("Manual"), CrcString(0, name)};
-  for (size_t w = 0; w < std::size(words); ++w)
-    for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-  manager.LoadLevelTrigger(bytes, sizeof bytes);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   CScriptManager& manager = StartScriptFuzzLevel();
-  for (const char* name : {"cond", "driven", "other"}) AddManual(manager, name);
+  for (const char* name : {"cond", "driven", "other"}) AddFuzzManualTrigger(manager, name);
   const char* header = kHeaders[data[0] % std::size(kHeaders)];
   size_t split = 1;
   while (split < size && data[split] != 0xFF) ++split;
