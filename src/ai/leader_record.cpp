@@ -288,9 +288,11 @@ void CAILeaderRecord::Hold() {
   hold_timer = kStateSeconds;
 }
 
-bool CAILeaderRecord::AcceptsFireOrder(const Vector3&, bool forced, bool, const Vector3&) const {
-  // A team whose member is near its running move goal refuses too; the
-  // team's move goal comes with the team's move sequencing.
+bool CAILeaderRecord::AcceptsFireOrder(const Vector3&, bool forced, bool skip_goal_check, const Vector3&) const {
+  // A team with a member at its running move goal refuses unless the caller
+  // has already looked at the goal.
+  CAITeam* team = owner != nullptr ? owner->AsTeam() : nullptr;
+  if (team != nullptr && !skip_goal_check && team->IsAnyMemberNearMoveGoal()) return false;
   return forced || state == kCommandNormal || state == kCommandEngaged;
 }
 

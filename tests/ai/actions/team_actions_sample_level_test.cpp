@@ -18,6 +18,8 @@
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/team_fire_action.h"
+#include "ai/actions/team_move_formation_action.h"
+#include "ai/formation.h"
 #include "ai/ai_tuning.h"
 #include "audio/vo_manager.h"
 #include "core/text/crc_string.h"
@@ -453,6 +455,46 @@ TEST_F(TeamActionsSampleLevelTest, ABuddyMoveToTheWallEndCountsItsCornerFireWhil
   EXPECT_EQ(mover->corner_fire_count, 0);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+// A team with a member at its running move goal turns a fire order away,
+// forced or not, unless the caller has looked at the goal itself.
+TEST_F(TeamActionsSampleLevelTest, ATeamAtItsMoveGoalRefusesAFireOrderUnlessTheGoalIsSkipped) {
+  CAITeam* team = EnterOutpostWithTeamInYard();
+  ASSERT_NE(team, nullptr);
+  QuietenSenses(team);
+  Frame(33);
+  const CAILeaderRecord& record = team->GetLeaderRecord();
+  ASSERT_EQ(record.owner, team);
+  const Vector3 point{0.0f, 0.0f, 10.0f}, direction{0.0f, 0.0f, 1.0f};
+  const Vector3 at = team->GetLeaderSoldier()->GetPosition();
+  const int32_t row[CAITeamMoveFormationActionRequest::kOptions] = {};
+  auto queue_move = [&](const Vector3& to) {
+    CAITarget goal;
+    goal.point = to;
+    CAITeamMoveFormationActionRequest move(team, goal, kFormationLine, row, nullptr);
+    const CAIActionHandle handle = CAITeamMoveFormationAction::Queue(move);
+    team->AddAction(handle, kChannelKindCode, nullptr, false);
+    return CAIActionManager::Get().Find(handle);
+  };
+  // A goal thirty metres off: nobody is near it and the record's state
+  // answers.
+  CAIAction* far = queue_move(Vector3{at.x, at.y, at.z + 30.0f});
+  ASSERT_NE(far, nullptr);
+  ASSERT_FALSE(team->IsAnyMemberNearMoveGoal());
+  EXPECT_TRUE(record.AcceptsFireOrder(point, false, false, direction));
+  far->Finish(kFinishInterrupted);
+  // A goal where the leader stands.
+  CAIAction* here = queue_move(at);
+  ASSERT_NE(here, nullptr);
+  ASSERT_TRUE(team->IsAnyMemberNearMoveGoal());
+  EXPECT_FALSE(record.AcceptsFireOrder(point, false, false, direction));
+  EXPECT_FALSE(record.AcceptsFireOrder(point, true, false, direction));
+  EXPECT_TRUE(record.AcceptsFireOrder(point, false, true, direction));
+  here->Finish(kFinishInterrupted);
+  EXPECT_TRUE(record.AcceptsFireOrder(point, false, false, direction));
+  ReturnToShell();
   Quit();
 }
 
