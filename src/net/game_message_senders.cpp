@@ -12,7 +12,6 @@
 #include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "net/wire_bytes.h"
-#include "script/actions/vehicle_script.h"
 #include "world/core.h"
 #include "world/game_object.h"
 
@@ -41,12 +40,6 @@ struct Record {
   explicit Record(uint8_t kind) { bytes[0] = kind; }
   uint8_t* at(size_t offset) { return bytes + offset; }
 };
-
-// The senders of the kinds the script triggers watch also copy the record
-// into the script order log.
-void PostToOrderLog(const uint8_t* record, size_t size) {
-  if (ScriptOrderLogEnabled != 0) PostOrderToScriptLog(record, static_cast<uint32_t>(size));
-}
 
 bool SendActorRecord(uint8_t kind, CAIActor* actor) {
   Record<5> r(kind);
@@ -101,7 +94,6 @@ bool SendGameMessage1(const Vector3& camera_direction, const Vector3& facing, CA
   r.bytes[53] = static_cast<uint8_t>((facing_chosen ? 1 : 0) | (special ? 2 : 0));
   wire::PutU32(r.at(54), IdOrZero(giver));
   wire::PutU32(r.at(58), IdOrZero(target));
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   return QueueGameMessage62(r.bytes);
 }
 
@@ -122,7 +114,6 @@ bool SendGameMessage2(const FireOrderRequest& request) {
     PutVector(at + 16, entry.direction);
     wire::PutU32(at + 28, entry.word);
   }
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   return QueueGameMessage186(r.bytes);
 }
 
@@ -132,7 +123,6 @@ void SendGameMessage3(uint32_t word, const uint32_t words[10], bool flag) {
   for (int i = 0; i < 10; ++i)
     wire::PutU32(r.at(5 + 4 * static_cast<size_t>(i)), words != nullptr ? words[i] : 0);
   r.bytes[45] = flag ? 1 : 0;
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   QueueGameMessage46(r.bytes);
 }
 
@@ -171,7 +161,6 @@ void SendGameMessage8(uint32_t team_hash, uint32_t thrower_slot, const Vector3& 
   const uint32_t side_code = release_side == -1 ? 2u : release_side == 1 ? 1u : 0u;
   wire::PutU32(r.at(45), side_code | ((static_cast<uint32_t>(grenade_type) & 7u) << 3));
   r.bytes[49] = standard_release ? 1 : 0;
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   QueueGameMessage50(r.bytes);
 }
 
@@ -265,7 +254,6 @@ bool SendGameMessage30(const Vector3& view_point, const Vector3& direction, CAIA
   wire::PutU32(r.at(29), shot_kind);
   wire::PutF32(r.at(33), first);
   wire::PutF32(r.at(37), second);
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   return QueueGameMessage41(r.bytes);
 }
 
@@ -294,7 +282,6 @@ void SendGameMessage34(const Vector3& destination, uint32_t vehicle_entity_id) {
   Record<17> r(kMsgVehicleMove);
   wire::PutU32(r.at(1), vehicle_entity_id);
   PutVector(r.at(5), destination);
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   QueueGameMessage17(r.bytes);
 }
 
@@ -306,7 +293,6 @@ void SendGameMessage35(const Vector3& direction, uint32_t fire_mode, const Vecto
   PutVector(r.at(17), direction);
   wire::PutF32(r.at(29), value);
   r.bytes[33] = fire_mode == 0 ? 0x01 : fire_mode == 2 ? 0x02 : 0x00;
-  PostToOrderLog(r.bytes, sizeof r.bytes);
   QueueGameMessage34(r.bytes);
 }
 

@@ -9,7 +9,6 @@
 #include "ai/actions/unit_actions.h"
 #include "ai/ai_vehicle.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "physics/vehicle.h"
@@ -26,7 +25,6 @@
 #include "world/core.h"
 #include "world/world_services.h"
 
-uint8_t ScriptOrderLogEnabled = 0;
 
 SCRIPT_MEMBER_CALLBACK(CVehicleScript, OnAutoFire);
 SCRIPT_MEMBER_CALLBACK(CVehicleScript, OnResetAutoFire);
@@ -248,9 +246,3 @@ void CVehicleScript::Serialize(CBitStream& stream, int pass) {
   }
 }
 
-void PostOrderToScriptLog(const uint8_t* record, uint32_t size) {
-  // The create-AI triggers that read the log come with the script triggers.
-  NoteStandIn("PostOrderToScriptLog");
-  LOG_DEBUG("script", "order of kind %u (%u bytes) for the script order log",
-            record != nullptr ? record[0] : 0, size);
-}

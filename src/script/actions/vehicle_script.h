@@ -103,8 +103,3 @@ class CVehicleScript : public CEntityScript {
   // Whether SetEnabled has run at all (the first call always applies).
   bool enable_applied_ = false;
 };
-
-// The script order log: while a create-AI trigger exists, the senders of the
-// player's orders post a copy of each record here for the triggers to read.
-extern uint8_t ScriptOrderLogEnabled;
-void PostOrderToScriptLog(const uint8_t* record, uint32_t size);

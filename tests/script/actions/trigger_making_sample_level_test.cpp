@@ -19,6 +19,7 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
+#include "net/game_messages.h"
 #include "rules/faction_team_names.h"
 #include "script/actions/ai_order_trigger.h"
 #include "script/npc/group_manager.h"
@@ -125,6 +126,19 @@ TEST_F(TriggerMakingSampleLevelTest, AGrenadeOrderForTheUnitHoldsTheTriggerThirt
     EXPECT_TRUE(CRecordedOrders::Get().Records().empty()) << c.what;
   }
   EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes true to", ToWatch()}), 1u) << LogText();
+
+  // The player's own order through the game message sender: recorded when
+  // the turn applies it, and the trigger turns true once and back to false.
+  const Vector3 at = soldier->GetPosition();
+  SendGameMessage8(team->GetNameHash(), static_cast<uint32_t>(soldier->GetTeamSlot()), at, Vector3{0, 0, 0},
+                   Vector3{at.x, at.y, at.z + 8.0f}, true, 0, 0);
+  const std::vector<int> sent = Watch(90);
+  int rises = 0;
+  for (size_t i = 1; i < sent.size(); ++i) rises += sent[i] == 1 && sent[i - 1] == 0;
+  EXPECT_EQ(rises, 1) << LogText();
+  EXPECT_GE(CountOf(sent, 1), 20);
+  EXPECT_EQ(sent.back(), 0);
+  EXPECT_EQ(LoggedAll({"AI trigger 0x", "writes true to", ToWatch()}), 2u) << LogText();
 }
 
 TEST_F(TriggerMakingSampleLevelTest, TheSelectedKeywordWritesTrueOnceAndFalseOnce) {
