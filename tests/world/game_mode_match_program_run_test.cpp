@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Hex(uint32_t value) {
+std::string MatchHex(uint32_t value) {
   char text[12];
   std::snprintf(text, sizeof text, "%08X", value);
   return text;
@@ -42,10 +42,10 @@ TEST(GameModeMatchProgramRun, FlagScoredChargeBlownHillLostAndTheClockEndsTheMat
                     "1101:GameMode.Objects"};
   const ProgramRun run = RunGame("game_mode_match_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  const std::string allies = Hex(CrcString(0, "Allies"));
-  const std::string axis = Hex(CrcString(0, "Axis"));
-  const std::string nobody = Hex(CrcString(0, "NO_FACTION"));
-  const std::string north_gate = Hex(CrcString(0, "north_gate"));
+  const std::string allies = MatchHex(CrcString(0, "Allies"));
+  const std::string axis = MatchHex(CrcString(0, "Axis"));
+  const std::string nobody = MatchHex(CrcString(0, "NO_FACTION"));
+  const std::string north_gate = MatchHex(CrcString(0, "north_gate"));
   const std::string axis_holds = "control " + nobody + " -> " + axis;
   const std::string axis_loses = "control " + axis + " -> " + nobody;
   const std::string gate_destroyed = "spawn node " + north_gate + " destroyed";
