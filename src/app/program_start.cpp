@@ -31,6 +31,7 @@
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
 #include "core/math/math_types.h"
+#include "net/turn_stamps.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_fatal.h"
 #include "core/memory/memory_manager.h"
@@ -264,6 +265,10 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
                 start_level.c_str());
       manager.RequestQuit(kExitLevelNotLoaded);
     }
+    // The commands given by turn run in a level, by its game clock's turn.
+    if (schedule.HasTurnCommands() && manager.Current() != nullptr &&
+        manager.Current()->NameHash() == CrcStringConst("Game") && !LevelLoadFailed)
+      schedule.RunForTurn(GetCurrentTurn());
     frame_times.BeginFrame(manager.Current());
     running = manager.Step();
     frame_times.EndFrame(manager.Current());

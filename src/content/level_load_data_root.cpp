@@ -343,22 +343,38 @@ bool CheckLevelShapesAgree(const fs::path& folder, const std::string& navigation
 // The level's mission source, compiled into script, trigger and box records
 // at the end of its level object file: its records must name what the level
 // has, and its spawn count limits are coded with the level's id.
-bool AddMissionSource(const fs::path& folder, const std::string& levelName, const std::string& objectsText,
-                      std::vector<uint8_t>* objects, std::string* error) {
+// A match copy's own "mission.txt" follows the copied level's, compiled with
+// it (its records may watch the copied level's triggers).
+bool AddMissionSource(const fs::path& folder, const fs::path& copy, const std::string& levelName,
+                      const std::string& objectsText, std::vector<uint8_t>* objects, std::string* error) {
   bool present = false;
   std::string text;
   if (!ReadOptionalSource(folder / "mission.txt", &present, &text, error)) return false;
+  std::string name = (folder / "mission.txt").string();
+  if (!copy.empty()) {
+    bool own = false;
+    std::string added;
+    if (!ReadOptionalSource(copy / "mission.txt", &own, &added, error)) return false;
+    if (own) {
+      if (!text.empty() && text.back() != '\n') text += '\n';
+      text += added;
+      name += " + " + (copy / "mission.txt").string();
+      present = true;
+    }
+  }
   if (!present) return true;
   std::vector<MissionChunk> chunks;
-  if (!CompileLevelMission(text, objectsText, CrcString(0, levelName.c_str()), (folder / "mission.txt").string(),
-                           &chunks, error))
+  if (!CompileLevelMission(text, objectsText, CrcString(0, levelName.c_str()), name, &chunks, error))
     return false;
   AppendMissionChunks(chunks, objects);
   return true;
 }
 
+// `copy`: the folder of a match copy built from `folder`'s sources (empty
+// for a level built from its own); its "objects.txt" and "mission.txt", when
+// present, add to the copied level's.
 bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
-                  const fs::path& target, std::string* error) {
+                  const fs::path& target, std::string* error, const fs::path& copy = fs::path()) {
   LevelPackageWriter writer;
   if (!AddSampleTextures(writer, folder, textures, error)) return false;
   if (!AddSampleTexts(writer, folder, CrcString(0, levelName.empty() ? "Shell" : levelName.c_str()), error))
@@ -374,13 +390,21 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!levelName.empty()) {
     std::vector<uint8_t> text;
     if (!ReadBytes(folder / "objects.txt", &text, error)) return false;
+    std::error_code own_error;
+    if (!copy.empty() && fs::is_regular_file(copy / "objects.txt", own_error)) {
+      std::vector<uint8_t> added;
+      if (!ReadBytes(copy / "objects.txt", &added, error)) return false;
+      if (!text.empty() && text.back() != '\n') text.push_back('\n');
+      text.insert(text.end(), added.begin(), added.end());
+    }
     std::vector<uint8_t> objects;
     std::string why;
     if (!BuildLevelObjectFileFromText(std::string(text.begin(), text.end()), &objects, &why)) {
       *error = (folder / "objects.txt").string() + ": " + why;
       return false;
     }
-    if (!AddMissionSource(folder, levelName, std::string(text.begin(), text.end()), &objects, error)) return false;
+    if (!AddMissionSource(folder, copy, levelName, std::string(text.begin(), text.end()), &objects, error))
+      return false;
     writer.AddLoadingFileHash(CrcString(0, levelName.c_str()), objects);
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
@@ -689,7 +713,9 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
       const std::string name = level.filename().string();
       fs::path sources;
       if (!LevelSourceFolder(level, &sources, error)) return false;
-      if (!BuildPackage(sources, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;
+      if (!BuildPackage(sources, name, textures, out / "Chapters" / (name + ".pak"), error,
+                        sources != level ? level : fs::path()))
+        return false;
       if (sources != level) copies.emplace_back(sources.filename().string(), name);
       ++counts.packages;
     }

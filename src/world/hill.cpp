@@ -125,6 +125,13 @@ bool CHill::Serialize(CBitStream& stream, int pass) {
       else stream.WriteFloat(settings.radius);
     }
     stream.WriteBits(static_cast<uint32_t>(settings.condition), 32);
+    // The time each faction has held the hill so far (the control itself is
+    // worked out anew every frame).
+    stream.WriteBits(static_cast<uint32_t>(records.size()), 32);
+    for (const HillFactionRecord& record : records) {
+      stream.WriteBits(record.faction, 32);
+      stream.WriteFloat(record.held_seconds);
+    }
   } else if (pass == 1) {
     for (uint32_t* word : words) {
       if (word != nullptr) *word = stream.ReadBits(32);
@@ -139,6 +146,17 @@ bool CHill::Serialize(CBitStream& stream, int pass) {
     const Vector3 at = position;
     Configure(loaded);
     position = at;
+    if (ModeBitsLeft(stream) < 32) return false;
+    const uint32_t count = stream.ReadBits(32);
+    if (uint64_t{count} * 64 > ModeBitsLeft(stream)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t faction = stream.ReadBits(32);
+      const float held = stream.ReadFloat();
+      if (!(held >= 0.0f)) return false;
+      // A faction the level does not have any more is skipped.
+      for (HillFactionRecord& record : records)
+        if (record.faction == faction) record.held_seconds = held;
+    }
   }
   return true;
 }

@@ -54,7 +54,8 @@ class CHill final : public CModeItem {
   // The item's share, then (values passes) the eight settings: a hill made
   // in play is made again from a snapshot and needs them.
   bool Serialize(CBitStream& stream, int pass) override;
-  uint32_t ValueBits() const override { return CModeItem::ValueBits() + 8 * 32; }
+  // The eight settings words and the held-time count (then 64 bits a faction).
+  uint32_t ValueBits() const override { return CModeItem::ValueBits() + 9 * 32; }
   uint32_t GetTypeKey() const override { return kHillKey; }
 
   // Whether a unit at the position stands on the hill: within the radius

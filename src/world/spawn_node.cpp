@@ -76,6 +76,8 @@ void ScoreObjectiveRelease::operator()(CScoreZoneObjective* objective) const {
 void CSpawnNode::SetDestructible(bool on) {
   destructible = on;
   CNavRegion* region = NodeRegion(*this);
+  LOG_INFO(logcat::kSpawn, "spawn node %08X %s, %s", name_hash, on ? "destructible" : "not destructible",
+           region != nullptr ? "its region marked" : "no region at it");
   if (region == nullptr) return;
   region->SetFlags(on ? region->Flags() | kDestructibleRegionFlag : region->Flags() & ~kDestructibleRegionFlag);
 }

@@ -308,6 +308,25 @@ TEST(ConsoleCommandLine, TheFrameFormIsCheckedAndSplit) {
       continue;
     }
     EXPECT_EQ(line.frame, c.frame);
+    EXPECT_EQ(line.turn, 0u);
+    EXPECT_EQ(line.command, c.command);
+  }
+  // "tTURN:" gives the game-clock turn instead of a frame.
+  const Case turns[] = {
+      {"t40:GameMode.Objects", true, 40, "GameMode.Objects"},
+      {"t0:GameMode.Objects", false, 0, ""},
+      {"t7:", false, 0, ""},
+      {"t:GameMode.Objects", true, 0, "t:GameMode.Objects"},
+      {"tune 3", true, 0, "tune 3"},
+  };
+  for (const Case& c : turns) {
+    SCOPED_TRACE(c.text);
+    ConsoleCommandLine line;
+    std::string error;
+    EXPECT_EQ(ParseConsoleCommandLine(c.text, &line, &error), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(line.turn, c.frame);
+    EXPECT_EQ(line.frame, 0u);
     EXPECT_EQ(line.command, c.command);
   }
 }

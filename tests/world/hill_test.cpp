@@ -192,6 +192,9 @@ TEST_F(HillTest, HillsAndModulesComeBackFromTheRegistrysShare) {
   registry.loading = 0;
   CHill* hill = MakeHill(1);
   hill->settings.faction_control_message = 0x1234u;
+  // Time held so far by each faction goes with the hill.
+  hill->records[0].held_seconds = 2.5f;
+  hill->records[1].held_seconds = 11.0f;
   auto* module = static_cast<CKOHModule*>(registry.CreateModule(kModuleHillControl));
   module->Start();
   module->mode = 2;
@@ -212,7 +215,9 @@ TEST_F(HillTest, HillsAndModulesComeBackFromTheRegistrysShare) {
   EXPECT_EQ(loaded->settings.condition, 1);
   EXPECT_EQ(loaded->settings.radius, 5.0f);
   EXPECT_EQ(loaded->settings.faction_control_message, 0x1234u);
-  EXPECT_EQ(loaded->records.size(), 2u);
+  ASSERT_EQ(loaded->records.size(), 2u);
+  EXPECT_EQ(loaded->records[0].held_seconds, 2.5f);
+  EXPECT_EQ(loaded->records[1].held_seconds, 11.0f);
   const auto* loaded_module = static_cast<const CKOHModule*>(registry.Modules()[0].get());
   EXPECT_EQ(loaded_module->mode, 2);
   EXPECT_EQ(loaded_module->records[1].held_seconds, 7.5f);

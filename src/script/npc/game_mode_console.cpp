@@ -16,6 +16,8 @@
 //                              a running match timer
 //   GameMode.Use UNIT NAME     the unit uses the first object of the name,
 //                              as the command cursor would send him to it
+//   GameMode.TimeLeft SECONDS  every running match timer is put at SECONDS
+//                              left (a quick look at its messages and end)
 #include <cstdio>
 #include <string>
 
@@ -50,7 +52,11 @@ const char* StateOf(const CModeObject& object) {
     if (flag.captured != 0) return "captured";
     if (!flag.IsEnabled()) return "disabled";
     if (flag.Carrier() != nullptr) return "carried";
-    return flag.Holder() != nullptr ? "held" : "loose";
+    if (flag.Holder() != nullptr) return "held";
+    // A flag waiting at its stand is listed by the stand, not held by it.
+    for (const auto& other : CScriptManager::Get().GameModeRegistry().Objects())
+      if (other->type_id == kModeFlagStand && ContainsItem(AsContainer(other.get()), &flag)) return "at its stand";
+    return "loose";
   }
   if (object.type_id == kModeExplosiveTarget) {
     const auto& target = static_cast<const CExplosiveTarget&>(object);
@@ -184,6 +190,21 @@ void UseObject(CConsole& console, uint32_t) {
   console.Print("GameMode.Use: %s used object %d", unit.c_str(), object->id);
 }
 
+void SetTimeLeft(CConsole& console, uint32_t) {
+  float seconds = 0.0f;
+  if (console.GetArgCount() < 2 || !console.GetArgFloat(1, seconds) || !(seconds >= 0.0f)) {
+    console.Print("usage: GameMode.TimeLeft SECONDS");
+    return;
+  }
+  int set = 0;
+  for (const auto& object : CScriptManager::Get().GameModeRegistry().Objects()) {
+    if (object->type_id != kModeTimer || !object->IsEnabled()) continue;
+    static_cast<CModeTimer&>(*object).time_left = seconds;
+    ++set;
+  }
+  console.Print("GameMode.TimeLeft: %d running timers at %.1f s", set, static_cast<double>(seconds));
+}
+
 [[maybe_unused]] const bool g_game_mode_console_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("GameMode.List", "lists the game-mode registry's modules and objects", console,
@@ -196,6 +217,8 @@ void UseObject(CConsole& console, uint32_t) {
                             console, &AddTarget);
   CConsole::RegisterCommand("GameMode.Timer", "GameMode.Timer SECONDS [END_TRIGGER]: a running match timer", console,
                             &AddTimer);
+  CConsole::RegisterCommand("GameMode.TimeLeft", "GameMode.TimeLeft SECONDS: the running match timers' time left",
+                            console, &SetTimeLeft);
   CConsole::RegisterCommand("GameMode.Use", "GameMode.Use UNIT NAME: the unit uses the object of the name", console,
                             &UseObject);
   return true;
