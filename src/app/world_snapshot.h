@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPR": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBPS": the body's length
 //   and checksum follow the tag, the threat records their sight cache's
 //   time left, the AI soldiers carry the unit that last fired on them and
 //   the use-cover requests their shot count; the score keeper its targets
@@ -58,7 +58,7 @@
 //   condition they hold, and every other script the conditions it holds
 //   between its callbacks (written by the script part);
 //   the ambient cinematic groups their ids, times and running and waiting members;
-//   the earlier "SBPQ", "SBPP", "SBPO", "SBPN", "SBPM", "SBPL", "SBPK", "SBPJ", "SBPI", "SBPH", "SBPG", "SBPF", "SBPE", "SBPD", "SBPC",
+//   the earlier "SBPR", "SBPQ", "SBPP", "SBPO", "SBPN", "SBPM", "SBPL", "SBPK", "SBPJ", "SBPI", "SBPH", "SBPG", "SBPF", "SBPE", "SBPD", "SBPC",
 //   "SBPB", "SBPA", "SBOZ", "SBOY", "SBOX", "SBOW", "SBOV", "SBOU", "SBOT",
 //   "SBOR",
 //   "SBOQ", "SBOP", "SBOO", "SBON",
@@ -93,7 +93,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53425052u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53425053u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
