@@ -517,6 +517,8 @@ void CAirstrike::UpdateTargets(float t) {
       if (soldier != nullptr) {
         soldier->SetHealthState(CSideRelations::Get().GetLethalWoundLevel(soldier), requester, false, kStrikeCause);
         aimPoint = soldier->GetPosition();
+        // The gun is heard where its victim falls.
+        if (soundSource != nullptr) soundSource->Place(aimPoint, Vector3{});
       }
       ++kills;
       LOG_INFO("world", "airstrike kills unit %08X", unit->NameHash());
