@@ -24,6 +24,7 @@
 #include "effects/ambient/ambient_wind.h"
 #include "effects/ambient/wind_source.h"
 #include "effects/effects_services.h"
+#include "effects/impacts/impact_manager.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "physics/vehicle.h"
 #include "rules/side_relations.h"
@@ -516,6 +517,8 @@ void CAirstrike::UpdateTargets(float t) {
       if (soldier != nullptr) {
         soldier->SetHealthState(CSideRelations::Get().GetLethalWoundLevel(soldier), requester, false, kStrikeCause);
         aimPoint = soldier->GetPosition();
+        // The gun is heard where its victim falls.
+        if (soundSource != nullptr) soundSource->Place(aimPoint, Vector3{});
       }
       ++kills;
       LOG_INFO("world", "airstrike kills unit %08X", unit->NameHash());
@@ -540,11 +543,17 @@ void CAirstrike::FireGun(float t, const Vector3& aim) {
   // Each round flies a little past the aim point so that the ground stops it.
   const Vector3 end_point = Add(aim, dir);
   shotTimer += t;
+  // The muzzle flash and the tracer go with the frame's misses until a round
+  // strikes something; the rest of the frame's rounds draw their line alone.
+  bool struck = false;
   while (shotTimer > kShotInterval) {
     Vector3 end = end_point;
     ApplyBulletSpread(g, &end, kGunSpread);
     Vector3 hit = end;
-    TraceBullet(g, end, kGunDamage, kGunImpulse, nullptr, 0, &hit);
+    const bool hit_something = TraceBullet(g, end, kGunDamage, kGunImpulse, nullptr, 0, &hit);
+    const bool flash = !hit_something && !struck;
+    if (hit_something) struck = true;
+    if (CImpactManager::Get().SpawnImpact(hit, g, flash, flash ? kMuzzleFlash : 0u, flash)) ++tracers;
     ++rounds_fired;
     shotTimer -= kShotInterval;
   }
@@ -700,7 +709,9 @@ bool CAirstrike::ReadSaved(CBitStream& stream) {
   // start put it back home.
   if (state != kIdle) PlaceFlightPath(animNode, target, home);
   ReleaseWind();
-  if (had_wind) CreateWind();
+  // Only a strike under way has a wake (a damaged share may claim one for an
+  // idle strike, which nothing would ever release before the level ends).
+  if (had_wind && state != kIdle) CreateWind();
   StopGunSound(true);
   if (had_gun && soundSource != nullptr) gunSound = soundSource->PlayCueTracked(kGunCue);
   if (engineSound != nullptr) {
@@ -714,6 +725,7 @@ bool CAirstrike::ReadSaved(CBitStream& stream) {
 }
 
 bool CAirstrike::Refuse(const char* what) {
+  ++refused_shares;
   LOG_ERROR("world", "airstrike snapshot share refused: bad %s", what);
   return false;
 }

@@ -299,14 +299,18 @@ void CGlassShatter::Render() {
     }
     primitive_->Unlock();
   }
+  // The effects are drawn in the level's marks step, after the draw lists
+  // the shards' material sorts into have been played: the node draws at once
+  // (a queued draw would wait for the next frame's lists, which are emptied
+  // before they play).
   CRenderer* renderer = GetRenderer();
   if (renderer != nullptr && fade_ < 1.0f) {
     const uint32_t tint = renderer->TintColour();
     const uint32_t alpha = static_cast<uint32_t>(std::max(fade_, 0.0f) * 255.0f);
     renderer->SetTintColour((tint & 0x00FFFFFFu) | (alpha << 24));
-    simulation_->node->Render(0);
+    simulation_->node->Render(VornObject::kRenderNow);
     renderer->SetTintColour(tint);
   } else {
-    simulation_->node->Render(0);
+    simulation_->node->Render(VornObject::kRenderNow);
   }
 }

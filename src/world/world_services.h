@@ -637,8 +637,12 @@ class CAirstrike {
   uint32_t reports = 0;
   // Rounds fired and targets taken since the program started.
   uint32_t rounds_fired = 0;
+  // Rounds the impact manager drew (the shot's line from the gun).
+  uint32_t tracers = 0;
   uint32_t kills = 0;
   uint32_t explosions = 0;
+  // Saved shares refused whole (cut short or damaged).
+  uint32_t refused_shares = 0;
 
   int32_t state = kIdle;
   Vector3 target{0.0f, 0.0f, 0.0f};
@@ -690,7 +694,7 @@ class CAirstrike {
   void CreateWind();
   void ClearTargets();
   bool ReadSaved(CBitStream& stream);
-  static bool Refuse(const char* what);
+  bool Refuse(const char* what);
 };
 
 // A building: a game object of the building kind. The level's world object

@@ -170,6 +170,21 @@ TEST(SampleSkyTexturesTest, TheSkysTexturesAreStoredSwizzledForTheirZeroToOneCoo
   }
 }
 
+// The cloths' and the broken glass's textures are read the same way: a
+// flag's vertices take 0 to 1 across its grid and a shard's corners their
+// place on the pane. Stored linear, a whole flag would read one texel of
+// its top row and show none of its band or emblem.
+TEST(SampleClothAndGlassTexturesTest, TheyAreStoredSwizzledForTheirZeroToOneCoordinates) {
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(std::string(GAME_TEST_SOURCE_DIR) + "/data/textures", &textures, &error)) << error;
+  for (const char* name : {"outpost_flag", "outpost_banner", "VH_win_shatter"}) {
+    const auto t = std::find_if(textures.begin(), textures.end(), [&](const SampleTexture& s) { return s.name == name; });
+    ASSERT_NE(t, textures.end()) << name;
+    EXPECT_TRUE(platform::IsSwizzledFormat(t->format)) << name << " is stored in format " << t->format;
+  }
+}
+
 TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {
   StartUp();
   EnterGame("outpost");
