@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_test_fixture.h"
 #include "content/shell_background_source.h"
 #include "core/text/crc_string.h"
 #include "game_test_paths.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -311,6 +313,69 @@ TEST(BackgroundAnimationTest, TheBankSourceRefusesKeysAndEventsOutOfOrder) {
   ASSERT_EQ(subtitles.size(), 1u);
   EXPECT_EQ(subtitles[0].text, u"hello");
   EXPECT_EQ(FindBackgroundSubtitle(subtitles, block.events[0].subtitle_key), &subtitles[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The background's lines with the banks loaded: the ".c" variant in English
+// without the profanity filter when the banks hold it, else the cue itself;
+// a cue no bank holds plays nothing.
+class BackgroundCueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = platform::SetAudioDevice(&engine_);
+    system_ = CSoundSystem::Create();
+    ASSERT_TRUE(system_->Init());
+    std::vector<SoundBankCueSource> cues;
+    for (const char* name : {"line", "line.c", "plain"}) {
+      SoundBankCueSource cue;
+      cue.name = name;
+      cue.entry.category = 0;
+      cue.entry.placement = 1;
+      cue.entry.length_ms = 1200;
+      cues.push_back(cue);
+    }
+    image_ = BuildSoundBankImage("radio", cues, false);
+    ASSERT_TRUE(system_->LoadSoundBankFromMemory(image_.data(), static_cast<uint32_t>(image_.size())));
+  }
+  void TearDown() override {
+    system_->Shutdown();
+    platform::SetAudioDevice(previous_);
+  }
+  platform::NullAudioDevice engine_;
+  platform::IAudioDevice* previous_ = nullptr;
+  CSoundSystem* system_ = nullptr;
+  std::vector<uint8_t> image_;
+};
+
+TEST_F(BackgroundCueTest, TheVariantPlaysInEnglishWithoutTheFilterAndAMissingCueNever) {
+  const uint32_t line = CrcStringConst("radio::line");
+  const uint32_t variant = CrcStringConst("radio::line.c");
+  const uint32_t plain = CrcStringConst("radio::plain");
+  struct Case {
+    uint32_t cue;
+    bool english;
+    bool filter;
+    uint32_t played;
+  } cases[] = {
+      {line, true, false, variant}, {line, true, true, line},   {line, false, false, line},
+      {plain, true, false, plain},  {CrcStringConst("radio::gone"), true, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseBackgroundCue(c.cue, c.english, c.filter), c.played) << std::hex << c.cue << c.english << c.filter;
+  // A line whose subtitle is missing plays nothing; one found plays.
+  AnimationEvent event;
+  event.frame = 45;
+  event.subtitle_key = 7;
+  event.cue_hash = plain;
+  std::vector<BackgroundSubtitle> table(1);
+  table[0].key = 7;
+  table[0].text = u"radio check";
+  EXPECT_TRUE(PlayBackgroundEvent(event, table));
+  event.subtitle_key = 8;
+  EXPECT_FALSE(PlayBackgroundEvent(event, table));
 }
 
 }  // namespace
