@@ -23,7 +23,7 @@ struct MessageBytes {
   void Take(void* out, size_t n) {
     std::memset(out, 0, n);
     const size_t k = std::min(n, size - at);
-    std::memcpy(out, data + at, k);
+    if (k != 0) std::memcpy(out, data + at, k);
     at += k;
   }
   uint8_t U8() {
