@@ -1,5 +1,6 @@
-// The front end's animation block reader on untrusted bytes, and the track
-// and event readers over whatever it accepted.
+// The front end's animation block reader on untrusted bytes, the track and
+// event readers over whatever it accepted, and the same bytes read as a
+// whole front-end bank (block and subtitle table) with its look-ups.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,5 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const AnimationTrack& track : block.tracks)
     for (float t : {0.0f, 0.5f, 1.0f, 100.0f}) (void)EvaluateTrack(block, track, t);
   EventsCrossed(block, 0.0f, 1000.0f, &fired);
+  AnimationBlock bank_block;
+  std::vector<BackgroundSubtitle> subtitles;
+  ReadBackgroundBank(data, static_cast<uint32_t>(size), &bank_block, &subtitles, &error);
+  for (const AnimationEvent& event : bank_block.events) (void)FindBackgroundSubtitle(subtitles, event.subtitle_key);
   return 0;
 }

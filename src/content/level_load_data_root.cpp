@@ -1,5 +1,7 @@
 #include "content/level_load_data_root.h"
 
+#include "content/shell_background_source.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -417,6 +419,15 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
     std::vector<uint8_t> layout;
     if (!CompileMenuLayoutFolder(folder, &layout, error)) return false;
     writer.AddResidentFile("menu.ui", layout);
+  }
+  // The front end's bank "Shell.mbk": its animated background and timed
+  // lines, compiled from their text.
+  if (levelName.empty() && fs::is_regular_file(folder / kShellBackgroundSourceName, layout_error)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / kShellBackgroundSourceName, &text, error)) return false;
+    std::vector<uint8_t> bank;
+    if (!BuildShellBackgroundBank(std::string(text.begin(), text.end()), &bank, error)) return false;
+    writer.AddResidentFile("Shell.mbk", bank);
   }
   if (!AddLevelCollision(writer, folder, error)) return false;
   // The sample fonts (data/fonts) go into every package.

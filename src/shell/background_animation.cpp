@@ -1,5 +1,6 @@
 #include "shell/background_animation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -128,4 +129,55 @@ void EventsCrossed(const AnimationBlock& block, float t0, float t1, std::vector<
     const float frame = static_cast<float>(block.events[e].frame);
     if (frame >= from && frame < to) out->push_back(e);
   }
+}
+
+bool ReadBackgroundBank(const uint8_t* data, uint32_t size, AnimationBlock* block,
+                        std::vector<BackgroundSubtitle>* subtitles, const char** error) {
+  subtitles->clear();
+  if (data == nullptr || size < 4) {
+    *block = AnimationBlock::Empty();
+    if (error != nullptr) *error = "shorter than its block size";
+    return false;
+  }
+  const uint32_t block_size = U32(data);
+  if (block_size > size - 4) {
+    *block = AnimationBlock::Empty();
+    if (error != nullptr) *error = "its block does not fit";
+    return false;
+  }
+  if (!ReadAnimationBlock(data + 4, block_size, block, error)) return false;
+  const uint8_t* table = data + 4 + block_size;
+  const uint32_t table_size = size - 4 - block_size;
+  if (table_size == 0) return true;
+  auto refuse_table = [&](const char* why) {
+    subtitles->clear();
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (table_size < 4) return refuse_table("its subtitle table is shorter than its count");
+  const uint32_t count = U32(table);
+  if (count > (table_size - 4) / 12) return refuse_table("its subtitle entries do not fit");
+  subtitles->reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* entry = table + 4 + 12 * i;
+    const uint32_t key = U32(entry);
+    const uint32_t length = U32(entry + 4);
+    const uint32_t offset = U32(entry + 8);
+    if (i != 0 && key <= subtitles->back().key) return refuse_table("its subtitle keys do not ascend");
+    if (offset > table_size || length > (table_size - offset) / 2)
+      return refuse_table("a subtitle text lies outside the table");
+    BackgroundSubtitle line;
+    line.key = key;
+    line.text.resize(length);
+    for (uint32_t c = 0; c < length; ++c)
+      line.text[c] = static_cast<char16_t>(table[offset + 2 * c] | table[offset + 2 * c + 1] << 8);
+    subtitles->push_back(std::move(line));
+  }
+  return true;
+}
+
+const BackgroundSubtitle* FindBackgroundSubtitle(const std::vector<BackgroundSubtitle>& table, uint32_t key) {
+  const auto it = std::lower_bound(table.begin(), table.end(), key,
+                                   [](const BackgroundSubtitle& line, uint32_t k) { return line.key < k; });
+  return it != table.end() && it->key == key ? &*it : nullptr;
 }

@@ -10,6 +10,7 @@
 // its size, or whose key frames or event frames do not ascend, binds the
 // empty block: one track showing "image0", no keys.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct AnimationKey {
@@ -67,3 +68,21 @@ AnimationKey EvaluateTrack(const AnimationBlock& block, const AnimationTrack& tr
 // The events that fire when the time moves from t0 to t1 seconds: those
 // with t0 x 30 <= frame < t1 x 30, in order; their indices go to `out`.
 void EventsCrossed(const AnimationBlock& block, float t0, float t1, std::vector<uint32_t>* out);
+
+// One line of the front-end bank's subtitle table.
+struct BackgroundSubtitle {
+  uint32_t key = 0;
+  std::u16string text;
+};
+
+// The front end's bank "Shell.mbk" (little-endian): the animation block's
+// size A, the block (A bytes), then the subtitle table: a count N, N
+// entries of 12 bytes (key, length in characters, offset of the UTF-16LE
+// text from the table's start) in ascending key order, and the texts. A
+// bank whose block is refused binds the empty block; a table that does not
+// fit, is unsorted or points outside itself gives no subtitles. False with
+// `error` set when either part was refused.
+bool ReadBackgroundBank(const uint8_t* data, uint32_t size, AnimationBlock* block,
+                        std::vector<BackgroundSubtitle>* subtitles, const char** error);
+// The subtitle of `key` in a sorted table (bisection); null when missing.
+const BackgroundSubtitle* FindBackgroundSubtitle(const std::vector<BackgroundSubtitle>& table, uint32_t key);

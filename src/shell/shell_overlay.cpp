@@ -4,12 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/sound_handle.h"
+#include "audio/sound_system.h"
 #include "core/debug/log.h"
+#include "core/locale/language.h"
 #include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "online/online_manager.h"
 #include "render/font.h"
+#include "hud/text_panel.h"
 #include "render/frame_canvas.h"
 #include "shell/legend_bar.h"
 #include "shell/shell_data.h"
@@ -28,6 +32,7 @@ constexpr float kStatusY = 300.0f;
 constexpr float kFrontEndIconY = 50.0f;
 constexpr float kLevelIconX = 568.0f;
 constexpr float kIconSize = 16.0f;
+constexpr uint32_t kOverlayLoadingScreen = 58;
 constexpr const char* kIconNames[kNoticeIconCount] = {"friend-request", "game-invitation", "someone-talking",
                                                       "friend-message"};
 constexpr uint32_t kIconColours[kNoticeIconCount] = {0xFF40C0FFu, 0xFFFFC040u, 0xFF60FF60u, 0xFFFF6060u};
@@ -68,6 +73,16 @@ void NarrowBannerText(const char16_t* text, char* out, size_t capacity) {
   out[n] = 0;
 }
 
+// The cue an event plays: in English with the profanity filter off, the
+// cue's ".c" variant (its name followed by ".c") when the banks hold it;
+// otherwise the cue itself when they hold it; else none (0).
+uint32_t BackgroundEventCue(uint32_t cue_hash, bool english, bool profanity_filter, const CSoundSystem* sound) {
+  if (sound == nullptr) return 0;
+  const uint32_t variant = CrcString(cue_hash, ".c");
+  if (english && !profanity_filter && sound->HasCue(variant)) return variant;
+  return sound->HasCue(cue_hash) ? cue_hash : 0;
+}
+
 bool FriendRequestVisible(uint32_t, CUIWidget*) { return NoticeIconVisible(kIconFriendRequest); }
 bool GameInviteVisible(uint32_t, CUIWidget*) { return NoticeIconVisible(kIconGameInvite); }
 bool PlayerTalkingVisible(uint32_t, CUIWidget*) { return NoticeIconVisible(kIconPlayerTalking); }
@@ -90,6 +105,37 @@ bool RegisterOverlayNames() {
 [[maybe_unused]] const bool g_overlay_registered = RegisterOverlayNames();
 
 }  // namespace
+
+uint32_t ChooseBackgroundCue(uint32_t cue_hash, bool english, bool profanity_filter) {
+  return BackgroundEventCue(cue_hash, english, profanity_filter, CSoundSystem::Get());
+}
+
+bool PlayBackgroundEvent(const AnimationEvent& event, const std::vector<BackgroundSubtitle>& subtitles) {
+  const BackgroundSubtitle* line = FindBackgroundSubtitle(subtitles, event.subtitle_key);
+  if (line == nullptr) {
+    LOG_INFO(logcat::kUI, "overlay: background event at frame %d: subtitle %08X not in the bank, nothing plays",
+             event.frame, event.subtitle_key);
+    return false;
+  }
+  CSoundSystem* sound = CSoundSystem::Get();
+  const uint32_t cue = ChooseBackgroundCue(event.cue_hash, GetLanguage() == kLanguageEnglish,
+                                           CurrentAudioOptions().profanityFilter != 0);
+  CSoundHandle* handle = cue != 0 ? PlaySoundCueTracked(sound, SoundSource::kFrontEnd, cue) : nullptr;
+  if (handle == nullptr) {
+    LOG_INFO(logcat::kUI, "overlay: background event at frame %d: cue %08X %s", event.frame, event.cue_hash,
+             cue == 0 ? "not in the banks, nothing plays" : "did not start");
+    return false;
+  }
+  const float seconds = handle->CueLengthSeconds();
+  if (!line->text.empty())
+    CTextPanel::Panel(CTextPanel::kSubtitlePanel).AddSubtitle(0, SubtitleRecord{{}, line->text}, seconds, 0);
+  handle->Release();
+  char text[ShellOverlayState::kBannerChars];
+  NarrowBannerText(line->text.c_str(), text, sizeof text);
+  LOG_INFO(logcat::kUI, "overlay: background event at frame %d: cue %08X%s for %.2f s, subtitle \"%s\"", event.frame,
+           cue, cue != event.cue_hash ? " (its \".c\" variant)" : "", static_cast<double>(seconds), text);
+  return true;
+}
 
 ShellOverlayState& ShellOverlay() {
   static ShellOverlayState state;
@@ -148,17 +194,12 @@ void UpdateShellOverlay(uint32_t elapsed_ms) {
     overlay.logged_status = status;
   }
   if (CShellState::Get().IsActive()) {
-    // The background's timed lines: each needs its subtitle in the bank's
-    // subtitle table, which the front end's bank does not carry yet.
     CBackgroundPlayer& background = CBackgroundPlayer::Get();
     static std::vector<uint32_t> fired;
     background.Advance(elapsed_ms, &fired);
-    for (uint32_t e : fired) {
-      const AnimationEvent& event = background.Block().events[e];
-      LOG_DEBUG(logcat::kUI, "overlay: background event at frame %d: subtitle %08X not found, nothing plays",
-                event.frame, event.subtitle_key);
-    }
+    for (uint32_t e : fired) PlayBackgroundEvent(background.Block().events[e], background.Subtitles());
     background.Loop();
+    CTextPanel::Panel(CTextPanel::kSubtitlePanel).Update(static_cast<float>(elapsed_ms) / 1000.0f);
   }
   if (overlay.visible != 0) {
     const float seconds = static_cast<float>(elapsed_ms) / 1000.0f;
@@ -204,6 +245,8 @@ bool DrawShellOverlay(CUIDrawContext* context) {
     CDebugCanvas* font = FindFontCanvas(kStatusFont);
     (font != nullptr ? *font : canvas).DrawText(overlay.status_x, kStatusY, text, 0x64FFFFFFu, 0, 0);
   }
+  if (!in_level && CUIManager::Get().current_screen != kOverlayLoadingScreen)
+    CTextPanel::Panel(CTextPanel::kSubtitlePanel).Render();
   return true;
 }
 
@@ -222,6 +265,8 @@ void PlaceNotificationIcons(bool in_level) {
 }
 
 void ResetNotificationWidgets(bool) {
+  // The background's lines end with the state they were said in.
+  CTextPanel::Panel(CTextPanel::kSubtitlePanel).Clear();
   PublishStatusTexts();
   PlaceNotificationIcons(!CShellState::Get().IsActive());
   LOG_INFO(logcat::kUI, "overlay: icons placed for the %s", CShellState::Get().IsActive() ? "front end" : "level");

@@ -7,6 +7,9 @@
 // level's right-hand column), the online notifications' switch, and the
 // legend bar, which the layer places, updates and draws every frame.
 #include <cstdint>
+#include <vector>
+
+#include "shell/background_animation.h"
 
 class CUIDrawContext;
 
@@ -78,6 +81,15 @@ void HideNotificationWidgets();
 // or, in a level, to the right-hand column (x 568 from y 310 up in steps of
 // 20).
 void PlaceNotificationIcons(bool in_level);
+
+// The background's timed line: found in the bank's subtitle table, its cue
+// (ChooseBackgroundCue) plays and its subtitle shows for the cue's length;
+// false when the subtitle or the cue is missing and nothing plays.
+bool PlayBackgroundEvent(const AnimationEvent& event, const std::vector<BackgroundSubtitle>& subtitles);
+// The cue an event of `cue_hash` plays with the banks loaded now: its ".c"
+// variant in English with the profanity filter off, when it exists; else
+// the cue itself when it exists; else 0.
+uint32_t ChooseBackgroundCue(uint32_t cue_hash, bool english, bool profanity_filter);
 
 // The banners. Signed in: "UI.BKGD.SignInSuccessful" with the account's
 // name (16 characters at most), state 2. Sign-in failed: the silent byte

@@ -26,9 +26,9 @@ void Overlay(CConsole& console, uint32_t) {
     console.Print("Shell.Overlay: icon %s at (%.0f, %.0f) %s", kNames[i], static_cast<double>(overlay.icon_x[i]),
                   static_cast<double>(overlay.icon_y[i]), overlay.icon_shown[i] ? "shown" : "hidden");
   const CBackgroundPlayer& background = CBackgroundPlayer::Get();
-  console.Print("Shell.Overlay: background %.3f s of %u ms, %zu track(s), %zu event(s)",
+  console.Print("Shell.Overlay: background %.3f s of %u ms, %zu track(s), %zu event(s), %zu subtitle(s)",
                 static_cast<double>(background.PlaybackTime()), background.Block().LengthMs(),
-                background.Block().tracks.size(), background.Block().events.size());
+                background.Block().tracks.size(), background.Block().events.size(), background.Subtitles().size());
 }
 
 const bool g_overlay_console_registered = [] {

@@ -192,6 +192,7 @@ CBackgroundPlayer& CBackgroundPlayer::Get() {
 // The player keeps a copy: callers hand it data they free afterwards.
 void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
   time_ = 0.0f;
+  subtitles_.clear();
   if (data == nullptr) {
     data_.clear();
     block_ = AnimationBlock::Empty();
@@ -206,6 +207,23 @@ void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
   }
   LOG_INFO(logcat::kUI, "background animation of %s: %u frames, %zu track(s), %zu key(s), %zu event(s)",
            kShellBackgroundFile, block_.length_frames, block_.tracks.size(), block_.keys.size(), block_.events.size());
+}
+
+void CBackgroundPlayer::SetBank(const uint8_t* data, uint32_t size) {
+  time_ = 0.0f;
+  subtitles_.clear();
+  if (data == nullptr) {
+    data_.clear();
+    block_ = AnimationBlock::Empty();
+    return;
+  }
+  data_.assign(data, data + size);
+  const char* error = nullptr;
+  if (!ReadBackgroundBank(data_.data(), size, &block_, &subtitles_, &error))
+    LOG_WARN(logcat::kUI, "bank %s (%u bytes) refused in part: %s", kShellBackgroundFile, size, error);
+  LOG_INFO(logcat::kUI, "background animation of %s: %u frames, %zu track(s), %zu key(s), %zu event(s), %zu subtitle(s)",
+           kShellBackgroundFile, block_.length_frames, block_.tracks.size(), block_.keys.size(), block_.events.size(),
+           subtitles_.size());
 }
 
 void CBackgroundPlayer::Advance(uint32_t elapsed_ms, std::vector<uint32_t>* fired) {

@@ -232,6 +232,10 @@ class CBackgroundPlayer {
   // time 0; null binds the empty block. A block refused by the reader binds
   // the empty block, with a log line naming the bank.
   void SetData(const uint8_t* data, uint32_t size);
+  // The front end's bank "Shell.mbk": its animation block (as SetData) and
+  // its subtitle table; null binds the empty block and no subtitles.
+  void SetBank(const uint8_t* data, uint32_t size);
+  const std::vector<BackgroundSubtitle>& Subtitles() const { return subtitles_; }
   float PlaybackTime() const { return time_; }
   void SetPlaybackTime(float seconds) { time_ = seconds; }
   const uint8_t* Data() const { return data_.empty() ? nullptr : data_.data(); }
@@ -246,6 +250,7 @@ class CBackgroundPlayer {
   CBackgroundPlayer() : block_(AnimationBlock::Empty()) {}
   std::vector<uint8_t> data_;
   AnimationBlock block_;
+  std::vector<BackgroundSubtitle> subtitles_;
   float time_ = 0.0f;
 };
 

@@ -291,7 +291,8 @@ void CShellState::Enter() {
     menu->active = 0;
   }
   LoadMenuLayout("menu.ui");
-  for (int panel = 1; panel <= 3; ++panel) SetConsoleStyle(CTextPanel::Panel(panel));
+  // Panel 0 carries the background's radio subtitles.
+  for (int panel = 0; panel <= 3; ++panel) SetConsoleStyle(CTextPanel::Panel(panel));
   SuppressOnlineNotifications(true);
   HideNotificationWidgets();
   CLevelRender::Get().Init();

@@ -236,7 +236,7 @@ TEST_F(HostileDataProgramTest, ACacheCopyWhoseBytesChangedIsMadeAgainFromTheDisc
                       "it is deleted and made again"),
       std::string::npos)
       << second.log;
-  EXPECT_NE(second.log.find("menu layout menu.ui read: 98 pages"), std::string::npos) << second.log;
+  EXPECT_NE(second.log.find("menu layout menu.ui read: 100 pages"), std::string::npos) << second.log;
   EXPECT_EQ(ReadBytes(copy), ReadBytes(data / "Chapters" / "Shell.pak"));
 }
 

@@ -70,7 +70,7 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
   for (const char* line :
        {"front end entered", "wave bank D:\\ui-mem.xwb read: 4096 bytes",
         "wave bank D:\\shell-mem.xwb read: 4096 bytes", "streamed wave bank music-dvd opened",
-        "menu layout menu.ui read: 98 pages", "bonus list bonus.dat read", "credits credits.dat read"})
+        "menu layout menu.ui read: 100 pages", "bonus list bonus.dat read", "credits credits.dat read"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
   const char* const steps[] = {

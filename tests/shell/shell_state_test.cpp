@@ -129,7 +129,7 @@ TEST_F(ShellStateTest, TheFirstEntryShowsNoLoadingScreenAndALaterOneClosesIt) {
   CMenuSounds* menu = CMenuSounds::Get();
   ASSERT_NE(menu, nullptr);
   ASSERT_NE(CMenuPages::Get(), nullptr);
-  EXPECT_EQ(CMenuPages::Get()->PageCount(), 98);
+  EXPECT_EQ(CMenuPages::Get()->PageCount(), 100);
   ASSERT_NE(LegendBar(), nullptr);
   const CInputContextStack& stack = CInputSystem::Get().Stacks().main;
   EXPECT_EQ(stack.Top(), &menu->attract_context);

@@ -224,7 +224,7 @@ void CCampaignList::SelectPreview(CampaignEntry* entry, int32_t levelIndex, bool
     if (stream.IsOpen()) {
       std::vector<uint8_t> bytes(stream.GetSize());
       const size_t read = bytes.empty() ? 0 : stream.Read(bytes.data(), 1, bytes.size());
-      SetBackground(bytes.data(), static_cast<uint32_t>(read));
+      CBackgroundPlayer::Get().SetBank(bytes.data(), static_cast<uint32_t>(read));
     }
     SetPlaybackTime(savedPlaybackTime_);
     previewPending_ = 0;
