@@ -57,7 +57,9 @@ TEST(AmbientAnimalsProgramRunTest, RavensAndChickensSpawnOutOfViewAndScatterAfte
   EXPECT_NE(run.log.find("[Animals] emitters 4: buzzards 1, ravens 1, chickens 1, rats 1"), std::string::npos)
       << run.log;
   const EmitterLine ravens_before = NthEmitterLine(run.log, "Ravens", 0);
-  const EmitterLine ravens_after = NthEmitterLine(run.log, "Ravens", 1);
+  // A startled raven lets its idle clip end before the take-off: it is in
+  // the air by the last listing, 80 frames after the shot.
+  const EmitterLine ravens_after = NthEmitterLine(run.log, "Ravens", 2);
   const EmitterLine chickens_before = NthEmitterLine(run.log, "Chickens", 0);
   const EmitterLine chickens_after = NthEmitterLine(run.log, "Chickens", 1);
   // Spawned within their limits before the shot (the box's floor: 14 and 9).
