@@ -87,7 +87,13 @@ void BM_AmbientAnimalsFrame(benchmark::State& state) {
     for (CBird* bird : birds) bird->Render(0);
     CFly::DrawAll(camera);
     CGnat::DrawAll(camera);
+    // A new frame gives the dynamic vertex space back (not timed).
     state.PauseTiming();
+    if (CRenderer* frames = GetRenderer()) {
+      frames->EndFrame();
+      frames->Flush();
+      frames->BeginFrame();
+    }
     refill();
     state.ResumeTiming();
   }
