@@ -6,7 +6,13 @@
 // level, so the second entry starts from nothing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/level/sample_level_log_test.h"
+#include "app/game_status.h"
+#include "app/recording.h"
+#include "core/time/game_random.h"
+#include "effects/impacts/impact_manager.h"
 #include "characters/animation/anim_store.h"
 #include "effects/ambient/bird.h"
 #include "effects/ambient/bird_emitter.h"
@@ -14,7 +20,7 @@
 
 namespace {
 
-class AmbientAnimalsSampleLevelTest : public SampleLevelLogTest {
+class AmbientAnimalsSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest> {
  protected:
   static int32_t FlySources() { return CFly::Kind().ready.Count() + CFly::Kind().cooling.Count(); }
   template <class Insect>
@@ -69,6 +75,53 @@ TEST_F(AmbientAnimalsSampleLevelTest, AnimalsPlayTheLevelsClipsACorpseGathersFli
     ExpectKindEmpty(CGnat::Kind());
     ExpectKindEmpty(CFly::Kind());
   }
+  Quit();
+}
+
+// The animals are presentation only: a recorded run of the level, with the
+// animals spawning and scattering from a noted impact, replays with the same
+// synchronisation value frame for frame when every emitter, animal and
+// insect source is taken away at the replay's start.
+TEST_F(AmbientAnimalsSampleLevelTest, AReplayWithoutTheAnimalsKeepsTheRecordedSynchronisationValues) {
+  constexpr int kFrames = 240;
+  StartUp();
+  CGameRandom::Get().SetSeed(0x5EED0151u);
+  std::vector<uint32_t> runs[2];
+  int32_t most_birds[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the recorded run, with the animals" : "its replay, without them");
+    EnterGame(run == 0 ? "outpost" : "Default.animals_run.replay");
+    if (run == 0) {
+      ASSERT_TRUE(CGameStatus::Get().HasRecord());
+    } else {
+      ASSERT_TRUE(CGameStatus::Get().HasPlayback());
+      CImpactManager::Get().first_effects.DeleteWhere([](CEnvironmentEffect* effect) {
+        return dynamic_cast<CBirdEmitter*>(effect) != nullptr || dynamic_cast<CGnat*>(effect) != nullptr ||
+               dynamic_cast<CFly*>(effect) != nullptr;
+      });
+      CGnat::Reset();
+      CFly::Reset();
+      ASSERT_TRUE(CBirdEmitter::Emitters().IsEmpty());
+    }
+    Console("Camera.Fixed -20 1.5 -6 0 0");
+    for (int frame = 1; frame <= kFrames; ++frame) {
+      if (frame == 120) Console("Effects.Scare -26 0 -6 impact");
+      Frame(33);
+      runs[run].push_back(ComputeRecordingSyncValue());
+      const int32_t birds = CBirdEmitter::LiveCount(CBirdEmitter::RavenModel()) +
+                            CBirdEmitter::LiveCount(CBirdEmitter::ChickenModel());
+      if (birds > most_birds[run]) most_birds[run] = birds;
+    }
+    if (run == 0) {
+      ASSERT_TRUE(CGameStatus::Get().SaveRecordingAs(u"animals_run", false));
+    }
+    ReturnToShell();
+  }
+  // The recorded run had animals taking part, the replay none.
+  EXPECT_GT(most_birds[0], 0);
+  EXPECT_EQ(most_birds[1], 0);
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << "frame " << i + 1;
   Quit();
 }
 
