@@ -6,6 +6,7 @@
 #include "audio/positional_sound.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_store.h"
+#include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
@@ -293,16 +294,19 @@ bool CBird::InsideShrunkBox(Vector3* d, Vector3* c) const {
 void CBird::Call(float seconds) {
   call_timer_ -= seconds;
   if (!(call_timer_ < 0.0f) || state_ == kBlasted || state_ == kThrown) return;
-  uint32_t cue = 0;
+  const char* name = nullptr;
   if (IsFlier()) {
-    cue = CrcStringConst("Ambient::amb_crow");
+    name = "Ambient::amb_crow";
   } else {
     const bool running = clip_ != nullptr && clip_ == clips_[kSoarSlot - 1];
-    cue = running ? CrcStringConst("Ambient::amb_chicken_agitated") : CrcStringConst("Ambient::amb_chicken");
+    name = running ? "Ambient::amb_chicken_agitated" : "Ambient::amb_chicken";
   }
   CSoundSource* source = CSoundSource::Take(CSoundSource::kKindImpact, position_);
   if (source != nullptr) {
-    source->PlayCue(cue);
+    const bool started = source->PlayCue(CrcString(0, name));
+    LOG_DEBUG("effects", "an ambient animal calls \"%s\" at (%.1f, %.1f, %.1f): %s", name,
+              static_cast<double>(position_.x), static_cast<double>(position_.y), static_cast<double>(position_.z),
+              started ? "started" : "did not start");
     source->Release();
   }
   call_timer_ = 10.0f * (1.0f + AmbientRandom());
