@@ -8,12 +8,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game_test_paths.h"
+#include "platform/audio/loopback_test_support.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -57,7 +60,9 @@ TEST(AmbientAnimalsProgramRunTest, RavensAndChickensSpawnOutOfViewAndScatterAfte
   EXPECT_NE(run.log.find("[Animals] emitters 4: buzzards 1, ravens 1, chickens 1, rats 1"), std::string::npos)
       << run.log;
   const EmitterLine ravens_before = NthEmitterLine(run.log, "Ravens", 0);
-  const EmitterLine ravens_after = NthEmitterLine(run.log, "Ravens", 1);
+  // A startled raven lets its idle clip end before the take-off: it is in
+  // the air by the last listing, 80 frames after the shot.
+  const EmitterLine ravens_after = NthEmitterLine(run.log, "Ravens", 2);
   const EmitterLine chickens_before = NthEmitterLine(run.log, "Chickens", 0);
   const EmitterLine chickens_after = NthEmitterLine(run.log, "Chickens", 1);
   // Spawned within their limits before the shot (the box's floor: 14 and 9).
@@ -80,6 +85,32 @@ TEST(AmbientAnimalsProgramRunTest, RavensAndChickensSpawnOutOfViewAndScatterAfte
   EXPECT_LE(gnats, 30);
   EXPECT_GT(flies, 0);
   EXPECT_LE(flies, 10);
+  std::error_code ec;
+  std::filesystem::remove_all(setup.home, ec);
+}
+
+// Twenty seconds of the same level heard through the loopback output: the
+// ravens caw and the chickens cluck from where they stand, each call a cue
+// of the level's ambient bank that starts on a point source, and the output
+// written to the WAV file is not silent.
+TEST(AmbientAnimalsProgramRunTest, RavensAndChickensCallThroughTheLoopbackOutput) {
+  ProgramRunSetup setup;
+  setup.home = std::filesystem::temp_directory_path() / ("animals_calls_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(setup.home);
+  setup.frames = 660;
+  setup.launch_command = "outpost";
+  setup.consoles = {"Camera.Fixed -20 1.5 -6 0 0"};
+  setup.arguments = "--audio loopback --audio-out animals.wav";
+  const ProgramRun run = RunGame("animals_calls", setup);
+  EXPECT_TRUE(run.exited_cleanly) << run.log;
+  EXPECT_NE(run.log.find("an ambient animal calls \"Ambient::amb_crow\" at ("), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("an ambient animal calls \"Ambient::amb_chicken\" at ("), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("): did not start"), std::string::npos) << run.log;
+  std::ifstream in(setup.home / "animals.wav", std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const uint64_t frames = wav.size() > 44 ? (wav.size() - 44) / 4 : 0;
+  ASSERT_GT(frames, 48000u * 10u);
+  EXPECT_GT(loopback_test::WavEnergy(wav, 0, frames), 0.0);
   std::error_code ec;
   std::filesystem::remove_all(setup.home, ec);
 }

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "audio/positional_sound.h"
+#include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_store.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
@@ -92,9 +93,14 @@ void CBird::Init(uint32_t model, const Vector3& point, CBirdEmitter* emitter) {
     shadow_size_ = kind->shadow;
   }
   // The root bone's place at the start of the first idle clip.
-  root_offset_ = clips_[0] != nullptr
-                     ? Vector3{clips_[0]->root_offset[0], clips_[0]->root_offset[1], clips_[0]->root_offset[2]}
-                     : Vector3{0.0f, 0.0f, 0.0f};
+  root_offset_ = Vector3{0.0f, 0.0f, 0.0f};
+  if (clips_[0] != nullptr && BoneCount() > 0 && GetAnimSet() != nullptr) {
+    auto* first = const_cast<TrackRt*>(clips_[0]);
+    CAnimPageCache::Get().MapBlock(first);
+    if (!first->missing && first->resident != nullptr)
+      root_offset_ = AnimTrack::SamplePosition(AnimTrack::GetChannel(first, 0), 0.0f,
+                                               GetAnimSet()->bones[0].rest_position);
+  }
   UpdateWorldMatrix(true);
   if (BoneCount() > 0) {
     BonePositions()[0] = Vector3{0.0f, 0.0f, 0.0f};
@@ -180,24 +186,73 @@ void CBird::WriteLocal() {
   Local() = yaw;
 }
 
+bool CBird::SamplePose(const TrackRt* clip, float fraction, Vector3* positions, Quaternion* rotations,
+                       int32_t bones) const {
+  const AnimSet* set = GetAnimSet();
+  if (clip == nullptr || clip->missing || set == nullptr || bones <= 0) return false;
+  auto* track = const_cast<TrackRt*>(clip);
+  CAnimPageCache::Get().MapBlock(track);
+  if (track->resident == nullptr) return false;
+  for (int32_t i = 0; i < bones; ++i) {
+    const uint8_t* channel = AnimTrack::GetChannel(track, i);
+    rotations[i] = AnimTrack::SampleRotation(channel, fraction, set->bones[i].rest_rotation);
+    positions[i] = AnimTrack::SamplePosition(channel, fraction, set->bones[i].rest_position);
+  }
+  return true;
+}
+
 void CBird::Animate(float seconds) {
   if (clip_ == nullptr) {
     // Nothing plays: the animal still stands where its steps put it.
     if (state_ != kThrown) WriteLocal();
     return;
   }
-  NoteStandIn("CBird::Animate");
   if (clip_time_ == 0.0f) clip_restarted_ = true;
-  // The pose is the clip's at NormalisedClipTime(); the bones are left at
-  // their bind pose and the root moves by none of the clip's motion.
-  const Vector3 new_root = root_offset_;
+  const AnimSet* set = GetAnimSet();
+  const int32_t bones = set != nullptr ? std::min(BoneCount(), set->bone_count) : 0;
+  Vector3* positions = BonePositions();
+  Quaternion* rotations = BoneRotations();
+  // The root bone's sampled place is the clip's root motion: the animal
+  // travels by it and the root's pose keeps none of it.
+  Vector3 new_root = root_offset_;
+  if (SamplePose(clip_, NormalisedClipTime(), positions, rotations, bones)) {
+    new_root = positions[0];
+    positions[0] = Vector3{0.0f, 0.0f, 0.0f};
+  }
   if (!clip_restarted_) root_delta_ = vec3::Sub(new_root, root_offset_);
   root_offset_ = new_root;
   Vector3 delta = root_delta_;
   if (previous_clip_ != nullptr) {
-    if (previous_looping_ && previous_clip_->length > 0.0f && previous_clip_time_ > previous_clip_->length)
+    bool previous_restarted = false;
+    if (previous_looping_ && previous_clip_->length > 0.0f && previous_clip_time_ > previous_clip_->length) {
       previous_clip_time_ = std::fmod(previous_clip_time_, previous_clip_->length);
+      previous_restarted = true;
+    }
     const float w = std::min(4.0f * fade_time_, 1.0f);
+    const float fraction = previous_clip_->length > 0.0f
+                               ? std::clamp(previous_clip_time_ / previous_clip_->length, 0.0f, 1.0f)
+                               : 0.0f;
+    Vector3 old_positions[kMaxBlendedBones];
+    Quaternion old_rotations[kMaxBlendedBones];
+    const int32_t blended = std::min(bones, kMaxBlendedBones);
+    if (SamplePose(previous_clip_, fraction, old_positions, old_rotations, blended)) {
+      const Vector3 old_root = old_positions[0];
+      old_positions[0] = Vector3{0.0f, 0.0f, 0.0f};
+      if (!previous_restarted) previous_root_delta_ = vec3::Sub(old_root, previous_root_offset_);
+      previous_root_offset_ = old_root;
+      for (int32_t i = 0; i < blended; ++i) {
+        const Quaternion& a = rotations[i];
+        const Quaternion& b = old_rotations[i];
+        // The shorter way round between the two rotations.
+        const float sign = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0.0f ? -1.0f : 1.0f;
+        const float v = (1.0f - w) * sign;
+        Quaternion q{w * a.x + v * b.x, w * a.y + v * b.y, w * a.z + v * b.z, w * a.w + v * b.w};
+        const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        if (length > 0.0f) q = Quaternion{q.x / length, q.y / length, q.z / length, q.w / length};
+        rotations[i] = q;
+        positions[i] = vec3::Add(vec3::Scale(positions[i], w), vec3::Scale(old_positions[i], 1.0f - w));
+      }
+    }
     delta = vec3::Add(vec3::Scale(root_delta_, w), vec3::Scale(previous_root_delta_, 1.0f - w));
     previous_clip_time_ += seconds;
     fade_time_ += seconds;
@@ -239,16 +294,19 @@ bool CBird::InsideShrunkBox(Vector3* d, Vector3* c) const {
 void CBird::Call(float seconds) {
   call_timer_ -= seconds;
   if (!(call_timer_ < 0.0f) || state_ == kBlasted || state_ == kThrown) return;
-  uint32_t cue = 0;
+  const char* name = nullptr;
   if (IsFlier()) {
-    cue = CrcStringConst("Ambient::amb_crow");
+    name = "Ambient::amb_crow";
   } else {
     const bool running = clip_ != nullptr && clip_ == clips_[kSoarSlot - 1];
-    cue = running ? CrcStringConst("Ambient::amb_chicken_agitated") : CrcStringConst("Ambient::amb_chicken");
+    name = running ? "Ambient::amb_chicken_agitated" : "Ambient::amb_chicken";
   }
   CSoundSource* source = CSoundSource::Take(CSoundSource::kKindImpact, position_);
   if (source != nullptr) {
-    source->PlayCue(cue);
+    const bool started = source->PlayCue(CrcString(0, name));
+    LOG_DEBUG("effects", "an ambient animal calls \"%s\" at (%.1f, %.1f, %.1f): %s", name,
+              static_cast<double>(position_.x), static_cast<double>(position_.y), static_cast<double>(position_.z),
+              started ? "started" : "did not start");
     source->Release();
   }
   call_timer_ = 10.0f * (1.0f + AmbientRandom());

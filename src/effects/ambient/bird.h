@@ -103,6 +103,12 @@ class CBird : public CAnimObject {
   bool InsideShrunkBox(Vector3* d, Vector3* c) const;
   float Step(float seconds) const;
   void WriteLocal();
+  // Every bone of `clip` at `fraction` into the pose arrays; false when the
+  // clip's data cannot be had (the arrays are then left as they were).
+  bool SamplePose(const TrackRt* clip, float fraction, Vector3* positions, Quaternion* rotations,
+                  int32_t bones) const;
+  // The bones a cross-fade blends (an animal's skeleton has a handful).
+  static constexpr int32_t kMaxBlendedBones = 32;
 
   Matrix44 start_pose_{};
   Vector3 root_delta_{0.0f, 0.0f, 0.0f};

@@ -114,6 +114,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   for (const char* name : {"VH_win_shatter", "outpost_flag", "outpost_banner", "FX_tumbleweed_01", "heatpattern2",
                            "outpost_bird_wing", "outpost_bird_body"})
     names.push_back(name);
+  // The gnats' and the flies' point sprites.
+  for (const char* name : {"Gnat", "Fly"}) names.push_back(name);
   // The GPS map's collection-point label and cross-out, the text frames'
   // images.
   for (const char* name : {"HUD_GPS_CCP", "HUD_GPS_CROSSOUT", "4_HUD_TEXTFRAME", "1_HUD_TEXTBKGRRND", "1_HUD_INFOBKGR"})
