@@ -20,6 +20,8 @@
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "characters/soldier.h"
+#include "cinematics/cinematic_manager.h"
+#include "cinematics/cinematic_request.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -30,6 +32,7 @@
 #include "world/game_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -333,6 +336,9 @@ bool CAISoldierFireAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
+  // With air strikes to call in, a weapon with a laser designates: its
+  // laser goes on for the fire.
+  SwitchDesignator(soldier, true);
   const bool fire_order = AIFireOrderFlag(soldier);
   if (fire_order) {
     state_flags |= kSavedFireOrder;
@@ -878,6 +884,21 @@ void CAISoldierFireAction::ResolvePlayerShot(CAIThreatEntry* entry) {
   }
 }
 
+bool CAISoldierFireAction::SwitchDesignator(CAISoldier* soldier, bool on) {
+  CWeapon* weapon = soldier->GetCurrentWeapon();
+  if (weapon == nullptr || weapon->laserEffect == nullptr) return false;
+  if (on) {
+    CAirstrike& airstrike = CAirstrike::Get();
+    if (airstrike.GetAllowance(CAirstrike::AllowanceKeyOf(owner_unit)) <= 0) return false;
+    weapon->SetLaserOn(true);
+    LOG_DEBUG("ai", "soldier fire: unit %u designates with its laser", UnitId(owner_unit));
+    return true;
+  }
+  if (!weapon->IsLaserOn()) return false;
+  weapon->SetLaserOn(false);
+  return true;
+}
+
 bool CAISoldierFireAction::Finish(int result) {
   Request& request = request_;
   CAISoldier* soldier = Soldier();
@@ -890,6 +911,14 @@ bool CAISoldierFireAction::Finish(int result) {
   const int32_t entry_pose = soldier->CharacterPose();
   if (!finish_reset_done_) {
     finish_reset_done_ = true;
+    // 1. The designation ends: the laser goes off, and with no strike on
+    // its way the radio says no target was registered.
+    if (SwitchDesignator(soldier, false) && !CAirstrike::Get().HasRegisteredTarget()) {
+      CCinematicManager::Get().StartCinematic(new CCinematicRequest(
+          soldier->core, CAirstrike::kTargetNotRegisteredReport, false, true, false, false, false, false, false, false,
+          false, false, -1.0f, false, 0, false));
+      LOG_DEBUG("ai", "soldier fire: unit %u ends its designation with no target registered", UnitId(owner_unit));
+    }
     soldier->cover_offset = Vector3{0.0f, 0.0f, 0.0f};
     soldier->protection_depth = 0.0f;
     if ((state_flags & kSavedFlag3) != 0) {
