@@ -129,6 +129,57 @@ TEST_F(WeaponLaserSampleLevelTest, TheFireOrderSwitchesTheSnipersLaserOnItMarksT
   Quit();
 }
 
+// A player's steady shot with the designator and a strike to call fires no
+// round: it calls the strike on the aim point and the fire ends five
+// seconds after the strike was accepted.
+TEST_F(WeaponLaserSampleLevelTest, APlayersSteadyDesignationCallsTheStrikeInsteadOfFiring) {
+  StartUp();
+  EnterGame("outpost");
+  Frame(33);
+  shooter_ = SoldierNamed("soldier_a");
+  guard_ = SoldierNamed("enemy_1");
+  ASSERT_NE(shooter_, nullptr);
+  ASSERT_NE(guard_, nullptr);
+  shooter_->SoldierCharacter()->GiveWeapon(CrcStringConst("M24"));
+  CWeapon* weapon = shooter_->GetCurrentWeapon();
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_NE(weapon->laserEffect, nullptr);
+  CAirstrike& airstrike = CAirstrike::Get();
+  airstrike.AddAllowance(CAirstrike::AllowanceKeyOf(shooter_->GetUnit()), 1, true);
+  const int32_t magazine = weapon->magazineCount;
+  CAISoldierFireActionRequest request(shooter_);
+  request.kind = CAISoldierFireActionRequest::kPlain;
+  request.stand_point = shooter_->GetPosition();
+  request.aim_point = guard_->GetPosition();
+  request.steadiness = 1.0f;
+  request.options |= CAISoldierFireActionRequest::kPlayerOrder | CAISoldierFireActionRequest::kNoPositioning;
+  const CAIActionHandle handle = CAISoldierFireAction::Queue(request);
+  shooter_->AddAction(handle, kChannelKindCode, nullptr, false);
+  auto* fire = dynamic_cast<CAISoldierFireAction*>(CAIActionManager::Get().Find(handle));
+  ASSERT_NE(fire, nullptr);
+  int frames = 0;
+  while (!airstrike.HasRegisteredTarget() && frames < 300) {
+    Frame(33);
+    ++frames;
+  }
+  ASSERT_TRUE(airstrike.HasRegisteredTarget()) << LogText();
+  EXPECT_EQ(Logged("calls a strike on"), 1u);
+  EXPECT_EQ(fire->state, CAISoldierFireAction::kWaitAirstrike);
+  EXPECT_EQ(weapon->magazineCount, magazine) << "no round is fired";
+  // Five seconds on the action is still waiting; a little later it is done.
+  auto running = [&handle] {
+    CAIAction* action = CAIActionManager::Get().Find(handle);
+    return action != nullptr && !action->IsFinished();
+  };
+  for (int frame = 0; frame < 140; ++frame) Frame(33);
+  EXPECT_TRUE(running());
+  for (int frame = 0; frame < 30; ++frame) Frame(33);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(weapon->magazineCount, magazine);
+  ReturnToShell();
+  Quit();
+}
+
 // With no strike to call in the same order fires without the laser.
 TEST_F(WeaponLaserSampleLevelTest, WithoutStrikesToCallInTheLaserStaysOff) {
   StartUp();

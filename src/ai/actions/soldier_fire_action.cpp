@@ -822,11 +822,29 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
       }
       CAIActor* target_actor = entry != nullptr ? entry->TargetActor() : nullptr;
       if (target_actor != nullptr) target_actor->NotifyFiredAt(aim_point, soldier);
+      // A player's soldier with a designator and strikes to call fires no
+      // round: a steady aim calls the strike on the aim point instead.
+      const bool designates = player && !request.HasOption(Request::kFinishWhenEmpty) && weapon->record != nullptr &&
+                              weapon->record->hasLaser != 0 &&
+                              CAirstrike::Get().GetAllowance(CAirstrike::AllowanceKeyOf(owner_unit)) > 0;
       if (player && !request.HasOption(Request::kFinishWhenEmpty) && request.single_shot == 0) {
-        ResolvePlayerShot(entry);
+        if (!designates) {
+          ResolvePlayerShot(entry);
+        } else if (request.steadiness == 1.0f) {
+          if (CAirstrike::Get().Request(request.aim_point, owner_unit)) {
+            phase_timer = 5.0f;
+            state = kWaitAirstrike;
+            soldier->voice.alert_state = 0;
+            LOG_DEBUG("ai", "soldier fire: unit %u calls a strike on (%.2f, %.2f, %.2f)", UnitId(owner_unit),
+                      request.aim_point.x, request.aim_point.y, request.aim_point.z);
+            return;
+          }
+          Finish(kFinishNormal);
+        }
       }
       if (request.single_shot == 1) weapon->spread = AIPlayerShotSpread(request.steadiness);
-      const bool fired = character->FireAt(aim_point, target_actor != nullptr ? target_actor->GetUnit() : nullptr);
+      const bool fired =
+          !designates && character->FireAt(aim_point, target_actor != nullptr ? target_actor->GetUnit() : nullptr);
       if (fired) {
         if (player && !request.HasOption(Request::kFinishWhenEmpty)) CountPlayerShot(soldier, kStatShotsFired);
         ++shots_fired;
