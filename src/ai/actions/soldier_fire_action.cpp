@@ -20,6 +20,8 @@
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "characters/soldier.h"
+#include "cinematics/cinematic_manager.h"
+#include "cinematics/cinematic_request.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -30,6 +32,7 @@
 #include "world/game_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -333,6 +336,9 @@ bool CAISoldierFireAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
+  // With air strikes to call in, a weapon with a laser designates: its
+  // laser goes on for the fire.
+  SwitchDesignator(soldier, true);
   const bool fire_order = AIFireOrderFlag(soldier);
   if (fire_order) {
     state_flags |= kSavedFireOrder;
@@ -816,11 +822,29 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
       }
       CAIActor* target_actor = entry != nullptr ? entry->TargetActor() : nullptr;
       if (target_actor != nullptr) target_actor->NotifyFiredAt(aim_point, soldier);
+      // A player's soldier with a designator and strikes to call fires no
+      // round: a steady aim calls the strike on the aim point instead.
+      const bool designates = player && !request.HasOption(Request::kFinishWhenEmpty) && weapon->record != nullptr &&
+                              weapon->record->hasLaser != 0 &&
+                              CAirstrike::Get().GetAllowance(CAirstrike::AllowanceKeyOf(owner_unit)) > 0;
       if (player && !request.HasOption(Request::kFinishWhenEmpty) && request.single_shot == 0) {
-        ResolvePlayerShot(entry);
+        if (!designates) {
+          ResolvePlayerShot(entry);
+        } else if (request.steadiness == 1.0f) {
+          if (CAirstrike::Get().Request(request.aim_point, owner_unit)) {
+            phase_timer = 5.0f;
+            state = kWaitAirstrike;
+            soldier->voice.alert_state = 0;
+            LOG_DEBUG("ai", "soldier fire: unit %u calls a strike on (%.2f, %.2f, %.2f)", UnitId(owner_unit),
+                      request.aim_point.x, request.aim_point.y, request.aim_point.z);
+            return;
+          }
+          Finish(kFinishNormal);
+        }
       }
       if (request.single_shot == 1) weapon->spread = AIPlayerShotSpread(request.steadiness);
-      const bool fired = character->FireAt(aim_point, target_actor != nullptr ? target_actor->GetUnit() : nullptr);
+      const bool fired =
+          !designates && character->FireAt(aim_point, target_actor != nullptr ? target_actor->GetUnit() : nullptr);
       if (fired) {
         if (player && !request.HasOption(Request::kFinishWhenEmpty)) CountPlayerShot(soldier, kStatShotsFired);
         ++shots_fired;
@@ -878,6 +902,21 @@ void CAISoldierFireAction::ResolvePlayerShot(CAIThreatEntry* entry) {
   }
 }
 
+bool CAISoldierFireAction::SwitchDesignator(CAISoldier* soldier, bool on) {
+  CWeapon* weapon = soldier->GetCurrentWeapon();
+  if (weapon == nullptr || weapon->laserEffect == nullptr) return false;
+  if (on) {
+    CAirstrike& airstrike = CAirstrike::Get();
+    if (airstrike.GetAllowance(CAirstrike::AllowanceKeyOf(owner_unit)) <= 0) return false;
+    weapon->SetLaserOn(true);
+    LOG_DEBUG("ai", "soldier fire: unit %u designates with its laser", UnitId(owner_unit));
+    return true;
+  }
+  if (!weapon->IsLaserOn()) return false;
+  weapon->SetLaserOn(false);
+  return true;
+}
+
 bool CAISoldierFireAction::Finish(int result) {
   Request& request = request_;
   CAISoldier* soldier = Soldier();
@@ -890,6 +929,14 @@ bool CAISoldierFireAction::Finish(int result) {
   const int32_t entry_pose = soldier->CharacterPose();
   if (!finish_reset_done_) {
     finish_reset_done_ = true;
+    // 1. The designation ends: the laser goes off, and with no strike on
+    // its way the radio says no target was registered.
+    if (SwitchDesignator(soldier, false) && !CAirstrike::Get().HasRegisteredTarget()) {
+      CCinematicManager::Get().StartCinematic(new CCinematicRequest(
+          soldier->core, CAirstrike::kTargetNotRegisteredReport, false, true, false, false, false, false, false, false,
+          false, false, -1.0f, false, 0, false));
+      LOG_DEBUG("ai", "soldier fire: unit %u ends its designation with no target registered", UnitId(owner_unit));
+    }
     soldier->cover_offset = Vector3{0.0f, 0.0f, 0.0f};
     soldier->protection_depth = 0.0f;
     if ((state_flags & kSavedFlag3) != 0) {

@@ -176,6 +176,10 @@ class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISol
                     bool target_exposed, bool fire_allowed);
   // A player's shot at a seen enemy soldier decided by the rules.
   void PostVO(uint32_t event, uint32_t subject) const;
+  // The laser of the weapon in hand as an air-strike designator: on (only
+  // while the soldier's side has strikes to call in) or off (only when it
+  // was on); true when it was switched.
+  bool SwitchDesignator(class CAISoldier* soldier, bool on);
   // The owner's fire action finish steps that run once (the finish may be
   // refused and asked again).
   bool finish_reset_done_ = false;
