@@ -85,8 +85,8 @@ bool RegisterMessageNames() {
   update("ConsoleCrossGameInviteMsgUpdate", &ConsoleCrossGameInviteMsgUpdate);
   update("ConsoleCrossInviteDiskWarningUpdate", &ConsoleCrossInviteDiskWarningUpdate);
   update("ConsoleCrossInviteInsertMsgUpdate", &ConsoleCrossInviteInsertMsgUpdate);
-  RegisterUICallback(kUIKindTextEntryAction, &g_message_screens_token, CrcStringConst("LiveMessageSend"),
-                     CUIValue(&LiveMessageSend));
+  RegisterUICallback(kUIKindTextEntryAction, &g_message_screens_token, CrcStringConst("OnlineMessageSend"),
+                     CUIValue(&OnlineMessageSend));
   visible("ConsoleMessageVisible", &ConsoleMessageVisible);
   visible("ConsoleFriendsMessageVisible", &MessageItemShown);
   visible("ReplayerPlayVisible", &MessageItemShown);
@@ -133,13 +133,13 @@ void ConsoleMsgSummaryUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) 
   if (count != 0) return;
   CShellData& data = CShellData::Get();
   std::memset(data.message_text, 0, 65 * sizeof(char16_t));
-  PublishShellText("LiveMessageSummary", data.message_text, kShellMessageChars + 1);
+  PublishShellText("OnlineMessageSummary", data.message_text, kShellMessageChars + 1);
   data.SetFlag(kShellFlagMessageEntered, false);
   if (widget != nullptr && widget->Kind() == CUIWidget::kKindKeyboard)
     static_cast<CUIKeyboard*>(widget)->SelectAcceptKey(true);
 }
 
-void LiveMessageSend() {
+void OnlineMessageSend() {
   CShellData::Get().SetFlag(kShellFlagMessageEntered, true);
   LOG_INFO(logcat::kUI, "message summary entered");
 }

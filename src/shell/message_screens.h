@@ -30,7 +30,7 @@ const char16_t* CrossGameTitleName();
 
 void ConsoleMessageListUpdate(uint32_t, CUIWidget*, bool, uint32_t count);
 void ConsoleMsgSummaryUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
-void LiveMessageSend();
+void OnlineMessageSend();
 void VoiceRecorderSliderUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
 void VoiceRecordingSliderUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);
 void VoiceReplayerSliderUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count);

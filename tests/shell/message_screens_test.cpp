@@ -200,9 +200,9 @@ TEST(MessageScreenCallbacksTest, TheSummaryEntryClearsItsTextAndTheFlagOnceAndTh
   for (uint32_t i = 0; i < 65; ++i) EXPECT_EQ(data.message_text[i], 0) << i;
   EXPECT_EQ(data.message_text[65], u'x');
   EXPECT_FALSE(data.Flag(kShellFlagMessageEntered));
-  EXPECT_EQ(CUIRegistry::Get().FindText(CrcString(0, "LiveMessageSummary")), data.message_text);
+  EXPECT_EQ(CUIRegistry::Get().FindText(CrcString(0, "OnlineMessageSummary")), data.message_text);
   // The keyboard's action marks the message entered; later frames keep it.
-  UITextEntryAction action = CUIRegistry::Get().FindTextEntryAction(CrcString(0, "LiveMessageSend"));
+  UITextEntryAction action = CUIRegistry::Get().FindTextEntryAction(CrcString(0, "OnlineMessageSend"));
   ASSERT_NE(action, nullptr);
   action();
   EXPECT_TRUE(data.Flag(kShellFlagMessageEntered));
