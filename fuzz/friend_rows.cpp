@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "row_bytes.h"
 #include "core/text/crc_string.h"
 #include "online/online_manager.h"
 #include "shell/friend_screens.h"
@@ -18,23 +19,6 @@
 #include "ui/ui_widget.h"
 
 namespace {
-
-struct Bytes {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  void Take(void* out, size_t n) {
-    std::memset(out, 0, n);
-    const size_t k = std::min(n, size - at);
-    std::memcpy(out, data + at, k);
-    at += k;
-  }
-  uint8_t U8() {
-    uint8_t v = 0;
-    Take(&v, 1);
-    return v;
-  }
-};
 
 const char* const kRowPredicates[] = {
     "FriendVisible", "FriendOnlineIconVisible", "FriendVoiceOnIconVisible", "FriendVoiceOffIconVisible",
@@ -54,7 +38,7 @@ const char* const kMenuPredicates[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  Bytes in{data, size};
+  RowBytes in{data, size};
   COnlineManager& online = COnlineManager::Get();
   CFriendList& list = online.friend_list;
   list.count = in.U8() % (CFriendList::kCapacity + 1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "row_bytes.h"
 #include "net/net_session.h"
 #include "online/online_manager.h"
 #include "shell/message_screens.h"
@@ -14,30 +15,9 @@
 #include "ui/ui_list.h"
 #include "ui/ui_widget.h"
 
-namespace {
-
-struct MessageBytes {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  void Take(void* out, size_t n) {
-    std::memset(out, 0, n);
-    const size_t k = std::min(n, size - at);
-    if (k != 0) std::memcpy(out, data + at, k);
-    at += k;
-  }
-  uint8_t U8() {
-    uint8_t v = 0;
-    Take(&v, 1);
-    return v;
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  MessageBytes in{data, size};
+  RowBytes in{data, size};
   COnlineManager& online = COnlineManager::Get();
   CMessageList& messages = online.GetMessageList();
   const uint32_t saved_messages = messages.count;

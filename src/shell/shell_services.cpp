@@ -190,15 +190,20 @@ CBackgroundPlayer& CBackgroundPlayer::Get() {
 }
 
 // The player keeps a copy: callers hand it data they free afterwards.
-void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
+bool CBackgroundPlayer::KeepCopy(const uint8_t* data, uint32_t size) {
   time_ = 0.0f;
   subtitles_.clear();
   if (data == nullptr) {
     data_.clear();
     block_ = AnimationBlock::Empty();
-    return;
+    return false;
   }
   data_.assign(data, data + size);
+  return true;
+}
+
+void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
+  if (!KeepCopy(data, size)) return;
   const char* error = nullptr;
   if (!ReadAnimationBlock(data_.data(), size, &block_, &error)) {
     LOG_WARN(logcat::kUI, "background animation of %s (%u bytes) refused: %s; the empty block plays", kShellBackgroundFile,
@@ -210,14 +215,7 @@ void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
 }
 
 void CBackgroundPlayer::SetBank(const uint8_t* data, uint32_t size) {
-  time_ = 0.0f;
-  subtitles_.clear();
-  if (data == nullptr) {
-    data_.clear();
-    block_ = AnimationBlock::Empty();
-    return;
-  }
-  data_.assign(data, data + size);
+  if (!KeepCopy(data, size)) return;
   const char* error = nullptr;
   if (!ReadBackgroundBank(data_.data(), size, &block_, &subtitles_, &error))
     LOG_WARN(logcat::kUI, "bank %s (%u bytes) refused in part: %s", kShellBackgroundFile, size, error);

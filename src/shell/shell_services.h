@@ -248,6 +248,8 @@ class CBackgroundPlayer {
 
  private:
   CBackgroundPlayer() : block_(AnimationBlock::Empty()) {}
+  // Starts again with a copy of the data; false (the empty block) for none.
+  bool KeepCopy(const uint8_t* data, uint32_t size);
   std::vector<uint8_t> data_;
   AnimationBlock block_;
   std::vector<BackgroundSubtitle> subtitles_;
