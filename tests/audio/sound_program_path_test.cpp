@@ -28,7 +28,7 @@ TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
   CSoundSystem* sound = CSoundSystem::Get();
   ASSERT_NE(sound, nullptr);
   ASSERT_TRUE(sound->Initialised());
-  EXPECT_TRUE(LoggedAll({"audio: sound bank menu of ", "): 6 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank menu of ", "): 9 cues"})) << LogText();
   EXPECT_TRUE(LoggedAll({"audio: sound bank music of ", "): 1 cues (hashes)"})) << LogText();
   EXPECT_TRUE(sound->HasCue(CrcString(0, "music::shell_music")));
   // A menu beep and the music reach the engine on two-dimensional voices.
@@ -41,7 +41,7 @@ TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
   EnterGame("outpost");
   EXPECT_TRUE(Logged("audio: sound map level.smp: 3 cells")) << LogText();
   EXPECT_TRUE(LoggedAll({"audio: sound bank weapons of ", "): 16 cues"})) << LogText();
-  EXPECT_TRUE(LoggedAll({"audio: sound bank ambient of ", "): 5 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank ambient of ", "): 8 cues"})) << LogText();
   // The cached bank streams from its utility-drive copy, or from the disc
   // when none can be made.
   EXPECT_TRUE(Logged("wave bank Ingame-HD streamed from")) << LogText();

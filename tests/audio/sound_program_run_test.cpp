@@ -58,9 +58,9 @@ TEST_F(SoundProgramRunTest, TheSilentEngineRunsTheLevelLikeTheRecorder) {
       << log;
   char shot[32];
   std::snprintf(shot, sizeof shot, "cue %08X played", CrcString(0, "weapons::wpn_m4_sshot"));
-  for (const char* line : {"audio: null", "sound bank menu of Shell: ", "(bank E8FDC531): 6 cues",
+  for (const char* line : {"audio: null", "sound bank menu of Shell: ", "(bank E8FDC531): 9 cues",
                            "sound bank weapons of outpost: ", "(bank C63FFCD6): 16 cues",
-                           "sound bank ambient of outpost: ", "): 5 cues", "sound map level.smp: 3 cells",
+                           "sound bank ambient of outpost: ", "): 8 cues", "sound map level.smp: 3 cells",
                            "positional emitter", static_cast<const char*>(shot)})
     EXPECT_NE(log.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << log;
   // No bank, voice or cue of the sound system was refused.

@@ -285,7 +285,7 @@ TEST(OnlineProgramRun, AliceSendsBobAVoiceMessageWhichBobsGamePlaysIntoItsSound)
   bob.script = "1 0 insert\n35 0 wait online: bob signed in\n";
   bob.frames = 260;
   bob.consoles = {"10:Online.SignIn bob 1234", "25:Voice.Start", "40:Online.Messages", "50:Online.Open 0",
-                  "90:Voice.Play",             "240:Voice.Status"};
+                  "120:Voice.Play",            "240:Voice.Status"};
   bob.arguments = arguments + " --audio loopback --audio-out '" + wav_path.string() + "'";
   const ProgramRun bob_run = RunGame("online_voice_bob", bob);
   EXPECT_TRUE(bob_run.exited_cleanly) << bob_run.log;

@@ -55,11 +55,12 @@ class LevelDeviceLogTest : public ::testing::Test {
 TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << LevelDeviceLogReadFile(base_ / "run.log");
   const std::string log = LevelDeviceLogReadFile(base_ / "run.log");
-  // 61 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
+  // 79 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
   // came after the first 23, the cursor's exit, no-exit and no-go rings'
   // nineteen boxes after those, the characters' head, helmet, shadow and
-  // rifle, then the paper sheet and the leaf last.
-  EXPECT_NE(log.find("render: outpost: 70 vertex resources, 70 primitives, 70 geometry buffers installed"),
+  // rifle, then the paper sheet and the leaf, and the nine pieces of the
+  // buzzard, raven and chicken last.
+  EXPECT_NE(log.find("render: outpost: 79 vertex resources, 79 primitives, 79 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

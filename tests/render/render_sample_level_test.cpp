@@ -85,9 +85,11 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // glass and the two cloths' textures, the tumbleweeds' sprite and the
     // heat shimmer's pattern, then the distant birds' wing and body, then the
     // GPS map's two marks and the text frames' three images last; the
-    // paper sheet and the leaf after the panes; the objective marker last.
-    EXPECT_TRUE(Logged("outpost: 174 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("42 meshes (skin 18, palette 1)"));
+    // paper sheet and the leaf after the panes; the objective marker, then
+    // the gnat's and the fly's sprites last; the buzzard's, raven's and
+    // chicken's twelve meshes after the others.
+    EXPECT_TRUE(Logged("outpost: 176 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("54 meshes (skin 18, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

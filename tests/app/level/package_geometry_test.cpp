@@ -365,14 +365,15 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  // 70 pieces: the ground, the seven solids drawn from the collision, the
+  // 79 pieces: the ground, the seven solids drawn from the collision, the
   // placed pieces and the bodies, the rifle rack's and the jeep's boxes, the
   // grass card, and the cursor's exit, no-exit and no-go rings; then the
   // airstrike helicopter's body and two rotors, the shed window's pane, the
-  // paper sheet and the leaf, and the objective marker's plate and point.
-  EXPECT_EQ(counts.vertexResources, 70u);
-  EXPECT_EQ(counts.primitives, 70u);
-  EXPECT_EQ(counts.geometryBuffers, 70u);
+  // paper sheet and the leaf, and the objective marker's plate and point;
+  // the buzzard's, raven's and chicken's nine pieces last.
+  EXPECT_EQ(counts.vertexResources, 79u);
+  EXPECT_EQ(counts.primitives, 79u);
+  EXPECT_EQ(counts.geometryBuffers, 79u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -484,7 +485,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 70u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 79u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -495,7 +496,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 70 vertex resources, 70 primitives, 70 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 79 vertex resources, 79 primitives, 79 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

@@ -54,7 +54,7 @@ TEST_F(OpenAlProgramPathTest, TheFrontEndAndTheOutpostAreHeard) {
   ASSERT_NE(sound, nullptr);
   ASSERT_TRUE(sound->Initialised());
   EXPECT_TRUE(Logged("audio: OpenAL 1.1 ALSOFT")) << LogText();
-  EXPECT_TRUE(LoggedAll({"audio: sound bank menu of ", "): 6 cues"})) << LogText();
+  EXPECT_TRUE(LoggedAll({"audio: sound bank menu of ", "): 9 cues"})) << LogText();
   for (int i = 0; i < 3; ++i) Frame(33);
   // A menu beep.
   size_t from = Now();
